@@ -852,6 +852,9 @@ void MainForm::DHTMLLoad2(QString& sfile)
         failure = {};
     if (failure.failed()) {
         sourceOnlyPage_ = failure.number == PageFile::kNotSupported || failure.number == PageFile::kServerScript;
+        // Its source may still be edited and saved: a guessed reading asks there too.
+        if (sourceOnlyPage_)
+            takeGuessedReading(sfile);
         showLoaderWord(QString::number(static_cast<qint32>(failure.number)));
         platform::showMessage(this, QStringLiteral(" Quarn : Open v1.04 Vantix"), PageFile::loadErrorMessage(failure),
                               platform::MsgButtons::Ok, platform::MsgIcon::Information);

@@ -249,6 +249,10 @@ QString decode(const QByteArray& bytes, PageEncoding* encoding)
         // which would write a letter typed as one byte under the UTF-8 declaration).
         text = TextFile::decodeMarkingStrays(bytes);
         found = PageEncoding(TextEncoding::Utf8);
+    } else if (!startsWithMark(bytes) && Charsets::looksShifted(bytes) && Charsets::prescan(bytes).encoding.isEmpty()) {
+        // ISO-2022 shifts without a declaration: the same characters as ASCII, but a guess,
+        // as a text file's record reads it, so that an edit asks which charset it is in.
+        found = PageEncoding(TextEncoding::Windows1252);
     } else if (!startsWithMark(bytes) && isAscii(bytes)) {
         // In ASCII the text is the same in every charset: the declared one takes what is
         // typed.
@@ -275,6 +279,12 @@ QString charsetProblem(const QByteArray& bytes)
     };
     if (charset && !Charsets::decode(bytes, *charset))
         return notAll(*charset);
+    // ISO-2022 escapes without a declaration: the 7-bit runs between the shifts are
+    // letters, but the page view would read them as markup and write them out so.
+    if (!charset && !startsWithMark(bytes) && Charsets::looksShifted(bytes) && Charsets::prescan(bytes).encoding.isEmpty())
+        return QStringLiteral("It holds ISO-2022 shifts (Japanese letters written as 7-bit runs) but declares no "
+                              "charset, so the page view would read its letters as markup. Declare its charset "
+                              "(in a source editor) to edit it here.");
     if (!charset && !startsWithMark(bytes) && Charsets::prescan(bytes).encoding == "utf-8") {
         bool stray = false;
         (void)TextFile::decodeMarkingStrays(bytes, &stray);

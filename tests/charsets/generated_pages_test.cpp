@@ -33,14 +33,15 @@ struct Editor {
     std::function<std::unique_ptr<EditorDriver>(const QString&)> make;
     bool typesMarkup; // what is typed is the page's source (not text of the page shown)
     int ciRuns;       // sequences in CI: the web engine's editors are slow
+    bool webEngine = false;
 };
 
 const Editor kEditors[] = {
     {"Scrivane", makeScrivaneDriver, true, 12},
     {"Corvello", makeCorvelloDriver, true, 12},
     {"SourceWindow", makeSourceWindowDriver, true, 12},
-    {"LumbraeSaveCode", [](const QString& folder) { return makeLumbraeDriver(folder, true); }, true, 4},
-    {"LumbraeDesign", [](const QString& folder) { return makeLumbraeDriver(folder, false); }, false, 4},
+    {"LumbraeSaveCode", [](const QString& folder) { return makeLumbraeDriver(folder, true); }, true, 4, true},
+    {"LumbraeDesign", [](const QString& folder) { return makeLumbraeDriver(folder, false); }, false, 4, true},
 };
 
 // How the page tells its charset: not at all (the editor guesses and asks), or by a
@@ -74,6 +75,9 @@ TEST_P(GeneratedPages, ATranslationPageKeepsItsTextThroughAnEditedSave)
     testenv::checkSequences(editor.ciRuns, [&] {
         const auto& charset = testenv::kTranslationCharsets[*rc::gen::inRange<size_t>(
             0, std::size(testenv::kTranslationCharsets))];
+        // Lumbrae opens an ISO-2022-JP page declaring nothing read-only (its 7-bit runs
+        // would be markup to the page view): a test of its own has it.
+        RC_PRE(!(editor.webEngine && QByteArray(charset.charset) == "ISO-2022-JP"));
         const bool oneLine = *rc::gen::weightedElement<bool>({{1, true}, {5, false}});
         const qsizetype paragraphs =
             *rc::gen::oneOf(rc::gen::inRange<qsizetype>(1, 40), rc::gen::inRange<qsizetype>(1, 3000));

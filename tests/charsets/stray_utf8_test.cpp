@@ -6,6 +6,7 @@
 
 #include "platform/widgets/messagebox.h"
 #include "tests/support/charsetanswers.h"
+#include "tests/support/translations.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -92,6 +93,56 @@ TEST_P(StrayUtf8, OneStrayByteNeverMakesThePageAnotherCharset)
     else
         EXPECT_EQ(saved.toHex(' '), edited.toHex(' ')) << "said: " << said.join(u'|').toStdString();
     said.clear();
+}
+
+// An ISO-2022-JP page declaring nothing is all 7-bit bytes: Lumbrae's page view would read
+// the letters' runs as markup, so the page opens read-only there, saying why, and no save
+// writes over it; Save Code asks which charset it is in, as for any guessed page, and
+// writes the letter typed in it.
+TEST(UndeclaredIso2022, LumbraeNeverRewritesIt)
+{
+    const QString page = testenv::translationPage("ja", 3);
+    for (const bool saveCode : {false, true}) {
+        SCOPED_TRACE(saveCode ? "Save Code" : "design view");
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const std::optional<QByteArray> original =
+            testenv::iconv(page.toUtf8(), QStringLiteral("UTF-8"), QStringLiteral("ISO-2022-JP"));
+        ASSERT_TRUE(original.has_value());
+        const QString path = dir.filePath(QStringLiteral("page.html"));
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(*original) == original->size());
+        }
+        QStringList said;
+        platform::setMessageHook([&](const platform::MessageRequest& r) {
+            said.append(r.text);
+            return platform::MsgAnswer::No;
+        });
+        testenv::CharsetAnswers answers({QByteArray("iso-2022-jp")});
+        std::unique_ptr<EditorDriver> driver = makeLumbraeDriver(dir.path(), saveCode);
+        driver->open(path);
+        EXPECT_TRUE(said.join(u'|').contains(QStringLiteral("ISO-2022 shifts"))) << said.join(u'|').toStdString();
+        driver->save();
+        EXPECT_EQ(readAll(path).toHex(' '), original->toHex(' ')) << "an unedited save";
+        driver->type(QStringLiteral("\u6F22"));
+        driver->save();
+        if (saveCode) {
+            QString typed = page;
+            typed.insert(page.indexOf(QStringLiteral("</p>")), QStringLiteral("\u6F22"));
+            EXPECT_EQ(answers.asked.size(), 1);
+            EXPECT_EQ(testenv::iconv(readAll(path), QStringLiteral("ISO-2022-JP"), QStringLiteral("UTF-8")),
+                      std::optional<QByteArray>(typed.toUtf8()));
+        } else {
+            EXPECT_TRUE(answers.asked.isEmpty());
+            EXPECT_EQ(readAll(path).toHex(' '), original->toHex(' ')) << "a save after typing";
+        }
+        driver.reset();
+        platform::setMessageHook([](const platform::MessageRequest& r) {
+            ADD_FAILURE() << "unexpected message box: " << r.text.toStdString();
+            return platform::MsgAnswer::Cancel;
+        });
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Editors, StrayUtf8, ::testing::ValuesIn(kStrayEditors),
