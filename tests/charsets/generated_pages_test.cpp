@@ -84,14 +84,20 @@ TEST_P(GeneratedPages, ATranslationPageKeepsItsTextThroughAnEditedSave)
         const qsizetype from = *rc::gen::inRange<qsizetype>(0, 200);
         const Declaration declaration =
             editor.typesMarkup ? *rc::gen::element(Declaration::None, Declaration::TypedByUser) : Declaration::None;
+        // Lines ending in CR LF, as pages written on other systems do (the web engine's
+        // editors get its own layout: LF).
+        const bool crlf = !editor.webEngine && *rc::gen::arbitrary<bool>();
         const QStringList& lines = testenv::translationLines(charset.language);
         const QString letters = lines.at(*rc::gen::inRange<qsizetype>(0, lines.size())).left(2);
         RC_LOG() << editor.name << ": " << charset.charset << ", " << paragraphs
-                 << (oneLine ? " paragraphs on one line" : " lines") << " from line " << from << ", declaration "
+                 << (oneLine ? " paragraphs on one line" : " lines") << (crlf ? " (CR LF)" : "") << " from line "
+                 << from << ", declaration "
                  << (declaration == Declaration::None ? "none" : "typed by the user") << ", typed \""
                  << letters.toStdString() << "\"\n";
 
-        const QString page = testenv::translationPage(charset.language, paragraphs, from, oneLine);
+        QString page = testenv::translationPage(charset.language, paragraphs, from, oneLine);
+        if (crlf)
+            page.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
         const QString name = QString::fromLatin1(charset.charset);
         const std::optional<QByteArray> original = testenv::iconv(page.toUtf8(), QStringLiteral("UTF-8"), name);
         RC_ASSERT(original.has_value());
