@@ -88,7 +88,9 @@ TEST_P(GeneratedPages, ATranslationPageKeepsItsTextThroughAnEditedSave)
         // editors get its own layout: LF).
         const bool crlf = !editor.webEngine && *rc::gen::arbitrary<bool>();
         const QStringList& lines = testenv::translationLines(charset.language);
-        const QString letters = lines.at(*rc::gen::inRange<qsizetype>(0, lines.size())).left(2);
+        // Two letters of a line (a blank typed at a paragraph's end is the engine's "&nbsp;").
+        const QString letters =
+            QString(lines.at(*rc::gen::inRange<qsizetype>(0, lines.size()))).remove(u' ').left(2);
         RC_LOG() << editor.name << ": " << charset.charset << ", " << paragraphs
                  << (oneLine ? " paragraphs on one line" : " lines") << (crlf ? " (CR LF)" : "") << " from line "
                  << from << ", declaration "
@@ -98,6 +100,14 @@ TEST_P(GeneratedPages, ATranslationPageKeepsItsTextThroughAnEditedSave)
         QString page = testenv::translationPage(charset.language, paragraphs, from, oneLine);
         if (crlf)
             page.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+        // The web engine's editors get the head and end of a page as written by hand, which
+        // the engine writes out otherwise (its first and last lines change at every save):
+        // every paragraph must still come back as it was.
+        if (editor.webEngine) {
+            page.replace(QStringLiteral("<html><head><title>apt</title></head><body>"),
+                         QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<title>apt</title>\n</head>\n<body>"));
+            page.replace(QStringLiteral("</body></html>"), QStringLiteral("</body>\n</html>\n"));
+        }
         const QString name = QString::fromLatin1(charset.charset);
         const std::optional<QByteArray> original = testenv::iconv(page.toUtf8(), QStringLiteral("UTF-8"), name);
         RC_ASSERT(original.has_value());
@@ -134,7 +144,16 @@ TEST_P(GeneratedPages, ATranslationPageKeepsItsTextThroughAnEditedSave)
         RC_LOG() << "said: " << said.join(u'|').toStdString() << "; asked " << asked << "; " << original->size()
                  << " -> " << saved.size() << " bytes\n";
         RC_ASSERT(back.has_value());
-        RC_ASSERT(QString::fromUtf8(*back) == expected);
+        // The engine writes the head and end of the page its own way: from the first
+        // paragraph to the last, the file is the page plus exactly what was typed.
+        const auto paragraphsOf = [&editor](const QString& text) {
+            if (!editor.webEngine)
+                return text;
+            const qsizetype first = text.indexOf(QStringLiteral("<p"));
+            const qsizetype last = text.lastIndexOf(QStringLiteral("</p>"));
+            return first < 0 || last < first ? QStringLiteral("<no paragraphs>") : text.mid(first, last + 4 - first);
+        };
+        RC_ASSERT(paragraphsOf(QString::fromUtf8(*back)) == paragraphsOf(expected));
         RC_ASSERT(said.isEmpty());
         // Asked once when nothing tells the charset; a declaration typed is the answer.
         RC_ASSERT(asked == (declaration == Declaration::None ? 1 : 0));
