@@ -4,6 +4,12 @@
 // the lines moved. The save is what a window's Save does once the file is open:
 // matching, planning, encoding and writing the file. The file has mixed line ends
 // and the text comes back as an editor hands it, every end LF. Best of three runs each.
+// Then (e) a page of 100,000 lines of Japanese (Debian's translation of apt) in Shift_JIS,
+// declaring nothing, read by the guess: its first and last lines rewritten (as a web engine
+// writes a page out) and a paragraph typed in the middle, written in the charset named
+// (`bytesWithEdit`) and read again in it (`rereadIn`), against `diff` of the file and the
+// page saved.
+#include "platform/core/charsets.h"
 #include "platform/core/textfile.h"
 
 #include <QCoreApplication>
@@ -70,6 +76,73 @@ bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+bool guessedPage(QTemporaryDir& dir)
+{
+    constexpr int kPageLines = 100000;
+    QFile source(QStringLiteral(VELMORA_SOURCE_DIR "/tests/support/translations/apt-ja.txt"));
+    if (!source.open(QIODevice::ReadOnly)) {
+        std::printf("(e) no translation to make the page of\n");
+        return false;
+    }
+    const QStringList lines = QString::fromUtf8(source.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    QString page = QStringLiteral("<html><head><title>apt</title></head>\n<body>\n");
+    for (int i = 0; i < kPageLines - 3; ++i)
+        page += QStringLiteral("<p>") + lines[i % lines.size()] + QStringLiteral(" ") + QString::number(i)
+                + QStringLiteral("</p>\n");
+    page += QStringLiteral("</body></html>\n");
+    const std::optional<QByteArray> file = platform::Charsets::encode(page, "shift_jis");
+    if (!file) {
+        std::printf("(e) the page cannot be written in Shift_JIS\n");
+        return false;
+    }
+    const platform::TextFileRecord read = platform::TextFileRecord::fromBytes(*file);
+    QString edited = read.text();
+    edited.replace(0, edited.indexOf(u'\n'), QStringLiteral("<!DOCTYPE html><html><head><title>apt</title></head>"));
+    edited.insert(edited.indexOf(u'\n', edited.size() / 2) + 1, QStringLiteral("<p>\u65B0\u3057\u3044</p>\n"));
+    edited.replace(edited.lastIndexOf(QStringLiteral("</body>")), 7, QStringLiteral("</body>\n"));
+    bool ok = read.readByGuess();
+    QByteArray written;
+    const double save = best([&] {
+        const std::optional<QByteArray> bytes = read.bytesWithEdit("shift_jis", edited);
+        ok = bytes.has_value() && ok;
+        written = bytes.value_or(QByteArray());
+    });
+    const double reread = best([&] {
+        platform::TextFileRecord record = read;
+        ok = record.rereadIn("shift_jis", edited).has_value() && ok;
+    });
+    const QString oldPath = dir.filePath("page.html");
+    const QString newPath = dir.filePath("saved.html");
+    if (!writeFile(oldPath, *file) || !writeFile(newPath, written))
+        return false;
+    const double diff = best([&] {
+        QProcess p;
+        p.setStandardOutputFile(QProcess::nullDevice());
+        p.start(QStringLiteral("diff"), {oldPath, newPath});
+        p.waitForFinished(-1);
+    });
+    // Every line but the edited ones as it was in the file: the same lines from the
+    // second on up to the paragraph typed, and after it up to the rewritten end.
+    const QByteArrayList before = file->split('\n');
+    const QByteArrayList after = written.split('\n');
+    qsizetype head = 1;
+    while (head < before.size() && head < after.size() && before[head] == after[head])
+        ++head;
+    qsizetype tail = 0; // the last paragraphs, before the rewritten end (one line then two)
+    while (tail + 3 < before.size() && tail + 4 < after.size()
+           && before[before.size() - 3 - tail] == after[after.size() - 4 - tail])
+        ++tail;
+    if ((head - 1) + tail != before.size() - 3)
+        std::printf("(e) %lld + %lld lines kept of %lld\n", static_cast<long long>(head - 1), static_cast<long long>(tail), static_cast<long long>(before.size() - 3));
+    ok = (head - 1) + tail == before.size() - 3 && ok;
+    std::printf("%-48s written in the charset named %.3f s (ratio %.2f), read again %.3f s (ratio %.2f), diff %.3f s;"
+                " %lld of %lld bytes written, %s\n",
+                "(e) guessed Shift_JIS page of 100,000 lines", save, save / diff, reread, reread / diff, diff,
+                static_cast<long long>(written.size()), static_cast<long long>(file->size()),
+                ok ? "every unedited line kept" : "SAVE FAILED");
+    return ok;
 }
 
 } // namespace
@@ -156,5 +229,7 @@ int main(int argc, char** argv)
         std::printf("%-48s save %.3f s (writing the file %.3f s), diff %.3f s, ratio %.2f%s; %lld CR LF written\n",
                     c.name, ours, writing, diff, ours / diff, ok ? "" : " (SAVE FAILED)", static_cast<long long>(crlf));
     }
+    if (only.isEmpty() || only == "(e)")
+        return guessedPage(dir) ? 0 : 1;
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/codeedit/codemax.h"
 #include "platform/core/charsets.h"
+#include "platform/core/textfile.h"
 #include "platform/widgets/charsetquestion.h"
 #include "platform/widgets/messagebox.h"
 
@@ -37,8 +38,10 @@ bool prepare(QWidget* parent, const QString& title, platform::CodeMax& editor, Q
     // A guessed reading's letters may be wrong: written as typed, or converted to UTF-8,
     // an edit would go into the file in another charset than the one it is in.
     if (editor.ReadByGuess() && editor.DiffersFromFile(text)) {
-        const std::optional<QByteArray> charset =
-            platform::CharsetQuestion::ask(parent, title, path);
+        // A declaration the user typed names it, when the file's bytes are its own.
+        std::optional<QByteArray> charset = editor.TypedAnswer(text);
+        if (!charset)
+            charset = platform::CharsetQuestion::ask(parent, title, path);
         if (!charset)
             return false;
         if (*charset == "windows-1252") {
@@ -57,6 +60,12 @@ bool prepare(QWidget* parent, const QString& title, platform::CodeMax& editor, Q
     QByteArray charset = editor.FileCharset();
     if (charset.isEmpty() && !editor.HasFile()) // a new text is written in the charset it declares
         charset = platform::Charsets::declared(text).value_or(QByteArray());
+    // Bytes the reading could not read go into UTF-8 as U+FFFD: refused, with the reason.
+    const QString lost = platform::TextFile::lostInUtf8(editor.FileReading(), text);
+    if (!lost.isEmpty()) {
+        platform::showMessage(parent, title, lost, platform::MsgButtons::Ok, platform::MsgIcon::Warning);
+        return false;
+    }
     const QString encoding = charset.isEmpty() ? QStringLiteral("Windows-1252") : QString::fromLatin1(charset);
     const platform::MsgAnswer answer = platform::showMessage(
         parent, title,

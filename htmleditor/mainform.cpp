@@ -852,6 +852,9 @@ void MainForm::DHTMLLoad2(QString& sfile)
         failure = {};
     if (failure.failed()) {
         sourceOnlyPage_ = failure.number == PageFile::kNotSupported || failure.number == PageFile::kServerScript;
+        // Its source may still be edited and saved: a guessed reading asks there too.
+        if (sourceOnlyPage_)
+            takeGuessedReading(sfile);
         showLoaderWord(QString::number(static_cast<qint32>(failure.number)));
         platform::showMessage(this, QStringLiteral(" Quarn : Open v1.04 Vantix"), PageFile::loadErrorMessage(failure),
                               platform::MsgButtons::Ok, platform::MsgIcon::Information);
@@ -1043,6 +1046,12 @@ bool MainForm::askForUtf8(const QString& page, const QString& title, bool& asUtf
     const platform::PageEncoding encoding = control_->EncodingFor(page);
     if (platform::PageText::referencesStandFor(page, encoding))
         return true;
+    // Bytes the reading could not read go into UTF-8 as U+FFFD: refused, with the reason.
+    const QString lost = platform::TextFile::lostInUtf8(richTxtBox.Text, page);
+    if (!lost.isEmpty()) {
+        platform::showMessage(this, title, lost, platform::MsgButtons::Ok, platform::MsgIcon::Warning);
+        return false;
+    }
     const QString name =
         encoding.charset.isEmpty() ? QStringLiteral("Windows-1252") : QString::fromLatin1(encoding.charset);
     if (platform::showMessage(this, title,
@@ -1074,7 +1083,10 @@ std::optional<QByteArray> MainForm::bytesReadAgain(const QString& path, const QS
         return std::nullopt;
     handled = true;
     if (guessed) {
-        charset = platform::CharsetQuestion::ask(this, kAppName, path);
+        // A declaration the user typed names it, when the page's bytes are its own.
+        charset = record.typedAnswer(text);
+        if (!charset)
+            charset = platform::CharsetQuestion::ask(this, kAppName, path);
         if (!charset) {
             if (error)
                 *error = QStringLiteral("The page was not saved.");
@@ -1141,7 +1153,10 @@ bool MainForm::writeGuessedPage(const QString& path, const QString& page, const 
         pageIdentity_ = platform::FileIdentity::of(path);
         return true;
     }
-    const std::optional<QByteArray> charset = platform::CharsetQuestion::ask(this, title, path);
+    // A declaration the user typed names it, when the page's bytes are its own.
+    std::optional<QByteArray> charset = record.typedAnswer(asRead);
+    if (!charset)
+        charset = platform::CharsetQuestion::ask(this, title, path);
     if (!charset)
         return false;
     if (*charset == "windows-1252") {

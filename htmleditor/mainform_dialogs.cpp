@@ -93,6 +93,22 @@ public:
                 *error = QStringLiteral("The page was not saved.");
             return false;
         }
+        // A page of UTF-8 with a stray byte or two: each line that holds one keeps its bytes
+        // while unedited (the window shows each as U+FFFD), never U+FFFD written for it.
+        if (!asUtf8 && form_.richTxtBox.encoding == platform::PageEncoding(platform::TextEncoding::Utf8)) {
+            bool stray = false;
+            (void)platform::TextFile::decodeMarkingStrays(form_.richTxtBox.bytes, &stray);
+            const platform::TextFileRecord record = platform::TextFileRecord::fromBytes(form_.richTxtBox.bytes);
+            if (stray && record.encoding() == platform::TextEncoding::Utf8) {
+                const std::optional<QByteArray> kept = record.bytesFor(text);
+                if (!kept || !PageFile::writeBytes(path, *kept, error))
+                    return false;
+                form_.richTxtBox.bytes = *kept;
+                (isSwappedPageFile(path) ? form_.swappedPageIdentity_ : form_.pageIdentity_) =
+                    platform::FileIdentity::of(path);
+                return true;
+            }
+        }
         // The engine's "&nbsp;" in the window's text is the file's byte 0xA0 where the file
         // wrote none of its own, as the design view's save has it.
         const platform::PageEncoding encoding = form_.control_->EncodingFor(text);

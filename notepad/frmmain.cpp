@@ -1201,7 +1201,10 @@ bool frmMain::writePlainText(const QString& path, QString* error)
     // A guessed reading's letters may be wrong: written as typed, or converted to UTF-8,
     // an edit would go into the file in another charset than the one it is in.
     if (textRecord_.readByGuess() && textRecord_.differs(text)) {
-        const std::optional<QByteArray> charset = platform::CharsetQuestion::ask(this, kTitle, path);
+        // A declaration the user typed names it, when the file's bytes are its own.
+        std::optional<QByteArray> charset = textRecord_.typedAnswer(text);
+        if (!charset)
+            charset = platform::CharsetQuestion::ask(this, kTitle, path);
         if (!charset)
             return false; // nothing written, nothing to report
         if (*charset == "windows-1252") {
@@ -1234,6 +1237,12 @@ bool frmMain::writePlainText(const QString& path, QString* error)
         if (referenced) {
             text = *referenced;
         } else {
+            // Bytes the reading could not read go into UTF-8 as U+FFFD: refused, with the reason.
+            const QString lost = platform::TextFile::lostInUtf8(textRecord_.text(), text);
+            if (!lost.isEmpty()) {
+                platform::showMessage(this, kTitle, lost, platform::MsgButtons::Ok, platform::MsgIcon::Warning);
+                return false;
+            }
             const platform::MsgAnswer answer = platform::showMessage(
                 this, kTitle,
                 QStringLiteral("The text holds characters that the file's encoding cannot hold.\r\n"

@@ -442,6 +442,18 @@ bool CodeMax::ReadByGuess()
     return record && record->readByGuess();
 }
 
+std::optional<QByteArray> CodeMax::TypedAnswer(const QString& text)
+{
+    const TextFileRecord* record = fileRecord();
+    return record ? record->typedAnswer(text) : std::nullopt;
+}
+
+QString CodeMax::FileReading()
+{
+    const TextFileRecord* record = fileRecord();
+    return record ? record->text() : QString();
+}
+
 void CodeMax::ConfirmReading()
 {
     if (TextFileRecord* record = fileRecord())

@@ -202,6 +202,12 @@ public:
     // another charset chosen.
     [[nodiscard]] bool ReadByGuess();
     void ConfirmReading();
+    // The charset a declaration typed into the guessed reading names, when the file's
+    // bytes are that charset's (TextFileRecord::typedAnswer): the answer to which charset
+    // the file is in, without asking.
+    [[nodiscard]] std::optional<QByteArray> TypedAnswer(const QString& text);
+    // The text as the file was read (or last written), its line ends LF; empty without a file.
+    [[nodiscard]] QString FileReading();
     // True when `text` is other than the text the file was read (or last written) as.
     [[nodiscard]] bool DiffersFromFile(const QString& text);
     // Reads the guessed file again in charset `name`, the edits made in the guessed

@@ -19,6 +19,7 @@
 #include <iterator>
 #include <numeric>
 #include <tuple>
+#include <unordered_map>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -420,33 +421,35 @@ QString fromUtf8(QByteArrayView bytes)
 
 QString fromWindows1252(const QByteArray& bytes)
 {
-    QString out;
-    out.reserve(bytes.size());
+    // Written in place: pages of many megabytes are read so.
+    QString out(bytes.size(), Qt::Uninitialized);
+    QChar* to = out.data();
     for (const char ch : bytes) {
         const auto b = static_cast<unsigned char>(ch);
-        if (b >= 0x80 && b < 0xA0)
-            out += QChar(kHighControls[b - 0x80]);
-        else
-            out += QChar(b);
+        *to++ = b >= 0x80 && b < 0xA0 ? QChar(kHighControls[b - 0x80]) : QChar(b);
     }
     return out;
 }
 
 std::optional<QByteArray> toWindows1252(const QString& text)
 {
-    QByteArray out;
-    out.reserve(text.size());
+    // For each UTF-16 unit, its byte plus one; 0 where there is none.
+    static const std::vector<quint16> kBytes = [] {
+        std::vector<quint16> table(0x10000, 0);
+        for (char16_t u = 0; u < 0x100; ++u)
+            if (u < 0x80 || u >= 0xA0)
+                table[u] = quint16(u + 1);
+        for (size_t k = 0; k < std::size(kHighControls); ++k)
+            table[kHighControls[k]] = quint16(0x80 + k + 1);
+        return table;
+    }();
+    QByteArray out(text.size(), Qt::Uninitialized);
+    char* to = out.data();
     for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
-            out += static_cast<char>(u);
-            continue;
-        }
-        const auto* begin = std::begin(kHighControls);
-        const auto* found = std::find(begin, std::end(kHighControls), u);
-        if (found == std::end(kHighControls))
+        const quint16 byte = kBytes[c.unicode()];
+        if (byte == 0)
             return std::nullopt;
-        out += static_cast<char>(0x80 + (found - begin));
+        *to++ = static_cast<char>(byte - 1);
     }
     return out;
 }
@@ -491,6 +494,16 @@ QString decode(const QByteArray& bytes, TextEncoding* detected)
     }
     encoding = TextEncoding::Windows1252;
     return fromWindows1252(bytes);
+}
+
+QString lostInUtf8(const QString& reading, const QString& text)
+{
+    constexpr QChar kMark(QChar::ReplacementCharacter);
+    if (!reading.contains(kMark) || !text.contains(kMark))
+        return {};
+    return QStringLiteral("The file holds bytes that are no characters of the charset it is read in (each shown as "
+                          "\u00AB\uFFFD\u00BB); saved as UTF-8 they would be lost. Save it in its own charset, or "
+                          "name the charset it is really in.");
 }
 
 QString decodeKeepingBytes(const QByteArray& bytes, TextEncoding* detected)
@@ -958,10 +971,48 @@ bool TextFileRecord::differs(const QString& text) const
 
 namespace {
 
+using Pairs = std::vector<std::pair<qsizetype, qsizetype>>;
+
+// Pairs of places of equal elements of `a` and `b`, in order: the longest common
+// subsequence where the table it takes is small; beyond that the elements each side
+// holds once anchor the rest, and the stretches between anchors are aligned the same
+// way (a bounded shortest edit where none is unique). Linear in the length of the two
+// for edits here and there, at any length, so that what was not edited is always found
+// unchanged (elements are numbers: lines or pieces of text as `intern` numbers them).
+// `weights` (one per element of `a`, or none for all alike): what keeping each is worth,
+// so that a letter of the file (a byte beyond ASCII, a byte of a shifted run) is kept
+// before ASCII typed beside it that looks alike.
+Pairs alignIds(const std::vector<quint32>& a, const std::vector<quint32>& b,
+               const std::vector<quint32>* weights = nullptr);
+// The same for two texts, character by character; a long text is cut into pieces where
+// its content says (so that a piece an edit does not touch is cut alike in both), the
+// pieces aligned as above, and the characters between pieces matched.
+Pairs alignText(QStringView a, QStringView b);
+// How many characters `a` and `b` share at their start, and then at their end.
+std::pair<qsizetype, qsizetype> sharedStartAndEnd(QStringView a, QStringView b);
+// `a` and `b` numbered alike: equal strings, equal numbers.
+std::pair<std::vector<quint32>, std::vector<quint32>> intern(const std::vector<QStringView>& a,
+                                                             const std::vector<QStringView>& b);
+// The lines of `text` as views into it: cut at each LF (the LF left out) or, with
+// `keepEnds`, after each LF and lone CR (each line with its end).
+std::vector<QStringView> lineViews(QStringView text, bool keepEnds);
+// Lines [from, to) of `lines` (views of one text, in order) as one view, the ends between
+// them with it.
+QStringView spanOf(const std::vector<QStringView>& lines, qsizetype from, qsizetype to)
+{
+    if (from >= to)
+        return {};
+    const QChar* start = lines[size_t(from)].data();
+    const QStringView last = lines[size_t(to - 1)];
+    return QStringView(start, last.data() + last.size() - start);
+}
+
 // The longest common subsequence of `a` and `b` as pairs of indices, in order; nothing
-// when the table it takes would be larger than `limit` cells.
+// when the table it takes would be larger than `limit` cells. `weights` (from `a`'s first
+// element on): as alignIds, the run of the most weight.
 template <typename List>
-std::optional<std::vector<std::pair<qsizetype, qsizetype>>> commonRun(const List& a, const List& b, qsizetype limit)
+std::optional<std::vector<std::pair<qsizetype, qsizetype>>> commonRun(const List& a, const List& b, qsizetype limit,
+                                                                       const quint32* weights = nullptr)
 {
     const qsizetype n = a.size();
     const qsizetype m = b.size();
@@ -971,11 +1022,11 @@ std::optional<std::vector<std::pair<qsizetype, qsizetype>>> commonRun(const List
     const auto at = [m](qsizetype i, qsizetype j) { return size_t(i * (m + 1) + j); };
     for (qsizetype i = n - 1; i >= 0; --i)
         for (qsizetype j = m - 1; j >= 0; --j)
-            table[at(i, j)] = a[i] == b[j] ? table[at(i + 1, j + 1)] + 1
-                                           : std::max(table[at(i + 1, j)], table[at(i, j + 1)]);
+            table[at(i, j)] = std::max({a[i] == b[j] ? table[at(i + 1, j + 1)] + (weights ? weights[i] : 1) : 0u,
+                                        table[at(i + 1, j)], table[at(i, j + 1)]});
     std::vector<std::pair<qsizetype, qsizetype>> pairs;
     for (qsizetype i = 0, j = 0; i < n && j < m;) {
-        if (a[i] == b[j]) {
+        if (a[i] == b[j] && table[at(i, j)] == table[at(i + 1, j + 1)] + (weights ? weights[i] : 1)) {
             pairs.emplace_back(i++, j++);
         } else if (table[at(i + 1, j)] >= table[at(i, j + 1)]) {
             ++i;
@@ -999,58 +1050,146 @@ struct EditPiece {
 // after an edit in the state the bytes before it leave), then read otherwise than alone.
 std::optional<std::vector<EditPiece>> alignEdit(const QString& old, const QString& now, const QByteArray& name)
 {
-    constexpr qsizetype kLimit = 4 * 1024 * 1024;
     const QByteArray oldBytes = *TextFile::toWindows1252(old);
-    std::vector<std::pair<qsizetype, qsizetype>> pairs;
-    if (std::optional<std::vector<std::pair<qsizetype, qsizetype>>> run = commonRun(old, now, kLimit)) {
-        pairs = std::move(*run);
-    } else {
-        // Too long to compare letter by letter: what lies between the common start and
-        // end counts as typed.
-        qsizetype head = 0;
-        while (head < old.size() && head < now.size() && old[head] == now[head])
-            pairs.emplace_back(head, head), ++head;
-        qsizetype tail = 0;
-        while (tail < old.size() - head && tail < now.size() - head
-               && old[old.size() - 1 - tail] == now[now.size() - 1 - tail])
-            ++tail;
-        for (qsizetype k = tail; k > 0; --k)
-            pairs.emplace_back(old.size() - k, now.size() - k);
-    }
-    std::vector<EditPiece> pieces(1);
-    qsizetype i = 0;
-    qsizetype j = 0;
-    const auto gap = [&](qsizetype toOld, qsizetype toNew) {
-        if (toOld > i || toNew > j) {
-            pieces.back().typed = now.mid(j, toNew - j);
-            pieces.emplace_back();
-        }
-        i = toOld;
-        j = toNew;
-    };
-    for (const auto& [a, b] : pairs) {
-        gap(a, b);
-        pieces.back().kept.append(oldBytes[a]);
-        ++i;
-        ++j;
-    }
-    gap(old.size(), now.size());
-    // Every cut is where a character of the charset read from all the kept bytes ends.
-    QByteArray kept;
-    for (const EditPiece& piece : pieces)
-        kept += piece.kept;
-    const QString whole = Charsets::decodeAnyway(kept, name);
     const auto unknown = [](QStringView t) { return t.count(QChar(QChar::ReplacementCharacter)); };
-    if (unknown(whole) > unknown(Charsets::decodeAnyway(oldBytes, name)))
-        return std::nullopt;
-    qsizetype at = 0;
-    for (size_t k = 0; k + 1 < pieces.size(); ++k) {
-        at += pieces[k].kept.size();
-        const QString head = Charsets::decodeAnyway(QByteArrayView(kept).first(at), name);
-        if (!whole.startsWith(head) || unknown(head) > unknown(QStringView(whole).first(head.size())))
+    const qsizetype unknownBefore = unknown(Charsets::decodeAnyway(oldBytes, name));
+    const auto piecesFor = [&](const Pairs& pairs) -> std::optional<std::vector<EditPiece>> {
+        std::vector<EditPiece> pieces(1);
+        qsizetype i = 0;
+        qsizetype j = 0;
+        const auto gap = [&](qsizetype toOld, qsizetype toNew) {
+            if (toOld > i || toNew > j) {
+                pieces.back().typed = now.mid(j, toNew - j);
+                pieces.emplace_back();
+            }
+            i = toOld;
+            j = toNew;
+        };
+        for (const auto& [a, b] : pairs) {
+            gap(a, b);
+            pieces.back().kept.append(oldBytes[a]);
+            ++i;
+            ++j;
+        }
+        gap(old.size(), now.size());
+        // Every cut is where a character of the charset read from all the kept bytes ends.
+        QByteArray kept;
+        for (const EditPiece& piece : pieces)
+            kept += piece.kept;
+        const QString whole = Charsets::decodeAnyway(kept, name);
+        if (unknown(whole) > unknownBefore)
+            return std::nullopt;
+        qsizetype at = 0;
+        for (size_t k = 0; k + 1 < pieces.size(); ++k) {
+            at += pieces[k].kept.size();
+            const QString head = Charsets::decodeAnyway(QByteArrayView(kept).first(at), name);
+            if (!whole.startsWith(head) || unknown(head) > unknown(QStringView(whole).first(head.size())))
+                return std::nullopt;
+        }
+        return pieces;
+    };
+    Pairs pairs = alignText(old, now);
+    if (std::optional<std::vector<EditPiece>> fine = piecesFor(pairs))
+        return fine;
+    // Whole lines of the file found in the edit as they were, in order, are kept whole,
+    // and only what lies between them is matched letter by letter: typed letters are
+    // then not taken for bytes inside a line's characters.
+    {
+        Pairs byLines;
+        qsizetype oldAt = 0; // where the stretch not yet matched starts
+        qsizetype nowAt = 0;
+        const auto between = [&](qsizetype oldTo, qsizetype nowTo) {
+            for (const auto& [a, b] : alignText(QStringView(old).sliced(oldAt, oldTo - oldAt),
+                                                QStringView(now).sliced(nowAt, nowTo - nowAt)))
+                byLines.emplace_back(oldAt + a, nowAt + b);
+        };
+        for (qsizetype start = 0; start < old.size();) {
+            const qsizetype lf = old.indexOf(u'\n', start);
+            const qsizetype end = lf < 0 ? old.size() : lf + 1;
+            const QStringView line = QStringView(old).sliced(start, end - start);
+            const qsizetype found = line.size() > 1 ? now.indexOf(line, nowAt) : -1;
+            if (found >= 0) {
+                between(start, found);
+                for (qsizetype k = 0; k < line.size(); ++k)
+                    byLines.emplace_back(start + k, found + k);
+                oldAt = end;
+                nowAt = found + line.size();
+            }
+            start = end;
+        }
+        between(old.size(), now.size());
+        // Only as many letters kept as the closest match keeps: a line found further on
+        // must not leave letters of the file behind as typed.
+        if (byLines.size() >= pairs.size())
+            if (std::optional<std::vector<EditPiece>> lined = piecesFor(byLines))
+                return lined;
+    }
+    // Bytes taken away between bytes kept may be found a little earlier or later among
+    // bytes alike (a run of the same byte, the same markup): the run taken away slides
+    // to where it takes whole characters of the charset.
+    {
+        QByteArray kept;
+        for (const auto& [a, b] : pairs)
+            kept.append(oldBytes[a]);
+        const QString whole = Charsets::decodeAnyway(kept, name);
+        const auto cutIsWhole = [&](qsizetype at) {
+            if (at <= 0 || at >= kept.size())
+                return true;
+            const QString head = Charsets::decodeAnyway(QByteArrayView(kept).first(at), name);
+            return whole.startsWith(head) && unknown(head) <= unknown(QStringView(whole).first(head.size()));
+        };
+        constexpr qsizetype kSlide = 64;
+        for (size_t r = 0; r + 1 < pairs.size(); ++r) {
+            const qsizetype d = pairs[r + 1].first - pairs[r].first - 1;
+            if (d <= 0 || pairs[r + 1].second != pairs[r].second + 1 || cutIsWhole(qsizetype(r) + 1))
+                continue;
+            for (qsizetype s = 1; s <= kSlide; ++s) {
+                // Left: the last s bytes kept before the gap are taken from after it.
+                bool left = s <= qsizetype(r) + 1;
+                for (qsizetype k = 0; left && k < s; ++k) {
+                    const auto& [a, b] = pairs[r - size_t(k)];
+                    left = (k == 0 || (pairs[r - size_t(k) + 1].first == a + 1 && pairs[r - size_t(k) + 1].second == b + 1))
+                           && oldBytes[a] == oldBytes[a + d];
+                }
+                if (left && cutIsWhole(qsizetype(r) + 1 - s)) {
+                    for (qsizetype k = 0; k < s; ++k)
+                        pairs[r - size_t(k)].first += d;
+                    break;
+                }
+                // Right: the first s bytes kept after the gap are taken from before it.
+                bool right = r + size_t(s) < pairs.size();
+                for (qsizetype k = 0; right && k < s; ++k) {
+                    const auto& [a, b] = pairs[r + 1 + size_t(k)];
+                    right = (k == 0 || (pairs[r + size_t(k)].first == a - 1 && pairs[r + size_t(k)].second == b - 1))
+                            && oldBytes[a] == oldBytes[a - d];
+                }
+                if (right && cutIsWhole(qsizetype(r) + 1 + s)) {
+                    for (qsizetype k = 0; k < s; ++k)
+                        pairs[r + 1 + size_t(k)].first -= d;
+                    break;
+                }
+            }
+        }
+        if (std::optional<std::vector<EditPiece>> slid = piecesFor(pairs))
+            return slid;
+    }
+    // Letters typed may be found as bytes inside the file's characters (a charset that
+    // shifts writes its characters as ASCII bytes): then only the start and end the two
+    // share are kept, and all between counts as typed.
+    const auto [head, tail] = sharedStartAndEnd(old, now);
+    // Only where what counts as typed cannot be letters of the file: no byte of the
+    // reading beyond ASCII, no shift.
+    for (const QChar c : QStringView(now).sliced(head, now.size() - head - tail)) {
+        const std::optional<QByteArray> byte = TextFile::toWindows1252(QString(c));
+        if (c == u'\x1B' || (byte && uchar(byte->at(0)) >= 0x80))
             return std::nullopt;
     }
-    return pieces;
+    Pairs coarse;
+    for (qsizetype k = 0; k < head; ++k)
+        coarse.emplace_back(k, k);
+    for (qsizetype k = tail; k > 0; --k)
+        coarse.emplace_back(old.size() - k, now.size() - k);
+    return piecesFor(coarse);
 }
 
 // `now`, an edit of `old` (a guessed reading), with every character kept from `old` read
@@ -1096,7 +1235,7 @@ std::optional<QString> TextFileRecord::rereadIn(const QByteArray& name, const QS
         guessed_ = false;
         return now;
     }
-    const std::optional<QByteArray> bytes = bytesFor(text_);
+    const std::optional<QByteArray> bytes = ownWindows1252Bytes();
     if (!bytes)
         return refuse(QStringLiteral("The file cannot be read again as %1.").arg(charsetName));
     TextFileRecord again(breaks_, fallbackEnd_);
@@ -1108,43 +1247,33 @@ std::optional<QString> TextFileRecord::rereadIn(const QByteArray& name, const QS
     again.dominant_ = dominantOf(again.lines_);
     // Line ends are ASCII in every charset offered, never part of a character: the
     // file's lines read again are its lines, and the edit is matched line by line first.
-    const QStringList oldLines = text_.split(u'\n');
-    const QStringList newLines = again.text_.split(u'\n');
+    const std::vector<QStringView> oldLines = lineViews(text_, false);
+    const std::vector<QStringView> newLines = lineViews(again.text_, false);
     if (oldLines.size() != newLines.size())
         return refuse(QStringLiteral("The file's lines do not read alike as %1.").arg(charsetName));
-    const QStringList editedLines = now.split(u'\n');
-    std::vector<std::pair<qsizetype, qsizetype>> pairs;
-    {
-        // The lines before and after the edits, then the lines between matched alike.
-        qsizetype before = 0;
-        while (before < oldLines.size() && before < editedLines.size() && oldLines[before] == editedLines[before])
-            pairs.emplace_back(before, before), ++before;
-        qsizetype after = 0;
-        while (after < oldLines.size() - before && after < editedLines.size() - before
-               && oldLines[oldLines.size() - 1 - after] == editedLines[editedLines.size() - 1 - after])
-            ++after;
-        const std::optional<std::vector<std::pair<qsizetype, qsizetype>>> middle =
-            commonRun(oldLines.mid(before, oldLines.size() - before - after),
-                      editedLines.mid(before, editedLines.size() - before - after), 4 * 1024 * 1024);
-        if (middle)
-            for (const auto& [a, b] : *middle)
-                pairs.emplace_back(before + a, before + b);
-        for (qsizetype k = after; k > 0; --k)
-            pairs.emplace_back(oldLines.size() - k, editedLines.size() - k);
-    }
-    QStringList out;
+    const std::vector<QStringView> editedLines = lineViews(now, false);
+    const auto [oldIds, editedIds] = intern(oldLines, editedLines);
+    const Pairs pairs = alignIds(oldIds, editedIds);
+    QString out;
+    out.reserve(now.size());
     qsizetype i = 0;
     qsizetype j = 0;
+    bool first = true;
+    const auto line = [&](QStringView text) {
+        if (!first)
+            out += u'\n';
+        out += text;
+        first = false;
+    };
     const auto hunk = [&](qsizetype toOld, qsizetype toNew) -> bool {
         if (toOld > i && toNew > j) {
-            const std::optional<QString> text = readEditAgain(QStringList(oldLines.mid(i, toOld - i)).join(u'\n'),
-                                                              QStringList(editedLines.mid(j, toNew - j)).join(u'\n'),
-                                                              name);
+            const std::optional<QString> text = readEditAgain(spanOf(oldLines, i, toOld).toString(),
+                                                              spanOf(editedLines, j, toNew).toString(), name);
             if (!text)
                 return false;
-            out.append(*text);
+            line(*text);
         } else if (toNew > j) {
-            out.append(editedLines.mid(j, toNew - j));
+            line(spanOf(editedLines, j, toNew));
         }
         i = toOld;
         j = toNew;
@@ -1154,11 +1283,11 @@ std::optional<QString> TextFileRecord::rereadIn(const QByteArray& name, const QS
     for (const auto& [a, b] : pairs) {
         if (!(whole = hunk(a, b)))
             break;
-        out.append(newLines[a]);
+        line(newLines[size_t(a)]);
         ++i;
         ++j;
     }
-    if (!whole || !hunk(oldLines.size(), editedLines.size()))
+    if (!whole || !hunk(qsizetype(oldLines.size()), qsizetype(editedLines.size())))
         return refuse(QStringLiteral("An edit cuts a character of %1 in two, so what its other bytes were cannot "
                                      "be told. Undo that edit, or type it beside the character, and save again.")
                           .arg(charsetName));
@@ -1166,57 +1295,36 @@ std::optional<QString> TextFileRecord::rereadIn(const QByteArray& name, const QS
     if (again.text_ != text_)
         again.guessedBefore_ = std::make_shared<const TextFileRecord>(*this);
     *this = std::move(again);
-    return out.join(u'\n');
+    return out;
 }
 
 std::optional<QByteArray> TextFileRecord::bytesWithEdit(const QByteArray& name, const QString& edited,
                                                         QString* why) const
 {
+
     const auto refuse = [why](const QString& reason) -> std::optional<QByteArray> {
         if (why)
             *why = reason;
         return std::nullopt;
     };
-    const std::optional<QByteArray> bytes = bytesFor(text_);
+    const std::optional<QByteArray> bytes = ownWindows1252Bytes();
     if (codec_ != Codec::Windows1252 || !bytes || !Charsets::canConvert(name))
         return refuse(QStringLiteral("The file cannot be written in %1.").arg(QString::fromLatin1(name)));
-    // Lines with their own ends, matched as a whole first.
-    const auto lines = [](const QString& text) {
-        QStringList out;
-        qsizetype from = 0;
-        for (qsizetype k = 0; k < text.size(); ++k) {
-            if (text[k] == u'\n' || (text[k] == u'\r' && (k + 1 == text.size() || text[k + 1] != u'\n'))) {
-                out.append(text.mid(from, k + 1 - from));
-                from = k + 1;
-            }
-        }
-        out.append(text.mid(from));
-        return out;
-    };
-    const QStringList oldLines = lines(TextFile::fromWindows1252(*bytes));
-    const QStringList newLines = lines(edited);
-    std::vector<std::pair<qsizetype, qsizetype>> pairs;
-    qsizetype before = 0;
-    while (before < oldLines.size() && before < newLines.size() && oldLines[before] == newLines[before])
-        pairs.emplace_back(before, before), ++before;
-    qsizetype after = 0;
-    while (after < oldLines.size() - before && after < newLines.size() - before
-           && oldLines[oldLines.size() - 1 - after] == newLines[newLines.size() - 1 - after])
-        ++after;
-    if (const auto middle = commonRun(oldLines.mid(before, oldLines.size() - before - after),
-                                      newLines.mid(before, newLines.size() - before - after), 4 * 1024 * 1024))
-        for (const auto& [a, b] : *middle)
-            pairs.emplace_back(before + a, before + b);
-    for (qsizetype k = after; k > 0; --k)
-        pairs.emplace_back(oldLines.size() - k, newLines.size() - k);
+    // Lines with their own ends, matched as a whole first. Each byte is one character of
+    // the reading: a line's place in the reading is its place in the bytes.
+    const QString reading = TextFile::fromWindows1252(*bytes);
+    const std::vector<QStringView> oldLines = lineViews(reading, true);
+    const std::vector<QStringView> newLines = lineViews(edited, true);
+    const auto [oldIds, newIds] = intern(oldLines, newLines);
+    const Pairs pairs = alignIds(oldIds, newIds);
     QByteArray out;
+    out.reserve(bytes->size());
     qsizetype i = 0;
     qsizetype j = 0;
     const auto hunk = [&](qsizetype toOld, qsizetype toNew) {
         if (toNew > j) {
             const std::optional<std::vector<EditPiece>> pieces =
-                alignEdit(QStringList(oldLines.mid(i, toOld - i)).join(QString()),
-                          QStringList(newLines.mid(j, toNew - j)).join(QString()), name);
+                alignEdit(spanOf(oldLines, i, toOld).toString(), spanOf(newLines, j, toNew).toString(), name);
             if (!pieces)
                 return false;
             for (const EditPiece& piece : *pieces)
@@ -1226,25 +1334,40 @@ std::optional<QByteArray> TextFileRecord::bytesWithEdit(const QByteArray& name, 
         j = toNew;
         return true;
     };
+    const QString cut = QStringLiteral("An edit cuts a character of %1 in two, so what its other bytes were cannot "
+                                       "be told. Undo that edit, or type it beside the character, and save again.")
+                            .arg(QString::fromLatin1(name));
     for (const auto& [a, b] : pairs) {
         if (!hunk(a, b))
-            return refuse(QStringLiteral("An edit cuts a character of %1 in two, so what its other bytes were cannot "
-                                         "be told. Undo that edit, or type it beside the character, and save again.")
-                              .arg(QString::fromLatin1(name)));
-        out += *TextFile::toWindows1252(oldLines[a]);
+            return refuse(cut);
+        const QStringView line = oldLines[size_t(a)];
+        out += QByteArrayView(*bytes).sliced(line.data() - reading.data(), line.size());
         ++i;
         ++j;
     }
-    if (!hunk(oldLines.size(), newLines.size()))
-        return refuse(QStringLiteral("An edit cuts a character of %1 in two, so what its other bytes were cannot "
-                                     "be told. Undo that edit, or type it beside the character, and save again.")
-                          .arg(QString::fromLatin1(name)));
+    if (!hunk(qsizetype(oldLines.size()), qsizetype(newLines.size())))
+        return refuse(cut);
     return out;
+}
+
+std::optional<QByteArray> TextFileRecord::typedAnswer(const QString& text) const
+{
+    if (!guessed_)
+        return std::nullopt;
+    const std::optional<QByteArray> now = Charsets::declaredIn(text, declares_);
+    if (!now || *now == "utf-8" || Charsets::declaredIn(text_, declares_) || !Charsets::canConvert(*now))
+        return std::nullopt;
+    if (*now == "windows-1252")
+        return now;
+    const std::optional<QByteArray> bytes = ownWindows1252Bytes();
+    if (!bytes || !Charsets::decode(*bytes, *now))
+        return std::nullopt;
+    return now;
 }
 
 void TextFileRecord::followDeclaration(const QString& text)
 {
-    if (!mark_.isEmpty())
+    if (!mark_.isEmpty() || guessed_)
         return;
     const std::optional<QByteArray> now = Charsets::declaredIn(text, declares_);
     if (now && now != Charsets::declaredIn(text_, declares_))
@@ -1668,6 +1791,248 @@ void keptMarks(QStringView was, QStringView now, qsizetype oldFrom, qsizetype ne
     for (qsizetype i = a.size(); i < a.size() + suffix; ++i)
         if (was[prefix + i] == kMark)
             kept.emplace_back(oldFrom + i, newFrom + b.size() + (i - a.size()));
+}
+
+// A quick hash of a line's characters, eight bytes at a time: pages of a hundred thousand
+// lines are numbered so, both sides, at each save.
+quint64 quickHash(QStringView text)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = size_t(text.size()) * sizeof(QChar);
+    quint64 h = 0x9E3779B97F4A7C15ull ^ n;
+    size_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+        quint64 w;
+        std::memcpy(&w, p + k, 8);
+        h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 29;
+    }
+    quint64 w = 0;
+    std::memcpy(&w, p + k, n - k);
+    h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
+    return h ^ (h >> 32);
+}
+
+std::pair<std::vector<quint32>, std::vector<quint32>> intern(const std::vector<QStringView>& a,
+                                                             const std::vector<QStringView>& b)
+{
+    // Open addressing over the hashes; a hit is compared in full.
+    size_t size = 16;
+    while (size < 2 * (a.size() + b.size()))
+        size *= 2;
+    const size_t mask = size - 1;
+    std::vector<quint32> places(size, 0); // a number plus one; 0 for a free slot
+    std::vector<QStringView> first;      // by number: the first line that took it
+    std::vector<quint64> hashes;
+    const auto number = [&](const std::vector<QStringView>& list) {
+        std::vector<quint32> out;
+        out.reserve(list.size());
+        for (const QStringView item : list) {
+            const quint64 h = quickHash(item);
+            size_t at = size_t(h) & mask;
+            while (places[at] != 0 && !(hashes[places[at] - 1] == h && first[places[at] - 1] == item))
+                at = (at + 1) & mask;
+            if (places[at] == 0) {
+                first.push_back(item);
+                hashes.push_back(h);
+                places[at] = quint32(first.size());
+            }
+            out.push_back(places[at] - 1);
+        }
+        return out;
+    };
+    std::vector<quint32> numbersOfA = number(a);
+    return {std::move(numbersOfA), number(b)};
+}
+
+// Aligns a[a0, a1) with b[b0, b1), appending the pairs to `out` in order.
+void alignStretch(const std::vector<quint32>& a, const std::vector<quint32>& b, qsizetype a0, qsizetype a1,
+                  qsizetype b0, qsizetype b1, int depth, const std::vector<quint32>* weights, Pairs& out)
+{
+    // The table of the whole common subsequence is taken only where it is small.
+    constexpr qsizetype kCells = 4 * 1024 * 1024;
+    // Each round of anchoring works through its stretch once; a stretch that would need
+    // many rounds is finished by the bounded search.
+    constexpr int kMaxRounds = 48;
+    while (a0 < a1 && b0 < b1 && a[size_t(a0)] == b[size_t(b0)])
+        out.emplace_back(a0++, b0++);
+    qsizetype tail = 0;
+    while (tail < a1 - a0 && tail < b1 - b0 && a[size_t(a1 - 1 - tail)] == b[size_t(b1 - 1 - tail)])
+        ++tail;
+    a1 -= tail;
+    b1 -= tail;
+    const qsizetype n = a1 - a0;
+    const qsizetype m = b1 - b0;
+    if (n > 0 && m > 0) {
+        if (n * m <= kCells) {
+            const auto slice = [](const std::vector<quint32>& v, qsizetype from, qsizetype count) {
+                return std::vector<quint32>(v.begin() + from, v.begin() + from + count);
+            };
+            const std::optional<Pairs> run = commonRun(slice(a, a0, n), slice(b, b0, m), kCells,
+                                                         weights ? weights->data() + a0 : nullptr);
+            for (const auto& [i, j] : *run)
+                out.emplace_back(a0 + i, b0 + j);
+        } else {
+            // Elements found once on each side, in the longest run that keeps their order.
+            std::unordered_map<quint32, std::pair<qsizetype, int>> seen; // where in `a`, and how often (at most 2)
+            seen.reserve(size_t(n));
+            for (qsizetype i = a0; i < a1; ++i) {
+                auto [it, added] = seen.try_emplace(a[size_t(i)], i, 0);
+                it->second.second = std::min(it->second.second + 1, 2);
+            }
+            std::unordered_map<quint32, int> inB;
+            inB.reserve(size_t(m));
+            for (qsizetype j = b0; j < b1; ++j)
+                if (seen.count(b[size_t(j)]))
+                    ++inB[b[size_t(j)]];
+            Pairs unique;
+            for (qsizetype j = b0; j < b1; ++j) {
+                const auto it = seen.find(b[size_t(j)]);
+                if (it != seen.end() && it->second.second == 1 && inB[b[size_t(j)]] == 1)
+                    unique.emplace_back(it->second.first, j);
+            }
+            const Pairs anchors = depth < kMaxRounds ? longestRising(unique) : Pairs();
+            if (!anchors.empty()) {
+                qsizetype i = a0;
+                qsizetype j = b0;
+                for (const auto& [ai, bj] : anchors) {
+                    alignStretch(a, b, i, ai, j, bj, depth + 1, weights, out);
+                    out.emplace_back(ai, bj);
+                    i = ai + 1;
+                    j = bj + 1;
+                }
+                alignStretch(a, b, i, a1, j, b1, depth + 1, weights, out);
+            } else {
+                // Nothing unique: the shortest edit, bounded; beyond its bound (a stretch
+                // rewritten throughout, of elements each found many times) nothing of it
+                // is taken as unchanged.
+                (void)shortestScript(a, b, a0, n, b0, m, out);
+            }
+        }
+    }
+    for (qsizetype k = 0; k < tail; ++k)
+        out.emplace_back(a1 + k, b1 + k);
+}
+
+Pairs alignIds(const std::vector<quint32>& a, const std::vector<quint32>& b, const std::vector<quint32>* weights)
+{
+    Pairs out;
+    out.reserve(std::min(a.size(), b.size()));
+    alignStretch(a, b, 0, qsizetype(a.size()), 0, qsizetype(b.size()), 0, weights, out);
+    return out;
+}
+
+// `text` cut into pieces where its content says: after a character whose hash of the
+// characters up to it (the last 32 weigh) has its low bits clear, about every 64
+// characters, and at the latest every 1024. An edit changes the cuts only near it.
+std::vector<QStringView> piecesOf(QStringView text)
+{
+    constexpr quint32 kMask = 63;
+    constexpr qsizetype kLongest = 1024;
+    std::vector<QStringView> out;
+    quint32 h = 0;
+    qsizetype from = 0;
+    for (qsizetype k = 0; k < text.size(); ++k) {
+        quint32 c = text[k].unicode();
+        c = (c + 0x9E3779B9u) * 0x85EBCA6Bu;
+        h = (h << 1) + (c ^ (c >> 15));
+        if ((h & kMask) == 0 || k + 1 - from >= kLongest) {
+            out.push_back(text.sliced(from, k + 1 - from));
+            from = k + 1;
+        }
+    }
+    if (from < text.size())
+        out.push_back(text.sliced(from));
+    return out;
+}
+
+std::vector<QStringView> lineViews(QStringView text, bool keepEnds)
+{
+    std::vector<QStringView> out;
+    qsizetype from = 0;
+    if (!keepEnds || !text.contains(u'\r')) {
+        for (qsizetype lf = text.indexOf(u'\n'); lf >= 0; lf = text.indexOf(u'\n', from)) {
+            out.push_back(text.sliced(from, lf + (keepEnds ? 1 : 0) - from));
+            from = lf + 1;
+        }
+        out.push_back(text.sliced(from));
+        return out;
+    }
+    for (qsizetype k = 0; k < text.size(); ++k) {
+        if (text[k] == u'\n' || (text[k] == u'\r' && (k + 1 == text.size() || text[k + 1] != u'\n'))) {
+            out.push_back(text.sliced(from, k + 1 - from));
+            from = k + 1;
+        }
+    }
+    out.push_back(text.sliced(from));
+    return out;
+}
+
+// Characters of a[a0, a1) and b[b0, b1) matched, appended to `out` in order.
+void alignCharacters(QStringView a, QStringView b, qsizetype aFrom, qsizetype bFrom, Pairs& out)
+{
+    // A letter of the file outweighs any ASCII typed, and is never taken for it: a byte
+    // beyond ASCII, and every byte of a run shifted out of ASCII (from ESC $ to ESC ( ,
+    // its escapes too) counts apart from the same byte outside such a run.
+    constexpr quint32 kLetter = 4096;
+    constexpr quint32 kShifted = 0x10000;
+    const auto number = [](QStringView text) {
+        std::vector<quint32> out(size_t(text.size()));
+        bool shifted = false;
+        for (qsizetype k = 0; k < text.size(); ++k) {
+            const char16_t c = text[k].unicode();
+            if (c == 0x1B && k + 1 < text.size() && (text[k + 1] == u'$' || text[k + 1] == u'('))
+                shifted = text[k + 1] == u'$';
+            out[size_t(k)] = c | (shifted || c == 0x1B ? kShifted : 0);
+        }
+        return out;
+    };
+    const std::vector<quint32> x = number(a);
+    const std::vector<quint32> y = number(b);
+    std::vector<quint32> weights(x.size(), 1);
+    for (size_t k = 0; k < x.size(); ++k)
+        if (x[k] >= 0x80)
+            weights[k] = kLetter;
+    for (const auto& [i, j] : alignIds(x, y, &weights))
+        out.emplace_back(aFrom + i, bFrom + j);
+}
+
+Pairs alignText(QStringView a, QStringView b)
+{
+    constexpr qsizetype kLetterByLetter = 4 * 1024 * 1024;
+    Pairs out;
+    if (a.size() * b.size() <= kLetterByLetter) {
+        alignCharacters(a, b, 0, 0, out);
+        return out;
+    }
+    const std::vector<QStringView> pa = piecesOf(a);
+    const std::vector<QStringView> pb = piecesOf(b);
+    std::vector<qsizetype> startA(pa.size() + 1, 0);
+    std::vector<qsizetype> startB(pb.size() + 1, 0);
+    for (size_t k = 0; k < pa.size(); ++k)
+        startA[k + 1] = startA[k] + pa[k].size();
+    for (size_t k = 0; k < pb.size(); ++k)
+        startB[k + 1] = startB[k] + pb[k].size();
+    const auto [ia, ib] = intern(pa, pb);
+    qsizetype i = 0; // next piece of `a` not yet matched
+    qsizetype j = 0;
+    const auto between = [&](qsizetype toA, qsizetype toB) {
+        const qsizetype fromA = startA[size_t(i)];
+        const qsizetype fromB = startB[size_t(j)];
+        const QStringView gapA = a.sliced(fromA, startA[size_t(toA)] - fromA);
+        const QStringView gapB = b.sliced(fromB, startB[size_t(toB)] - fromB);
+        if (!gapA.isEmpty() && !gapB.isEmpty())
+            alignCharacters(gapA, gapB, fromA, fromB, out);
+    };
+    for (const auto& [pi, pj] : alignIds(ia, ib)) {
+        between(pi, pj);
+        for (qsizetype k = 0; k < pa[size_t(pi)].size(); ++k)
+            out.emplace_back(startA[size_t(pi)] + k, startB[size_t(pj)] + k);
+        i = pi + 1;
+        j = pj + 1;
+    }
+    between(qsizetype(pa.size()), qsizetype(pb.size()));
+    return out;
 }
 
 } // namespace
@@ -2345,6 +2710,31 @@ std::optional<QByteArray> TextFileRecord::encodeWritten(const Written& written, 
     if (!rest)
         return std::nullopt;
     return out + *rest;
+}
+
+std::optional<QByteArray> TextFileRecord::ownWindows1252Bytes() const
+{
+    if (codec_ != Codec::Windows1252 || !mark_.isEmpty() || !trailing_.isEmpty())
+        return std::nullopt;
+    const std::optional<QByteArray> body = TextFile::toWindows1252(text_);
+    if (!body)
+        return std::nullopt;
+    // `text_` ends each line in LF: each takes its own end back.
+    QByteArray out;
+    out.reserve(body->size() + qsizetype(lines_.size()));
+    qsizetype from = 0;
+    for (const Line& line : lines_) {
+        out += QByteArrayView(*body).sliced(from, line.length);
+        from += line.length;
+        if (line.end != End::None) {
+            const std::optional<QByteArray> end = TextFile::toWindows1252(endText(int(line.end)));
+            if (!end)
+                return bytesFor(text_); // a rich-text view's own break: written as planned
+            out += *end;
+            ++from; // the LF
+        }
+    }
+    return out;
 }
 
 std::optional<QByteArray> TextFileRecord::bytesFor(const QString& text) const

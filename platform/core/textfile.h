@@ -43,6 +43,11 @@ inline constexpr qint64 kSmallFileLimit = 16 * 1024 * 1024;
 // UTF-8 bytes as text, each byte that starts no such sequence shown as one U+FFFD;
 // true in `stray` when there was such a byte.
 [[nodiscard]] QString decodeMarkingStrays(QByteArrayView bytes, bool* stray = nullptr);
+// Why `text` must not be converted to UTF-8: its reading (`reading`, the text as the file
+// was read) shows bytes that are no characters of the file's charset as U+FFFD, and the
+// text still holds such marks, which UTF-8 would write in place of those bytes. Empty
+// when nothing of the file would be lost.
+[[nodiscard]] QString lostInUtf8(const QString& reading, const QString& text);
 // As decode, for text that is written back: a byte-order mark that promises more
 // than the bytes keep (broken UTF-8 or UTF-16) would lose those bytes, so such
 // bytes are read as Windows-1252, which gives every byte back on writing.
@@ -281,8 +286,15 @@ public:
     // When `text` declares another charset than the text read (or last written) did (the
     // change of its declaration to UTF-8 undone, a declaration edited), later writes use
     // the charset declared, so that the bytes agree with the declaration. A file with a
-    // byte-order mark keeps its encoding: the mark wins.
+    // byte-order mark keeps its encoding: the mark wins. A file read by a guess keeps it:
+    // a declaration typed into the guessed reading answers the question of its charset
+    // (`typedAnswer`), it does not make the misread letters that charset's.
     void followDeclaration(const QString& text);
+    // For a file read by a guess: the charset `text` declares where the text read declared
+    // none (as `Charsets::encodingForLabel` names it), when every byte of the file is a
+    // character of it, as the answer to which charset the file is in. Nothing otherwise
+    // (no such declaration, or bytes it does not read): the user is then asked.
+    [[nodiscard]] std::optional<QByteArray> typedAnswer(const QString& text) const;
 
     // The bytes for `text` (whose lines may end in CR LF, CR or LF); empty optional
     // when the encoding cannot hold one of its characters.
@@ -325,6 +337,9 @@ private:
     // True when every end of `text` is LF.
     [[nodiscard]] bool hasLfEndsOnly(const QString& text) const;
     [[nodiscard]] std::optional<QByteArray> encodeBody(const QString& text) const;
+    // The bytes of the text read (or last written) as they are in the file, each line with
+    // its own end; for a record read as Windows-1252 only (nothing otherwise).
+    [[nodiscard]] std::optional<QByteArray> ownWindows1252Bytes() const;
     // For each new line, the old line it is unchanged from (or was edited from), or -1.
     // `endsKept`: the new lines' ends are those an editor kept (not all made LF).
     // `paired` (one per new line) is set for the lines taken as edited from an old line

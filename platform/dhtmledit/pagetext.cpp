@@ -1,6 +1,7 @@
 #include "platform/dhtmledit/pagetext.h"
 
 #include "platform/core/charsets.h"
+#include "platform/core/textfile.h"
 
 #include <QFileInfo>
 
@@ -265,6 +266,17 @@ QString decode(const QByteArray& bytes, PageEncoding* encoding)
             text = *exact;
             found = PageEncoding::singleByte(*charset);
         }
+    } else if (kind == TextEncoding::Windows1252 && Charsets::prescan(bytes).encoding == "utf-8"
+               && TextFileRecord::fromBytes(bytes).encoding() == TextEncoding::Utf8) {
+        // A page declaring UTF-8 with a stray byte or two is UTF-8 still: its letters read
+        // as such, each stray byte shown as U+FFFD (never the whole page as Windows-1252,
+        // which would write a letter typed as one byte under the UTF-8 declaration).
+        text = TextFile::decodeMarkingStrays(bytes);
+        found = PageEncoding(TextEncoding::Utf8);
+    } else if (!startsWithMark(bytes) && Charsets::looksShifted(bytes) && Charsets::prescan(bytes).encoding.isEmpty()) {
+        // ISO-2022 shifts without a declaration: the same characters as ASCII, but a guess,
+        // as a text file's record reads it, so that an edit asks which charset it is in.
+        found = PageEncoding(TextEncoding::Windows1252);
     } else if (!startsWithMark(bytes) && isAscii(bytes)) {
         // In ASCII the text is the same in every charset: the declared one takes what is
         // typed.
@@ -284,10 +296,25 @@ QString charsetProblem(const QByteArray& bytes)
     if (!unknown.isEmpty())
         return unknown;
     const std::optional<QByteArray> charset = Charsets::charsetOf(bytes);
-    if (charset && !Charsets::decode(bytes, *charset))
+    const auto notAll = [](const QByteArray& name) {
         return QStringLiteral("Its bytes are not all characters of the charset it declares (%1), so a save could "
                               "not give them back.")
-            .arg(QString::fromLatin1(*charset));
+            .arg(QString::fromLatin1(name));
+    };
+    if (charset && !Charsets::decode(bytes, *charset))
+        return notAll(*charset);
+    // ISO-2022 escapes without a declaration: the 7-bit runs between the shifts are
+    // letters, but the page view would read them as markup and write them out so.
+    if (!charset && !startsWithMark(bytes) && Charsets::looksShifted(bytes) && Charsets::prescan(bytes).encoding.isEmpty())
+        return QStringLiteral("It holds ISO-2022 shifts (Japanese letters written as 7-bit runs) but declares no "
+                              "charset, so the page view would read its letters as markup. Declare its charset "
+                              "(in a source editor) to edit it here.");
+    if (!charset && !startsWithMark(bytes) && Charsets::prescan(bytes).encoding == "utf-8") {
+        bool stray = false;
+        (void)TextFile::decodeMarkingStrays(bytes, &stray);
+        if (stray)
+            return notAll("utf-8");
+    }
     return {};
 }
 

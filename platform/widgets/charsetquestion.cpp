@@ -3,6 +3,7 @@
 #include "platform/core/charsets.h"
 
 #include <QComboBox>
+#include <QPushButton>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -64,9 +65,16 @@ std::optional<QByteArray> ask(QWidget* parent, const QString& title, const QStri
     charsets->setObjectName(QStringLiteral("cboCharset"));
     for (const QByteArray& name : offered())
         charsets->addItem(QString::fromLatin1(name), name);
+    // Nothing chosen at first: the guess is only a guess, and OK taken at once would write
+    // the edit in it. OK waits for a charset.
+    charsets->setPlaceholderText(QStringLiteral("Choose the charset the file is in"));
+    charsets->setCurrentIndex(-1);
     layout->addWidget(charsets);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     buttons->setObjectName(QStringLiteral("buttons"));
+    buttons->button(QDialogButtonBox::Ok)->setEnabled(false);
+    QObject::connect(charsets, &QComboBox::currentIndexChanged, buttons,
+                     [buttons](int index) { buttons->button(QDialogButtonBox::Ok)->setEnabled(index >= 0); });
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addWidget(buttons);

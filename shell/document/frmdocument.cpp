@@ -1580,6 +1580,18 @@ void frmDocument::readInDeclaredCharset(const QString& path)
             return;
         }
     }
+    // A page declaring UTF-8 with a stray byte or two is UTF-8 still: its letters shown as
+    // such, and each line that holds a stray byte written back as its bytes while it is
+    // not edited (never the whole page as Windows-1252, which would write a letter typed
+    // as one byte under the UTF-8 declaration).
+    if (!charset && read == platform::TextEncoding::Windows1252 && platform::Charsets::prescan(bytes).encoding == "utf-8") {
+        platform::TextFileRecord record = platform::TextFileRecord::fromBytes(bytes);
+        if (record.encoding() == platform::TextEncoding::Utf8) {
+            rtfText_->loadText(platform::TextFile::decodeMarkingStrays(bytes), platform::TextEncoding::Utf8);
+            pageRecord_ = std::move(record);
+            return;
+        }
+    }
     // Shown as Windows-1252, every byte kept: a guess when the page declares nothing.
     if ((read == platform::TextEncoding::Windows1252 || platform::Charsets::looksShifted(bytes))
         && rtfText_->loadedCharset().isEmpty() && (charset || platform::Charsets::prescan(bytes).encoding.isEmpty()))
@@ -1590,7 +1602,10 @@ bool frmDocument::readPageAgain(const QString& path, QString& text, QString* err
 {
     if (!pageRecord_ || !pageRecord_->readByGuess() || !pageRecord_->differs(text))
         return true;
-    const std::optional<QByteArray> charset = platform::CharsetQuestion::ask(this, host_.frameCaption(), path);
+    // A declaration the user typed names it, when the page's bytes are its own.
+    std::optional<QByteArray> charset = pageRecord_->typedAnswer(text);
+    if (!charset)
+        charset = platform::CharsetQuestion::ask(this, host_.frameCaption(), path);
     if (!charset) {
         *error = QStringLiteral("%1 was not saved.").arg(QDir::toNativeSeparators(path));
         return false;
@@ -1695,10 +1710,23 @@ bool frmDocument::writePlainText(const QString& path, QString* error)
                 bytes = platform::Charsets::encode(*referenced, charset);
             }
         }
+    } else if (pageRecord_ && pageRecord_->encoding() == platform::TextEncoding::Utf8
+               && rtfText_->loadedEncoding() == platform::TextEncoding::Utf8) {
+        // UTF-8 with stray bytes: each line that holds one keeps its bytes while unedited.
+        if (!pageRecord_->write(path, text, error))
+            return false;
+        declaredWhenWritten_ = platform::Charsets::declared(text);
+        return true;
     } else {
         bytes = shell::DocumentFiles::encodeText(text, rtfText_->loadedEncoding(), path);
     }
     if (!bytes) {
+        // Bytes the reading could not read go into UTF-8 as U+FFFD: refused, with the reason.
+        const QString lost = pageRecord_ ? platform::TextFile::lostInUtf8(pageRecord_->text(), text) : QString();
+        if (!lost.isEmpty()) {
+            *error = lost;
+            return false;
+        }
         const platform::MsgAnswer answer = platform::showMessage(
             this, host_.frameCaption(),
             QStringLiteral("The text holds characters that the file's encoding cannot hold. Save it as UTF-8?"),

@@ -5,6 +5,7 @@
 // The window's Undo steps back through whole-text snapshots taken at a blank, at Enter
 // and at a mouse press after typing; so the user here clicks at the typing place before
 // typing and clicks again after, and each typing is one step Undo takes back.
+#include "tests/charsets/drivers.h"
 #include "tests/charsets/guessedtable.h"
 
 #include "platform/widgets/richtextbox.h"
@@ -89,6 +90,8 @@ EditorRow documentRow()
 }
 
 } // namespace
+
+std::unique_ptr<EditorDriver> makeDocumentDriver(const QString&) { return std::make_unique<DocumentDriver>(); }
 
 INSTANTIATE_TEST_SUITE_P(OrbiskDocument, GuessedTable, ::testing::ValuesIn(cells(documentRow())), cellName);
 

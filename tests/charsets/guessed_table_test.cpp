@@ -242,7 +242,14 @@ TEST_P(GuessedTable, TheWholeSequenceKeepsTheFileInItsCharset)
     driver->type(lacking);
     driver->save();
     const Expected second = expectedFor(typedIn + lacking);
-    const bool asksUtf8Second = cell.answer != Answer::Cancel && lackingFor(cell) == Lacking::AsksUtf8;
+    // A file holding bytes that are no characters of its charset would lose them as UTF-8:
+    // the editor says so instead of asking.
+    const bool offersUtf8 = cell.answer != Answer::Cancel && lackingFor(cell) == Lacking::AsksUtf8;
+    const bool asksUtf8Second = offersUtf8 && cell.place != Place::Stray;
+    bool toldLost = false;
+    for (const platform::MessageRequest& request : std::as_const(said))
+        toldLost = toldLost || request.text.contains(QStringLiteral("would be lost"));
+    EXPECT_EQ(toldLost, offersUtf8 && cell.place == Place::Stray) << "whether a save as UTF-8 is refused";
     EXPECT_EQ(questionsSaid(), asksUtf8Second ? 1 : 0) << "whether \"save as UTF-8?\" is asked";
     if (cell.answer != Answer::Cancel) {
         EXPECT_TRUE(asked.isEmpty()) << "the answer does not hold: " << asked.join(QStringLiteral(" | ")).toStdString();

@@ -3,6 +3,7 @@
 // (typed into the source window, F9, which writes the page's file as Save Code does by
 // its File > Save, and undoes there with Ctrl+Z).
 #include "tests/charsets/codemaxtyping.h"
+#include "tests/charsets/drivers.h"
 #include "tests/charsets/guessedtable.h"
 
 #include "codeview/frmcodeeditor.h"
@@ -191,6 +192,11 @@ EditorRow lumbraeRow(bool saveCode)
 }
 
 } // namespace
+
+std::unique_ptr<EditorDriver> makeLumbraeDriver(const QString& folder, bool saveCode)
+{
+    return std::make_unique<LumbraeDriver>(folder, saveCode);
+}
 
 INSTANTIATE_TEST_SUITE_P(LumbraeDesign, GuessedTable, ::testing::ValuesIn(cells(lumbraeRow(false))), cellName);
 INSTANTIATE_TEST_SUITE_P(LumbraeSaveCode, GuessedTable, ::testing::ValuesIn(cells(lumbraeRow(true))), cellName);

@@ -184,6 +184,8 @@ TEST(GuessedCharset, TheQuestionOffersTheGuessFirstAndReturnsTheChoice)
     for (const bool accept : {true, false}) {
         SCOPED_TRACE(accept ? "OK" : "Cancel");
         QString seen;
+        int chosenAtFirst = -2;
+        bool okAtFirst = true;
         // Answers the dialog once it is the modal window; the check repeats until then.
         QTimer answer;
         QObject::connect(&answer, &QTimer::timeout, [&] {
@@ -193,8 +195,11 @@ TEST(GuessedCharset, TheQuestionOffersTheGuessFirstAndReturnsTheChoice)
             answer.stop();
             seen = dialog->findChild<QLabel*>(QStringLiteral("lblQuestion"))->text();
             auto* charsets = dialog->findChild<QComboBox*>(QStringLiteral("cboCharset"));
-            charsets->setCurrentIndex(charsets->findData(QByteArray("euc-kr")));
             auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttons"));
+            // The guess is not chosen for the user: OK waits for a charset.
+            chosenAtFirst = charsets->currentIndex();
+            okAtFirst = buttons->button(QDialogButtonBox::Ok)->isEnabled();
+            charsets->setCurrentIndex(charsets->findData(QByteArray("euc-kr")));
             buttons->button(accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
         });
         answer.start(10);
@@ -203,6 +208,8 @@ TEST(GuessedCharset, TheQuestionOffersTheGuessFirstAndReturnsTheChoice)
         EXPECT_EQ(chosen, accept ? std::optional<QByteArray>("euc-kr") : std::nullopt);
         EXPECT_TRUE(seen.contains(QStringLiteral("page.html"))) << seen.toStdString();
         EXPECT_TRUE(seen.contains(QStringLiteral("Windows-1252, a guess"))) << seen.toStdString();
+        EXPECT_EQ(chosenAtFirst, -1) << "a charset chosen for the user";
+        EXPECT_FALSE(okAtFirst) << "OK would take the guess";
     }
 }
 
