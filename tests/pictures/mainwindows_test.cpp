@@ -251,11 +251,11 @@ const std::vector<Program>& programs()
           {"mnuEditUndo", "edit-undo"}, {"mnuHelpAbout", "help-about"}, {"mnuStatus1_2", "edit-copy"}},
          orbiskMore},
         {"Downloader",
-         [](const QString& install, Owner& owner) -> QWidget* {
+         [](const QString&, Owner& owner) -> QWidget* {
              auto* downloader = new DownloaderWindow;
              owner.reset(downloader);
              downloader->window = new downloader::frmMain(
-                 {CRegister(downloader->machine.path()), platform::SettingsStore(downloader->settings.path()), {}, install});
+                 {CRegister(downloader->machine.path()), platform::SettingsStore(downloader->settings.path()), {}});
              downloader->window->Form_Load();
              return downloader->window.data();
          },

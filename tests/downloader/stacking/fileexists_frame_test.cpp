@@ -70,9 +70,7 @@ TEST(FileExistsFrame, OffersClosingButNeitherResizingNorMaximizing)
     std::unique_ptr<QProcess> wm = capturetest::startOpenbox();
     ASSERT_NE(wm, nullptr) << "openbox is needed to frame the window";
     QTemporaryDir machine;
-    QTemporaryDir install;
-    auto* w = new downloader::frmMain({CRegister(machine.path()), platform::SettingsStore::user(), {},
-                                       install.path()});
+    auto* w = new downloader::frmMain({CRegister(machine.path()), platform::SettingsStore::user(), {}});
     QPointer<downloader::frmMain> window(w);
     w->show();
     auto* exists = new downloader::frmExist(w);
