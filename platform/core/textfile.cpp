@@ -177,6 +177,13 @@ std::optional<QByteArray> readAtMost(const QString& path, QString* error, qint64
 
 } // namespace
 
+qint64 shownFileLimit(const QString& mimeName)
+{
+    if (mimeName.startsWith(QLatin1String("audio/")) || mimeName.startsWith(QLatin1String("video/")))
+        return -1;
+    return mimeName.startsWith(QLatin1String("image/")) ? kShownPictureLimit : kShownTextLimit;
+}
+
 int openRegularDescriptor(const QString& path, int* error)
 {
     const auto fail = [error](int number) {

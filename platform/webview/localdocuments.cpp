@@ -1,8 +1,10 @@
 #include "platform/webview/localdocuments.h"
 
 #include "platform/core/textfile.h"
+#include "platform/webview/localfiles.h"
 #include "platform/webview/localframes.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QPointer>
@@ -58,6 +60,27 @@ private:
         const QUrl url = request.url();
         // A local page may be asked for at an address of the suite's local scheme.
         const QUrl file = LocalFrames::toFileAddress(url);
+        // A file the engine may not read or hold (a pipe, a device, a file of
+        // gigabytes), however the window was sent to it: the window says why.
+        if (file.isLocalFile()) {
+            const QString path = file.toLocalFile();
+            const QString why =
+                LocalFilesInterceptor::refusal(path, QWebEngineUrlRequestInfo::ResourceTypeMainFrame);
+            if (!why.isEmpty()) {
+                request.reject();
+                QPointer<QWebEnginePage> page = page_;
+                const QString text = QStringLiteral("The file %1 is not shown: %2")
+                                         .arg(QDir::toNativeSeparators(path), why)
+                                         .toHtmlEscaped();
+                QTimer::singleShot(0, page_, [page, text] {
+                    if (page)
+                        page->setHtml(QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
+                                                     "<title>Not shown</title></head><body><p>%1</p></body></html>")
+                                          .arg(text));
+                });
+                return;
+            }
+        }
         const bool scriptless = file.isLocalFile() && !runsScripts(file.toLocalFile());
         // Asked for again, a navigation is the window's own, which the engine
         // lets reach the web: a document without scripts that sends itself to

@@ -13,6 +13,9 @@
 #include "tests/support/unwrittenpipe.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -25,8 +28,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
+
+#include <cstdio>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -199,4 +205,117 @@ TEST(LocalPipes, TheKindOfAFileSwappedForAPipeIsToldWithoutWaiting)
         for (int i = 0; i < 3000; ++i)
             (void)platform::LocalDocuments::runsScripts(name);
     }));
+}
+
+namespace {
+
+// A page as every view of the suite holds one: an address of the suite's local
+// scheme that the whole window is sent to is shown as its file instead, and
+// the guard that turns scripts off for files that may not run them.
+class ViewPage : public QWebEnginePage {
+public:
+    explicit ViewPage(QWebEngineProfile* profile) : QWebEnginePage(profile)
+    {
+        platform::LocalDocuments::guard(*this);
+    }
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override
+    {
+        return !platform::LocalFrames::showFileInstead(*this, url, isMainFrame);
+    }
+};
+
+// Runs the event loop until `done` holds or a reader waits on the pipe (which is
+// then let go); true when no reader ever waited.
+bool noReaderWaitsUntil(const QString& pipe, const std::function<bool()>& done, int capMs = 60000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < capMs) {
+        if (readerWaitsOn(pipe))
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(50, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return !readerWaitsOn(pipe);
+}
+
+// The text the page shows.
+QString shownText(QWebEnginePage& page)
+{
+    const auto text = testenv::runPageScript(&page, QStringLiteral("document.body ? document.body.innerText : ''"),
+                                             QWebEngineScript::ApplicationWorld, 20000);
+    return text ? text->toString() : QString();
+}
+
+} // namespace
+
+// A page that sends the whole window to a pipe of its folder, by every way a
+// page or the user goes on (a refresh of its own, a link, its script, an address
+// typed, Reload after another program swapped the page for a pipe): the window is
+// told why and no reader of the engine is left waiting on the pipe, which would
+// keep the program from ever ending once its window closes.
+TEST(LocalPipes, ANavigationToAPipeIsRefusedWithTheReasonAndLeavesNoReaderWaiting)
+{
+    const struct {
+        const char* how;
+        QByteArray page; // page.html; empty: the pipe itself is asked for
+        bool swap;       // the page is swapped for the pipe, then reloaded
+        const char* step; // a script the user's click stands for
+    } rows[] = {
+        {"refresh", "<html><head><meta http-equiv=\"refresh\" content=\"1;url=nav.html\"></head><body>p</body></html>",
+         false, nullptr},
+        {"link", "<html><body><a id=\"go\" href=\"nav.html\">go</a></body></html>", false,
+         "document.getElementById('go').click()"},
+        {"script", "<html><body><script>location.href = 'nav.html';</script></body></html>", false, nullptr},
+        {"typed", "", false, nullptr},
+        {"reload after a swap", "<html><body>page</body></html>", true, nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.how);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        testenv::UnwrittenPipe pipe(dir.filePath(QStringLiteral("nav.html")));
+        ASSERT_TRUE(pipe.made());
+        const QString pagePath = dir.filePath(QStringLiteral("page.html"));
+        if (!row.page.isEmpty())
+            ASSERT_TRUE(writeFile(pagePath, row.page));
+        {
+            QWebEngineProfile profile;
+            platform::secureProfile(profile);
+            ViewPage page(&profile);
+            QList<bool> finished;
+            QObject::connect(&page, &QWebEnginePage::loadFinished, [&](bool ok) { finished.append(ok); });
+            const auto refused = [&] { return shownText(page).contains(QLatin1String("not shown")); };
+            if (row.page.isEmpty()) {
+                page.load(QUrl::fromLocalFile(pipe.path()));
+            } else {
+                page.load(QUrl::fromLocalFile(pagePath));
+                const bool shown = noReaderWaitsUntil(pipe.path(), [&] { return !finished.isEmpty(); });
+                EXPECT_TRUE(shown) << "a reader waited before the page was shown";
+                if (!shown)
+                    continue;
+                if (row.step)
+                    ASSERT_TRUE(testenv::runPageScript(&page, QString::fromLatin1(row.step),
+                                                       QWebEngineScript::ApplicationWorld, 20000));
+                if (row.swap) {
+                    ASSERT_TRUE(finished.value(0));
+                    ASSERT_EQ(::rename(QFile::encodeName(pipe.path()).constData(),
+                                       QFile::encodeName(pagePath).constData()),
+                              0);
+                    page.triggerAction(QWebEnginePage::Reload);
+                }
+            }
+            const QString waited = row.swap ? pagePath : pipe.path();
+            const qsizetype loads = finished.size();
+            EXPECT_TRUE(noReaderWaitsUntil(waited, [&] { return finished.size() > loads && refused(); }));
+            const QString text = shownText(page);
+            EXPECT_TRUE(text.contains(QLatin1String("not shown"))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QLatin1String("not a regular file"))) << text.toStdString();
+        }
+        // The engine's readers of this page are all gone with it.
+        EXPECT_FALSE(readerWaitsOn(row.swap ? pagePath : pipe.path()));
+    }
 }
