@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -317,5 +318,106 @@ TEST(LocalPipes, ANavigationToAPipeIsRefusedWithTheReasonAndLeavesNoReaderWaitin
         }
         // The engine's readers of this page are all gone with it.
         EXPECT_FALSE(readerWaitsOn(row.swap ? pagePath : pipe.path()));
+    }
+}
+
+namespace {
+
+// The resident memory of this process and every process it started (the
+// engine's renderers), in bytes.
+qint64 familyMemory()
+{
+    QHash<qint64, qint64> parentOf;
+    QHash<qint64, qint64> resident;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("PPid:"))
+                parentOf.insert(pid, line.mid(5).trimmed().toLongLong());
+            else if (line.startsWith("VmRSS:"))
+                resident.insert(pid, line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024);
+        }
+    }
+    const qint64 self = ::getpid();
+    qint64 total = 0;
+    for (auto it = resident.cbegin(); it != resident.cend(); ++it) {
+        for (qint64 pid = it.key(); pid > 1; pid = parentOf.value(pid, 0)) {
+            if (pid == self) {
+                total += it.value();
+                break;
+            }
+        }
+    }
+    return total;
+}
+
+} // namespace
+
+// A 50 GB sparse file (it takes no disk) named by a page as its script, its style
+// sheet or a picture, or opened as the page itself: the page is shown without it
+// (or says why it is not shown) at once, and the engine's memory stays where it
+// was instead of growing by gigabytes.
+TEST(LocalPipes, AFilePastTheSizeBoundIsRefusedAndTheMemoryStaysBounded)
+{
+    const struct {
+        const char* as;
+        const char* name;
+        QByteArray page; // empty: the file itself is opened
+    } rows[] = {
+        {"page", "huge.html", ""},
+        {"script", "huge.js", "<html><body><script src=\"huge.js\"></script><p>after</p></body></html>"},
+        {"sheet", "huge.css", "<html><head><link rel=\"stylesheet\" href=\"huge.css\"></head><body><p>after</p></body></html>"},
+        {"picture", "huge.png", "<html><body><img src=\"huge.png\"><p>after</p></body></html>"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.as);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString huge = dir.filePath(QLatin1String(row.name));
+        {
+            QFile file(huge);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_TRUE(file.resize(qint64(50) * 1024 * 1024 * 1024));
+        }
+        const QString pagePath = dir.filePath(QStringLiteral("page.html"));
+        if (!row.page.isEmpty())
+            ASSERT_TRUE(writeFile(pagePath, row.page));
+        QWebEngineProfile profile;
+        platform::secureProfile(profile);
+        ViewPage page(&profile);
+        QList<bool> finished;
+        QObject::connect(&page, &QWebEnginePage::loadFinished, [&](bool ok) { finished.append(ok); });
+        // Settled, with its first page shown, before the file is asked for.
+        page.setHtml(QStringLiteral("<p>start</p>"));
+        QSignalSpy started(&page, &QWebEnginePage::loadFinished);
+        ASSERT_TRUE(started.wait(60000));
+        const qint64 before = familyMemory();
+        qint64 peak = before;
+        const QString expected = row.page.isEmpty() ? QStringLiteral("not shown") : QStringLiteral("after");
+        page.load(QUrl::fromLocalFile(row.page.isEmpty() ? huge : pagePath));
+        QElapsedTimer clock;
+        clock.start();
+        bool shown = false;
+        while (!shown && clock.elapsed() < 30000) {
+            QEventLoop loop;
+            QTimer::singleShot(100, &loop, &QEventLoop::quit);
+            loop.exec();
+            peak = std::max(peak, familyMemory());
+            shown = finished.size() > 1 && shownText(page).contains(expected);
+        }
+        const qint64 grown = peak - before;
+        ::testing::Test::RecordProperty(std::string("grownKiB_") + row.as, int(grown / 1024));
+        std::printf("%s past the bound: memory %lld MiB before, peak %lld MiB\n", row.as,
+                    static_cast<long long>(before >> 20), static_cast<long long>(peak >> 20));
+        EXPECT_TRUE(shown) << shownText(page).toStdString();
+        if (row.page.isEmpty())
+            EXPECT_TRUE(shownText(page).contains(QLatin1String("bytes"))) << shownText(page).toStdString();
+        EXPECT_LT(grown, qint64(200) * 1024 * 1024);
     }
 }
