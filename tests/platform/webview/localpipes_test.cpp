@@ -8,6 +8,7 @@
 #include "platform/webview/localframes.h"
 #include "platform/webview/webprofile.h"
 
+#include "tests/support/familymemory.h"
 #include "tests/support/nameswapper.h"
 #include "tests/support/pagescript.h"
 #include "tests/support/unwrittenpipe.h"
@@ -18,7 +19,6 @@
 #include <QTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -321,44 +321,6 @@ TEST(LocalPipes, ANavigationToAPipeIsRefusedWithTheReasonAndLeavesNoReaderWaitin
     }
 }
 
-namespace {
-
-// The resident memory of this process and every process it started (the
-// engine's renderers), in bytes.
-qint64 familyMemory()
-{
-    QHash<qint64, qint64> parentOf;
-    QHash<qint64, qint64> resident;
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool number = false;
-        const qint64 pid = entry.toLongLong(&number);
-        if (!number)
-            continue;
-        QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-        if (!status.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            if (line.startsWith("PPid:"))
-                parentOf.insert(pid, line.mid(5).trimmed().toLongLong());
-            else if (line.startsWith("VmRSS:"))
-                resident.insert(pid, line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024);
-        }
-    }
-    const qint64 self = ::getpid();
-    qint64 total = 0;
-    for (auto it = resident.cbegin(); it != resident.cend(); ++it) {
-        for (qint64 pid = it.key(); pid > 1; pid = parentOf.value(pid, 0)) {
-            if (pid == self) {
-                total += it.value();
-                break;
-            }
-        }
-    }
-    return total;
-}
-
-} // namespace
-
 // A 50 GB sparse file (it takes no disk) named by a page as its script, its style
 // sheet or a picture, or opened as the page itself: the page is shown without it
 // (or says why it is not shown) at once, and the engine's memory stays where it
@@ -397,7 +359,7 @@ TEST(LocalPipes, AFilePastTheSizeBoundIsRefusedAndTheMemoryStaysBounded)
         page.setHtml(QStringLiteral("<p>start</p>"));
         QSignalSpy started(&page, &QWebEnginePage::loadFinished);
         ASSERT_TRUE(started.wait(60000));
-        const qint64 before = familyMemory();
+        const qint64 before = testenv::familyMemory();
         qint64 peak = before;
         const QString expected = row.page.isEmpty() ? QStringLiteral("not shown") : QStringLiteral("after");
         page.load(QUrl::fromLocalFile(row.page.isEmpty() ? huge : pagePath));
@@ -408,7 +370,7 @@ TEST(LocalPipes, AFilePastTheSizeBoundIsRefusedAndTheMemoryStaysBounded)
             QEventLoop loop;
             QTimer::singleShot(100, &loop, &QEventLoop::quit);
             loop.exec();
-            peak = std::max(peak, familyMemory());
+            peak = std::max(peak, testenv::familyMemory());
             shown = finished.size() > 1 && shownText(page).contains(expected);
         }
         const qint64 grown = peak - before;
