@@ -6,6 +6,7 @@
 
 #include "tests/downloader/peers.h"
 #include "tests/support/localfileprobe.h"
+#include "tests/support/nameswapper.h"
 #include "tests/support/sphinxdoc.h"
 #include "tests/support/localxmldocuments.h"
 #include "tests/support/testenv.h"
@@ -2960,4 +2961,35 @@ TEST_F(DownloaderWindow, LocalPageInThePageViewReadsNoFileAroundIt)
     EXPECT_EQ(probe.received(), QStringList()) << "nothing of a local page reaches the network";
     EXPECT_EQ(testenv::LocalFileProbe::shown(*view->page()), testenv::LocalFileProbe::expectedShown());
     EXPECT_TRUE(testenv::LocalFileProbe::showsDrawings(*view));
+}
+
+// Edit › Properties tells the page's type from the file it opens once: asked again
+// and again while another program keeps swapping the page's name (it has no
+// extension, so only what it holds tells) between the page and a pipe nobody
+// writes to, it never waits on the pipe.
+TEST_F(DownloaderWindow, PropertiesTellTheTypeWithoutWaitingOnAPipeSwappedInForThePage)
+{
+    const QString regular = files.filePath("regular");
+    ASSERT_TRUE(peers::writeFile(regular, "<!DOCTYPE html>\n<html><head><title>Swapped</title></head><body>text</body></html>\n"));
+    testenv::UnwrittenPipe pipe(files.filePath("pipe"));
+    ASSERT_TRUE(pipe.made());
+    const QString name = files.filePath("page");
+    ASSERT_TRUE(QFile::link(regular, name));
+    frmMain* w = open({});
+    ASSERT_TRUE(browse(w, QUrl::fromLocalFile(name).toString()));
+    QStringList types;
+    w->execDialog = [&](QDialog& dialog) {
+        if (dialog.objectName() == "frmProperties")
+            types << child<QLabel>(&dialog, "lblType")->text();
+        return true;
+    };
+    QFile::remove(name);
+    testenv::NameSwapper swapper(name, regular, pipe.path());
+    EXPECT_TRUE(pipe.endsWithoutAWriter([&] {
+        for (int i = 0; i < 300; ++i)
+            child<QAction>(w, "mnuEditPropert")->trigger();
+    }));
+    swapper.stop();
+    EXPECT_EQ(types.size(), 300);
+    EXPECT_TRUE(types.contains("text/html"));
 }
