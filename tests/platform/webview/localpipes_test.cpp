@@ -11,6 +11,7 @@
 #include "tests/support/familymemory.h"
 #include "tests/support/nameswapper.h"
 #include "tests/support/pagescript.h"
+#include "tests/support/pipenavigation.h"
 #include "tests/support/unwrittenpipe.h"
 
 #include <QDir>
@@ -40,24 +41,14 @@
 
 namespace {
 
+using testenv::noReaderWaitsUntil;
+using testenv::readerWaitsOn;
 using Type = QWebEngineUrlRequestInfo::ResourceType;
 
 bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-// Whether a reader has the pipe open, or waits in opening it: only then does an
-// open for writing that does not wait succeed. The reader is let go (it reads an
-// empty file), so that the engine can end.
-bool readerWaitsOn(const QString& pipe)
-{
-    const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    return true;
 }
 
 // What a page of the folder may name: a file of each kind, by its use.
@@ -226,22 +217,6 @@ protected:
         return !platform::LocalFrames::showFileInstead(*this, url, isMainFrame);
     }
 };
-
-// Runs the event loop until `done` holds or a reader waits on the pipe (which is
-// then let go); true when no reader ever waited.
-bool noReaderWaitsUntil(const QString& pipe, const std::function<bool()>& done, int capMs = 60000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < capMs) {
-        if (readerWaitsOn(pipe))
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(50, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return !readerWaitsOn(pipe);
-}
 
 // The text the page shows.
 QString shownText(QWebEnginePage& page)
