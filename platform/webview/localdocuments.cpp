@@ -6,11 +6,14 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QMimeDatabase>
 #include <QPointer>
 #include <QTimer>
 #include <QWebEngineHistory>
 #include <QWebEngineNavigationRequest>
+#include <QWebEngineScript>
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
 
@@ -68,16 +71,19 @@ private:
                 LocalFilesInterceptor::refusal(path, QWebEngineUrlRequestInfo::ResourceTypeMainFrame);
             if (!why.isEmpty()) {
                 request.reject();
-                QPointer<QWebEnginePage> page = page_;
-                const QString text = QStringLiteral("The file %1 is not shown: %2")
-                                         .arg(QDir::toNativeSeparators(path), why)
-                                         .toHtmlEscaped();
-                QTimer::singleShot(0, page_, [page, text] {
-                    if (page)
-                        page->setHtml(QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
-                                                     "<title>Not shown</title></head><body><p>%1</p></body></html>")
-                                          .arg(text));
-                });
+                // Said in the page shown, by a script of the suite's own (a window
+                // takes no page of its own making from outside): the page the user
+                // left gives way to the reason.
+                const QString text =
+                    QStringLiteral("The file %1 is not shown: %2").arg(QDir::toNativeSeparators(path), why);
+                const QByteArray literal = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+                page_->runJavaScript(
+                    QStringLiteral("(() => { const b = document.createElement('body');"
+                                   " const p = document.createElement('p'); p.textContent = %1[0];"
+                                   " b.appendChild(p); if (document.body) document.body.replaceWith(b);"
+                                   " else document.documentElement.appendChild(b); document.title = 'Not shown'; })()")
+                        .arg(QString::fromUtf8(literal)),
+                    QWebEngineScript::ApplicationWorld);
                 return;
             }
         }
