@@ -20,7 +20,6 @@
 #include "platform/webview/webreturns.h"
 #include "platform/webview/navigationrules.h"
 #include "platform/webview/offlineinterceptor.h"
-#include "platform/core/textfile.h"
 
 #include <QAction>
 #include <QApplication>
@@ -374,7 +373,10 @@ void frmMain::mnuEditPropert_Click()
     dialog.setWindowTitle(QStringLiteral("Properties"));
     auto* form = new QFormLayout(&dialog);
     const QUrl url = platform::LocalFrames::shownUrl(*WebBrowser1->page());
-    QString type = QMimeDatabase().mimeTypeForUrl(url).name();
+    // A local page's type is told from the file opened once, never by its name
+    // again: a pipe put in its place meanwhile would hold the window for ever.
+    QString type = url.isLocalFile() ? platform::TextFile::typeOf(url.toLocalFile()).name()
+                                     : QMimeDatabase().mimeTypeForUrl(url).name();
     if (url.scheme().startsWith(QLatin1String("http")) || type == QLatin1String("application/octet-stream"))
         type = QStringLiteral("text/html");
     auto field = [&dialog, form](const char* name, const QString& caption, const QString& text) {

@@ -31,6 +31,15 @@ QString tooLarge(const QSize& size)
         .arg(kLimitMb);
 }
 
+// The longest signature pictureFormatOf looks at.
+constexpr qint64 kSignatureBytes = 16;
+
+QString notAPicture()
+{
+    return QStringLiteral("it is not a picture (the suite reads GIF, JPEG, PNG, BMP, ICO and CUR, "
+                          "PBM, PGM and PPM, and XPM pictures).");
+}
+
 QImage fail(QString* why, const QString& text)
 {
     if (why)
@@ -111,14 +120,35 @@ QByteArray pictureFormatOf(QByteArrayView bytes)
     return {};
 }
 
-QImage readPictureBytes(const QByteArray& bytes, QString* why)
+QByteArray checkPictureBytes(const QByteArray& bytes, QString* why)
 {
     const QByteArray format = pictureFormatOf(bytes);
-    if (format.isEmpty())
-        return fail(why, QStringLiteral("it is not a picture (the suite reads GIF, JPEG, PNG, BMP, ICO and CUR, "
-                                        "PBM, PGM and PPM, and XPM pictures)."));
-    if (pictureCutShort(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size()))
-        return fail(why, cutShortReason());
+    if (format.isEmpty()) {
+        fail(why, notAPicture());
+        return {};
+    }
+    // A header that states more than the limit is told as such, whatever data
+    // follows it.
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    reader.setDecideFormatFromContent(false);
+    if (const QSize size = reader.size(); size.isValid() && !pictureSizeAllowed(size)) {
+        fail(why, tooLarge(size));
+        return {};
+    }
+    if (pictureCutShort(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size())) {
+        fail(why, cutShortReason());
+        return {};
+    }
+    return format;
+}
+
+namespace {
+
+QImage decode(const QByteArray& bytes, const QByteArray& format, QString* why)
+{
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
@@ -129,20 +159,47 @@ QImage readPictureBytes(const QByteArray& bytes, QString* why)
     return read(reader, why);
 }
 
-QImage readPictureFile(const QString& path, QString* why)
+} // namespace
+
+QImage readPictureBytes(const QByteArray& bytes, QString* why)
+{
+    const QByteArray format = checkPictureBytes(bytes, why);
+    return format.isEmpty() ? QImage() : decode(bytes, format, why);
+}
+
+QByteArray readPictureFileBytes(const QString& path, QByteArray& bytes, QString* why)
 {
     // Opened once, without waiting: a pipe named like a picture is refused at
     // once rather than waited on, and the file looked at is the file read.
     QFile file;
     QString reason;
-    if (!platform::TextFile::openRegularFile(path, file, &reason))
-        return fail(why, reason);
-    QByteArray bytes;
+    if (!platform::TextFile::openRegularFile(path, file, &reason)) {
+        fail(why, reason);
+        return {};
+    }
+    // Judged by its first bytes before the rest is read: a gigabyte of
+    // something else is told no picture at once, not after it is all in memory.
+    if (pictureFormatOf(file.read(kSignatureBytes)).isEmpty()) {
+        fail(why, file.error() == QFileDevice::NoError ? notAPicture() : file.errorString());
+        return {};
+    }
     bool tooLarge = false;
-    if (!platform::TextFile::readOpenFile(file, bytes, &reason, kMaxPictureFileBytes, &tooLarge))
-        return fail(why, tooLarge ? QStringLiteral("the file is too large for a picture the suite opens (%1).").arg(reason)
-                                  : reason);
-    return readPictureBytes(bytes, why);
+    if (!platform::TextFile::readOpenFile(file, bytes, &reason, kMaxPictureFileBytes, &tooLarge)) {
+        fail(why, tooLarge ? QStringLiteral("the file is too large for a picture the suite opens (%1).").arg(reason)
+                           : reason);
+        return {};
+    }
+    const QByteArray format = checkPictureBytes(bytes, why);
+    if (format.isEmpty())
+        bytes.clear();
+    return format;
+}
+
+QImage readPictureFile(const QString& path, QString* why)
+{
+    QByteArray bytes;
+    const QByteArray format = readPictureFileBytes(path, bytes, why);
+    return format.isEmpty() ? QImage() : decode(bytes, format, why);
 }
 
 QString notEnoughMemory(const QSize& size)

@@ -41,6 +41,16 @@ inline constexpr qint64 kMaxPictureFileBytes = kMaxPicturePixels * 4 + 64LL * 10
 // The same for a file's bytes already in memory.
 [[nodiscard]] QImage readPictureBytes(const QByteArray& bytes, QString* why = nullptr);
 
+// The first half of readPictureFile, for a reader that decodes the picture its
+// own way (smaller, a row at a time): the file opened and judged as above, its
+// first bytes looked at before the rest is read, into `bytes`. The kind the
+// bytes hold ("jpeg", …, as pictureFormatOf names it), or empty with `why` set
+// when the file is no picture, is cut short or cannot be read.
+[[nodiscard]] QByteArray readPictureFileBytes(const QString& path, QByteArray& bytes, QString* why = nullptr);
+// The checks of the same for bytes already in memory: their kind, or empty with
+// `why` set when they are no picture or are cut short.
+[[nodiscard]] QByteArray checkPictureBytes(const QByteArray& bytes, QString* why = nullptr);
+
 // Why a picture of `size` could not be held: "there is not enough memory for …".
 [[nodiscard]] QString notEnoughMemory(const QSize& size);
 

@@ -110,8 +110,13 @@ bool jpegCutShort(const uchar* d, qint64 n)
     }
 }
 
-// Run-length rows end with an end-of-bitmap code (some writers stop after the
-// last row's end-of-line instead); a file that stops before either is cut.
+// Run-length rows end with an end-of-line code and the picture with an
+// end-of-bitmap code (some writers stop after the last row's end-of-line
+// instead). Rows are reached by those codes and by a move down (a delta), so a
+// frame of many rows needs codes for every one of them: a file that stops before
+// its last row, or ends the picture there early, cannot fill the frame it claims
+// (a thousand bytes stating 16384 x 16384 pixels had the decoder fill a gigabyte
+// for nearly a minute from nothing) and is cut short.
 bool rleCutShort(const uchar* d, qint64 n, qint64 offset, qint64 height, bool fourBit)
 {
     qint64 pos = offset;
@@ -125,7 +130,8 @@ bool rleCutShort(const uchar* d, qint64 n, qint64 offset, qint64 height, bool fo
         if (code == 0) {
             ++rows;
         } else if (code == 1) {
-            return false;
+            // The last row may end with the picture's own end code.
+            return rows < height - 1;
         } else if (code == 2) {
             if (pos + 2 > n)
                 return true;
@@ -211,30 +217,60 @@ bool gifCutShort(const uchar* d, qint64 n)
         if (pos + 9 > n)
             return true;
         const uchar flags = d[pos + 8];
+        const qint64 pixels = qint64(le16(d + pos + 4)) * le16(d + pos + 6);
         pos += 9;
         if (flags & 0x80)
             pos += 3LL << ((flags & 7) + 1);
         pos += 1; // the code size
         if (pos > n)
             return true;
-        return !skipBlocks();
+        const qint64 start = pos;
+        if (!skipBlocks())
+            return true;
+        // The coded data must be able to fill the picture: a code takes at least
+        // two bits and gives at most as many pixels as the code table holds
+        // (4096), so a picture needs a byte of data for every 16384 pixels.
+        const qint64 dataBytes = pos - start;
+        return pixels > dataBytes * 4 * 4096;
     }
 }
 
-// The chunks must reach IEND whole.
+// The chunks must reach IEND whole, and the compressed data must be able to
+// fill the frame the header states: deflate gives at most 1032 bytes for each
+// byte it reads, and every row of the frame is a filter byte and its pixels.
 bool pngCutShort(const uchar* d, qint64 n)
 {
     qint64 pos = 8;
+    qint64 width = 0;
+    qint64 height = 0;
+    qint64 bitsPerPixel = 0;
+    qint64 compressed = 0;
     for (;;) {
         if (pos + 8 > n)
             return true;
         const qint64 length = be32(d + pos);
-        const bool end = std::memcmp(d + pos + 4, "IEND", 4) == 0;
+        const uchar* type = d + pos + 4;
+        const bool end = std::memcmp(type, "IEND", 4) == 0;
+        if (std::memcmp(type, "IHDR", 4) == 0 && length >= 13 && pos + 8 + 13 <= n) {
+            width = be32(d + pos + 8);
+            height = be32(d + pos + 12);
+            static const int kChannels[] = {1, 0, 3, 1, 2, 0, 4};
+            const uchar colour = d[pos + 17];
+            bitsPerPixel = colour < 7 ? qint64(kChannels[colour]) * d[pos + 16] : 0;
+        } else if (std::memcmp(type, "IDAT", 4) == 0) {
+            compressed += length;
+        }
         pos += 12 + length;
         if (pos > n)
             return true;
-        if (end)
-            return false;
+        if (!end)
+            continue;
+        if (width <= 0 || height <= 0 || bitsPerPixel <= 0)
+            return false; // damaged, not cut: the reader refuses it
+        constexpr qint64 kMostPerByte = 1032;
+        constexpr qint64 kSlack = 1024; // the stream's header, first bytes and check
+        const qint64 row = 1 + (width * bitsPerPixel + 7) / 8;
+        return height > (compressed * kMostPerByte + kSlack) / row;
     }
 }
 
@@ -265,6 +301,15 @@ bool pictureFileCutShort(const QString& path)
 
 bool pictureFileCutShort(QFile& file)
 {
+    // Judged by its first bytes before the rest is read: a file of no kind this
+    // tells about is not read whole for nothing.
+    if (!file.seek(0))
+        return false;
+    const QByteArray head = file.read(8);
+    file.seek(0);
+    if (!(head.startsWith("\xFF\xD8") || head.startsWith("BM") || head.startsWith("GIF8") ||
+          head.startsWith("\x89PNG\r\n\x1a\n")))
+        return false;
     // Read into memory, never mapped: another program that cuts the file short
     // meanwhile would make the pages past its new end fault.
     QByteArray bytes;

@@ -141,10 +141,12 @@ Result ComposeMail(const Mail& mail, const QString& folder, const Opener& open)
                            .arg(QDir::toNativeSeparators(mail.AttachmentPath), reason);
         return result;
     }
-    const QByteArray attachment = source.readAll();
-    if (source.error() != QFileDevice::NoError) {
+    // Its size is asked of the open file first: a file past the bound (a sparse
+    // file of gigabytes takes no disk) is refused without being read.
+    QByteArray attachment;
+    if (!platform::TextFile::readOpenFile(source, attachment, &reason, kMaxAttachmentBytes)) {
         result.error = QStringLiteral("The attachment %1 cannot be read: %2")
-                           .arg(QDir::toNativeSeparators(mail.AttachmentPath), source.errorString());
+                           .arg(QDir::toNativeSeparators(mail.AttachmentPath), reason);
         return result;
     }
     source.close();

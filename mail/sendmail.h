@@ -47,6 +47,11 @@ struct Result {
     explicit operator bool() const { return ok; }
 };
 
+// The largest file attached whole to a message: it is read into memory and
+// written out again in base64, a third larger, which no mail server takes much
+// past this anyway.
+inline constexpr qint64 kMaxAttachmentBytes = 64LL * 1024 * 1024;
+
 // Reads the attachment, writes the message file `folder` + "~temp.eml" (whole or
 // not at all) and opens it. An attachment that cannot be read is reported and no
 // message is written or opened.

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <optional>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -16,10 +18,14 @@ namespace scrivane {
 namespace ModAss {
 namespace {
 
-QByteArray readFile(const QString& path)
+// The whole file, within the bound of a small file: a larger one (a sparse file
+// of gigabytes takes no disk) is not read, and nothing is kept of it.
+std::optional<QByteArray> readFile(const QString& path)
 {
-    QFile f;
-    return platform::TextFile::openRegularFile(path, f) ? f.readAll() : QByteArray();
+    QByteArray bytes;
+    if (!platform::TextFile::readBytes(path, bytes))
+        return std::nullopt;
+    return bytes;
 }
 
 bool writeFile(const QString& path, const QByteArray& data)
@@ -31,8 +37,10 @@ bool writeFile(const QString& path, const QByteArray& data)
 // a "<name>.absent" mark when it does not.
 bool keep(const QString& path, const QString& folder, const QString& name)
 {
-    if (QFileInfo(path).isFile())
-        return writeFile(QDir(folder).filePath(name), readFile(path));
+    if (QFileInfo(path).isFile()) {
+        const std::optional<QByteArray> bytes = readFile(path);
+        return bytes && writeFile(QDir(folder).filePath(name), *bytes);
+    }
     return writeFile(QDir(folder).filePath(name + QStringLiteral(".absent")), QByteArray());
 }
 
@@ -40,8 +48,10 @@ bool keep(const QString& path, const QString& folder, const QString& name)
 bool putBack(const QString& path, const QString& folder, const QString& name)
 {
     const QString copy = QDir(folder).filePath(name);
-    if (QFileInfo(copy).isFile())
-        return writeFile(path, readFile(copy));
+    if (QFileInfo(copy).isFile()) {
+        const std::optional<QByteArray> bytes = readFile(copy);
+        return bytes && writeFile(path, *bytes);
+    }
     if (QFileInfo::exists(QDir(folder).filePath(name + QStringLiteral(".absent"))))
         return !QFileInfo::exists(path) || QFile::remove(path);
     return false;

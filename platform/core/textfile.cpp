@@ -178,6 +178,13 @@ std::optional<QByteArray> readAtMost(const QString& path, QString* error, qint64
 
 } // namespace
 
+qint64 shownFileLimit(const QString& mimeName)
+{
+    if (mimeName.startsWith(QLatin1String("audio/")) || mimeName.startsWith(QLatin1String("video/")))
+        return -1;
+    return mimeName.startsWith(QLatin1String("image/")) ? kShownPictureLimit : kShownTextLimit;
+}
+
 int openRegularDescriptor(const QString& path, int* error)
 {
     const auto fail = [error](int number) {
@@ -185,11 +192,15 @@ int openRegularDescriptor(const QString& path, int* error)
             *error = number;
         return -1;
     };
-    // Opened without blocking (a pipe with no writer would wait for one) and then
-    // looked at: a name swapped for a pipe between a look and the open cannot make
-    // the reader wait either.
+    // Looked at first, so that no pipe, device or socket is ever opened (opening
+    // one has effects of its own: a writer waiting on a pipe is let go, a device
+    // may act); then opened without blocking (a pipe with no writer would wait for
+    // one) and looked at again: a name swapped for a pipe between the look and the
+    // open cannot make the reader wait either.
     const QByteArray native = QFile::encodeName(path);
     struct stat st {};
+    if (!path.isEmpty() && ::stat(native.constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        return fail(S_ISDIR(st.st_mode) ? EISDIR : 0);
     const int fd = path.isEmpty() ? -1 : ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         const int why = path.isEmpty() ? ENOENT : errno;

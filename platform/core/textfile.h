@@ -30,6 +30,17 @@ namespace TextFile {
 // above this size rather than read, whatever they hold.
 inline constexpr qint64 kSmallFileLimit = 16 * 1024 * 1024;
 
+// The most bytes a web view of the suite is given of a local file it shows. The
+// engine holds a page, a frame, a script, a style sheet or a font whole in
+// memory, and a picture whole until it is drawn: a larger file (a sparse file of
+// gigabytes takes no room on the disk) would grow the program without end while
+// the page stays blank. Sounds and films are read piece by piece as they play.
+inline constexpr qint64 kShownTextLimit = 64 * 1024 * 1024;
+inline constexpr qint64 kShownPictureLimit = 256 * 1024 * 1024;
+// The bound above for a file shown as the kind of file `mimeName` names
+// ("text/css", "image/png", …); -1 for sounds and films, which have none.
+[[nodiscard]] qint64 shownFileLimit(const QString& mimeName);
+
 [[nodiscard]] QString decode(const QByteArray& bytes, TextEncoding* detected = nullptr);
 [[nodiscard]] QString fromWindows1252(const QByteArray& bytes);
 // UTF-8 bytes as text. Unlike QString::fromUtf8, which drops a leading EF BB BF,

@@ -247,6 +247,13 @@ public:
         static const QMimeDatabase mimes;
         // Its kind is read from the file opened, never from the name again.
         const QByteArray type = mimes.mimeTypeForFileNameAndData(path, file).name().toUtf8();
+        // A file larger than the engine may hold (a sparse file of gigabytes) would
+        // grow the program without end while the page waits for it.
+        if (const qint64 limit = TextFile::shownFileLimit(QString::fromUtf8(type));
+            limit >= 0 && file->size() > limit) {
+            job->fail(QWebEngineUrlRequestJob::RequestDenied);
+            return;
+        }
         file->seek(0);
         job->reply(type, file);
     }

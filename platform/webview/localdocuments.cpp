@@ -1,14 +1,19 @@
 #include "platform/webview/localdocuments.h"
 
 #include "platform/core/textfile.h"
+#include "platform/webview/localfiles.h"
 #include "platform/webview/localframes.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QMimeDatabase>
 #include <QPointer>
 #include <QTimer>
 #include <QWebEngineHistory>
 #include <QWebEngineNavigationRequest>
+#include <QWebEngineScript>
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
 
@@ -58,6 +63,30 @@ private:
         const QUrl url = request.url();
         // A local page may be asked for at an address of the suite's local scheme.
         const QUrl file = LocalFrames::toFileAddress(url);
+        // A file the engine may not read or hold (a pipe, a device, a file of
+        // gigabytes), however the window was sent to it: the window says why.
+        if (file.isLocalFile()) {
+            const QString path = file.toLocalFile();
+            const QString why =
+                LocalFilesInterceptor::refusal(path, QWebEngineUrlRequestInfo::ResourceTypeMainFrame);
+            if (!why.isEmpty()) {
+                request.reject();
+                // Said in the page shown, by a script of the suite's own (a window
+                // takes no page of its own making from outside): the page the user
+                // left gives way to the reason.
+                const QString text =
+                    QStringLiteral("The file %1 is not shown: %2").arg(QDir::toNativeSeparators(path), why);
+                const QByteArray literal = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+                page_->runJavaScript(
+                    QStringLiteral("(() => { const b = document.createElement('body');"
+                                   " const p = document.createElement('p'); p.textContent = %1[0];"
+                                   " b.appendChild(p); if (document.body) document.body.replaceWith(b);"
+                                   " else document.documentElement.appendChild(b); document.title = 'Not shown'; })()")
+                        .arg(QString::fromUtf8(literal)),
+                    QWebEngineScript::ApplicationWorld);
+                return;
+            }
+        }
         const bool scriptless = file.isLocalFile() && !runsScripts(file.toLocalFile());
         // Asked for again, a navigation is the window's own, which the engine
         // lets reach the web: a document without scripts that sends itself to

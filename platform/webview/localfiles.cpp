@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <atomic>
 
+#include <sys/stat.h>
+
 namespace platform {
 
 namespace {
@@ -295,34 +297,60 @@ bool LocalFilesInterceptor::ofTree(const QString& path, const QString& root)
            target.permissions().testFlag(QFileDevice::ReadOther);
 }
 
+QString LocalFilesInterceptor::refusal(const QString& path, Type type)
+{
+    struct stat st {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return QString();
+    if (S_ISDIR(st.st_mode) && type == Type::ResourceTypeMainFrame)
+        return QString();
+    if (!S_ISREG(st.st_mode))
+        return QStringLiteral("it is not a regular file (a folder, a device, a pipe or a socket).");
+    qint64 limit = TextFile::kShownTextLimit;
+    if (type == Type::ResourceTypeMedia)
+        limit = -1;
+    else if (type == Type::ResourceTypeImage || type == Type::ResourceTypeFavicon)
+        limit = TextFile::kShownPictureLimit;
+    else if (type == Type::ResourceTypeMainFrame || isSubDocument(type))
+        // The whole window or a frame shows a file as what its name says it is.
+        limit = TextFile::shownFileLimit(
+            QMimeDatabase().mimeTypeForFile(QFileInfo(path).fileName(), QMimeDatabase::MatchExtension).name());
+    if (limit < 0 || st.st_size <= limit)
+        return QString();
+    return QStringLiteral("it holds %1 bytes, more than the %2 bytes a page of the suite is given of a file.")
+        .arg(qint64(st.st_size))
+        .arg(limit);
+}
+
 bool LocalFilesInterceptor::allows(const QUrl& request, const QUrl& page, Type type)
 {
     if (LocalFrames::isFrameAddress(request)) {
         // A local page of HTML shown whole at its tree address.
         if (type == Type::ResourceTypeMainFrame)
-            return LocalFrames::isTreeAddress(request);
+            return LocalFrames::isTreeAddress(request) && refusal(LocalFrames::filePath(request), type).isEmpty();
         // Otherwise only a local page's sub-documents and what they load,
         // inside its tree (and the workers a page at its tree address makes of
         // the tree's scripts); never for a page from elsewhere.
         const QString path = LocalFrames::filePath(request);
         const bool worker = isWorkerLoad(type) && LocalFrames::isTreeAddress(page) &&
                             request.host() == page.host();
-        return (isShownLoad(type) || worker) && TextFile::isRegularFile(path) && isOfKind(path, type) &&
-               (ofTree(path, treeOf(page)) || isNamedLoad(path, page, type));
+        return (isShownLoad(type) || worker) && TextFile::isRegularFile(path) && refusal(path, type).isEmpty() &&
+               isOfKind(path, type) && (ofTree(path, treeOf(page)) || isNamedLoad(path, page, type));
     }
     if (!request.isLocalFile())
         return true;
-    // The page itself: whatever the user opens.
+    const QString path = request.toLocalFile();
+    // The page itself: whatever the user opens, typed, followed, refreshed or
+    // reloaded, that the engine can read and hold.
     if (type == Type::ResourceTypeMainFrame)
-        return true;
+        return refusal(path, type).isEmpty();
     if (!isShownLoad(type))
         return false;
-    const QString path = request.toLocalFile();
     // A folder shown inside a page would be a listing of its files. A pipe, device
     // or socket the page names would hold the engine's reader for ever (a pipe
     // nobody writes to), or read without end: only a regular file is read (a name
     // of nothing the engine finds missing by itself).
-    if (!TextFile::isRegularFileOrMissing(path))
+    if (!TextFile::isRegularFileOrMissing(path) || !refusal(path, type).isEmpty())
         return false;
     if (!isOfKind(path, type))
         return false;

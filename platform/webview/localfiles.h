@@ -23,6 +23,16 @@ public:
     [[nodiscard]] static bool allows(const QUrl& request, const QUrl& page,
                                      QWebEngineUrlRequestInfo::ResourceType type);
 
+    // Why the local file at `path` may not be loaded for a load of `type`, or
+    // empty when it may. A pipe, device or socket is never read (a pipe nobody
+    // writes to would hold the engine's reader, and so the program, for ever; a
+    // device reads without end), nor a folder inside a page; the whole window
+    // may show a folder's listing. A file larger than the engine may hold
+    // (TextFile::shownFileLimit, by what the load or the file's name makes of
+    // it) is refused with its size. A name of nothing, or a link loop, is left
+    // to the engine, which finds nothing there itself.
+    [[nodiscard]] static QString refusal(const QString& path, QWebEngineUrlRequestInfo::ResourceType type);
+
     // Whether a request for the network address `request` may go out, made for
     // the page at `page` by the document at `initiator`: from a local page only
     // its links and what a page without scripts shows (pictures, style sheets,

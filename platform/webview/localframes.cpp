@@ -303,7 +303,14 @@ void Handler::requestStarted(QWebEngineUrlRequestJob* job)
         job->fail(QWebEngineUrlRequestJob::RequestDenied);
         return;
     }
-    job->reply(shownType(path), file);
+    // Nor would a file larger than the engine may hold be read without end.
+    const QByteArray type = shownType(path);
+    const qint64 limit = TextFile::shownFileLimit(QString::fromLatin1(type));
+    if (limit >= 0 && file->size() > limit) {
+        job->fail(QWebEngineUrlRequestJob::RequestDenied);
+        return;
+    }
+    job->reply(type, file);
 }
 
 } // namespace platform::LocalFrames

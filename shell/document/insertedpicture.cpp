@@ -128,29 +128,26 @@ bool isPictureFile(const QString& path)
 Picture read(const QString& path, int maxDisplayWidth)
 {
     Picture out;
-    QFile file;
-    QString reason;
-    if (!platform::TextFile::openRegularFile(path, file, &reason)) {
-        out.error = QStringLiteral("Cannot read the picture %1: %2").arg(QDir::toNativeSeparators(path), reason);
-        return out;
-    }
-    // Read into memory as every picture is, within the size a picture of the
-    // suite's limit may have, and taken as the kind its bytes say.
+    // Read as every picture of the suite is: opened without waiting, judged by
+    // its first bytes, read within the size a picture of the suite's limit may
+    // have, taken as the kind its bytes say, and refused when it is cut short or
+    // its data cannot fill the frame it claims.
     QByteArray bytes;
-    if (!platform::TextFile::readOpenFile(file, bytes, &reason, imaging::kMaxPictureFileBytes)) {
+    QString reason;
+    const QByteArray format = imaging::readPictureFileBytes(path, bytes, &reason);
+    if (format.isEmpty()) {
         out.error = QStringLiteral("Cannot read the picture %1: %2").arg(QDir::toNativeSeparators(path), reason);
         return out;
     }
-    const QByteArray format = imaging::pictureFormatOf(bytes);
+    if (!QList<QByteArray>{"png", "jpeg", "bmp", "gif"}.contains(format)) {
+        out.error = QStringLiteral("%1 is not a PNG, JPEG, BMP or GIF picture.").arg(QDir::toNativeSeparators(path));
+        return out;
+    }
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, format);
     reader.setDecideFormatFromContent(false);
-    if (!QList<QByteArray>{"png", "jpeg", "bmp", "gif"}.contains(format)) {
-        out.error = QStringLiteral("%1 is not a PNG, JPEG, BMP or GIF picture.").arg(QDir::toNativeSeparators(path));
-        return out;
-    }
     // A picture larger than the document can show well is decoded smaller; the
     // limit keeps a hostile header from asking for gigabytes.
     const int previousLimit = QImageReader::allocationLimit();

@@ -7,6 +7,9 @@
 #include "tests/downloader/peers.h"
 #include "tests/support/localfileprobe.h"
 #include "tests/support/scriptcontextsprobe.h"
+#include "tests/support/nameswapper.h"
+#include "tests/support/pagescript.h"
+#include "tests/support/pipenavigation.h"
 #include "tests/support/sphinxdoc.h"
 #include "tests/support/localxmldocuments.h"
 #include "tests/support/testenv.h"
@@ -2999,4 +3002,81 @@ TEST_F(DownloaderWindow, AFailedFtpTransferClaimsNoTimeLeft)
     EXPECT_FALSE(boxes.shown.isEmpty());
     EXPECT_EQ(status(w), "Download Aborted");
     EXPECT_EQ(child<QLabel>(w, "lblRemaining")->text(), QString());
+}
+
+// Edit › Properties tells the page's type from the file it opens once: asked again
+// and again while another program keeps swapping the page's name (it has no
+// extension, so only what it holds tells) between the page and a pipe nobody
+// writes to, it never waits on the pipe.
+TEST_F(DownloaderWindow, PropertiesTellTheTypeWithoutWaitingOnAPipeSwappedInForThePage)
+{
+    const QString regular = files.filePath("regular");
+    ASSERT_TRUE(peers::writeFile(regular, "<!DOCTYPE html>\n<html><head><title>Swapped</title></head><body>text</body></html>\n"));
+    testenv::UnwrittenPipe pipe(files.filePath("pipe"));
+    ASSERT_TRUE(pipe.made());
+    const QString name = files.filePath("page");
+    ASSERT_TRUE(QFile::link(regular, name));
+    frmMain* w = open({});
+    ASSERT_TRUE(browse(w, QUrl::fromLocalFile(name).toString()));
+    QStringList types;
+    w->execDialog = [&](QDialog& dialog) {
+        if (dialog.objectName() == "frmProperties")
+            types << child<QLabel>(&dialog, "lblType")->text();
+        return true;
+    };
+    QFile::remove(name);
+    testenv::NameSwapper swapper(name, regular, pipe.path());
+    EXPECT_TRUE(pipe.endsWithoutAWriter([&] {
+        for (int i = 0; i < 300; ++i)
+            child<QAction>(w, "mnuEditPropert")->trigger();
+    }));
+    swapper.stop();
+    EXPECT_EQ(types.size(), 300);
+    EXPECT_TRUE(types.contains("text/html"));
+}
+
+// A local page that sends the Browser tab to a pipe of its folder (a refresh of its
+// own, a link clicked, its script, Reload after another program swapped the page
+// for a pipe): the tab says why it is not shown, and once the window is closed no
+// reader of the engine is left waiting on the pipe, which would keep the program
+// from ever ending.
+TEST_F(DownloaderWindow, APageThatSendsTheBrowserToAPipeIsRefusedAndLeavesNoReaderOnceClosed)
+{
+    for (const testenv::PipeNavigation& row : testenv::kPipeNavigations) {
+        SCOPED_TRACE(row.how);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        testenv::UnwrittenPipe pipe(dir.filePath("nav.html"));
+        ASSERT_TRUE(pipe.made());
+        const QString page = dir.filePath("page.html");
+        ASSERT_TRUE(peers::writeFile(page, row.page));
+        const QString watched = row.swap ? page : pipe.path();
+        {
+            frmMain* w = open({});
+            auto* view = child<QWebEngineView>(w, "WebBrowser1");
+            const auto text = [&] {
+                const auto shown = testenv::runPageScript(view->page(),
+                                                          "document.body ? document.body.innerText : ''",
+                                                          QWebEngineScript::ApplicationWorld, 20000);
+                return shown ? shown->toString() : QString();
+            };
+            child<QLineEdit>(w, "txtURL")->setText(QUrl::fromLocalFile(page).toString());
+            child<QPushButton>(w, "Command2")->click();
+            if (row.click || row.swap) {
+                ASSERT_TRUE(testenv::noReaderWaitsUntil(pipe.path(), [&] { return !text().isEmpty(); }));
+                if (row.click)
+                    ASSERT_TRUE(testenv::runPageScript(view->page(), QString::fromLatin1(row.click),
+                                                       QWebEngineScript::ApplicationWorld, 20000));
+                if (row.swap) {
+                    ASSERT_EQ(::rename(QFile::encodeName(pipe.path()).constData(), QFile::encodeName(page).constData()), 0);
+                    view->page()->triggerAction(QWebEnginePage::Reload);
+                }
+            }
+            EXPECT_TRUE(testenv::noReaderWaitsUntil(watched, [&] { return text().contains("not shown"); }));
+            EXPECT_TRUE(text().contains("not a regular file")) << text().toStdString();
+            windows.removeAll(w);
+            delete w;
+        }
+        EXPECT_FALSE(testenv::readerWaitsOn(watched)) << "a reader still waits once the window is closed";
+    }
 }

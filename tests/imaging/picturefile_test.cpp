@@ -1,6 +1,8 @@
 #include "imaging/picturefile.h"
 #include "imaging/wholepicture.h"
 
+#include "tests/picture/cutpictures.h"
+#include "tests/support/bytesread.h"
 #include "tests/support/unwrittenpipe.h"
 
 #include <QBuffer>
@@ -332,5 +334,71 @@ TEST(PictureFile, AJpegWhoseHeaderStatesMoreThanItsDataHoldsIsRefusedUndecoded)
             EXPECT_EQ(image.size(), row.read);
             EXPECT_LT(qAbs(qGreen(image.pixel(row.read.width() - 1, row.read.height() - 1)) - row.green), 12);
         }
+    }
+}
+
+// Files of every coded kind that end where their structure says, but whose data
+// could never fill the 16384 x 16384 frame their header states, are refused as
+// cut short before a pixel is decoded; pictures of one colour, which pack the
+// most pixels into the fewest bytes a writer makes, are still read.
+TEST(PictureFile, APictureWhoseDataCannotFillItsFrameIsRefusedUndecoded)
+{
+    for (const picturetest::PictureFile& hollow : picturetest::hollowPictureFiles()) {
+        SCOPED_TRACE(hollow.name.toStdString());
+        EXPECT_TRUE(imaging::pictureCutShort(reinterpret_cast<const uchar*>(hollow.bytes.constData()),
+                                             hollow.bytes.size()));
+        QString why;
+        EXPECT_TRUE(imaging::readPictureBytes(hollow.bytes, &why).isNull());
+        EXPECT_EQ(why, imaging::cutShortReason());
+    }
+    EXPECT_EQ(picturetest::hollowPictureFiles().size(), 4);
+
+    QImage plain(4000, 3000, QImage::Format_RGB32);
+    plain.fill(qRgb(30, 160, 90));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QList<picturetest::PictureFile> whole = picturetest::wholePictureFiles();
+    for (const char* type : {"png", "bmp"}) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(plain.save(&buffer, type));
+        whole.append({QStringLiteral("plain.") + QLatin1String(type), bytes, plain.size()});
+    }
+    imaging::GIF writer;
+    const QString gif = dir.filePath(QStringLiteral("plain.gif"));
+    ASSERT_TRUE(writer.SaveGIF(plain, gif, false, 0));
+    QFile written(gif);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    whole.append({QStringLiteral("plain.gif"), written.readAll(), plain.size()});
+    for (const picturetest::PictureFile& file : whole) {
+        SCOPED_TRACE(file.name.toStdString());
+        QString why;
+        const QImage image = imaging::readPictureBytes(file.bytes, &why);
+        ASSERT_FALSE(image.isNull()) << why.toStdString();
+        EXPECT_EQ(image.size(), file.size);
+    }
+}
+
+// A file is judged by its first bytes before the rest is read: a gigabyte of
+// zeros under a picture's name is told no picture after a few bytes read.
+TEST(PictureFile, AFileIsJudgedByItsFirstBytesBeforeTheRestIsRead)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const char* name : {"zeros.png", "zeros.jpg", "zeros.bmp"}) {
+        SCOPED_TRACE(name);
+        const QString path = dir.filePath(QLatin1String(name));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(qint64(1000) * 1024 * 1024)); // sparse: no disk taken
+        file.close();
+        const qint64 before = testenv::bytesRead();
+        ASSERT_GE(before, 0);
+        QString why;
+        EXPECT_TRUE(imaging::readPictureFile(path, &why).isNull());
+        EXPECT_TRUE(why.startsWith(QLatin1String("it is not a picture"))) << why.toStdString();
+        EXPECT_FALSE(imaging::pictureFileCutShort(path));
+        EXPECT_LT(testenv::bytesRead() - before, 1024 * 1024);
     }
 }

@@ -2,6 +2,7 @@
 // (Python's email package), the way a mail client would read it.
 #include "mail/mimetext.h"
 #include "mail/sendmail.h"
+#include "tests/support/bytesread.h"
 #include "tests/support/unwrittenpipe.h"
 
 #include <QDir>
@@ -310,6 +311,32 @@ TEST_F(MailComposer, APipeADeviceOrAFolderAsTheAttachmentIsRefusedAtOnce)
         EXPECT_FALSE(opened);
         EXPECT_TRUE(result.error.contains(QStringLiteral("not a regular file"))) << result.error.toStdString();
     }
+}
+
+// An attachment past the bound (a sparse file: it takes no disk) is refused with
+// the reason before it is read, and nothing is written or opened.
+TEST_F(MailComposer, AnAttachmentPastTheBoundIsRefusedUnread)
+{
+    const QString big = dir.filePath(QStringLiteral("big.rtf"));
+    {
+        QFile file(big);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(SendMail::kMaxAttachmentBytes + 1));
+    }
+    SendMail::Mail mail = documentMail();
+    mail.AttachmentPath = big;
+    bool opened = false;
+    const QString folder = dir.filePath(QStringLiteral("out"));
+    const qint64 before = testenv::bytesRead();
+    const SendMail::Result result = SendMail::ComposeMail(mail, folder, [&](const QString&) {
+        opened = true;
+        return platform::LaunchResult{true, {}};
+    });
+    EXPECT_LT(testenv::bytesRead() - before, 1024 * 1024);
+    EXPECT_FALSE(result);
+    EXPECT_FALSE(opened);
+    EXPECT_TRUE(result.error.contains(QStringLiteral("limit"))) << result.error.toStdString();
+    EXPECT_FALSE(QFile::exists(QDir(folder).filePath(QStringLiteral("~temp.eml"))));
 }
 
 TEST(MailComposerFolder, AppFolderIsTheSuiteRootWithATrailingSlash)

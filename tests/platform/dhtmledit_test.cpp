@@ -1,12 +1,14 @@
 #include "platform/dhtmledit/dhtmledit.h"
 
 #include "tests/support/clicktaken.h"
+#include "tests/support/familymemory.h"
 #include "tests/support/localfileprobe.h"
 #include "tests/support/pagescript.h"
 #include "tests/support/slowdown.h"
 #include "tests/support/unwrittenpipe.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 #include <QFile>
@@ -18,6 +20,7 @@
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 
 #include "tests/shell/waitfor.h"
@@ -27,6 +30,7 @@
 #include <algorithm>
 
 #include <cmath>
+#include <cstdio>
 #include <iterator>
 #include <random>
 #include <string>
@@ -854,3 +858,55 @@ TEST_F(DhtmlEditTest, DesignViewOfALocalPageRunsNoScriptThatReadsFiles)
 }
 
 } // namespace
+
+// A page whose style sheet and picture beside it are 50 GB sparse files (they take
+// no disk): both views show the page at once without them, and the engine's
+// memory stays where it was instead of growing by gigabytes.
+TEST_F(DhtmlEditTest, FilesBesideThePagePastTheSizeBoundAreNotReadWhole)
+{
+    for (const char* name : {"huge.css", "huge.png"}) {
+        QFile file(dir.filePath(QLatin1String(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(qint64(50) * 1024 * 1024 * 1024));
+    }
+    const QString page = write(QStringLiteral("page.html"),
+                               "<html><head><title>Huge</title><link rel=\"stylesheet\" href=\"huge.css\"></head>"
+                               "<body><img src=\"huge.png\"><p>after</p></body></html>");
+    // Each file the page names tells the page it failed; one read whole never does.
+    QWebEngineScript failures;
+    failures.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    failures.setWorldId(QWebEngineScript::ApplicationWorld);
+    failures.setSourceCode(QStringLiteral(
+        "window.failedLoads = 0;"
+        "window.addEventListener('error', e => { if (e.target && e.target.tagName) ++window.failedLoads; }, true);"));
+    edit->view()->page()->scripts().insert(failures);
+    for (const bool browse : {false, true}) {
+        SCOPED_TRACE(browse ? "browse" : "design");
+        edit->setBrowseMode(browse);
+        const qint64 before = testenv::familyMemory();
+        qint64 peak = before;
+        QSignalSpy complete(edit.get(), &DhtmlEdit::DocumentComplete);
+        ASSERT_TRUE(edit->LoadDocument(page).ok());
+        QElapsedTimer clock;
+        clock.start();
+        const auto settled = [&] {
+            if (complete.isEmpty())
+                return false;
+            const auto failed = testenv::runPageScript(edit->view()->page(), QStringLiteral("window.failedLoads"),
+                                                       QWebEngineScript::ApplicationWorld, kWait);
+            return failed && failed->toInt() == 2;
+        };
+        while (!settled() && clock.elapsed() < 30000) {
+            QTest::qWait(100);
+            peak = std::max(peak, testenv::familyMemory());
+        }
+        EXPECT_TRUE(settled()) << "the page still waits for the files it names";
+        std::printf("%s view: memory %lld MiB before, peak %lld MiB\n", browse ? "browse" : "design",
+                    static_cast<long long>(before >> 20), static_cast<long long>(peak >> 20));
+        EXPECT_FALSE(complete.isEmpty());
+        EXPECT_LT(peak - before, qint64(200) * 1024 * 1024);
+        if (!complete.isEmpty())
+            EXPECT_TRUE(evaluate(QStringLiteral("document.body.innerText")).toString().contains(QLatin1String("after")));
+    }
+    edit->setBrowseMode(false);
+}

@@ -10,16 +10,21 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <random>
+#include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace tf = platform::TextFile;
@@ -1241,4 +1246,55 @@ TEST(TextFileRecordReferences, TheMarksOfALineKeptAsItsBytesAreNoLettersToRefere
     const std::optional<QByteArray> written = record.bytesFor(*referenced);
     ASSERT_TRUE(written.has_value());
     EXPECT_EQ(written->toHex(' '), QByteArray(head + "<p>\x8A\xBF&#233;</p>\r\n" + stray + "</body></html>\r\n").toHex(' '));
+}
+
+// The reader's opener looks at the name before it opens anything, as the writer's
+// does: opening a pipe, device or socket has effects of its own. A writer that
+// waits for a reader to open a pipe is let go by any open of it for reading, so it
+// tells whether the opener opened the pipe before it saw what it was.
+TEST(TextFile, TheReadersOpenerLooksBeforeItOpensAPipe)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString pipe = dir.filePath(QStringLiteral("pipe.txt"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    std::atomic<bool> writerLetGo{false};
+    std::atomic<pid_t> writerThread{0};
+    std::thread writer([&] {
+        writerThread = static_cast<pid_t>(::syscall(SYS_gettid));
+        const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_CLOEXEC);
+        writerLetGo = true;
+        if (fd >= 0)
+            ::close(fd);
+    });
+    // Waits until the writer is inside its open (the system call it is in is
+    // openat, and it sleeps there).
+    const auto waiting = [&] {
+        if (writerThread.load() == 0)
+            return false;
+        QFile call(QStringLiteral("/proc/self/task/%1/syscall").arg(writerThread.load()));
+        return call.open(QIODevice::ReadOnly) &&
+               call.readAll().startsWith(QByteArray::number(SYS_openat) + ' ');
+    };
+    for (int i = 0; i < 20000 && !waiting(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(waiting());
+    int error = -1;
+    EXPECT_LT(tf::openRegularDescriptor(pipe, &error), 0);
+    EXPECT_EQ(error, 0);
+    QFile file;
+    EXPECT_FALSE(tf::openRegularFile(pipe, file));
+    QByteArray bytes;
+    EXPECT_FALSE(tf::readBytes(pipe, bytes));
+    // Had the opener opened the pipe, the writer would be on its way out: it is
+    // given a while to show that (nothing else lets it go meanwhile), then let
+    // go by this test's own open.
+    for (int i = 0; i < 3000 && !writerLetGo.load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const bool before = writerLetGo.load();
+    const int reader = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    writer.join();
+    if (reader >= 0)
+        ::close(reader);
+    EXPECT_FALSE(before) << "the reader's opener opened the pipe before it looked";
 }

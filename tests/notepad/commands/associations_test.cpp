@@ -3,7 +3,9 @@
 #include "notepad/commands/modass.h"
 #include "notepad/commands/notepadcommands.h"
 
+#include "platform/core/textfile.h"
 #include "tests/notepad/commands/fakehost.h"
+#include "tests/support/bytesread.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -299,6 +301,24 @@ TEST_F(DesktopFixture, AFileTooLargeToReadIsNeitherReadNorRewritten)
     ModAss::Associations assoc(places);
     EXPECT_FALSE(assoc.AssociateTextFiles());
     EXPECT_EQ(QFileInfo(places.userList()).size(), huge.size());
+    EXPECT_FALSE(assoc.IsTextAssociated());
+}
+
+// The desktop's cache of entries is kept aside before taking; one past the bound
+// (a sparse file: it takes no disk) is not read whole, and nothing is taken.
+TEST_F(DesktopFixture, ACachePastTheBoundIsNotReadAndNothingIsTaken)
+{
+    QDir().mkpath(QFileInfo(places.cachePath()).absolutePath());
+    {
+        QFile cache(places.cachePath());
+        ASSERT_TRUE(cache.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(cache.resize(platform::TextFile::kSmallFileLimit + 1));
+    }
+    ModAss::Associations assoc(places);
+    const qint64 before = testenv::bytesRead();
+    EXPECT_FALSE(assoc.AssociateTextFiles());
+    EXPECT_LT(testenv::bytesRead() - before, 1024 * 1024);
+    EXPECT_FALSE(QFileInfo::exists(places.entryPath()));
     EXPECT_FALSE(assoc.IsTextAssociated());
 }
 

@@ -8,11 +8,16 @@
 #include "platform/webview/localframes.h"
 #include "platform/webview/webprofile.h"
 
+#include "tests/support/familymemory.h"
 #include "tests/support/nameswapper.h"
 #include "tests/support/pagescript.h"
+#include "tests/support/pipenavigation.h"
 #include "tests/support/unwrittenpipe.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -25,32 +30,25 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
+
+#include <cstdio>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace {
 
+using testenv::noReaderWaitsUntil;
+using testenv::readerWaitsOn;
 using Type = QWebEngineUrlRequestInfo::ResourceType;
 
 bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-// Whether a reader has the pipe open, or waits in opening it: only then does an
-// open for writing that does not wait succeed. The reader is let go (it reads an
-// empty file), so that the engine can end.
-bool readerWaitsOn(const QString& pipe)
-{
-    const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    return true;
 }
 
 // What a page of the folder may name: a file of each kind, by its use.
@@ -199,4 +197,164 @@ TEST(LocalPipes, TheKindOfAFileSwappedForAPipeIsToldWithoutWaiting)
         for (int i = 0; i < 3000; ++i)
             (void)platform::LocalDocuments::runsScripts(name);
     }));
+}
+
+namespace {
+
+// A page as every view of the suite holds one: an address of the suite's local
+// scheme that the whole window is sent to is shown as its file instead, and
+// the guard that turns scripts off for files that may not run them.
+class ViewPage : public QWebEnginePage {
+public:
+    explicit ViewPage(QWebEngineProfile* profile) : QWebEnginePage(profile)
+    {
+        platform::LocalDocuments::guard(*this);
+    }
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override
+    {
+        return !platform::LocalFrames::showFileInstead(*this, url, isMainFrame);
+    }
+};
+
+// The text the page shows.
+QString shownText(QWebEnginePage& page)
+{
+    const auto text = testenv::runPageScript(&page, QStringLiteral("document.body ? document.body.innerText : ''"),
+                                             QWebEngineScript::ApplicationWorld, 20000);
+    return text ? text->toString() : QString();
+}
+
+} // namespace
+
+// A page that sends the whole window to a pipe of its folder, by every way a
+// page or the user goes on (a refresh of its own, a link, its script, an address
+// typed, Reload after another program swapped the page for a pipe): the window is
+// told why and no reader of the engine is left waiting on the pipe, which would
+// keep the program from ever ending once its window closes.
+TEST(LocalPipes, ANavigationToAPipeIsRefusedWithTheReasonAndLeavesNoReaderWaiting)
+{
+    const struct {
+        const char* how;
+        QByteArray page; // page.html; empty: the pipe itself is asked for
+        bool swap;       // the page is swapped for the pipe, then reloaded
+        const char* step; // a script the user's click stands for
+    } rows[] = {
+        {"refresh", "<html><head><meta http-equiv=\"refresh\" content=\"1;url=nav.html\"></head><body>p</body></html>",
+         false, nullptr},
+        {"link", "<html><body><a id=\"go\" href=\"nav.html\">go</a></body></html>", false,
+         "document.getElementById('go').click()"},
+        {"script", "<html><body><script>location.href = 'nav.html';</script></body></html>", false, nullptr},
+        {"typed", "", false, nullptr},
+        {"reload after a swap", "<html><body>page</body></html>", true, nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.how);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        testenv::UnwrittenPipe pipe(dir.filePath(QStringLiteral("nav.html")));
+        ASSERT_TRUE(pipe.made());
+        const QString pagePath = dir.filePath(QStringLiteral("page.html"));
+        if (!row.page.isEmpty())
+            ASSERT_TRUE(writeFile(pagePath, row.page));
+        {
+            QWebEngineProfile profile;
+            platform::secureProfile(profile);
+            ViewPage page(&profile);
+            QList<bool> finished;
+            QObject::connect(&page, &QWebEnginePage::loadFinished, [&](bool ok) { finished.append(ok); });
+            const auto refused = [&] { return shownText(page).contains(QLatin1String("not shown")); };
+            if (row.page.isEmpty()) {
+                page.load(QUrl::fromLocalFile(pipe.path()));
+            } else {
+                page.load(QUrl::fromLocalFile(pagePath));
+                const bool shown = noReaderWaitsUntil(pipe.path(), [&] { return !finished.isEmpty(); });
+                EXPECT_TRUE(shown) << "a reader waited before the page was shown";
+                if (!shown)
+                    continue;
+                if (row.step)
+                    ASSERT_TRUE(testenv::runPageScript(&page, QString::fromLatin1(row.step),
+                                                       QWebEngineScript::ApplicationWorld, 20000));
+                if (row.swap) {
+                    ASSERT_TRUE(finished.value(0));
+                    ASSERT_EQ(::rename(QFile::encodeName(pipe.path()).constData(),
+                                       QFile::encodeName(pagePath).constData()),
+                              0);
+                    page.triggerAction(QWebEnginePage::Reload);
+                }
+            }
+            const QString waited = row.swap ? pagePath : pipe.path();
+            const qsizetype loads = finished.size();
+            EXPECT_TRUE(noReaderWaitsUntil(waited, [&] { return finished.size() > loads && refused(); }));
+            const QString text = shownText(page);
+            EXPECT_TRUE(text.contains(QLatin1String("not shown"))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QLatin1String("not a regular file"))) << text.toStdString();
+        }
+        // The engine's readers of this page are all gone with it.
+        EXPECT_FALSE(readerWaitsOn(row.swap ? pagePath : pipe.path()));
+    }
+}
+
+// A 50 GB sparse file (it takes no disk) named by a page as its script, its style
+// sheet or a picture, or opened as the page itself: the page is shown without it
+// (or says why it is not shown) at once, and the engine's memory stays where it
+// was instead of growing by gigabytes.
+TEST(LocalPipes, AFilePastTheSizeBoundIsRefusedAndTheMemoryStaysBounded)
+{
+    const struct {
+        const char* as;
+        const char* name;
+        QByteArray page; // empty: the file itself is opened
+    } rows[] = {
+        {"page", "huge.html", ""},
+        {"script", "huge.js", "<html><body><script src=\"huge.js\"></script><p>after</p></body></html>"},
+        {"sheet", "huge.css", "<html><head><link rel=\"stylesheet\" href=\"huge.css\"></head><body><p>after</p></body></html>"},
+        {"picture", "huge.png", "<html><body><img src=\"huge.png\"><p>after</p></body></html>"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.as);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString huge = dir.filePath(QLatin1String(row.name));
+        {
+            QFile file(huge);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_TRUE(file.resize(qint64(50) * 1024 * 1024 * 1024));
+        }
+        const QString pagePath = dir.filePath(QStringLiteral("page.html"));
+        if (!row.page.isEmpty())
+            ASSERT_TRUE(writeFile(pagePath, row.page));
+        QWebEngineProfile profile;
+        platform::secureProfile(profile);
+        ViewPage page(&profile);
+        QList<bool> finished;
+        QObject::connect(&page, &QWebEnginePage::loadFinished, [&](bool ok) { finished.append(ok); });
+        // Settled, with its first page shown, before the file is asked for.
+        page.setHtml(QStringLiteral("<p>start</p>"));
+        QSignalSpy started(&page, &QWebEnginePage::loadFinished);
+        ASSERT_TRUE(started.wait(60000));
+        const qint64 before = testenv::familyMemory();
+        qint64 peak = before;
+        const QString expected = row.page.isEmpty() ? QStringLiteral("not shown") : QStringLiteral("after");
+        page.load(QUrl::fromLocalFile(row.page.isEmpty() ? huge : pagePath));
+        QElapsedTimer clock;
+        clock.start();
+        bool shown = false;
+        while (!shown && clock.elapsed() < 30000) {
+            QEventLoop loop;
+            QTimer::singleShot(100, &loop, &QEventLoop::quit);
+            loop.exec();
+            peak = std::max(peak, testenv::familyMemory());
+            shown = finished.size() > 1 && shownText(page).contains(expected);
+        }
+        const qint64 grown = peak - before;
+        ::testing::Test::RecordProperty(std::string("grownKiB_") + row.as, int(grown / 1024));
+        std::printf("%s past the bound: memory %lld MiB before, peak %lld MiB\n", row.as,
+                    static_cast<long long>(before >> 20), static_cast<long long>(peak >> 20));
+        EXPECT_TRUE(shown) << shownText(page).toStdString();
+        if (row.page.isEmpty())
+            EXPECT_TRUE(shownText(page).contains(QLatin1String("bytes"))) << shownText(page).toStdString();
+        EXPECT_LT(grown, qint64(200) * 1024 * 1024);
+    }
 }

@@ -5,6 +5,7 @@
 #include "tests/shell/childgeometry.h"
 #include "tests/shell/waitfor.h"
 #include "tests/support/pagescript.h"
+#include "tests/support/pipenavigation.h"
 #include "tests/support/testenv.h"
 #include "tests/support/unwrittenpipe.h"
 
@@ -1211,3 +1212,52 @@ TEST_F(BrowserTest, KeysShownInTheMenusWorkFromAnywhereInTheFrame)
 }
 
 } // namespace
+
+// A local page that sends the browser window to a pipe of its folder (a refresh of
+// its own, a link clicked, its script, Reload after another program swapped the
+// page for a pipe): the window says why it is not shown, and once the window is
+// closed no reader of the engine is left waiting on the pipe, which would keep
+// Orbisk from ever ending.
+TEST_F(BrowserTest, APageThatSendsTheWindowToAPipeIsRefusedAndLeavesNoReaderOnceClosed)
+{
+    for (const testenv::PipeNavigation& row : testenv::kPipeNavigations) {
+        SCOPED_TRACE(row.how);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        testenv::UnwrittenPipe pipe(dir.filePath(QStringLiteral("nav.html")));
+        ASSERT_TRUE(pipe.made());
+        const QString page = dir.filePath(QStringLiteral("page.html"));
+        {
+            QFile file(page);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_EQ(file.write(row.page), row.page.size());
+        }
+        const QString watched = row.swap ? page : pipe.path();
+        {
+            auto frame = makeFrame();
+            frame->show();
+            Module1::OpenBrowserWindow(*frame, page, 2);
+            frmBrowser* browser = dynamic_cast<frmBrowser*>(frame->activeChild());
+            ASSERT_NE(browser, nullptr);
+            const auto text = [&] {
+                const auto shown = testenv::runPageScript(browser->page(),
+                                                          QStringLiteral("document.body ? document.body.innerText : ''"),
+                                                          QWebEngineScript::ApplicationWorld, 20000);
+                return shown ? shown->toString() : QString();
+            };
+            if (row.click || row.swap) {
+                ASSERT_TRUE(testenv::noReaderWaitsUntil(pipe.path(), [&] { return !text().isEmpty(); }));
+                if (row.click)
+                    ASSERT_TRUE(testenv::runPageScript(browser->page(), QString::fromLatin1(row.click),
+                                                       QWebEngineScript::ApplicationWorld, 20000));
+                if (row.swap) {
+                    ASSERT_EQ(::rename(QFile::encodeName(pipe.path()).constData(), QFile::encodeName(page).constData()), 0);
+                    browser->page()->triggerAction(QWebEnginePage::Reload);
+                }
+            }
+            EXPECT_TRUE(testenv::noReaderWaitsUntil(watched, [&] { return text().contains(QLatin1String("not shown")); }));
+            EXPECT_TRUE(text().contains(QLatin1String("not a regular file"))) << text().toStdString();
+        }
+        EXPECT_FALSE(testenv::readerWaitsOn(watched)) << "a reader still waits once the window is closed";
+    }
+}

@@ -5,6 +5,7 @@
 #include "platform/widgets/richtextbox.h"
 #include "shell/document/insertedpicture.h"
 #include "shell/document/richtexttable.h"
+#include "tests/picture/cutpictures.h"
 #include "tests/shell/document/fakes.h"
 #include "tests/support/fakeoffice.h"
 #include "tests/support/unwrittenpipe.h"
@@ -261,6 +262,35 @@ TEST_F(DocumentInsert, BrokenAndHugePictures)
         return InsertedPicture::read(path(QStringLiteral("huge.bmp")), 500);
     }();
     EXPECT_FALSE(refused.error.isEmpty());
+}
+
+// The window reads pictures as every program does: a file cut short, or one whose
+// data cannot fill the frame it states, is refused with a message naming it and
+// nothing goes in; whole files of each kind go in.
+TEST_F(DocumentInsert, APictureCutShortOrTooHollowForItsFrameIsRefusedWithAMessage)
+{
+    auto w = make();
+    w->rtfText()->setText(QStringLiteral("kept"));
+    for (const picturetest::PictureFile& cut : picturetest::cutPictureFiles()) {
+        SCOPED_TRACE(cut.name.toStdString());
+        write(cut.name, cut.bytes);
+        const qsizetype before = host.errors.size();
+        insert(*w, cut.name);
+        ASSERT_EQ(host.errors.size(), before + 1);
+        EXPECT_TRUE(host.errors.last().contains(QDir::toNativeSeparators(path(cut.name))));
+        EXPECT_TRUE(host.errors.last().contains(QLatin1String("cut short"))) << host.errors.last().toStdString();
+        EXPECT_TRUE(pictures(w->rtfText()->document()).isEmpty());
+    }
+    EXPECT_EQ(w->rtfText()->Text(), QStringLiteral("kept"));
+    for (const picturetest::PictureFile& whole : picturetest::wholePictureFiles()) {
+        SCOPED_TRACE(whole.name.toStdString());
+        write(whole.name, whole.bytes);
+        const qsizetype before = w->rtfText()->document()->characterCount();
+        insert(*w, whole.name);
+        EXPECT_EQ(w->rtfText()->document()->characterCount(), before + 1);
+    }
+    EXPECT_TRUE(host.errors.size() == qsizetype(picturetest::cutPictureFiles().size()))
+        << host.errors.join('\n').toStdString();
 }
 
 TEST_F(DocumentInsert, CancelledDialogAndPictureEditorHandOver)

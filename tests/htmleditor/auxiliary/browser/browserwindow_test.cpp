@@ -10,6 +10,8 @@
 #include "tests/support/localxmldocuments.h"
 #include "tests/support/testenv.h"
 #include "platform/core/textfile.h"
+#include "tests/support/pagescript.h"
+#include "tests/support/pipenavigation.h"
 #include "tests/support/unwrittenpipe.h"
 
 #include "platform/core/twips.h"
@@ -35,6 +37,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <QWindow>
@@ -1036,3 +1039,51 @@ TEST_F(BrowserWindowTest, PreviewedLocalPageReadsNoFileAroundIt)
 }
 
 } // namespace
+
+// A local page that sends the preview to a pipe of its folder (a refresh of its
+// own, a link clicked, its script, Reload after another program swapped the page
+// for a pipe): the window says why it is not shown, and once it is closed no reader
+// of the engine is left waiting on the pipe, which would keep Lumbrae from ever
+// ending.
+TEST_F(BrowserWindowTest, APageThatSendsThePreviewToAPipeIsRefusedAndLeavesNoReaderOnceClosed)
+{
+    for (const testenv::PipeNavigation& row : testenv::kPipeNavigations) {
+        SCOPED_TRACE(row.how);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        testenv::UnwrittenPipe pipe(dir.filePath(QStringLiteral("nav.html")));
+        ASSERT_TRUE(pipe.made());
+        const QString page = dir.filePath(QStringLiteral("page.html"));
+        {
+            QFile file(page);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_EQ(file.write(row.page), row.page.size());
+        }
+        const QString watched = row.swap ? page : pipe.path();
+        {
+            frmBrowser* window = makeWindow();
+            QWebEnginePage* shown = window->brwWebBrowser()->page();
+            const auto text = [&] {
+                const auto body = testenv::runPageScript(shown, QStringLiteral("document.body ? document.body.innerText : ''"),
+                                                         QWebEngineScript::ApplicationWorld, 20000);
+                return body ? body->toString() : QString();
+            };
+            window->Navigate(page);
+            if (row.click || row.swap) {
+                ASSERT_TRUE(testenv::noReaderWaitsUntil(pipe.path(), [&] { return !text().isEmpty(); }));
+                if (row.click)
+                    ASSERT_TRUE(testenv::runPageScript(shown, QString::fromLatin1(row.click),
+                                                       QWebEngineScript::ApplicationWorld, 20000));
+                if (row.swap) {
+                    ASSERT_EQ(::rename(QFile::encodeName(pipe.path()).constData(), QFile::encodeName(page).constData()), 0);
+                    shown->triggerAction(QWebEnginePage::Reload);
+                }
+            }
+            EXPECT_TRUE(testenv::noReaderWaitsUntil(watched, [&] { return text().contains(QLatin1String("not shown")); }));
+            EXPECT_TRUE(text().contains(QLatin1String("not a regular file"))) << text().toStdString();
+            windows.removeAll(window);
+            delete window;
+        }
+        EXPECT_FALSE(testenv::readerWaitsOn(watched)) << "a reader still waits once the window is closed";
+    }
+}
