@@ -422,6 +422,12 @@ bool Replacement::openFile(QFile& file) const
     return fd_ >= 0 && file.open(fd_, QIODevice::ReadWrite, QFileDevice::DontCloseHandle);
 }
 
+qint64 Replacement::size() const
+{
+    struct stat st {};
+    return fd_ >= 0 && ::fstat(fd_, &st) == 0 ? qint64(st.st_size) : -1;
+}
+
 Replacement::~Replacement()
 {
     discard();

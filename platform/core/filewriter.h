@@ -96,6 +96,9 @@ public:
     [[nodiscard]] const WriteResult& started() const { return started_; }
     // The new file open for reading and writing; -1 when none.
     [[nodiscard]] int descriptor() const { return fd_; }
+    // How many bytes the new file holds so far; -1 when there is none (given up, or
+    // already in the file's place).
+    [[nodiscard]] qint64 size() const;
     // Opens `file` on the new file (the descriptor stays the replacement's); false when none.
     [[nodiscard]] bool openFile(QFile& file) const;
     // The new file takes the user's file's place; the descriptor is closed either way.
