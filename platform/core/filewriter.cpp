@@ -595,6 +595,14 @@ WriteResult EngineSave::commit()
             continue;
         if (errno != EEXIST)
             return fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(into), systemReason(errno)));
+        // The parts' folder is a name the save makes for itself: a link there (to another
+        // folder of the user's, say) is never written through, nor is anything but a folder.
+        if (struct stat there {}; ::lstat(to.constData(), &there) != 0 || !S_ISDIR(there.st_mode)) {
+            const QString why = S_ISLNK(there.st_mode)
+                                    ? QStringLiteral("a link stands under that name, and a link is never written through")
+                                    : QStringLiteral("it is not a folder");
+            return fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(into), why));
+        }
         // An earlier page's parts: each replaced as a name the suite makes (a link there
         // is never written through).
         for (const QFileInfo& file : QDir(part.absoluteFilePath()).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
