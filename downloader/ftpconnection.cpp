@@ -784,7 +784,7 @@ bool CFTPConnection::ProcessRETRCommand(const QString& name, qint64 start)
             if (part_ || (start == 0 && QFileInfo::exists(localFile_))) {
                 replacement_ = part_ ? part_ : std::make_shared<platform::FileWriter::Replacement>(localFile_);
                 reason = replacement_->started().reason();
-                opened = replacement_->started() && replacement_->openFile(file_) && (start > 0 || file_.resize(0));
+                opened = replacement_->started() && (start > 0 || replacement_->restart()) && replacement_->openFile(file_);
             } else {
                 opened = platform::TextFile::openRegularForWriting(localFile_, file_, start == 0, &reason);
             }

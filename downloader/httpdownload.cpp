@@ -293,7 +293,7 @@ void HttpDownload::handleBytes(const QByteArray& bytes)
     if (job_.part || (!job_.resume && QFileInfo::exists(job_.targetFile))) {
         replacement_ = job_.part ? job_.part : std::make_shared<platform::FileWriter::Replacement>(job_.targetFile);
         reason = replacement_->started().reason();
-        opened = replacement_->started() && replacement_->openFile(file_) && (job_.resume || file_.resize(0));
+        opened = replacement_->started() && (job_.resume || replacement_->restart()) && replacement_->openFile(file_);
     } else {
         opened = platform::TextFile::openRegularForWriting(job_.targetFile, file_, !job_.resume, &reason);
     }

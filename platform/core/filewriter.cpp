@@ -422,6 +422,11 @@ bool Replacement::openFile(QFile& file) const
     return fd_ >= 0 && file.open(fd_, QIODevice::ReadWrite, QFileDevice::DontCloseHandle);
 }
 
+bool Replacement::restart()
+{
+    return fd_ >= 0 && ::ftruncate(fd_, 0) == 0;
+}
+
 qint64 Replacement::size() const
 {
     struct stat st {};
@@ -551,6 +556,41 @@ void Lock::unlock()
 QLockFile::LockError Lock::error() const
 {
     return lock_->error();
+}
+
+WriteResult removeOwnFile(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(native.constData(), &st) != 0)
+        return WriteResult::failed(path, systemReason(errno));
+    if (S_ISDIR(st.st_mode))
+        return WriteResult::failed(path, systemReason(EISDIR));
+    if (::unlink(native.constData()) != 0)
+        return WriteResult::failed(path, systemReason(errno));
+    VELMORA_STAY_HERE();
+    return WriteResult::done();
+}
+
+TemporaryFolder::TemporaryFolder()
+{
+    QByteArray name = QFile::encodeName(QDir::tempPath()) + "/velmora-XXXXXX";
+    if (::mkdtemp(name.data()))
+        path_ = QFile::decodeName(name);
+    else
+        error_ = systemReason(errno);
+}
+
+TemporaryFolder::~TemporaryFolder()
+{
+    if (!path_.isEmpty())
+        (void)removeOwnFolder(path_);
+    VELMORA_STAY_HERE();
+}
+
+QString TemporaryFolder::filePath(const QString& name) const
+{
+    return path_ + u'/' + name;
 }
 
 WriteResult removeOwnFolder(const QString& path)
