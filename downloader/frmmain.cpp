@@ -566,6 +566,8 @@ void frmMain::setAlwaysOnTopTick(bool on)
 void frmMain::Reset()
 {
     CloseSocket();
+    // Ended: a part that never became whole goes, the earlier file stays.
+    part_.reset();
     targetLock_.release();
     progressPercent_ = 0;
     startTime_.invalidate();
@@ -687,6 +689,7 @@ void frmMain::StartDownload(const QString& target)
         }
     }
     targetFile_ = target;
+    part_.reset();
     ftpMode_ = false;
     if (const QString bad = DownloadAddress::refusal(downloadUrl_); !bad.isEmpty()) {
         message(kTitle, bad, int(platform::MsgIcon::Critical));
@@ -712,9 +715,23 @@ void frmMain::continueFromKept()
 {
     // Nothing kept (paused or dropped before the first byte): the download starts afresh,
     // as a server may answer a range from the first byte with the whole file.
+    const qint64 kept = keptLength();
+    resumeMode_ = kept > 0;
+    resumeOffset_ = resumeMode_ ? resumeStart(kept) : 0;
+}
+
+qint64 frmMain::keptLength() const
+{
+    if (part_)
+        return std::max<qint64>(part_->size(), 0);
     const QFileInfo kept(targetFile_);
-    resumeMode_ = kept.isFile() && kept.size() > 0;
-    resumeOffset_ = resumeMode_ ? resumeStart(kept.size()) : 0;
+    return kept.isFile() ? kept.size() : 0;
+}
+
+void frmMain::makePartBesideAnEarlierFile()
+{
+    if (!resumeMode_ && !part_ && QFileInfo::exists(targetFile_))
+        part_ = std::make_shared<platform::FileWriter::Replacement>(targetFile_);
 }
 
 bool frmMain::startHttp()
@@ -724,6 +741,8 @@ bool frmMain::startHttp()
     job.targetFile = targetFile_;
     job.resume = resumeMode_;
     job.resumeOffset = resumeOffset_;
+    makePartBesideAnEarlierFile();
+    job.part = part_;
     job.useProxy = useProxy_;
     job.proxyHost = downloadHost_;
     job.proxyPort = downloadPort_;
@@ -896,8 +915,10 @@ void frmMain::StartFtpDownload()
     // The restart fetches the last bytes kept again, to compare them. A fresh download
     // empties the file when its transfer begins (written where it is: a link the user
     // chose and the file's other names keep it).
-    if (QFileInfo::exists(targetFile_) && resumeMode_)
-        s.startPoint = resumeOffset_ = resumeStart(QFileInfo(targetFile_).size());
+    if (resumeMode_ && (part_ || QFileInfo::exists(targetFile_)))
+        s.startPoint = resumeOffset_ = resumeStart(keptLength());
+    makePartBesideAnEarlierFile();
+    s.part = part_;
     std::tie(s.rollbackOn, s.rollbackAmount) = rollbackSetting();
     if (s.startPoint > 0) {
         const ResumeRecord kept = resumeRecords_.recordFor(targetFile_, downloadUrl_);
@@ -1042,7 +1063,7 @@ void frmMain::cmdPause_Click()
         }
         picDownloadProgress->show();
         lblStatus->hide();
-        resumeOffset_ = resumeStart(QFileInfo(targetFile_).size());
+        resumeOffset_ = resumeStart(keptLength());
         resumeMode_ = true;
         StartFtpDownload();
     } else if (!sckDownload_.active()) {

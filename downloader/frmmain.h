@@ -202,6 +202,10 @@ private:
     void showEnd(const QString& title);
     // Where a resume of a file of `keptLength` bytes starts, by the rollback settings.
     [[nodiscard]] qint64 resumeStart(qint64 keptLength) const;
+    // The bytes the download kept so far: its new file beside an earlier one, or the target.
+    [[nodiscard]] qint64 keptLength() const;
+    // The new file a download from the first byte writes where an earlier file stands.
+    void makePartBesideAnEarlierFile();
     [[nodiscard]] std::pair<bool, int> rollbackSetting() const;
     void message(const QString& title, const QString& text, int icon);
     // True (the reason shown) when `address` is a local pipe, device or socket the view would wait on.
@@ -232,6 +236,10 @@ private:
     QElapsedTimer startTime_;
     ResumeRecords resumeRecords_; // what the server said of each file begun, kept across runs
     TargetLock targetLock_;       // the target, held against other downloads from start to end
+    // A download that replaces an earlier file writes a new file beside it until it is whole:
+    // kept across pauses and retries (a resume continues it), given up when the download ends
+    // any other way, so that the earlier file stays as it was.
+    std::shared_ptr<platform::FileWriter::Replacement> part_;
     bool pageLoading_ = false;
     bool navigationCaught_ = false; // a navigation was cancelled on purpose and has not ended yet
     bool closing_ = false;

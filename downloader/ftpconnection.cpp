@@ -781,11 +781,10 @@ bool CFTPConnection::ProcessRETRCommand(const QString& name, qint64 start)
             // is then copied over the file in place where it has other names).
             QString reason;
             bool opened = false;
-            if (start == 0 && QFileInfo::exists(localFile_)) {
-                replacement_ = std::make_unique<platform::FileWriter::Replacement>(localFile_);
+            if (part_ || (start == 0 && QFileInfo::exists(localFile_))) {
+                replacement_ = part_ ? part_ : std::make_shared<platform::FileWriter::Replacement>(localFile_);
                 reason = replacement_->started().reason();
-                opened = replacement_->started()
-                         && replacement_->openFile(file_);
+                opened = replacement_->started() && (start > 0 || replacement_->restart()) && replacement_->openFile(file_);
             } else {
                 opened = platform::TextFile::openRegularForWriting(localFile_, file_, start == 0, &reason);
             }
@@ -820,7 +819,9 @@ bool CFTPConnection::DownloadFile(const QString& fileName, const QString& localF
     fileChanged_ = false;
     restartRefused_ = false;
     fileStamp_.clear();
-    const qint64 kept = startPoint > 0 && QFileInfo::exists(localFile) ? QFileInfo(localFile).size() : 0;
+    qint64 kept = 0;
+    if (startPoint > 0)
+        kept = part_ ? part_->size() : (QFileInfo::exists(localFile) ? QFileInfo(localFile).size() : 0);
     checkedEnd_ = qMax<qint64>(0, kept);
     // The reason of an earlier step must not be taken for this transfer's.
     clearError();
@@ -945,17 +946,6 @@ bool CFTPConnection::DownloadFile(const QString& fileName, const QString& localF
         resetTransfer();
         return false;
     }
-    // A whole download takes the earlier file's place now, and only now.
-    if (replacement_ && !lastReply_.startsWith(QLatin1String("426"))) {
-        file_.close();
-        const platform::WriteResult replaced = replacement_->commit();
-        replacement_.reset();
-        if (!replaced) {
-            failWith(45, QStringLiteral("Writing %1 failed: %2").arg(localFile_, replaced.reason()));
-            resetTransfer();
-            return false;
-        }
-    }
     // A file its name no longer holds (removed, or replaced meanwhile) did not receive the download.
     if (fileOpen_ && !replacement_ && file_.isOpen()) {
         if (const QString lost = DownloadFiles::lostName(file_, localFile_); !lost.isEmpty()) {
@@ -964,13 +954,16 @@ bool CFTPConnection::DownloadFile(const QString& fileName, const QString& localF
             return false;
         }
     }
+    // The new file of a download that replaces an earlier one: judged whole below before
+    // it takes the earlier file's place.
+    const std::shared_ptr<platform::FileWriter::Replacement> pending = replacement_;
     emit StateChanged(10);
     resetTransfer();
     if (lastReply_.startsWith(QLatin1String("426"))) {
         mapReply(426);
         return false;
     }
-    const qint64 length = QFileInfo(localFile).size();
+    const qint64 length = pending ? pending->size() : QFileInfo(localFile).size();
     if (listedSize_ < 0 && whole >= 0 && length > whole) {
         fileChanged_ = true;
         failWith(43, QStringLiteral("The file on the server has changed: it is now %1 bytes long, it was %2 bytes long "
@@ -989,6 +982,13 @@ bool CFTPConnection::DownloadFile(const QString& fileName, const QString& localF
     if (listedSize_ >= 0 && length != listedSize_) {
         failWith(43, QStringLiteral("The transfer ended with %1 of the %2 bytes the server listed.").arg(length).arg(listedSize_));
         return false;
+    }
+    // A whole download takes the earlier file's place now, and only now.
+    if (pending) {
+        if (const platform::WriteResult replaced = pending->commit(); !replaced) {
+            failWith(45, QStringLiteral("Writing %1 failed: %2").arg(localFile_, replaced.reason()));
+            return false;
+        }
     }
     return true;
 }

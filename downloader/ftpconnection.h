@@ -94,6 +94,11 @@ public:
     // The length the server listed when the file was begun (-1: none): a restart onto
     // another length is another file, where no time tells it.
     void setExpectedSize(qint64 size) { expectedSize_ = size; }
+    // The new file beside an earlier one that DownloadFile writes (from its start, or from
+    // the restart point on a resume) and puts in the file's place once the download is
+    // whole; its owner keeps it across transfers. None: an earlier file that a download
+    // from the first byte replaces gets a new file of the transfer's own.
+    void setPart(std::shared_ptr<platform::FileWriter::Replacement> part) { part_ = std::move(part); }
 
     // From any thread: pause (ABOR) or stop (close everything) the running operation.
     void requestCancel() { cancelRequested_ = true; }
@@ -172,7 +177,9 @@ private:
     QElapsedTimer tickClock_;
     QFile file_;
     // The new file that replaces an earlier one only once the download is whole.
-    std::unique_ptr<platform::FileWriter::Replacement> replacement_;
+    std::shared_ptr<platform::FileWriter::Replacement> replacement_;
+    // Its owner's new file for such a download, kept across transfers (see setPart).
+    std::shared_ptr<platform::FileWriter::Replacement> part_;
 
     QString userName_, password_, server_, serverPort_ = QStringLiteral("21"), currentDirectory_;
     bool passive_ = false;

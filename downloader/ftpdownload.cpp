@@ -80,6 +80,7 @@ void FtpDownloadJob::run()
     const auto& a = setup_.address;
     connection.setTimeout(setup_.timeoutSeconds);
     connection.setPassiveMode(setup_.passive);
+    connection.setPart(setup_.part);
     connection.setUserName(a.user);
     connection.setPassword(a.password);
     qint64 start = setup_.startPoint;
@@ -150,7 +151,8 @@ void FtpDownloadJob::run()
                 if (!ask(PromptKind::Download, failureText(reply, connection.GetFtpErrorDescription())))
                     gaveUp = true;
                 // The retry goes on from the bytes that arrived, checking the last of them again.
-                const qint64 kept = QFileInfo::exists(setup_.targetFile) ? QFileInfo(setup_.targetFile).size() : 0;
+                const qint64 kept = setup_.part ? std::max<qint64>(setup_.part->size(), 0)
+                                    : QFileInfo::exists(setup_.targetFile) ? QFileInfo(setup_.targetFile).size() : 0;
                 start = ResumePoint::startOf(kept, setup_.rollbackOn, setup_.rollbackAmount);
                 // A connection the server closed cannot take the retry: reconnect.
                 if (!gaveUp)
@@ -162,6 +164,9 @@ void FtpDownloadJob::run()
     }
     connection_ = nullptr;
     connection.BreakeConnection();
+    // The part is the window's from here on: it keeps it for a resume or gives it up.
+    connection.setPart(nullptr);
+    setup_.part.reset();
     Outcome outcome = Outcome::GaveUp;
     if (completed)
         outcome = Outcome::Completed;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "downloader/downloadtext.h"
+#include "platform/core/filewriter.h"
 
 #include <QMutex>
 #include <QString>
@@ -8,6 +9,7 @@
 #include <QWaitCondition>
 
 #include <atomic>
+#include <memory>
 
 class CFTPConnection;
 
@@ -31,6 +33,9 @@ public:
         // (-1: not told); a restart onto another time or length asks.
         QString expectedStamp{};
         qint64 expectedSize = -1;
+        // The new file beside an earlier one that the download replaces once whole, kept by
+        // the window across pauses and retries (CFTPConnection::setPart); none: no earlier file.
+        std::shared_ptr<platform::FileWriter::Replacement> part{};
     };
     enum class Outcome { Completed, Paused, Stopped, GaveUp };
     Q_ENUM(Outcome)

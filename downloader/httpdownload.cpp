@@ -46,7 +46,12 @@ bool HttpDownload::start(const Job& job, QString* why)
     validator_.clear();
     weakTag_.clear();
     position_ = job.resume ? job.resumeOffset : 0;
-    localSize_ = job.resume && QFileInfo::exists(job.targetFile) ? QFileInfo(job.targetFile).size() : -1;
+    if (!job.resume)
+        localSize_ = -1;
+    else if (job.part)
+        localSize_ = job.part->size();
+    else
+        localSize_ = QFileInfo::exists(job.targetFile) ? QFileInfo(job.targetFile).size() : -1;
     auto refuse = [why](const QString& text) {
         if (why)
             *why = text;
@@ -130,6 +135,8 @@ void HttpDownload::close()
     if (file_.isOpen())
         file_.close();
     replacement_.reset();
+    // The part is the window's from here on: it keeps it for a resume or gives it up.
+    job_.part.reset();
 }
 
 void HttpDownload::onConnected()
@@ -281,12 +288,12 @@ void HttpDownload::handleBytes(const QByteArray& bytes)
     QString reason;
     // An earlier file that a whole download overwrites is replaced only once the
     // download is whole: the bytes go into a new file beside it until then.
+    // A part of such a download kept across a pause or a retry is continued where it is.
     bool opened = false;
-    if (!job_.resume && QFileInfo::exists(job_.targetFile)) {
-        replacement_ = std::make_unique<platform::FileWriter::Replacement>(job_.targetFile);
+    if (job_.part || (!job_.resume && QFileInfo::exists(job_.targetFile))) {
+        replacement_ = job_.part ? job_.part : std::make_shared<platform::FileWriter::Replacement>(job_.targetFile);
         reason = replacement_->started().reason();
-        opened = replacement_->started()
-                 && replacement_->openFile(file_);
+        opened = replacement_->started() && (job_.resume || replacement_->restart()) && replacement_->openFile(file_);
     } else {
         opened = platform::TextFile::openRegularForWriting(job_.targetFile, file_, !job_.resume, &reason);
     }

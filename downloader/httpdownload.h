@@ -39,6 +39,10 @@ public:
         QString ifRange;      // validator of the reply that began the file (resume only)
         qint64 expectedTotal = -1; // the whole length that reply announced (resume only); -1 = none
         QString weakTag;      // that reply's weak ETag (resume only): never sent, compared with the reply's
+        // The new file beside an earlier one that a whole download replaces once it is whole,
+        // kept by the window across pauses and retries: written from its start, or continued
+        // from the offset on a resume. None: an earlier file gets a new file of the download's own.
+        std::shared_ptr<platform::FileWriter::Replacement> part;
     };
 
     enum class Outcome {
@@ -109,7 +113,7 @@ private:
     qint64 localSize_ = -1;
     QFile file_;
     // The new file that replaces an earlier one only once the download is whole.
-    std::unique_ptr<platform::FileWriter::Replacement> replacement_;
+    std::shared_ptr<platform::FileWriter::Replacement> replacement_;
     QTimer idle_;
     HttpReplyReader reply_;
     QByteArray request_;

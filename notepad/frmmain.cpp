@@ -9,6 +9,7 @@
 
 #include "htmlcolouring/htmlcolouring.h"
 #include "platform/core/charsets.h"
+#include "platform/core/filewriter.h"
 #include "platform/core/pathtext.h"
 #include "platform/core/textfile.h"
 #include "platform/core/twips.h"
@@ -37,6 +38,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QDir>
 #include <QPageLayout>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -50,7 +52,6 @@
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QStatusBar>
-#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -1020,7 +1021,7 @@ void frmMain::showUntitled()
 bool frmMain::OpenWordDocument(const QString& path)
 {
     BusyPointer busy;
-    QTemporaryDir folder;
+    platform::FileWriter::TemporaryFolder folder;
     const platform::OfficeSuite::Conversion conversion =
         folder.isValid() ? office_.convert(path, QStringLiteral("txt:Text (encoded):UTF8"), folder.path())
                          : platform::OfficeSuite::Conversion{};
@@ -1037,7 +1038,7 @@ bool frmMain::OpenWordDocument(const QString& path)
 bool frmMain::SaveWordDocument(const QString& path)
 {
     BusyPointer busy;
-    QTemporaryDir folder;
+    platform::FileWriter::TemporaryFolder folder;
     bool ok = folder.isValid();
     if (ok) {
         // The converted file is named after the text file it comes from.

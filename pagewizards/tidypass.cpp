@@ -1,6 +1,7 @@
 #include "pagewizards/tidypass.h"
 
 #include "pagewizards/passheap.h"
+#include "platform/core/filewriter.h"
 #include "platform/core/textfile.h"
 
 #include <tidy/tidy.h>
@@ -9,7 +10,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QStringDecoder>
-#include <QTemporaryFile>
 #include <QThread>
 
 #include <fcntl.h>
@@ -30,6 +30,7 @@
 #include <initializer_list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -354,9 +355,11 @@ FILE* openReport(const QString& path, bool* notRegular, int* error)
 }
 
 // A private copy of the configuration for the library to read, read as every
-// file is read; false with `notRegular` set when the name is no regular file.
-// A name that cannot be opened at all is left to the library, which says why.
-bool copyConfiguration(const QString& path, QTemporaryFile& copy, bool* notRegular)
+// file is read and kept in `folder` (its name in `copy`); false with `notRegular` set
+// when the name is no regular file. A name that cannot be opened at all is left to
+// the library, which says why.
+bool copyConfiguration(const QString& path, std::optional<platform::FileWriter::TemporaryFolder>& folder, QString* copy,
+                       bool* notRegular)
 {
     *notRegular = false;
     int error = 0;
@@ -371,7 +374,10 @@ bool copyConfiguration(const QString& path, QTemporaryFile& copy, bool* notRegul
         return false;
     }
     const QByteArray bytes = file.read(platform::TextFile::kSmallFileLimit);
-    return file.error() == QFileDevice::NoError && copy.open() && copy.write(bytes) == bytes.size() && copy.flush();
+    if (file.error() != QFileDevice::NoError || !folder.emplace().isValid())
+        return false;
+    *copy = folder->filePath(QStringLiteral("tidy.cfg"));
+    return bool(platform::FileWriter::saveOwnName(*copy, bytes, platform::FileWriter::Rights::OwnerOnly));
 }
 
 TidyPassResult runHere(const QString& markup, const QString& configFile, const QString& errorFile,
@@ -417,11 +423,11 @@ TidyPassResult runHere(const QString& markup, const QString& configFile, const Q
             status = -1; // a report file that cannot be opened fails the step
         }
     }
-    QTemporaryFile configuration;
+    std::optional<platform::FileWriter::TemporaryFolder> configurationFolder;
     if (status >= 0) {
         bool notRegular = false;
-        if (copyConfiguration(configFile, configuration, &notRegular)) {
-            status = tidyLoadConfig(doc.get(), QFile::encodeName(configuration.fileName()).constData());
+        if (QString configuration; copyConfiguration(configFile, configurationFolder, &configuration, &notRegular)) {
+            status = tidyLoadConfig(doc.get(), QFile::encodeName(configuration).constData());
         } else if (notRegular) {
             state.messages.append(0, 0, 0, notRegularMessage("configuration file", configFile));
             status = -1;

@@ -276,7 +276,7 @@ void PictureWriter::keepWithinCap(const QString& written)
         if (name == writtenInfo.fileName())
             continue;
         const qint64 size = QFileInfo(folder.filePath(name)).size();
-        if (QFile::remove(folder.filePath(name))) {
+        if (platform::FileWriter::removeOwnFile(folder.filePath(name))) {
             total -= size;
             removed.append(name);
         }
@@ -332,7 +332,7 @@ void PictureWriter::run()
             } else if (job.undo) {
                 // An older picture under this number is another step's (one undone
                 // since): loaded for this step, it would bring back what the user undid.
-                QFile::remove(job.path);
+                (void)platform::FileWriter::removeOwnFile(job.path);
                 const QString path = job.path;
                 const QString reason = written.reason();
                 QMetaObject::invokeMethod(

@@ -38,6 +38,12 @@ LIBRARY_FILES = (r"(^|/)\.cache/", r"(^|/)\.local/share/", r"(^|/)\.pki/", r"(^|
                  r"(^|/)runtime-[^/]+/", r"(^|/)\.org\.chromium\.", r"(^|/)\.com\.google\.Chrome\.",
                  r"(^|/)\.fontconfig/")
 
+# Files a library keeps for itself whatever code of the suite called it: Qt's own file
+# and colour dialogs keep their history (the last folder, the custom colours) in
+# QtProject.conf in the user's settings folder, written by Qt's settings (its lock, a
+# new file made in the folder and linked or renamed over the old one).
+LIBRARY_OWN_NAMES = (r"(^|/)QtProject\.conf(\.lock|\.[A-Za-z0-9]{6})?$",)
+
 WRITES = {"write", "rename", "link", "unlink", "rmdir", "mkdir"}
 
 # Code that still writes files of its own around the writer, each with why; a row goes
@@ -221,11 +227,18 @@ def main():
                     return kind
             return starter(parent, index, depth + 1)
 
+        # The library's own files, and the folders it makes new ones in for them.
+        def library_own(path):
+            return any(re.search(p, path) for p in LIBRARY_OWN_NAMES)
+        library_folders = {os.path.dirname(e[k]) for e in events for k in ("path", "path2") if library_own(e[k])}
+
         breaches = []
         for i, e in enumerate(events):
             op = e["op"]
             # Folders are made and removed freely; what goes into them is what counts.
             if op in ("exec", "spawn", "mkdir", "rmdir") or (op == "read" and not reads):
+                continue
+            if library_own(e["path"]) or (op == "write" and e["path"] in library_folders):
                 continue
             kind, function, source = decide(e)
             how = ""

@@ -422,6 +422,17 @@ bool Replacement::openFile(QFile& file) const
     return fd_ >= 0 && file.open(fd_, QIODevice::ReadWrite, QFileDevice::DontCloseHandle);
 }
 
+bool Replacement::restart()
+{
+    return fd_ >= 0 && ::ftruncate(fd_, 0) == 0;
+}
+
+qint64 Replacement::size() const
+{
+    struct stat st {};
+    return fd_ >= 0 && ::fstat(fd_, &st) == 0 ? qint64(st.st_size) : -1;
+}
+
 Replacement::~Replacement()
 {
     discard();
@@ -547,6 +558,41 @@ QLockFile::LockError Lock::error() const
     return lock_->error();
 }
 
+WriteResult removeOwnFile(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(native.constData(), &st) != 0)
+        return WriteResult::failed(path, systemReason(errno));
+    if (S_ISDIR(st.st_mode))
+        return WriteResult::failed(path, systemReason(EISDIR));
+    if (::unlink(native.constData()) != 0)
+        return WriteResult::failed(path, systemReason(errno));
+    VELMORA_STAY_HERE();
+    return WriteResult::done();
+}
+
+TemporaryFolder::TemporaryFolder()
+{
+    QByteArray name = QFile::encodeName(QDir::tempPath()) + "/velmora-XXXXXX";
+    if (::mkdtemp(name.data()))
+        path_ = QFile::decodeName(name);
+    else
+        error_ = systemReason(errno);
+}
+
+TemporaryFolder::~TemporaryFolder()
+{
+    if (!path_.isEmpty())
+        (void)removeOwnFolder(path_);
+    VELMORA_STAY_HERE();
+}
+
+QString TemporaryFolder::filePath(const QString& name) const
+{
+    return path_ + u'/' + name;
+}
+
 WriteResult removeOwnFolder(const QString& path)
 {
     if (!QFileInfo::exists(path) || QDir(path).removeRecursively())
@@ -589,6 +635,14 @@ WriteResult EngineSave::commit()
             continue;
         if (errno != EEXIST)
             return fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(into), systemReason(errno)));
+        // The parts' folder is a name the save makes for itself: a link there (to another
+        // folder of the user's, say) is never written through, nor is anything but a folder.
+        if (struct stat there {}; ::lstat(to.constData(), &there) != 0 || !S_ISDIR(there.st_mode)) {
+            const QString why = S_ISLNK(there.st_mode)
+                                    ? QStringLiteral("a link stands under that name, and a link is never written through")
+                                    : QStringLiteral("it is not a folder");
+            return fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(into), why));
+        }
         // An earlier page's parts: each replaced as a name the suite makes (a link there
         // is never written through).
         for (const QFileInfo& file : QDir(part.absoluteFilePath()).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {

@@ -96,6 +96,12 @@ public:
     [[nodiscard]] const WriteResult& started() const { return started_; }
     // The new file open for reading and writing; -1 when none.
     [[nodiscard]] int descriptor() const { return fd_; }
+    // How many bytes the new file holds so far; -1 when there is none (given up, or
+    // already in the file's place).
+    [[nodiscard]] qint64 size() const;
+    // Empties the new file, for a download that starts over from its first byte; false
+    // when there is none or it cannot be emptied.
+    [[nodiscard]] bool restart();
     // Opens `file` on the new file (the descriptor stays the replacement's); false when none.
     [[nodiscard]] bool openFile(QFile& file) const;
     // The new file takes the user's file's place; the descriptor is closed either way.
@@ -156,6 +162,30 @@ private:
 // Removes a folder the suite made for its own files (a window's undo pictures, say)
 // and everything in it; a link in it is removed, never followed.
 WriteResult removeOwnFolder(const QString& path);
+// Removes a file the suite made for its own use under `path` (an undo picture, say):
+// the name itself, a link there removed and never followed; never a folder.
+WriteResult removeOwnFile(const QString& path);
+
+// A folder of the suite's own in the temporary folder for the time of one task (another
+// program's conversion writes into it, a copy is kept there for a library to read):
+// made new by the writer, for its owner alone, and removed with everything in it (as
+// removeOwnFolder) when the object goes.
+class TemporaryFolder {
+public:
+    TemporaryFolder();
+    ~TemporaryFolder();
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+    [[nodiscard]] bool isValid() const { return !path_.isEmpty(); }
+    [[nodiscard]] const QString& path() const { return path_; }
+    // Why the folder could not be made.
+    [[nodiscard]] const QString& errorString() const { return error_; }
+    [[nodiscard]] QString filePath(const QString& name) const;
+
+private:
+    QString path_;
+    QString error_;
+};
 
 // For a writer that makes the new file itself (a copy streamed from a working file):
 // gives the new file open as `fd`, about to replace the file `replaced` (a link

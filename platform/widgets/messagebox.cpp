@@ -89,6 +89,44 @@ void makeRoomForTitle(QMessageBox& box)
                       grid->columnCount());
 }
 
+// A long name (a path, an address, a file name of 255 bytes) has no space to wrap at:
+// the box would be as wide as the name, and the screen would cut it. A run of more than
+// 40 characters without a space is given places to wrap, invisible (zero-width spaces),
+// after each slash and every 32 characters.
+QString wrappable(const QString& text)
+{
+    constexpr int kLongRun = 40;
+    constexpr int kPiece = 32;
+    QString out;
+    out.reserve(text.size() + text.size() / kPiece);
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = start;
+        while (end < text.size() && !text.at(end).isSpace())
+            ++end;
+        const QStringView run = QStringView(text).mid(start, end - start);
+        if (run.size() <= kLongRun) {
+            out += run;
+        } else {
+            int piece = 0;
+            for (qsizetype i = 0; i < run.size(); ++i) {
+                const QChar c = run.at(i);
+                out += c;
+                ++piece;
+                const bool last = i + 1 == run.size();
+                if (!last && !c.isHighSurrogate() && (piece >= kPiece || c == u'/' || c == u'\\')) {
+                    out += QChar(0x200B);
+                    piece = 0;
+                }
+            }
+        }
+        while (end < text.size() && text.at(end).isSpace())
+            out += text.at(end++);
+        start = end;
+    }
+    return out;
+}
+
 // The toolkit sizes a box anew as it shows it and whenever its layout changes,
 // and lets a long title widen it to the whole of a small screen: the frame
 // around it would then leave the screen. The box is held inside it after each.
@@ -123,7 +161,8 @@ MsgAnswer showMessage(QWidget* parent, const MessageRequest& given)
     request.title = wholeTitle(request.title);
     if (hook())
         return hook()(request);
-    OnScreenBox box(boxIcon(request.icon), request.title, request.text, standardButtons(request.buttons), parent);
+    OnScreenBox box(boxIcon(request.icon), request.title, wrappable(request.text), standardButtons(request.buttons),
+                    parent);
     // Messages often carry outside text (page titles, addresses, file names):
     // it is shown as it is, never read as markup.
     box.setTextFormat(Qt::PlainText);

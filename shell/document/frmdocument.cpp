@@ -1456,7 +1456,7 @@ bool frmDocument::loadWordDocument(const QString& path, QString* error)
         return rtfText_->LoadFile(path, platform::RichTextBox::FileType::Rtf, error);
     file.close();
 
-    QTemporaryDir folder;
+    platform::FileWriter::TemporaryFolder folder;
     if (!folder.isValid()) {
         *error = QStringLiteral("No temporary folder for the conversion: %1").arg(folder.errorString());
         return false;

@@ -21,7 +21,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QMenu>
 #include <QTextCursor>
 #include <QTextImageFormat>
@@ -115,7 +114,7 @@ bool frmDocument::insertFile(const QString& path, QString* error)
             return RichTextBox1_->LoadFile(path, platform::RichTextBox::FileType::Rtf, error) &&
                    rtfText_->setSelRTF(RichTextBox1_->TextRTF(), error);
         file.close();
-        QTemporaryDir folder;
+        platform::FileWriter::TemporaryFolder folder;
         if (!folder.isValid()) {
             *error = QStringLiteral("No temporary folder for the conversion: %1").arg(folder.errorString());
             return false;

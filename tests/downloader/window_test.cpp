@@ -1400,6 +1400,163 @@ TEST_F(DownloaderWindow, PauseHoldsAnyRunningTransferAndResumeEndsWithTheFile)
     }
 }
 
+// An earlier file the user told the window to replace (Overwrite) stays whole while the
+// download is paused or has dropped, and Resume continues the part that came (it is
+// not thrown away, nor is the earlier file taken for it): the file ends as the server's.
+TEST_F(DownloaderWindow, AnOverwriteDownloadPausedPartWayResumesItsPartAndKeepsTheEarlierFileTillWhole)
+{
+    const QByteArray body = peers::patternBytes(200000, 83);
+    const QByteArray earlier = peers::patternBytes(150000, 5);
+    constexpr qsizetype kHalf = 100000;
+    int number = 0;
+    for (const bool overFtp : {false, true}) {
+        SCOPED_TRACE(overFtp ? "FTP" : "HTTP");
+        bool held = true;
+        peers::ScriptedServer http(
+            [&](const QByteArray& request) -> QByteArray {
+                const qsizetype at = request.indexOf("Range: bytes=");
+                if (at >= 0) {
+                    const qint64 from = request.mid(at + 13, request.indexOf('-', at) - at - 13).toLongLong();
+                    return "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + QByteArray::number(from) + "-"
+                        + QByteArray::number(body.size() - 1) + "/" + QByteArray::number(body.size()) + "\r\n\r\n"
+                        + body.mid(from);
+                }
+                const QByteArray head = "HTTP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
+                return head + (held ? body.left(kHalf) : body);
+            },
+            /*keepOpen=*/true);
+        qint64 rest = -1;
+        peers::ScriptedFtp ftp("220 ok\r\n", [&](peers::ScriptedFtp& f, const QByteArray& c) -> QByteArray {
+            if (c.startsWith("USER"))
+                return "331 password please\r\n";
+            if (c.startsWith("PASS"))
+                return "230 logged in\r\n";
+            if (c == "PWD")
+                return "257 \"/\" is current\r\n";
+            if (c.startsWith("CWD"))
+                return "250 ok\r\n";
+            if (c.startsWith("TYPE"))
+                return "200 ok\r\n";
+            if (c == "PASV")
+                return f.passiveReply();
+            if (c == "LIST") {
+                f.sendData("-rw-r--r-- 1 o g " + QByteArray::number(body.size()) + " Jan 1 2020 p.bin\r\n", "226 done\r\n");
+                return "150 listing\r\n";
+            }
+            if (c.startsWith("REST ")) {
+                rest = c.mid(5).toLongLong();
+                return "350 restarting\r\n";
+            }
+            if (c.startsWith("RETR")) {
+                if (held)
+                    f.sendDataAndHold(body.left(kHalf));
+                else
+                    f.sendData(body.mid(std::max<qint64>(rest, 0)), "226 sent\r\n");
+                return "150 sending\r\n";
+            }
+            if (c == "ABOR")
+                return "426 aborted\r\n226 abort done\r\n";
+            return "502 no\r\n";
+        });
+        frmMain* w = open({});
+        w->askExisting = [](const QString&) { return 0; }; // Overwrite
+        QSignalSpy ended(w, &frmMain::transferEnded);
+        const QString target = files.filePath(QStringLiteral("over%1.bin").arg(++number));
+        ASSERT_TRUE(peers::writeFile(target, earlier));
+        startDownload(w, overFtp ? QStringLiteral("ftp://127.0.0.1:%1/p.bin").arg(ftp.port()) : http.url("/p.bin"), target);
+        ASSERT_TRUE(waitFor([&] { return w->BytesReceived() == kHalf; }));
+        child<QPushButton>(w, "cmdPause")->click();
+        ASSERT_TRUE(waitFor([&] { return !w->transferRunning(); }));
+        if (overFtp) {
+            ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }));
+            ended.clear();
+        }
+        EXPECT_TRUE(peers::readFile(target) == earlier) << "the earlier file stays whole while paused";
+
+        held = false;
+        http.setKeepOpen(false);
+        testenv::MessageRecorder boxes(platform::MsgAnswer::No);
+        child<QPushButton>(w, "cmdPause")->click(); // Resume
+        ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }));
+        EXPECT_EQ(ended[0][0].toString(), "completed") << log(w).toStdString();
+        for (const platform::MessageRequest& box : boxes.shown)
+            ADD_FAILURE() << "asked: " << box.text.toStdString();
+        EXPECT_TRUE(peers::readFile(target) == body) << peers::readFile(target).size();
+        // The part is continued: its last 1024 bytes fetched again, not the whole file.
+        if (overFtp)
+            EXPECT_EQ(rest, kHalf - 1024);
+        else
+            EXPECT_TRUE(http.requests.last().contains("\r\nRange: bytes=98976-\r\n")) << http.requests.last().toStdString();
+        // Nothing of the download is left beside the file.
+        EXPECT_EQ(QDir(files.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).filter(
+                      QStringLiteral("over%1").arg(number)).size(), 1);
+        w->close();
+    }
+}
+
+// An Overwrite whose transfer ends short, at any point, over HTTP (the connection
+// closed) or FTP (the data connection closed with "226" before the listed length):
+// never called complete, and the earlier file stays whole with nothing left beside it.
+TEST_F(DownloaderWindow, AnOverwriteCutShortAtAnyPointKeepsTheEarlierFileWhole)
+{
+    const QByteArray body = peers::patternBytes(100000, 41);
+    const QByteArray earlier = peers::patternBytes(35000, 3);
+    int number = 0;
+    for (const bool overFtp : {false, true}) {
+        for (const qsizetype cut : {qsizetype(0), qsizetype(1200), qsizetype(50000), body.size() - 1}) {
+            SCOPED_TRACE((overFtp ? "FTP, cut at " : "HTTP, cut at ") + std::to_string(cut));
+            peers::ScriptedServer http(
+                [&](const QByteArray&) -> QByteArray {
+                    return "HTTP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n"
+                           + body.left(cut);
+                },
+                /*keepOpen=*/false);
+            peers::ScriptedFtp ftp("220 ok\r\n", [&](peers::ScriptedFtp& f, const QByteArray& c) -> QByteArray {
+                if (c.startsWith("USER"))
+                    return "331 password please\r\n";
+                if (c.startsWith("PASS"))
+                    return "230 logged in\r\n";
+                if (c == "PWD")
+                    return "257 \"/\" is current\r\n";
+                if (c.startsWith("CWD"))
+                    return "250 ok\r\n";
+                if (c.startsWith("TYPE"))
+                    return "200 ok\r\n";
+                if (c == "PASV")
+                    return f.passiveReply();
+                if (c == "LIST") {
+                    f.sendData("-rw-r--r-- 1 o g " + QByteArray::number(body.size()) + " Jan 1 2020 p.bin\r\n", "226 done\r\n");
+                    return "150 listing\r\n";
+                }
+                if (c.startsWith("RETR")) {
+                    f.sendData(body.left(cut), "226 sent\r\n");
+                    return "150 sending\r\n";
+                }
+                if (c == "ABOR")
+                    return "426 aborted\r\n226 abort done\r\n";
+                return "502 no\r\n";
+            });
+            frmMain* w = open({});
+            w->askExisting = [](const QString&) { return 0; }; // Overwrite
+            QSignalSpy ended(w, &frmMain::transferEnded);
+            const QString target = files.filePath(QStringLiteral("cut%1.bin").arg(++number));
+            ASSERT_TRUE(peers::writeFile(target, earlier));
+            {
+                testenv::MessageRecorder boxes(platform::MsgAnswer::Cancel);
+                startDownload(w, overFtp ? QStringLiteral("ftp://127.0.0.1:%1/p.bin").arg(ftp.port()) : http.url("/p.bin"),
+                              target);
+                ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }));
+            }
+            EXPECT_NE(ended[0][0].toString(), "completed");
+            EXPECT_NE(status(w), "Download Completed");
+            EXPECT_TRUE(peers::readFile(target) == earlier) << peers::readFile(target).size() << " bytes";
+            EXPECT_EQ(QDir(files.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                          .filter(QStringLiteral("cut%1.").arg(number)).size(), 1);
+            w->close();
+        }
+    }
+}
+
 // The lock on a target names the file, not the way the path is written: a second window
 // downloading into the same file through a link to its folder is refused while the
 // first one runs, and the file holds the first window's download alone.

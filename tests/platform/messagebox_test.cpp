@@ -86,6 +86,9 @@ TEST(MessageBox, WideEnoughForItsTitle)
          QStringLiteral("Any rich text formatting in this file will be lost.\r\n"
                         "Do you wish to save this file using a different name ?"),
          platform::MsgButtons::YesNoCancel, platform::MsgIcon::Warning, false},
+        {"a file name of 255 bytes in the text", QStringLiteral("Quarn Pad"),
+         QStringLiteral("Cannot write \"/home/someone/") + QString(251, u'n') + QStringLiteral(".txt\": File name too long"),
+         platform::MsgButtons::Ok, platform::MsgIcon::Critical, true},
     };
     platform::setMessageHook(nullptr);
     for (const Row& row : rows) {
@@ -95,6 +98,7 @@ TEST(MessageBox, WideEnoughForItsTitle)
         int textWidth = 0;
         int titleNeeds = 0;
         int screenWidth = 0;
+        QString shown;
         QRect buttons;
         QTimer::singleShot(0, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -102,8 +106,10 @@ TEST(MessageBox, WideEnoughForItsTitle)
                 return;
             width = box->width();
             leastWidth = box->layout()->totalMinimumSize().width();
-            if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+            if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
                 textWidth = label->width();
+                shown = label->text();
+            }
             if (auto* buttonBox = box->findChild<QWidget*>(QStringLiteral("qt_msgbox_buttonbox")))
                 buttons = buttonBox->geometry();
             QFont bold = QApplication::font("QMdiSubWindowTitleBar");
@@ -122,6 +128,8 @@ TEST(MessageBox, WideEnoughForItsTitle)
         // The window manager's borders (a few pixels each side) lie on the screen too.
         EXPECT_LE(width + 2 * 4, screenWidth) << "the box's frame goes past the screen's edge";
         EXPECT_GE(width, textWidth);
+        // The whole text is shown, a long name wrapped at places of no width.
+        EXPECT_EQ(shown.remove(QChar(0x200B)), row.text);
         EXPECT_LE(buttons.right(), width);
         // Started for a screen of a given width: that is the screen it had.
         if (const QByteArray wanted = qgetenv("VELMORA_TEST_SCREEN_WIDTH"); !wanted.isEmpty()) {

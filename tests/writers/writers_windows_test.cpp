@@ -84,6 +84,8 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QBuffer>
+#include <QImage>
 #include <QSignalSpy>
 #include <QWebEngineDownloadRequest>
 #include <QWebEnginePage>
@@ -1094,6 +1096,33 @@ TEST_F(OrbiskWriters, AWebPageSavedIsWholeOrTheEarlierFileStays)
         EXPECT_EQ(after.size(), 2u) << "the earlier page and the filler: nothing else is left";
         ASSERT_EQ(boxes.shown.size(), 1);
         EXPECT_TRUE(boxes.shown.first().text.contains(disk.filePath("page.html"))) << boxes.shown.first().text.toStdString();
+    }
+    {
+        // The folder of the page's parts is a name the save makes for itself beside the
+        // user's: a link planted there is never written through.
+        SCOPED_TRACE("a link planted where the page's parts go");
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QByteArray png;
+        QBuffer buffer(&png);
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG"));
+        server.page(QStringLiteral("/pic.png"), png, "image/png");
+        server.page(QStringLiteral("/pictured.html"), "<html><body><p>a picture</p><img src=\"pic.png\"></body></html>");
+        QSignalSpy pictured(&page, &QWebEnginePage::loadFinished);
+        page.load(QUrl(server.url(QStringLiteral("/pictured.html"))));
+        ASSERT_TRUE(waitFor([&] { return !pictured.isEmpty(); }));
+        const QDir d(cellFolder());
+        ASSERT_TRUE(d.mkpath(QStringLiteral("mine")));
+        ASSERT_TRUE(put(d.filePath("mine/pic.png"), "my own picture\n"));
+        ASSERT_TRUE(QFile::link(QStringLiteral("mine"), d.filePath("page_files")));
+        const Contents mine = contentsOf(d.filePath("mine"));
+        testenv::MessageRecorder boxes;
+        ASSERT_TRUE(save(d.filePath("page.html")));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(contentsOf(d.filePath("mine")), mine) << "nothing written through the link";
+        EXPECT_EQ(QFile::symLinkTarget(d.filePath("page_files")), d.filePath("mine"));
+        ASSERT_EQ(boxes.shown.size(), 1) << "the save says why the page was not saved whole";
+        EXPECT_TRUE(boxes.shown.first().text.contains(QStringLiteral("page_files"))) << boxes.shown.first().text.toStdString();
     }
 }
 
