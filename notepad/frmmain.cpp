@@ -41,11 +41,6 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QScreen>
-#include <QWindow>
-
-#include <cerrno>
-
-#include <sys/stat.h>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
@@ -58,8 +53,12 @@
 #include <QTimer>
 #include <QElapsedTimer>
 #include <QToolBar>
+#include <QWindow>
 
+#include <cerrno>
 #include <cmath>
+
+#include <sys/stat.h>
 
 namespace notepad {
 
