@@ -1169,7 +1169,9 @@ void frmMain::tmrUpdateProgress_Timer()
 
 void frmMain::tmrTimeLeft_Timer()
 {
-    if (totalSize_ <= 0 || bytesReceived_ <= 0 || !(transferSpeed_ > 0))
+    // The clock goes on while a box says why a transfer ended; the numbers of that
+    // transfer, still held until it is reset, tell no time left.
+    if (!transferRunning() || totalSize_ <= 0 || bytesReceived_ <= 0 || !(transferSpeed_ > 0))
         return;
     if (totalSize_ <= bytesReceived_)
         return; // the engine reports the end; the count alone proves nothing

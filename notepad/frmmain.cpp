@@ -43,11 +43,6 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QScreen>
-#include <QWindow>
-
-#include <cerrno>
-
-#include <sys/stat.h>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
@@ -59,8 +54,12 @@
 #include <QTimer>
 #include <QElapsedTimer>
 #include <QToolBar>
+#include <QWindow>
 
+#include <cerrno>
 #include <cmath>
+
+#include <sys/stat.h>
 
 namespace notepad {
 

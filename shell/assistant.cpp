@@ -165,8 +165,9 @@ void Assistant::relayout()
     const int aside = balloon.isNull() ? 0 : kBalloonTail + balloon.width() + 2;
     const int height = std::max(kCharacterHeight, balloon.height() + 2);
     setFixedSize(kCharacterWidth + aside, height);
-    // The character stays where it was put; the balloon takes the side that fits.
-    move(balloonOnLeft_ ? anchor_.x() - aside : anchor_.x(), anchor_.y());
+    // The character stays where it was put; the balloon takes the side that fits, and a
+    // balloon taller than the character opens upward from it.
+    move(balloonOnLeft_ ? anchor_.x() - aside : anchor_.x(), anchor_.y() - (height - kCharacterHeight));
     updateShape();
     update();
 }

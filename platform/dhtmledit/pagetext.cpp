@@ -73,6 +73,24 @@ bool closedServerRun(const QByteArray& text, qsizetype at)
     return text.mid(at, 2) == "<%" && text.indexOf("%>", at + 2) >= 0;
 }
 
+// The ">" that ends a comment whose text starts at `from` (after its "<!--"), as a
+// browser ends it: "<!-->" and "<!--->" are empty comments, and "--!>" closes one as
+// "-->" does. -1 when it runs to the end of the page.
+qsizetype commentEnd(const QByteArray& text, qsizetype from)
+{
+    if (text.mid(from, 1) == ">")
+        return from;
+    if (text.mid(from, 2) == "->")
+        return from + 1;
+    const qsizetype plain = text.indexOf("-->", from);
+    const qsizetype bang = text.indexOf("--!>", from);
+    if (plain < 0 && bang < 0)
+        return -1;
+    if (bang < 0 || (plain >= 0 && plain < bang))
+        return plain + 2;
+    return bang + 3;
+}
+
 // Where the two-byte runs of an ISO-2022 charset are, whose characters are pairs of
 // ASCII bytes (a kanji may read "<%"): `skip` answers whether the byte at `at` is one
 // of them (or an escape or shift that starts or ends them).
@@ -145,14 +163,21 @@ bool markupServerScript(const QByteArray& text)
             continue;
         }
         if (text.mid(at, 4) == "<!--") {
-            const qsizetype end = text.indexOf("-->", at + 4);
+            const qsizetype end = commentEnd(text, at + 4);
             if (end < 0)
                 return false; // the rest of the page is a comment
-            at = end + 2;
+            at = end;
             continue;
         }
-        if (next == '!') { // a doctype, or what a browser reads as a comment to its ">"
+        if (next == '!') {
+            // A doctype (written back from its name alone), or what a browser reads as a
+            // comment to its ">" (written back as "<!--…-->"): neither keeps a server's
+            // script as it stands.
             const qsizetype end = text.indexOf('>', at + 2);
+            for (qsizetype i = at + 2; i < (end < 0 ? size : end); ++i) {
+                if (opensServerScript(text, i))
+                    return true;
+            }
             if (end < 0)
                 return false;
             at = end;

@@ -3237,3 +3237,41 @@ TEST_F(DownloaderWindow, APageThatSendsTheBrowserToAPipeIsRefusedAndLeavesNoRead
         EXPECT_FALSE(testenv::readerWaitsOn(watched)) << "a reader still waits once the window is closed";
     }
 }
+
+// The box that says why an HTTP transfer broke off stays up while the clock goes on: no
+// time left comes back beside "Download Aborted", during the box or after it.
+TEST_F(DownloaderWindow, AnHttpTransferThatBrokeOffClaimsNoTimeLeftWhileItsReasonIsShown)
+{
+    peers::SmallDisk disk(64 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << "needs a tmpfs mount (root)";
+    const QByteArray body = peers::patternBytes(400000, 5);
+    peers::ScriptedServer http(
+        [&](const QByteArray&) {
+            return "HTTP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" +
+                   body.left(20000);
+        },
+        true);
+    frmMain* w = open({});
+    auto* remaining = child<QLabel>(w, "lblRemaining");
+    QSignalSpy ended(w, &frmMain::transferEnded);
+    testenv::MessageRecorder boxes;
+    bool cameBack = false;
+    platform::setMessageHook([&](const platform::MessageRequest& r) {
+        boxes.shown.append(r);
+        // The user reads the reason for a while: the window's clock ticks meanwhile.
+        cameBack = cameBack || waitFor([&] { return !remaining->text().isEmpty(); }, 2500);
+        return platform::MsgAnswer::Ok;
+    });
+    startDownload(w, http.url("/f.bin"), QDir(disk.path()).filePath("f.bin"));
+    ASSERT_TRUE(waitFor([&] { return !remaining->text().isEmpty(); }, 30000));
+    ASSERT_EQ(http.held.size(), 1);
+    http.held[0]->write(body.mid(20000)); // more than the disk under the target holds
+    ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }, 30000));
+    EXPECT_EQ(ended[0][0].toString(), "aborted");
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_TRUE(boxes.shown[0].text.contains("No space left on device")) << boxes.shown[0].text.toStdString();
+    EXPECT_EQ(status(w), "Download Aborted");
+    EXPECT_FALSE(cameBack) << "a time left was shown beside the reason";
+    EXPECT_EQ(remaining->text(), QString());
+}

@@ -323,6 +323,27 @@ TEST_F(DhtmlCommandsTest, PastedObjectsAndFramesAreKeptAndRunNothing)
     }
 }
 
+// HTML put into the page (a model file inserted, HTML text from another program) with
+// server script where the engine would take it as text: put in, a save would write the
+// server's script back escaped. It is refused with the reason and the page stays as it was.
+TEST_F(DhtmlCommandsTest, PastedHtmlWithServerScriptIsRefusedAndThePageKept)
+{
+    for (const char* html : {"<p>Time: <% =Now %></p>", "<title><?php echo 1 ?></title><p>a</p>",
+                             "<!--><p><%= x %></p>"}) {
+        SCOPED_TRACE(html);
+        load("<p id=\"p\">ab</p>");
+        select(QStringLiteral("#p"));
+        const DhtmlResult put = edit->PasteHTML(QStringLiteral("<body>\r\n") + QString::fromLatin1(html));
+        EXPECT_EQ(put.number, platform::DhtmlError::FilterServerScript) << put.description.toStdString();
+        EXPECT_EQ(body(), QStringLiteral("<p id=\"p\">ab</p>"));
+    }
+    // Server script where the engine keeps it as it stands goes in.
+    load("<p id=\"p\">ab</p>");
+    select(QStringLiteral("#p"));
+    EXPECT_TRUE(edit->PasteHTML(QStringLiteral("<i title=\"<%= t %>\">in</i>")).ok());
+    EXPECT_TRUE(body().contains(QStringLiteral("<i title=\"<%= t %>\">in</i>"))) << body().toStdString();
+}
+
 TEST_F(DhtmlCommandsTest, BodyAttributeStepsTakeTheirPlaceInTheUndoHistory)
 {
     load("<p id=\"p\">x</p>");

@@ -65,6 +65,14 @@ TEST(DhtmlPageText, CheckTellsTextFromBinaryAndServerScript)
         {"after a script", "<script>a = '<%';</script><div <% b %>>", server, server},
         {"after a comment", "<!-- <% x %> --><? y ?>", server, server},
         {"after a quoted value", "<p title=\"<%\" <%= a %>>", server, server},
+        // A comment ends where a browser ends it, so the text after it is read.
+        {"after an empty comment", "<!--><p><% x %></p><!-- y -->", server, server},
+        {"after an empty comment with a dash", "<!---><p><% x %></p><!-- y -->", server, server},
+        {"after a comment closed with a bang", "<!-- a --!><p><% x %></p><!-- b -->", server, server},
+        // A doctype is written back as its name only, and a "<!" that is no comment as a
+        // comment: what a server reads in them is not kept as it stands.
+        {"in a doctype", "<!DOCTYPE html <%= kind %>><p>y</p>", server, server},
+        {"in a markup declaration", "<!ENTITY <%= x %>><p>y</p>", server, server},
         // The two-byte runs of ISO-2022 are never markup, nor the server's.
         {"ISO-2022-JP kanji reading <% and <?", "<p>\x1B$B<%<?\x1B(B</p>", text, text},
         {"ISO-2022-JP half-width katakana", "<p>\x1B(I<%\x1B(J</p>", text, text},

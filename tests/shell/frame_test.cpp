@@ -488,6 +488,36 @@ TEST_F(FrameTest, AssistantStartsPlacedAndGreets)
     EXPECT_FALSE(assistant->isVisible()) << "the assistant goes with the frame";
 }
 
+// A long speech (a tip of the day) makes a tall balloon: the character stays where it was
+// put and the balloon opens upward from it, inside the frame.
+TEST_F(FrameTest, AssistantsTallBalloonKeepsTheCharacterInPlaceAndStaysInTheFrame)
+{
+    CharacterFile character;
+    auto frame = makeFrame();
+    frame->MDIForm_Load(QString());
+    shell::Assistant* assistant = frame->AssistantCharacter();
+    ASSERT_NE(assistant, nullptr);
+    const QPoint placed = assistant->characterPosition();
+    assistant->Speak(QStringLiteral("You can drag a link from the page onto the address box to open it, "
+                                    "drop a file on the frame to read it in a document window, and keep "
+                                    "the pages you come back to in the Favorites menu, where the organizer "
+                                    "sorts them into folders of their own. Press F1 for more."));
+    EXPECT_EQ(assistant->characterPosition(), placed);
+    const QImage drawn = assistant->grab().toImage();
+    const QRect frameArea = frame->frameGeometry();
+    qsizetype balloon = 0, outside = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            if (drawn.pixelColor(x, y) != QColor(0xff, 0xff, 0xe8))
+                continue;
+            ++balloon;
+            outside += !frameArea.contains(assistant->mapToGlobal(QPoint(x, y)));
+        }
+    }
+    EXPECT_GT(balloon, 1000) << "no balloon drawn";
+    EXPECT_EQ(outside, 0) << "balloon pixels outside the frame";
+}
+
 TEST_F(FrameTest, MissingCharacterTurnsTheWizardOffAndSaysSo)
 {
     QFile::remove(CharacterFile::path());
