@@ -309,6 +309,8 @@ enum Kw : int {
     KwPichgoal, KwPicscalex, KwPicscaley, KwWbmbitspixel, KwWbmwidthbytes, KwBin,
     // border descriptions
     KwBrdrStyle, KwBrdrw, KwBrdrcf,
+    // the page: its size, margins, turn, and the first page's own header
+    KwPageSetting,
 };
 
 const std::unordered_map<std::string_view, Kw>& keywords()
@@ -389,6 +391,15 @@ const std::unordered_map<std::string_view, Kw>& keywords()
         {"brdrinset", KwBrdrStyle}, {"brdroutset", KwBrdrStyle}, {"brdremboss", KwBrdrStyle},
         {"brdrengrave", KwBrdrStyle}, {"brdrnone", KwBrdrStyle}, {"brdrnil", KwBrdrStyle},
         {"brdrtbl", KwBrdrStyle}, {"brdrw", KwBrdrw}, {"brdrcf", KwBrdrcf},
+        {"paperw", KwPageSetting}, {"paperh", KwPageSetting}, {"margl", KwPageSetting},
+        {"margr", KwPageSetting}, {"margt", KwPageSetting}, {"margb", KwPageSetting},
+        {"gutter", KwPageSetting}, {"landscape", KwPageSetting}, {"facingp", KwPageSetting},
+        {"margmirror", KwPageSetting}, {"pgwsxn", KwPageSetting}, {"pghsxn", KwPageSetting},
+        {"marglsxn", KwPageSetting}, {"margrsxn", KwPageSetting}, {"margtsxn", KwPageSetting},
+        {"margbsxn", KwPageSetting}, {"guttersxn", KwPageSetting}, {"lndscpsxn", KwPageSetting},
+        {"titlepg", KwPageSetting}, {"headery", KwPageSetting}, {"footery", KwPageSetting},
+        {"cols", KwPageSetting}, {"colsx", KwPageSetting}, {"linebetcol", KwPageSetting},
+        {"pgnstarts", KwPageSetting}, {"pgnrestart", KwPageSetting},
         {"nestcell", KwNestcell}, {"nestrow", KwNestrow},
         // special characters
         {"par", KwPar}, {"line", KwLine}, {"tab", KwTab}, {"page", KwPage}, {"sect", KwSect},
@@ -678,6 +689,13 @@ private:
     // A section break was read in the text: what is written in the head from now
     // on (headers, footers) is a later section's.
     bool laterSection_ = false;
+    // The page settings of the document and its first section (page size,
+    // margins, a turned or mirrored page, the first page's own header): carried
+    // in the head as one part, its number (-1: none read yet), and each of them.
+    int pageSettings_ = -1;
+    QSet<QString> firstPageSettings_;
+    // The later section being read has a setting the first has not, named already.
+    bool laterSettingsNamed_ = false;
 
     // tables
     RowDef rowDef_;
@@ -2209,6 +2227,27 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
             }
         return;
     }
+    case KwPageSetting: {
+        if (g.dest != Dest::Text || g.nestedRtf)
+            return;
+        const QString setting =
+            u'\\' + QString::fromLatin1(word_) + (hasParam ? QString::number(param) : QString());
+        if (!laterSection_) {
+            if (pageSettings_ < 0) {
+                KeptPart part;
+                part.head = true;
+                pageSettings_ = int(kept.size());
+                kept.append(std::move(part));
+            }
+            kept[pageSettings_].rtf += setting;
+            firstPageSettings_.insert(setting);
+        } else if (!firstPageSettings_.contains(setting) && !laterSettingsNamed_) {
+            // The document is written as one section, on the first section's page.
+            ++unkept[QStringLiteral("later sections' page settings")];
+            laterSettingsNamed_ = true;
+        }
+        return;
+    }
     case KwBrdrStyle:
         if (rowDef_.side >= 0)
             rowDef_.pending[std::size_t(rowDef_.side)].style = word_;
@@ -2241,8 +2280,10 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
     case KwPage:
         if (g.dest == Dest::Text)
             endParagraph(false);
-        if (kw == KwSect && g.dest == Dest::Text && !g.nestedRtf)
+        if (kw == KwSect && g.dest == Dest::Text && !g.nestedRtf) {
             laterSection_ = true;
+            laterSettingsNamed_ = false;
+        }
         return;
     case KwLine: appendChar(QChar::LineSeparator); return;
     case KwTab: appendChar(u'\t'); return;
@@ -2791,7 +2832,8 @@ RtfReader::Result parseInto(const QString& text, bool bytes, QTextCursor& cursor
     } order[] = {{"bookmarks", "bookmark"}, {"headers", "header"}, {"footers", "footer"},
                  {"footnotes", "footnote"}, {"fields", "field"}, {"comments", "comment"},
                  {"index entries", "index entry"}, {"table of contents entries", "table of contents entry"},
-                 {"text frames", "text frame"}, {"drawing shapes", "drawing shape"}, {"pictures", "picture"}};
+                 {"text frames", "text frame"}, {"drawing shapes", "drawing shape"}, {"pictures", "picture"},
+                 {"later sections' page settings", "later section's page settings"}};
     for (const auto& [kind, one] : order)
         if (const auto it = parser.unkept.find(QString::fromLatin1(kind)); it != parser.unkept.end())
             result.unkept.append(QStringLiteral("%1 %2").arg(it->second).arg(
