@@ -310,7 +310,7 @@ enum Kw : int {
     // border descriptions
     KwBrdrStyle, KwBrdrw, KwBrdrcf,
     // the page: its size, margins, turn, and the first page's own header
-    KwPageSetting,
+    KwPageSetting, KwColumns,
 };
 
 const std::unordered_map<std::string_view, Kw>& keywords()
@@ -398,8 +398,7 @@ const std::unordered_map<std::string_view, Kw>& keywords()
         {"marglsxn", KwPageSetting}, {"margrsxn", KwPageSetting}, {"margtsxn", KwPageSetting},
         {"margbsxn", KwPageSetting}, {"guttersxn", KwPageSetting}, {"lndscpsxn", KwPageSetting},
         {"titlepg", KwPageSetting}, {"headery", KwPageSetting}, {"footery", KwPageSetting},
-        {"cols", KwPageSetting}, {"colsx", KwPageSetting}, {"linebetcol", KwPageSetting},
-        {"pgnstarts", KwPageSetting}, {"pgnrestart", KwPageSetting},
+        {"pgnstarts", KwPageSetting}, {"pgnrestart", KwPageSetting}, {"cols", KwColumns},
         {"nestcell", KwNestcell}, {"nestrow", KwNestrow},
         // special characters
         {"par", KwPar}, {"line", KwLine}, {"tab", KwTab}, {"page", KwPage}, {"sect", KwSect},
@@ -696,6 +695,8 @@ private:
     QSet<QString> firstPageSettings_;
     // The later section being read has a setting the first has not, named already.
     bool laterSettingsNamed_ = false;
+    // The section being read is laid out in columns, named already.
+    bool columnsNamed_ = false;
 
     // tables
     RowDef rowDef_;
@@ -2248,6 +2249,14 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
         }
         return;
     }
+    case KwColumns:
+        // The text is laid out in one column: a section's columns (and the
+        // column breaks between them) are named, not half kept.
+        if (g.dest == Dest::Text && !g.nestedRtf && hasParam && param > 1 && !columnsNamed_) {
+            ++unkept[QStringLiteral("column layouts")];
+            columnsNamed_ = true;
+        }
+        return;
     case KwBrdrStyle:
         if (rowDef_.side >= 0)
             rowDef_.pending[std::size_t(rowDef_.side)].style = word_;
@@ -2283,6 +2292,7 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
         if (kw == KwSect && g.dest == Dest::Text && !g.nestedRtf) {
             laterSection_ = true;
             laterSettingsNamed_ = false;
+            columnsNamed_ = false;
         }
         return;
     case KwLine: appendChar(QChar::LineSeparator); return;
@@ -2833,7 +2843,8 @@ RtfReader::Result parseInto(const QString& text, bool bytes, QTextCursor& cursor
                  {"footnotes", "footnote"}, {"fields", "field"}, {"comments", "comment"},
                  {"index entries", "index entry"}, {"table of contents entries", "table of contents entry"},
                  {"text frames", "text frame"}, {"drawing shapes", "drawing shape"}, {"pictures", "picture"},
-                 {"later sections' page settings", "later section's page settings"}};
+                 {"later sections' page settings", "later section's page settings"},
+                 {"column layouts", "column layout"}};
     for (const auto& [kind, one] : order)
         if (const auto it = parser.unkept.find(QString::fromLatin1(kind)); it != parser.unkept.end())
             result.unkept.append(QStringLiteral("%1 %2").arg(it->second).arg(

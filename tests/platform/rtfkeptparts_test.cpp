@@ -764,6 +764,19 @@ TEST(RtfKeptParts, ThePageSettingsAndTheFirstPagesOwnHeaderAreKeptOrNamed)
     for (const char* setting : {"\\titlepg", "\\margmirror", "\\paperw12240", "\\margt3816"})
         EXPECT_TRUE(faxWritten.contains(setting)) << setting;
 
+    // Columns (a résumé of LibreOffice's: a narrow column beside a wide one in each
+    // section, parted by column breaks) are not laid out here: named, and no column
+    // count is written that would flow the whole text over columns of other widths.
+    {
+        const QByteArray rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\sectd\\cols2\\colno1\\colw6422\\colsr0"
+                               "\\colno2\\colw3215\\pard Name\\par\\column\\pard Education\\par}";
+        QTextDocument columns;
+        const RtfReader::Result again = RtfReader::read(rtf, &columns);
+        ASSERT_TRUE(again.ok);
+        EXPECT_EQ(again.unkept, QStringList{QStringLiteral("1 column layout")});
+        EXPECT_FALSE(RtfWriter::write(columns).contains("\\cols")) << RtfWriter::write(columns).toStdString();
+    }
+
     // A later section that turns the page or gives its first page a header of its own.
     for (const char* later : {"\\lndscpsxn", "\\titlepg"}) {
         SCOPED_TRACE(later);
