@@ -697,6 +697,8 @@ private:
     bool laterSettingsNamed_ = false;
     // The section being read is laid out in columns, named already.
     bool columnsNamed_ = false;
+    // The table inside the cell being read is named already.
+    bool nestedTableNamed_ = false;
 
     // tables
     RowDef rowDef_;
@@ -2272,12 +2274,22 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
     case KwCell:
         if (g.dest == Dest::Text)
             endCell();
+        nestedTableNamed_ = false;
         return;
     case KwRow:
         if (g.dest == Dest::Text)
             endRow();
+        nestedTableNamed_ = false;
         return;
-    case KwNestcell: appendChar(u'\t'); return;
+    case KwNestcell:
+        appendChar(u'\t');
+        // The cells of a table inside a cell become text of that cell, its rows
+        // lines: the table itself (its cells, borders) is named as left out, once.
+        if (g.dest == Dest::Text && !nestedTableNamed_) {
+            ++unkept[QStringLiteral("tables inside table cells")];
+            nestedTableNamed_ = true;
+        }
+        return;
     case KwNestrow:
         if (g.dest == Dest::Text)
             endParagraph(false);
@@ -2844,7 +2856,8 @@ RtfReader::Result parseInto(const QString& text, bool bytes, QTextCursor& cursor
                  {"index entries", "index entry"}, {"table of contents entries", "table of contents entry"},
                  {"text frames", "text frame"}, {"drawing shapes", "drawing shape"}, {"pictures", "picture"},
                  {"later sections' page settings", "later section's page settings"},
-                 {"column layouts", "column layout"}};
+                 {"column layouts", "column layout"},
+                 {"tables inside table cells", "table inside a table cell"}};
     for (const auto& [kind, one] : order)
         if (const auto it = parser.unkept.find(QString::fromLatin1(kind)); it != parser.unkept.end())
             result.unkept.append(QStringLiteral("%1 %2").arg(it->second).arg(

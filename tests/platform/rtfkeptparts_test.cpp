@@ -789,3 +789,17 @@ TEST(RtfKeptParts, ThePageSettingsAndTheFirstPagesOwnHeaderAreKeptOrNamed)
         EXPECT_FALSE(RtfWriter::write(two).contains(QByteArray(later))) << "given to the first section";
     }
 }
+
+// A table inside a table cell (LibreOffice's RTF of a web page's nested table):
+// its cells' text stays, as lines of the outer cell, and the table itself is
+// named before a save writes the document without it.
+TEST(RtfKeptParts, ATableInsideATableCellIsNamedBeforeASaveFlattensIt)
+{
+    const QString rtf = QString::fromLatin1(readBytes(rtftest::fixture(QStringLiteral("lo_nested_table.rtf"))));
+    ASSERT_FALSE(rtf.isEmpty());
+    RichTextBox box;
+    ASSERT_TRUE(box.setTextRTF(rtf));
+    for (const char* text : {"Outer A", "Inner 1", "Inner 4", "Outer D", "After"})
+        EXPECT_TRUE(box.document()->toPlainText().contains(QLatin1String(text))) << text;
+    EXPECT_EQ(box.unkeptParts(), QStringList{QStringLiteral("1 table inside a table cell")});
+}
