@@ -162,7 +162,8 @@ def winner(decls, prop):
 def check_edited(name, before, after, edits, out):
     edited = {p.lower(): v for p, v in edits.items()}
     for prop, typed in edited.items():
-        # A value that ends in "!important" is that value, marked important.
+        # A value that ends in "!important" (comments aside) is that value, marked important.
+        typed = re.sub(r"/\*.*?(\*/|$)", " ", typed, flags=re.S)
         important = IMPORTANT.search(typed)
         value = value_text(typed[:important.start()] if important else typed)
         if not value:
