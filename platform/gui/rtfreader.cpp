@@ -2299,7 +2299,10 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
     case KwPar:
     case KwSect:
     case KwPage:
-        if (g.dest == Dest::Text)
+        // A section break after a paragraph mark ("\par \sect") ends no
+        // paragraph of its own; after text it ends that text's paragraph.
+        if (g.dest == Dest::Text
+            && (kw != KwSect || !runs_.empty() || (runOpen_ && !runText_.isEmpty()) || !pendingKept_.empty()))
             endParagraph(false);
         if (kw == KwSect && g.dest == Dest::Text && !g.nestedRtf) {
             laterSection_ = true;

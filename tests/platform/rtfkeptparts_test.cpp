@@ -803,3 +803,28 @@ TEST(RtfKeptParts, ATableInsideATableCellIsNamedBeforeASaveFlattensIt)
         EXPECT_TRUE(box.document()->toPlainText().contains(QLatin1String(text))) << text;
     EXPECT_EQ(box.unkeptParts(), QStringList{QStringLiteral("1 table inside a table cell")});
 }
+
+// A section break after a paragraph mark ("\par \sect", as LibreOffice writes each
+// change of page or columns) ends no paragraph of its own: an unedited save of a
+// document of several sections adds no empty lines. A break right after text ends
+// that text's paragraph.
+TEST(RtfKeptParts, ASectionBreakAfterAParagraphMarkAddsNoEmptyParagraph)
+{
+    const struct {
+        const char* rtf;
+        const char* text;
+    } rows[] = {
+        {"{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard One\\par \\sect\\sectd\\pard Two\\par \\sect\\sectd\\pard Three\\par}",
+         "One\nTwo\nThree"},
+        {"{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard One\\sect\\sectd\\pard Two\\par}", "One\nTwo"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.rtf);
+        QTextDocument doc;
+        ASSERT_TRUE(RtfReader::read(QByteArray(row.rtf), &doc).ok);
+        EXPECT_EQ(doc.toPlainText().trimmed(), QLatin1String(row.text));
+        QTextDocument again;
+        ASSERT_TRUE(RtfReader::read(RtfWriter::write(doc), &again).ok);
+        EXPECT_EQ(again.toPlainText().trimmed(), QLatin1String(row.text));
+    }
+}
