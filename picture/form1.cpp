@@ -1516,6 +1516,12 @@ void Form1::Slider1_Change(int value)
     // earlier one is dropped (this one starts from the reference copy again).
     jpegPass_.cancel();
     canvas_.dropPending();
+    // Leaving 100, however the slider moved (its handle dragged, keys, a click
+    // beside the handle, the wheel), the picture as the user left it becomes the
+    // reference copy: the preview and the picture back at 100 keep the last stroke.
+    if (sliderWas_ >= slider1_->maximum() && value < slider1_->maximum())
+        reference_ = canvas_.working().copy();
+    sliderWas_ = value;
     const QString jpeg = tempPath(QStringLiteral("default.jpg"));
     // A picture the JPEG file cannot hold is refused before any work.
     // At 100 no JPEG is made: the canvas shows the picture itself (below).

@@ -253,6 +253,7 @@ private:
     SelectionState selection_;
     FileDialogSettings fileDialog_;
     QImage reference_;
+    int sliderWas_ = 100; // the JPEG quality slider's value before its last change
     QImage selectionPicture_;
     QImage liftPicture_;
     int toolCode_ = ToolNone;

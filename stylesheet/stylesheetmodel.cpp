@@ -1010,7 +1010,8 @@ const QSet<QString>& alsoSetBy(const QString& property)
                     {QStringLiteral("border-") + part, QStringLiteral("border-") + side, QStringLiteral("border"),
                      QStringLiteral("border-") + axis, QStringLiteral("border-") + axis + u'-' + part,
                      QStringLiteral("border-") + logical, QStringLiteral("border-") + logical + u'-' + part});
-            add(QStringLiteral("border-") + side, {QStringLiteral("border")});
+            add(QStringLiteral("border-") + side,
+                {QStringLiteral("border"), QStringLiteral("border-") + axis, QStringLiteral("border-") + logical});
         }
         for (const QString& part : {QStringLiteral("color"), QStringLiteral("width"), QStringLiteral("style")})
             add(QStringLiteral("border-") + part, {QStringLiteral("border")});
@@ -1018,6 +1019,11 @@ const QSet<QString>& alsoSetBy(const QString& property)
             add(QStringLiteral("background-") + QLatin1String(part), {QStringLiteral("background")});
         for (const char* part : {"family", "style", "weight", "variant", "size"})
             add(QStringLiteral("font-") + QLatin1String(part), {QStringLiteral("font")});
+        add(QStringLiteral("width"), {QStringLiteral("inline-size")});
+        add(QStringLiteral("height"), {QStringLiteral("block-size")});
+        // "all" sets every property of the table.
+        for (const QString& name : StyleSheetModel::propertyNames())
+            add(name, {QStringLiteral("all")});
         return out;
     }();
     static const QSet<QString> none;
@@ -1025,12 +1031,13 @@ const QSet<QString>& alsoSetBy(const QString& property)
     return found == table.cend() ? none : *found;
 }
 
-// Whether a declaration (or its value) ends in "!important".
+// Whether a declaration (or its value) ends in "!important", comments after it
+// ("!important /* old browsers */") left aside as a browser leaves them.
 bool isImportant(const QString& declaration)
 {
     static const QRegularExpression important(QStringLiteral("!\\s*important\\s*$"),
                                               QRegularExpression::CaseInsensitiveOption);
-    return important.match(declaration).hasMatch();
+    return important.match(withoutComments(declaration)).hasMatch();
 }
 
 // One piece of a rule's body being rebuilt: a declaration or a comment.

@@ -163,10 +163,12 @@ public:
     // leaves every field empty.
     static void ShowRule(const QString& body, PropertyFields& fields);
     // When the rule changed: rebuilds the body of the entry with `key` from the
-    // fields (properties new to the rule first in table order, then the old
-    // declarations in their order: a field still as shown keeps each of its
-    // declarations as written, a changed one gives them all its value made to
-    // stand alone; a blank field drops its property; properties outside the
+    // fields (the old declarations in their order: a field still as shown keeps
+    // each of its declarations as written, a changed one gives them all its value
+    // made to stand alone; a changed or new value goes after every declaration of
+    // the rule that also sets its property (a shorthand, a logical property,
+    // "all"), marked important when such a one is; a new property nothing else
+    // sets goes first; a blank field drops its property; properties outside the
     // table and comments keep their old text), sets file-changed and clears
     // rule-changed. A body that holds rules is never rebuilt.
     void StoreRule(const QString& key, const PropertyFields& fields);

@@ -309,6 +309,8 @@ enum Kw : int {
     KwPichgoal, KwPicscalex, KwPicscaley, KwWbmbitspixel, KwWbmwidthbytes, KwBin,
     // border descriptions
     KwBrdrStyle, KwBrdrw, KwBrdrcf,
+    // the page: its size, margins, turn, and the first page's own header
+    KwPageSetting, KwColumns,
 };
 
 const std::unordered_map<std::string_view, Kw>& keywords()
@@ -389,6 +391,14 @@ const std::unordered_map<std::string_view, Kw>& keywords()
         {"brdrinset", KwBrdrStyle}, {"brdroutset", KwBrdrStyle}, {"brdremboss", KwBrdrStyle},
         {"brdrengrave", KwBrdrStyle}, {"brdrnone", KwBrdrStyle}, {"brdrnil", KwBrdrStyle},
         {"brdrtbl", KwBrdrStyle}, {"brdrw", KwBrdrw}, {"brdrcf", KwBrdrcf},
+        {"paperw", KwPageSetting}, {"paperh", KwPageSetting}, {"margl", KwPageSetting},
+        {"margr", KwPageSetting}, {"margt", KwPageSetting}, {"margb", KwPageSetting},
+        {"gutter", KwPageSetting}, {"landscape", KwPageSetting}, {"facingp", KwPageSetting},
+        {"margmirror", KwPageSetting}, {"pgwsxn", KwPageSetting}, {"pghsxn", KwPageSetting},
+        {"marglsxn", KwPageSetting}, {"margrsxn", KwPageSetting}, {"margtsxn", KwPageSetting},
+        {"margbsxn", KwPageSetting}, {"guttersxn", KwPageSetting}, {"lndscpsxn", KwPageSetting},
+        {"titlepg", KwPageSetting}, {"headery", KwPageSetting}, {"footery", KwPageSetting},
+        {"pgnstarts", KwPageSetting}, {"pgnrestart", KwPageSetting}, {"cols", KwColumns},
         {"nestcell", KwNestcell}, {"nestrow", KwNestrow},
         // special characters
         {"par", KwPar}, {"line", KwLine}, {"tab", KwTab}, {"page", KwPage}, {"sect", KwSect},
@@ -678,6 +688,17 @@ private:
     // A section break was read in the text: what is written in the head from now
     // on (headers, footers) is a later section's.
     bool laterSection_ = false;
+    // The page settings of the document and its first section (page size,
+    // margins, a turned or mirrored page, the first page's own header): carried
+    // in the head as one part, its number (-1: none read yet), and each of them.
+    int pageSettings_ = -1;
+    QSet<QString> firstPageSettings_;
+    // The later section being read has a setting the first has not, named already.
+    bool laterSettingsNamed_ = false;
+    // The section being read is laid out in columns, named already.
+    bool columnsNamed_ = false;
+    // The table inside the cell being read is named already.
+    bool nestedTableNamed_ = false;
 
     // tables
     RowDef rowDef_;
@@ -2209,6 +2230,35 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
             }
         return;
     }
+    case KwPageSetting: {
+        if (g.dest != Dest::Text || g.nestedRtf)
+            return;
+        const QString setting =
+            u'\\' + QString::fromLatin1(word_) + (hasParam ? QString::number(param) : QString());
+        if (!laterSection_) {
+            if (pageSettings_ < 0) {
+                KeptPart part;
+                part.head = true;
+                pageSettings_ = int(kept.size());
+                kept.append(std::move(part));
+            }
+            kept[pageSettings_].rtf += setting;
+            firstPageSettings_.insert(setting);
+        } else if (!firstPageSettings_.contains(setting) && !laterSettingsNamed_) {
+            // The document is written as one section, on the first section's page.
+            ++unkept[QStringLiteral("later sections' page settings")];
+            laterSettingsNamed_ = true;
+        }
+        return;
+    }
+    case KwColumns:
+        // The text is laid out in one column: a section's columns (and the
+        // column breaks between them) are named, not half kept.
+        if (g.dest == Dest::Text && !g.nestedRtf && hasParam && param > 1 && !columnsNamed_) {
+            ++unkept[QStringLiteral("column layouts")];
+            columnsNamed_ = true;
+        }
+        return;
     case KwBrdrStyle:
         if (rowDef_.side >= 0)
             rowDef_.pending[std::size_t(rowDef_.side)].style = word_;
@@ -2224,12 +2274,22 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
     case KwCell:
         if (g.dest == Dest::Text)
             endCell();
+        nestedTableNamed_ = false;
         return;
     case KwRow:
         if (g.dest == Dest::Text)
             endRow();
+        nestedTableNamed_ = false;
         return;
-    case KwNestcell: appendChar(u'\t'); return;
+    case KwNestcell:
+        appendChar(u'\t');
+        // The cells of a table inside a cell become text of that cell, its rows
+        // lines: the table itself (its cells, borders) is named as left out, once.
+        if (g.dest == Dest::Text && !nestedTableNamed_) {
+            ++unkept[QStringLiteral("tables inside table cells")];
+            nestedTableNamed_ = true;
+        }
+        return;
     case KwNestrow:
         if (g.dest == Dest::Text)
             endParagraph(false);
@@ -2239,10 +2299,16 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
     case KwPar:
     case KwSect:
     case KwPage:
-        if (g.dest == Dest::Text)
+        // A section break after a paragraph mark ("\par \sect") ends no
+        // paragraph of its own; after text it ends that text's paragraph.
+        if (g.dest == Dest::Text
+            && (kw != KwSect || !runs_.empty() || (runOpen_ && !runText_.isEmpty()) || !pendingKept_.empty()))
             endParagraph(false);
-        if (kw == KwSect && g.dest == Dest::Text && !g.nestedRtf)
+        if (kw == KwSect && g.dest == Dest::Text && !g.nestedRtf) {
             laterSection_ = true;
+            laterSettingsNamed_ = false;
+            columnsNamed_ = false;
+        }
         return;
     case KwLine: appendChar(QChar::LineSeparator); return;
     case KwTab: appendChar(u'\t'); return;
@@ -2791,7 +2857,10 @@ RtfReader::Result parseInto(const QString& text, bool bytes, QTextCursor& cursor
     } order[] = {{"bookmarks", "bookmark"}, {"headers", "header"}, {"footers", "footer"},
                  {"footnotes", "footnote"}, {"fields", "field"}, {"comments", "comment"},
                  {"index entries", "index entry"}, {"table of contents entries", "table of contents entry"},
-                 {"text frames", "text frame"}, {"drawing shapes", "drawing shape"}, {"pictures", "picture"}};
+                 {"text frames", "text frame"}, {"drawing shapes", "drawing shape"}, {"pictures", "picture"},
+                 {"later sections' page settings", "later section's page settings"},
+                 {"column layouts", "column layout"},
+                 {"tables inside table cells", "table inside a table cell"}};
     for (const auto& [kind, one] : order)
         if (const auto it = parser.unkept.find(QString::fromLatin1(kind)); it != parser.unkept.end())
             result.unkept.append(QStringLiteral("%1 %2").arg(it->second).arg(

@@ -1635,3 +1635,37 @@ TEST_F(EditorWindow, AClosingWhoseHandOverCannotBeWrittenSaysWhyAndStaysOpen)
         host.closed = 0;
     }
 }
+
+// The slider moved off 100 by keys (arrows, Page Down) rather than by dragging
+// its handle: the preview and the picture back at 100 are made from the picture
+// as the user left it, the last stroke included.
+TEST_F(EditorWindow, TheQualitySliderMovedByKeysKeepsTheLastStroke)
+{
+    const QImage a = picturetest::noisyGradient(320, 240);
+    for (const auto& [down, up] : {std::pair{Qt::Key_Left, Qt::Key_Right}, std::pair{Qt::Key_PageDown, Qt::Key_End}}) {
+        SCOPED_TRACE(int(down));
+        ASSERT_TRUE(EditorCanvas::writeBitmap(a, temp("default.bmp")));
+        Form1& f = open();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+        f.Toolbar1_ButtonClick("k1");
+        stroke(100);
+        const QImage stroked = f.canvas().working().copy();
+        ASSERT_FALSE(stroked == a.convertToFormat(QImage::Format_RGB32));
+        auto* slider = child<QSlider>("Slider1");
+        slider->setFocus();
+        QTest::keyClick(slider, down);
+        ASSERT_LT(slider->value(), 100);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !f.jpegPreviewPending(); }, 60000));
+        EXPECT_TRUE(f.referenceCopy() == stroked);
+        QTest::keyClick(slider, up);
+        ASSERT_EQ(slider->value(), 100);
+        EXPECT_TRUE(f.canvas().working() == stroked);
+        // Save writes the picture with its stroke.
+        dialogs.answers.append({home.filePath("kept.bmp"), 3});
+        f.mnuFileSaveAs_Click();
+        ASSERT_TRUE(f.waitForWrites(20000));
+        EXPECT_TRUE(EditorCanvas::readPicture(home.filePath("kept.bmp")) == stroked);
+        delete form;
+        form = nullptr;
+    }
+}

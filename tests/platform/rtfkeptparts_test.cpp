@@ -714,3 +714,117 @@ TEST(RtfKeptParts, RowsOfOneCellAndHairlineBordersAreKeptThroughAnUneditedSave)
     ASSERT_TRUE(RtfReader::read(written, &back).ok);
     EXPECT_EQ(rtftest::plain(back), rtftest::plain(doc));
 }
+
+// The page a document is laid out on (its size, margins, a turned or mirrored page,
+// the header's distance) and whether its first page has a header of its own
+// (\titlepg, the first-page header itself carried in the head) come back from an
+// unedited save: LibreOffice reads the saved file with the first page's own header
+// on the first page, on the same paper. A later section's own page settings cannot
+// stand in a document written as one section: they are named before a save (as in
+// LibreOffice's fax template, whose later pages have another top margin), not
+// given to the first.
+TEST(RtfKeptParts, ThePageSettingsAndTheFirstPagesOwnHeaderAreKeptOrNamed)
+{
+    const QByteArray small = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\paperw11906\\paperh16838\\margl1134\\margt2000"
+                             "\\sectd\\pgwsxn11906\\pghsxn16838\\titlepg{\\headerf\\pard First head\\par}"
+                             "{\\header\\pard Other head\\par}\\pard Body\\par}";
+    QTextDocument doc;
+    const RtfReader::Result read = RtfReader::read(small, &doc);
+    ASSERT_TRUE(read.ok);
+    EXPECT_EQ(read.unkept, QStringList());
+    const QByteArray written = RtfWriter::write(doc);
+    for (const char* setting : {"\\titlepg", "\\paperw11906", "\\paperh16838", "\\margl1134", "\\margt2000",
+                                "\\pgwsxn11906", "\\pghsxn16838"})
+        EXPECT_TRUE(written.contains(QByteArray(setting) + '\\') || written.contains(QByteArray(setting) + '\r'))
+            << setting << " in\n" << written.toStdString();
+
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (!soffice.isEmpty()) {
+        QTemporaryDir dir;
+        writeBytes(dir.filePath(QStringLiteral("saved.rtf")), written);
+        QProcess lo;
+        lo.start(soffice, {QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profile")),
+                           QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("fodt"),
+                           QStringLiteral("--outdir"), dir.path(), dir.filePath(QStringLiteral("saved.rtf"))});
+        ASSERT_TRUE(lo.waitForFinished(180000));
+        const QByteArray fodt = readBytes(dir.filePath(QStringLiteral("saved.fodt")));
+        ASSERT_FALSE(fodt.isEmpty()) << lo.readAllStandardError().toStdString();
+        EXPECT_TRUE(fodt.contains("style:master-page-name=\"First_20_Page\"")) << "the first page has the other header";
+        EXPECT_TRUE(fodt.contains("fo:page-width=\"8.2681in\"")) << "another paper";
+        EXPECT_FALSE(fodt.contains("fo:page-width=\"8.5in\"")) << "another paper";
+    }
+
+    // The fax template: the first section's settings are kept, its later sections' named.
+    QTextDocument fax;
+    const RtfReader::Result faxRead =
+        RtfReader::read(readBytes(rtftest::fixture(QStringLiteral("lo_fax_frames.rtf"))), &fax);
+    ASSERT_TRUE(faxRead.ok);
+    EXPECT_TRUE(faxRead.unkept.contains(QStringLiteral("2 later sections' page settings"))) << faxRead.unkept.join(", ").toStdString();
+    const QByteArray faxWritten = RtfWriter::write(fax);
+    for (const char* setting : {"\\titlepg", "\\margmirror", "\\paperw12240", "\\margt3816"})
+        EXPECT_TRUE(faxWritten.contains(setting)) << setting;
+
+    // Columns (a résumé of LibreOffice's: a narrow column beside a wide one in each
+    // section, parted by column breaks) are not laid out here: named, and no column
+    // count is written that would flow the whole text over columns of other widths.
+    {
+        const QByteArray rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\sectd\\cols2\\colno1\\colw6422\\colsr0"
+                               "\\colno2\\colw3215\\pard Name\\par\\column\\pard Education\\par}";
+        QTextDocument columns;
+        const RtfReader::Result again = RtfReader::read(rtf, &columns);
+        ASSERT_TRUE(again.ok);
+        EXPECT_EQ(again.unkept, QStringList{QStringLiteral("1 column layout")});
+        EXPECT_FALSE(RtfWriter::write(columns).contains("\\cols")) << RtfWriter::write(columns).toStdString();
+    }
+
+    // A later section that turns the page or gives its first page a header of its own.
+    for (const char* later : {"\\lndscpsxn", "\\titlepg"}) {
+        SCOPED_TRACE(later);
+        const QByteArray rtf = QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\paperw12240\\sectd\\pgwsxn12240\\pard One\\par"
+                                          "\\sect\\sectd\\pgwsxn12240") + later + "\\pard Two\\par}";
+        QTextDocument two;
+        const RtfReader::Result again = RtfReader::read(rtf, &two);
+        ASSERT_TRUE(again.ok);
+        EXPECT_EQ(again.unkept, QStringList{QStringLiteral("1 later section's page settings")});
+        EXPECT_FALSE(RtfWriter::write(two).contains(QByteArray(later))) << "given to the first section";
+    }
+}
+
+// A table inside a table cell (LibreOffice's RTF of a web page's nested table):
+// its cells' text stays, as lines of the outer cell, and the table itself is
+// named before a save writes the document without it.
+TEST(RtfKeptParts, ATableInsideATableCellIsNamedBeforeASaveFlattensIt)
+{
+    const QString rtf = QString::fromLatin1(readBytes(rtftest::fixture(QStringLiteral("lo_nested_table.rtf"))));
+    ASSERT_FALSE(rtf.isEmpty());
+    RichTextBox box;
+    ASSERT_TRUE(box.setTextRTF(rtf));
+    for (const char* text : {"Outer A", "Inner 1", "Inner 4", "Outer D", "After"})
+        EXPECT_TRUE(box.document()->toPlainText().contains(QLatin1String(text))) << text;
+    EXPECT_EQ(box.unkeptParts(), QStringList{QStringLiteral("1 table inside a table cell")});
+}
+
+// A section break after a paragraph mark ("\par \sect", as LibreOffice writes each
+// change of page or columns) ends no paragraph of its own: an unedited save of a
+// document of several sections adds no empty lines. A break right after text ends
+// that text's paragraph.
+TEST(RtfKeptParts, ASectionBreakAfterAParagraphMarkAddsNoEmptyParagraph)
+{
+    const struct {
+        const char* rtf;
+        const char* text;
+    } rows[] = {
+        {"{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard One\\par \\sect\\sectd\\pard Two\\par \\sect\\sectd\\pard Three\\par}",
+         "One\nTwo\nThree"},
+        {"{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard One\\sect\\sectd\\pard Two\\par}", "One\nTwo"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.rtf);
+        QTextDocument doc;
+        ASSERT_TRUE(RtfReader::read(QByteArray(row.rtf), &doc).ok);
+        EXPECT_EQ(doc.toPlainText().trimmed(), QLatin1String(row.text));
+        QTextDocument again;
+        ASSERT_TRUE(RtfReader::read(RtfWriter::write(doc), &again).ok);
+        EXPECT_EQ(again.toPlainText().trimmed(), QLatin1String(row.text));
+    }
+}

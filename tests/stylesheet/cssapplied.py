@@ -54,13 +54,15 @@ def covering():
         for part in ("color", "width", "style"):
             add(f"border-{side}-{part}", f"border-{part}", f"border-{side}", "border", f"border-{axis}",
                 f"border-{axis}-{part}", f"border-{logical}", f"border-{logical}-{part}")
-        add(f"border-{side}", "border")
+        add(f"border-{side}", "border", f"border-{axis}", f"border-{logical}")
     for part in ("color", "width", "style"):
         add(f"border-{part}", "border")
     for part in ("color", "image", "repeat", "attachment", "position"):
         add(f"background-{part}", "background")
     for part in ("family", "style", "weight", "variant", "size"):
         add(f"font-{part}", "font")
+    add("width", "inline-size")
+    add("height", "block-size")
     return out
 
 
@@ -150,6 +152,8 @@ def winner(decls, prop):
     """The declaration that gives `prop` its value in a rule: the last important one
     of it and of everything that also sets it, else the last one."""
     setting = {prop} | COVERING.get(prop, set())
+    if not prop.startswith("--"):
+        setting.add("all")  # it sets every property but the custom ones (and the text's direction)
     found = [d for d in decls if d[0] in setting]
     important = [d for d in found if d[2]]
     return (important or found or [None])[-1]
@@ -158,7 +162,8 @@ def winner(decls, prop):
 def check_edited(name, before, after, edits, out):
     edited = {p.lower(): v for p, v in edits.items()}
     for prop, typed in edited.items():
-        # A value that ends in "!important" is that value, marked important.
+        # A value that ends in "!important" (comments aside) is that value, marked important.
+        typed = re.sub(r"/\*.*?(\*/|$)", " ", typed, flags=re.S)
         important = IMPORTANT.search(typed)
         value = value_text(typed[:important.start()] if important else typed)
         if not value:

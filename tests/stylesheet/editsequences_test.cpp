@@ -41,7 +41,8 @@ using platform::MsgAnswer;
 // Fields a rule of a real sheet most often declares or covers with a shorthand.
 const char* const busyFields[] = {"padding-top", "padding", "margin-bottom", "margin", "border-top-color",
                                   "border",      "color",   "font-size",     "background-color", "background",
-                                  "display",     "width",   "top",           "font-weight"};
+                                  "display",     "width",   "top",           "font-weight", "border-left",
+                                  "height"};
 const char* const values[] = {"3em",  "20px", "0",      "#336699", "bold",   "auto",
                               "1px solid red", "calc(1px + 2em)", "var(--gap, 4px)", "inherit", "none", "12pt"};
 const char* const ways[] = {"typed", "select-all and typed", "pasted from the menu", "dropped",
@@ -200,9 +201,11 @@ private:
         current_ = id;
         shownAtVisit_ = shown();
         editsAtVisit_ = edits_.value(id);
-        // A field the user changed shows what was typed into it.
+        // A field the user changed shows what was typed into it, marked important
+        // where the rule's important shorthand would otherwise win over it.
         for (auto it = editsAtVisit_.cbegin(); it != editsAtVisit_.cend(); ++it)
-            if (shownAtVisit_.value(it.key()) != it.value().trimmed())
+            if (const QString now = shownAtVisit_.value(it.key());
+                now != it.value().trimmed() && now != it.value().trimmed() + QStringLiteral(" !important"))
                 RC_FAIL((names_[order_.indexOf(id)] + ": " + it.key() + " shows \"" + shownAtVisit_.value(it.key())
                          + "\" after it was changed to \"" + it.value() + "\"")
                             .toStdString());
@@ -357,5 +360,6 @@ TEST(StylumenEditSequences, SphinxBasicTheme) { editSheet("sphinx-basic.css"); }
 TEST(StylumenEditSequences, SphinxAlabasterTheme) { editSheet("sphinx-alabaster.css"); }
 TEST(StylumenEditSequences, SphinxNatureTheme) { editSheet("sphinx-nature.css"); }
 TEST(StylumenEditSequences, CascadeLayers) { editSheet("cascade-layers.css"); }
+TEST(StylumenEditSequences, LogicalProperties) { editSheet("logical-properties.css"); }
 
 } // namespace

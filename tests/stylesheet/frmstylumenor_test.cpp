@@ -604,6 +604,68 @@ QList<std::pair<QString, QList<StyleSheetModel::Declaration>>> rulesOf(const QBy
     return out;
 }
 
+// A value typed into a field the rule also sets by a logical property (a side's
+// border by border-inline-start or border-block, a width by inline-size), by
+// "all", or by a shorthand marked important before a comment: after Save, a CSS
+// parser of its own (tinycss2) finds the typed value applied, and every other
+// declaration as it was.
+TEST_F(Editor, ATypedValueWinsOverLogicalPropertiesAllAndAnImportantShorthandWithAComment)
+{
+    const QByteArray sheet = ".side { border-left: 1px solid red; border-inline-start: 2px dashed blue }\n"
+                             ".ends { border-top: 1px solid red; border-block: 2px dashed blue }\n"
+                             ".wide { inline-size: 100%; color: red }\n"
+                             ".tall { block-size: 10em }\n"
+                             ".reset { color: red; all: unset }\n"
+                             ".ie { padding: 0 !important /* keeps old browsers in line */ }\n";
+    struct Row {
+        const char* rule;
+        const char* property;
+        const char* typed;
+    };
+    const Row rows[] = {
+        {".side", "border-left", "3px dotted green"}, {".side", "border-right", "4px groove"},
+        {".ends", "border-top", "3px dotted green"},  {".ends", "border-bottom-color", "lime"},
+        {".wide", "width", "50px"},                   {".tall", "height", "5em"},
+        {".reset", "color", "blue"},                  {".reset", "display", "block"},
+        {".ie", "padding-top", "20px"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.rule) + " " + row.property);
+        const QString original = writeSheet("original.css", sheet);
+        openAnswer = writeSheet("logical.css", sheet);
+        trigger("mnuOpen");
+        const int line = rowOf(QLatin1String(row.rule));
+        clickLine(line);
+        QWidget* box = window->field(StyleSheetModel::fieldKey(QLatin1String(row.property)));
+        auto* edit = qobject_cast<QLineEdit*>(box);
+        if (!edit)
+            edit = qobject_cast<QComboBox*>(box)->lineEdit();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, QLatin1String(row.typed));
+        ASSERT_TRUE(window->mnuSave_Click());
+
+        QString order, names;
+        for (int i = 0; i < list()->count(); ++i) {
+            order += (i ? "," : "") + QString::number(i);
+            names += (i ? ",\"" : "\"") + list()->item(i)->text() + '"';
+        }
+        const QString expectation = writeSheet(
+            "expectation.json", QStringLiteral("{\"order\": [%1], \"names\": [%2], \"edits\": {\"%3\": {\"%4\": \"%5\"}}}")
+                                    .arg(order, names, QString::number(line), QLatin1String(row.property),
+                                         QLatin1String(row.typed))
+                                    .toUtf8());
+        QProcess python;
+        python.start(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral(VELMORA_SOURCE_DIR "/tests/stylesheet/cssapplied.py"), original, openAnswer,
+                      expectation});
+        ASSERT_TRUE(python.waitForFinished(60000));
+        ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+        EXPECT_EQ(python.readAllStandardOutput().toStdString(), "") << readAll(openAnswer).toStdString();
+        window->model().ruleChanged = window->model().fileChanged = false;
+    }
+}
+
 TEST_F(Editor, AnEditInAFieldWinsOverTheDeclarationAfterAComment)
 {
     // Laid out as widget libraries write their sheets: a comment after one
