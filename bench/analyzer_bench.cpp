@@ -147,7 +147,7 @@ int main(int argc, char** argv)
         return median(times);
     };
 
-    auto* w = new downloader::frmMain({CRegister(machine.path()), platform::SettingsStore::user(), {}, home.path()});
+    auto* w = new downloader::frmMain({CRegister(machine.path()), platform::SettingsStore::user(), {}});
     w->Form_Load();
     auto* view = w->findChild<QWebEngineView*>(QStringLiteral("WebBrowser1"));
     auto* text = w->findChild<platform::RichTextBox*>(QStringLiteral("RichTextBox1"));

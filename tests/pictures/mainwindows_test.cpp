@@ -255,7 +255,7 @@ const std::vector<Program>& programs()
              auto* downloader = new DownloaderWindow;
              owner.reset(downloader);
              downloader->window = new downloader::frmMain(
-                 {CRegister(downloader->machine.path()), platform::SettingsStore(downloader->settings.path()), {}, install});
+                 {CRegister(downloader->machine.path()), platform::SettingsStore(downloader->settings.path()), {}});
              downloader->window->Form_Load();
              return downloader->window.data();
          },
