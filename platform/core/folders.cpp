@@ -12,6 +12,8 @@
 #include <QSet>
 #include <QStandardPaths>
 
+#include <optional>
+
 #include <sys/stat.h>
 
 namespace platform::Folders {
@@ -21,6 +23,14 @@ QString envFolder(const char* name)
 {
     const QString value = qEnvironmentVariable(name);
     return value.isEmpty() ? QString() : QDir::cleanPath(value);
+}
+
+// A base folder of the desktop's (XDG_DATA_HOME, XDG_CONFIG_HOME): one given by a
+// relative path is none, or the folder would change with the one a program starts in.
+QString xdgFolder(const char* name)
+{
+    const QString folder = envFolder(name);
+    return QDir::isAbsolutePath(folder) ? folder : QString();
 }
 
 bool isWritableFolder(const QString& path)
@@ -74,7 +84,7 @@ QString suiteRoot()
     // user's run left there would become the next user's.
     QString root = envFolder("VELMORA_HOME");
     if (root.isEmpty()) {
-        QString data = envFolder("XDG_DATA_HOME");
+        QString data = xdgFolder("XDG_DATA_HOME");
         if (data.isEmpty())
             data = QDir::homePath() + QStringLiteral("/.local/share");
         root = data + QStringLiteral("/velmora");
@@ -167,7 +177,7 @@ const QStringList& workingFolders()
 
 QString configFolder()
 {
-    QString config = envFolder("XDG_CONFIG_HOME");
+    QString config = xdgFolder("XDG_CONFIG_HOME");
     if (config.isEmpty())
         config = QDir::homePath() + QStringLiteral("/.config");
     return config + QStringLiteral("/velmora");
@@ -182,11 +192,14 @@ QString machineConfigFolder()
     return configFolder() + QStringLiteral("/machine");
 }
 
-QStringList shippedFiles(const QString& install)
+namespace {
+
+// The shipped files, or nothing when the list cannot be read.
+std::optional<QStringList> readShippedFiles(const QString& install)
 {
     QByteArray list;
     if (!TextFile::readBytes(QDir(install).filePath(QStringLiteral("shipped-files.txt")), list))
-        return {};
+        return std::nullopt;
     QStringList files;
     for (const QByteArray& line : list.split('\n')) {
         const QString name = QString::fromUtf8(line).trimmed();
@@ -199,10 +212,21 @@ QStringList shippedFiles(const QString& install)
     return files;
 }
 
+} // namespace
+
+QStringList shippedFiles(const QString& install)
+{
+    return readShippedFiles(install).value_or(QStringList());
+}
+
 bool seedRoot(const QString& install, const QString& root)
 {
+    // Without the list nothing is known to be shipped: not seeded yet.
+    const std::optional<QStringList> shipped = readShippedFiles(install);
+    if (!shipped)
+        return false;
     bool all = true;
-    for (const QString& name : shippedFiles(install)) {
+    for (const QString& name : *shipped) {
         const QString target = root + QLatin1Char('/') + name;
         if (QFileInfo::exists(target))
             continue;

@@ -52,7 +52,7 @@ namespace Folders {
 [[nodiscard]] QStringList shippedFiles(const QString& install);
 
 // Copies every shipped file of `install` that `root` lacks (no file is overwritten,
-// nothing is written through a link). False when one of them could not be read or
+// nothing is written through a link). False when the list cannot be read or one of them could not be read or
 // written (a full disk, a link to no file under its name): the others are copied all the same.
 bool seedRoot(const QString& install, const QString& root);
 

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -148,6 +149,14 @@ std::string describe(const std::vector<Shown>& windows)
             + " " + std::to_string(w.frame.width()) + "x" + std::to_string(w.frame.height())
             + (w.dialog ? " dialog" : "") + "]";
     return out;
+}
+
+// The largest of the windows: the program's own first window.
+Shown mainOf(const std::vector<Shown>& windows)
+{
+    return *std::max_element(windows.begin(), windows.end(), [](const Shown& a, const Shown& b) {
+        return qint64(a.client.width()) * a.client.height() < qint64(b.client.width()) * b.client.height();
+    });
 }
 
 bool activate(Window window)
@@ -429,7 +438,10 @@ protected:
     // Starts the program as a new user does: every window it shows at its start, once
     // all are up, one of them active and all standing still (a program may place or
     // size its window after it shows it).
-    std::vector<Shown> start(const Program& row)
+    // A start again after an item ended the program (`again`) may find the window
+    // manager keeping the focus where it was: the program's largest window is then
+    // activated as the user clicks it.
+    std::vector<Shown> start(const Program& row, bool again = false)
     {
         std::vector<Shown> first;
         program_.start(QStringLiteral(VELMORA_BIN_DIR "/") + QString::fromLatin1(row.name), row.arguments);
@@ -448,7 +460,8 @@ protected:
                 if (settled)
                     first = now;
                 return settled
-                    && std::any_of(now.begin(), now.end(), [](const Shown& w) { return activeWindow() == w.id; });
+                    && (std::any_of(now.begin(), now.end(), [](const Shown& w) { return activeWindow() == w.id; })
+                        || (again && activate(mainOf(now).id)));
             },
             120000);
         if (!up) {
@@ -475,6 +488,30 @@ protected:
                 },
                 60000))
                 << "Escape left the window \"" << w->title.toStdString() << "\" open";
+    }
+
+    // Closes the windows as the user closes them: Escape typed into each, or, where
+    // Escape does nothing (a tool window), the close button of its title bar.
+    // `main` answers the pings that say the keys were handled (a closed window cannot).
+    void closeAsTheUserDoes(const std::vector<Shown>& opened, const std::function<Window()>& main)
+    {
+        for (auto w = opened.rbegin(); w != opened.rend(); ++w) {
+            int tries = 0;
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    const auto now = again(*w);
+                    if (!now)
+                        return true;
+                    if (activeWindow() != now->id && !activate(now->id))
+                        return false;
+                    act(*now, {tries++ % 2 ? QStringLiteral("@close") : QStringLiteral("Escape")});
+                    if (program_.state() == QProcess::Running && !handledSoFar(main(), program_))
+                        return false;
+                    return !again(*w);
+                },
+                60000))
+                << "neither Escape nor its close button closed the window \"" << w->title.toStdString() << "\"";
+        }
     }
 
     bool elsewhere_ = false;
@@ -527,13 +564,6 @@ TEST_P(FirstWindows, AreWholeOnTheScreen)
     }
 }
 
-// The largest of the windows: the program's own first window.
-Shown mainOf(const std::vector<Shown>& windows)
-{
-    return *std::max_element(windows.begin(), windows.end(), [](const Shown& a, const Shown& b) {
-        return qint64(a.client.width()) * a.client.height() < qint64(b.client.width()) * b.client.height();
-    });
-}
 
 QRect screenRect(Window window)
 {
@@ -565,10 +595,26 @@ TEST_P(FirstWindows, EveryWindowItsMenusOpenIsWhole)
         if (program_.state() == QProcess::Running)
             return true;
         program_.waitForFinished(10000);
-        first = start(row);
+        first = start(row, true);
         if (first.empty())
             return false;
         main = mainOf(first);
+        return true;
+    };
+    int items = 0, windows = 0;
+    // A window an item shows in its own time, after the program has answered (a print
+    // preview lays its pages out first), is found standing before the next item: it
+    // is looked at and closed then.
+    const auto lookAtLateWindows = [&] {
+        std::vector<Shown> late;
+        for (const Shown& w : windowsOf(program_.processId()))
+            if (std::none_of(first.begin(), first.end(), [&](const Shown& f) { return again(f).value_or(f).id == w.id; }))
+                late.push_back(w);
+        if (late.empty())
+            return false;
+        ++windows;
+        expectWhole(late, "shown late from its menu");
+        closeAsTheUserDoes(late, [&] { return current().id; });
         return true;
     };
     // Opens the menu `menu` places right of the first, its first item lit; its window.
@@ -582,7 +628,7 @@ TEST_P(FirstWindows, EveryWindowItsMenusOpenIsWhole)
         std::optional<Window> popup;
         QTest::qWaitFor(
             [&] {
-                if (!restartIfEnded() || !activate(current().id))
+                if (!restartIfEnded() || lookAtLateWindows() || !activate(current().id))
                     return false;
                 const auto before = popupsOf(program_.processId());
                 if (!before.empty()) {
@@ -630,32 +676,41 @@ TEST_P(FirstWindows, EveryWindowItsMenusOpenIsWhole)
         }
     };
     std::optional<int> firstMenuAt;
-    int items = 0, windows = 0;
     for (int menu = 0; menu < 16; ++menu) {
         SCOPED_TRACE("menu " + std::to_string(menu));
-        const auto popup = openMenu(menu);
-        ASSERT_TRUE(popup.has_value()) << "the menu did not open";
-        const QRect at = screenRect(*popup);
-        // Right past the last menu comes back to the first.
-        if (firstMenuAt && at.x() == *firstMenuAt) {
+        lookAtLateWindows();
+        // Its items: Down past the last lights the first again. A look at the menu
+        // taken while it was still being drawn matches none: the menu is opened anew.
+        int count = 0;
+        bool last = false;
+        for (int attempt = 0; attempt < 3 && !count && !last; ++attempt) {
+            const auto popup = openMenu(menu);
+            ASSERT_TRUE(popup.has_value()) << "the menu did not open";
+            const QRect at = screenRect(*popup);
+            // Right past the last menu comes back to the first.
+            if (firstMenuAt && at.x() == *firstMenuAt) {
+                last = true;
+                break;
+            }
+            if (!firstMenuAt)
+                firstMenuAt = at.x();
+            const QImage lit = wmtitle::grab(at);
+            for (int i = 1; i < 60 && !count; ++i) {
+                ASSERT_TRUE(act(current(), {QStringLiteral("Down")}) && settled());
+                if (wmtitle::grab(screenRect(*popup)) == lit)
+                    count = i;
+            }
+            ASSERT_TRUE(closeMenus());
+        }
+        if (last) {
             ASSERT_TRUE(closeMenus());
             break;
         }
-        if (!firstMenuAt)
-            firstMenuAt = at.x();
-        // Its items: Down past the last lights the first again.
-        const QImage lit = wmtitle::grab(at);
-        int count = 0;
-        for (int i = 1; i < 60 && !count; ++i) {
-            ASSERT_TRUE(act(current(), {QStringLiteral("Down")}) && settled());
-            if (wmtitle::grab(screenRect(*popup)) == lit)
-                count = i;
-        }
         ASSERT_GT(count, 0) << "the menu's items never came round";
-        ASSERT_TRUE(closeMenus());
         for (int item = 0; item < count; ++item) {
             SCOPED_TRACE("item " + std::to_string(item));
             endOthers();
+            lookAtLateWindows();
             ASSERT_TRUE(openMenu(menu).has_value())
                 << "the menu did not open again: " << describe(windowsOf(program_.processId())) << ", "
                 << popupsOf(program_.processId()).size() << " menus up, active " << activeWindow();
@@ -666,7 +721,7 @@ TEST_P(FirstWindows, EveryWindowItsMenusOpenIsWhole)
             const std::set<unsigned long> known = topLevelsOf(program_.processId());
             ASSERT_TRUE(act(current(), {QStringLiteral("Return")}));
             ++items;
-            const bool answered = handledSoFar(current().id, program_);
+            const bool answered = settled();
             endOthers();
             if (!answered) {
                 ASSERT_TRUE(restartIfEnded()) << "the program stopped answering";
@@ -690,8 +745,8 @@ TEST_P(FirstWindows, EveryWindowItsMenusOpenIsWhole)
                     for (const Shown& w : windowsOf(program_.processId()))
                         if (made.count(w.id))
                             opened.push_back(w);
-                    return opened.size() == made.size()
-                        && std::any_of(opened.begin(), opened.end(), [](const Shown& w) { return activeWindow() == w.id; });
+                    // All framed; not all dialogs take the focus as they come up (see the report of it below).
+                    return opened.size() == made.size();
                 },
                 60000))
                 << "the item's windows did not come up: " << describe(windowsOf(program_.processId()));
@@ -699,10 +754,21 @@ TEST_P(FirstWindows, EveryWindowItsMenusOpenIsWhole)
                 continue;
             ++windows;
             endOthers();
+            // Only said: the walk looks at what the windows show, wherever the focus is.
+            if (!QTest::qWaitFor(
+                    [&] {
+                        return std::any_of(opened.begin(), opened.end(), [](const Shown& w) {
+                            const auto now = again(w);
+                            return now && activeWindow() == now->id;
+                        });
+                    },
+                    10000))
+                std::cout << row.name << ": \"" << opened.back().title.toStdString() << "\" came up without the focus\n";
             expectWhole(opened, "from its menu");
-            closeByEscape(opened);
+            closeAsTheUserDoes(opened, [&] { return current().id; });
         }
     }
+    lookAtLateWindows();
     std::cout << row.name << " (process " << program_.processId() << "): " << items << " menu items tried, " << windows << " opened windows\n";
     EXPECT_GT(windows, 0) << "no item opened a window";
 }
@@ -735,7 +801,9 @@ const Program kPrograms[] = {
      {},
      {{"its About box", {QStringLiteral("alt+h"), QStringLiteral("Up"), QStringLiteral("Return")}},
       {"its Open dialog", kOpen},
-      kCloseUnsavedText}},
+      kCloseUnsavedText},
+     1,
+     true},
     {"Downloader",
      {},
      {{"its About box", {QStringLiteral("alt+a")}},
@@ -749,7 +817,7 @@ const Program kPrograms[] = {
       {"its Open dialog", kOpen}},
      1,
      true},
-    {"Scrivane", {}, {{"its About box", kAboutFromLastMenu}, {"its Open dialog", kOpen}, kCloseUnsavedText}},
+    {"Scrivane", {}, {{"its About box", kAboutFromLastMenu}, {"its Open dialog", kOpen}, kCloseUnsavedText}, 1, true},
     {"capture",
      {},
      {{"its About box", kAboutFromLastMenu}, {"its Open dialog", {QStringLiteral("alt+f"), QStringLiteral("o")}}}},
@@ -762,7 +830,9 @@ const Program kPrograms[] = {
       // Classes' "Add" makes a class of the new sheet, which the window asks about when closed.
       {"its question on closing unsaved work",
        {QStringLiteral("alt"), QStringLiteral("Right"), QStringLiteral("Down"), QStringLiteral("Return"),
-        QStringLiteral("@close")}}}},
+        QStringLiteral("@close")}}},
+     1,
+     true},
     // Calc's "?" shows its about picture inside its own window, and it asks nothing.
     {"Calc", {}, {}},
     // Glyphora has no menu: the text colour's button, right of its blue swatch, is

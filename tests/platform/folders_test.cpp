@@ -111,6 +111,47 @@ TEST(Folders, SeedingSaysWhenAShippedFileCouldNotBeWritten)
     EXPECT_EQ(tips.readAll(), QByteArray("shipped"));
 }
 
+// A programs' folder whose list of shipped files cannot be read (a copy without it, a
+// list not readable) has not seeded the root: the root is not marked seeded, and the
+// next start seeds it from the list once it is there.
+TEST(Folders, SeedingWithoutTheListOfShippedFilesIsNotDone)
+{
+    QTemporaryDir dir;
+    put(dir.filePath("from/Help/TIPOFDAY.TXT"), "shipped");
+    EXPECT_FALSE(Folders::seedRoot(dir.filePath("from"), dir.filePath("to")));
+    put(dir.filePath("from/shipped-files.txt"), "Help/TIPOFDAY.TXT\n");
+    EXPECT_TRUE(Folders::seedRoot(dir.filePath("from"), dir.filePath("to")));
+    EXPECT_TRUE(QFileInfo(dir.filePath("to/Help/TIPOFDAY.TXT")).isFile());
+}
+
+// A data or configuration folder given by a relative path is no folder: the root
+// would follow the folder each program happens to start in (the programs' own one
+// among them). The defaults below the home folder hold instead.
+TEST(Folders, RelativeXdgFoldersAreIgnored)
+{
+    QTemporaryDir dir;
+    const QString cwd = QDir::currentPath();
+    const QByteArray saved[] = {qgetenv("VELMORA_HOME"), qgetenv("XDG_DATA_HOME"), qgetenv("XDG_CONFIG_HOME"),
+                                qgetenv("HOME")};
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("start")));
+    ASSERT_TRUE(QDir::setCurrent(dir.filePath("start")));
+    qunsetenv("VELMORA_HOME");
+    qputenv("XDG_DATA_HOME", "data");
+    qputenv("XDG_CONFIG_HOME", "config");
+    qputenv("HOME", dir.filePath("home").toUtf8());
+    const QString root = Folders::suiteRoot();
+    const QString config = Folders::configFolder();
+    QDir::setCurrent(cwd);
+    qputenv("VELMORA_HOME", saved[0]);
+    qputenv("XDG_DATA_HOME", saved[1]);
+    qputenv("XDG_CONFIG_HOME", saved[2]);
+    qputenv("HOME", saved[3]);
+    EXPECT_EQ(root, dir.filePath("home/.local/share/velmora"));
+    EXPECT_EQ(config, dir.filePath("home/.config/velmora"));
+    EXPECT_EQ(QDir(dir.filePath("start")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList());
+}
+
 // The suite's working folders are made when a path in them is asked for (a fresh
 // root has none); a folder of any other name is left to whoever names it.
 TEST(Folders, WorkingFoldersAreMadeWhenAPathInThemIsAsked)
