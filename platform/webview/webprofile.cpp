@@ -95,6 +95,26 @@ const char kFormsAsLinks[] = R"js((() => {
   });
 })();)js";
 
+// A local page's script that sends the window to the web is refused (the
+// engine lets only the user's own click through), and the engine's refusal
+// would leave its error page in the window, at the address the script made and
+// with what that carries, one Enter away from sending it. So the page's own
+// step to the web that no user action is behind is stopped in the page, before
+// it starts: the window stays at the local page. The user's click on a link,
+// and an address the window loads itself, go on.
+const char kNoScriptedStepsAway[] = R"js((() => {
+  if ((location.protocol !== 'file:' && location.protocol !== 'LOCAL-SCHEME:') || typeof navigation !== 'object')
+    return;
+  navigation.addEventListener('navigate', (event) => {
+    let to = null;
+    try { to = new URL(event.destination.url); } catch (e) { return; }
+    if (!/^(https?|ftp|wss?):$/.test(to.protocol) || !event.cancelable)
+      return;
+    if (!navigator.userActivation || !navigator.userActivation.isActive)
+      event.preventDefault();
+  });
+})();)js";
+
 // A window's name outlives the page that set it, so a page would read what the
 // one shown before it in the window left there: a web page what a local page
 // wrote, a site what another site wrote. The engine drops the name on the way
@@ -356,6 +376,7 @@ void secureProfile(QWebEngineProfile& profile, LocalFilesInterceptor* intercepto
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     addPageStartScript(profile, QStringLiteral("velmora-local-forms"), kFormsAsLinks);
+    addPageStartScript(profile, QStringLiteral("velmora-local-steps"), kNoScriptedStepsAway);
     addPageStartScript(profile, QStringLiteral("velmora-local-name"), kNoNameLeftBehind);
     addPageStartScript(profile, QStringLiteral("velmora-local-workers"), kNoWorkers);
     addPageStartScript(profile, QStringLiteral("velmora-local-peers"), kNoPeerConnections, QWebEngineScript::MainWorld,
