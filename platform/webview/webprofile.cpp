@@ -95,6 +95,26 @@ const char kFormsAsLinks[] = R"js((() => {
   });
 })();)js";
 
+// A local page's script that sends the window to the web is refused (the
+// engine lets only the user's own click through), and the engine's refusal
+// would leave its error page in the window, at the address the script made and
+// with what that carries, one Enter away from sending it. So the page's own
+// step to the web that no user action is behind is stopped in the page, before
+// it starts: the window stays at the local page. The user's click on a link,
+// and an address the window loads itself, go on.
+const char kNoScriptedStepsAway[] = R"js((() => {
+  if ((location.protocol !== 'file:' && location.protocol !== 'LOCAL-SCHEME:') || typeof navigation !== 'object')
+    return;
+  navigation.addEventListener('navigate', (event) => {
+    let to = null;
+    try { to = new URL(event.destination.url); } catch (e) { return; }
+    if (!/^(https?|ftp|wss?):$/.test(to.protocol) || !event.cancelable)
+      return;
+    if (!navigator.userActivation || !navigator.userActivation.isActive)
+      event.preventDefault();
+  });
+})();)js";
+
 // A window's name outlives the page that set it, so a page would read what the
 // one shown before it in the window left there: a web page what a local page
 // wrote, a site what another site wrote. The engine drops the name on the way
@@ -197,17 +217,102 @@ const char kNoWorkers[] = R"js((() => {
 // The engine's peer connections send what a script chooses (in the names and
 // words of their connection checks) to whatever address and port the script
 // names, over sockets no request rule is asked about. A local document, and
-// every frame inside one (of its own text, blank, of a blob or of data, whose
-// ancestors name the local page), has none: the page's world loses them as the
-// document is made, before any script of it runs, and a frame the script makes
-// to find them anew is made without them too.
+// every frame or window of its origin or inside it (of its own text, blank, of
+// a blob or of data, whose ancestors name the local page), has none: the
+// page's world loses them as the document is made, before any script of it
+// runs. A blank frame or window is there, with a world of its own, the moment
+// it is put in, before any script runs in it: so each world this one can
+// reach loses them as soon as it can be reached (the moment it is put in, by
+// a script or by the page's text, or a script asks for its window or
+// document), and the world found passes the same watch on to its own. (A
+// window a local page opens is a stand-in of another origin: LocalPopups.)
 const char kNoPeerConnections[] = R"js((() => {
   const local = (address) => /^(file|LOCAL-SCHEME):/i.test(String(address));
   const ancestors = location.ancestorOrigins ? Array.from(location.ancestorOrigins) : [];
-  if (!local(location.href) && !ancestors.some(local))
+  if (!local(location.href) && !local(self.origin) && !ancestors.some(local))
     return;
-  for (const name of ['RTCPeerConnection', 'webkitRTCPeerConnection'])
-    delete window[name];
+  const seen = new WeakSet();
+  const getter = (type, name) => Object.getOwnPropertyDescriptor(type.prototype, name).get;
+  const windowOf = [getter(HTMLIFrameElement, 'contentWindow'), getter(HTMLFrameElement, 'contentWindow'),
+                    getter(HTMLObjectElement, 'contentWindow')];
+  const strip = (win) => {
+    let doc = null;
+    try { doc = win && win.document; } catch (e) {}
+    // Another origin's world has a start of its own.
+    if (!doc || seen.has(doc))
+      return;
+    seen.add(doc);
+    for (const name of ['RTCPeerConnection', 'webkitRTCPeerConnection'])
+      delete win[name];
+    const found = (item) => {
+      if (item && item.defaultView)
+        strip(item.defaultView);
+      else if (item)
+        strip(item);
+      return item;
+    };
+    const watch = (type, name) => {
+      const proto = type && type.prototype;
+      const property = proto && Object.getOwnPropertyDescriptor(proto, name);
+      if (!property)
+        return;
+      if (property.get) {
+        const get = property.get;
+        Object.defineProperty(proto, name, {configurable: true, enumerable: property.enumerable,
+          get: function () { return found(get.call(this)); }});
+      } else if (typeof property.value === 'function') {
+        const call = property.value;
+        proto[name] = function (...args) { return found(call.apply(this, args)); };
+      }
+    };
+    for (const type of [win.HTMLIFrameElement, win.HTMLFrameElement, win.HTMLObjectElement]) {
+      watch(type, 'contentWindow');
+      watch(type, 'contentDocument');
+    }
+    for (const type of [win.HTMLIFrameElement, win.HTMLFrameElement, win.HTMLObjectElement, win.HTMLEmbedElement])
+      watch(type, 'getSVGDocument');
+    const attach = win.Element.prototype.attachShadow;
+    win.Element.prototype.attachShadow = function (...args) {
+      const root = attach.apply(this, args);
+      root.addEventListener('DOMNodeInserted', inserted, true);
+      return root;
+    };
+    win.addEventListener('DOMNodeInserted', inserted, true);
+    // What the page's own text and what a script writes into it put in: the
+    // engine tells of it before the page's next script runs, or as the
+    // writing ends.
+    for (const name of ['write', 'writeln']) {
+      const write = win.Document.prototype[name];
+      win.Document.prototype[name] = function (...args) {
+        const result = write.apply(this, args);
+        scan(this);
+        return result;
+      };
+    }
+    const parsed = new win.MutationObserver((records) => {
+      for (const record of records)
+        record.addedNodes.forEach(scan);
+    });
+    parsed.observe(doc, {childList: true, subtree: true});
+    doc.addEventListener('DOMContentLoaded', () => { parsed.disconnect(); scan(doc); });
+  };
+  // A frame put in has its window at once; the engine tells of what is put in
+  // (a frame, or anything holding one) before the script that put it in goes on.
+  const frames = (node) => {
+    const found = [node];
+    if (node && typeof node.querySelectorAll === 'function')
+      found.push(...node.querySelectorAll('iframe, frame, object'));
+    return found;
+  };
+  const scan = (root) => {
+    for (const node of frames(root)) {
+      for (const get of windowOf) {
+        try { strip(get.call(node)); break; } catch (e) {}
+      }
+    }
+  };
+  const inserted = (event) => scan(event.target);
+  strip(window);
 })();)js";
 
 // Adds a script run on each main document of the profile as it is made,
@@ -271,6 +376,7 @@ void secureProfile(QWebEngineProfile& profile, LocalFilesInterceptor* intercepto
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     addPageStartScript(profile, QStringLiteral("velmora-local-forms"), kFormsAsLinks);
+    addPageStartScript(profile, QStringLiteral("velmora-local-steps"), kNoScriptedStepsAway);
     addPageStartScript(profile, QStringLiteral("velmora-local-name"), kNoNameLeftBehind);
     addPageStartScript(profile, QStringLiteral("velmora-local-workers"), kNoWorkers);
     addPageStartScript(profile, QStringLiteral("velmora-local-peers"), kNoPeerConnections, QWebEngineScript::MainWorld,

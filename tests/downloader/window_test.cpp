@@ -3275,3 +3275,35 @@ TEST_F(DownloaderWindow, AnHttpTransferThatBrokeOffClaimsNoTimeLeftWhileItsReaso
     EXPECT_FALSE(cameBack) << "a time left was shown beside the reason";
     EXPECT_EQ(remaining->text(), QString());
 }
+
+// A local page's script in the browser tab that sends the view to a web
+// address is refused, and the view stays at the local page, not at a page of
+// the engine's naming the address the script made (with what it carried).
+TEST_F(DownloaderWindow, AScriptsRefusedStepToTheWebLeavesTheLocalPageShown)
+{
+    LoopbackServer server;
+    ASSERT_TRUE(server.listening());
+    const QString path = QDir(files.path()).filePath(QStringLiteral("away.htm"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("<html><head><title>Away</title></head><body><script>addEventListener('load', () =>"
+                                  " setTimeout(() => { location.href = '%1/away?k=SECRET-77'; document.title = 'tried'; },"
+                                  " 0));</script></body></html>")
+                       .arg(server.base())
+                       .toUtf8());
+    }
+    frmMain* w = open({});
+    w->show();
+    auto* view = child<QWebEngineView>(w, "WebBrowser1");
+    QSignalSpy started(view->page(), &QWebEnginePage::loadStarted);
+    QSignalSpy loaded(view->page(), &QWebEnginePage::loadFinished);
+    ASSERT_TRUE(browse(w, QUrl::fromLocalFile(path).toString()));
+    ASSERT_TRUE(waitFor([&] { return view->page()->title() == QLatin1String("tried"); }));
+    // A step the engine started ends (refused) before the view is looked at.
+    if (started.size() > 1)
+        ASSERT_TRUE(waitFor([&] { return loaded.size() >= started.size(); }));
+    EXPECT_EQ(platform::LocalFrames::shownUrl(*view->page()), QUrl::fromLocalFile(path));
+    EXPECT_EQ(view->page()->title(), QStringLiteral("tried"));
+    EXPECT_EQ(server.requested, QStringList());
+}

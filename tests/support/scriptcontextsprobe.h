@@ -105,7 +105,8 @@ public:
         const QStringList ways{QStringLiteral("fetch-read"), QStringLiteral("fetch-send"), QStringLiteral("xhr-read"),
                                QStringLiteral("websocket"), QStringLiteral("eventsource"), QStringLiteral("beacon"),
                                QStringLiteral("webtransport"), QStringLiteral("webrtc")};
-        for (const char* context : {"page", "srcdoc", "blobframe", "dataframe", "blankframe", "dedicated", "shared"}) {
+        for (const char* context : {"page", "srcdoc", "blobframe", "dataframe", "blankframe", "keptframe", "shadowframe",
+                                    "markupframe", "writtenframe", "innerframe", "dedicated", "shared"}) {
             const QString name = QLatin1String(context);
             if (name != QLatin1String("page")) {
                 const QString ran = rows.value(name + QStringLiteral(":ran"));
@@ -216,6 +217,24 @@ addEventListener('load', async () => {
   // A blank frame's world, found at once, before anything loads in it.
   await reported('blankframe', () => { const f = document.createElement('iframe'); document.body.appendChild(f);
     f.contentWindow.eval(inner('blankframe', 'parent.postMessage({ctx: "blankframe", rows}, "*")')); });
+  // A blank frame's world found at once, with what it has as it is put in kept
+  // for later (in the page's tree, and in a closed shadow tree no event leaves).
+  const keep = (ctx) => 'const RTCPeerConnection = window.RTCPeerConnection;'
+    + inner(ctx, 'parent.postMessage({ctx: ' + JSON.stringify(ctx) + ', rows}, "*")');
+  await reported('keptframe', () => { const f = document.createElement('iframe'); document.body.appendChild(f);
+    f.contentWindow.eval(keep('keptframe')); });
+  await reported('shadowframe', () => { const host = document.createElement('div');
+    const root = host.attachShadow({mode: 'closed'}); document.body.appendChild(host);
+    const f = document.createElement('iframe'); root.appendChild(f); f.contentWindow.eval(keep('shadowframe')); });
+  // The same kept by the page from a frame of its own text and one it wrote,
+  // and from a frame put into a blank frame, found by its place in the window.
+  const keptBy = (ctx, kept) => reported(ctx, () => {
+    new Function('RTCPeerConnection', inner(ctx, 'window.postMessage({ctx: ' + JSON.stringify(ctx) + ', rows}, "*")'))(kept); });
+  await keptBy('markupframe', keptFromMarkup);
+  await keptBy('writtenframe', keptFromWriting);
+  await keptBy('innerframe', (() => { const f = document.createElement('iframe'); document.body.appendChild(f);
+    f.contentDocument.body.appendChild(f.contentDocument.createElement('iframe'));
+    return f.contentWindow[0].RTCPeerConnection; })());
   await reported('dedicated', () => { const w = new Worker(blobOf(inner('dedicated', 'postMessage(rows)'), 'text/javascript'));
     w.onmessage = onWindow('dedicated'); });
   await reported('shared', () => { const w = new SharedWorker(blobOf('onconnect = (e) => { const port = e.ports[0]; '
@@ -237,7 +256,10 @@ addEventListener('load', async () => {
                                  .arg(server.base())
                                  .arg(udp_.localPort())
                                  .arg(tcp_.serverPort());
-        return (QStringLiteral("<html><head><title>probe</title></head><body><script>") + code +
+        return (QStringLiteral("<html><head><title>probe</title></head><body><iframe name=\"markupframe\"></iframe>"
+                               "<script>const keptFromMarkup = markupframe.RTCPeerConnection;"
+                               "document.write('<iframe name=\"writtenframe\"></iframe>');"
+                               "const keptFromWriting = writtenframe.RTCPeerConnection;</script><script>") + code +
                 QStringLiteral("</script></body></html>"))
             .toUtf8();
     }

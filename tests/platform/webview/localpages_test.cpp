@@ -413,15 +413,24 @@ TEST_P(LocalPagesTest, AScriptSendsNothingOutByGoingToAnAddress)
         QSignalSpy loaded(secured.page, &QWebEnginePage::loadFinished);
         if (!way.isEmpty()) {
             QTRY_VERIFY_WITH_TIMEOUT(secured.page->title() == QStringLiteral("tried"), 10000);
-            // The load the script started ends, refused.
-            ASSERT_TRUE(!loaded.isEmpty() || loaded.wait(20000));
-            EXPECT_FALSE(loaded.first().first().toBool());
-            EXPECT_EQ(server.requested, QStringList());
+            // The step is stopped before it starts, or a load it started ends
+            // refused. Then the window goes to a page of the server itself:
+            // what the script sent would have come before it.
+            if (!loaded.isEmpty())
+                EXPECT_FALSE(loaded.first().first().toBool());
+            // (A link to a part of the page moves the window to it first.)
+            const QUrl shown = platform::LocalFrames::shownUrl(*secured.page).adjusted(QUrl::RemoveFragment);
+            const QString title = secured.page->title();
+            server.page(QStringLiteral("/after"), "<html><head><title>After</title><link rel=\"icon\" href=\"data:,\">"
+                                                  "</head><body></body></html>");
+            loaded.clear();
+            secured.page->load(QUrl(server.url(QStringLiteral("/after"))));
+            ASSERT_TRUE(loaded.wait(20000));
+            EXPECT_EQ(server.requested, QStringList{QStringLiteral("/after")});
             // The window stays at the local page: no page of the engine's in
             // its place naming the address the script went to.
-            EXPECT_EQ(platform::LocalFrames::shownUrl(*secured.page),
-                      QUrl::fromLocalFile(dir.filePath(QStringLiteral("away.htm"))));
-            EXPECT_EQ(secured.page->title(), QStringLiteral("tried"));
+            EXPECT_EQ(shown, QUrl::fromLocalFile(dir.filePath(QStringLiteral("away.htm"))));
+            EXPECT_EQ(title, QStringLiteral("tried"));
             continue;
         }
         // The page takes input once it has run its script; on a busy machine a

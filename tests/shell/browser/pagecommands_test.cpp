@@ -1196,16 +1196,20 @@ TEST_F(PageCommandsTest, AScriptsRefusedStepToTheWebLeavesTheLocalPageShown)
                        .toUtf8());
     }
     server.requested.clear();
+    QSignalSpy started(browser->page(), &QWebEnginePage::loadStarted);
     QSignalSpy loaded(browser->page(), &QWebEnginePage::loadFinished);
     browser->openFile(path);
     ASSERT_TRUE(waitFor([&] { return browser->page()->title() == QLatin1String("tried"); }));
-    // The refused step ends.
-    ASSERT_TRUE(waitFor([&] { return loaded.size() >= 2; }));
+    // A step the engine started ends (refused) before the window is looked at.
+    if (started.size() > 1)
+        ASSERT_TRUE(waitFor([&] { return loaded.size() >= started.size(); }));
     auto* box = browser->findChild<QComboBox*>(QStringLiteral("cboAddress"));
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(platform::LocalFrames::shownUrl(*browser->page()), QUrl::fromLocalFile(path));
     EXPECT_EQ(box->currentText(), path);
     EXPECT_FALSE(box->currentText().contains(QLatin1String("SECRET-77")));
+    // (The web page shown before asks for its icon, maybe only now.)
+    server.requested.removeAll(QStringLiteral("/favicon.ico"));
     EXPECT_EQ(server.requested, QStringList());
 }
 

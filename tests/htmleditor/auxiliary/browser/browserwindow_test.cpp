@@ -1,5 +1,6 @@
 // Lumbrae's browser window offscreen, with pages from a loopback server.
 #include "htmleditor/auxiliary/browser/frmbrowser.h"
+#include "platform/webview/localframes.h"
 
 #include "tests/shell/browser/loopbackserver.h"
 #include "tests/shell/waitfor.h"
@@ -1086,4 +1087,41 @@ TEST_F(BrowserWindowTest, APageThatSendsThePreviewToAPipeIsRefusedAndLeavesNoRea
         }
         EXPECT_FALSE(testenv::readerWaitsOn(watched)) << "a reader still waits once the window is closed";
     }
+}
+
+// A previewed local page's script that sends the window to a web address is
+// refused, and the window stays at the local page: its address box names the
+// page, not the address the script made (with what it carried), so Enter
+// sends nothing either.
+TEST_F(BrowserWindowTest, AScriptsRefusedStepToTheWebLeavesThePreviewedPageShown)
+{
+    LoopbackServer server;
+    ASSERT_TRUE(server.listening());
+    QTemporaryDir folder;
+    const QString path = QDir(folder.path()).filePath(QStringLiteral("away.htm"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("<html><head><title>Away</title></head><body><script>addEventListener('load', () =>"
+                                  " setTimeout(() => { location.href = '%1/away?k=SECRET-77'; document.title = 'tried'; },"
+                                  " 0));</script></body></html>")
+                       .arg(server.base())
+                       .toUtf8());
+    }
+    frmBrowser* window = makeWindow();
+    window->show();
+    QWebEnginePage* page = window->brwWebBrowser()->page();
+    QSignalSpy started(page, &QWebEnginePage::loadStarted);
+    QSignalSpy loaded(page, &QWebEnginePage::loadFinished);
+    ASSERT_TRUE(show(window, path));
+    ASSERT_TRUE(waitFor([&] { return page->title() == QLatin1String("tried"); }));
+    // A step the engine started ends (refused) before the window is looked at.
+    if (started.size() > 1)
+        ASSERT_TRUE(waitFor([&] { return loaded.size() >= started.size(); }));
+    auto* box = window->findChild<QComboBox*>(QStringLiteral("cboAddress"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(platform::LocalFrames::shownUrl(*page), QUrl::fromLocalFile(path));
+    EXPECT_FALSE(box->currentText().contains(QLatin1String("SECRET-77"))) << box->currentText().toStdString();
+    EXPECT_EQ(page->title(), QStringLiteral("tried"));
+    EXPECT_EQ(server.requested, QStringList());
 }
