@@ -1037,6 +1037,62 @@ std::optional<std::vector<std::pair<qsizetype, qsizetype>>> commonRun(const List
     return pairs;
 }
 
+// The bytes kept of an edit read in a charset, and where their characters end: for a cut
+// after `at` bytes, how many characters the bytes before it read as, when they read as
+// the start of the whole (no character cut in two). Each cut is read from the last
+// resting place before it (a place no character spans, where a charset that shifts says
+// its state afresh), so that cuts all over a long text cost no more than the text.
+class KeptReading {
+public:
+    KeptReading(const QByteArray& kept, const QByteArray& name)
+        : kept_(kept), name_(name), whole_(Charsets::decodeAnyway(kept, name))
+    {
+        // At most one resting place per stretch this long: each cut reads no more.
+        constexpr qsizetype kStretch = 256;
+        const bool shifts = name.contains("2022");
+        resting_.push_back(0);
+        chars_.push_back(0);
+        QString joined;
+        for (qsizetype k = 1; k < kept.size(); ++k) {
+            const uchar before = uchar(kept[k - 1]);
+            // A byte below '@' other than a digit is a character of its own in every charset
+            // read so; ISO-2022 starts each escape in the state the escape names.
+            const bool rests = shifts ? kept[k] == '\x1B' : before < 0x40 && !(before >= '0' && before <= '9');
+            if (!rests || k - resting_.back() < kStretch)
+                continue;
+            const QString piece = Charsets::decodeAnyway(QByteArrayView(kept).sliced(resting_.back(), k - resting_.back()), name);
+            joined += piece;
+            resting_.push_back(k);
+            chars_.push_back(chars_.back() + piece.size());
+        }
+        joined += Charsets::decodeAnyway(QByteArrayView(kept).sliced(resting_.back()), name);
+        if (joined != whole_) { // read apart otherwise than together: every cut from the start
+            resting_.assign(1, 0);
+            chars_.assign(1, 0);
+        }
+    }
+    [[nodiscard]] const QString& whole() const { return whole_; }
+    // The characters the first `at` bytes read as, when they read as the start of the whole
+    // with no more unknown marks than it has there; nothing otherwise.
+    [[nodiscard]] std::optional<qsizetype> cut(qsizetype at) const
+    {
+        const auto from = size_t(std::upper_bound(resting_.begin(), resting_.end(), at) - resting_.begin() - 1);
+        const QString head = Charsets::decodeAnyway(QByteArrayView(kept_).sliced(resting_[from], at - resting_[from]), name_);
+        const QStringView rest = QStringView(whole_).sliced(chars_[from]);
+        if (!rest.startsWith(head) || unknown(head) > unknown(rest.first(head.size())))
+            return std::nullopt;
+        return chars_[from] + head.size();
+    }
+    static qsizetype unknown(QStringView t) { return t.count(QChar(QChar::ReplacementCharacter)); }
+
+private:
+    const QByteArray& kept_;
+    QByteArray name_;
+    QString whole_;
+    std::vector<qsizetype> resting_; // byte places, rising
+    std::vector<qsizetype> chars_;   // the characters before each
+};
+
 // An edit of a reading in which each character is one byte: the bytes kept, each run
 // followed by what was typed (or nothing, where bytes were taken away) after it.
 struct EditPiece {
@@ -1076,14 +1132,13 @@ std::optional<std::vector<EditPiece>> alignEdit(const QString& old, const QStrin
         QByteArray kept;
         for (const EditPiece& piece : pieces)
             kept += piece.kept;
-        const QString whole = Charsets::decodeAnyway(kept, name);
-        if (unknown(whole) > unknownBefore)
+        const KeptReading reading(kept, name);
+        if (unknown(reading.whole()) > unknownBefore)
             return std::nullopt;
         qsizetype at = 0;
         for (size_t k = 0; k + 1 < pieces.size(); ++k) {
             at += pieces[k].kept.size();
-            const QString head = Charsets::decodeAnyway(QByteArrayView(kept).first(at), name);
-            if (!whole.startsWith(head) || unknown(head) > unknown(QStringView(whole).first(head.size())))
+            if (!reading.cut(at))
                 return std::nullopt;
         }
         return pieces;
@@ -1202,14 +1257,17 @@ std::optional<QString> readEditAgain(const QString& old, const QString& now, con
     QByteArray kept;
     for (const EditPiece& piece : *pieces)
         kept += piece.kept;
-    const QString whole = Charsets::decodeAnyway(kept, name);
+    const KeptReading reading(kept, name);
+    const QString& whole = reading.whole();
     QString out;
     qsizetype taken = 0;
     qsizetype at = 0;
     for (size_t k = 0; k < pieces->size(); ++k) {
         at += (*pieces)[k].kept.size();
-        const qsizetype upTo =
-            k + 1 == pieces->size() ? whole.size() : Charsets::decodeAnyway(QByteArrayView(kept).first(at), name).size();
+        const std::optional<qsizetype> cut = k + 1 == pieces->size() ? std::nullopt : reading.cut(at);
+        if (k + 1 < pieces->size() && !cut)
+            return std::nullopt;
+        const qsizetype upTo = cut ? *cut : whole.size();
         out += QStringView(whole).sliced(taken, upTo - taken);
         out += (*pieces)[k].typed;
         taken = upTo;
@@ -1847,6 +1905,66 @@ std::pair<std::vector<quint32>, std::vector<quint32>> intern(const std::vector<Q
 
 // Aligns a[a0, a1) with b[b0, b1), appending the pairs to `out` in order.
 void alignStretch(const std::vector<quint32>& a, const std::vector<quint32>& b, qsizetype a0, qsizetype a1,
+                  qsizetype b0, qsizetype b1, int depth, const std::vector<quint32>* weights, Pairs& out);
+
+// Pairs of a[a0, a1) and b[b0, b1) by runs alike found step by step: from where the two
+// were last matched, the run of `kRun` elements alike that lies nearest ahead on both
+// sides (the least taken away and typed before it) is taken and followed as far as the
+// two stay alike; the short stretches between runs are matched in full. Linear in the
+// stretch for edits spread all over it, where no element is found once to anchor on.
+void nearestRuns(const std::vector<quint32>& a, const std::vector<quint32>& b, qsizetype a0, qsizetype a1,
+                 qsizetype b0, qsizetype b1, const std::vector<quint32>* weights, Pairs& out)
+{
+    constexpr qsizetype kRun = 8;
+    // The stretches between runs are matched without searching for runs again.
+    constexpr int kNoMoreRuns = 1 << 20;
+    const auto runHash = [](const std::vector<quint32>& v, qsizetype at) {
+        quint64 h = 0x9E3779B97F4A7C15ull;
+        for (qsizetype k = 0; k < kRun; ++k)
+            h = (h ^ v[size_t(at + k)]) * 0xFF51AFD7ED558CCDull;
+        return h ^ (h >> 31);
+    };
+    const auto alike = [&](qsizetype x, qsizetype y) {
+        for (qsizetype k = 0; k < kRun; ++k)
+            if (a[size_t(x + k)] != b[size_t(y + k)])
+                return false;
+        return true;
+    };
+    // Every run of `b` by its hash, then by where it starts.
+    std::vector<std::pair<quint64, qsizetype>> runs;
+    for (qsizetype y = b0; y + kRun <= b1; ++y)
+        runs.emplace_back(runHash(b, y), y);
+    std::sort(runs.begin(), runs.end());
+    qsizetype i = a0;
+    qsizetype j = b0;
+    while (i + kRun <= a1 && j + kRun <= b1) {
+        qsizetype bestX = -1;
+        qsizetype bestY = -1;
+        for (qsizetype x = i; x + kRun <= a1 && (bestX < 0 || x - i < (bestX - i) + (bestY - j)); ++x) {
+            const quint64 h = runHash(a, x);
+            for (auto it = std::lower_bound(runs.begin(), runs.end(), std::pair(h, j)); it != runs.end() && it->first == h;
+                 ++it) {
+                if (!alike(x, it->second))
+                    continue;
+                if (bestX < 0 || (x - i) + (it->second - j) < (bestX - i) + (bestY - j)) {
+                    bestX = x;
+                    bestY = it->second;
+                }
+                break; // the nearest of this run in `b`
+            }
+        }
+        if (bestX < 0)
+            break;
+        alignStretch(a, b, i, bestX, j, bestY, kNoMoreRuns, weights, out);
+        i = bestX;
+        j = bestY;
+        while (i < a1 && j < b1 && a[size_t(i)] == b[size_t(j)])
+            out.emplace_back(i++, j++);
+    }
+    alignStretch(a, b, i, a1, j, b1, kNoMoreRuns, weights, out);
+}
+
+void alignStretch(const std::vector<quint32>& a, const std::vector<quint32>& b, qsizetype a0, qsizetype a1,
                   qsizetype b0, qsizetype b1, int depth, const std::vector<quint32>* weights, Pairs& out)
 {
     // The table of the whole common subsequence is taken only where it is small.
@@ -1902,11 +2020,11 @@ void alignStretch(const std::vector<quint32>& a, const std::vector<quint32>& b, 
                     j = bj + 1;
                 }
                 alignStretch(a, b, i, a1, j, b1, depth + 1, weights, out);
-            } else {
-                // Nothing unique: the shortest edit, bounded; beyond its bound (a stretch
-                // rewritten throughout, of elements each found many times) nothing of it
-                // is taken as unchanged.
-                (void)shortestScript(a, b, a0, n, b0, m, out);
+            } else if (!shortestScript(a, b, a0, n, b0, m, out) && depth < kMaxRounds) {
+                // Nothing unique, and the shortest edit beyond its bound: edits all over a
+                // long stretch of elements each found many times (Replace All over a page
+                // that repeats its lines). Runs alike are found nearest ahead instead.
+                nearestRuns(a, b, a0, a1, b0, b1, weights, out);
             }
         }
     }
