@@ -1005,6 +1005,22 @@ bool MainForm::writePage(const QString& path, const QString& title)
         if (handled || !written)
             return written;
     }
+    if (html.ok()) {
+        bool handled = false;
+        QString error;
+        const std::optional<QByteArray> kept = bytesKeepingStrays(Declares::UnmaskMediaLinks(html.value), handled, &error);
+        if (handled) {
+            if (!kept || !PageFile::writeBytes(path, *kept, &error)) {
+                showError(title, error);
+                return false;
+            }
+            richTxtBox.bytes = *kept;
+            (void)control_->MarkClean();
+            pageIdentity_ = platform::FileIdentity::of(path);
+            keepChosenReading(path);
+            return true;
+        }
+    }
     if (html.ok() && !askForUtf8(Declares::UnmaskMediaLinks(html.value), title, asUtf8))
         return false;
     // The control writes its own page, once, in the page's encoding, with the media
@@ -1182,6 +1198,33 @@ bool MainForm::writeGuessedPage(const QString& path, const QString& page, const 
     chosenReading_ = {QFileInfo(path).absoluteFilePath(), *charset, {}};
     keepChosenReading(path);
     return true;
+}
+
+std::optional<QByteArray> MainForm::bytesKeepingStrays(const QString& page, bool& handled, QString* error)
+{
+    handled = false;
+    const QByteArray charset = richTxtBox.encoding.charset;
+    if (charset.isEmpty() || richTxtBox.bytes.isEmpty() || platform::Charsets::decode(richTxtBox.bytes, charset))
+        return std::nullopt;
+    platform::TextFileRecord record = platform::TextFileRecord::asWindows1252(richTxtBox.bytes);
+    if (!record.rereadIn(charset, record.text()))
+        return std::nullopt;
+    handled = true;
+    const auto refuse = [&]() -> std::optional<QByteArray> {
+        if (error)
+            *error = QStringLiteral("A line edited holds bytes that are no characters of %1 (shown as \u00AB\uFFFD\u00BB); "
+                                    "written, they would be lost. Undo the edit of that line, or name the page's own "
+                                    "charset, and save again.")
+                         .arg(QString::fromLatin1(charset));
+        return std::nullopt;
+    };
+    const std::optional<QString> referenced = record.withReferences(page);
+    if (!referenced)
+        return refuse();
+    const std::optional<QByteArray> bytes = record.bytesFor(*referenced);
+    if (!bytes || bytes->contains("&#65533;"))
+        return refuse();
+    return bytes;
 }
 
 QString MainForm::showReadAgain(const QByteArray& bytes, const QByteArray& charset)

@@ -87,10 +87,20 @@ TEST_P(WrongAnswer, SaveAsUtf8NeverWritesBytesItCouldNotRead)
     EXPECT_FALSE(saved.contains("\xEF\xBF\xBD")) << "U+FFFD written for the file's bytes";
     EXPECT_FALSE(saved.contains("&#65533;")) << "U+FFFD written for the file's bytes";
     if (GetParam().references) {
-        // Every byte of the file kept as it was, the letter typed as its reference.
+        // Every byte of the file kept as it was, the letter typed as its reference; and so
+        // again on the next edit and save, the page now read in the charset named.
         QByteArray expected = *original;
         expected.insert(expected.indexOf("</p>"), "&#1576;");
         EXPECT_EQ(saved.toHex(' '), expected.toHex(' ')) << "said: " << said.join(u'|').toStdString();
+        driver->type(QStringLiteral("\u0628"));
+        driver->save();
+        const QByteArray again = readAll(path);
+        EXPECT_FALSE(again.contains("&#65533;")) << "U+FFFD written for the file's bytes";
+        if (!again.contains("&#1576;&#1576;")) // refused: the file as it was, and why
+            EXPECT_EQ(again.toHex(' '), expected.toHex(' ')) << "said: " << said.join(u'|').toStdString();
+        else
+            expected.insert(expected.indexOf("</p>"), "&#1576;");
+        EXPECT_EQ(again.toHex(' '), expected.toHex(' ')) << "said: " << said.join(u'|').toStdString();
         return;
     }
     EXPECT_EQ(saved.toHex(' '), original->toHex(' ')) << "said: " << said.join(u'|').toStdString();
