@@ -1098,6 +1098,8 @@ std::optional<QByteArray> MainForm::bytesReadAgain(const QString& path, const QS
     if ((!guessed && !charset) || !record.differs(text))
         return std::nullopt;
     handled = true;
+    if (guessed && pageUnedited(source))
+        return richTxtBox.bytes; // the file's own bytes, whatever charset they are in
     if (guessed) {
         // A declaration the user typed names it, when the page's bytes are its own.
         charset = record.typedAnswer(text);
@@ -1159,7 +1161,7 @@ bool MainForm::writeGuessedPage(const QString& path, const QString& page, const 
     const QString asRead = platform::PageText::noBreakSpacesAsRead(page, record.text());
     handled = true;
     QString error;
-    if (!record.differs(asRead)) {
+    if (!record.differs(asRead) || pageUnedited(page)) {
         // Unedited: the file's own bytes, whatever charset they are in.
         if (!PageFile::writeBytes(path, richTxtBox.bytes, &error)) {
             showError(title, error);
@@ -1198,6 +1200,15 @@ bool MainForm::writeGuessedPage(const QString& path, const QString& page, const 
     chosenReading_ = {QFileInfo(path).absoluteFilePath(), *charset, {}};
     keepChosenReading(path);
     return true;
+}
+
+bool MainForm::pageUnedited(const QString& page)
+{
+    const EditControl::Result<bool> dirty = control_->IsDirty();
+    if (!dirty.ok() || dirty.value)
+        return false;
+    const EditControl::Result<QString> html = control_->DocumentHTML();
+    return html.ok() && Declares::UnmaskMediaLinks(html.value) == page;
 }
 
 std::optional<QByteArray> MainForm::bytesKeepingStrays(const QString& page, bool& handled, QString* error)

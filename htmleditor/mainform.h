@@ -562,6 +562,10 @@ private:
     // than Windows-1252 the page read again in it, the edits kept, and written in it.
     // `handled` false when the page is to be written as any other (the guess confirmed).
     bool writeGuessedPage(const QString& path, const QString& page, const QString& title, bool& handled);
+    // True when `page` is the page as the engine holds it and nothing was edited since it
+    // was read or saved: the engine writes a page otherwise than the file (its tags, its
+    // line ends), which is no edit of the user's.
+    bool pageUnedited(const QString& page);
     // A page in a charset named for it whose file holds bytes that are none of that
     // charset's (shown as U+FFFD): the bytes for `page`, each line that holds such bytes
     // written as its bytes while unedited, never U+FFFD or its reference for them.
