@@ -23,6 +23,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QCryptographicHash>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCursor>
@@ -47,6 +48,23 @@ const QString kSettings = QStringLiteral("Settings");
 // How far a window opened over another moves down and to the right: about a title bar.
 constexpr int kCascadeTwips = 375;
 const QString kShared = QStringLiteral("Velmora");
+
+// Where the charset named for a page is kept between runs: by its file's name, with the
+// digest of the bytes it was named for (or written as), so that it holds for those bytes
+// only and a file changed since is a guess again.
+const QString kNamedCharsets = QStringLiteral("Named Charsets");
+
+QString namedCharsetKey(const QString& path)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(QFileInfo(path).absoluteFilePath().toUtf8(), QCryptographicHash::Sha1).toHex());
+}
+
+QString bytesDigest(const QByteArray& bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
 const QString kNoPathPanel = QStringLiteral("Quarn Web Edit v1.04 Vantix");
 const QString kNoPathCaption = QStringLiteral("Quarn Web Edit v1.04.6");
 const QString kHtmlFilter = QStringLiteral("HTML File (*.html,*.htm)|*.htm*");
@@ -1130,6 +1148,12 @@ void MainForm::takeGuessedReading(const QString& path)
     guessedReading_ = richTxtBox.encoding == platform::PageEncoding(platform::TextEncoding::Windows1252)
                       && !richTxtBox.bytes.isEmpty() && !swappedPageIdentity_.isKnown()
                       && platform::TextFileRecord::asWindows1252(richTxtBox.bytes).readByGuess();
+    // Named in an earlier run for these very bytes: named still.
+    if (guessedReading_ && chosenReading_.path != QFileInfo(path).absoluteFilePath()) {
+        const QStringList named = options_.settings.value(kShared, kNamedCharsets, namedCharsetKey(path)).split(u' ');
+        if (named.size() == 2 && named[1] == bytesDigest(richTxtBox.bytes))
+            chosenReading_ = {QFileInfo(path).absoluteFilePath(), named[0].toLatin1(), platform::FileIdentity::of(path)};
+    }
     if (!guessedReading_ || chosenReading_.path != QFileInfo(path).absoluteFilePath() || !chosenReading_.file.isKnown()
         || chosenReading_.file.changeNow() != platform::FileIdentity::Change::None)
         return;
@@ -1251,8 +1275,13 @@ QString MainForm::showReadAgain(const QByteArray& bytes, const QByteArray& chars
 
 void MainForm::keepChosenReading(const QString& path)
 {
-    if (!chosenReading_.path.isEmpty() && chosenReading_.path == QFileInfo(path).absoluteFilePath())
-        chosenReading_.file = platform::FileIdentity::of(path);
+    if (chosenReading_.path.isEmpty() || chosenReading_.path != QFileInfo(path).absoluteFilePath())
+        return;
+    chosenReading_.file = platform::FileIdentity::of(path);
+    QByteArray bytes;
+    if (platform::TextFile::readBytes(path, bytes))
+        options_.settings.setValue(kShared, kNamedCharsets, namedCharsetKey(path),
+                                   QString::fromLatin1(chosenReading_.charset) + u' ' + bytesDigest(bytes));
 }
 
 void MainForm::FileSave_Click()
