@@ -566,7 +566,7 @@ bool frmStylumenor::SaveStylesheet(const QString& path)
         if (platform::showMessage(this, Mtitle, question, platform::MsgButtons::YesNo, platform::MsgIcon::Question)
             != platform::MsgAnswer::Yes)
             return false;
-        model_.switchToUtf8();
+        model_.switchToUtf8(true);
     }
     QString error;
     if (!model_.writeTo(target, &error)) {

@@ -752,8 +752,12 @@ bool StyleSheetModel::encodingHoldsText() const
     return fileBytes().has_value();
 }
 
-void StyleSheetModel::switchToUtf8()
+void StyleSheetModel::switchToUtf8(bool declare)
 {
+    // Without a rule a browser reads the sheet in the charset of the page that links it.
+    if (declare && !header.trimmed().startsWith(QLatin1String("@charset"), Qt::CaseInsensitive))
+        header = header.isEmpty() ? QStringLiteral("@charset \"utf-8\";")
+                                  : QStringLiteral("@charset \"utf-8\";\r\n") + header;
     encoding = platform::TextEncoding::Utf8;
     charset.clear();
     readByGuess = false;

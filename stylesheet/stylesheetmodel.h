@@ -112,8 +112,9 @@ public:
     [[nodiscard]] QString sheetText() const;
     // Whether `encoding` can hold every character of the sheet.
     [[nodiscard]] bool encodingHoldsText() const;
-    // Later saves write UTF-8, and a @charset rule says so.
-    void switchToUtf8();
+    // Later saves write UTF-8, and a @charset rule says so: the one the sheet has, or
+    // (`declare`: the user turned the sheet over to UTF-8) one put at its start.
+    void switchToUtf8(bool declare = false);
     // True when the sheet, read by a guess, was edited since it was read.
     [[nodiscard]] bool editedSinceGuess() const { return readByGuess && sheetText() != guessedText_; }
     // The guessed reading confirmed: later saves write Windows-1252 without asking (a
