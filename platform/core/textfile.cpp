@@ -993,9 +993,41 @@ std::pair<qsizetype, qsizetype> sharedStartAndEnd(QStringView a, QStringView b);
 // `a` and `b` numbered alike: equal strings, equal numbers.
 std::pair<std::vector<quint32>, std::vector<quint32>> intern(const std::vector<QStringView>& a,
                                                              const std::vector<QStringView>& b);
+// The same with the hash of each element given (one per element, equal strings equal
+// hashes): lines a record has already hashed are not hashed again.
+std::pair<std::vector<quint32>, std::vector<quint32>> intern(const std::vector<QStringView>& a,
+                                                             const std::vector<quint64>& hashesOfA,
+                                                             const std::vector<QStringView>& b,
+                                                             const std::vector<quint64>& hashesOfB);
 // The lines of `text` as views into it: cut at each LF (the LF left out) or, with
 // `keepEnds`, after each LF and lone CR (each line with its end).
 std::vector<QStringView> lineViews(QStringView text, bool keepEnds);
+// The lines of `text` (a record's text, every end LF) as views into it, with the hashes
+// `lines` (the record's lines of it) hold, without reading the text again; false when
+// the two do not agree line for line.
+template <typename LineList>
+bool viewsOfLines(QStringView text, const LineList& lines, std::vector<QStringView>& views,
+                  std::vector<quint64>& hashes)
+{
+    views.clear();
+    hashes.clear();
+    views.reserve(lines.size());
+    hashes.reserve(lines.size());
+    qsizetype from = 0;
+    for (const auto& line : lines) {
+        if (line.length > text.size() - from)
+            return false;
+        views.push_back(text.sliced(from, line.length));
+        hashes.push_back(quint64(line.hash));
+        from += line.length;
+        if (line.end != decltype(line.end)::None) {
+            if (from >= text.size() || text[from] != u'\n')
+                return false;
+            ++from;
+        }
+    }
+    return from == text.size();
+}
 // Lines [from, to) of `lines` (views of one text, in order) as one view, the ends between
 // them with it.
 QStringView spanOf(const std::vector<QStringView>& lines, qsizetype from, qsizetype to)
@@ -1287,8 +1319,10 @@ std::optional<QString> TextFileRecord::rereadIn(const QByteArray& name, const QS
     const QString charsetName = QString::fromLatin1(name);
     if (codec_ != Codec::Windows1252 || !mark_.isEmpty() || name == "utf-8" || !Charsets::canConvert(name))
         return refuse(QStringLiteral("The file cannot be read again as %1.").arg(charsetName));
-    QString now;
-    (void)split(edited, &now);
+    // A text whose ends are all LF is its own text with LF ends: shared, not copied.
+    const bool editedLf = hasLfEndsOnly(edited);
+    QString now = editedLf ? edited : QString();
+    const std::vector<Line> editedSplit = split(edited, editedLf ? nullptr : &now);
     if (name == "windows-1252") {
         guessed_ = false;
         return now;
@@ -1301,16 +1335,33 @@ std::optional<QString> TextFileRecord::rereadIn(const QByteArray& name, const QS
     again.codec_ = Codec::Declared;
     again.charset_ = name;
     const QString decoded = again.decodeDeclared(*bytes);
-    again.lines_ = again.split(decoded, &again.text_);
+    const bool decodedLf = again.hasLfEndsOnly(decoded);
+    again.lines_ = again.split(decoded, decodedLf ? nullptr : &again.text_);
+    if (decodedLf)
+        again.text_ = decoded;
     again.dominant_ = dominantOf(again.lines_);
     // Line ends are ASCII in every charset offered, never part of a character: the
     // file's lines read again are its lines, and the edit is matched line by line first.
-    const std::vector<QStringView> oldLines = lineViews(text_, false);
-    const std::vector<QStringView> newLines = lineViews(again.text_, false);
+    // The lines and their hashes come from the records' own lines where they agree with
+    // the texts (they always should): a long page is then neither cut nor hashed again.
+    std::vector<QStringView> oldLines;
+    std::vector<QStringView> newLines;
+    std::vector<QStringView> editedLines;
+    std::vector<quint64> oldHashes;
+    std::vector<quint64> newHashes;
+    std::vector<quint64> editedHashes;
+    const bool hashed = viewsOfLines(text_, lines_, oldLines, oldHashes)
+                        && viewsOfLines(again.text_, again.lines_, newLines, newHashes)
+                        && viewsOfLines(now, editedSplit, editedLines, editedHashes);
+    if (!hashed) {
+        oldLines = lineViews(text_, false);
+        newLines = lineViews(again.text_, false);
+        editedLines = lineViews(now, false);
+    }
     if (oldLines.size() != newLines.size())
         return refuse(QStringLiteral("The file's lines do not read alike as %1.").arg(charsetName));
-    const std::vector<QStringView> editedLines = lineViews(now, false);
-    const auto [oldIds, editedIds] = intern(oldLines, editedLines);
+    const auto [oldIds, editedIds] =
+        hashed ? intern(oldLines, oldHashes, editedLines, editedHashes) : intern(oldLines, editedLines);
     const Pairs pairs = alignIds(oldIds, editedIds);
     QString out;
     out.reserve(now.size());
@@ -1874,6 +1925,22 @@ quint64 quickHash(QStringView text)
 std::pair<std::vector<quint32>, std::vector<quint32>> intern(const std::vector<QStringView>& a,
                                                              const std::vector<QStringView>& b)
 {
+    std::vector<quint64> hashesOfA;
+    hashesOfA.reserve(a.size());
+    for (const QStringView item : a)
+        hashesOfA.push_back(quickHash(item));
+    std::vector<quint64> hashesOfB;
+    hashesOfB.reserve(b.size());
+    for (const QStringView item : b)
+        hashesOfB.push_back(quickHash(item));
+    return intern(a, hashesOfA, b, hashesOfB);
+}
+
+std::pair<std::vector<quint32>, std::vector<quint32>> intern(const std::vector<QStringView>& a,
+                                                             const std::vector<quint64>& hashesOfA,
+                                                             const std::vector<QStringView>& b,
+                                                             const std::vector<quint64>& hashesOfB)
+{
     // Open addressing over the hashes; a hit is compared in full.
     size_t size = 16;
     while (size < 2 * (a.size() + b.size()))
@@ -1882,11 +1949,14 @@ std::pair<std::vector<quint32>, std::vector<quint32>> intern(const std::vector<Q
     std::vector<quint32> places(size, 0); // a number plus one; 0 for a free slot
     std::vector<QStringView> first;      // by number: the first line that took it
     std::vector<quint64> hashes;
-    const auto number = [&](const std::vector<QStringView>& list) {
+    const auto number = [&](const std::vector<QStringView>& list, const std::vector<quint64>& hashesOfList) {
         std::vector<quint32> out;
         out.reserve(list.size());
-        for (const QStringView item : list) {
-            const quint64 h = quickHash(item);
+        for (size_t k = 0; k < list.size(); ++k) {
+            const QStringView item = list[k];
+            // Mixed again: a hash given may vary little in its low bits.
+            quint64 h = hashesOfList[k] * 0x9E3779B97F4A7C15ull;
+            h ^= h >> 32;
             size_t at = size_t(h) & mask;
             while (places[at] != 0 && !(hashes[places[at] - 1] == h && first[places[at] - 1] == item))
                 at = (at + 1) & mask;
@@ -1899,8 +1969,8 @@ std::pair<std::vector<quint32>, std::vector<quint32>> intern(const std::vector<Q
         }
         return out;
     };
-    std::vector<quint32> numbersOfA = number(a);
-    return {std::move(numbersOfA), number(b)};
+    std::vector<quint32> numbersOfA = number(a, hashesOfA);
+    return {std::move(numbersOfA), number(b, hashesOfB)};
 }
 
 // Aligns a[a0, a1) with b[b0, b1), appending the pairs to `out` in order.
@@ -2837,7 +2907,10 @@ std::optional<QByteArray> TextFileRecord::ownWindows1252Bytes() const
     const std::optional<QByteArray> body = TextFile::toWindows1252(text_);
     if (!body)
         return std::nullopt;
-    // `text_` ends each line in LF: each takes its own end back.
+    // `text_` ends each line in LF: each takes its own end back (nothing to do where
+    // every end was LF).
+    if (std::all_of(lines_.begin(), lines_.end(), [](const Line& line) { return line.end == End::Lf || line.end == End::None; }))
+        return body;
     QByteArray out;
     out.reserve(body->size() + qsizetype(lines_.size()));
     qsizetype from = 0;
