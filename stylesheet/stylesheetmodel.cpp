@@ -780,6 +780,16 @@ bool sameRules(const StyleSheetModel::ReadResult& a, const StyleSheetModel::Read
 
 } // namespace
 
+std::optional<QByteArray> StyleSheetModel::typedAnswer() const
+{
+    if (!editedSinceGuess())
+        return std::nullopt;
+    const platform::TextFileRecord asRead = platform::TextFileRecord::asWindows1252(
+        guessedBytes_, platform::TextFileRecord::LineBreaks::CrLf, QStringLiteral("\r\n"),
+        platform::Charsets::Declares::Sheet);
+    return asRead.typedAnswer(sheetText());
+}
+
 bool StyleSheetModel::rereadIn(const QByteArray& name, QString* why)
 {
     const std::optional<QByteArray> asRead = platform::TextFile::toWindows1252(guessedText_);

@@ -327,6 +327,45 @@ TEST_P(StylumenSheets, SavedAsUtf8ItDeclaresUtf8)
                                                   + QString::fromUtf8(charset.lacking)));
 }
 
+// A guessed sheet whose first selector the user renames to begin with an @charset rule
+// naming the sheet's charset (the one place Stylumen takes text before the first rule),
+// then types letters of it: the rule answers which charset the sheet is in, as its bytes
+// read in it, so no question comes, and the file is the sheet in that charset declaring
+// it, as a sheet declaring it from the start would be after the same typing.
+TEST_P(StylumenSheets, ACharsetRuleTypedAnswersTheQuestion)
+{
+    const SheetCell& cell = GetParam();
+    if (cell.place != Place::None || cell.answer != Answer::Named)
+        GTEST_SKIP() << "not applicable: the sheet declares its charset, or the cell answers otherwise";
+    if (QByteArray(cell.charset->name) == "ISO-2022-JP")
+        GTEST_SKIP() << "not applicable: its rules read otherwise as Windows-1252, so the edit is refused";
+    const Charset& charset = *cell.charset;
+    const std::optional<QByteArray> original = fileBytes(Kind::Sheet, cell.place, charset);
+    ASSERT_TRUE(original.has_value()) << "iconv cannot write the fixture";
+    const QString path = dir.filePath(QStringLiteral("guessed.css"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(*original) == original->size());
+    }
+    open(path);
+    ASSERT_EQ(window->model().Mfilename, path) << "not opened";
+    auto* list = window->findChild<QListWidget*>(QStringLiteral("lsvClasses"));
+    const QList<QListWidgetItem*> first = list->findItems(QStringLiteral("body"), Qt::MatchExactly);
+    ASSERT_EQ(first.size(), 1);
+    const QString rule = QStringLiteral("@charset \"%1\";").arg(QString::fromLatin1(charset.name));
+    first.first()->setText(rule + QStringLiteral(" body")); // the label edited, as the user commits it
+    ASSERT_TRUE(window->model().sheetText().startsWith(rule)) << window->model().sheetText().left(80).toStdString();
+    const QString typedIn = QString::fromUtf8(charset.typedIn);
+    type(typedIn);
+    save();
+    EXPECT_TRUE(asked.isEmpty()) << "asked which charset the sheet is in, though the user declared it";
+    EXPECT_EQ(questionsSaid(), 0);
+    const QByteArray saved = readFile(path);
+    EXPECT_TRUE(saved.startsWith(rule.toLatin1())) << saved.left(80).toStdString();
+    EXPECT_EQ(rulesOf(readBack(saved, QString::fromLatin1(charset.name))),
+              rulesOf(QString::fromUtf8(fileText(Kind::Sheet, Place::Start, charset, typedIn.toUtf8()))));
+}
+
 INSTANTIATE_TEST_SUITE_P(Stylumen, StylumenSheets, ::testing::ValuesIn(sheetCells()), sheetCellName);
 
 } // namespace
