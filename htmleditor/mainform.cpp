@@ -23,6 +23,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QCryptographicHash>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCursor>
@@ -47,6 +48,23 @@ const QString kSettings = QStringLiteral("Settings");
 // How far a window opened over another moves down and to the right: about a title bar.
 constexpr int kCascadeTwips = 375;
 const QString kShared = QStringLiteral("Velmora");
+
+// Where the charset named for a page is kept between runs: by its file's name, with the
+// digest of the bytes it was named for (or written as), so that it holds for those bytes
+// only and a file changed since is a guess again.
+const QString kNamedCharsets = QStringLiteral("Named Charsets");
+
+QString namedCharsetKey(const QString& path)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(QFileInfo(path).absoluteFilePath().toUtf8(), QCryptographicHash::Sha1).toHex());
+}
+
+QString bytesDigest(const QByteArray& bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
 const QString kNoPathPanel = QStringLiteral("Quarn Web Edit v1.04 Vantix");
 const QString kNoPathCaption = QStringLiteral("Quarn Web Edit v1.04.6");
 const QString kHtmlFilter = QStringLiteral("HTML File (*.html,*.htm)|*.htm*");
@@ -1005,6 +1023,22 @@ bool MainForm::writePage(const QString& path, const QString& title)
         if (handled || !written)
             return written;
     }
+    if (html.ok()) {
+        bool handled = false;
+        QString error;
+        const std::optional<QByteArray> kept = bytesKeepingStrays(Declares::UnmaskMediaLinks(html.value), handled, &error);
+        if (handled) {
+            if (!kept || !PageFile::writeBytes(path, *kept, &error)) {
+                showError(title, error);
+                return false;
+            }
+            richTxtBox.bytes = *kept;
+            (void)control_->MarkClean();
+            pageIdentity_ = platform::FileIdentity::of(path);
+            keepChosenReading(path);
+            return true;
+        }
+    }
     if (html.ok() && !askForUtf8(Declares::UnmaskMediaLinks(html.value), title, asUtf8))
         return false;
     // The control writes its own page, once, in the page's encoding, with the media
@@ -1082,6 +1116,8 @@ std::optional<QByteArray> MainForm::bytesReadAgain(const QString& path, const QS
     if ((!guessed && !charset) || !record.differs(text))
         return std::nullopt;
     handled = true;
+    if (guessed && pageUnedited(source))
+        return richTxtBox.bytes; // the file's own bytes, whatever charset they are in
     if (guessed) {
         // A declaration the user typed names it, when the page's bytes are its own.
         charset = record.typedAnswer(text);
@@ -1112,6 +1148,12 @@ void MainForm::takeGuessedReading(const QString& path)
     guessedReading_ = richTxtBox.encoding == platform::PageEncoding(platform::TextEncoding::Windows1252)
                       && !richTxtBox.bytes.isEmpty() && !swappedPageIdentity_.isKnown()
                       && platform::TextFileRecord::asWindows1252(richTxtBox.bytes).readByGuess();
+    // Named in an earlier run for these very bytes: named still.
+    if (guessedReading_ && chosenReading_.path != QFileInfo(path).absoluteFilePath()) {
+        const QStringList named = options_.settings.value(kShared, kNamedCharsets, namedCharsetKey(path)).split(u' ');
+        if (named.size() == 2 && named[1] == bytesDigest(richTxtBox.bytes))
+            chosenReading_ = {QFileInfo(path).absoluteFilePath(), named[0].toLatin1(), platform::FileIdentity::of(path)};
+    }
     if (!guessedReading_ || chosenReading_.path != QFileInfo(path).absoluteFilePath() || !chosenReading_.file.isKnown()
         || chosenReading_.file.changeNow() != platform::FileIdentity::Change::None)
         return;
@@ -1143,7 +1185,7 @@ bool MainForm::writeGuessedPage(const QString& path, const QString& page, const 
     const QString asRead = platform::PageText::noBreakSpacesAsRead(page, record.text());
     handled = true;
     QString error;
-    if (!record.differs(asRead)) {
+    if (!record.differs(asRead) || pageUnedited(page)) {
         // Unedited: the file's own bytes, whatever charset they are in.
         if (!PageFile::writeBytes(path, richTxtBox.bytes, &error)) {
             showError(title, error);
@@ -1184,6 +1226,42 @@ bool MainForm::writeGuessedPage(const QString& path, const QString& page, const 
     return true;
 }
 
+bool MainForm::pageUnedited(const QString& page)
+{
+    const EditControl::Result<bool> dirty = control_->IsDirty();
+    if (!dirty.ok() || dirty.value)
+        return false;
+    const EditControl::Result<QString> html = control_->DocumentHTML();
+    return html.ok() && Declares::UnmaskMediaLinks(html.value) == page;
+}
+
+std::optional<QByteArray> MainForm::bytesKeepingStrays(const QString& page, bool& handled, QString* error)
+{
+    handled = false;
+    const QByteArray charset = richTxtBox.encoding.charset;
+    if (charset.isEmpty() || richTxtBox.bytes.isEmpty() || platform::Charsets::decode(richTxtBox.bytes, charset))
+        return std::nullopt;
+    platform::TextFileRecord record = platform::TextFileRecord::asWindows1252(richTxtBox.bytes);
+    if (!record.rereadIn(charset, record.text()))
+        return std::nullopt;
+    handled = true;
+    const auto refuse = [&]() -> std::optional<QByteArray> {
+        if (error)
+            *error = QStringLiteral("A line edited holds bytes that are no characters of %1 (shown as \u00AB\uFFFD\u00BB); "
+                                    "written, they would be lost. Undo the edit of that line, or name the page's own "
+                                    "charset, and save again.")
+                         .arg(QString::fromLatin1(charset));
+        return std::nullopt;
+    };
+    const std::optional<QString> referenced = record.withReferences(page);
+    if (!referenced)
+        return refuse();
+    const std::optional<QByteArray> bytes = record.bytesFor(*referenced);
+    if (!bytes || bytes->contains("&#65533;"))
+        return refuse();
+    return bytes;
+}
+
 QString MainForm::showReadAgain(const QByteArray& bytes, const QByteArray& charset)
 {
     const platform::PageEncoding encoding = platform::PageEncoding::singleByte(charset);
@@ -1197,8 +1275,13 @@ QString MainForm::showReadAgain(const QByteArray& bytes, const QByteArray& chars
 
 void MainForm::keepChosenReading(const QString& path)
 {
-    if (!chosenReading_.path.isEmpty() && chosenReading_.path == QFileInfo(path).absoluteFilePath())
-        chosenReading_.file = platform::FileIdentity::of(path);
+    if (chosenReading_.path.isEmpty() || chosenReading_.path != QFileInfo(path).absoluteFilePath())
+        return;
+    chosenReading_.file = platform::FileIdentity::of(path);
+    QByteArray bytes;
+    if (platform::TextFile::readBytes(path, bytes))
+        options_.settings.setValue(kShared, kNamedCharsets, namedCharsetKey(path),
+                                   QString::fromLatin1(chosenReading_.charset) + u' ' + bytesDigest(bytes));
 }
 
 void MainForm::FileSave_Click()

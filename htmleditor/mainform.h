@@ -562,6 +562,16 @@ private:
     // than Windows-1252 the page read again in it, the edits kept, and written in it.
     // `handled` false when the page is to be written as any other (the guess confirmed).
     bool writeGuessedPage(const QString& path, const QString& page, const QString& title, bool& handled);
+    // True when `page` is the page as the engine holds it and nothing was edited since it
+    // was read or saved: the engine writes a page otherwise than the file (its tags, its
+    // line ends), which is no edit of the user's.
+    bool pageUnedited(const QString& page);
+    // A page in a charset named for it whose file holds bytes that are none of that
+    // charset's (shown as U+FFFD): the bytes for `page`, each line that holds such bytes
+    // written as its bytes while unedited, never U+FFFD or its reference for them.
+    // `handled` false for any other page; true with nothing and `error` set (why) when an
+    // edited line holds such a mark, which is then not written.
+    std::optional<QByteArray> bytesKeepingStrays(const QString& page, bool& handled, QString* error);
     // The page written as `bytes` in `charset` (named for a page read by a guess) shown as
     // read in it, later saves writing in it; the text it reads as.
     QString showReadAgain(const QByteArray& bytes, const QByteArray& charset);

@@ -85,6 +85,18 @@ public:
             form_.keepChosenReading(path);
             return true;
         }
+        // A page in a charset named for it whose file holds bytes none of its: each line
+        // holding such bytes written as its bytes while unedited.
+        bool stray = false;
+        if (const std::optional<QByteArray> kept = form_.bytesKeepingStrays(text, stray, error); stray) {
+            if (!kept || !PageFile::writeBytes(path, *kept, error))
+                return false;
+            form_.richTxtBox.bytes = *kept;
+            (isSwappedPageFile(path) ? form_.swappedPageIdentity_ : form_.pageIdentity_) =
+                platform::FileIdentity::of(path);
+            form_.keepChosenReading(path);
+            return true;
+        }
         // As the design view's save: a reference where it would be other text is not
         // written; the page goes over to UTF-8, declaring it, when the user agrees.
         bool asUtf8 = false;

@@ -564,7 +564,10 @@ bool frmStylumenor::SaveStylesheet(const QString& path)
     // charset it is in: its letters were read in the guess, and an edit written in it, or
     // UTF-8 of a wrong reading, would be other letters.
     if (model_.editedSinceGuess()) {
-        const std::optional<QByteArray> chosen = platform::CharsetQuestion::ask(this, Mtitle, model_.Mfilename);
+        // An @charset rule the user put at its start names it, when the sheet's bytes are its own.
+        std::optional<QByteArray> chosen = model_.typedAnswer();
+        if (!chosen)
+            chosen = platform::CharsetQuestion::ask(this, Mtitle, model_.Mfilename);
         if (!chosen)
             return false;
         if (*chosen == "windows-1252") {
@@ -586,7 +589,7 @@ bool frmStylumenor::SaveStylesheet(const QString& path)
         if (platform::showMessage(this, Mtitle, question, platform::MsgButtons::YesNo, platform::MsgIcon::Question)
             != platform::MsgAnswer::Yes)
             return false;
-        model_.switchToUtf8();
+        model_.switchToUtf8(true);
     }
     QString error;
     if (!model_.writeTo(target, &error)) {

@@ -772,8 +772,12 @@ bool StyleSheetModel::encodingHoldsText() const
     return fileBytes().has_value();
 }
 
-void StyleSheetModel::switchToUtf8()
+void StyleSheetModel::switchToUtf8(bool declare)
 {
+    // Without a rule a browser reads the sheet in the charset of the page that links it.
+    if (declare && !header.trimmed().startsWith(QLatin1String("@charset"), Qt::CaseInsensitive))
+        header = header.isEmpty() ? QStringLiteral("@charset \"utf-8\";")
+                                  : QStringLiteral("@charset \"utf-8\";\r\n") + header;
     encoding = platform::TextEncoding::Utf8;
     charset.clear();
     readByGuess = false;
@@ -796,6 +800,16 @@ bool sameRules(const StyleSheetModel::ReadResult& a, const StyleSheetModel::Read
 }
 
 } // namespace
+
+std::optional<QByteArray> StyleSheetModel::typedAnswer() const
+{
+    if (!editedSinceGuess())
+        return std::nullopt;
+    const platform::TextFileRecord asRead = platform::TextFileRecord::asWindows1252(
+        guessedBytes_, platform::TextFileRecord::LineBreaks::CrLf, QStringLiteral("\r\n"),
+        platform::Charsets::Declares::Sheet);
+    return asRead.typedAnswer(sheetText());
+}
 
 bool StyleSheetModel::rereadIn(const QByteArray& name, QString* why)
 {

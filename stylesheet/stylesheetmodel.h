@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <utility>
 
 // One rule of the sheet: the selector as shown and written, and its body (the
@@ -117,8 +118,9 @@ public:
     [[nodiscard]] QString sheetText() const;
     // Whether `encoding` can hold every character of the sheet.
     [[nodiscard]] bool encodingHoldsText() const;
-    // Later saves write UTF-8, and a @charset rule says so.
-    void switchToUtf8();
+    // Later saves write UTF-8, and a @charset rule says so: the one the sheet has, or
+    // (`declare`: the user turned the sheet over to UTF-8) one put at its start.
+    void switchToUtf8(bool declare = false);
     // True when the sheet, read by a guess, was edited since it was read.
     [[nodiscard]] bool editedSinceGuess() const { return readByGuess && sheetText() != guessedText_; }
     // The guessed reading confirmed: later saves write Windows-1252 without asking (a
@@ -128,6 +130,11 @@ public:
         readByGuess = false;
         encoding = platform::TextEncoding::Windows1252;
     }
+    // For a sheet read by a guess and edited: the charset of an @charset rule the user put
+    // at its very start, when every byte of the file is a character of it
+    // (TextFileRecord::typedAnswer), as the answer to which charset the sheet is in.
+    // Nothing otherwise: the user is then asked.
+    [[nodiscard]] std::optional<QByteArray> typedAnswer() const;
     // A sheet read by a guess, read again in charset `name`, the edits made to the
     // guessed reading kept (TextFileRecord::rereadIn): its classes become the ones read
     // again, later saves write `name`. False with `why` set, nothing changed, when an

@@ -1004,9 +1004,41 @@ std::pair<qsizetype, qsizetype> sharedStartAndEnd(QStringView a, QStringView b);
 // `a` and `b` numbered alike: equal strings, equal numbers.
 std::pair<std::vector<quint32>, std::vector<quint32>> intern(const std::vector<QStringView>& a,
                                                              const std::vector<QStringView>& b);
+// The same with the hash of each element given (one per element, equal strings equal
+// hashes): lines a record has already hashed are not hashed again.
+std::pair<std::vector<quint32>, std::vector<quint32>> intern(const std::vector<QStringView>& a,
+                                                             const std::vector<quint64>& hashesOfA,
+                                                             const std::vector<QStringView>& b,
+                                                             const std::vector<quint64>& hashesOfB);
 // The lines of `text` as views into it: cut at each LF (the LF left out) or, with
 // `keepEnds`, after each LF and lone CR (each line with its end).
 std::vector<QStringView> lineViews(QStringView text, bool keepEnds);
+// The lines of `text` (a record's text, every end LF) as views into it, with the hashes
+// `lines` (the record's lines of it) hold, without reading the text again; false when
+// the two do not agree line for line.
+template <typename LineList>
+bool viewsOfLines(QStringView text, const LineList& lines, std::vector<QStringView>& views,
+                  std::vector<quint64>& hashes)
+{
+    views.clear();
+    hashes.clear();
+    views.reserve(lines.size());
+    hashes.reserve(lines.size());
+    qsizetype from = 0;
+    for (const auto& line : lines) {
+        if (line.length > text.size() - from)
+            return false;
+        views.push_back(text.sliced(from, line.length));
+        hashes.push_back(quint64(line.hash));
+        from += line.length;
+        if (line.end != decltype(line.end)::None) {
+            if (from >= text.size() || text[from] != u'\n')
+                return false;
+            ++from;
+        }
+    }
+    return from == text.size();
+}
 // Lines [from, to) of `lines` (views of one text, in order) as one view, the ends between
 // them with it.
 QStringView spanOf(const std::vector<QStringView>& lines, qsizetype from, qsizetype to)
@@ -1048,6 +1080,62 @@ std::optional<std::vector<std::pair<qsizetype, qsizetype>>> commonRun(const List
     return pairs;
 }
 
+// The bytes kept of an edit read in a charset, and where their characters end: for a cut
+// after `at` bytes, how many characters the bytes before it read as, when they read as
+// the start of the whole (no character cut in two). Each cut is read from the last
+// resting place before it (a place no character spans, where a charset that shifts says
+// its state afresh), so that cuts all over a long text cost no more than the text.
+class KeptReading {
+public:
+    KeptReading(const QByteArray& kept, const QByteArray& name)
+        : kept_(kept), name_(name), whole_(Charsets::decodeAnyway(kept, name))
+    {
+        // At most one resting place per stretch this long: each cut reads no more.
+        constexpr qsizetype kStretch = 256;
+        const bool shifts = name.contains("2022");
+        resting_.push_back(0);
+        chars_.push_back(0);
+        QString joined;
+        for (qsizetype k = 1; k < kept.size(); ++k) {
+            const uchar before = uchar(kept[k - 1]);
+            // A byte below '@' other than a digit is a character of its own in every charset
+            // read so; ISO-2022 starts each escape in the state the escape names.
+            const bool rests = shifts ? kept[k] == '\x1B' : before < 0x40 && !(before >= '0' && before <= '9');
+            if (!rests || k - resting_.back() < kStretch)
+                continue;
+            const QString piece = Charsets::decodeAnyway(QByteArrayView(kept).sliced(resting_.back(), k - resting_.back()), name);
+            joined += piece;
+            resting_.push_back(k);
+            chars_.push_back(chars_.back() + piece.size());
+        }
+        joined += Charsets::decodeAnyway(QByteArrayView(kept).sliced(resting_.back()), name);
+        if (joined != whole_) { // read apart otherwise than together: every cut from the start
+            resting_.assign(1, 0);
+            chars_.assign(1, 0);
+        }
+    }
+    [[nodiscard]] const QString& whole() const { return whole_; }
+    // The characters the first `at` bytes read as, when they read as the start of the whole
+    // with no more unknown marks than it has there; nothing otherwise.
+    [[nodiscard]] std::optional<qsizetype> cut(qsizetype at) const
+    {
+        const auto from = size_t(std::upper_bound(resting_.begin(), resting_.end(), at) - resting_.begin() - 1);
+        const QString head = Charsets::decodeAnyway(QByteArrayView(kept_).sliced(resting_[from], at - resting_[from]), name_);
+        const QStringView rest = QStringView(whole_).sliced(chars_[from]);
+        if (!rest.startsWith(head) || unknown(head) > unknown(rest.first(head.size())))
+            return std::nullopt;
+        return chars_[from] + head.size();
+    }
+    static qsizetype unknown(QStringView t) { return t.count(QChar(QChar::ReplacementCharacter)); }
+
+private:
+    const QByteArray& kept_;
+    QByteArray name_;
+    QString whole_;
+    std::vector<qsizetype> resting_; // byte places, rising
+    std::vector<qsizetype> chars_;   // the characters before each
+};
+
 // An edit of a reading in which each character is one byte: the bytes kept, each run
 // followed by what was typed (or nothing, where bytes were taken away) after it.
 struct EditPiece {
@@ -1087,14 +1175,13 @@ std::optional<std::vector<EditPiece>> alignEdit(const QString& old, const QStrin
         QByteArray kept;
         for (const EditPiece& piece : pieces)
             kept += piece.kept;
-        const QString whole = Charsets::decodeAnyway(kept, name);
-        if (unknown(whole) > unknownBefore)
+        const KeptReading reading(kept, name);
+        if (unknown(reading.whole()) > unknownBefore)
             return std::nullopt;
         qsizetype at = 0;
         for (size_t k = 0; k + 1 < pieces.size(); ++k) {
             at += pieces[k].kept.size();
-            const QString head = Charsets::decodeAnyway(QByteArrayView(kept).first(at), name);
-            if (!whole.startsWith(head) || unknown(head) > unknown(QStringView(whole).first(head.size())))
+            if (!reading.cut(at))
                 return std::nullopt;
         }
         return pieces;
@@ -1213,14 +1300,17 @@ std::optional<QString> readEditAgain(const QString& old, const QString& now, con
     QByteArray kept;
     for (const EditPiece& piece : *pieces)
         kept += piece.kept;
-    const QString whole = Charsets::decodeAnyway(kept, name);
+    const KeptReading reading(kept, name);
+    const QString& whole = reading.whole();
     QString out;
     qsizetype taken = 0;
     qsizetype at = 0;
     for (size_t k = 0; k < pieces->size(); ++k) {
         at += (*pieces)[k].kept.size();
-        const qsizetype upTo =
-            k + 1 == pieces->size() ? whole.size() : Charsets::decodeAnyway(QByteArrayView(kept).first(at), name).size();
+        const std::optional<qsizetype> cut = k + 1 == pieces->size() ? std::nullopt : reading.cut(at);
+        if (k + 1 < pieces->size() && !cut)
+            return std::nullopt;
+        const qsizetype upTo = cut ? *cut : whole.size();
         out += QStringView(whole).sliced(taken, upTo - taken);
         out += (*pieces)[k].typed;
         taken = upTo;
@@ -1240,8 +1330,10 @@ std::optional<QString> TextFileRecord::rereadIn(const QByteArray& name, const QS
     const QString charsetName = QString::fromLatin1(name);
     if (codec_ != Codec::Windows1252 || !mark_.isEmpty() || name == "utf-8" || !Charsets::canConvert(name))
         return refuse(QStringLiteral("The file cannot be read again as %1.").arg(charsetName));
-    QString now;
-    (void)split(edited, &now);
+    // A text whose ends are all LF is its own text with LF ends: shared, not copied.
+    const bool editedLf = hasLfEndsOnly(edited);
+    QString now = editedLf ? edited : QString();
+    const std::vector<Line> editedSplit = split(edited, editedLf ? nullptr : &now);
     if (name == "windows-1252") {
         guessed_ = false;
         return now;
@@ -1254,16 +1346,33 @@ std::optional<QString> TextFileRecord::rereadIn(const QByteArray& name, const QS
     again.codec_ = Codec::Declared;
     again.charset_ = name;
     const QString decoded = again.decodeDeclared(*bytes);
-    again.lines_ = again.split(decoded, &again.text_);
+    const bool decodedLf = again.hasLfEndsOnly(decoded);
+    again.lines_ = again.split(decoded, decodedLf ? nullptr : &again.text_);
+    if (decodedLf)
+        again.text_ = decoded;
     again.dominant_ = dominantOf(again.lines_);
     // Line ends are ASCII in every charset offered, never part of a character: the
     // file's lines read again are its lines, and the edit is matched line by line first.
-    const std::vector<QStringView> oldLines = lineViews(text_, false);
-    const std::vector<QStringView> newLines = lineViews(again.text_, false);
+    // The lines and their hashes come from the records' own lines where they agree with
+    // the texts (they always should): a long page is then neither cut nor hashed again.
+    std::vector<QStringView> oldLines;
+    std::vector<QStringView> newLines;
+    std::vector<QStringView> editedLines;
+    std::vector<quint64> oldHashes;
+    std::vector<quint64> newHashes;
+    std::vector<quint64> editedHashes;
+    const bool hashed = viewsOfLines(text_, lines_, oldLines, oldHashes)
+                        && viewsOfLines(again.text_, again.lines_, newLines, newHashes)
+                        && viewsOfLines(now, editedSplit, editedLines, editedHashes);
+    if (!hashed) {
+        oldLines = lineViews(text_, false);
+        newLines = lineViews(again.text_, false);
+        editedLines = lineViews(now, false);
+    }
     if (oldLines.size() != newLines.size())
         return refuse(QStringLiteral("The file's lines do not read alike as %1.").arg(charsetName));
-    const std::vector<QStringView> editedLines = lineViews(now, false);
-    const auto [oldIds, editedIds] = intern(oldLines, editedLines);
+    const auto [oldIds, editedIds] =
+        hashed ? intern(oldLines, oldHashes, editedLines, editedHashes) : intern(oldLines, editedLines);
     const Pairs pairs = alignIds(oldIds, editedIds);
     QString out;
     out.reserve(now.size());
@@ -1827,6 +1936,22 @@ quint64 quickHash(QStringView text)
 std::pair<std::vector<quint32>, std::vector<quint32>> intern(const std::vector<QStringView>& a,
                                                              const std::vector<QStringView>& b)
 {
+    std::vector<quint64> hashesOfA;
+    hashesOfA.reserve(a.size());
+    for (const QStringView item : a)
+        hashesOfA.push_back(quickHash(item));
+    std::vector<quint64> hashesOfB;
+    hashesOfB.reserve(b.size());
+    for (const QStringView item : b)
+        hashesOfB.push_back(quickHash(item));
+    return intern(a, hashesOfA, b, hashesOfB);
+}
+
+std::pair<std::vector<quint32>, std::vector<quint32>> intern(const std::vector<QStringView>& a,
+                                                             const std::vector<quint64>& hashesOfA,
+                                                             const std::vector<QStringView>& b,
+                                                             const std::vector<quint64>& hashesOfB)
+{
     // Open addressing over the hashes; a hit is compared in full.
     size_t size = 16;
     while (size < 2 * (a.size() + b.size()))
@@ -1835,11 +1960,14 @@ std::pair<std::vector<quint32>, std::vector<quint32>> intern(const std::vector<Q
     std::vector<quint32> places(size, 0); // a number plus one; 0 for a free slot
     std::vector<QStringView> first;      // by number: the first line that took it
     std::vector<quint64> hashes;
-    const auto number = [&](const std::vector<QStringView>& list) {
+    const auto number = [&](const std::vector<QStringView>& list, const std::vector<quint64>& hashesOfList) {
         std::vector<quint32> out;
         out.reserve(list.size());
-        for (const QStringView item : list) {
-            const quint64 h = quickHash(item);
+        for (size_t k = 0; k < list.size(); ++k) {
+            const QStringView item = list[k];
+            // Mixed again: a hash given may vary little in its low bits.
+            quint64 h = hashesOfList[k] * 0x9E3779B97F4A7C15ull;
+            h ^= h >> 32;
             size_t at = size_t(h) & mask;
             while (places[at] != 0 && !(hashes[places[at] - 1] == h && first[places[at] - 1] == item))
                 at = (at + 1) & mask;
@@ -1852,11 +1980,71 @@ std::pair<std::vector<quint32>, std::vector<quint32>> intern(const std::vector<Q
         }
         return out;
     };
-    std::vector<quint32> numbersOfA = number(a);
-    return {std::move(numbersOfA), number(b)};
+    std::vector<quint32> numbersOfA = number(a, hashesOfA);
+    return {std::move(numbersOfA), number(b, hashesOfB)};
 }
 
 // Aligns a[a0, a1) with b[b0, b1), appending the pairs to `out` in order.
+void alignStretch(const std::vector<quint32>& a, const std::vector<quint32>& b, qsizetype a0, qsizetype a1,
+                  qsizetype b0, qsizetype b1, int depth, const std::vector<quint32>* weights, Pairs& out);
+
+// Pairs of a[a0, a1) and b[b0, b1) by runs alike found step by step: from where the two
+// were last matched, the run of `kRun` elements alike that lies nearest ahead on both
+// sides (the least taken away and typed before it) is taken and followed as far as the
+// two stay alike; the short stretches between runs are matched in full. Linear in the
+// stretch for edits spread all over it, where no element is found once to anchor on.
+void nearestRuns(const std::vector<quint32>& a, const std::vector<quint32>& b, qsizetype a0, qsizetype a1,
+                 qsizetype b0, qsizetype b1, const std::vector<quint32>* weights, Pairs& out)
+{
+    constexpr qsizetype kRun = 8;
+    // The stretches between runs are matched without searching for runs again.
+    constexpr int kNoMoreRuns = 1 << 20;
+    const auto runHash = [](const std::vector<quint32>& v, qsizetype at) {
+        quint64 h = 0x9E3779B97F4A7C15ull;
+        for (qsizetype k = 0; k < kRun; ++k)
+            h = (h ^ v[size_t(at + k)]) * 0xFF51AFD7ED558CCDull;
+        return h ^ (h >> 31);
+    };
+    const auto alike = [&](qsizetype x, qsizetype y) {
+        for (qsizetype k = 0; k < kRun; ++k)
+            if (a[size_t(x + k)] != b[size_t(y + k)])
+                return false;
+        return true;
+    };
+    // Every run of `b` by its hash, then by where it starts.
+    std::vector<std::pair<quint64, qsizetype>> runs;
+    for (qsizetype y = b0; y + kRun <= b1; ++y)
+        runs.emplace_back(runHash(b, y), y);
+    std::sort(runs.begin(), runs.end());
+    qsizetype i = a0;
+    qsizetype j = b0;
+    while (i + kRun <= a1 && j + kRun <= b1) {
+        qsizetype bestX = -1;
+        qsizetype bestY = -1;
+        for (qsizetype x = i; x + kRun <= a1 && (bestX < 0 || x - i < (bestX - i) + (bestY - j)); ++x) {
+            const quint64 h = runHash(a, x);
+            for (auto it = std::lower_bound(runs.begin(), runs.end(), std::pair(h, j)); it != runs.end() && it->first == h;
+                 ++it) {
+                if (!alike(x, it->second))
+                    continue;
+                if (bestX < 0 || (x - i) + (it->second - j) < (bestX - i) + (bestY - j)) {
+                    bestX = x;
+                    bestY = it->second;
+                }
+                break; // the nearest of this run in `b`
+            }
+        }
+        if (bestX < 0)
+            break;
+        alignStretch(a, b, i, bestX, j, bestY, kNoMoreRuns, weights, out);
+        i = bestX;
+        j = bestY;
+        while (i < a1 && j < b1 && a[size_t(i)] == b[size_t(j)])
+            out.emplace_back(i++, j++);
+    }
+    alignStretch(a, b, i, a1, j, b1, kNoMoreRuns, weights, out);
+}
+
 void alignStretch(const std::vector<quint32>& a, const std::vector<quint32>& b, qsizetype a0, qsizetype a1,
                   qsizetype b0, qsizetype b1, int depth, const std::vector<quint32>* weights, Pairs& out)
 {
@@ -1913,11 +2101,11 @@ void alignStretch(const std::vector<quint32>& a, const std::vector<quint32>& b, 
                     j = bj + 1;
                 }
                 alignStretch(a, b, i, a1, j, b1, depth + 1, weights, out);
-            } else {
-                // Nothing unique: the shortest edit, bounded; beyond its bound (a stretch
-                // rewritten throughout, of elements each found many times) nothing of it
-                // is taken as unchanged.
-                (void)shortestScript(a, b, a0, n, b0, m, out);
+            } else if (!shortestScript(a, b, a0, n, b0, m, out) && depth < kMaxRounds) {
+                // Nothing unique, and the shortest edit beyond its bound: edits all over a
+                // long stretch of elements each found many times (Replace All over a page
+                // that repeats its lines). Runs alike are found nearest ahead instead.
+                nearestRuns(a, b, a0, a1, b0, b1, weights, out);
             }
         }
     }
@@ -2730,7 +2918,10 @@ std::optional<QByteArray> TextFileRecord::ownWindows1252Bytes() const
     const std::optional<QByteArray> body = TextFile::toWindows1252(text_);
     if (!body)
         return std::nullopt;
-    // `text_` ends each line in LF: each takes its own end back.
+    // `text_` ends each line in LF: each takes its own end back (nothing to do where
+    // every end was LF).
+    if (std::all_of(lines_.begin(), lines_.end(), [](const Line& line) { return line.end == End::Lf || line.end == End::None; }))
+        return body;
     QByteArray out;
     out.reserve(body->size() + qsizetype(lines_.size()));
     qsizetype from = 0;

@@ -290,6 +290,82 @@ TEST_P(StylumenSheets, TheWholeSequenceKeepsTheSheetInItsCharset)
     EXPECT_EQ(questionsSaid(), 0);
 }
 
+// A guessed sheet, its charset named, then a letter it lacks typed and "save as UTF-8?"
+// answered Yes: the file is UTF-8 and says so by an @charset rule at its very start (as
+// the question promises), so that a browser does not read it in the page's charset.
+TEST_P(StylumenSheets, SavedAsUtf8ItDeclaresUtf8)
+{
+    const SheetCell& cell = GetParam();
+    if (cell.place != Place::None || cell.answer != Answer::Named)
+        GTEST_SKIP() << "not applicable: the sheet declares its charset, or the user does not name it";
+    if (QByteArray(cell.charset->name) == "ISO-2022-JP")
+        GTEST_SKIP() << "not applicable: its rules read otherwise as Windows-1252, so the edit is refused";
+    const Charset& charset = *cell.charset;
+    const std::optional<QByteArray> original = fileBytes(Kind::Sheet, cell.place, charset);
+    ASSERT_TRUE(original.has_value()) << "iconv cannot write the fixture";
+    const QString path = dir.filePath(QStringLiteral("guessed.css"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(*original) == original->size());
+    }
+    open(path);
+    type(QString::fromUtf8(charset.typedIn));
+    save();
+    EXPECT_EQ(asked.size(), 1);
+    platform::setMessageHook([this](const platform::MessageRequest& request) {
+        said.append(request);
+        return request.buttons == platform::MsgButtons::YesNo ? platform::MsgAnswer::Yes : platform::MsgAnswer::Ok;
+    });
+    type(QString::fromUtf8(charset.lacking));
+    save();
+    EXPECT_EQ(questionsSaid(), 1);
+    const QByteArray saved = readFile(path);
+    EXPECT_TRUE(saved.startsWith("@charset \"utf-8\";")) << saved.left(80).toStdString();
+    const std::optional<QByteArray> utf8 = testenv::iconv(saved, QStringLiteral("UTF-8"), QStringLiteral("UTF-8"));
+    ASSERT_TRUE(utf8.has_value()) << "not UTF-8";
+    EXPECT_TRUE(QString::fromUtf8(saved).contains(QString::fromUtf8(charset.native) + QString::fromUtf8(charset.typedIn)
+                                                  + QString::fromUtf8(charset.lacking)));
+}
+
+// A guessed sheet whose first selector the user renames to begin with an @charset rule
+// naming the sheet's charset (the one place Stylumen takes text before the first rule),
+// then types letters of it: the rule answers which charset the sheet is in, as its bytes
+// read in it, so no question comes, and the file is the sheet in that charset declaring
+// it, as a sheet declaring it from the start would be after the same typing.
+TEST_P(StylumenSheets, ACharsetRuleTypedAnswersTheQuestion)
+{
+    const SheetCell& cell = GetParam();
+    if (cell.place != Place::None || cell.answer != Answer::Named)
+        GTEST_SKIP() << "not applicable: the sheet declares its charset, or the cell answers otherwise";
+    if (QByteArray(cell.charset->name) == "ISO-2022-JP")
+        GTEST_SKIP() << "not applicable: its rules read otherwise as Windows-1252, so the edit is refused";
+    const Charset& charset = *cell.charset;
+    const std::optional<QByteArray> original = fileBytes(Kind::Sheet, cell.place, charset);
+    ASSERT_TRUE(original.has_value()) << "iconv cannot write the fixture";
+    const QString path = dir.filePath(QStringLiteral("guessed.css"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(*original) == original->size());
+    }
+    open(path);
+    ASSERT_EQ(window->model().Mfilename, path) << "not opened";
+    auto* list = window->findChild<QListWidget*>(QStringLiteral("lsvClasses"));
+    const QList<QListWidgetItem*> first = list->findItems(QStringLiteral("body"), Qt::MatchExactly);
+    ASSERT_EQ(first.size(), 1);
+    const QString rule = QStringLiteral("@charset \"%1\";").arg(QString::fromLatin1(charset.name));
+    first.first()->setText(rule + QStringLiteral(" body")); // the label edited, as the user commits it
+    ASSERT_TRUE(window->model().sheetText().startsWith(rule)) << window->model().sheetText().left(80).toStdString();
+    const QString typedIn = QString::fromUtf8(charset.typedIn);
+    type(typedIn);
+    save();
+    EXPECT_TRUE(asked.isEmpty()) << "asked which charset the sheet is in, though the user declared it";
+    EXPECT_EQ(questionsSaid(), 0);
+    const QByteArray saved = readFile(path);
+    EXPECT_TRUE(saved.startsWith(rule.toLatin1())) << saved.left(80).toStdString();
+    EXPECT_EQ(rulesOf(readBack(saved, QString::fromLatin1(charset.name))),
+              rulesOf(QString::fromUtf8(fileText(Kind::Sheet, Place::Start, charset, typedIn.toUtf8()))));
+}
+
 INSTANTIATE_TEST_SUITE_P(Stylumen, StylumenSheets, ::testing::ValuesIn(sheetCells()), sheetCellName);
 
 } // namespace

@@ -218,3 +218,48 @@ TEST(GuessedLength, GeneratedPagesKeepTheirTextThroughAnEditedSave)
 }
 
 } // namespace
+
+// Find > Replace All changes every line of a long page, or every few letters of a minified
+// one: no line is left unchanged to anchor on, and the page repeats its lines, so no piece
+// of it is found once either. Every letter of the file between the replacements is still
+// the file's, in the charset named, never a misreading written as typed.
+TEST(GuessedLength, ReplaceAllOverALongGuessedPageKeepsEveryLetterBetween)
+{
+    struct Case {
+        const char* charset;
+        const char* language;
+        qsizetype paragraphs;
+        bool oneLine;
+    };
+    const Case cases[] = {
+        {"Shift_JIS", "ja", 10000, false}, {"Shift_JIS", "ja", 3000, true}, {"EUC-KR", "ko", 10000, true},
+        {"KOI8-R", "ru", 10000, false},    {"Big5", "zh_TW", 5000, false},  {"GBK", "zh_CN", 10000, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.charset) + (c.oneLine ? " minified" : " lines") + " " + std::to_string(c.paragraphs));
+        const QString page = testenv::translationPage(c.language, c.paragraphs, 0, c.oneLine);
+        const std::optional<QByteArray> bytes = testenv::iconv(page.toUtf8(), QStringLiteral("UTF-8"), QString::fromLatin1(c.charset));
+        ASSERT_TRUE(bytes);
+        const auto replaceAll = [](QString text) {
+            return text.replace(QStringLiteral("<p>"), QStringLiteral("<p class=\"x\">")).replace(QStringLiteral("</p>"), QString());
+        };
+        const QString expected = replaceAll(page);
+        TextFileRecord record = TextFileRecord::fromBytes(*bytes);
+        const QString edited = replaceAll(record.text());
+        const QByteArray name = QByteArray(c.charset).toLower();
+        QString why;
+        const std::optional<QByteArray> written = record.bytesWithEdit(name, edited, &why);
+        ASSERT_TRUE(written) << why.toStdString();
+        // Where the file read back first differs from the page edited, and what it holds there.
+        const auto firstDifference = [&expected](const QString& got) {
+            const auto [head, tail] = std::mismatch(got.begin(), got.end(), expected.begin(), expected.end());
+            const qsizetype at = qsizetype(head - got.begin());
+            return at == got.size() && at == expected.size() ? std::string()
+                                                              : "at " + std::to_string(at) + ": " + got.mid(at, 80).toStdString();
+        };
+        EXPECT_EQ(firstDifference(readBack(*written, c.charset)), "");
+        const std::optional<QString> again = record.rereadIn(name, edited, &why);
+        ASSERT_TRUE(again) << why.toStdString();
+        EXPECT_EQ(firstDifference(*again), "");
+    }
+}

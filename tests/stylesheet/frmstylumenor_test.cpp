@@ -461,7 +461,9 @@ TEST_F(Editor, SavingACharacterTheFileCannotHoldAsksBeforeUtf8)
     }
     testenv::MessageRecorder yes(MsgAnswer::Yes);
     EXPECT_TRUE(window->mnuSave_Click());
-    EXPECT_EQ(readAll(openAnswer), QStringLiteral("p.caf\u00e9\r\n\t{\r\n\t\tcolor: \u2192; \r\n\t}\r\n\r\n").toUtf8());
+    // Turned over to UTF-8, it says so, as the question promised.
+    EXPECT_EQ(readAll(openAnswer),
+              QStringLiteral("@charset \"utf-8\";\r\np.caf\u00e9\r\n\t{\r\n\t\tcolor: \u2192; \r\n\t}\r\n\r\n").toUtf8());
     EXPECT_EQ(confirmed.asked.size(), 1);
 }
 
