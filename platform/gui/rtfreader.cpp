@@ -310,7 +310,7 @@ enum Kw : int {
     // border descriptions
     KwBrdrStyle, KwBrdrw, KwBrdrcf,
     // the page: its size, margins, turn, and the first page's own header
-    KwPageSetting, KwColumns,
+    KwPageSetting, KwColumns, KwColumnBreak,
 };
 
 const std::unordered_map<std::string_view, Kw>& keywords()
@@ -399,6 +399,7 @@ const std::unordered_map<std::string_view, Kw>& keywords()
         {"margbsxn", KwPageSetting}, {"guttersxn", KwPageSetting}, {"lndscpsxn", KwPageSetting},
         {"titlepg", KwPageSetting}, {"headery", KwPageSetting}, {"footery", KwPageSetting},
         {"pgnstarts", KwPageSetting}, {"pgnrestart", KwPageSetting}, {"cols", KwColumns},
+        {"column", KwColumnBreak},
         {"nestcell", KwNestcell}, {"nestrow", KwNestrow},
         // special characters
         {"par", KwPar}, {"line", KwLine}, {"tab", KwTab}, {"page", KwPage}, {"sect", KwSect},
@@ -1594,6 +1595,10 @@ Para Parser::takePara(bool complete)
         para.endFormat = formatIndex(CharState{});
     }
     para.list = listFor(para.props);
+    // A list that shows no number (a heading's outline numbering: the heading's
+    // level, and the tab that stands for its number) becomes a plain paragraph.
+    if (para.props.ls > 0 && para.list.kind == ListKind::None && !stack_.empty() && !top().nestedRtf)
+        ++unkept[QStringLiteral("headings' outline numbering")];
     para.complete = complete;
     para.keptAtEnd = std::move(pendingKept_);
     pendingKept_.clear();
@@ -2252,11 +2257,20 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
         return;
     }
     case KwColumns:
-        // The text is laid out in one column: a section's columns (and the
-        // column breaks between them) are named, not half kept.
+        // The text is laid out in one column: a section's columns are named,
+        // not half kept.
         if (g.dest == Dest::Text && !g.nestedRtf && hasParam && param > 1 && !columnsNamed_) {
             ++unkept[QStringLiteral("column layouts")];
             columnsNamed_ = true;
+        }
+        return;
+    case KwColumnBreak:
+        // Text after a column break goes on in the next column; here it goes on
+        // below, in a paragraph of its own. The break is named.
+        if (g.dest == Dest::Text && !g.nestedRtf) {
+            if (!runs_.empty() || (runOpen_ && !runText_.isEmpty()) || !pendingKept_.empty())
+                endParagraph(false);
+            ++unkept[QStringLiteral("column breaks")];
         }
         return;
     case KwBrdrStyle:
@@ -2859,7 +2873,8 @@ RtfReader::Result parseInto(const QString& text, bool bytes, QTextCursor& cursor
                  {"index entries", "index entry"}, {"table of contents entries", "table of contents entry"},
                  {"text frames", "text frame"}, {"drawing shapes", "drawing shape"}, {"pictures", "picture"},
                  {"later sections' page settings", "later section's page settings"},
-                 {"column layouts", "column layout"},
+                 {"column layouts", "column layout"}, {"column breaks", "column break"},
+                 {"headings' outline numbering", "heading's outline numbering"},
                  {"tables inside table cells", "table inside a table cell"}};
     for (const auto& [kind, one] : order)
         if (const auto it = parser.unkept.find(QString::fromLatin1(kind)); it != parser.unkept.end())
