@@ -46,7 +46,8 @@ public:
         // "1 header", "2 footers", "3 footnotes", "4 fields", comments, index
         // entries, table of contents entries, text frames, drawing shapes,
         // pictures, later sections' page settings, column layouts, column
-        // breaks, headings' outline numbering, tables inside table cells; first
+        // breaks, headings' outline numbering, paragraph borders, tables inside
+        // table cells; first
         // of all, for a damaged document, its end. A document
         // written back from what was read leaves them out.
         QStringList unkept;

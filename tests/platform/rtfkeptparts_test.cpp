@@ -833,9 +833,10 @@ TEST(RtfKeptParts, ASectionBreakAfterAParagraphMarkAddsNoEmptyParagraph)
 // LibreOffice's CV and résumé templates as RTF: their headings belong to the
 // outline numbering, a list that shows no number but a tab before the heading
 // (the heading's outline level and its indent where the list text is shown).
-// Here they are plain paragraphs: a save names that numbering as left out.
-// The résumé's column breaks go with its columns, and are named with them.
-TEST(RtfKeptParts, HeadingsOutlineNumberingAndColumnBreaksAreNamedBeforeASaveDropsThem)
+// Here they are plain paragraphs: a save names that numbering as left out, and
+// the résumé's rules above and below its headings (paragraph borders). Its
+// column breaks go with its columns, and are named with them.
+TEST(RtfKeptParts, HeadingsOutlineNumberingBordersAndColumnBreaksAreNamedBeforeASaveDropsThem)
 {
     const struct {
         const char* fixture;
@@ -843,7 +844,8 @@ TEST(RtfKeptParts, HeadingsOutlineNumberingAndColumnBreaksAreNamedBeforeASaveDro
     } rows[] = {
         {"lo_cv_headings.rtf", {QStringLiteral("1 heading's outline numbering")}},
         {"lo_resume_columns.rtf",
-         {QStringLiteral("4 headings' outline numbering"), QStringLiteral("3 column breaks")}},
+         {QStringLiteral("4 headings' outline numbering"), QStringLiteral("3 column breaks"),
+          QStringLiteral("3 paragraph borders")}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.fixture);
@@ -871,7 +873,9 @@ TEST(RtfKeptParts, HeadingsOutlineNumberingAndColumnBreaksAreNamedBeforeASaveDro
     }
 
     // A column break in running text ends its paragraph's text there and is named,
-    // once per break; a numbered or bulleted list is kept and names nothing.
+    // once per break. A paragraph's border (a rule above or below a heading) is
+    // named once per paragraph; a side without a line, a cell's border and a
+    // numbered or bulleted list are kept or show nothing, and name nothing.
     const struct {
         const char* body;
         QString plain;
@@ -880,6 +884,13 @@ TEST(RtfKeptParts, HeadingsOutlineNumberingAndColumnBreaksAreNamedBeforeASaveDro
         {"\\pard One\\column Two\\par", QStringLiteral("One|Two|"), {QStringLiteral("1 column break")}},
         {"\\pard One\\par\\column\\pard Two\\par\\column\\pard Three\\par", QStringLiteral("One|Two|Three|"),
          {QStringLiteral("2 column breaks")}},
+        {"\\pard\\brdrt\\brdrhair\\brdrw1\\brdrl\\brdrnone\\brdrb\\brdrs One\\par Two\\par\\pard\\box\\brdrdb Three\\par",
+         QStringLiteral("One|Two|Three|"), {QStringLiteral("3 paragraph borders")}},
+        {"\\pard One\\par\\pard\\brdrb\\brdrs Last, without a paragraph mark", QStringLiteral("One|Last, without a paragraph mark"),
+         {QStringLiteral("1 paragraph border")}},
+        {"\\pard\\brdrt\\brdrnone\\brdrl\\brdrnil One\\par\\trowd\\clbrdrt\\brdrs\\cellx2000\\pard\\intbl A\\cell\\row"
+         "\\pard Two\\par",
+         QStringLiteral("One|A|Two|"), {}},
     };
     for (const auto& row : breaks) {
         SCOPED_TRACE(row.body);
