@@ -75,6 +75,8 @@ struct ParaState {
     ListKind pnKind = ListKind::None; // old-style \pn numbering
     int ls = 0; // list-table override number (\ls)
     int ilvl = 0;
+    bool borderSide = false; // a side named: the border words after it describe it
+    bool border = false; // a side with a line
 };
 
 enum class Dest {
@@ -310,7 +312,7 @@ enum Kw : int {
     // border descriptions
     KwBrdrStyle, KwBrdrw, KwBrdrcf,
     // the page: its size, margins, turn, and the first page's own header
-    KwPageSetting, KwColumns,
+    KwPageSetting, KwColumns, KwColumnBreak, KwParaBorder, KwCharBorder,
 };
 
 const std::unordered_map<std::string_view, Kw>& keywords()
@@ -399,6 +401,8 @@ const std::unordered_map<std::string_view, Kw>& keywords()
         {"margbsxn", KwPageSetting}, {"guttersxn", KwPageSetting}, {"lndscpsxn", KwPageSetting},
         {"titlepg", KwPageSetting}, {"headery", KwPageSetting}, {"footery", KwPageSetting},
         {"pgnstarts", KwPageSetting}, {"pgnrestart", KwPageSetting}, {"cols", KwColumns},
+        {"column", KwColumnBreak}, {"brdrt", KwParaBorder}, {"brdrl", KwParaBorder},
+        {"brdrb", KwParaBorder}, {"brdrr", KwParaBorder}, {"box", KwParaBorder}, {"chbrdr", KwCharBorder},
         {"nestcell", KwNestcell}, {"nestrow", KwNestrow},
         // special characters
         {"par", KwPar}, {"line", KwLine}, {"tab", KwTab}, {"page", KwPage}, {"sect", KwSect},
@@ -1594,6 +1598,16 @@ Para Parser::takePara(bool complete)
         para.endFormat = formatIndex(CharState{});
     }
     para.list = listFor(para.props);
+    // What a paragraph loses in this editor is named. The empty rest after the
+    // document's last paragraph mark is no paragraph of the file's.
+    const bool named = (complete || !para.runs.empty()) && (stack_.empty() || !top().nestedRtf);
+    // A list that shows no number (a heading's outline numbering: the heading's
+    // level, and the tab that stands for its number) becomes a plain paragraph.
+    if (named && para.props.ls > 0 && para.list.kind == ListKind::None)
+        ++unkept[QStringLiteral("headings' outline numbering")];
+    // Paragraphs are written without borders (a heading's rule above or below).
+    if (named && para.props.border)
+        ++unkept[QStringLiteral("paragraph borders")];
     para.complete = complete;
     para.keptAtEnd = std::move(pendingKept_);
     pendingKept_.clear();
@@ -2218,6 +2232,7 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
     case KwTrleft: rowDef_.left = std::clamp(param, -31680, 31680); return;
     case KwBorder: {
         rowDef_.borders = true;
+        pa.borderSide = false;
         // A cell's side: the border words after it describe it.
         static const std::string_view sides[] = {"clbrdrt", "clbrdrl", "clbrdrb", "clbrdrr"};
         const std::string_view name(word_.constData(), std::size_t(word_.size()));
@@ -2252,16 +2267,35 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
         return;
     }
     case KwColumns:
-        // The text is laid out in one column: a section's columns (and the
-        // column breaks between them) are named, not half kept.
+        // The text is laid out in one column: a section's columns are named,
+        // not half kept.
         if (g.dest == Dest::Text && !g.nestedRtf && hasParam && param > 1 && !columnsNamed_) {
             ++unkept[QStringLiteral("column layouts")];
             columnsNamed_ = true;
         }
         return;
+    case KwColumnBreak:
+        // Text after a column break goes on in the next column; here it goes on
+        // below, in a paragraph of its own. The break is named.
+        if (g.dest == Dest::Text && !g.nestedRtf) {
+            if (!runs_.empty() || (runOpen_ && !runText_.isEmpty()) || !pendingKept_.empty())
+                endParagraph(false);
+            ++unkept[QStringLiteral("column breaks")];
+        }
+        return;
+    case KwParaBorder:
+        rowDef_.side = -1;
+        pa.borderSide = true;
+        return;
+    case KwCharBorder:
+        rowDef_.side = -1;
+        pa.borderSide = false;
+        return;
     case KwBrdrStyle:
         if (rowDef_.side >= 0)
             rowDef_.pending[std::size_t(rowDef_.side)].style = word_;
+        else if (pa.borderSide && word_ != "brdrnone" && word_ != "brdrnil")
+            pa.border = true;
         return;
     case KwBrdrw:
         if (rowDef_.side >= 0)
@@ -2859,7 +2893,9 @@ RtfReader::Result parseInto(const QString& text, bool bytes, QTextCursor& cursor
                  {"index entries", "index entry"}, {"table of contents entries", "table of contents entry"},
                  {"text frames", "text frame"}, {"drawing shapes", "drawing shape"}, {"pictures", "picture"},
                  {"later sections' page settings", "later section's page settings"},
-                 {"column layouts", "column layout"},
+                 {"column layouts", "column layout"}, {"column breaks", "column break"},
+                 {"headings' outline numbering", "heading's outline numbering"},
+                 {"paragraph borders", "paragraph border"},
                  {"tables inside table cells", "table inside a table cell"}};
     for (const auto& [kind, one] : order)
         if (const auto it = parser.unkept.find(QString::fromLatin1(kind)); it != parser.unkept.end())

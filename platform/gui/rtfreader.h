@@ -45,7 +45,10 @@ public:
         // a drawing shape), each with its count, in a fixed order: "28 bookmarks",
         // "1 header", "2 footers", "3 footnotes", "4 fields", comments, index
         // entries, table of contents entries, text frames, drawing shapes,
-        // pictures; first of all, for a damaged document, its end. A document
+        // pictures, later sections' page settings, column layouts, column
+        // breaks, headings' outline numbering, paragraph borders, tables inside
+        // table cells; first
+        // of all, for a damaged document, its end. A document
         // written back from what was read leaves them out.
         QStringList unkept;
     };

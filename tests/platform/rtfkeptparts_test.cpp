@@ -765,15 +765,16 @@ TEST(RtfKeptParts, ThePageSettingsAndTheFirstPagesOwnHeaderAreKeptOrNamed)
         EXPECT_TRUE(faxWritten.contains(setting)) << setting;
 
     // Columns (a résumé of LibreOffice's: a narrow column beside a wide one in each
-    // section, parted by column breaks) are not laid out here: named, and no column
-    // count is written that would flow the whole text over columns of other widths.
+    // section, parted by column breaks) are not laid out here: named with their
+    // breaks, and no column count is written that would flow the whole text over
+    // columns of other widths.
     {
         const QByteArray rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\sectd\\cols2\\colno1\\colw6422\\colsr0"
                                "\\colno2\\colw3215\\pard Name\\par\\column\\pard Education\\par}";
         QTextDocument columns;
         const RtfReader::Result again = RtfReader::read(rtf, &columns);
         ASSERT_TRUE(again.ok);
-        EXPECT_EQ(again.unkept, QStringList{QStringLiteral("1 column layout")});
+        EXPECT_EQ(again.unkept, (QStringList{QStringLiteral("1 column layout"), QStringLiteral("1 column break")}));
         EXPECT_FALSE(RtfWriter::write(columns).contains("\\cols")) << RtfWriter::write(columns).toStdString();
     }
 
@@ -827,4 +828,81 @@ TEST(RtfKeptParts, ASectionBreakAfterAParagraphMarkAddsNoEmptyParagraph)
         ASSERT_TRUE(RtfReader::read(RtfWriter::write(doc), &again).ok);
         EXPECT_EQ(again.toPlainText().trimmed(), QLatin1String(row.text));
     }
+}
+
+// LibreOffice's CV and résumé templates as RTF: their headings belong to the
+// outline numbering, a list that shows no number but a tab before the heading
+// (the heading's outline level and its indent where the list text is shown).
+// Here they are plain paragraphs: a save names that numbering as left out, and
+// the résumé's rules above and below its headings (paragraph borders). Its
+// column breaks go with its columns, and are named with them.
+TEST(RtfKeptParts, HeadingsOutlineNumberingBordersAndColumnBreaksAreNamedBeforeASaveDropsThem)
+{
+    const struct {
+        const char* fixture;
+        QStringList named;
+    } rows[] = {
+        {"lo_cv_headings.rtf", {QStringLiteral("1 heading's outline numbering")}},
+        {"lo_resume_columns.rtf",
+         {QStringLiteral("4 headings' outline numbering"), QStringLiteral("3 column breaks"),
+          QStringLiteral("3 paragraph borders")}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.fixture);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("document.rtf"));
+        const QByteArray original = readBytes(rtftest::fixture(QString::fromLatin1(row.fixture)));
+        ASSERT_FALSE(original.isEmpty());
+        writeBytes(path, original);
+        QString error;
+        RichTextBox box;
+        ASSERT_TRUE(box.LoadFile(path, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+        // The written file has neither: what is named is what a save drops.
+        const QByteArray written = box.TextRTF().toLatin1();
+        EXPECT_FALSE(written.contains("\\ls")) << written.toStdString();
+        EXPECT_FALSE(written.contains("\\column")) << written.toStdString();
+        testenv::MessageRecorder no(platform::MsgAnswer::No);
+        EXPECT_FALSE(box.mayDropUnkeptParts(nullptr, QStringLiteral("Title"), path));
+        EXPECT_EQ(no.shown.size(), 1);
+        if (no.shown.empty())
+            continue;
+        for (const QString& part : row.named)
+            EXPECT_TRUE(no.shown[0].text.contains(part)) << part.toStdString() << " in\n"
+                                                         << no.shown[0].text.toStdString();
+        EXPECT_EQ(readBytes(path), original);
+    }
+
+    // A column break in running text ends its paragraph's text there and is named,
+    // once per break. A paragraph's border (a rule above or below a heading) is
+    // named once per paragraph; a side without a line, a cell's border and a
+    // numbered or bulleted list are kept or show nothing, and name nothing.
+    const struct {
+        const char* body;
+        QString plain;
+        QStringList unkept;
+    } breaks[] = {
+        {"\\pard One\\column Two\\par", QStringLiteral("One|Two|"), {QStringLiteral("1 column break")}},
+        {"\\pard One\\par\\column\\pard Two\\par\\column\\pard Three\\par", QStringLiteral("One|Two|Three|"),
+         {QStringLiteral("2 column breaks")}},
+        {"\\pard\\brdrt\\brdrhair\\brdrw1\\brdrl\\brdrnone\\brdrb\\brdrs One\\par Two\\par\\pard\\box\\brdrdb Three\\par",
+         QStringLiteral("One|Two|Three|"), {QStringLiteral("3 paragraph borders")}},
+        {"\\pard One\\par\\pard\\brdrb\\brdrs Last, without a paragraph mark", QStringLiteral("One|Last, without a paragraph mark"),
+         {QStringLiteral("1 paragraph border")}},
+        {"\\pard\\brdrt\\brdrnone\\brdrl\\brdrnil One\\par\\trowd\\clbrdrt\\brdrs\\cellx2000\\pard\\intbl A\\cell\\row"
+         "\\pard Two\\par",
+         QStringLiteral("One|A|Two|"), {}},
+    };
+    for (const auto& row : breaks) {
+        SCOPED_TRACE(row.body);
+        QTextDocument doc;
+        const RtfReader::Result read =
+            RtfReader::read(QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}") + row.body + "}", &doc);
+        ASSERT_TRUE(read.ok);
+        EXPECT_EQ(read.unkept, row.unkept);
+        EXPECT_EQ(rtftest::plain(doc), row.plain);
+    }
+    QTextDocument lists;
+    const RtfReader::Result listsRead = RtfReader::read(readBytes(rtftest::fixture(QStringLiteral("lo_lists.rtf"))), &lists);
+    ASSERT_TRUE(listsRead.ok);
+    EXPECT_EQ(listsRead.unkept, QStringList());
 }
