@@ -681,6 +681,7 @@ TEST_F(EditorWindow, SendsHandOverThisWindowsPictureWhileAnotherProcessDraws)
     // each time whole (written beside it, then renamed over it).
     const QString shared = temp("Temp.bmp");
     QProcess other;
+    other.setProcessEnvironment(testenv::anotherProgramsEnvironment());
     other.start(QStringLiteral("sh"), {QStringLiteral("-c"),
                                        QStringLiteral("while :; do cp \"$1\" \"$2.tmp\" && mv -f \"$2.tmp\" \"$2\"; done"),
                                        QStringLiteral("sh"), otherPath, shared});

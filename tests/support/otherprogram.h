@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -10,6 +11,18 @@
 #include <time.h>
 
 namespace testenv {
+
+// The environment of another program a test starts to stand for someone else's (an
+// editor drawing at the same time): the suite's file audit does not follow it, as it
+// is not the suite's.
+inline QProcessEnvironment anotherProgramsEnvironment()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("LD_PRELOAD"));
+    env.remove(QStringLiteral("VELMORA_FILE_AUDIT"));
+    env.remove(QStringLiteral("VELMORA_FILE_AUDIT_ROOT"));
+    return env;
+}
 
 // Another program at work on a file the window has open: `sh -c script` with the
 // file's path as $1, waited for to its end. True when it ran and ended with 0.
