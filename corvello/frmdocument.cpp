@@ -7,6 +7,7 @@
 #include "platform/codeedit/codemax.h"
 #include "platform/core/launcher.h"
 #include "platform/core/textfile.h"
+#include "platform/widgets/overwritequestion.h"
 #include "platform/widgets/messagebox.h"
 #include "platform/widgets/richtextbox.h"
 
@@ -138,7 +139,7 @@ void frmDocument::Form_Load(const QStringList& arguments, const QString& working
                               platform::MsgIcon::Information);
 }
 
-bool frmDocument::writeText(const QString& path, const QString& text, QString* error)
+bool frmDocument::writeText(const QString& path, const QString& text, bool chosenInDialog, QString* error)
 {
     platform::CodeMax* editor = editor_->CE1;
     // Saved as UTF-8 only when the user agrees, its charset declarations made UTF-8 with it.
@@ -146,6 +147,14 @@ bool frmDocument::writeText(const QString& path, const QString& text, QString* e
     if (!CharsetSave::prepare(editor_, kProgramTitle, *editor, written, path)) {
         if (error)
             *error = QStringLiteral("%1 was not saved.").arg(QDir::toNativeSeparators(path));
+        return false;
+    }
+    // The file, changed or deleted by another program since it was read or saved here:
+    // asked after the charset's questions, immediately before the write, so that a
+    // change made while they were open is not written over unasked.
+    if (!platform::mayOverwrite(editor_, kProgramTitle, fileIdentity_, path, chosenInDialog)) {
+        if (error)
+            error->clear();
         return false;
     }
     // A text of no file is written as the program writes new files: CR LF line ends.

@@ -128,7 +128,6 @@ private:
     // Before the text is written to `path`: when that is the document's file and another
     // program changed it (or, for Save, deleted it) since it was read or saved here,
     // asks whether to write it anyway. False: nothing is written.
-    bool mayOverwrite(const QString& path, bool saveAs);
 
     frmDocument& document_;
     CorvelloHost& corvelloHost_;

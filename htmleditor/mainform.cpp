@@ -1,4 +1,6 @@
 #include "htmleditor/mainform.h"
+
+#include "codeview/frmcodeeditor.h"
 #include "htmleditor/mainformbrowsers.h"
 
 #include "editorutils/declares.h"
@@ -1274,8 +1276,12 @@ bool MainForm::saveAsHtml()
     }
     if (!mayWritePage(path, title, true))
         return false;
+    const QString before = currentPath();
     if (!writePage(path, title))
         return false;
+    // The source window's copy of the page is the page's under its new name.
+    if (codeEditor_)
+        codeEditor_->pageSavedAs(before, path);
     DHTMLLoad2(path);
     return true;
 }

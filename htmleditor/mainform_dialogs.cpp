@@ -600,6 +600,7 @@ void MainForm::HTMLSource_Click()
                                                   QStringLiteral("Language"), 1));
     const QString path = currentPath();
     editor->setPathPanel(path);
+    editor->takePageOf(path);
     const EditControl::Result<QString> page = control_->DocumentHTML();
     // A page the control cannot give is shown from the text of its file.
     const QString text = sourceOnlyPage_ ? fileText : page.ok() ? page.value : richTxtBox.Text;

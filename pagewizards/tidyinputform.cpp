@@ -136,7 +136,7 @@ TidyInputForm::TidyInputForm(TidyHost& host, const platform::Launcher& launcher,
     Label3->setText(build_ == wizards::Build::Corvello ? QStringLiteral("Output code: HTML")
                                                        : QStringLiteral("Output code: HTML 4.0"));
     if (!host_.fixMark())
-        host_.saveText(QDir(debugFolder_).filePath(QStringLiteral("Backup.html")));
+        host_.saveBackup();
     ConfigFile->setText(QDir(debugFolder_).filePath(QStringLiteral("Config.cfg")));
     ErrorFile->setText(QDir(debugFolder_).filePath(QStringLiteral("Report.txt")));
     const QString source = host_.sourceText();

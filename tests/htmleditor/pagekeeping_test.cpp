@@ -262,6 +262,7 @@ TEST_F(PageKeepingTest, SaveCodeAfterTidyWritesTheEncodingThePageNowDeclares)
     ASSERT_TRUE(declared.has_value()) << tidied.output.toStdString();
     ASSERT_EQ(*declared, platform::TextEncoding::Utf8) << "the cleaned page declares UTF-8";
 
+    form->HTMLSource_Click();
     frmCodeEditor* editor = form->codeEditor();
     editor->CE1->SetText(tidied.output);
     editor->CmdOK_Click();
@@ -272,6 +273,7 @@ TEST_F(PageKeepingTest, SaveCodeAfterTidyWritesTheEncodingThePageNowDeclares)
     // A page whose declaration the cleaning kept goes on in the encoding it was read in.
     const QString kept = write(QStringLiteral("kept.html"), page);
     open(kept);
+    form->HTMLSource_Click();
     editor->CE1->SetText(control->DocumentHTML().value.replace(QStringLiteral("5"), QStringLiteral("6")));
     editor->CmdOK_Click();
     EXPECT_TRUE(read(kept).contains("caf\xE9 \x80 6")) << read(kept).toStdString();
@@ -1515,8 +1517,8 @@ TEST_F(PageKeepingTest, EverySaveOntoAFileAnotherProgramChangedAsks)
         QTest::keyClicks(editor->CE1, QStringLiteral("<!-- TYPED -->"));
         ASSERT_TRUE(editor->CE1->Text().contains(QStringLiteral("TYPED")));
     };
-    const auto openOwnInSource = [this, own, typeInSource] {
-        typeInSource();
+    const auto openOwnInSource = [this, own] {
+        form->HTMLSource_Click();
         frmCodeEditor* editor = form->codeEditor();
         saveAnswers = {own};
         editor->mnuFileOpen_Click();
@@ -2080,6 +2082,8 @@ TEST_P(SourceWindowWayTest, NoWayOfWritingOrDroppingThePagesCodeLosesTyping)
     frmCodeEditor* editor = typeInSourceWindow(QStringLiteral("<!-- WINEDIT -->"));
     ASSERT_TRUE(messages.isEmpty());
     QPointer<htmleditor::TidyInputForm> dialog;
+    // The backup the dialog keeps is the page's own.
+    const QString backupFile = editor->backupPath();
     if (tidy) {
         editor->findChild<QAction*>(QStringLiteral("mnuViewFix"))->trigger();
         dialog = editor->findChild<htmleditor::TidyInputForm*>();
@@ -2193,7 +2197,7 @@ TEST_P(SourceWindowWayTest, NoWayOfWritingOrDroppingThePagesCodeLosesTyping)
             << handed.toStdString();
     }
     if (tidy) {
-        EXPECT_EQ(read(debug + QStringLiteral("/Backup.html")), windowBytes)
+        EXPECT_EQ(read(backupFile), windowBytes)
             << "cmp: the backup holds the window's code as the dialog took it";
     }
 
@@ -2269,7 +2273,9 @@ TEST_F(PageKeepingTest, TheTidyDialogNeverSetsOnePagesCodeIntoAnother)
     form->HTMLSource_Click();
     ASSERT_TRUE(editor->CE1->Text().contains(QStringLiteral("Page B text.")));
     const QString bCode = editor->CE1->Text();
-    const QByteArray backup = read(debug + QStringLiteral("/Backup.html"));
+    // Each page has its own backup: B's never takes A's code.
+    const QString bBackup = editor->backupPath();
+    const QByteArray backup = read(bBackup);
 
     // No: nothing is saved, and the dialog stays with its code.
     answer = platform::MsgAnswer::No;
@@ -2292,12 +2298,12 @@ TEST_F(PageKeepingTest, TheTidyDialogNeverSetsOnePagesCodeIntoAnother)
     EXPECT_FALSE(editor->mnuViewFix->isChecked());
     EXPECT_EQ(read(b), bBytes) << "cmp";
     EXPECT_EQ(read(a), aSaved) << "cmp";
-    EXPECT_EQ(read(debug + QStringLiteral("/Backup.html")), backup);
+    EXPECT_EQ(read(bBackup), backup);
     messages.clear();
     editor->CmdOK_Click();
     EXPECT_TRUE(messages.isEmpty());
     EXPECT_TRUE(read(b).contains("Page B text.")) << read(b).toStdString();
     EXPECT_FALSE(read(b).contains("Page A")) << read(b).toStdString();
-    EXPECT_TRUE(read(debug + QStringLiteral("/Backup.html")).contains("Page B text."))
+    EXPECT_TRUE(read(bBackup).contains("Page B text."))
         << "Save Code keeps B's backup as ever";
 }

@@ -102,13 +102,7 @@ struct FakeHost : TidyHost {
     void setSourceText(const QString& t) override { text = t; }
     bool fixMark() const override { return mark; }
     void setFixMark(bool on) override { mark = on; }
-    void saveText(const QString& path) override
-    {
-        saved << path;
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly))
-            file.write(text.toUtf8());
-    }
+    void saveBackup() override { saved << text; }
     void showAddress(const QString& url) override { shown << url; }
     quint64 textGeneration() const override { return generation; }
     bool saveTextAs(const QString& t) override
@@ -449,7 +443,7 @@ TEST(TidyDialog, BackupPassesSetAndNotepad)
     EXPECT_TRUE(host.mark);
     EXPECT_TRUE(host.text.contains("<b>bold</b>\r\n") || host.text.contains("<b>bold</b>"));
     EXPECT_TRUE(host.text.contains("\r\n"));
-    EXPECT_EQ(readFile(QDir(debug.path()).filePath("Backup.html")), "<p>one<p>two <b>bold");
+    EXPECT_EQ(host.saved, QStringList{"<p>one<p>two <b>bold"}) << "the text as it was before the fix";
 
     // The fix mark keeps the backup from before the first fix.
     {
