@@ -997,6 +997,10 @@ bool MainForm::writePage(const QString& path, const QString& title)
     // text and attribute values; inside a script, a style or a comment it would be other
     // text, so the page is saved as UTF-8, declaring UTF-8, or not at all.
     bool asUtf8 = false;
+    // The file as the user has agreed to write over it (the callers ask first): a change
+    // made while the question below is open is asked about again, immediately before
+    // the write.
+    const platform::FileIdentity agreed = platform::FileIdentity::of(path);
     const EditControl::Result<QString> html = control_->DocumentHTML();
     if (html.ok()) {
         bool handled = false;
@@ -1005,6 +1009,8 @@ bool MainForm::writePage(const QString& path, const QString& title)
             return written;
     }
     if (html.ok() && !askForUtf8(Declares::UnmaskMediaLinks(html.value), title, asUtf8))
+        return false;
+    if (asUtf8 && !platform::mayOverwrite(this, title, agreed, path, false))
         return false;
     // The control writes its own page, once, in the page's encoding, with the media
     // marker taken out.

@@ -1120,6 +1120,33 @@ TEST_F(PageKeepingTest, SaveCodeWritesALetterTypedIntoAPageWithStrayBytesInItsDe
 // A character a Shift_JIS page lacks inside a script: a reference there would be other
 // text, so the save asks. No writes nothing; Yes writes UTF-8 declaring UTF-8 (read back
 // by iconv), and the page shown then declares UTF-8 too, so that the next save agrees.
+// Another program appends to the page's file while Save asks whether to write UTF-8: the
+// write, after the question, asks before going over that change; No keeps it.
+TEST_F(PageKeepingTest, AChangeMadeWhileTheSaveAsksIsNotWrittenOverUnasked)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const QByteArray mine = "<html><head><meta charset=\"windows-1252\"><title>T</title>"
+                            "<script>var s = 'x';</script></head><body>\n<p id=\"p\">caf\xe9</p>\n</body></html>";
+    const QString path = write(QStringLiteral("western.html"), mine);
+    open(path);
+    evaluate(QStringLiteral("document.querySelector('script').text = \"var s = '\u0416';\"; 0"));
+    platform::setMessageHook([&](const platform::MessageRequest& r) {
+        messages.append(r);
+        if (r.text.contains(QStringLiteral("UTF-8"))) {
+            QFile other(path);
+            EXPECT_TRUE(other.open(QIODevice::Append));
+            other.write("added elsewhere\n");
+            return platform::MsgAnswer::Yes;
+        }
+        return platform::MsgAnswer::No;
+    });
+    item(QStringLiteral("FileSave"))->trigger();
+    ASSERT_EQ(messages.size(), 2) << messages.value(0).text.toStdString();
+    EXPECT_TRUE(messages[1].text.contains(QStringLiteral("changed by another program"))) << messages[1].text.toStdString();
+    EXPECT_EQ(read(path), mine + "added elsewhere\n") << "cmp";
+}
+
 TEST_F(PageKeepingTest, ACharacterTheCharsetLacksInAScriptAsksToSaveAsUtf8)
 {
     form->show();
