@@ -385,11 +385,15 @@ private:
         const bool keeps = holdsTyping();
         const qsizetype askedBefore = asked_.size();
         frmCodeEditor* editor = form_->codeEditor();
+        // The source comes back later: the window has it once it took a new text (the
+        // window may hold the same page's file already, opened there).
+        const quint64 textBefore = editor->textGeneration();
         browser->window()->findChild<QAction*>(QStringLiteral("mnuSrce"))->trigger();
         const bool answered = QTest::qWaitFor(
             [&] {
                 return keeps ? asked_.size() > askedBefore
-                             : editor->isVisible() && editor->CE1->Text().contains(QStringLiteral("Gamma one"));
+                             : editor->textGeneration() != textBefore
+                                   && editor->CE1->Text().contains(QStringLiteral("Gamma one"));
             },
             kWait);
         if (!answered)
