@@ -486,8 +486,7 @@ TEST(TidyDialog, SetWithoutOutputKeepsTheCode)
 TEST(TidyDialog, TheStatusListHoldsEveryMessageOfThePassOnItsOwnLine)
 {
     DebugFolder debug;
-    QTemporaryDir install;
-    platform::Launcher launcher(install.path());
+    platform::Launcher launcher(QStringLiteral(VELMORA_BIN_DIR)); // the pass in its program, as installed
     FakeHost host;
     host.mark = true; // no backup needed here
     host.text.clear();
