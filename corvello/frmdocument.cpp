@@ -68,8 +68,10 @@ namespace {
 // The start-up file into the editor: rich text gives its plain text (a new text
 // without file format); any other file is read by the editor as it reads every file,
 // remembering how, so that Save writes it back the same way.
-bool readStartFile(const QString& path, platform::RichTextBox& buffer, platform::CodeMax& editor, QString& error)
+bool readStartFile(const QString& path, platform::RichTextBox& buffer, platform::CodeMax& editor, QString& error,
+                   bool& richText)
 {
+    richText = false;
     // Opened as every reader opens a file: a pipe or device put under the name since
     // it was looked at is refused, not waited on.
     QFile file;
@@ -87,6 +89,7 @@ bool readStartFile(const QString& path, platform::RichTextBox& buffer, platform:
             return false;
         editor.SetText(buffer.Text());
         editor.SetNoFile();
+        richText = true;
         return true;
     }
     file.close();
@@ -118,12 +121,15 @@ void frmDocument::Form_Load(const QStringList& arguments, const QString& working
         text->SetNoFile();
         // Taken before the read: a change made while it reads shows at the next save.
         fileIdentity_ = platform::FileIdentity::of(path);
-        if (!path.isEmpty() && !readStartFile(path, *rtfText, *text, problem)) {
+        bool richText = false;
+        if (!path.isEmpty() && !readStartFile(path, *rtfText, *text, problem, richText)) {
             fileIdentity_ = {};
             path.clear(); // nothing read: Save must not write an empty text over the file
             text->SetText(QString());
             text->SetNoFile();
         }
+        if (richText)
+            editor_->showsPlainTextOf(path);
         editor_->setPathPanel(path);
         editor_->ReadOptions();
         text->ResetEditState();

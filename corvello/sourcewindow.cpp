@@ -402,6 +402,7 @@ void SourceWindow::mnuFileOpen_Click()
         if (!CE1->LoadFromFile(chosen, &error)) {
             reportError(kProgramTitle, error);
         } else {
+            plainTextOf_.clear();
             document_.setFileIdentity(identity);
             setTextOrigin(platform::TextOrigin(chosen, identity));
             beginNewText();
@@ -422,6 +423,10 @@ bool SourceWindow::mnuFileSave_Click()
 {
     const QString path = pathPanel();
     if (path.isEmpty() || path == QLatin1String("None"))
+        return nnuFileSaveAs_Click();
+    // Plain text read out of a rich-text file would turn that file into plain text: the
+    // user names the file it goes to (the rich file itself, if that is what is meant).
+    if (!plainTextOf_.isEmpty() && path == plainTextOf_ && QFileInfo::exists(path))
         return nnuFileSaveAs_Click();
     // The document's file, changed or deleted by another program since it was read or
     // saved here: written only when the user says so (asked by the write itself).
@@ -457,6 +462,7 @@ bool SourceWindow::nnuFileSaveAs_Click()
         return false;
     }
     setTextOrigin(platform::TextOrigin::ofFile(chosen));
+    plainTextOf_.clear();
     setPathPanel(chosen);
     activateWindow();
     return true;

@@ -1840,3 +1840,33 @@ TEST_F(CorvelloProgram, SetNeverPutsOneFilesCleanedCodeIntoAnotherOpenedSince)
 }
 
 } // namespace
+
+// A rich-text file named on the command line shows its plain text: that text is not the
+// file's, and Save never writes it over the rich text unasked (it asks for a name, as a
+// text of no file does); a page named there is the window's own file and Save writes it.
+TEST_F(CorvelloProgram, SaveOfTheCommandLinesRichTextAsksForANameAndLeavesTheFile)
+{
+    const QString rtf = path("note.rtf");
+    const QByteArray rich("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 plain {\\b words}\\par}");
+    ASSERT_TRUE(writeBytes(rtf, rich));
+    {
+        testenv::MessageRecorder messages(MsgAnswer::No);
+        SourceWindow& w = start({rtf});
+        ASSERT_EQ(w.pathPanel(), rtf);
+        w.CE1->SetSelectedText(QStringLiteral("typed "));
+        EXPECT_FALSE(w.mnuFileSave_Click()); // the name is not given
+        EXPECT_EQ(saveDialogs, 1) << "Save did not ask for a name";
+        EXPECT_EQ(readBytes(rtf), rich) << "cmp";
+        delete document;
+        document = nullptr;
+    }
+    const QString page = path("page.htm");
+    ASSERT_TRUE(writeBytes(page, "<p>hello</p>\r\n"));
+    saveDialogs = 0;
+    testenv::MessageRecorder messages(MsgAnswer::No);
+    SourceWindow& w = start({page});
+    w.CE1->SetSelectedText(QStringLiteral("typed "));
+    EXPECT_TRUE(w.mnuFileSave_Click());
+    EXPECT_EQ(saveDialogs, 0);
+    EXPECT_EQ(readBytes(page), QByteArray("typed <p>hello</p>\r\n"));
+}
