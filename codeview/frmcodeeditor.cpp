@@ -739,8 +739,9 @@ void frmCodeEditor::CmdOK_Click()
             return;
         QString error;
         if (!host_.writePage(path, text, &error)) {
-            platform::showMessage(this, profile_.saveCodeErrorTitle, error, platform::MsgButtons::Ok,
-                                  platform::MsgIcon::Information);
+            if (!error.isEmpty()) // empty: the user said no, and knows
+                platform::showMessage(this, profile_.saveCodeErrorTitle, error, platform::MsgButtons::Ok,
+                                      platform::MsgIcon::Information);
             return;
         }
         host_.loadPage(path);

@@ -224,7 +224,8 @@ bool frmCodeEditor::writeTextFile(const QString& path, const QString& errorTitle
             != platform::TextWrite::Write)
             return false;
         if (!host_.writePage(path, Declares::UnmaskMediaLinks(chosen->text), &error)) {
-            reportError(errorTitle, error);
+            if (!error.isEmpty()) // empty: the user said no, and knows
+                reportError(errorTitle, error);
             return false;
         }
         if (chosen->pageSeen)

@@ -1004,13 +1004,14 @@ bool MainForm::writePage(const QString& path, const QString& title)
     const EditControl::Result<QString> html = control_->DocumentHTML();
     if (html.ok()) {
         bool handled = false;
-        const bool written = writeGuessedPage(path, Declares::UnmaskMediaLinks(html.value), title, handled);
+        const bool written = writeGuessedPage(path, Declares::UnmaskMediaLinks(html.value), title, agreed, handled);
         if (handled || !written)
             return written;
     }
     if (html.ok() && !askForUtf8(Declares::UnmaskMediaLinks(html.value), title, asUtf8))
         return false;
-    if (asUtf8 && !platform::mayOverwrite(this, title, agreed, path, false))
+    // Asked about only when the file changed since (the charset question may have been open).
+    if (!platform::mayOverwrite(this, title, agreed, path, false))
         return false;
     // The control writes its own page, once, in the page's encoding, with the media
     // marker taken out.
@@ -1128,7 +1129,8 @@ void MainForm::takeGuessedReading(const QString& path)
     guessedReading_ = false;
 }
 
-bool MainForm::writeGuessedPage(const QString& path, const QString& page, const QString& title, bool& handled)
+bool MainForm::writeGuessedPage(const QString& path, const QString& page, const QString& title,
+                                const platform::FileIdentity& agreed, bool& handled)
 {
     handled = false;
     if (!guessedReading_ || richTxtBox.bytes.isEmpty())
@@ -1165,6 +1167,9 @@ bool MainForm::writeGuessedPage(const QString& path, const QString& page, const 
         showError(title, error);
         return false;
     }
+    // A change another program made while the question was open is asked about first.
+    if (!platform::mayOverwrite(this, title, agreed, path, false))
+        return false;
     if (!PageFile::writeBytes(path, *bytes, &error)) {
         showError(title, error);
         return false;

@@ -2334,3 +2334,77 @@ TEST_F(PageKeepingTest, TheTidyDialogNeverSetsOnePagesCodeIntoAnother)
     EXPECT_TRUE(read(bBackup).contains("Page B text."))
         << "Save Code keeps B's backup as ever";
 }
+
+// A page read by a guess (no charset declared) and edited; another program appends to its
+// file while Save asks which charset the page is in: the write, after that question,
+// asks before going over the change, whichever charset is named; No keeps it.
+TEST_F(PageKeepingTest, AChangeMadeWhileTheCharsetQuestionIsOpenIsNotWrittenOverUnasked)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    for (const char* named : {"windows-1252", "iso-8859-2"}) {
+        SCOPED_TRACE(named);
+        const QByteArray mine = "<html><head><title>T</title></head><body>\n<p id=\"p\">caf\xe9</p>\n</body></html>";
+        const QString path = write(QStringLiteral("guessed.html"), mine);
+        open(path);
+        evaluate(QStringLiteral("document.getElementById('p').textContent += ' typed'; 0"));
+        QStringList charsetAsked;
+        platform::CharsetQuestion::setHook([&](const QString& question) -> std::optional<QByteArray> {
+            charsetAsked << question;
+            QFile other(path);
+            EXPECT_TRUE(other.open(QIODevice::Append));
+            other.write("added elsewhere\n");
+            return QByteArray(named);
+        });
+        messages.clear();
+        platform::setMessageHook([&](const platform::MessageRequest& r) {
+            messages.append(r);
+            return platform::MsgAnswer::No;
+        });
+        item(QStringLiteral("FileSave"))->trigger();
+        testenv::failOnCharsetQuestion();
+        EXPECT_EQ(charsetAsked.size(), 1);
+        ASSERT_FALSE(messages.isEmpty()) << "nothing asked before the write";
+        EXPECT_TRUE(messages.last().text.contains(QStringLiteral("changed by another program")))
+            << messages.last().text.toStdString();
+        EXPECT_EQ(read(path), mine + "added elsewhere\n") << "cmp";
+        messages.clear();
+    }
+}
+
+// The same through the source window: a page read by a guess, code typed there, Save
+// Code; another program appends to the page's file while the charset question is open,
+// and the write after it asks before going over the change; No keeps it.
+TEST_F(PageKeepingTest, AChangeMadeWhileTheSourceWindowsCharsetQuestionIsOpenIsNotWrittenOverUnasked)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    {
+        const char* named = "iso-8859-2";
+        const QByteArray mine = "<html><head><title>T</title></head><body>\n<p id=\"p\">caf\xe9</p>\n</body></html>";
+        const QString path = write(QStringLiteral("guessed.html"), mine);
+        open(path);
+        frmCodeEditor* editor = typeInSourceWindow(QStringLiteral("<!-- typed -->"));
+        QStringList charsetAsked;
+        platform::CharsetQuestion::setHook([&](const QString& question) -> std::optional<QByteArray> {
+            charsetAsked << question;
+            QFile other(path);
+            EXPECT_TRUE(other.open(QIODevice::Append));
+            other.write("added elsewhere\n");
+            return QByteArray(named);
+        });
+        messages.clear();
+        platform::setMessageHook([&](const platform::MessageRequest& r) {
+            messages.append(r);
+            return platform::MsgAnswer::No;
+        });
+        editor->CmdOK_Click();
+        testenv::failOnCharsetQuestion();
+        EXPECT_EQ(charsetAsked.size(), 1);
+        const bool asked = !messages.isEmpty()
+                           && messages.last().text.contains(QStringLiteral("changed by another program"));
+        EXPECT_TRUE(asked) << (messages.isEmpty() ? std::string("nothing asked") : messages.last().text.toStdString());
+        EXPECT_EQ(read(path), mine + "added elsewhere\n") << "cmp";
+        messages.clear();
+    }
+}
