@@ -37,6 +37,8 @@
 #include <map>
 #include <ostream>
 #include <set>
+#include <cstdio>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -57,11 +59,13 @@ enum class Op {
     SourceOpen,     // the source window's File > Open of a third file
     OtherAppends,   // another program appends a paragraph to the page's file
     PreviewSource,  // F4, a link followed in the preview to the third page, View > Source there
+    OtherAppendsWhileAsked, // another program appends to the page's file while the next question is open
+    OtherReplaces,  // another program puts a new file (the page and a paragraph more) in the page file's place
 };
 
 const char* const kOpNames[] = {"TypeInPage", "ViewSource", "TypeInSource", "Save", "SourceSave", "SaveCode",
                                 "OpenOther", "MapElement", "DebugCode", "RestoreOld", "SourceOpen", "OtherAppends",
-                                "PreviewSource"};
+                                "PreviewSource", "OtherAppendsWhileAsked", "OtherReplaces"};
 
 std::ostream& operator<<(std::ostream& out, Op op)
 {
@@ -128,6 +132,13 @@ public:
         form_->resize(700, 520);
         platform::setMessageHook([this](const platform::MessageRequest& r) {
             asked_.append(r.text);
+            if (!appendWhileAsked_.first.isEmpty()) {
+                const auto [path, token] = std::exchange(appendWhileAsked_, {});
+                QFile file(path);
+                EXPECT_TRUE(file.open(QIODevice::Append));
+                file.write(("<p>" + token + "</p>\n").toUtf8());
+                savedByOthers_[path].insert(token);
+            }
             return carefulAnswer(r.buttons);
         });
         // Each run starts with no backups of earlier runs' pages.
@@ -263,6 +274,16 @@ public:
             RC_ASSERT(file.open(QIODevice::Append));
             file.write(("<p>" + token + "</p>\n").toUtf8());
             file.close();
+            savedByOthers_[shown_].insert(token);
+            break;
+        }
+        case Op::OtherAppendsWhileAsked:
+            appendWhileAsked_ = {shown_, token};
+            break;
+        case Op::OtherReplaces: {
+            const QString aside = shown_ + QStringLiteral(".new");
+            RC_ASSERT(platform::TextFile::writeBytes(aside, read(shown_) + "<p>" + token.toUtf8() + "</p>\n"));
+            RC_ASSERT(std::rename(QFile::encodeName(aside).constData(), QFile::encodeName(shown_).constData()) == 0);
             savedByOthers_[shown_].insert(token);
             break;
         }
@@ -449,6 +470,7 @@ private:
     std::map<QString, std::set<QString>> savedByPage_;   // page words each file took by Save
     std::map<QString, std::set<QString>> savedByOthers_; // other programs' words in each file
     QStringList asked_;
+    std::pair<QString, QString> appendWhileAsked_; // the file and the words, until a question opens
     int count_ = 0;
 };
 
@@ -459,7 +481,7 @@ TEST(SourceWritingProperty, NoSequenceOfCommandsWritesTextOverAFileUnasked)
             24, rc::gen::container<std::vector<Op>>(rc::gen::element(
                     Op::TypeInPage, Op::ViewSource, Op::TypeInSource, Op::Save, Op::SourceSave, Op::SaveCode,
                     Op::OpenOther, Op::MapElement, Op::DebugCode, Op::RestoreOld, Op::SourceOpen, Op::OtherAppends,
-                    Op::PreviewSource)));
+                    Op::PreviewSource, Op::OtherAppendsWhileAsked, Op::OtherReplaces)));
         SourceRun run;
         for (const Op op : ops) {
             run.apply(op);
