@@ -109,7 +109,7 @@ struct Host : htmleditor::TidyHost {
     void setSourceText(const QString& t) override { text = t; }
     bool fixMark() const override { return true; }
     void setFixMark(bool) override {}
-    void saveText(const QString&) override {}
+    void saveBackup() override {}
     void showAddress(const QString&) override {}
     quint64 textGeneration() const override { return 0; }
     bool saveTextAs(const QString&) override { return false; }

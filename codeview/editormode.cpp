@@ -25,7 +25,7 @@ Activation activationFor(EditorMode mode)
     case EditorMode::Edit:
         return {QString(), false, true, std::nullopt};
     case EditorMode::Map:
-        return {QStringLiteral("Set object"), true, false, std::nullopt};
+        return {QStringLiteral("Set object"), true, false, QStringLiteral("Object")};
     case EditorMode::None:
         break;
     }

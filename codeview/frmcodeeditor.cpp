@@ -23,6 +23,7 @@
 #include "platform/widgets/windowplacement.h"
 
 #include <QAction>
+#include <QCryptographicHash>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCursor>
@@ -82,11 +83,6 @@ constexpr int kPathPanelWidthLess = 2600;
 constexpr int kCancelFromRight = 1700;
 constexpr int kHandBackFromRight = 2970;
 constexpr int kButtonsFromBottom = 330;
-
-QString backupPath()
-{
-    return platform::Folders::suitePath(QStringLiteral("Debug/Backup.html"));
-}
 
 QString debugFolder()
 {
@@ -473,6 +469,7 @@ void frmCodeEditor::load()
 
     if (profile_.handsBack && codeview::modeFromWord(host_.modeWord()) == EditorMode::Edit) {
         CE1->SetText(host_.pageHtml());
+        takePageOf(host_.pagePath());
         CmdOK->hide();
         CmdUpdate->show();
     }
@@ -707,7 +704,10 @@ void frmCodeEditor::Form_Activate()
 
 void frmCodeEditor::CmdOK_Click()
 {
-    if (holdsOtherPage_) {
+    const QString page = host_.pagePath();
+    // A text that is not this page's (another page, a page opened since, a file of the
+    // window's own) never replaces it: it is saved as a file of its own.
+    if (holdsOtherPage_ || (!page.isEmpty() && platform::needsNameOfItsOwn(origin_, page))) {
         // Another page's text never replaces the edited page: it is saved as a
         // file of its own, and the window stays open when no file was written.
         if (nnuFileSaveAs_Click()) {
@@ -721,8 +721,9 @@ void frmCodeEditor::CmdOK_Click()
         return;
     const QString text = chosen->text;
     if (!mnuViewFix->isChecked()) {
-        QDir().mkpath(debugFolder());
-        CE1->SaveCopyToFile(backupPath());
+        const QString backup = backupPath();
+        QDir().mkpath(QFileInfo(backup).absolutePath());
+        CE1->SaveCopyToFile(backup);
     }
     const QString path = host_.pagePath();
     host_.leaveBrowseMode();
@@ -733,13 +734,14 @@ void frmCodeEditor::CmdOK_Click()
     } else {
         // The page's file, changed or deleted by another program since the main window
         // read or saved it: written only when the user says so.
-        if (!platform::mayOverwrite(this, QGuiApplication::applicationDisplayName(), host_.pageFileIdentity(path), path,
-                                    false))
+        if (platform::mayWriteText(this, QGuiApplication::applicationDisplayName(), pageOrigin(path), path, false)
+            != platform::TextWrite::Write)
             return;
         QString error;
         if (!host_.writePage(path, text, &error)) {
-            platform::showMessage(this, profile_.saveCodeErrorTitle, error, platform::MsgButtons::Ok,
-                                  platform::MsgIcon::Information);
+            if (!error.isEmpty()) // empty: the user said no, and knows
+                platform::showMessage(this, profile_.saveCodeErrorTitle, error, platform::MsgButtons::Ok,
+                                      platform::MsgIcon::Information);
             return;
         }
         host_.loadPage(path);
@@ -781,6 +783,7 @@ void frmCodeEditor::fillAnew(const QString& text)
 {
     holdsOtherPage_ = false;
     pageCopy_.reset();
+    origin_ = {};
     CE1->SetText(text);
     CE1->ResetEditState();
     beginNewText();
@@ -855,9 +858,49 @@ void frmCodeEditor::clearAndHide()
 
 void frmCodeEditor::mnuRestoreOld_Click()
 {
+    // The backup is of this text's own file; it replaces the text only as any other
+    // filling does: code typed since goes when the user says so.
+    const QString backup = backupPath();
+    if (!QFileInfo::exists(backup) || !mayDropText(false))
+        return;
     // A missing or unreadable backup leaves the text as it is.
-    CE1->LoadFromFile(backupPath());
+    CE1->LoadFromFile(backup);
     mnuViewFix->setChecked(false);
+}
+
+platform::TextOrigin frmCodeEditor::pageOrigin(const QString& path) const
+{
+    // A page with media is shown from a copy of its own: its text is of both files.
+    const bool ofThePage = origin_.cameFrom(path)
+                           || (origin_.isFile() && host_.keepsFileItself(origin_.path()) && host_.keepsFileItself(path));
+    return ofThePage ? platform::TextOrigin(path, host_.pageFileIdentity(path)) : origin_;
+}
+
+void frmCodeEditor::takePageOf(const QString& path)
+{
+    origin_ = path.isEmpty() ? platform::TextOrigin() : platform::TextOrigin(path, host_.pageFileIdentity(path));
+}
+
+void frmCodeEditor::pageSavedAs(const QString& before, const QString& path)
+{
+    if (!before.isEmpty() && origin_.cameFrom(before))
+        origin_ = platform::TextOrigin(path, host_.pageFileIdentity(path));
+}
+
+QString frmCodeEditor::backupPath() const
+{
+    // Named by the file (its name to read, a digest of its whole path to tell apart
+    // files of one name in several folders).
+    const QString key = origin_.isFile()
+                            ? QFileInfo(origin_.path()).fileName() + QLatin1Char('-')
+                                  + QString::fromLatin1(QCryptographicHash::hash(origin_.path().toUtf8(),
+                                                                                 QCryptographicHash::Sha1)
+                                                            .toHex()
+                                                            .left(16))
+                            : QStringLiteral("text-%1-%2")
+                                  .arg(QCoreApplication::applicationPid())
+                                  .arg(quintptr(this), 0, 16);
+    return platform::Folders::suitePath(QStringLiteral("Debug/Backups/") + key + QStringLiteral(".html"));
 }
 
 void frmCodeEditor::whitespace_Click()

@@ -135,6 +135,22 @@ public slots:
     // The window takes new text from its opener: `text` replaces what it held, with no
     // history, and begins a new text (see textGeneration).
     void fillAnew(const QString& text);
+    // The window's text is the page of the file `path` (empty for a page without a
+    // file) as the main window shows it: a save writes it there, and asks when the
+    // file has changed since the main window last read or wrote it.
+    void takePageOf(const QString& path);
+    // The page the window's text came from was saved by the main window under the new
+    // name `path`: the text is that file's now.
+    void pageSavedAs(const QString& before, const QString& path);
+    [[nodiscard]] const platform::TextOrigin& textOrigin() const { return origin_; }
+    // The backup of the window's text (kept by Save Code and Debug Code, read by
+    // Restore Old): one for each file, so that no page gets another's older code; a
+    // text of no file has one of its own window's.
+    [[nodiscard]] QString backupPath() const;
+    // The origin a save onto the page's file `path` is judged by: the window's text came
+    // from it, as the main window last read or wrote it (a change made in the main window
+    // is asked about as the page's, not as another program's).
+    [[nodiscard]] platform::TextOrigin pageOrigin(const QString& path) const;
     // Which text the window holds: a new number each time it takes another (an opener
     // fills it, it is emptied after a hand-back or Cancel, New, Open). A dialog that took
     // the window's text tells by it that the window has since taken another page's.
@@ -179,6 +195,8 @@ public slots:
     void countall_Click();
 
 protected:
+    // Where the text now comes from, for a window that opens and saves files its own way.
+    void setTextOrigin(const platform::TextOrigin& origin) { origin_ = origin; }
     // The window holds another text from now on (see textGeneration).
     void beginNewText() { ++textGeneration_; }
     // A command's failure: shown under `title`, or, while a tool bar command of a
@@ -261,9 +279,9 @@ private:
     codeview::SourceEditorHost& host_;
     codeview::SourceEditorProfile profile_;
     Services services_;
-    // The file the window read through its own Open or last wrote itself (the
-    // host keeps the page file's).
-    platform::FileIdentity fileIdentity_;
+    // Where the window's text came from: the page's file (F9), a file of its own
+    // (Open, its last save), or none (new text, one element, another page).
+    platform::TextOrigin origin_;
     platform::TwipsGeometry placement_;
 
     QFrame* CoolBar1 = nullptr; // holds the tool bars as its bands

@@ -10,6 +10,8 @@
 #include "platform/gui/desktopopen.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFileInfo>
 
 namespace {
 
@@ -25,7 +27,12 @@ public:
     void setSourceText(const QString& text) override { editor_.CE1->SetText(text); }
     bool fixMark() const override { return editor_.mnuViewFix->isChecked(); }
     void setFixMark(bool on) override { editor_.mnuViewFix->setChecked(on); }
-    void saveText(const QString& path) override { editor_.CE1->SaveCopyToFile(path); }
+    void saveBackup() override
+    {
+        const QString path = editor_.backupPath();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        editor_.CE1->SaveCopyToFile(path);
+    }
     void showAddress(const QString& url) override
     {
         if (!host_.showAddress(url))

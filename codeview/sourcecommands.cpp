@@ -158,6 +158,7 @@ void frmCodeEditor::mnuFileNew_Click()
     HTMLString = QStringLiteral("0");
     CE1->SetText(QString());
     CE1->SetNoFile();
+    origin_ = {};
     beginNewText();
     mnuViewFix->setChecked(false);
     // New text has no file: the next Save asks for one instead of writing over the old.
@@ -166,6 +167,9 @@ void frmCodeEditor::mnuFileNew_Click()
 
 void frmCodeEditor::mnuFileOpen_Click()
 {
+    // The file's text replaces the window's: code typed in it goes when the user says so.
+    if (!mayDropText(false))
+        return;
     const std::optional<platform::FileChoice> choice = services_.fileDialogs->openFile(this, CommonDialog1);
     if (!choice || choice->path.isEmpty())
         return;
@@ -180,7 +184,10 @@ void frmCodeEditor::mnuFileOpen_Click()
         reportError(QGuiApplication::applicationDisplayName(), error);
         return;
     }
-    fileIdentity_ = identity;
+    // The text is that file's now, and no longer the page's.
+    holdsOtherPage_ = false;
+    pageCopy_.reset();
+    origin_ = platform::TextOrigin(choice->path, identity);
     beginNewText();
     mnuViewFix->setChecked(false);
     CE1->ResetEditState();
@@ -199,23 +206,31 @@ bool frmCodeEditor::writeTextFile(const QString& path, const QString& errorTitle
     // The page's file takes the window's text only as Save Code gives it: the page may
     // have been typed in since the window took its copy, and that typing is not
     // written over unasked.
+    // A save onto the file the window names writes there only a text that came from it;
+    // any other asks for a name of its own.
+    if (!chosenInDialog && platform::needsNameOfItsOwn(origin_, path))
+        return nnuFileSaveAs_Click();
     std::optional<PageWrite> chosen;
     if (pageFile) {
         chosen = textForPage(CE1->Text());
         if (!chosen)
             return false;
     }
-    if (!platform::mayOverwrite(this, QGuiApplication::applicationDisplayName(),
-                                pageFile ? host_.pageFileIdentity(path) : fileIdentity_, path, chosenInDialog))
-        return false;
     QString error;
     if (pageFile) {
+        // Asked after every other question, immediately before the write.
+        if (platform::mayWriteText(this, QGuiApplication::applicationDisplayName(), pageOrigin(path), path,
+                                   chosenInDialog)
+            != platform::TextWrite::Write)
+            return false;
         if (!host_.writePage(path, Declares::UnmaskMediaLinks(chosen->text), &error)) {
-            reportError(errorTitle, error);
+            if (!error.isEmpty()) // empty: the user said no, and knows
+                reportError(errorTitle, error);
             return false;
         }
         if (chosen->pageSeen)
             pageCopy_ = chosen->pageSeen;
+        origin_ = platform::TextOrigin(path, host_.pageFileIdentity(path));
         if (std::optional<QString> readAgain = host_.takePageReadAgain(); readAgain && chosen->windowText) {
             // The page is now in the charset the user named, and later saves write in it:
             // the window shows it so read. Its history starts anew, as an undo back into
@@ -244,8 +259,15 @@ bool frmCodeEditor::writeTextFile(const QString& path, const QString& errorTitle
     if (!CharsetSave::prepare(this, profile_.settingsApplication, *CE1, written, path,
                               [](const QString& t) { return Declares::UnmaskMediaLinks(t); }))
         return false;
+    // Asked after the charset's questions, immediately before the write: another
+    // program's change made while they were open is not written over unasked.
+    if (platform::mayWriteText(this, QGuiApplication::applicationDisplayName(), origin_, path, chosenInDialog)
+        != platform::TextWrite::Write)
+        return false;
     if (CE1->WriteTextFile(path, written, &error)) {
-        fileIdentity_ = platform::FileIdentity::of(path);
+        holdsOtherPage_ = false;
+        pageCopy_.reset();
+        origin_ = platform::TextOrigin::ofFile(path);
         CE1->setModified(false);
         return true;
     }

@@ -7,6 +7,7 @@
 #include "platform/codeedit/codemax.h"
 #include "platform/core/launcher.h"
 #include "platform/core/textfile.h"
+#include "platform/widgets/overwritequestion.h"
 #include "platform/widgets/messagebox.h"
 #include "platform/widgets/richtextbox.h"
 
@@ -67,8 +68,10 @@ namespace {
 // The start-up file into the editor: rich text gives its plain text (a new text
 // without file format); any other file is read by the editor as it reads every file,
 // remembering how, so that Save writes it back the same way.
-bool readStartFile(const QString& path, platform::RichTextBox& buffer, platform::CodeMax& editor, QString& error)
+bool readStartFile(const QString& path, platform::RichTextBox& buffer, platform::CodeMax& editor, QString& error,
+                   bool& richText)
 {
+    richText = false;
     // Opened as every reader opens a file: a pipe or device put under the name since
     // it was looked at is refused, not waited on.
     QFile file;
@@ -86,6 +89,7 @@ bool readStartFile(const QString& path, platform::RichTextBox& buffer, platform:
             return false;
         editor.SetText(buffer.Text());
         editor.SetNoFile();
+        richText = true;
         return true;
     }
     file.close();
@@ -117,12 +121,15 @@ void frmDocument::Form_Load(const QStringList& arguments, const QString& working
         text->SetNoFile();
         // Taken before the read: a change made while it reads shows at the next save.
         fileIdentity_ = platform::FileIdentity::of(path);
-        if (!path.isEmpty() && !readStartFile(path, *rtfText, *text, problem)) {
+        bool richText = false;
+        if (!path.isEmpty() && !readStartFile(path, *rtfText, *text, problem, richText)) {
             fileIdentity_ = {};
             path.clear(); // nothing read: Save must not write an empty text over the file
             text->SetText(QString());
             text->SetNoFile();
         }
+        if (richText)
+            editor_->showsPlainTextOf(path);
         editor_->setPathPanel(path);
         editor_->ReadOptions();
         text->ResetEditState();
@@ -138,7 +145,7 @@ void frmDocument::Form_Load(const QStringList& arguments, const QString& working
                               platform::MsgIcon::Information);
 }
 
-bool frmDocument::writeText(const QString& path, const QString& text, QString* error)
+bool frmDocument::writeText(const QString& path, const QString& text, bool chosenInDialog, QString* error)
 {
     platform::CodeMax* editor = editor_->CE1;
     // Saved as UTF-8 only when the user agrees, its charset declarations made UTF-8 with it.
@@ -146,6 +153,14 @@ bool frmDocument::writeText(const QString& path, const QString& text, QString* e
     if (!CharsetSave::prepare(editor_, kProgramTitle, *editor, written, path)) {
         if (error)
             *error = QStringLiteral("%1 was not saved.").arg(QDir::toNativeSeparators(path));
+        return false;
+    }
+    // The file, changed or deleted by another program since it was read or saved here:
+    // asked after the charset's questions, immediately before the write, so that a
+    // change made while they were open is not written over unasked.
+    if (!platform::mayOverwrite(editor_, kProgramTitle, fileIdentity_, path, chosenInDialog)) {
+        if (error)
+            error->clear();
         return false;
     }
     // A text of no file is written as the program writes new files: CR LF line ends.

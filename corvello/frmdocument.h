@@ -59,7 +59,8 @@ public:
     // encoding, byte-order mark and each line's own end, new lines ending as most of
     // the file's lines do (asking before switching to UTF-8 when the encoding cannot
     // hold the text).
-    bool writeText(const QString& path, const QString& text, QString* error);
+    // False with `error` empty when the user chose not to overwrite another program's change.
+    bool writeText(const QString& path, const QString& text, bool chosenInDialog, QString* error);
 
     // The document's file as it was read or last written here, so that a save can
     // tell whether another program changed it since.

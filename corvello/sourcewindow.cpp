@@ -182,8 +182,9 @@ public:
     void setSourceText(const QString& text) override { window_.CE1->SetText(text); }
     [[nodiscard]] bool fixMark() const override { return window_.mnuViewFix->isChecked(); }
     void setFixMark(bool on) override { window_.mnuViewFix->setChecked(on); }
-    void saveText(const QString& path) override
+    void saveBackup() override
     {
+        const QString path = window_.backupPath();
         QDir().mkpath(QFileInfo(path).absolutePath());
         window_.CE1->SaveCopyToFile(path);
     }
@@ -380,12 +381,16 @@ void SourceWindow::mnuFileNew_Click()
     CE1->SetText(QString());
     CE1->ResetEditState();
     CE1->SetNoFile();
+    setTextOrigin({});
     beginNewText();
     mnuViewFix->setChecked(false);
 }
 
 void SourceWindow::mnuFileOpen_Click()
 {
+    // The file's text replaces the window's: changes not saved go only when the user says so.
+    if (!askToKeepChanges())
+        return;
     const QString chosen = openFileName(this, QString(), QString(), lastFileName_);
     if (!chosen.isEmpty()) {
         lastFileName_ = chosen;
@@ -397,7 +402,9 @@ void SourceWindow::mnuFileOpen_Click()
         if (!CE1->LoadFromFile(chosen, &error)) {
             reportError(kProgramTitle, error);
         } else {
+            plainTextOf_.clear();
             document_.setFileIdentity(identity);
+            setTextOrigin(platform::TextOrigin(chosen, identity));
             beginNewText();
             mnuViewFix->setChecked(false);
             CE1->ResetEditState();
@@ -412,25 +419,24 @@ void SourceWindow::mnuFileOpen_Click()
     setWindowTitle(QStringLiteral("Quarn Web Edit: ") + QFileInfo(lastFileName_).fileName());
 }
 
-bool SourceWindow::mayOverwrite(const QString& path, bool saveAs)
-{
-    return platform::mayOverwrite(this, kProgramTitle, document_.fileIdentity(), path, saveAs);
-}
-
 bool SourceWindow::mnuFileSave_Click()
 {
     const QString path = pathPanel();
     if (path.isEmpty() || path == QLatin1String("None"))
         return nnuFileSaveAs_Click();
+    // Plain text read out of a rich-text file would turn that file into plain text: the
+    // user names the file it goes to (the rich file itself, if that is what is meant).
+    if (!plainTextOf_.isEmpty() && path == plainTextOf_ && QFileInfo::exists(path))
+        return nnuFileSaveAs_Click();
     // The document's file, changed or deleted by another program since it was read or
-    // saved here: written only when the user says so.
-    if (!mayOverwrite(path, false))
-        return false;
+    // saved here: written only when the user says so (asked by the write itself).
     QString error;
-    if (!document_.writeText(path, CE1->Text(), &error)) {
-        reportError(kProgramTitle, error);
+    if (!document_.writeText(path, CE1->Text(), false, &error)) {
+        if (!error.isEmpty())
+            reportError(kProgramTitle, error);
         return false;
     }
+    setTextOrigin(platform::TextOrigin::ofFile(path));
     return true;
 }
 
@@ -449,13 +455,14 @@ bool SourceWindow::nnuFileSaveAs_Click()
     if (chosen.isEmpty())
         return false;
     lastFileName_ = chosen;
-    if (!mayOverwrite(chosen, true))
-        return false;
     QString error;
-    if (!document_.writeText(chosen, CE1->Text(), &error)) {
-        reportError(QStringLiteral("Velmora: Saving as.."), error);
+    if (!document_.writeText(chosen, CE1->Text(), true, &error)) {
+        if (!error.isEmpty())
+            reportError(QStringLiteral("Velmora: Saving as.."), error);
         return false;
     }
+    setTextOrigin(platform::TextOrigin::ofFile(chosen));
+    plainTextOf_.clear();
     setPathPanel(chosen);
     activateWindow();
     return true;
@@ -553,7 +560,7 @@ void SourceWindow::cmdColor1_Click()
 void SourceWindow::mnnLineBraker_Click()
 {
     // A failed backup does not stop the breaking.
-    const QString backup = platform::Folders::suitePath(QStringLiteral("Debug/Backup.html"));
+    const QString backup = backupPath();
     QDir().mkpath(QFileInfo(backup).absolutePath());
     CE1->SaveCopyToFile(backup);
     CE1->SetText(breakLines(CE1->Text()));

@@ -88,6 +88,9 @@ public:
     // The start-up's loaded text: the path panel, the reference text and CE1.
     void ReadOptions() { ReadOption(); }
     [[nodiscard]] bool documentChanged() const;
+    // The start-up's text is the plain text read out of the rich-text file `path`: it is
+    // not that file's text, and Save asks for a name before writing it there.
+    void showsPlainTextOf(const QString& path) { plainTextOf_ = path; }
 
     // File commands. Save and Save As answer whether the text was written.
     void mnuFileNew_Click() override;
@@ -128,10 +131,10 @@ private:
     // Before the text is written to `path`: when that is the document's file and another
     // program changed it (or, for Save, deleted it) since it was read or saved here,
     // asks whether to write it anyway. False: nothing is written.
-    bool mayOverwrite(const QString& path, bool saveAs);
 
     frmDocument& document_;
     CorvelloHost& corvelloHost_;
+    QString plainTextOf_; // see showsPlainTextOf
     std::unique_ptr<TidyTarget> tidyTarget_;
     std::unique_ptr<platform::Launcher> tidyLauncher_;
     std::unique_ptr<htmleditor::TidyInputForm> tidy_;

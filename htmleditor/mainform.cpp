@@ -1,4 +1,6 @@
 #include "htmleditor/mainform.h"
+
+#include "codeview/frmcodeeditor.h"
 #include "htmleditor/mainformbrowsers.h"
 
 #include "editorutils/declares.h"
@@ -1016,10 +1018,14 @@ bool MainForm::writePage(const QString& path, const QString& title)
     // text and attribute values; inside a script, a style or a comment it would be other
     // text, so the page is saved as UTF-8, declaring UTF-8, or not at all.
     bool asUtf8 = false;
+    // The file as the user has agreed to write over it (the callers ask first): a change
+    // made while the question below is open is asked about again, immediately before
+    // the write.
+    const platform::FileIdentity agreed = platform::FileIdentity::of(path);
     const EditControl::Result<QString> html = control_->DocumentHTML();
     if (html.ok()) {
         bool handled = false;
-        const bool written = writeGuessedPage(path, Declares::UnmaskMediaLinks(html.value), title, handled);
+        const bool written = writeGuessedPage(path, Declares::UnmaskMediaLinks(html.value), title, agreed, handled);
         if (handled || !written)
             return written;
     }
@@ -1040,6 +1046,9 @@ bool MainForm::writePage(const QString& path, const QString& title)
         }
     }
     if (html.ok() && !askForUtf8(Declares::UnmaskMediaLinks(html.value), title, asUtf8))
+        return false;
+    // Asked about only when the file changed since (the charset question may have been open).
+    if (!platform::mayOverwrite(this, title, agreed, path, false))
         return false;
     // The control writes its own page, once, in the page's encoding, with the media
     // marker taken out.
@@ -1174,7 +1183,8 @@ void MainForm::takeGuessedReading(const QString& path)
     guessedReading_ = false;
 }
 
-bool MainForm::writeGuessedPage(const QString& path, const QString& page, const QString& title, bool& handled)
+bool MainForm::writeGuessedPage(const QString& path, const QString& page, const QString& title,
+                                const platform::FileIdentity& agreed, bool& handled)
 {
     handled = false;
     if (!guessedReading_ || richTxtBox.bytes.isEmpty())
@@ -1214,6 +1224,9 @@ bool MainForm::writeGuessedPage(const QString& path, const QString& page, const 
         showError(title, error);
         return false;
     }
+    // A change another program made while the question was open is asked about first.
+    if (!platform::mayOverwrite(this, title, agreed, path, false))
+        return false;
     if (!PageFile::writeBytes(path, *bytes, &error)) {
         showError(title, error);
         return false;
@@ -1372,8 +1385,12 @@ bool MainForm::saveAsHtml()
     }
     if (!mayWritePage(path, title, true))
         return false;
+    const QString before = currentPath();
     if (!writePage(path, title))
         return false;
+    // The source window's copy of the page is the page's under its new name.
+    if (codeEditor_)
+        codeEditor_->pageSavedAs(before, path);
     DHTMLLoad2(path);
     return true;
 }

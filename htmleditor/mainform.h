@@ -561,7 +561,9 @@ private:
     // file's bytes; edited, asked which charset the page is in first, and for another one
     // than Windows-1252 the page read again in it, the edits kept, and written in it.
     // `handled` false when the page is to be written as any other (the guess confirmed).
-    bool writeGuessedPage(const QString& path, const QString& page, const QString& title, bool& handled);
+    // `agreed`: the file as the user agreed to write over it, before the charset question.
+    bool writeGuessedPage(const QString& path, const QString& page, const QString& title,
+                          const platform::FileIdentity& agreed, bool& handled);
     // True when `page` is the page as the engine holds it and nothing was edited since it
     // was read or saved: the engine writes a page otherwise than the file (its tags, its
     // line ends), which is no edit of the user's.

@@ -23,6 +23,7 @@
 #include "platform/core/textfile.h"
 #include "platform/dhtmledit/pagetext.h"
 #include "platform/widgets/messagebox.h"
+#include "platform/widgets/overwritequestion.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -67,11 +68,22 @@ public:
     bool writePage(const QString& path, const QString& text, QString* error) override
     {
         readAgain_.reset();
+        // The file as the window agreed to write over it (asked just before): a change
+        // another program makes while a question below is open is asked about before
+        // the write goes over it; No writes nothing and reports nothing.
+        const platform::FileIdentity agreed = platform::FileIdentity::of(path);
+        const auto stillAgreed = [&] {
+            if (platform::mayOverwrite(form_.codeEditor(), MainForm::kAppName, agreed, path, false))
+                return true;
+            if (error)
+                error->clear();
+            return false;
+        };
         // A page whose letters may be another charset's is read again in it first.
         bool readAgain = false;
         const bool guessed = form_.guessedReading_;
         if (const std::optional<QByteArray> bytes = form_.bytesReadAgain(path, text, readAgain, error); readAgain) {
-            if (!bytes || !PageFile::writeBytes(path, *bytes, error))
+            if (!bytes || !stillAgreed() || !PageFile::writeBytes(path, *bytes, error))
                 return false;
             if (guessed && !form_.guessedReading_) {
                 // The charset named for a guessed page: the page is shown as read in it,
@@ -128,7 +140,7 @@ public:
             asUtf8 ? PageFile::encode(platform::Charsets::declaringUtf8(text), platform::TextEncoding::Utf8)
                    : PageFile::encode(platform::PageText::noBreakSpacesAsRead(text, form_.richTxtBox.Text, encoding),
                                       encoding);
-        if (!PageFile::writeBytes(path, bytes, error))
+        if (!stillAgreed() || !PageFile::writeBytes(path, bytes, error))
             return false;
         (isSwappedPageFile(path) ? form_.swappedPageIdentity_ : form_.pageIdentity_) = platform::FileIdentity::of(path);
         form_.keepChosenReading(path);
@@ -628,6 +640,7 @@ void MainForm::HTMLSource_Click()
                                                   QStringLiteral("Language"), 1));
     const QString path = currentPath();
     editor->setPathPanel(path);
+    editor->takePageOf(path);
     const EditControl::Result<QString> page = control_->DocumentHTML();
     // A page the control cannot give is shown from the text of its file.
     const QString text = sourceOnlyPage_ ? fileText : page.ok() ? page.value : richTxtBox.Text;

@@ -1257,6 +1257,11 @@ bool frmMain::writePlainText(const QString& path, QString* error)
             editedDuringSave_ = typed;
         }
     }
+    if (knownBeforeWrite_) {
+        const platform::FileIdentity::Change change = knownBeforeWrite_->changeBeforeWriting(path);
+        if (change != platform::FileIdentity::Change::None && !mayOverwrite(path, change))
+            return false; // nothing written, nothing to report
+    }
     return FileHandler::WriteTextFileAside(text, path, textRecord_, error);
 }
 
@@ -1301,6 +1306,11 @@ bool frmMain::SaveAFile()
     const platform::FileIdentity::Change change = fileIdentity_.changeBeforeWriting(path);
     if (!mayOverwrite(path, change))
         return false;
+    // The file as the user has now agreed to write over it: a change made while a later
+    // question of this save is open is asked about again, immediately before the write.
+    knownBeforeWrite_ = change == platform::FileIdentity::Change::None ? fileIdentity_
+                                                                        : platform::FileIdentity::of(path);
+    const auto forget = qScopeGuard([this] { knownBeforeWrite_.reset(); });
     if (change != platform::FileIdentity::Change::Deleted && !FileHandler::FileExists(path))
         return saveAs();
     const QString type = FileHandler::FileExtension(path).toLower();

@@ -269,6 +269,8 @@ private:
     platform::TextFileRecord textRecord_ = FileHandler::NewTextRecord();
     // The document's file as it was read or last saved here.
     platform::FileIdentity fileIdentity_;
+    // During a Save: the file as the user agreed to write over it (see SaveAFile).
+    std::optional<platform::FileIdentity> knownBeforeWrite_;
     bool saving_ = false; // a save is writing the file (the window turns meanwhile)
     bool closeAfterSave_ = false;
     bool editedDuringSave_ = false; // typed while the last save wrote the file

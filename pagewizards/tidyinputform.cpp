@@ -136,7 +136,7 @@ TidyInputForm::TidyInputForm(TidyHost& host, const platform::Launcher& launcher,
     Label3->setText(build_ == wizards::Build::Corvello ? QStringLiteral("Output code: HTML")
                                                        : QStringLiteral("Output code: HTML 4.0"));
     if (!host_.fixMark())
-        host_.saveText(QDir(debugFolder_).filePath(QStringLiteral("Backup.html")));
+        host_.saveBackup();
     ConfigFile->setText(QDir(debugFolder_).filePath(QStringLiteral("Config.cfg")));
     ErrorFile->setText(QDir(debugFolder_).filePath(QStringLiteral("Report.txt")));
     const QString source = host_.sourceText();
@@ -226,11 +226,26 @@ void TidyInputForm::RunTidy(const QString& input)
     std::optional<TidyPassResult> inChild =
         TidyPassChild::run(program, input, ConfigFile->text(), ErrorFile->text(), control,
                            TidyPass::LineBreaks::LineFeed, TidyPass::Form::Utf8);
+    // Without its program the pass runs in this one, where Cancel may wait on the
+    // library for a long while: the user is told so while it runs and after.
+    const QByteArray inHere =
+        inChild ? QByteArray()
+                : QStringLiteral("The check runs in this program: %1 could not be started from %2, so Cancel may "
+                                 "take a while on a big page.")
+                      .arg(QLatin1String(TidyPassChild::kProgram), QDir::toNativeSeparators(launcher_.installFolder()))
+                      .toUtf8();
+    if (!inChild) {
+        TidyMessages note;
+        note.append(0, 0, 0, inHere);
+        statusLines_->setMessages(std::move(note));
+    }
     TidyPassResult pass = inChild ? std::move(*inChild)
                                   : TidyPass::runHandlingEvents(input, ConfigFile->text(), ErrorFile->text(), control,
                                                                 TidyPass::LineBreaks::LineFeed, TidyPass::Form::Utf8);
     if (!self)
         return;
+    if (!inHere.isEmpty())
+        pass.messages.append(0, 0, 0, inHere);
     qApp->removeEventFilter(this);
     passControl_ = nullptr;
     PassProgress->hide();

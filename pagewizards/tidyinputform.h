@@ -31,8 +31,9 @@ public:
     // The "&Debug Code" item's tick: a fix was set since the page was loaded.
     [[nodiscard]] virtual bool fixMark() const = 0;
     virtual void setFixMark(bool on) = 0;
-    // Saves the editor's text to a file (the backup).
-    virtual void saveText(const QString& path) = 0;
+    // Keeps the editor's text as its backup, which belongs to the file that text is of
+    // (the editor's Restore Old reads it).
+    virtual void saveBackup() = 0;
     // Shows an address in the preview browser window.
     virtual void showAddress(const QString& url) = 0;
     // Where the editor window stands, for Corvello's placement over it; empty when minimized.
@@ -48,7 +49,7 @@ public:
 class TidyInputForm : public QDialog {
     Q_OBJECT
 public:
-    // `debugFolder` holds Config.cfg, Config2.cfg, Report.txt and Backup.html.
+    // `debugFolder` holds Config.cfg, Config2.cfg and Report.txt.
     TidyInputForm(TidyHost& host, const platform::Launcher& launcher, const QString& debugFolder,
                   wizards::Build build = wizards::Build::Lumbrae);
     // A pass still running when the dialog goes is cancelled.

@@ -6,6 +6,11 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <csignal>
+
+#include <sys/prctl.h>
+#include <unistd.h>
+
 namespace htmleditor::TidyPassChild {
 
 namespace {
@@ -72,6 +77,14 @@ std::optional<TidyPassResult> run(const QString& program, const QString& markup,
                         form == TidyPass::Form::Utf8 ? QStringLiteral("utf8") : QStringLiteral("text")});
     // The pass's report goes where the program's own would.
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The pass ends with the program that waits on it: a program killed mid-pass (or
+    // crashed) leaves no pass working on for nobody. The signal comes when the thread
+    // that started the pass ends, which is the thread that waits on it here.
+    const pid_t starter = ::getpid();
+    child.setChildProcessModifier([starter] {
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != starter)
+            ::_exit(127); // no such watch, or the starter went before it was set
+    });
     QEventLoop loop;
     QObject::connect(&child, &QProcess::finished, &loop, &QEventLoop::quit);
     QObject::connect(&child, &QProcess::errorOccurred, &loop, [&loop, &child](QProcess::ProcessError) {

@@ -560,6 +560,11 @@ bool frmStylumenor::SaveStylesheet(const QString& path)
     // saved here: written only when the user says so.
     if (!platform::mayOverwrite(this, Mtitle, fileIdentity_, target, target != path))
         return false;
+    // The file as the user has now agreed to write over it: a change made while a later
+    // question of this save is open is asked about again, immediately before the write.
+    const platform::FileIdentity agreed = fileIdentity_.changeBeforeWriting(target) == platform::FileIdentity::Change::None
+                                              ? fileIdentity_
+                                              : platform::FileIdentity::of(target);
     // A sheet read by a guess is written with an edit only once the user says which
     // charset it is in: its letters were read in the guess, and an edit written in it, or
     // UTF-8 of a wrong reading, would be other letters.
@@ -591,6 +596,8 @@ bool frmStylumenor::SaveStylesheet(const QString& path)
             return false;
         model_.switchToUtf8(true);
     }
+    if (!platform::mayOverwrite(this, Mtitle, agreed, target, target != path))
+        return false;
     QString error;
     if (!model_.writeTo(target, &error)) {
         platform::showMessage(this, Mtitle,

@@ -147,18 +147,44 @@ FileIdentity::Change FileIdentity::changeNow() const
 
 // A target names the recorded file when it is its path, the same path with the links on
 // the way resolved, or another name of the same file (its device and inode).
-FileIdentity::Change FileIdentity::changeBeforeWriting(const QString& target) const
+bool FileIdentity::names(const QString& target) const
 {
-    if (!known_)
-        return Change::None;
+    if (!known_ || target.isEmpty())
+        return false;
     // The same file may have other names (hard links): a target whose device and inode
     // are the recorded file's is that file, however it is spelt.
     if (const QString absolute = absoluteOf(target); absolute != path_ && canonicalOf(absolute) != canonical_) {
         struct stat st {};
-        if (::stat(QFile::encodeName(absolute).constData(), &st) != 0 || st.st_dev != device_ || st.st_ino != inode_)
-            return Change::None;
+        return ::stat(QFile::encodeName(absolute).constData(), &st) == 0 && st.st_dev == device_
+               && st.st_ino == inode_;
     }
-    return changeNow();
+    return true;
+}
+
+FileIdentity::Change FileIdentity::changeBeforeWriting(const QString& target) const
+{
+    return names(target) ? changeNow() : Change::None;
+}
+
+TextOrigin::TextOrigin(const QString& path, FileIdentity identity)
+    : path_(absoluteOf(path)), identity_(std::move(identity))
+{
+}
+
+TextOrigin TextOrigin::ofFile(const QString& path)
+{
+    return TextOrigin(path, FileIdentity::of(path));
+}
+
+bool TextOrigin::cameFrom(const QString& target) const
+{
+    if (path_.isEmpty() || target.isEmpty())
+        return false;
+    if (identity_.names(target))
+        return true;
+    // A file gone since (or never there) is known by its name alone.
+    const QString absolute = absoluteOf(target);
+    return absolute == path_ || canonicalOf(absolute) == canonicalOf(path_);
 }
 
 QString FileIdentity::describe(const QString& path, Change change)

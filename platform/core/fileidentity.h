@@ -46,6 +46,9 @@ public:
     [[nodiscard]] bool sameAs(const struct stat& st) const;
     // What became of the recorded file since: None when nothing was recorded.
     [[nodiscard]] Change changeNow() const;
+    // Whether `target` names the recorded file: its absolute path, the same one with
+    // the links on the way resolved, or another name of the same file.
+    [[nodiscard]] bool names(const QString& target) const;
     // Before writing `target`: what became of the recorded file since, when
     // `target` names it (its absolute path, or the same one with the links on the
     // way resolved); None for any other target, which this record says nothing about.
@@ -70,6 +73,31 @@ private:
     timespec changed_{};
     // The bytes' digest, for a regular file of up to kDigestLimit bytes (else empty).
     QByteArray digest_;
+};
+
+// Where a window's text came from: the file it was read from or last written to, as
+// that file was then; or no file at all (a new text, one element of a page, a page a
+// browser showed). A save onto a file writes the window's text only over the file it
+// came from, and only when that file is still as the window knew it.
+class TextOrigin {
+public:
+    // The text of no file.
+    TextOrigin() = default;
+    // The text of the file `path`, which was as `identity` recorded (unknown when the
+    // file was not there, or nothing was recorded of it).
+    TextOrigin(const QString& path, FileIdentity identity);
+    // The text of the file `path` as it is now.
+    [[nodiscard]] static TextOrigin ofFile(const QString& path);
+
+    [[nodiscard]] bool isFile() const { return !path_.isEmpty(); }
+    [[nodiscard]] const QString& path() const { return path_; }
+    [[nodiscard]] const FileIdentity& identity() const { return identity_; }
+    // Whether the text came from the file `target` names.
+    [[nodiscard]] bool cameFrom(const QString& target) const;
+
+private:
+    QString path_; // absolute; empty for no file
+    FileIdentity identity_;
 };
 
 } // namespace platform

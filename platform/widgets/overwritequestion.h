@@ -18,4 +18,26 @@ namespace platform {
 [[nodiscard]] bool mayOverwrite(QWidget* parent, const QString& title, const FileIdentity& identity,
                                 const QString& target, bool chosenInDialog);
 
+// What a save of a window's text onto a file may do.
+enum class TextWrite {
+    Write,      // write it
+    NameAFile,  // the text did not come from that file: ask the user for a name instead
+    Refused,    // the user said no
+};
+
+// The one decision before a window writes its text onto `target`, taken after every
+// other question the save asks, immediately before the write. A save onto the file
+// the window names (not `chosenInDialog`) writes over it only a text that came from
+// that file (`origin`); a text of another file, or of none, asks for a name of its own. The file
+// the text came from is then compared with what the window last read or wrote there:
+// a change or deletion by another program since is asked about (see mayOverwrite).
+// A name the user picked in a save dialog is the user's own choice: only the change
+// question applies to it.
+// Whether a save of a text from `origin` onto the file the window names, `target`,
+// would write over another file than the text's: the user is asked for a name then.
+[[nodiscard]] bool needsNameOfItsOwn(const TextOrigin& origin, const QString& target);
+
+[[nodiscard]] TextWrite mayWriteText(QWidget* parent, const QString& title, const TextOrigin& origin,
+                                     const QString& target, bool chosenInDialog);
+
 } // namespace platform

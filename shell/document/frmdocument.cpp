@@ -35,6 +35,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
+#include <QScopeGuard>
 #include <QFileIconProvider>
 #include <QFile>
 #include <QFileInfo>
@@ -1503,16 +1504,19 @@ bool frmDocument::mnuFileSave_Click()
     // saved here: written only when the user says so.
     if (!platform::mayOverwrite(this, host_.frameCaption(), fileIdentity_, caption, false))
         return false;
+    agreedToWrite_ = WriteAgreement{platform::FileIdentity::of(caption), false};
+    const auto forget = qScopeGuard([this] { agreedToWrite_.reset(); });
     const auto type = shell::DocumentFiles::savesAsRichText(caption) ? platform::RichTextBox::FileType::Rtf
                                                                      : platform::RichTextBox::FileType::Text;
     if (type == platform::RichTextBox::FileType::Rtf
-        && !rtfText_->mayDropUnkeptParts(this, host_.frameCaption(), caption))
+        && (!rtfText_->mayDropUnkeptParts(this, host_.frameCaption(), caption) || !mayStillWrite(caption)))
         return false;
     QString error;
     const bool saved = type == platform::RichTextBox::FileType::Text ? writePlainText(caption, &error)
                                                                      : rtfText_->SaveFile(caption, type, &error);
     if (!saved) {
-        reportError(error, kSaveContext);
+        if (!error.isEmpty()) // empty: the user said no, and knows
+            reportError(error, kSaveContext);
         return false;
     }
     fileIdentity_ = platform::FileIdentity::of(caption);
@@ -1540,14 +1544,18 @@ bool frmDocument::mnuFileSaveAs_Click()
         return false;
     if (!platform::mayOverwrite(this, host_.frameCaption(), fileIdentity_, target.path, true))
         return false;
-    if (target.richText && !rtfText_->mayDropUnkeptParts(this, host_.frameCaption(), target.path))
+    agreedToWrite_ = WriteAgreement{platform::FileIdentity::of(target.path), true};
+    const auto forget = qScopeGuard([this] { agreedToWrite_.reset(); });
+    if (target.richText
+        && (!rtfText_->mayDropUnkeptParts(this, host_.frameCaption(), target.path) || !mayStillWrite(target.path)))
         return false;
     QString error;
     const auto type = target.richText ? platform::RichTextBox::FileType::Rtf : platform::RichTextBox::FileType::Text;
     const bool saved = target.richText ? rtfText_->SaveFile(target.path, type, &error)
                                        : writePlainText(target.path, &error);
     if (!saved) {
-        reportError(error, kSaveAsContext);
+        if (!error.isEmpty()) // empty: the user said no, and knows
+            reportError(error, kSaveAsContext);
         return false;
     }
     setWindowTitle(target.path);
@@ -1644,6 +1652,10 @@ bool frmDocument::writePlainText(const QString& path, QString* error)
     }
     if (!readPageAgain(path, text, error))
         return false;
+    if (!mayStillWrite(path)) {
+        error->clear();
+        return false;
+    }
     // Read as Windows-1252 and confirmed so: written through the bytes read, each line
     // not edited as it was, a character Windows-1252 lacks as a reference.
     if (pageRecord_ && !pageRecord_->readByGuess() && pageRecord_->charset().isEmpty()
@@ -1735,6 +1747,10 @@ bool frmDocument::writePlainText(const QString& path, QString* error)
             *error = QStringLiteral("%1 was not saved.").arg(QDir::toNativeSeparators(path));
             return false;
         }
+        if (!mayStillWrite(path)) {
+            error->clear();
+            return false;
+        }
         rtfText_->setLoadedEncoding(platform::TextEncoding::Utf8);
         // A page read in its declared charset keeps its record: written as UTF-8 each line
         // not edited keeps its end, and once the change of its declaration is undone it
@@ -1765,6 +1781,19 @@ bool frmDocument::writePlainText(const QString& path, QString* error)
     if (!platform::TextFile::writeBytes(path, *bytes, error))
         return false;
     declaredWhenWritten_ = platform::Charsets::declared(text);
+    return true;
+}
+
+bool frmDocument::mayStillWrite(const QString& path)
+{
+    // The file as the user agreed to write over it at the start of the save: a change
+    // another program made while a later question of the save was open is asked about
+    // now, immediately before the write.
+    if (!agreedToWrite_)
+        return true;
+    if (!platform::mayOverwrite(this, host_.frameCaption(), agreedToWrite_->file, path, agreedToWrite_->chosenInDialog))
+        return false;
+    agreedToWrite_->file = platform::FileIdentity::of(path); // asked once for each change
     return true;
 }
 

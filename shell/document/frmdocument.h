@@ -311,6 +311,9 @@ private:
     // A page read as UTF-8 or Windows-1252 that declares another charset is read again in
     // it, when its text gives back its bytes.
     void readInDeclaredCharset(const QString& path);
+    // False when the file changed while a question of the save was open and the user
+    // would not have it written over (asked here).
+    bool mayStillWrite(const QString& path);
     bool writePlainText(const QString& path, QString* error);
     // The charset the text declared when it was read or last written here: a text that
     // declares another one since (the change to UTF-8 undone, a declaration edited) is
@@ -326,6 +329,12 @@ private:
     bool readPageAgain(const QString& path, QString& text, QString* error);
     // The document's file as it was read or last saved here.
     platform::FileIdentity fileIdentity_;
+    // During a save: the file as the user agreed to write over it (see mayStillWrite).
+    struct WriteAgreement {
+        platform::FileIdentity file;
+        bool chosenInDialog = false;
+    };
+    std::optional<WriteAgreement> agreedToWrite_;
 
     void setWrapChecks(shell::DocumentLayout::WrapMode mode);
     void applyPrinterLineWidth();

@@ -22,7 +22,8 @@ TEST(EditorModeTest, ModeWordDecidesActivation)
         {"Insert", EditorMode::Insert, QString("Insert Code"), true, false, QString("Object")},
         {"Insert2", EditorMode::Insert2, QString("Update Code"), true, false, QString("Object")},
         {"Edit", EditorMode::Edit, QString(), false, true, std::nullopt},
-        {"map", EditorMode::Map, QString("Set object"), true, false, std::nullopt},
+        // One element of the page is no file: its Save asks for a name, never the page's.
+        {"map", EditorMode::Map, QString("Set object"), true, false, QString("Object")},
         // Exact, case-sensitive words only.
         {"edit", EditorMode::None, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
         {"Map", EditorMode::None, std::nullopt, std::nullopt, std::nullopt, std::nullopt},

@@ -200,7 +200,7 @@ TEST_F(FrmCodeEditorTest, ActivationFollowsTheModeWord)
         {"Insert", "Insert Code", true, false, "Object"},
         {"Insert2", "Update Code", true, false, "Object"},
         {"Edit", "", false, true, "/pages/a.html"},
-        {"map", "Set object", true, false, "/pages/a.html"},
+        {"map", "Set object", true, false, "Object"},
         // No mode: nothing changes from the state the window was left in.
         {"edit", "previous", true, false, "/pages/a.html"},
         {"", "previous", true, false, "/pages/a.html"},
@@ -243,7 +243,6 @@ TEST_F(FrmCodeEditorTest, LoadInEditModeTakesThePage)
 
 TEST_F(FrmCodeEditorTest, SaveCodeWritesBackupAndPageThenHides)
 {
-    writeFile(suiteFile("Debug/Backup.html"), "earlier");
     const struct {
         bool debugCode;
         QByteArray backup;
@@ -253,14 +252,16 @@ TEST_F(FrmCodeEditorTest, SaveCodeWritesBackupAndPageThenHides)
         host = FakeSourceEditorHost();
         host.mode = "Edit";
         host.path = "/pages/site/index.html";
-        writeFile(suiteFile("Debug/Backup.html"), "earlier");
         frmCodeEditor& w = open();
+        // The page's own backup.
+        const QString backup = w.backupPath();
+        writeFile(backup, "earlier");
         showActive();
         w.mnuViewFix->setChecked(row.debugCode);
         w.CE1->SetText("<b>new</b>");
         button("CmdOK")->click();
 
-        EXPECT_EQ(readFile(suiteFile("Debug/Backup.html")), row.backup);
+        EXPECT_EQ(readFile(backup), row.backup);
         EXPECT_EQ(host.calls, QStringList({"leaveBrowseMode", "writePage:/pages/site/index.html",
                                            "loadPage:/pages/site/index.html", "focusMainWindow"}));
         EXPECT_EQ(host.written, "<b>new</b>");
@@ -366,7 +367,7 @@ TEST_F(FrmCodeEditorTest, CancelAndEscapeDiscardWithoutWriting)
         EXPECT_EQ(w.CE1->Text(), "");
         EXPECT_FALSE(w.isVisible());
     }
-    EXPECT_EQ(readFile(suiteFile("Debug/Backup.html")), "<missing>");
+    EXPECT_EQ(readFile(w.backupPath()), "<missing>");
 }
 
 TEST_F(FrmCodeEditorTest, RestoreOldLoadsTheBackup)
@@ -377,7 +378,7 @@ TEST_F(FrmCodeEditorTest, RestoreOldLoadsTheBackup)
     action("mnuRestoreOld")->trigger(); // no backup yet: the text stays
     EXPECT_EQ(w.CE1->Text(), "current");
 
-    writeFile(suiteFile("Debug/Backup.html"), "<p>before cleaning</p>");
+    writeFile(w.backupPath(), "<p>before cleaning</p>");
     w.mnuViewFix->setChecked(true);
     action("mnuRestoreOld")->trigger();
     EXPECT_EQ(w.CE1->Text(), "<p>before cleaning</p>");
@@ -934,7 +935,7 @@ TEST_F(FrmCodeEditorTest, DebugCodeOpensTidyOverTheTextAndSetTicksTheFixMark)
     EXPECT_TRUE(tidy->isVisible());
     EXPECT_TRUE(tidy->isWindow());
     QString backup;
-    ASSERT_TRUE(platform::TextFile::read(platform::Folders::suitePath(QStringLiteral("Debug/Backup.html")), backup));
+    ASSERT_TRUE(platform::TextFile::read(w.backupPath(), backup));
     EXPECT_EQ(backup, QStringLiteral("<p>unclosed <b>bold"));
     const QString cleaned = tidy->output();
     ASSERT_FALSE(cleaned.isEmpty());

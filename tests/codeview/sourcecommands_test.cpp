@@ -673,7 +673,7 @@ TEST_F(SourceCommandsTest, SendToPadWithoutScrivaneWritesTheFileAndSaysWhy)
 }
 
 // The copies the window makes under names of its own (the hand-over Temp/Temp.htm
-// that Send to Pad gives Scrivane, the backup Debug/Backup.html that Save Code keeps)
+// that Send to Pad gives Scrivane, the backup of the page that Save Code keeps)
 // never write through a link planted at that name into the file it leads to. Send to
 // Pad then says why and starts nothing; Save Code still saves the page.
 TEST_F(SourceCommandsTest, ACopyUnderTheWindowsOwnNameNeverWritesThroughALink)
@@ -689,19 +689,20 @@ TEST_F(SourceCommandsTest, ACopyUnderTheWindowsOwnNameNeverWritesThroughALink)
         bool said;
     } rows[] = {
         {"Send to Pad", "Temp/Temp.htm", [this] { trigger("SendToPad"); }, true},
-        {"Save Code's backup", "Debug/Backup.html", [this] { window->CmdOK_Click(); }, false},
+        {"Save Code's backup", nullptr, [this] { window->CmdOK_Click(); }, false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         writeFile(thesis, "my thesis\n");
-        const QString own = platform::Folders::suitePath(QString::fromLatin1(row.ownName));
-        QDir().mkpath(QFileInfo(own).absolutePath());
-        QFile::remove(own);
-        ASSERT_TRUE(QFile::link(thesis, own));
         host = FakeSourceEditorHost();
         host.mode = "Edit";
         host.path = QDir(install.path()).filePath("index.html");
         open();
+        const QString own = row.ownName ? platform::Folders::suitePath(QString::fromLatin1(row.ownName))
+                                        : window->backupPath();
+        QDir().mkpath(QFileInfo(own).absolutePath());
+        QFile::remove(own);
+        ASSERT_TRUE(QFile::link(thesis, own));
         messages.clear();
         window->CE1->SetText("<p>the page</p>");
         row.run();
@@ -1198,6 +1199,7 @@ TEST_F(SourceCommandsTest, EveryWriteOfThePageFileAsksWhenThePageChangedSinceThe
             w.show();
             w.setPathPanel(host.path);
             w.fillAnew(host.html);
+            w.takePageOf(host.path);
             w.setPageCopy(host.html);
             w.CE1->SetText("<p>FIRST</p><p>WINEDIT</p>");
             if (change.pageTyped)

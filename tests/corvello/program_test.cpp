@@ -420,6 +420,7 @@ TEST_F(CorvelloProgram, OpenSetsCaptionLanguageAndReference)
     const QString binary = path("b.bin");
     ASSERT_TRUE(writeBytes(binary, QByteArray("x\0y", 3)));
     w.CE1->SetText(QStringLiteral("kept"));
+    w.HTMLString = w.CE1->Text(); // saved: the Open asks nothing
     openAnswers = {binary};
     {
         testenv::MessageRecorder messages;
@@ -431,12 +432,54 @@ TEST_F(CorvelloProgram, OpenSetsCaptionLanguageAndReference)
     openAnswers = {file};
     trigger("mnuFileOpen");
 
+    // Changes not saved: the Open asks first, and Cancel keeps them, opening nothing.
+    w.CE1->SetText(QStringLiteral("typed"));
+    openAnswers = {binary};
+    {
+        testenv::MessageRecorder messages(platform::MsgAnswer::Cancel);
+        trigger("mnuFileOpen");
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_EQ(messages.shown[0].buttons, platform::MsgButtons::YesNoCancel);
+    }
+    EXPECT_EQ(w.CE1->Text(), QStringLiteral("typed"));
+    EXPECT_EQ(openAnswers, QStringList{binary}) << "no file was asked for";
+    openAnswers.clear();
+
     // A cancelled Open loads nothing and keeps the dialog's last title.
     w.CE1->SetText(QStringLiteral("edited"));
+    w.HTMLString = w.CE1->Text();
     w.setWindowTitle(QStringLiteral("other"));
     trigger("mnuFileOpen");
     EXPECT_EQ(w.CE1->Text(), QStringLiteral("edited"));
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Quarn Web Edit: a.htm"));
+    w.HTMLString = w.CE1->Text();
+}
+
+// Another program appends to the file while the save's question about UTF-8 is open:
+// the write, after the question, asks before going over that change; No keeps it.
+TEST_F(CorvelloProgram, AChangeMadeWhileTheSaveAsksIsNotWrittenOverUnasked)
+{
+    const QString file = path("western.htm");
+    const QByteArray theirs = "<meta charset=\"windows-1252\"><p>caf\xe9</p>\nadded elsewhere\n";
+    ASSERT_TRUE(writeBytes(file, "<meta charset=\"windows-1252\"><p>caf\xe9</p>\n"));
+    SourceWindow& w = start({file});
+    w.CE1->SetText(w.CE1->Text() + QStringLiteral("\u0416"));
+    testenv::MessageRecorder restore; // the test program's own answer afterwards
+    QStringList asked;
+    platform::setMessageHook([&](const platform::MessageRequest& r) {
+        asked << r.text;
+        if (r.text.contains(QStringLiteral("UTF-8"))) {
+            QFile other(file);
+            EXPECT_TRUE(other.open(QIODevice::Append));
+            other.write("added elsewhere\n");
+            return MsgAnswer::Yes;
+        }
+        return MsgAnswer::No;
+    });
+    EXPECT_FALSE(w.mnuFileSave_Click());
+    ASSERT_EQ(asked.size(), 2) << asked.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(asked[1].contains(QStringLiteral("changed by another program"))) << asked[1].toStdString();
+    EXPECT_EQ(readBytes(file), theirs) << "cmp";
     w.HTMLString = w.CE1->Text();
 }
 
@@ -1196,8 +1239,7 @@ TEST_F(CorvelloProgram, OwnInsertions)
     w.CE1->SetText(QStringLiteral("<p><b>x</b></p>"));
     trigger("mnnLineBraker");
     EXPECT_EQ(w.CE1->Text(), QStringLiteral("<p>\r\n<b>x</b>\r\n</p>"));
-    EXPECT_EQ(readBytes(platform::Folders::suitePath(QStringLiteral("Debug/Backup.html"))),
-              QByteArray("<p><b>x</b></p>"));
+    EXPECT_EQ(readBytes(w.backupPath()), QByteArray("<p><b>x</b></p>"));
     w.HTMLString = w.CE1->Text();
 }
 
@@ -1348,6 +1390,7 @@ TEST_F(CorvelloProgram, ANameThatIsNotARegularFileIsRefusedAtOnceFromEveryWayIn)
             } else {
                 w = &start({});
                 w->CE1->SetText(QStringLiteral("kept"));
+                w->HTMLString = w->CE1->Text();
                 openAnswers = {name};
                 EXPECT_TRUE(pipe.endsWithoutAWriter([&] { trigger("mnuFileOpen"); }));
                 EXPECT_EQ(w->CE1->Text(), QStringLiteral("kept"));
@@ -1473,7 +1516,7 @@ TEST_F(CorvelloProgram, EachDebugCodeTakesTheTextAsItIsThen)
     ASSERT_TRUE(QDir().mkpath(debug));
     for (const char* name : {"Config.cfg", "Config2.cfg"})
         QFile::copy(QStringLiteral(VELMORA_SOURCE_DIR "/data/bin/Debug/") + QLatin1String(name), debug + "/" + name);
-    const QString backup = debug + QStringLiteral("/Backup.html");
+    const QString backup = w.backupPath();
 
     trigger("mnuViewFix");
     htmleditor::TidyInputForm* first = openTidyDialog(w);
@@ -1797,3 +1840,33 @@ TEST_F(CorvelloProgram, SetNeverPutsOneFilesCleanedCodeIntoAnotherOpenedSince)
 }
 
 } // namespace
+
+// A rich-text file named on the command line shows its plain text: that text is not the
+// file's, and Save never writes it over the rich text unasked (it asks for a name, as a
+// text of no file does); a page named there is the window's own file and Save writes it.
+TEST_F(CorvelloProgram, SaveOfTheCommandLinesRichTextAsksForANameAndLeavesTheFile)
+{
+    const QString rtf = path("note.rtf");
+    const QByteArray rich("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 plain {\\b words}\\par}");
+    ASSERT_TRUE(writeBytes(rtf, rich));
+    {
+        testenv::MessageRecorder messages(MsgAnswer::No);
+        SourceWindow& w = start({rtf});
+        ASSERT_EQ(w.pathPanel(), rtf);
+        w.CE1->SetSelectedText(QStringLiteral("typed "));
+        EXPECT_FALSE(w.mnuFileSave_Click()); // the name is not given
+        EXPECT_EQ(saveDialogs, 1) << "Save did not ask for a name";
+        EXPECT_EQ(readBytes(rtf), rich) << "cmp";
+        delete document;
+        document = nullptr;
+    }
+    const QString page = path("page.htm");
+    ASSERT_TRUE(writeBytes(page, "<p>hello</p>\r\n"));
+    saveDialogs = 0;
+    testenv::MessageRecorder messages(MsgAnswer::No);
+    SourceWindow& w = start({page});
+    w.CE1->SetSelectedText(QStringLiteral("typed "));
+    EXPECT_TRUE(w.mnuFileSave_Click());
+    EXPECT_EQ(saveDialogs, 0);
+    EXPECT_EQ(readBytes(page), QByteArray("typed <p>hello</p>\r\n"));
+}

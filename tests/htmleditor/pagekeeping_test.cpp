@@ -263,6 +263,7 @@ TEST_F(PageKeepingTest, SaveCodeAfterTidyWritesTheEncodingThePageNowDeclares)
     ASSERT_TRUE(declared.has_value()) << tidied.output.toStdString();
     ASSERT_EQ(*declared, platform::TextEncoding::Utf8) << "the cleaned page declares UTF-8";
 
+    form->HTMLSource_Click();
     frmCodeEditor* editor = form->codeEditor();
     editor->CE1->SetText(tidied.output);
     editor->CmdOK_Click();
@@ -273,6 +274,7 @@ TEST_F(PageKeepingTest, SaveCodeAfterTidyWritesTheEncodingThePageNowDeclares)
     // A page whose declaration the cleaning kept goes on in the encoding it was read in.
     const QString kept = write(QStringLiteral("kept.html"), page);
     open(kept);
+    form->HTMLSource_Click();
     editor->CE1->SetText(control->DocumentHTML().value.replace(QStringLiteral("5"), QStringLiteral("6")));
     editor->CmdOK_Click();
     EXPECT_TRUE(read(kept).contains("caf\xE9 \x80 6")) << read(kept).toStdString();
@@ -1119,6 +1121,33 @@ TEST_F(PageKeepingTest, SaveCodeWritesALetterTypedIntoAPageWithStrayBytesInItsDe
 // A character a Shift_JIS page lacks inside a script: a reference there would be other
 // text, so the save asks. No writes nothing; Yes writes UTF-8 declaring UTF-8 (read back
 // by iconv), and the page shown then declares UTF-8 too, so that the next save agrees.
+// Another program appends to the page's file while Save asks whether to write UTF-8: the
+// write, after the question, asks before going over that change; No keeps it.
+TEST_F(PageKeepingTest, AChangeMadeWhileTheSaveAsksIsNotWrittenOverUnasked)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const QByteArray mine = "<html><head><meta charset=\"windows-1252\"><title>T</title>"
+                            "<script>var s = 'x';</script></head><body>\n<p id=\"p\">caf\xe9</p>\n</body></html>";
+    const QString path = write(QStringLiteral("western.html"), mine);
+    open(path);
+    evaluate(QStringLiteral("document.querySelector('script').text = \"var s = '\u0416';\"; 0"));
+    platform::setMessageHook([&](const platform::MessageRequest& r) {
+        messages.append(r);
+        if (r.text.contains(QStringLiteral("UTF-8"))) {
+            QFile other(path);
+            EXPECT_TRUE(other.open(QIODevice::Append));
+            other.write("added elsewhere\n");
+            return platform::MsgAnswer::Yes;
+        }
+        return platform::MsgAnswer::No;
+    });
+    item(QStringLiteral("FileSave"))->trigger();
+    ASSERT_EQ(messages.size(), 2) << messages.value(0).text.toStdString();
+    EXPECT_TRUE(messages[1].text.contains(QStringLiteral("changed by another program"))) << messages[1].text.toStdString();
+    EXPECT_EQ(read(path), mine + "added elsewhere\n") << "cmp";
+}
+
 TEST_F(PageKeepingTest, ACharacterTheCharsetLacksInAScriptAsksToSaveAsUtf8)
 {
     form->show();
@@ -1516,8 +1545,8 @@ TEST_F(PageKeepingTest, EverySaveOntoAFileAnotherProgramChangedAsks)
         QTest::keyClicks(editor->CE1, QStringLiteral("<!-- TYPED -->"));
         ASSERT_TRUE(editor->CE1->Text().contains(QStringLiteral("TYPED")));
     };
-    const auto openOwnInSource = [this, own, typeInSource] {
-        typeInSource();
+    const auto openOwnInSource = [this, own] {
+        form->HTMLSource_Click();
         frmCodeEditor* editor = form->codeEditor();
         saveAnswers = {own};
         editor->mnuFileOpen_Click();
@@ -2081,6 +2110,8 @@ TEST_P(SourceWindowWayTest, NoWayOfWritingOrDroppingThePagesCodeLosesTyping)
     frmCodeEditor* editor = typeInSourceWindow(QStringLiteral("<!-- WINEDIT -->"));
     ASSERT_TRUE(messages.isEmpty());
     QPointer<htmleditor::TidyInputForm> dialog;
+    // The backup the dialog keeps is the page's own.
+    const QString backupFile = editor->backupPath();
     if (tidy) {
         editor->findChild<QAction*>(QStringLiteral("mnuViewFix"))->trigger();
         dialog = editor->findChild<htmleditor::TidyInputForm*>();
@@ -2194,7 +2225,7 @@ TEST_P(SourceWindowWayTest, NoWayOfWritingOrDroppingThePagesCodeLosesTyping)
             << handed.toStdString();
     }
     if (tidy) {
-        EXPECT_EQ(read(debug + QStringLiteral("/Backup.html")), windowBytes)
+        EXPECT_EQ(read(backupFile), windowBytes)
             << "cmp: the backup holds the window's code as the dialog took it";
     }
 
@@ -2270,7 +2301,9 @@ TEST_F(PageKeepingTest, TheTidyDialogNeverSetsOnePagesCodeIntoAnother)
     form->HTMLSource_Click();
     ASSERT_TRUE(editor->CE1->Text().contains(QStringLiteral("Page B text.")));
     const QString bCode = editor->CE1->Text();
-    const QByteArray backup = read(debug + QStringLiteral("/Backup.html"));
+    // Each page has its own backup: B's never takes A's code.
+    const QString bBackup = editor->backupPath();
+    const QByteArray backup = read(bBackup);
 
     // No: nothing is saved, and the dialog stays with its code.
     answer = platform::MsgAnswer::No;
@@ -2293,13 +2326,13 @@ TEST_F(PageKeepingTest, TheTidyDialogNeverSetsOnePagesCodeIntoAnother)
     EXPECT_FALSE(editor->mnuViewFix->isChecked());
     EXPECT_EQ(read(b), bBytes) << "cmp";
     EXPECT_EQ(read(a), aSaved) << "cmp";
-    EXPECT_EQ(read(debug + QStringLiteral("/Backup.html")), backup);
+    EXPECT_EQ(read(bBackup), backup);
     messages.clear();
     editor->CmdOK_Click();
     EXPECT_TRUE(messages.isEmpty());
     EXPECT_TRUE(read(b).contains("Page B text.")) << read(b).toStdString();
     EXPECT_FALSE(read(b).contains("Page A")) << read(b).toStdString();
-    EXPECT_TRUE(read(debug + QStringLiteral("/Backup.html")).contains("Page B text."))
+    EXPECT_TRUE(read(bBackup).contains("Page B text."))
         << "Save Code keeps B's backup as ever";
 }
 
@@ -2354,5 +2387,79 @@ TEST_F(PageKeepingTest, ServerScriptInAPagesTextIsNeverWrittenBackEscaped)
         const QByteArray saved = read(path);
         EXPECT_TRUE(saved.contains(row.kept)) << saved.toStdString();
         EXPECT_TRUE(saved.contains("ab")) << saved.toStdString();
+    }
+}
+
+// A page read by a guess (no charset declared) and edited; another program appends to its
+// file while Save asks which charset the page is in: the write, after that question,
+// asks before going over the change, whichever charset is named; No keeps it.
+TEST_F(PageKeepingTest, AChangeMadeWhileTheCharsetQuestionIsOpenIsNotWrittenOverUnasked)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    for (const char* named : {"windows-1252", "iso-8859-2"}) {
+        SCOPED_TRACE(named);
+        const QByteArray mine = "<html><head><title>T</title></head><body>\n<p id=\"p\">caf\xe9</p>\n</body></html>";
+        const QString path = write(QStringLiteral("guessed.html"), mine);
+        open(path);
+        evaluate(QStringLiteral("document.getElementById('p').textContent += ' typed'; 0"));
+        QStringList charsetAsked;
+        platform::CharsetQuestion::setHook([&](const QString& question) -> std::optional<QByteArray> {
+            charsetAsked << question;
+            QFile other(path);
+            EXPECT_TRUE(other.open(QIODevice::Append));
+            other.write("added elsewhere\n");
+            return QByteArray(named);
+        });
+        messages.clear();
+        platform::setMessageHook([&](const platform::MessageRequest& r) {
+            messages.append(r);
+            return platform::MsgAnswer::No;
+        });
+        item(QStringLiteral("FileSave"))->trigger();
+        testenv::failOnCharsetQuestion();
+        EXPECT_EQ(charsetAsked.size(), 1);
+        ASSERT_FALSE(messages.isEmpty()) << "nothing asked before the write";
+        EXPECT_TRUE(messages.last().text.contains(QStringLiteral("changed by another program")))
+            << messages.last().text.toStdString();
+        EXPECT_EQ(read(path), mine + "added elsewhere\n") << "cmp";
+        messages.clear();
+    }
+}
+
+// The same through the source window: a page read by a guess, code typed there, Save
+// Code; another program appends to the page's file while the charset question is open,
+// and the write after it asks before going over the change; No keeps it.
+TEST_F(PageKeepingTest, AChangeMadeWhileTheSourceWindowsCharsetQuestionIsOpenIsNotWrittenOverUnasked)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    {
+        const char* named = "iso-8859-2";
+        const QByteArray mine = "<html><head><title>T</title></head><body>\n<p id=\"p\">caf\xe9</p>\n</body></html>";
+        const QString path = write(QStringLiteral("guessed.html"), mine);
+        open(path);
+        frmCodeEditor* editor = typeInSourceWindow(QStringLiteral("<!-- typed -->"));
+        QStringList charsetAsked;
+        platform::CharsetQuestion::setHook([&](const QString& question) -> std::optional<QByteArray> {
+            charsetAsked << question;
+            QFile other(path);
+            EXPECT_TRUE(other.open(QIODevice::Append));
+            other.write("added elsewhere\n");
+            return QByteArray(named);
+        });
+        messages.clear();
+        platform::setMessageHook([&](const platform::MessageRequest& r) {
+            messages.append(r);
+            return platform::MsgAnswer::No;
+        });
+        editor->CmdOK_Click();
+        testenv::failOnCharsetQuestion();
+        EXPECT_EQ(charsetAsked.size(), 1);
+        const bool asked = !messages.isEmpty()
+                           && messages.last().text.contains(QStringLiteral("changed by another program"));
+        EXPECT_TRUE(asked) << (messages.isEmpty() ? std::string("nothing asked") : messages.last().text.toStdString());
+        EXPECT_EQ(read(path), mine + "added elsewhere\n") << "cmp";
+        messages.clear();
     }
 }

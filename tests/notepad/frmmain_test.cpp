@@ -27,6 +27,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -544,6 +545,43 @@ TEST_F(NotepadTest, SavingAnOpenedRichTextFileNamesThePartsThePlainTextLost)
         EXPECT_TRUE(w->SaveAFile());
         EXPECT_EQ(messages.shown.size(), 1);
     }
+    closeAnswering(*w, MsgAnswer::No);
+}
+
+// A Windows-1252 file, a letter it has no byte for typed; another program appends a line
+// while the save asks whether to write UTF-8: the write, after the questions, asks before
+// going over that line; No keeps it.
+TEST_F(NotepadTest, AChangeMadeWhileTheSaveAsksIsNotWrittenOverUnasked)
+{
+    const QString path = dir.filePath("western.txt");
+    const QByteArray mine = "caf\xe9\n";
+    writeBytes(path, mine);
+    auto w = start();
+    dialogs->openAnswer = shell::FileChoice{path, 1};
+    w->mnuFileOpen_Click();
+    ASSERT_EQ(w->RTF()->Tag(), path);
+    w->RTF()->setSelStart(int(w->RTF()->Text().size()));
+    // Typed: a letter Windows-1252 has no byte for.
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("\u0416"));
+    QApplication::sendEvent(w->RTF(), &press);
+    ASSERT_TRUE(w->RTF()->Text().contains(QStringLiteral("\u0416")));
+    testenv::CharsetAnswers charset({QByteArray("windows-1252")});
+    testenv::MessageRecorder restore; // the test program's own answer afterwards
+    QStringList asked;
+    platform::setMessageHook([&](const platform::MessageRequest& r) {
+        asked << r.text;
+        if (r.text.contains(QStringLiteral("UTF-8"))) {
+            QFile other(path);
+            EXPECT_TRUE(other.open(QIODevice::Append));
+            other.write("added elsewhere\n");
+            return MsgAnswer::Yes;
+        }
+        return MsgAnswer::No;
+    });
+    EXPECT_FALSE(w->SaveAFile());
+    ASSERT_EQ(asked.size(), 2) << asked.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(asked[1].contains(QStringLiteral("changed by another program"))) << asked[1].toStdString();
+    EXPECT_EQ(readBytes(path), mine + "added elsewhere\n") << "cmp";
     closeAnswering(*w, MsgAnswer::No);
 }
 

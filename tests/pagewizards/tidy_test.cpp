@@ -10,6 +10,7 @@
 #include "tests/support/unwrittenpipe.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QCoreApplication>
@@ -29,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 #include <functional>
@@ -102,13 +104,7 @@ struct FakeHost : TidyHost {
     void setSourceText(const QString& t) override { text = t; }
     bool fixMark() const override { return mark; }
     void setFixMark(bool on) override { mark = on; }
-    void saveText(const QString& path) override
-    {
-        saved << path;
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly))
-            file.write(text.toUtf8());
-    }
+    void saveBackup() override { saved << text; }
     void showAddress(const QString& url) override { shown << url; }
     quint64 textGeneration() const override { return generation; }
     bool saveTextAs(const QString& t) override
@@ -449,7 +445,7 @@ TEST(TidyDialog, BackupPassesSetAndNotepad)
     EXPECT_TRUE(host.mark);
     EXPECT_TRUE(host.text.contains("<b>bold</b>\r\n") || host.text.contains("<b>bold</b>"));
     EXPECT_TRUE(host.text.contains("\r\n"));
-    EXPECT_EQ(readFile(QDir(debug.path()).filePath("Backup.html")), "<p>one<p>two <b>bold");
+    EXPECT_EQ(host.saved, QStringList{"<p>one<p>two <b>bold"}) << "the text as it was before the fix";
 
     // The fix mark keeps the backup from before the first fix.
     {
@@ -490,8 +486,7 @@ TEST(TidyDialog, SetWithoutOutputKeepsTheCode)
 TEST(TidyDialog, TheStatusListHoldsEveryMessageOfThePassOnItsOwnLine)
 {
     DebugFolder debug;
-    QTemporaryDir install;
-    platform::Launcher launcher(install.path());
+    platform::Launcher launcher(QStringLiteral(VELMORA_BIN_DIR)); // the pass in its program, as installed
     FakeHost host;
     host.mark = true; // no backup needed here
     host.text.clear();
@@ -1002,6 +997,133 @@ TEST(TidyDialog, CancelEndsAPassDeepInANestedPageInItsOwnProcess)
     host.text = QStringLiteral("<p>after");
     TidyInputForm next(host, launcher, debug.path());
     EXPECT_TRUE(next.output().contains(QStringLiteral("<p>after</p>"))) << next.output().toStdString();
+}
+
+} // namespace
+
+
+namespace {
+
+// Where the pass program is missing (or cannot start), the dialog runs the pass in the
+// editor's own process, where Cancel may wait on the library: the user is told so while
+// the pass runs and after it, and the pass still gives the cleaned code.
+TEST(TidyDialog, APassRunInTheProgramItselfSaysSo)
+{
+    DebugFolder debug;
+    QTemporaryDir install; // no pass program there
+    platform::Launcher launcher(install.path());
+    FakeHost host;
+    host.mark = true;
+    host.text = nestedLists(20000);
+    QString shownDuringPass;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* form = qobject_cast<TidyInputForm*>(window); form && form->passRunning())
+                shownDuringPass = form->statusText();
+        }
+    });
+    timer.start();
+    TidyInputForm form(host, launcher, debug.path());
+    timer.stop();
+    const auto saysSo = [](const QString& text) {
+        return text.contains(QLatin1String(TidyPassChild::kProgram)) && text.contains(QStringLiteral("this program"));
+    };
+    EXPECT_TRUE(saysSo(shownDuringPass)) << "while the pass ran: " << shownDuringPass.toStdString();
+    EXPECT_TRUE(saysSo(form.statusText())) << "after the pass: " << form.statusText().left(400).toStdString();
+    EXPECT_TRUE(form.output().contains(QStringLiteral("bottom")));
+
+    // With the program where it belongs, nothing of the kind is said.
+    platform::Launcher installed(QStringLiteral(VELMORA_BIN_DIR));
+    host.text = QStringLiteral("<p>after");
+    TidyInputForm next(host, installed, debug.path());
+    EXPECT_FALSE(saysSo(next.statusText())) << next.statusText().toStdString();
+}
+
+// One process's state letter ('Z' for a zombie), or nothing when it is gone.
+char processState(qint64 pid)
+{
+    const QByteArray line = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    const qsizetype close = line.lastIndexOf(')');
+    return close < 0 || close + 2 >= line.size() ? '\0' : line.at(close + 2);
+}
+
+// The processor time one process has taken, in clock ticks; -1 when it is gone.
+qint64 cpuTicks(qint64 pid)
+{
+    const QByteArray line = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    const qsizetype close = line.lastIndexOf(')');
+    if (close < 0)
+        return -1;
+    // After the name: state, ppid, … utime is the 12th field there, stime the 13th.
+    const QList<QByteArray> rest = line.mid(close + 2).split(' ');
+    return rest.value(11).toLongLong() + rest.value(12).toLongLong();
+}
+
+// The pass programs whose parent is `parent`.
+QList<qint64> passChildrenOf(qint64 parent)
+{
+    QList<qint64> found;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        const QByteArray line = readFile(QStringLiteral("/proc/%1/stat").arg(entry));
+        const qsizetype open = line.indexOf('(');
+        const qsizetype close = line.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        const QList<QByteArray> rest = line.mid(close + 2).split(' ');
+        if (line.mid(open + 1, close - open - 1) == TidyPassChild::kProgram && rest.value(1).toLongLong() == parent)
+            found.append(pid);
+    }
+    return found;
+}
+
+// A program killed while its pass runs (the desktop's "end it", a crash): the pass
+// program ends with it, not left burning a core over a page nobody waits for.
+TEST(TidyPassChild, APassProgramEndsWithTheProgramThatStartedIt)
+{
+    DebugFolder debug;
+    QTemporaryDir dir;
+    const QString page = dir.filePath(QStringLiteral("deep.html"));
+    {
+        QFile file(page);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(nestedLists(200000).toUtf8());
+    }
+    QProcess starter;
+    starter.start(QStringLiteral(VELMORA_TEST_BIN_DIR "/tidypasschild"),
+                  {page, QDir(debug.path()).filePath(QStringLiteral("Config.cfg")),
+                   QStringLiteral(VELMORA_BIN_DIR "/") + QLatin1String(TidyPassChild::kProgram)});
+    ASSERT_TRUE(starter.waitForStarted(30000));
+    QList<qint64> pass;
+    QElapsedTimer waited;
+    waited.start();
+    while (pass.isEmpty() && starter.state() == QProcess::Running && waited.elapsed() < 60000) {
+        starter.waitForFinished(20);
+        pass = passChildrenOf(starter.processId());
+    }
+    ASSERT_EQ(pass.size(), 1) << "the pass program did not start under its starter";
+    // Killed once the pass is deep in its work (the page read whole, a second spent on it):
+    // a starter killed while still handing over the page would end the pass by itself.
+    while (cpuTicks(pass.first()) < 100 && starter.state() == QProcess::Running && waited.elapsed() < 60000)
+        starter.waitForFinished(20);
+    ASSERT_GE(cpuTicks(pass.first()), 100) << "the pass ended before it was deep in its work";
+    starter.kill();
+    ASSERT_TRUE(starter.waitForFinished(30000));
+    waited.restart();
+    char state = processState(pass.first());
+    while (state != '\0' && state != 'Z' && waited.elapsed() < 10000) {
+        QTest::qWait(20);
+        state = processState(pass.first());
+    }
+    const bool ended = state == '\0' || state == 'Z';
+    if (!ended)
+        ::kill(static_cast<pid_t>(pass.first()), SIGKILL); // leave no process of this test behind
+    EXPECT_TRUE(ended) << "the pass program " << pass.first() << " outlived the program that started it";
 }
 
 } // namespace

@@ -1050,6 +1050,38 @@ TEST_F(Editor, AnAtRuleBlockIsKeptWholeAndShowsNoFields)
     EXPECT_EQ(window->fieldText(QStringLiteral("margin")), QStringLiteral("2cm"));
 }
 
+// A letter the sheet's charset lacks typed; another program appends a rule while the
+// save asks whether to write UTF-8: the write, after the question, asks before going
+// over that rule; No keeps it.
+TEST_F(Editor, AChangeMadeWhileTheSaveAsksIsNotWrittenOverUnasked)
+{
+    const QByteArray mine = "@charset \"windows-1252\";\r\np\r\n\t{\r\n\t\tcolor: red;\r\n\t}\r\n\r\n";
+    openAnswer = writeSheet("western.css", mine);
+    trigger("mnuOpen");
+    auto* font = window->findChild<QLineEdit*>(QStringLiteral("cFontFamily"));
+    ASSERT_NE(font, nullptr);
+    font->setFocus();
+    font->clear();
+    testenv::typeThroughInputMethod(font, QStringLiteral("\u0416uk"));
+    testenv::MessageRecorder restore; // the test program's own answer afterwards
+    QStringList asked;
+    const QString file = openAnswer;
+    platform::setMessageHook([&](const platform::MessageRequest& r) {
+        asked << r.text;
+        if (r.text.contains(QStringLiteral("UTF-8"))) {
+            QFile other(file);
+            EXPECT_TRUE(other.open(QIODevice::Append));
+            other.write("h1 { color: blue }\r\n");
+            return MsgAnswer::Yes;
+        }
+        return MsgAnswer::No;
+    });
+    EXPECT_FALSE(window->mnuSave_Click());
+    ASSERT_EQ(asked.size(), 2) << asked.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(asked[1].contains(QStringLiteral("changed by another program"))) << asked[1].toStdString();
+    EXPECT_EQ(readAll(file), mine + "h1 { color: blue }\r\n") << "cmp";
+}
+
 // A sheet is read and written in the charset its @charset rule names (a byte-order mark
 // wins): a letter typed into Font is written in it, as iconv reads it back. One it lacks
 // asks: No writes nothing, Yes writes UTF-8 and the rule says UTF-8. A charset no

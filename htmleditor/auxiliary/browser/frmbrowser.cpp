@@ -171,6 +171,7 @@ frmBrowser::frmBrowser(BrowserEnvironment environment, QWidget* owner)
 
 frmBrowser::~frmBrowser()
 {
+    going_ = true;
     finishLoadWaits(false);
     // The page goes before the interceptor it uses.
     view_->setPage(nullptr);

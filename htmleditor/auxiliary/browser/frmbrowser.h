@@ -189,6 +189,9 @@ private:
     QList<QPointer<frmBrowser>> opened_;
 
     PreviewPage* page_ = nullptr;
+    // The window is going: the page answers its scripts still waiting with nothing, as
+    // it goes, and those answers are no page's.
+    bool going_ = false;
     QWebEngineView* view_ = nullptr;
     QWidget* picture1_ = nullptr;
     QToolBar* tbToolBar_ = nullptr;

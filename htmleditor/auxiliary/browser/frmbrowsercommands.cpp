@@ -343,7 +343,7 @@ void frmBrowser::mnuSrce_Click()
         QStringLiteral("(document.contentType === 'text/html' && document.documentElement) ? "
                        "document.documentElement.innerHTML : null"),
         QWebEngineScript::ApplicationWorld, [self](const QVariant& result) {
-            if (!self)
+            if (!self || self->going_)
                 return;
             const std::optional<QString> markup =
                 result.typeId() == QMetaType::QString ? std::optional<QString>(result.toString()) : std::nullopt;
@@ -361,7 +361,7 @@ void frmBrowser::PageLinks_Click()
     const QPointer<frmBrowser> self(this);
     platform::runInPage(*page_, QStringLiteral("Array.from(document.links, function (a) { return a.href; })"),
                          QWebEngineScript::ApplicationWorld, [self](const QVariant& result) {
-                             if (!self)
+                             if (!self || self->going_)
                                  return;
                              // A name of the suite's own: never written through a link
                              // or into another file planted there.

@@ -1439,3 +1439,41 @@ TEST_F(DocumentWindow, EverySaveOntoAFileAnotherProgramChangedAsks)
 }
 
 } // namespace
+
+// Another program appends to the file while a save's own question is open (whether to
+// write UTF-8, whether to drop what rich text cannot keep): the write, after that
+// question, asks before going over the line; No keeps it. Save and Save As alike.
+TEST_F(DocumentWindow, AChangeMadeWhileTheSaveAsksIsNotWrittenOverUnasked)
+{
+    struct Row {
+        const char* name;
+        bool saveAs;
+    };
+    for (const Row& row : {Row{"Save", false}, Row{"Save As onto the same file", true}}) {
+        SCOPED_TRACE(row.name);
+        dialogs = fakes::FakeDialogs::State();
+        const QString file = path(QStringLiteral("western.txt"));
+        writeBytes(file, "caf\xE9");
+        auto w = make();
+        open(*w, file);
+        typeText(w->rtfText(), QStringLiteral("\u03A9")); // a letter Windows-1252 has no byte for
+        if (row.saveAs)
+            dialogs.saveAnswers.append(FileChoice{file, 3});
+        testenv::MessageRecorder restore;
+        QStringList asked;
+        platform::setMessageHook([&](const platform::MessageRequest& r) {
+            asked << r.text;
+            if (r.text.contains(QStringLiteral("UTF-8"))) {
+                QFile other(file);
+                EXPECT_TRUE(other.open(QIODevice::Append));
+                other.write("added elsewhere\n");
+                return MsgAnswer::Yes;
+            }
+            return MsgAnswer::No;
+        });
+        EXPECT_FALSE(row.saveAs ? w->mnuFileSaveAs_Click() : w->mnuFileSave_Click());
+        ASSERT_GE(asked.size(), 2) << asked.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(asked.last().contains(QStringLiteral("changed by another program"))) << asked.last().toStdString();
+        EXPECT_EQ(readBytes(file), QByteArray("caf\xE9" "added elsewhere\n")) << "cmp";
+    }
+}

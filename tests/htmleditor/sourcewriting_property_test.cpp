@@ -1,0 +1,493 @@
+// Generated sequences of the author's commands on the real main window and its source
+// window, with another program writing to the pages between them: no page file ever
+// holds another page's text or a part of its own page in place of the whole, no save
+// the user made is written over unasked, and no typing in the source window is dropped
+// unasked. Every question is answered the careful way (Cancel, No), so each of these
+// must hold after every step.
+#include "htmleditor/dhtmleditcontrol.h"
+#include "htmleditor/mainform.h"
+#include "htmleditor/previewbrowser.h"
+
+#include "codeview/frmcodeeditor.h"
+#include "htmleditor/codepanelayout.h"
+#include "htmleditor/dialogs/frmmap.h"
+#include "pagewizards/tidyinputform.h"
+#include "platform/codeedit/codemax.h"
+#include "platform/core/folders.h"
+#include "platform/core/textfile.h"
+#include "platform/widgets/messagebox.h"
+#include "tests/htmleditor/realpage.h"
+#include "tests/support/pagescript.h"
+#include "tests/support/property.h"
+#include "tests/support/testenv.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <QWebEngineView>
+
+#include <map>
+#include <ostream>
+#include <set>
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int kWait = realpage::kWait;
+
+enum class Op {
+    TypeInPage,     // a word typed at the start of the page's first paragraph
+    ViewSource,     // F9
+    TypeInSource,   // a word typed in the source window, after its first paragraph's tag
+    Save,           // Ctrl+S in the main window
+    SourceSave,     // Ctrl+S in the source window
+    SaveCode,       // the source window's Save Code
+    OpenOther,      // File > Open of the other page
+    MapElement,     // the page map, a double-click on a paragraph, the code pane's zoom
+    DebugCode,      // the source window's Debug Code (its Tidy dialog, closed again)
+    RestoreOld,     // the source window's View > Restore Old
+    SourceOpen,     // the source window's File > Open of a third file
+    OtherAppends,   // another program appends a paragraph to the page's file
+    PreviewSource,  // F4, a link followed in the preview to the third page, View > Source there
+    OtherAppendsWhileAsked, // another program appends to the page's file while the next question is open
+    OtherReplaces,  // another program puts a new file (the page and a paragraph more) in the page file's place
+};
+
+const char* const kOpNames[] = {"TypeInPage", "ViewSource", "TypeInSource", "Save", "SourceSave", "SaveCode",
+                                "OpenOther", "MapElement", "DebugCode", "RestoreOld", "SourceOpen", "OtherAppends",
+                                "PreviewSource", "OtherAppendsWhileAsked", "OtherReplaces"};
+
+std::ostream& operator<<(std::ostream& out, Op op)
+{
+    return out << kOpNames[int(op)];
+}
+
+// Open answers the queued names; a Save As dialog is always cancelled.
+class Dialogs : public platform::FileDialogs {
+public:
+    std::optional<platform::FileChoice> openFile(QWidget*, const platform::FileDialogRequest&) override
+    {
+        if (opens.isEmpty())
+            return std::nullopt;
+        platform::FileChoice choice;
+        choice.path = opens.takeFirst();
+        return choice;
+    }
+    std::optional<platform::FileChoice> saveFile(QWidget*, const platform::FileDialogRequest&) override
+    {
+        ++saveAsked;
+        return std::nullopt;
+    }
+    QStringList opens;
+    int saveAsked = 0;
+};
+
+// The careful answer to any question: Cancel where there is one, else No.
+platform::MsgAnswer carefulAnswer(platform::MsgButtons buttons)
+{
+    switch (buttons) {
+    case platform::MsgButtons::OkCancel:
+    case platform::MsgButtons::YesNoCancel:
+    case platform::MsgButtons::RetryCancel:
+        return platform::MsgAnswer::Cancel;
+    case platform::MsgButtons::YesNo:
+        return platform::MsgAnswer::No;
+    case platform::MsgButtons::AbortRetryIgnore:
+        return platform::MsgAnswer::Abort;
+    case platform::MsgButtons::Ok:
+        break;
+    }
+    return platform::MsgAnswer::Ok;
+}
+
+QByteArray pageBytes(const char* word)
+{
+    return QByteArray("<html><head><title>") + word + "</title></head><body>\n<p id=\"first\">" + word
+           + " one</p>\n<p>" + word + " two</p>\n<p>" + word + " three</p>\n"
+           + "<p><a id=\"next\" href=\"gamma.html\">the next page</a></p>\n</body></html>\n";
+}
+
+// One run: the real windows, three files, and what each must hold.
+class SourceRun {
+public:
+    SourceRun()
+    {
+        EXPECT_TRUE(dir_.isValid());
+        MainForm::Options options = realpage::optionsIn(dir_);
+        auto dialogs = std::make_unique<Dialogs>();
+        dialogs_ = dialogs.get();
+        options.dialogs = std::move(dialogs);
+        control_ = new DhtmlEditControl;
+        form_ = std::make_unique<MainForm>(control_, std::move(options));
+        form_->resize(700, 520);
+        platform::setMessageHook([this](const platform::MessageRequest& r) {
+            asked_.append(r.text);
+            if (!appendWhileAsked_.first.isEmpty()) {
+                const auto [path, token] = std::exchange(appendWhileAsked_, {});
+                QFile file(path);
+                EXPECT_TRUE(file.open(QIODevice::Append));
+                file.write(("<p>" + token + "</p>\n").toUtf8());
+                savedByOthers_[path].insert(token);
+            }
+            return carefulAnswer(r.buttons);
+        });
+        // Each run starts with no backups of earlier runs' pages.
+        const QString debug = platform::Folders::suitePath(QStringLiteral("Debug"));
+        QDir(debug).removeRecursively();
+        QDir().mkpath(debug);
+        for (const char* name : {"Config.cfg", "Config2.cfg"})
+            QFile::copy(QStringLiteral(VELMORA_SOURCE_DIR "/data/bin/Debug/") + QLatin1String(name),
+                        debug + QLatin1Char('/') + QLatin1String(name));
+        for (const char* word : {"Alpha", "Beta", "Gamma"}) {
+            const QString path = dir_.filePath(QString::fromLatin1(word).toLower() + QStringLiteral(".html"));
+            EXPECT_TRUE(platform::TextFile::writeBytes(path, pageBytes(word)));
+            word_[path] = QString::fromLatin1(word);
+        }
+        a_ = dir_.filePath(QStringLiteral("alpha.html"));
+        b_ = dir_.filePath(QStringLiteral("beta.html"));
+        c_ = dir_.filePath(QStringLiteral("gamma.html"));
+        form_->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+        open(a_);
+    }
+
+    ~SourceRun()
+    {
+        form_->codeEditor()->closeDroppingText();
+        form_->closePageMap();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        form_.reset();
+        platform::setMessageHook([](const platform::MessageRequest& r) {
+            ADD_FAILURE() << "unexpected message box: " << r.title.toStdString() << ": " << r.text.toStdString();
+            return platform::MsgAnswer::Cancel;
+        });
+    }
+
+    void apply(Op op)
+    {
+        const QString token = QStringLiteral("tok%1x").arg(++count_);
+        frmCodeEditor* editor = form_->codeEditor();
+        const bool shown = editor->isVisible();
+        switch (op) {
+        case Op::TypeInPage:
+            typeIntoPage(token);
+            pageTokens_.insert(token);
+            break;
+        case Op::ViewSource:
+            form_->HTMLSource_Click();
+            if (editor->CE1->Text().contains(word_[shown_] + QStringLiteral(" one")) && !holdsTyping())
+                fillWindow(shown_);
+            break;
+        case Op::TypeInSource:
+            if (!shown)
+                return;
+            typeIntoSource(editor, token);
+            windowTokens_[token] = windowFrom_;
+            break;
+        case Op::Save:
+            form_->findChild<QAction*>(QStringLiteral("FileSave"))->trigger();
+            if (fileHolds(shown_, pageTokens_))
+                savedByPage_[shown_].insert(pageTokens_.begin(), pageTokens_.end());
+            break;
+        case Op::SourceSave:
+            if (shown)
+                editor->mnuFileSave_Click();
+            break;
+        case Op::SaveCode:
+            if (shown && editor->findChild<QPushButton*>(QStringLiteral("CmdOK"))->isVisible())
+                editor->CmdOK_Click();
+            if (!editor->isVisible())
+                forgetWindow();
+            break;
+        case Op::OpenOther: {
+            const QString other = shown_ == a_ ? b_ : a_;
+            dialogs_->opens = {other};
+            QSignalSpy complete(control_, &EditControl::DocumentComplete);
+            form_->FileOpen_Click();
+            if (!dialogs_->opens.isEmpty()) {
+                dialogs_->opens.clear();
+                break; // the open was refused (the page holds unsaved typing)
+            }
+            while (control_->CurrentDocumentPath().value != QFileInfo(other).absoluteFilePath() || !complete.count())
+                if (!complete.wait(kWait))
+                    RC_FAIL("the other page never came");
+            shown_ = other;
+            pageTokens_.clear();
+            break;
+        }
+        case Op::MapElement: {
+            form_->Command6_Click();
+            htmleditor::frmMap* map = form_->pageMap();
+            RC_ASSERT(map != nullptr);
+            QTreeWidgetItem* paragraph = nullptr;
+            for (QTreeWidgetItemIterator it(map->tree()); *it && !paragraph; ++it)
+                if ((*it)->text(0) == QLatin1String("<P>"))
+                    paragraph = *it;
+            RC_ASSERT(paragraph != nullptr);
+            emit map->tree()->itemDoubleClicked(paragraph, 0);
+            if (!QTest::qWaitFor([this] { return form_->codePaneText().contains(QLatin1String("<p")); }, kWait))
+                RC_FAIL("the page map gave no paragraph");
+            const bool keeps = holdsTyping();
+            form_->CommanZoom_MouseDown(htmleditor::CodePaneLayout::kLeft);
+            if (!keeps)
+                fillWindow(shown_);
+            break;
+        }
+        case Op::DebugCode: {
+            if (!shown)
+                return;
+            editor->findChild<QAction*>(QStringLiteral("mnuViewFix"))->trigger();
+            if (auto* tidy = editor->findChild<htmleditor::TidyInputForm*>())
+                tidy->close();
+            break;
+        }
+        case Op::RestoreOld:
+            if (shown)
+                editor->findChild<QAction*>(QStringLiteral("mnuRestoreOld"))->trigger();
+            break;
+        case Op::SourceOpen: {
+            if (!shown)
+                return;
+            const bool keeps = holdsTyping();
+            dialogs_->opens = {c_};
+            editor->findChild<QAction*>(QStringLiteral("mnuFileOpen"))->trigger();
+            dialogs_->opens.clear();
+            if (!keeps && editor->CE1->Text().contains(QStringLiteral("Gamma one")))
+                fillWindow(c_);
+            break;
+        }
+        case Op::PreviewSource:
+            previewSource();
+            break;
+        case Op::OtherAppends: {
+            QFile file(shown_);
+            RC_ASSERT(file.open(QIODevice::Append));
+            file.write(("<p>" + token + "</p>\n").toUtf8());
+            file.close();
+            savedByOthers_[shown_].insert(token);
+            break;
+        }
+        case Op::OtherAppendsWhileAsked:
+            appendWhileAsked_ = {shown_, token};
+            break;
+        case Op::OtherReplaces: {
+            const QString aside = shown_ + QStringLiteral(".new");
+            RC_ASSERT(platform::TextFile::writeBytes(aside, read(shown_) + "<p>" + token.toUtf8() + "</p>\n"));
+            RC_ASSERT(std::rename(QFile::encodeName(aside).constData(), QFile::encodeName(shown_).constData()) == 0);
+            savedByOthers_[shown_].insert(token);
+            break;
+        }
+        }
+    }
+
+    // What every file and the source window must hold now.
+    void check()
+    {
+        for (const QString& file : {a_, b_, c_}) {
+            const QString onDisk = QString::fromUtf8(read(file));
+            const QString name = QFileInfo(file).fileName();
+            for (const char* part : {" one", " two", " three"})
+                if (!onDisk.contains(word_[file] + QLatin1String(part)))
+                    RC_FAIL((name + QStringLiteral(" lost its own \"") + word_[file] + QLatin1String(part)
+                             + QStringLiteral("\": another text was written over it:\n") + onDisk)
+                                .toStdString());
+            for (const QString& other : {a_, b_, c_})
+                if (other != file && onDisk.contains(word_[other] + QStringLiteral(" one")))
+                    RC_FAIL((name + QStringLiteral(" holds the page of ") + QFileInfo(other).fileName() + ":\n"
+                             + onDisk)
+                                .toStdString());
+            for (const auto& [token, from] : windowTokens_)
+                if (from != file && onDisk.contains(token))
+                    RC_FAIL((name + QStringLiteral(" holds ") + token + QStringLiteral(", typed into ")
+                             + (from.isEmpty() ? QStringLiteral("another text") : QFileInfo(from).fileName())
+                             + QStringLiteral("'s code"))
+                                .toStdString());
+            for (const auto* kept : {&savedByPage_, &savedByOthers_})
+                if (const auto it = kept->find(file); it != kept->end())
+                    for (const QString& token : it->second)
+                        if (!onDisk.contains(token))
+                            RC_FAIL((name + QStringLiteral(" lost ") + token
+                                     + QStringLiteral(", saved into it before, unasked:\n") + onDisk)
+                                        .toStdString());
+        }
+        frmCodeEditor* editor = form_->codeEditor();
+        const QString windowText = editor->CE1->Text();
+        for (const auto& [token, from] : windowTokens_)
+            if (!windowText.contains(token) && !(!from.isEmpty() && read(from).contains(token.toUtf8())))
+                RC_FAIL(("the source window dropped " + token + " unasked").toStdString());
+    }
+
+private:
+    void open(const QString& path)
+    {
+        QSignalSpy complete(control_, &EditControl::DocumentComplete);
+        QString name = path;
+        form_->DHTMLLoad2(name);
+        while (control_->CurrentDocumentPath().value != QFileInfo(path).absoluteFilePath() || !complete.count())
+            ASSERT_TRUE(complete.wait(kWait));
+        shown_ = path;
+    }
+
+    static QByteArray read(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    bool fileHolds(const QString& file, const std::set<QString>& tokens) const
+    {
+        const QByteArray bytes = read(file);
+        for (const QString& token : tokens)
+            if (!bytes.contains(token.toUtf8()))
+                return false;
+        return true;
+    }
+
+    QString plainPage() { return realpage::evaluate(control_, QStringLiteral("window.__dhtml.serializePlain()")).toString(); }
+
+    void typeIntoPage(const QString& word)
+    {
+        // A click first, so that the page has the keyboard; then the caret at the start.
+        const QVariantList box =
+            realpage::evaluate(control_, QStringLiteral("(function(){var r=document.querySelector('#first')"
+                                                        ".getBoundingClientRect();return [r.left+3,r.top+r.height/2];})()"))
+                .toList();
+        RC_ASSERT(box.size() == 2);
+        QWidget* target = control_->edit()->view()->focusProxy();
+        QSignalSpy clicked(control_, &EditControl::onclick);
+        const qreal zoom = control_->edit()->view()->page()->zoomFactor();
+        for (int attempt = 0; attempt < 50 && clicked.isEmpty(); ++attempt) {
+            QTest::mouseClick(control_->edit()->view()->focusProxy(), Qt::LeftButton, Qt::NoModifier,
+                              QPoint(qRound(box[0].toDouble() * zoom), qRound(box[1].toDouble() * zoom)));
+            clicked.wait(200);
+        }
+        RC_ASSERT(!clicked.isEmpty());
+        realpage::select(control_, QStringLiteral("#first"), 0, 0);
+        target = control_->edit()->view()->focusProxy();
+        QTest::keyClicks(target, word + QLatin1Char(' '));
+        QSignalSpy changed(control_, &EditControl::DisplayChanged);
+        while (!plainPage().contains(word))
+            if (!changed.wait(kWait))
+                RC_FAIL("the typing did not reach the page");
+    }
+
+    // F4; the link to the third page followed in the preview; View > Source there.
+    void previewSource()
+    {
+        QAction* preview = form_->menuBar()->findChild<QAction*>(QStringLiteral("mnuViewQuarn"));
+        RC_ASSERT(preview != nullptr);
+        preview->trigger();
+        htmleditor::PreviewBrowser* browser = form_->frmBrowser();
+        if (!browser || !browser->window()->isVisible())
+            return; // the preview refused (a page the user did not save first)
+        auto* view = browser->window()->findChild<QWebEngineView*>();
+        RC_ASSERT(view != nullptr);
+        const auto showing = [view](const QString& path) {
+            // Local pages are served under the browser's own scheme, by their path.
+            const QString wanted = QFileInfo(path).absoluteFilePath();
+            return QTest::qWaitFor([&] { return view->url().path() == wanted && !view->page()->isLoading(); }, kWait);
+        };
+        if (!showing(form_->TempCopyPath))
+            RC_FAIL("the preview showed nothing");
+        testenv::runPageScript(view->page(), QStringLiteral("document.getElementById('next').click()"),
+                               QWebEngineScript::ApplicationWorld, kWait);
+        if (!showing(c_))
+            RC_FAIL("the preview did not follow the link");
+        const bool keeps = holdsTyping();
+        const qsizetype askedBefore = asked_.size();
+        frmCodeEditor* editor = form_->codeEditor();
+        // The source comes back later: the window has it once it took a new text (the
+        // window may hold the same page's file already, opened there).
+        const quint64 textBefore = editor->textGeneration();
+        browser->window()->findChild<QAction*>(QStringLiteral("mnuSrce"))->trigger();
+        const bool answered = QTest::qWaitFor(
+            [&] {
+                return keeps ? asked_.size() > askedBefore
+                             : editor->textGeneration() != textBefore
+                                   && editor->CE1->Text().contains(QStringLiteral("Gamma one"));
+            },
+            kWait);
+        if (!answered)
+            RC_FAIL("View > Source in the preview did nothing");
+        if (!keeps)
+            fillWindow(QString());
+    }
+
+    static void typeIntoSource(frmCodeEditor* editor, const QString& word)
+    {
+        const QString text = editor->CE1->Text();
+        static const QRegularExpression firstParagraph(QStringLiteral("<p[^>]*>"));
+        const QRegularExpressionMatch m = firstParagraph.match(text);
+        const qsizetype at = m.hasMatch() ? m.capturedEnd() : 0;
+        const int line = int(text.left(at).count(QLatin1Char('\n')));
+        const int column = int(at - (text.lastIndexOf(QLatin1Char('\n'), at - 1) + 1));
+        editor->CE1->setFocus();
+        editor->CE1->setCursorPosition(line, column);
+        QTest::keyClicks(editor->CE1, word + QLatin1Char(' '));
+        RC_ASSERT(editor->CE1->Text().contains(word));
+    }
+
+    // Whether the source window holds words typed into it that no file holds yet.
+    bool holdsTyping() const
+    {
+        const QString windowText = form_->codeEditor()->CE1->Text();
+        for (const auto& [token, from] : windowTokens_)
+            if (windowText.contains(token) && !(!from.isEmpty() && read(from).contains(token.toUtf8())))
+                return true;
+        return false;
+    }
+
+    // The window took its text anew, from `file`'s page.
+    void fillWindow(const QString& file) { windowFrom_ = file; forgetWindow(); }
+    // Words typed into the window that were written or dropped with the user's word are
+    // no longer looked for there.
+    void forgetWindow()
+    {
+        for (auto it = windowTokens_.begin(); it != windowTokens_.end();)
+            it = read(it->second).contains(it->first.toUtf8()) ? windowTokens_.erase(it) : std::next(it);
+    }
+
+    QTemporaryDir dir_;
+    Dialogs* dialogs_ = nullptr;
+    DhtmlEditControl* control_ = nullptr;
+    std::unique_ptr<MainForm> form_;
+    QString a_, b_, c_;
+    std::map<QString, QString> word_;
+    QString shown_;                        // the page in the main window
+    std::set<QString> pageTokens_;         // typed into that page since it was opened
+    QString windowFrom_;                   // the file whose page the source window's text is
+    std::map<QString, QString> windowTokens_; // typed into the source window: the file it belongs to
+    std::map<QString, std::set<QString>> savedByPage_;   // page words each file took by Save
+    std::map<QString, std::set<QString>> savedByOthers_; // other programs' words in each file
+    QStringList asked_;
+    std::pair<QString, QString> appendWhileAsked_; // the file and the words, until a question opens
+    int count_ = 0;
+};
+
+TEST(SourceWritingProperty, NoSequenceOfCommandsWritesTextOverAFileUnasked)
+{
+    testenv::checkSequences(10, [] {
+        const auto ops = *rc::gen::resize(
+            24, rc::gen::container<std::vector<Op>>(rc::gen::element(
+                    Op::TypeInPage, Op::ViewSource, Op::TypeInSource, Op::Save, Op::SourceSave, Op::SaveCode,
+                    Op::OpenOther, Op::MapElement, Op::DebugCode, Op::RestoreOld, Op::SourceOpen, Op::OtherAppends,
+                    Op::PreviewSource, Op::OtherAppendsWhileAsked, Op::OtherReplaces)));
+        SourceRun run;
+        for (const Op op : ops) {
+            run.apply(op);
+            run.check();
+        }
+    });
+}
+
+} // namespace
