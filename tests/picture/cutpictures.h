@@ -70,6 +70,13 @@ inline QList<PictureFile> wholePictureFiles()
             files.append({QStringLiteral("whole.gif"), f.readAll(), busyPicture().size()});
     }
     files.append({QStringLiteral("whole-rle.bmp"), runLengthBitmap(), QSize(8, 3)});
+    // Pictures as a Debian package ships them (sqlite3-doc, in the public domain).
+    for (const char* name : {"chw.jpg", "SQLite_big.gif", "fts5_formula2.png"}) {
+        QFile real(QStringLiteral(VELMORA_SOURCE_DIR "/tests/picture/fixtures/") + QLatin1String(name));
+        // A fixture missing stays in the table as an empty file that fails to read.
+        const QByteArray bytes = real.open(QIODevice::ReadOnly) ? real.readAll() : QByteArray();
+        files.append({QLatin1String(name), bytes, bytes.isEmpty() ? QSize(1, 1) : QImage::fromData(bytes).size()});
+    }
     return files;
 }
 
