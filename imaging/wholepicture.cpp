@@ -116,11 +116,18 @@ bool jpegCutShort(const uchar* d, qint64 n)
 // frame of many rows needs codes for every one of them: a file that stops before
 // its last row, or ends the picture there early, cannot fill the frame it claims
 // (a thousand bytes stating 16384 x 16384 pixels had the decoder fill a gigabyte
-// for nearly a minute from nothing) and is cut short.
-bool rleCutShort(const uchar* d, qint64 n, qint64 offset, qint64 height, bool fourBit)
+// for nearly a minute from nothing) and is cut short. Moves and row ends leave
+// the pixels they pass over unset, so they reach the last row in a few bytes: the
+// codes must also be able to fill the frame. A run of two bytes sets at most 255
+// pixels; a file that sets pixels so sparingly that it holds less than a byte
+// for every 4096 of its frame (a sixteenth of the most its runs could set) is
+// no picture but a frame stated from nothing, and is cut short too.
+bool rleCutShort(const uchar* d, qint64 n, qint64 offset, qint64 width, qint64 height, bool fourBit)
 {
+    constexpr qint64 kMostPixelsPerByte = 4096;
     qint64 pos = offset;
     qint64 rows = 0;
+    const auto hollow = [&] { return width > 0 && width * height / kMostPixelsPerByte > pos - offset; };
     while (pos + 2 <= n) {
         const uchar count = d[pos];
         const uchar code = d[pos + 1];
@@ -131,7 +138,7 @@ bool rleCutShort(const uchar* d, qint64 n, qint64 offset, qint64 height, bool fo
             ++rows;
         } else if (code == 1) {
             // The last row may end with the picture's own end code.
-            return rows < height - 1;
+            return rows < height - 1 || hollow();
         } else if (code == 2) {
             if (pos + 2 > n)
                 return true;
@@ -142,7 +149,7 @@ bool rleCutShort(const uchar* d, qint64 n, qint64 offset, qint64 height, bool fo
             pos += bytes + (bytes & 1);
         }
     }
-    return rows < height;
+    return rows < height || hollow();
 }
 
 // Uncompressed rows (and bit-field rows) have a known length; the rows the file
@@ -166,7 +173,7 @@ bool bmpCutShort(const uchar* d, qint64 n)
         bits = le16(d + 28);
         const quint32 compression = le32(d + 30);
         if (compression == 1 || compression == 2)
-            return height > 0 && rleCutShort(d, n, offset, height, compression == 2);
+            return height > 0 && rleCutShort(d, n, offset, width, height, compression == 2);
         if (compression != 0 && compression != 3 && compression != 6)
             return false;
     } else {

@@ -40,6 +40,8 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
@@ -199,6 +201,38 @@ private:
 };
 
 // Serves the page the control holds, and the files beside it (pictures, styles, frames).
+// A page may name a file of the disk by its full address (file:///…, or on the
+// host "localhost", which is this machine to the engine too). The engine would
+// wait for ever on a pipe so named, or read a device or a sparse file of
+// gigabytes without end: such a load is refused before the engine opens it.
+class DhtmlFileLoads : public QWebEngineUrlRequestInterceptor {
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override
+    {
+        QUrl url = info.requestUrl();
+        if (!url.isLocalFile())
+            return;
+        if (url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+            url.setHost(QString());
+        const QString path = url.toLocalFile();
+        const QFileInfo file(path);
+        if (file.isDir() || !file.exists())
+            return; // nothing there, or a folder: the engine finds no file itself
+        if (!TextFile::isRegularFileOrMissing(path)) {
+            info.block(true);
+            return;
+        }
+        const auto type = info.resourceType();
+        if (type == QWebEngineUrlRequestInfo::ResourceTypeMedia)
+            return;
+        const bool picture = type == QWebEngineUrlRequestInfo::ResourceTypeImage ||
+                             type == QWebEngineUrlRequestInfo::ResourceTypeFavicon;
+        if (file.size() > (picture ? TextFile::kShownPictureLimit : TextFile::kShownTextLimit))
+            info.block(true);
+    }
+};
+
 class DhtmlSchemeHandler : public QWebEngineUrlSchemeHandler {
 public:
     explicit DhtmlSchemeHandler(DhtmlEdit* edit) : QWebEngineUrlSchemeHandler(edit), edit_(edit) {}
@@ -279,6 +313,7 @@ DhtmlEdit::DhtmlEdit(QWidget* parent) : QWidget(parent)
     profile_ = new QWebEngineProfile(this); // off the record: nothing of the page stays on disk
     handler_ = new DhtmlSchemeHandler(this);
     profile_->installUrlSchemeHandler(kScheme, handler_);
+    profile_->setUrlRequestInterceptor(new DhtmlFileLoads(this));
 
     QWebEngineScript channelScript;
     channelScript.setName(QStringLiteral("qwebchannel"));

@@ -66,7 +66,7 @@ private:
         // A file the engine may not read or hold (a pipe, a device, a file of
         // gigabytes), however the window was sent to it: the window says why.
         if (file.isLocalFile()) {
-            const QString path = file.toLocalFile();
+            const QString path = LocalFilesInterceptor::localPath(file);
             const QString why =
                 LocalFilesInterceptor::refusal(path, QWebEngineUrlRequestInfo::ResourceTypeMainFrame);
             if (!why.isEmpty()) {
@@ -87,7 +87,7 @@ private:
                 return;
             }
         }
-        const bool scriptless = file.isLocalFile() && !runsScripts(file.toLocalFile());
+        const bool scriptless = file.isLocalFile() && !runsScripts(LocalFilesInterceptor::localPath(file));
         // Asked for again, a navigation is the window's own, which the engine
         // lets reach the web: a document without scripts that sends itself to
         // the web (a refresh of its own) goes nowhere, as a local page's

@@ -257,7 +257,7 @@ QString LocalFilesInterceptor::treeOf(const QUrl& page)
         return LocalFrames::treeRoot(page);
     if (!page.isLocalFile())
         return QString();
-    return realPath(QFileInfo(page.toLocalFile()).absolutePath());
+    return realPath(QFileInfo(localPath(page)).absolutePath());
 }
 
 bool LocalFilesInterceptor::inTree(const QString& path, const QString& root)
@@ -295,6 +295,15 @@ bool LocalFilesInterceptor::ofTree(const QString& path, const QString& root)
     static const QString shared = QStringLiteral("/usr/share/");
     return target.exists() && target.isFile() && target.filePath().startsWith(shared) &&
            target.permissions().testFlag(QFileDevice::ReadOther);
+}
+
+QString LocalFilesInterceptor::localPath(const QUrl& file)
+{
+    if (file.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0)
+        return file.toLocalFile();
+    QUrl here(file);
+    here.setHost(QString());
+    return here.toLocalFile();
 }
 
 QString LocalFilesInterceptor::refusal(const QString& path, Type type)
@@ -339,7 +348,7 @@ bool LocalFilesInterceptor::allows(const QUrl& request, const QUrl& page, Type t
     }
     if (!request.isLocalFile())
         return true;
-    const QString path = request.toLocalFile();
+    const QString path = localPath(request);
     // The page itself: whatever the user opens, typed, followed, refreshed or
     // reloaded, that the engine can read and hold.
     if (type == Type::ResourceTypeMainFrame)
@@ -393,7 +402,7 @@ void LocalFilesInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info)
     }
     // A local page of HTML shown whole goes to its tree's own origin.
     if (type == Type::ResourceTypeMainFrame && url.isLocalFile()) {
-        const QString path = url.toLocalFile();
+        const QString path = localPath(url);
         if (QFileInfo(path).isFile() && LocalDocuments::runsScripts(path)) {
             QUrl address = LocalFrames::treeAddress(path);
             address.setQuery(url.query(QUrl::FullyEncoded), QUrl::StrictMode);
@@ -406,7 +415,7 @@ void LocalFilesInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info)
     // first time it is asked for at one; reloads, links inside a frame and a
     // frame's own sounds get a new one.
     const bool mayMove = url.isLocalFile() || (LocalFrames::isFrameAddress(url) && !LocalFrames::isFresh(url));
-    const QString path = url.isLocalFile() ? url.toLocalFile() : LocalFrames::filePath(url);
+    const QString path = url.isLocalFile() ? localPath(url) : LocalFrames::filePath(url);
     if (mayMove && isShownApart(type, path)) {
         QUrl address = LocalFrames::newAddress(path, treeOf(info.firstPartyUrl()));
         address.setQuery(url.query());

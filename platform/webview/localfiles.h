@@ -23,6 +23,11 @@ public:
     [[nodiscard]] static bool allows(const QUrl& request, const QUrl& page,
                                      QWebEngineUrlRequestInfo::ResourceType type);
 
+    // The file a local address names as the engine reads it: the host
+    // "localhost" (in any case) names this machine, as no host does, where
+    // QUrl::toLocalFile makes a network share's name of it that no check finds.
+    [[nodiscard]] static QString localPath(const QUrl& file);
+
     // Why the local file at `path` may not be loaded for a load of `type`, or
     // empty when it may. A pipe, device or socket is never read (a pipe nobody
     // writes to would hold the engine's reader, and so the program, for ever; a

@@ -1,5 +1,7 @@
 #include "platform/webview/navigationrules.h"
 
+#include "platform/webview/localfiles.h"
+
 #include "platform/core/textfile.h"
 
 #include <QFileInfo>
@@ -44,7 +46,7 @@ QString localRefusal(const QUrl& url)
 {
     if (!url.isLocalFile())
         return QString();
-    const QString path = url.toLocalFile();
+    const QString path = LocalFilesInterceptor::localPath(url);
     const QFileInfo info(path);
     if (!info.exists() || info.isDir())
         return QString();

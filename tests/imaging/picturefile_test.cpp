@@ -351,7 +351,7 @@ TEST(PictureFile, APictureWhoseDataCannotFillItsFrameIsRefusedUndecoded)
         EXPECT_TRUE(imaging::readPictureBytes(hollow.bytes, &why).isNull());
         EXPECT_EQ(why, imaging::cutShortReason());
     }
-    EXPECT_EQ(picturetest::hollowPictureFiles().size(), 4);
+    EXPECT_EQ(picturetest::hollowPictureFiles().size(), 5);
 
     QImage plain(4000, 3000, QImage::Format_RGB32);
     plain.fill(qRgb(30, 160, 90));

@@ -70,6 +70,13 @@ inline QList<PictureFile> wholePictureFiles()
             files.append({QStringLiteral("whole.gif"), f.readAll(), busyPicture().size()});
     }
     files.append({QStringLiteral("whole-rle.bmp"), runLengthBitmap(), QSize(8, 3)});
+    // Pictures as a Debian package ships them (sqlite3-doc, in the public domain).
+    for (const char* name : {"chw.jpg", "SQLite_big.gif", "fts5_formula2.png"}) {
+        QFile real(QStringLiteral(VELMORA_SOURCE_DIR "/tests/picture/fixtures/") + QLatin1String(name));
+        // A fixture missing stays in the table as an empty file that fails to read.
+        const QByteArray bytes = real.open(QIODevice::ReadOnly) ? real.readAll() : QByteArray();
+        files.append({QLatin1String(name), bytes, bytes.isEmpty() ? QSize(1, 1) : QImage::fromData(bytes).size()});
+    }
     return files;
 }
 
@@ -128,6 +135,20 @@ inline QList<PictureFile> hollowPictureFiles()
                  le32(2835) + le32(2835) + le32(2) + le32(0);
         bytes += QByteArray::fromHex("00000000" "ff000000");
         files.append({QStringLiteral("hollow-rle.bmp"), bytes + runs, QSize(kSide, kSide)});
+    }
+    // A run-length BMP (8 bits) that reaches its last row by moves down, a few
+    // hundred bytes in all, and ends the picture there.
+    {
+        QByteArray runs = QByteArray::fromHex("ff01");
+        for (quint32 row = 0; row + 1 < kSide; row += 255)
+            runs += QByteArray::fromHex("000200") + char(qMin<quint32>(255, kSide - 1 - row));
+        runs += QByteArray::fromHex("ff01" "0000" "0001");
+        const quint32 offset = 14 + 40 + 8;
+        QByteArray bytes = "BM" + le32(offset + runs.size()) + le32(0) + le32(offset);
+        bytes += le32(40) + le32(kSide) + le32(kSide) + le16(1) + le16(8) + le32(1) + le32(runs.size()) +
+                 le32(2835) + le32(2835) + le32(2) + le32(0);
+        bytes += QByteArray::fromHex("00000000" "ff000000");
+        files.append({QStringLiteral("hollow-rle-moves.bmp"), bytes + runs, QSize(kSide, kSide)});
     }
     // A PNG whose compressed rows are a few dozen bytes.
     {

@@ -4,6 +4,7 @@
 #include "tests/support/familymemory.h"
 #include "tests/support/localfileprobe.h"
 #include "tests/support/pagescript.h"
+#include "tests/support/pipenavigation.h"
 #include "tests/support/slowdown.h"
 #include "tests/support/unwrittenpipe.h"
 
@@ -477,6 +478,34 @@ TEST_F(DhtmlEditTest, ANameThatIsNotARegularFileIsRefusedAtOnce)
             EXPECT_TRUE(r.description.contains(QStringLiteral("not a regular file"))) << r.description.toStdString();
             EXPECT_EQ(edit->CurrentDocumentPath(), QFileInfo(good).absoluteFilePath());
             EXPECT_TRUE(testenv::eventLoopTurns());
+        }
+    }
+    edit->setBrowseMode(false);
+}
+
+// A page that names a pipe by its full address, with or without the host
+// "localhost", as a picture, a style sheet and a frame: in either view the
+// engine never waits on the pipe, and the picture is done with at once.
+TEST_F(DhtmlEditTest, APageNamingAPipeByItsFullAddressLeavesNoReaderOnIt)
+{
+    testenv::UnwrittenPipe pipe(dir.filePath(QStringLiteral("pipe.png")));
+    ASSERT_TRUE(pipe.made());
+    const QString address = QUrl::fromLocalFile(pipe.path()).toString();
+    QString onHost = address;
+    onHost.replace(QStringLiteral("file:///"), QStringLiteral("file://localhost/"));
+    for (const QString& named : {address, onHost}) {
+        const QString page =
+            write(QStringLiteral("page.html"),
+                  QStringLiteral("<html><head><link rel=\"stylesheet\" href=\"%1\"></head><body><p>named</p>"
+                                 "<img src=\"%1\"><iframe src=\"%1\"></iframe></body></html>")
+                      .arg(named)
+                      .toUtf8());
+        for (const bool browse : {false, true}) {
+            SCOPED_TRACE((browse ? "browse " : "design ") + named.toStdString());
+            edit->setBrowseMode(browse);
+            loadAndWait(page);
+            EXPECT_TRUE(testenv::noReaderWaitsUntil(
+                pipe.path(), [&] { return evaluate(QStringLiteral("document.images[0].complete")).toBool(); }));
         }
     }
     edit->setBrowseMode(false);

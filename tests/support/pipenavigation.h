@@ -59,6 +59,11 @@ inline const PipeNavigation kPipeNavigations[] = {
     {"link", "<html><body><a id=\"go\" href=\"nav.html\">go</a></body></html>", "document.getElementById('go').click()",
      false},
     {"script", "<html><body><script>location.href = 'nav.html';</script></body></html>", nullptr, false},
+    // The same file named on the host "localhost", which the engine reads as this machine's.
+    {"script to localhost",
+     "<html><body><script>location.href = 'file://LocalHost' + location.pathname.replace(/[^/]*$/, 'nav.html');"
+     "</script></body></html>",
+     nullptr, false},
     {"reload after a swap", "<html><body>page</body></html>", nullptr, true},
 };
 
