@@ -187,9 +187,11 @@ frmMain::frmMain(Setup setup, QWidget* parent)
         // file then comes back whole. A part resumed with nothing kept of how the file
         // began tells the version from now on.
         if (!resumeMode_ || resumeRecords_.recordFor(targetFile_, downloadUrl_).empty())
-            resumeRecords_.remember(targetFile_, downloadUrl_, {sckDownload_.validator(), total, sckDownload_.weakTag()});
+            resumeRecords_.remember(targetFile_, downloadUrl_, {sckDownload_.validator(), total, sckDownload_.weakTag(),
+                                                                sckDownload_.modified()});
         // The file is open now: its other names (hard links made to it) are held too.
         targetLock_.holdFile();
+        partIsOurs_ = true;
         headerText_ += head + QStringLiteral("\r\n");
         TxtHeader->setText(headerText_);
         bytesReceived_ = resumeMode_ ? resumeOffset_ : 0;
@@ -679,9 +681,11 @@ void frmMain::StartDownload(const QString& target)
             return;
         if (answer == -1) {
             resumeMode_ = true;
+            partIsOurs_ = true;
             resumeOffset_ = resumeStart(QFileInfo(target).size());
         } else if (answer == 0) {
             resumeMode_ = false;
+            partIsOurs_ = false;
         } else if (PROBas::FileExists(target)) {
             message(kTitle, QStringLiteral("The file %1 cannot be replaced.").arg(target), int(platform::MsgIcon::Critical));
             return;
@@ -712,9 +716,10 @@ void frmMain::StartDownload(const QString& target)
 void frmMain::continueFromKept()
 {
     // Nothing kept (paused or dropped before the first byte): the download starts afresh,
-    // as a server may answer a range from the first byte with the whole file.
+    // as a server may answer a range from the first byte with the whole file. Nor is a
+    // file the user chose to overwrite continued before this download wrote into it.
     const QFileInfo kept(targetFile_);
-    resumeMode_ = kept.isFile() && kept.size() > 0;
+    resumeMode_ = partIsOurs_ && kept.isFile() && kept.size() > 0;
     resumeOffset_ = resumeMode_ ? resumeStart(kept.size()) : 0;
 }
 
@@ -733,6 +738,7 @@ bool frmMain::startHttp()
         job.ifRange = kept.validator;
         job.expectedTotal = kept.total;
         job.weakTag = kept.weakTag;
+        job.modified = kept.modified;
     }
     QString why;
     if (!sckDownload_.start(job, &why)) {
@@ -773,6 +779,7 @@ void frmMain::onHttpFinished(HttpDownload::Outcome outcome, const QString& text)
         if (answer == platform::MsgAnswer::Yes) {
             // A fresh download over the old file; the resume state of the other file goes.
             resumeMode_ = false;
+            partIsOurs_ = false;
             resumeOffset_ = 0;
             bytesReceived_ = 0;
             totalSize_ = 0;
@@ -921,6 +928,7 @@ void frmMain::StartFtpDownload()
             appendLog(name + QStringLiteral("\r\n"));
     });
     connect(job, &FtpDownloadJob::downloadProgress, this, [this](qint64 bytes) {
+        partIsOurs_ = true;
         bytesReceived_ = bytes;
         updateSpeed();
     });
@@ -939,6 +947,7 @@ void frmMain::StartFtpDownload()
             if (answer == platform::MsgAnswer::Yes) {
                 // A fresh download: its sizes and percentage start again.
                 resumeMode_ = false;
+                partIsOurs_ = false;
                 resumeOffset_ = 0;
                 bytesReceived_ = 0;
                 totalSize_ = 0;
@@ -1041,8 +1050,7 @@ void frmMain::cmdPause_Click()
         }
         picDownloadProgress->show();
         lblStatus->hide();
-        resumeOffset_ = resumeStart(QFileInfo(targetFile_).size());
-        resumeMode_ = true;
+        continueFromKept();
         StartFtpDownload();
     } else if (!sckDownload_.active()) {
         picDownloadProgress->show();

@@ -96,6 +96,11 @@ void FtpDownloadJob::run()
     }, Qt::DirectConnection);
     bool completed = false;
     bool gaveUp = false;
+    // Whether the target holds bytes a retry may continue: the part the job began from, or
+    // bytes a transfer of this job wrote. A file to be fetched afresh that no transfer has
+    // written into yet is still the old file, and is fetched afresh again.
+    bool ours = start > 0;
+    connect(&connection, &CFTPConnection::DownloadProgress, this, [&ours] { ours = true; }, Qt::DirectConnection);
 
     // A failure the class raises counts as a failure of its step.
     auto attempt = [](auto&& step) {
@@ -133,6 +138,7 @@ void FtpDownloadJob::run()
                     ask(PromptKind::NoResume, QStringLiteral("Server did not accept resuming."));
                     // The transfer from the first byte empties the file as it begins.
                     start = 0;
+                    ours = false;
                     continue;
                 }
                 if (halted())
@@ -145,13 +151,14 @@ void FtpDownloadJob::run()
                         break;
                     }
                     start = 0;
+                    ours = false;
                     break; // a fresh connection for the fresh download
                 }
                 if (!ask(PromptKind::Download, failureText(reply, connection.GetFtpErrorDescription())))
                     gaveUp = true;
                 // The retry goes on from the bytes that arrived, checking the last of them again.
                 const qint64 kept = QFileInfo::exists(setup_.targetFile) ? QFileInfo(setup_.targetFile).size() : 0;
-                start = ResumePoint::startOf(kept, setup_.rollbackOn, setup_.rollbackAmount);
+                start = ours ? ResumePoint::startOf(kept, setup_.rollbackOn, setup_.rollbackAmount) : 0;
                 // A connection the server closed cannot take the retry: reconnect.
                 if (!gaveUp)
                     break;

@@ -14,6 +14,7 @@ const QString kValidator = QStringLiteral(" Validator");
 const QString kTotal = QStringLiteral(" Total");
 const QString kTarget = QStringLiteral(" Target");
 const QString kWeakTag = QStringLiteral(" WeakTag");
+const QString kModified = QStringLiteral(" Modified");
 } // namespace
 
 qint64 ResumePoint::startOf(qint64 keptLength, bool rollbackOn, qint64 amount)
@@ -62,6 +63,10 @@ void ResumeRecords::remember(const QString& target, const QString& url, const Re
         store_.remove(kApp, kSection, key + kWeakTag);
     else
         store_.setValue(kApp, kSection, key + kWeakTag, record.weakTag);
+    if (record.modified.isEmpty())
+        store_.remove(kApp, kSection, key + kModified);
+    else
+        store_.setValue(kApp, kSection, key + kModified, record.modified);
 }
 
 ResumeRecord ResumeRecords::recordFor(const QString& target, const QString& url)
@@ -79,12 +84,13 @@ ResumeRecord ResumeRecords::recordFor(const QString& target, const QString& url)
     const qint64 total = store_.value(kApp, kSection, key + kTotal).toLongLong(&ok);
     r.total = ok && total >= 0 ? total : -1;
     r.weakTag = store_.value(kApp, kSection, key + kWeakTag);
+    r.modified = store_.value(kApp, kSection, key + kModified);
     return r;
 }
 
 void ResumeRecords::removeKeys(const QString& key)
 {
-    for (const QString& part : {kUrl, kValidator, kTotal, kTarget, kWeakTag})
+    for (const QString& part : {kUrl, kValidator, kTotal, kTarget, kWeakTag, kModified})
         if (store_.contains(kApp, kSection, key + part))
             store_.remove(kApp, kSection, key + part);
 }
