@@ -86,9 +86,10 @@ void FtpDownloadJob::run()
     QString stamp = setup_.expectedStamp;
     qint64 size = setup_.expectedSize;
     // What the server tells of a file begun here from its first byte holds for this job's
-    // own retries and for later runs.
+    // own retries and for later runs; so does what it tells when a part with nothing kept of
+    // how it began is continued: a later restart onto another time or length then asks.
     connect(&connection, &CFTPConnection::FileKnown, this, [this, &start, &stamp, &size](qint64 n, const QString& s) {
-        if (start != 0)
+        if (start != 0 && (!stamp.isEmpty() || size >= 0))
             return;
         stamp = s;
         size = n;

@@ -1,5 +1,6 @@
 #include "downloader/resumerecord.h"
 
+#include "downloader/targetlock.h"
 #include "platform/core/textfile.h"
 
 #include <QCryptographicHash>
@@ -34,8 +35,28 @@ QString hashOf(const QString& text)
 
 QString ResumeRecords::keyOf(const QString& target)
 {
-    // The path's hash: a key holds no separators or characters the settings file cannot keep.
+    // The file itself, however its path is spelled (a link to its folder, "..", a link to
+    // it): the same file resumed by another spelling finds how it began. Hashed, so a key
+    // holds no separators or characters the settings file cannot keep.
+    return hashOf(TargetLock::keyOf(target));
+}
+
+QString ResumeRecords::spelledKeyOf(const QString& target)
+{
     return hashOf(QFileInfo(target).absoluteFilePath());
+}
+
+void ResumeRecords::takeSpelledRecord(const QString& target)
+{
+    // A record an earlier version kept under the path as spelled moves to the file's own key.
+    const QString from = spelledKeyOf(target);
+    const QString to = keyOf(target);
+    if (from == to || store_.contains(kApp, kSection, to + kUrl) || !store_.contains(kApp, kSection, from + kUrl))
+        return;
+    for (const QString& part : {kUrl, kValidator, kTotal, kTarget, kWeakTag, kModified})
+        if (store_.contains(kApp, kSection, from + part))
+            store_.setValue(kApp, kSection, to + part, store_.value(kApp, kSection, from + part));
+    removeKeys(from);
 }
 
 void ResumeRecords::remember(const QString& target, const QString& url, const ResumeRecord& record)
@@ -71,6 +92,7 @@ void ResumeRecords::remember(const QString& target, const QString& url, const Re
 
 ResumeRecord ResumeRecords::recordFor(const QString& target, const QString& url)
 {
+    takeSpelledRecord(target);
     const QString key = keyOf(target);
     if (store_.value(kApp, kSection, key + kUrl) != hashOf(url))
         return {};
@@ -97,6 +119,7 @@ void ResumeRecords::removeKeys(const QString& key)
 
 void ResumeRecords::forget(const QString& target)
 {
+    removeKeys(spelledKeyOf(target));
     removeKeys(keyOf(target));
 }
 

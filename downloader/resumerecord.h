@@ -49,6 +49,9 @@ public:
 
 private:
     [[nodiscard]] static QString keyOf(const QString& target);
+    // The key an earlier version used: the path as spelled.
+    [[nodiscard]] static QString spelledKeyOf(const QString& target);
+    void takeSpelledRecord(const QString& target);
     void dropAbandonedBut(const QString& keep);
     void removeKeys(const QString& key);
     platform::SettingsStore store_;
