@@ -717,7 +717,7 @@ using namespace resumeseq;
 
 TEST_F(ResumeSequences, CompletedOnlyOverTheServersFile)
 {
-    testenv::checkSequences(25, [this] {
+    testenv::checkSequences(50, [this] {
         const bool ftp = *rc::gen::resize(100, rc::gen::arbitrary<bool>()).as("over FTP");
         const Style style = *rc::gen::resize(100, aStyle()).as("the server's first style");
         const auto actions = *rc::gen::resize(14, rc::gen::container<std::vector<Action>>(rc::gen::resize(100, anAction()))).as("actions");
