@@ -88,12 +88,15 @@ void FtpDownloadJob::run()
     // What the server tells of a file begun here from its first byte holds for this job's
     // own retries and for later runs; so does what it tells when a part with nothing kept of
     // how it began is continued: a later restart onto another time or length then asks.
-    connect(&connection, &CFTPConnection::FileKnown, this, [this, &start, &stamp, &size](qint64 n, const QString& s) {
+    // It is kept once the transfer writes: a file the transfer never reached still holds
+    // what it held, which this version of the server's file does not describe.
+    bool untold = false;
+    connect(&connection, &CFTPConnection::FileKnown, this, [&start, &stamp, &size, &untold](qint64 n, const QString& s) {
         if (start != 0 && (!stamp.isEmpty() || size >= 0))
             return;
         stamp = s;
         size = n;
-        emit fileKnown(n, s);
+        untold = true;
     }, Qt::DirectConnection);
     bool completed = false;
     bool gaveUp = false;
@@ -101,7 +104,12 @@ void FtpDownloadJob::run()
     // bytes a transfer of this job wrote. A file to be fetched afresh that no transfer has
     // written into yet is still the old file, and is fetched afresh again.
     bool ours = start > 0;
-    connect(&connection, &CFTPConnection::DownloadProgress, this, [&ours] { ours = true; }, Qt::DirectConnection);
+    connect(&connection, &CFTPConnection::DownloadProgress, this, [this, &ours, &untold, &stamp, &size] {
+        ours = true;
+        if (untold)
+            emit fileKnown(size, stamp);
+        untold = false;
+    }, Qt::DirectConnection);
 
     // A failure the class raises counts as a failure of its step.
     auto attempt = [](auto&& step) {

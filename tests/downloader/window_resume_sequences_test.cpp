@@ -146,13 +146,16 @@ rc::Gen<Style> aStyle()
     });
 }
 
-// Mostly served in full; else held, cut, refused, or a resume refused.
+// Served in full, held (for a Pause before the reply), cut, refused, or a resume refused.
 rc::Gen<Plan> aPlan()
 {
-    return rc::gen::map(rc::gen::tuple(rc::gen::inRange(0, 9), rc::gen::inRange(0, 1000), rc::gen::arbitrary<bool>()),
+    return rc::gen::map(rc::gen::tuple(rc::gen::inRange(0, 10), rc::gen::inRange(0, 1000), rc::gen::arbitrary<bool>()),
                         [](const std::tuple<int, int, bool>& t) {
+                            static const Plan::Kind kinds[] = {Plan::Serve, Plan::Serve, Plan::Serve, Plan::Hold, Plan::Hold,
+                                                               Plan::Cut, Plan::Cut, Plan::Refuse, Plan::Refuse,
+                                                               Plan::RefuseResume};
                             Plan p;
-                            p.kind = static_cast<Plan::Kind>(qMax(0, std::get<0>(t) - 4));
+                            p.kind = kinds[std::get<0>(t)];
                             p.permille = std::get<1>(t);
                             p.other = std::get<2>(t);
                             return p;
@@ -213,7 +216,7 @@ rc::Gen<Action> anAction()
         return a;
     });
     return rc::gen::weightedOneOf<Action>({{6, download},
-                                           {3, simple(Action::Pause)},
+                                           {4, simple(Action::Pause)},
                                            {3, resume},
                                            {1, simple(Action::Stop)},
                                            {1, simple(Action::Reopen)},
@@ -490,20 +493,13 @@ private:
                 QTcpSocket* d = st.dataSocket;
                 st.dataSocket = nullptr;
                 d->write(bytes);
-                d->flush();
-                if (cut) {
-                    // Lost on the way: a reset, nothing said on the control connection.
-                    const linger hard{1, 0};
-                    setsockopt(static_cast<int>(d->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
-                    d->abort();
-                    return;
-                }
                 d->disconnectFromHost();
+                // A cut transfer ends early, and the server says it was aborted.
                 QPointer<QTcpSocket> control = c;
                 auto said = std::make_shared<bool>(false);
-                auto say = [control, said] {
+                auto say = [control, said, cut] {
                     if (control && !*said)
-                        control->write("226 sent\r\n");
+                        control->write(cut ? "426 Connection closed; transfer aborted.\r\n" : "226 sent\r\n");
                     *said = true;
                 };
                 if (d->state() == QAbstractSocket::UnconnectedState)
