@@ -62,6 +62,7 @@ struct Action {
     bool viaLink = false;   // Download: the folder spelled through a link to it
     int retries = 0;        // prompts after a lost connection answered Retry during this action
     bool wholeAgain = true; // "Download the whole file again?" answered Yes
+    bool pauseFirst = false; // Download: the server holds its reply until the user has paused
     int at = 0;             // Replace: where the changed bytes start; PlantPart: its length (per mille)
     int delta = 0;          // Replace: bytes added (or taken off) at the end
     Style style;
@@ -92,7 +93,8 @@ void showValue(const Action& a, std::ostream& os)
         os << "Download(" << (a.overwrite ? "Overwrite" : "Resume") << (a.viaLink ? ", via linkdir" : ", realdir")
            << ", server: ";
         showPlan(a.plan, os);
-        os << ", retries " << a.retries << (a.wholeAgain ? ", whole again: yes" : ", whole again: no") << ")";
+        os << ", retries " << a.retries << (a.wholeAgain ? ", whole again: yes" : ", whole again: no")
+           << (a.pauseFirst ? ", paused before the reply" : "") << ")";
         return;
     case Action::Pause:
         os << "Pause";
@@ -177,6 +179,27 @@ rc::Gen<Action> anAction()
                                      a.plan = std::get<4>(t);
                                      return a;
                                  });
+    // Pausing while the server still holds its first reply: nothing of this download is in
+    // the file yet, whatever it held before.
+    auto pausedEarly = rc::gen::map(download, [](Action a) {
+        a.pauseFirst = true;
+        a.plan.kind = Plan::Hold;
+        return a;
+    });
+    // A server naming both validators in whole replies, dropping one of them in parts and
+    // sending parts whatever If-Range says.
+    auto forgetful = rc::gen::map(rc::gen::tuple(arbitrary<bool>(), arbitrary<bool>(), arbitrary<bool>()),
+                                  [](const std::tuple<bool, bool, bool>& t) {
+                                      Action a;
+                                      a.kind = Action::SetStyle;
+                                      a.style.tag = std::get<0>(t) ? 1 : 2;
+                                      a.style.date = true;
+                                      a.style.partTag = std::get<1>(t);
+                                      a.style.partDate = !std::get<1>(t);
+                                      a.style.honourIfRange = false;
+                                      a.style.partLength = std::get<2>(t);
+                                      return a;
+                                  });
     auto plant = rc::gen::map(inRange(1, 1000), [](int at) {
         Action a;
         a.kind = Action::PlantPart;
@@ -223,6 +246,8 @@ rc::Gen<Action> anAction()
                                            {1, simple(Action::AnotherWindow)},
                                            {3, replace},
                                            {2, style},
+                                           {2, pausedEarly},
+                                           {1, forgetful},
                                            {1, queue},
                                            {1, plant}});
 }
@@ -643,6 +668,9 @@ struct Sequence {
             w->chooseTarget = [file](const QString&, const QString&) { return std::optional<QString>(file); };
             w->findChild<QLineEdit*>(QStringLiteral("txtURL"))->setText(ftp ? ftpServer->url() : http->url());
             button(w, "cmdDownload")->click();
+            if (a.pauseFirst && waitFor([this, w] { return world.holding || !w->transferRunning(); }) && world.holding
+                && button(w, "cmdPause")->isEnabled())
+                button(w, "cmdPause")->click();
             break;
         }
         case Action::Pause:
