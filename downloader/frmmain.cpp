@@ -675,6 +675,10 @@ void frmMain::StartDownload(const QString& target)
         message(kTitle, bad, int(platform::MsgIcon::Critical));
         return;
     }
+    // A new download holds nothing of its own until the user chooses to resume the file
+    // there or it writes, whatever the last download of this window wrote.
+    resumeMode_ = false;
+    partIsOurs_ = false;
     if (PROBas::FileExists(target)) {
         const int answer = askExisting ? askExisting(target) : -2;
         if (answer == -2)

@@ -3075,3 +3075,51 @@ TEST_F(DownloaderWindow, OverwriteThenPauseBeforeTheReplyNeverContinuesTheOldFil
         w->close();
     }
 }
+
+// A download into a file that is not there yet starts with nothing of its own, whatever
+// the window's last download wrote: a file another program put there while the user held
+// the download paused before any reply is fetched anew, not continued.
+TEST_F(DownloaderWindow, AFileThatAppearsWhileANewDownloadIsPausedIsNotContinued)
+{
+    const QByteArray body = peers::patternBytes(200000, 93);
+    const QByteArray other = peers::patternBytes(100000, 94) + body.mid(100000);
+    bool held = false;
+    peers::ScriptedServer http(
+        [&](const QByteArray& request) -> QByteArray {
+            if (held)
+                return {};
+            const qsizetype at = request.indexOf("Range: bytes=");
+            if (at >= 0) {
+                const qint64 from = request.mid(at + 13, request.indexOf('-', at) - at - 13).toLongLong();
+                return "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + QByteArray::number(from) + "-"
+                    + QByteArray::number(body.size() - 1) + "/" + QByteArray::number(body.size())
+                    + "\r\nContent-Length: " + QByteArray::number(body.size() - from) + "\r\n\r\n" + body.mid(from);
+            }
+            return "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+        },
+        /*keepOpen=*/true);
+    frmMain* w = open({});
+    QSignalSpy ended(w, &frmMain::transferEnded);
+    // The window's last download wrote its own file whole.
+    startDownload(w, http.url("/first.bin"), files.filePath("first.bin"));
+    ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }));
+    ASSERT_EQ(ended[0][0].toString(), "completed");
+    ended.clear();
+
+    held = true;
+    const QString target = files.filePath("second.bin");
+    ASSERT_FALSE(QFileInfo::exists(target));
+    startDownload(w, http.url("/second.bin"), target);
+    ASSERT_TRUE(waitFor([&] { return http.requests.size() == 2; }));
+    child<QPushButton>(w, "cmdPause")->click();
+    ASSERT_TRUE(waitFor([&] { return !w->transferRunning(); }));
+    ASSERT_TRUE(peers::writeFile(target, other)); // another program's file of the same length
+
+    held = false;
+    http.setKeepOpen(false);
+    child<QPushButton>(w, "cmdPause")->click(); // Resume
+    ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }));
+    EXPECT_EQ(ended[0][0].toString(), "completed") << log(w).toStdString();
+    EXPECT_TRUE(peers::readFile(target) == body);
+    EXPECT_FALSE(http.requests.last().contains("Range:")) << http.requests.last().toStdString();
+}
