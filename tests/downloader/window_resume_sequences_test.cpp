@@ -62,7 +62,7 @@ struct Action {
     bool viaLink = false;   // Download: the folder spelled through a link to it
     int retries = 0;        // prompts after a lost connection answered Retry during this action
     bool wholeAgain = true; // "Download the whole file again?" answered Yes
-    bool pauseFirst = false; // Download: the server holds its reply until the user has paused
+    bool pauseFirst = false; // Download: the server holds its reply until the user has paused, then Resume
     int at = 0;             // Replace: where the changed bytes start; PlantPart: its length (per mille)
     int delta = 0;          // Replace: bytes added (or taken off) at the end
     Style style;
@@ -94,7 +94,7 @@ void showValue(const Action& a, std::ostream& os)
            << ", server: ";
         showPlan(a.plan, os);
         os << ", retries " << a.retries << (a.wholeAgain ? ", whole again: yes" : ", whole again: no")
-           << (a.pauseFirst ? ", paused before the reply" : "") << ")";
+           << (a.pauseFirst ? ", paused before the reply, then Resume" : "") << ")";
         return;
     case Action::Pause:
         os << "Pause";
@@ -179,8 +179,8 @@ rc::Gen<Action> anAction()
                                      a.plan = std::get<4>(t);
                                      return a;
                                  });
-    // Pausing while the server still holds its first reply: nothing of this download is in
-    // the file yet, whatever it held before.
+    // Pausing while the server still holds its first reply, then resuming: nothing of this
+    // download is in the file yet, whatever it held before.
     auto pausedEarly = rc::gen::map(download, [](Action a) {
         a.pauseFirst = true;
         a.plan.kind = Plan::Hold;
@@ -246,8 +246,8 @@ rc::Gen<Action> anAction()
                                            {1, simple(Action::AnotherWindow)},
                                            {3, replace},
                                            {2, style},
-                                           {2, pausedEarly},
-                                           {1, forgetful},
+                                           {3, pausedEarly},
+                                           {2, forgetful},
                                            {1, queue},
                                            {1, plant}});
 }
@@ -669,8 +669,13 @@ struct Sequence {
             w->findChild<QLineEdit*>(QStringLiteral("txtURL"))->setText(ftp ? ftpServer->url() : http->url());
             button(w, "cmdDownload")->click();
             if (a.pauseFirst && waitFor([this, w] { return world.holding || !w->transferRunning(); }) && world.holding
-                && button(w, "cmdPause")->isEnabled())
+                && button(w, "cmdPause")->isEnabled()) {
                 button(w, "cmdPause")->click();
+                if (!settle())
+                    return;
+                if (button(w, "cmdPause")->isEnabled() && button(w, "cmdPause")->text() == QLatin1String("&Resume"))
+                    button(w, "cmdPause")->click();
+            }
             break;
         }
         case Action::Pause:
