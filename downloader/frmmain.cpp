@@ -188,9 +188,11 @@ frmMain::frmMain(Setup setup, QWidget* parent)
         // file then comes back whole. A part resumed with nothing kept of how the file
         // began tells the version from now on.
         if (!resumeMode_ || resumeRecords_.recordFor(targetFile_, downloadUrl_).empty())
-            resumeRecords_.remember(targetFile_, downloadUrl_, {sckDownload_.validator(), total, sckDownload_.weakTag()});
+            resumeRecords_.remember(targetFile_, downloadUrl_, {sckDownload_.validator(), total, sckDownload_.weakTag(),
+                                                                sckDownload_.modified()});
         // The file is open now: its other names (hard links made to it) are held too.
         targetLock_.holdFile();
+        partIsOurs_ = true;
         headerText_ += head + QStringLiteral("\r\n");
         TxtHeader->setText(headerText_);
         bytesReceived_ = resumeMode_ ? resumeOffset_ : 0;
@@ -674,15 +676,21 @@ void frmMain::StartDownload(const QString& target)
         message(kTitle, bad, int(platform::MsgIcon::Critical));
         return;
     }
+    // A new download holds nothing of its own until the user chooses to resume the file
+    // there or it writes, whatever the last download of this window wrote.
+    resumeMode_ = false;
+    partIsOurs_ = false;
     if (PROBas::FileExists(target)) {
         const int answer = askExisting ? askExisting(target) : -2;
         if (answer == -2)
             return;
         if (answer == -1) {
             resumeMode_ = true;
+            partIsOurs_ = true;
             resumeOffset_ = resumeStart(QFileInfo(target).size());
         } else if (answer == 0) {
             resumeMode_ = false;
+            partIsOurs_ = false;
         } else if (PROBas::FileExists(target)) {
             message(kTitle, QStringLiteral("The file %1 cannot be replaced.").arg(target), int(platform::MsgIcon::Critical));
             return;
@@ -714,9 +722,12 @@ void frmMain::StartDownload(const QString& target)
 void frmMain::continueFromKept()
 {
     // Nothing kept (paused or dropped before the first byte): the download starts afresh,
-    // as a server may answer a range from the first byte with the whole file.
+    // as a server may answer a range from the first byte with the whole file. Nor is a
+    // file the user chose to overwrite continued before this download wrote into it: only
+    // the new file beside it (which holds nothing but this download's bytes) or a file
+    // this download wrote is.
     const qint64 kept = keptLength();
-    resumeMode_ = kept > 0;
+    resumeMode_ = kept > 0 && (part_ != nullptr || partIsOurs_);
     resumeOffset_ = resumeMode_ ? resumeStart(kept) : 0;
 }
 
@@ -751,6 +762,7 @@ bool frmMain::startHttp()
         job.ifRange = kept.validator;
         job.expectedTotal = kept.total;
         job.weakTag = kept.weakTag;
+        job.modified = kept.modified;
     }
     QString why;
     if (!sckDownload_.start(job, &why)) {
@@ -791,6 +803,7 @@ void frmMain::onHttpFinished(HttpDownload::Outcome outcome, const QString& text)
         if (answer == platform::MsgAnswer::Yes) {
             // A fresh download over the old file; the resume state of the other file goes.
             resumeMode_ = false;
+            partIsOurs_ = false;
             resumeOffset_ = 0;
             bytesReceived_ = 0;
             totalSize_ = 0;
@@ -943,6 +956,7 @@ void frmMain::StartFtpDownload()
             appendLog(name + QStringLiteral("\r\n"));
     });
     connect(job, &FtpDownloadJob::downloadProgress, this, [this](qint64 bytes) {
+        partIsOurs_ = true;
         bytesReceived_ = bytes;
         updateSpeed();
     });
@@ -961,6 +975,7 @@ void frmMain::StartFtpDownload()
             if (answer == platform::MsgAnswer::Yes) {
                 // A fresh download: its sizes and percentage start again.
                 resumeMode_ = false;
+                partIsOurs_ = false;
                 resumeOffset_ = 0;
                 bytesReceived_ = 0;
                 totalSize_ = 0;
@@ -1063,8 +1078,7 @@ void frmMain::cmdPause_Click()
         }
         picDownloadProgress->show();
         lblStatus->hide();
-        resumeOffset_ = resumeStart(keptLength());
-        resumeMode_ = true;
+        continueFromKept();
         StartFtpDownload();
     } else if (!sckDownload_.active()) {
         picDownloadProgress->show();

@@ -228,6 +228,10 @@ private:
     // Download state of this window.
     QString downloadHost_, downloadPort_, downloadUrl_, targetFile_, remoteFileName_, headerText_;
     bool useProxy_ = false, resumeMode_ = false, proxyFtp_ = false;
+    // What the target holds may be continued: this download wrote it, or the user chose to
+    // resume the part that was there. After Overwrite the old bytes are never continued,
+    // only fetched again, until this download has begun writing the file.
+    bool partIsOurs_ = false;
     bool ftpMode_ = false, ftpPaused_ = false, ftpCompleted_ = false;
     qint64 resumeOffset_ = 0, bytesReceived_ = 0, totalSize_ = 0;
     int elapsedSeconds_ = 0, elapsedMinutes_ = 0, elapsedHours_ = 0;

@@ -87,16 +87,30 @@ void FtpDownloadJob::run()
     QString stamp = setup_.expectedStamp;
     qint64 size = setup_.expectedSize;
     // What the server tells of a file begun here from its first byte holds for this job's
-    // own retries and for later runs.
-    connect(&connection, &CFTPConnection::FileKnown, this, [this, &start, &stamp, &size](qint64 n, const QString& s) {
-        if (start != 0)
+    // own retries and for later runs; so does what it tells when a part with nothing kept of
+    // how it began is continued: a later restart onto another time or length then asks.
+    // It is kept once the transfer writes: a file the transfer never reached still holds
+    // what it held, which this version of the server's file does not describe.
+    bool untold = false;
+    connect(&connection, &CFTPConnection::FileKnown, this, [&start, &stamp, &size, &untold](qint64 n, const QString& s) {
+        if (start != 0 && (!stamp.isEmpty() || size >= 0))
             return;
         stamp = s;
         size = n;
-        emit fileKnown(n, s);
+        untold = true;
     }, Qt::DirectConnection);
     bool completed = false;
     bool gaveUp = false;
+    // Whether the target holds bytes a retry may continue: the part the job began from, or
+    // bytes a transfer of this job wrote. A file to be fetched afresh that no transfer has
+    // written into yet is still the old file, and is fetched afresh again.
+    bool ours = start > 0;
+    connect(&connection, &CFTPConnection::DownloadProgress, this, [this, &ours, &untold, &stamp, &size] {
+        ours = true;
+        if (untold)
+            emit fileKnown(size, stamp);
+        untold = false;
+    }, Qt::DirectConnection);
 
     // A failure the class raises counts as a failure of its step.
     auto attempt = [](auto&& step) {
@@ -134,6 +148,7 @@ void FtpDownloadJob::run()
                     ask(PromptKind::NoResume, QStringLiteral("Server did not accept resuming."));
                     // The transfer from the first byte empties the file as it begins.
                     start = 0;
+                    ours = false;
                     continue;
                 }
                 if (halted())
@@ -146,6 +161,7 @@ void FtpDownloadJob::run()
                         break;
                     }
                     start = 0;
+                    ours = false;
                     break; // a fresh connection for the fresh download
                 }
                 if (!ask(PromptKind::Download, failureText(reply, connection.GetFtpErrorDescription())))
@@ -153,7 +169,7 @@ void FtpDownloadJob::run()
                 // The retry goes on from the bytes that arrived, checking the last of them again.
                 const qint64 kept = setup_.part ? std::max<qint64>(setup_.part->size(), 0)
                                     : QFileInfo::exists(setup_.targetFile) ? QFileInfo(setup_.targetFile).size() : 0;
-                start = ResumePoint::startOf(kept, setup_.rollbackOn, setup_.rollbackAmount);
+                start = ours ? ResumePoint::startOf(kept, setup_.rollbackOn, setup_.rollbackAmount) : 0;
                 // A connection the server closed cannot take the retry: reconnect.
                 if (!gaveUp)
                     break;

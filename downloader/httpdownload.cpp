@@ -45,6 +45,7 @@ bool HttpDownload::start(const Job& job, QString* why)
     totalFromRecord_ = false;
     validator_.clear();
     weakTag_.clear();
+    modified_.clear();
     position_ = job.resume ? job.resumeOffset : 0;
     if (!job.resume)
         localSize_ = -1;
@@ -260,7 +261,8 @@ void HttpDownload::handleBytes(const QByteArray& bytes)
         return;
     const HttpVerdict verdict =
         judgeReply(reply_, {job_.resume, job_.resumeOffset, localSize_, job_.resume ? job_.ifRange : QString(),
-                            job_.resume ? job_.expectedTotal : -1, job_.resume ? job_.weakTag : QString()});
+                            job_.resume ? job_.expectedTotal : -1, job_.resume ? job_.weakTag : QString(),
+                            job_.resume ? job_.modified : QString()});
     switch (verdict.kind) {
     case HttpVerdict::Write:
         break;
@@ -284,6 +286,7 @@ void HttpDownload::handleBytes(const QByteArray& bytes)
     totalFromRecord_ = verdict.lengthFromRecord;
     validator_ = job_.resume && !job_.ifRange.isEmpty() ? job_.ifRange : replyValidator(reply_);
     weakTag_ = job_.resume && !job_.weakTag.isEmpty() ? job_.weakTag : replyWeakTag(reply_);
+    modified_ = job_.resume && !job_.modified.isEmpty() ? job_.modified : replyModified(reply_);
     // A whole file replaces what was there; a part continues the file from its offset.
     QString reason;
     // An earlier file that a whole download overwrites is replaced only once the

@@ -39,6 +39,7 @@ public:
         QString ifRange;      // validator of the reply that began the file (resume only)
         qint64 expectedTotal = -1; // the whole length that reply announced (resume only); -1 = none
         QString weakTag;      // that reply's weak ETag (resume only): never sent, compared with the reply's
+        QString modified;     // that reply's Last-Modified (resume only): compared with the reply's
         // The new file beside an earlier one that a whole download replaces once it is whole,
         // kept by the window across pauses and retries: written from its start, or continued
         // from the offset on a resume. None: an earlier file gets a new file of the download's own.
@@ -77,6 +78,8 @@ public:
     [[nodiscard]] QString validator() const { return validator_; }
     // The reply's weak ETag, to tell another version when the file is resumed later.
     [[nodiscard]] QString weakTag() const { return weakTag_; }
+    // The reply's Last-Modified date, kept beside its tag.
+    [[nodiscard]] QString modified() const { return modified_; }
 
 signals:
     void requestWritten(const QByteArray& request);
@@ -110,6 +113,7 @@ private:
     QByteArray buffer_;
     QString validator_;
     QString weakTag_;
+    QString modified_;
     qint64 localSize_ = -1;
     QFile file_;
     // The new file that replaces an earlier one only once the download is whole.

@@ -253,6 +253,24 @@ bool namesKeptVersion(const HttpReplyReader& reply, const QString& kept)
     return !kept.isEmpty() && !field.isEmpty() && anotherVersion(reply, kept).isEmpty();
 }
 
+// The reason a part cannot continue the file begun, when it leaves out a validator kept
+// (an entity tag, a date); else empty text.
+QString unconfirmed(const HttpReplyReader& reply, const HttpResume& resume)
+{
+    const bool tagKept = resume.validator.startsWith(QLatin1Char('"')) || !resume.weakTag.isEmpty();
+    const bool dateKept = !resume.modified.isEmpty() || (!resume.validator.isEmpty() && !resume.validator.startsWith(QLatin1Char('"')));
+    QStringList missing;
+    if (tagKept && reply.field(QStringLiteral("ETag")).isEmpty())
+        missing << QStringLiteral("its version (ETag)");
+    if (dateKept && reply.field(QStringLiteral("Last-Modified")).isEmpty())
+        missing << QStringLiteral("its date (Last-Modified)");
+    if (missing.isEmpty())
+        return {};
+    return QStringLiteral("The file on the server may have changed: its part no longer names %1, so it cannot be told to "
+                          "continue the file begun here.")
+        .arg(missing.join(QStringLiteral(" or ")));
+}
+
 QString anotherLength(qint64 total, qint64 expected)
 {
     return QStringLiteral("The file on the server has changed: it is now %1 bytes long, it was %2 bytes long when "
@@ -280,6 +298,12 @@ QString replyValidator(const HttpReplyReader& reply)
     const QString tag = reply.field(QStringLiteral("ETag"));
     if (isStrongTag(tag))
         return tag;
+    const QString date = reply.field(QStringLiteral("Last-Modified"));
+    return date.size() <= 128 ? date : QString();
+}
+
+QString replyModified(const HttpReplyReader& reply)
+{
     const QString date = reply.field(QStringLiteral("Last-Modified"));
     return date.size() <= 128 ? date : QString();
 }
@@ -320,7 +344,16 @@ HttpVerdict judgeReply(const HttpReplyReader& reply, const HttpResume& resume)
             v.message = QStringLiteral("The server sent part of the file although the whole file was asked for (206).");
             return v;
         }
-        const qint64 total = reply.rangeTotal();
+        // A range of unknown whole length ("bytes a-b/*") still names its last byte: the
+        // part ends right after it, and the file is as long as that as far as is known.
+        const qint64 end = reply.rangeEnd();
+        const qint64 total = reply.rangeTotal() >= 0 ? reply.rangeTotal() : (end >= start ? end + 1 : -1);
+        if ((length >= 0 && end >= start && start + length != end + 1) || (end >= 0 && total >= 0 && end >= total)) {
+            v.message = QStringLiteral("The server's Content-Range (%1) does not agree with its Content-Length (%2).")
+                            .arg(reply.field(QStringLiteral("Content-Range")).left(80))
+                            .arg(length);
+            return v;
+        }
         if (total >= 0 && length >= 0 && start + length > total) {
             v.message = QStringLiteral("The server's Content-Range (%1) does not hold its %2 bytes.")
                             .arg(reply.field(QStringLiteral("Content-Range")).left(80))
@@ -328,9 +361,16 @@ HttpVerdict judgeReply(const HttpReplyReader& reply, const HttpResume& resume)
             return v;
         }
         if (resume.resume) {
+            // Every validator the file was begun under must be confirmed by the part: each
+            // one named again and alike. A server that ignores If-Range still names its
+            // present version; one that names none of a kind kept cannot vouch for the bytes.
             QString why = anotherVersion(reply, resume.validator);
+            if (why.isEmpty() && !resume.modified.isEmpty())
+                why = anotherVersion(reply, resume.modified);
             if (why.isEmpty())
                 why = anotherWeakVersion(reply, resume.weakTag);
+            if (why.isEmpty())
+                why = unconfirmed(reply, resume);
             if (!why.isEmpty()) {
                 v.kind = HttpVerdict::Changed;
                 v.message = why;
@@ -339,8 +379,7 @@ HttpVerdict judgeReply(const HttpReplyReader& reply, const HttpResume& resume)
             // A length other than the one announced when the file was begun: another file,
             // whatever the bytes fetched again say. A part of no stated whole length ends
             // where its range or its Content-Length says.
-            const qint64 end = reply.rangeEnd();
-            const qint64 whole = total >= 0 ? total : (length >= 0 ? start + length : (end >= start ? end + 1 : -1));
+            const qint64 whole = total >= 0 ? total : (length >= 0 ? start + length : -1);
             if (resume.expectedTotal >= 0 && whole >= 0 && whole != resume.expectedTotal) {
                 v.kind = HttpVerdict::Changed;
                 v.message = anotherLength(whole, resume.expectedTotal);
@@ -366,6 +405,11 @@ HttpVerdict judgeReply(const HttpReplyReader& reply, const HttpResume& resume)
             // close, however early, would pass for the end of the file.
             v.totalSize = resume.expectedTotal;
             v.lengthFromRecord = true;
+        } else {
+            // Nothing says where the part ends: no close could be told from a cut.
+            v.kind = HttpVerdict::BadReply;
+            v.message = QStringLiteral("The server's part (%1) says neither its length nor where it ends.")
+                            .arg(reply.field(QStringLiteral("Content-Range")).left(80));
         }
         return v;
     }

@@ -69,6 +69,9 @@ struct HttpResume {
     // Its weak ETag (W/"..."; empty: none). No range may rest on it, so it is never sent,
     // but a part or a whole file naming another tag is another version of the file.
     QString weakTag{};
+    // Its Last-Modified date (empty: none). A part naming another date is another version,
+    // whatever tag went in If-Range.
+    QString modified{};
 };
 [[nodiscard]] HttpVerdict judgeReply(const HttpReplyReader& reply, const HttpResume& resume);
 // The reply's validator for a later If-Range: a strong ETag, else Last-Modified, else empty.
@@ -76,3 +79,5 @@ struct HttpResume {
 // The reply's ETag when it is no strong one (W/"...", or spelled otherwise), kept to tell a
 // later part of another version; else empty.
 [[nodiscard]] QString replyWeakTag(const HttpReplyReader& reply);
+// The reply's Last-Modified date, kept beside its tag; else empty.
+[[nodiscard]] QString replyModified(const HttpReplyReader& reply);

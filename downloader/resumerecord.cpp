@@ -1,5 +1,6 @@
 #include "downloader/resumerecord.h"
 
+#include "downloader/targetlock.h"
 #include "platform/core/textfile.h"
 
 #include <QCryptographicHash>
@@ -14,6 +15,7 @@ const QString kValidator = QStringLiteral(" Validator");
 const QString kTotal = QStringLiteral(" Total");
 const QString kTarget = QStringLiteral(" Target");
 const QString kWeakTag = QStringLiteral(" WeakTag");
+const QString kModified = QStringLiteral(" Modified");
 } // namespace
 
 qint64 ResumePoint::startOf(qint64 keptLength, bool rollbackOn, qint64 amount)
@@ -33,8 +35,28 @@ QString hashOf(const QString& text)
 
 QString ResumeRecords::keyOf(const QString& target)
 {
-    // The path's hash: a key holds no separators or characters the settings file cannot keep.
+    // The file itself, however its path is spelled (a link to its folder, "..", a link to
+    // it): the same file resumed by another spelling finds how it began. Hashed, so a key
+    // holds no separators or characters the settings file cannot keep.
+    return hashOf(TargetLock::keyOf(target));
+}
+
+QString ResumeRecords::spelledKeyOf(const QString& target)
+{
     return hashOf(QFileInfo(target).absoluteFilePath());
+}
+
+void ResumeRecords::takeSpelledRecord(const QString& target)
+{
+    // A record an earlier version kept under the path as spelled moves to the file's own key.
+    const QString from = spelledKeyOf(target);
+    const QString to = keyOf(target);
+    if (from == to || store_.contains(kApp, kSection, to + kUrl) || !store_.contains(kApp, kSection, from + kUrl))
+        return;
+    for (const QString& part : {kUrl, kValidator, kTotal, kTarget, kWeakTag, kModified})
+        if (store_.contains(kApp, kSection, from + part))
+            store_.setValue(kApp, kSection, to + part, store_.value(kApp, kSection, from + part));
+    removeKeys(from);
 }
 
 void ResumeRecords::remember(const QString& target, const QString& url, const ResumeRecord& record)
@@ -62,10 +84,15 @@ void ResumeRecords::remember(const QString& target, const QString& url, const Re
         store_.remove(kApp, kSection, key + kWeakTag);
     else
         store_.setValue(kApp, kSection, key + kWeakTag, record.weakTag);
+    if (record.modified.isEmpty())
+        store_.remove(kApp, kSection, key + kModified);
+    else
+        store_.setValue(kApp, kSection, key + kModified, record.modified);
 }
 
 ResumeRecord ResumeRecords::recordFor(const QString& target, const QString& url)
 {
+    takeSpelledRecord(target);
     const QString key = keyOf(target);
     if (store_.value(kApp, kSection, key + kUrl) != hashOf(url))
         return {};
@@ -79,18 +106,20 @@ ResumeRecord ResumeRecords::recordFor(const QString& target, const QString& url)
     const qint64 total = store_.value(kApp, kSection, key + kTotal).toLongLong(&ok);
     r.total = ok && total >= 0 ? total : -1;
     r.weakTag = store_.value(kApp, kSection, key + kWeakTag);
+    r.modified = store_.value(kApp, kSection, key + kModified);
     return r;
 }
 
 void ResumeRecords::removeKeys(const QString& key)
 {
-    for (const QString& part : {kUrl, kValidator, kTotal, kTarget, kWeakTag})
+    for (const QString& part : {kUrl, kValidator, kTotal, kTarget, kWeakTag, kModified})
         if (store_.contains(kApp, kSection, key + part))
             store_.remove(kApp, kSection, key + part);
 }
 
 void ResumeRecords::forget(const QString& target)
 {
+    removeKeys(spelledKeyOf(target));
     removeKeys(keyOf(target));
 }
 

@@ -22,7 +22,11 @@ struct ResumeRecord {
     QString validator; // a strong ETag, the Last-Modified date or the MDTM time; empty: none
     qint64 total = -1; // the whole length it announced (Content-Length, Content-Range, listing); -1: none
     QString weakTag{}; // a weak ETag it named (no range rests on it, but another names another file); empty: none
-    [[nodiscard]] bool empty() const { return validator.isEmpty() && total < 0 && weakTag.isEmpty(); }
+    QString modified{}; // its Last-Modified date, kept beside a tag: a part must not name another; empty: none
+    [[nodiscard]] bool empty() const
+    {
+        return validator.isEmpty() && total < 0 && weakTag.isEmpty() && modified.isEmpty();
+    }
 };
 
 // The records per target file, in the user's settings, in a file only the user reads:
@@ -45,6 +49,9 @@ public:
 
 private:
     [[nodiscard]] static QString keyOf(const QString& target);
+    // The key an earlier version used: the path as spelled.
+    [[nodiscard]] static QString spelledKeyOf(const QString& target);
+    void takeSpelledRecord(const QString& target);
     void dropAbandonedBut(const QString& keep);
     void removeKeys(const QString& key);
     platform::SettingsStore store_;

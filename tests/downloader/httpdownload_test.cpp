@@ -337,6 +337,53 @@ TEST_F(HttpEngine, AResumedPartOfNoStatedLengthIsHeldToTheLengthFirstAnnounced)
     }
 }
 
+// A part continues the file only when it names again, alike, every validator the file was
+// begun under (a server ignoring If-Range still names its present version); a part of
+// unknown total ends at its range's last byte, so a close before it is no end.
+TEST_F(HttpEngine, APartContinuesOnlyUnderEveryKeptValidatorAndEndsAtItsRangesEnd)
+{
+    const QByteArray whole = peers::patternBytes(5000, 24);
+    const QString v1 = QStringLiteral("\"v1\"");
+    const QString monday = QStringLiteral("Mon, 14 Dec 2026 20:27:04 GMT");
+    const QByteArray range = "Content-Range: bytes 3976-4999/5000\r\nContent-Length: 1024\r\n\r\n" + whole.mid(3976);
+    const struct {
+        const char* name;
+        QByteArray reply;
+        QString tag, date; // kept; none at all: a part with no record
+        Outcome outcome;
+        QByteArray file;
+    } cases[] = {
+        {"the tag and the date again", "HTTP/1.1 206 Partial\r\nETag: \"v1\"\r\nLast-Modified: " + monday.toLatin1() + "\r\n" + range,
+         v1, monday, Outcome::Completed, whole},
+        {"only another date", "HTTP/1.1 206 Partial\r\nLast-Modified: Tue, 15 Dec 2026 20:27:04 GMT\r\n" + range, v1, monday,
+         Outcome::Changed, whole.left(4000)},
+        {"the tag but no date", "HTTP/1.1 206 Partial\r\nETag: \"v1\"\r\n" + range, v1, monday, Outcome::Changed,
+         whole.left(4000)},
+        {"no validator at all", "HTTP/1.1 206 Partial\r\n" + range, v1, QString(), Outcome::Changed, whole.left(4000)},
+        {"a range of unknown total, whole", "HTTP/1.1 206 Partial\r\nContent-Range: bytes 3976-4999/*\r\n\r\n" + whole.mid(3976),
+         QString(), QString(), Outcome::Completed, whole},
+        {"a range of unknown total, cut", "HTTP/1.1 206 Partial\r\nContent-Range: bytes 3976-4999/*\r\n\r\n"
+                                              + whole.mid(3976, 524),
+         QString(), QString(), Outcome::Dropped, whole.left(4500)},
+        {"a range and a length that disagree", "HTTP/1.1 206 Partial\r\nContent-Range: bytes 3976-4999/*\r\nContent-Length: 24\r\n\r\n"
+                                                   + whole.mid(3976, 24),
+         QString(), QString(), Outcome::BadReply, whole.left(4000)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(peers::writeFile(target(), whole.left(4000)));
+        peers::ScriptedServer server([&](const QByteArray&) { return c.reply; });
+        HttpDownload d;
+        HttpDownload::Job job{server.url("/a.zip"), target(), true, 3976};
+        job.ifRange = c.tag;
+        job.modified = c.date;
+        const Result r = runDownload(d, job);
+        ASSERT_TRUE(r.finished);
+        EXPECT_EQ(r.outcome, c.outcome) << r.message.toStdString();
+        EXPECT_EQ(peers::readFile(target()), c.file);
+    }
+}
+
 // A whole file in answer to a resume: under the kept version it is a server that does not
 // resume; under another version, or none named, the file may have changed. Nothing is
 // written either way.

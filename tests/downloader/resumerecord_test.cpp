@@ -3,6 +3,7 @@
 #include "tests/downloader/peers.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -100,4 +101,30 @@ TEST(ResumeRecords, AnOlderBuildsRecordStaysResumableAndGoesWithItsFileOnceUsed)
     ASSERT_TRUE(QFile::remove(target));
     records.dropAbandoned();
     EXPECT_TRUE(records.recordFor(target, url).empty());
+}
+
+// How a download began is found again through any spelling of its file: a link to its
+// folder, a path through "..": a resume by another spelling still checks the version.
+TEST(ResumeRecords, ARecordIsFoundThroughAnySpellingOfItsFile)
+{
+    QTemporaryDir settings;
+    QTemporaryDir downloads;
+    const platform::SettingsStore store(settings.path());
+    ResumeRecords records(store);
+    const QString url = QStringLiteral("http://127.0.0.1/l.tar");
+    ASSERT_TRUE(QDir(downloads.path()).mkpath(QStringLiteral("realdir")));
+    ASSERT_TRUE(QFile::link(downloads.filePath(QStringLiteral("realdir")), downloads.filePath(QStringLiteral("linkdir"))));
+    const QString real = downloads.filePath(QStringLiteral("realdir/l.tar"));
+    ASSERT_TRUE(peers::writeFile(real, "part"));
+    records.remember(real, url, {QStringLiteral("\"v1\""), 6891520, QString(), QStringLiteral("Mon, 14 Dec 2026 20:27:04 GMT")});
+    for (const QString& spelling : {downloads.filePath(QStringLiteral("linkdir/l.tar")),
+                                    downloads.filePath(QStringLiteral("linkdir/../realdir/./l.tar"))}) {
+        SCOPED_TRACE(spelling.toStdString());
+        const ResumeRecord r = records.recordFor(spelling, url);
+        EXPECT_EQ(r.validator, "\"v1\"");
+        EXPECT_EQ(r.total, 6891520);
+        EXPECT_EQ(r.modified, "Mon, 14 Dec 2026 20:27:04 GMT");
+    }
+    records.forget(downloads.filePath(QStringLiteral("linkdir/l.tar")));
+    EXPECT_TRUE(records.recordFor(real, url).empty());
 }

@@ -3307,3 +3307,165 @@ TEST_F(DownloaderWindow, AScriptsRefusedStepToTheWebLeavesTheLocalPageShown)
     EXPECT_EQ(view->page()->title(), QStringLiteral("tried"));
     EXPECT_EQ(server.requested, QStringList());
 }
+
+// The user chose Overwrite, then paused before the server's reply came: nothing of this
+// download is in the file, which is still the old version of the same length with the
+// same last bytes as the server's. Resume fetches the server's file, never continuing
+// the old one (the comparison of the last bytes cannot tell the two apart).
+TEST_F(DownloaderWindow, OverwriteThenPauseBeforeTheReplyNeverContinuesTheOldFile)
+{
+    const QByteArray body = peers::patternBytes(200000, 91);
+    // The old version: another first half, the same second half.
+    const QByteArray old = peers::patternBytes(100000, 92) + body.mid(100000);
+    ASSERT_EQ(old.size(), body.size());
+    enum Hold { HttpHead, FtpCwd, FtpRetr };
+    const struct {
+        const char* name;
+        Hold hold;
+    } rows[] = {
+        {"HTTP with a strong ETag, before the header", HttpHead},
+        {"FTP, before the folder is entered", FtpCwd},
+        {"FTP, before the server answers RETR", FtpRetr},
+    };
+    int number = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        bool held = true; // the first request waits for its reply until the user has paused
+        peers::ScriptedServer http(
+            [&](const QByteArray& request) -> QByteArray {
+                if (held)
+                    return {};
+                const QByteArray tag = "\"v2\"";
+                const qsizetype at = request.indexOf("Range: bytes=");
+                const qsizetype ifRange = request.indexOf("If-Range: ");
+                const bool rangeHolds = ifRange < 0 || request.mid(ifRange + 10, tag.size()) == tag;
+                if (at >= 0 && rangeHolds) {
+                    const qint64 from = request.mid(at + 13, request.indexOf('-', at) - at - 13).toLongLong();
+                    return "HTTP/1.1 206 Partial Content\r\nETag: " + tag + "\r\nContent-Range: bytes "
+                        + QByteArray::number(from) + "-" + QByteArray::number(body.size() - 1) + "/"
+                        + QByteArray::number(body.size()) + "\r\nContent-Length: " + QByteArray::number(body.size() - from)
+                        + "\r\n\r\n" + body.mid(from);
+                }
+                return "HTTP/1.1 200 OK\r\nETag: " + tag + "\r\nContent-Length: " + QByteArray::number(body.size())
+                    + "\r\n\r\n" + body;
+            },
+            /*keepOpen=*/true);
+        qint64 rest = 0;
+        peers::ScriptedFtp ftp("220 ok\r\n", [&](peers::ScriptedFtp& f, const QByteArray& c) -> QByteArray {
+            if (c.startsWith("USER"))
+                return "331 password please\r\n";
+            if (c.startsWith("PASS"))
+                return "230 logged in\r\n";
+            if (c == "PWD")
+                return "257 \"/\" is current\r\n";
+            if (c.startsWith("CWD"))
+                return held && row.hold == FtpCwd ? QByteArray() : QByteArray("250 ok\r\n");
+            if (c.startsWith("TYPE"))
+                return "200 ok\r\n";
+            if (c.startsWith("SIZE"))
+                return "213 " + QByteArray::number(body.size()) + "\r\n";
+            if (c == "PASV")
+                return f.passiveReply();
+            if (c == "LIST") {
+                f.sendData("-rw-r--r-- 1 o g " + QByteArray::number(body.size()) + " Jan 1 2020 p.bin\r\n", "226 done\r\n");
+                return "150 listing\r\n";
+            }
+            if (c.startsWith("REST ")) {
+                rest = c.mid(5).toLongLong();
+                return "350 restarting\r\n";
+            }
+            if (c.startsWith("RETR")) {
+                if (held)
+                    return {};
+                f.sendData(body.mid(rest), "226 sent\r\n");
+                return "150 sending\r\n";
+            }
+            if (c == "ABOR")
+                return "226 abort done\r\n";
+            return "502 no\r\n";
+        });
+        frmMain* w = open({});
+        QSignalSpy ended(w, &frmMain::transferEnded);
+        const QString target = files.filePath(QStringLiteral("o%1.bin").arg(++number));
+        ASSERT_TRUE(peers::writeFile(target, old));
+        w->askExisting = [](const QString&) { return 0; }; // File Exists › Overwrite
+        const bool overFtp = row.hold != HttpHead;
+        startDownload(w, overFtp ? QStringLiteral("ftp://127.0.0.1:%1/p.bin").arg(ftp.port()) : http.url("/p.bin"), target);
+        ASSERT_TRUE(waitFor([&] {
+            if (!overFtp)
+                return http.requests.size() == 1;
+            const QByteArray waitingOn = row.hold == FtpCwd ? "CWD" : "RETR";
+            return std::any_of(ftp.commands.begin(), ftp.commands.end(),
+                               [&](const QByteArray& c) { return c.startsWith(waitingOn); });
+        })) << ftp.commands.join(' ').toStdString();
+        ASSERT_TRUE(w->transferRunning());
+
+        child<QPushButton>(w, "cmdPause")->click();
+        EXPECT_EQ(status(w), "Download Paused");
+        ASSERT_TRUE(waitFor([&] { return !w->transferRunning(); }));
+        if (overFtp) {
+            ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }));
+            ended.clear();
+        }
+
+        held = false;
+        http.setKeepOpen(false);
+        child<QPushButton>(w, "cmdPause")->click(); // Resume
+        ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }));
+        EXPECT_EQ(ended[0][0].toString(), "completed") << log(w).toStdString();
+        EXPECT_TRUE(peers::readFile(target) == body);
+        if (overFtp)
+            EXPECT_EQ(rest, 0);
+        else
+            EXPECT_FALSE(http.requests.last().contains("Range:")) << http.requests.last().toStdString();
+        w->close();
+    }
+}
+
+// A download into a file that is not there yet starts with nothing of its own, whatever
+// the window's last download wrote: a file another program put there while the user held
+// the download paused before any reply is fetched anew, not continued.
+TEST_F(DownloaderWindow, AFileThatAppearsWhileANewDownloadIsPausedIsNotContinued)
+{
+    const QByteArray body = peers::patternBytes(200000, 93);
+    const QByteArray other = peers::patternBytes(100000, 94) + body.mid(100000);
+    bool held = false;
+    peers::ScriptedServer http(
+        [&](const QByteArray& request) -> QByteArray {
+            if (held)
+                return {};
+            const qsizetype at = request.indexOf("Range: bytes=");
+            if (at >= 0) {
+                const qint64 from = request.mid(at + 13, request.indexOf('-', at) - at - 13).toLongLong();
+                return "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + QByteArray::number(from) + "-"
+                    + QByteArray::number(body.size() - 1) + "/" + QByteArray::number(body.size())
+                    + "\r\nContent-Length: " + QByteArray::number(body.size() - from) + "\r\n\r\n" + body.mid(from);
+            }
+            return "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+        },
+        /*keepOpen=*/true);
+    frmMain* w = open({});
+    QSignalSpy ended(w, &frmMain::transferEnded);
+    // The window's last download wrote its own file whole.
+    startDownload(w, http.url("/first.bin"), files.filePath("first.bin"));
+    ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }));
+    ASSERT_EQ(ended[0][0].toString(), "completed");
+    ended.clear();
+
+    held = true;
+    const QString target = files.filePath("second.bin");
+    ASSERT_FALSE(QFileInfo::exists(target));
+    startDownload(w, http.url("/second.bin"), target);
+    ASSERT_TRUE(waitFor([&] { return http.requests.size() == 2; }));
+    child<QPushButton>(w, "cmdPause")->click();
+    ASSERT_TRUE(waitFor([&] { return !w->transferRunning(); }));
+    ASSERT_TRUE(peers::writeFile(target, other)); // another program's file of the same length
+
+    held = false;
+    http.setKeepOpen(false);
+    child<QPushButton>(w, "cmdPause")->click(); // Resume
+    ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }));
+    EXPECT_EQ(ended[0][0].toString(), "completed") << log(w).toStdString();
+    EXPECT_TRUE(peers::readFile(target) == body);
+    EXPECT_FALSE(http.requests.last().contains("Range:")) << http.requests.last().toStdString();
+}

@@ -1,0 +1,762 @@
+// Generated sequences of a user's actions in the real download window (Download with
+// Overwrite or Resume, Pause, Resume, Retry, Stop, closing and opening windows, a
+// linked spelling of the folder) against HTTP and FTP servers on 127.0.0.1 whose
+// behaviour is generated too (which validators they name, whether they honour
+// If-Range, lengths and ranges stated or "*", cuts at any byte, refusals, a file
+// replaced between requests). The model is the server's current file; whenever a
+// window says "Download Completed", the target must be that file byte for byte (cmp).
+
+#include "downloader/frmmain.h"
+
+#include "tests/downloader/peers.h"
+#include "tests/support/property.h"
+#include "tests/support/testenv.h"
+
+#include "platform/widgets/messagebox.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QPointer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+#include <vector>
+
+using downloader::frmMain;
+
+namespace resumeseq {
+
+// How the HTTP server names its file and answers ranges; FTP always tells size and time.
+struct Style {
+    int tag = 1;            // in whole replies: 0 no ETag, 1 a strong one, 2 a weak one
+    bool date = true;       // Last-Modified in whole replies
+    bool partTag = true;    // the ETag (when named) in parts too
+    bool partDate = true;   // Last-Modified (when named) in parts too
+    bool honourIfRange = true;
+    bool partLength = true; // Content-Length in parts
+    bool totalStar = false; // "bytes a-b/*" in parts
+};
+
+// How the server answers the next request for the file.
+struct Plan {
+    enum Kind { Serve, Hold, Cut, Refuse, RefuseResume } kind = Serve;
+    int permille = 0; // Cut: where in the bytes it sends
+    bool other = false; // Refuse: HTTP 403 / FTP 550 instead of 503 / 425
+};
+
+struct Action {
+    enum Kind { Download, Pause, Resume, Stop, Reopen, AnotherWindow, Replace, SetStyle, Queue, PlantPart } kind = Download;
+    bool overwrite = true;  // Download: the answer to "file exists"
+    bool viaLink = false;   // Download: the folder spelled through a link to it
+    int retries = 0;        // prompts after a lost connection answered Retry during this action
+    bool wholeAgain = true; // "Download the whole file again?" answered Yes
+    bool pauseFirst = false; // Download: the server holds its reply until the user has paused, then Resume
+    int at = 0;             // Replace: where the changed bytes start; PlantPart: its length (per mille)
+    int delta = 0;          // Replace: bytes added (or taken off) at the end
+    Style style;
+    Plan plan;              // Download, Resume, Queue: how the server answers the first request
+};
+
+void showPlan(const Plan& p, std::ostream& os)
+{
+    static const char* names[] = {"Serve", "Hold", "Cut", "Refuse", "RefuseResume"};
+    os << names[p.kind];
+    if (p.kind == Plan::Cut)
+        os << " at " << p.permille << "/1000";
+    if (p.kind == Plan::Refuse)
+        os << (p.other ? " 403/550" : " 503/425");
+}
+
+void showValue(const Style& s, std::ostream& os)
+{
+    os << "(ETag " << (s.tag == 0 ? "none" : s.tag == 1 ? "strong" : "weak") << ", date " << s.date << ", in parts: tag "
+       << s.partTag << " date " << s.partDate << " length " << s.partLength << " total " << (s.totalStar ? "*" : "n")
+       << ", If-Range " << (s.honourIfRange ? "honoured" : "ignored") << ")";
+}
+
+void showValue(const Action& a, std::ostream& os)
+{
+    switch (a.kind) {
+    case Action::Download:
+        os << "Download(" << (a.overwrite ? "Overwrite" : "Resume") << (a.viaLink ? ", via linkdir" : ", realdir")
+           << ", server: ";
+        showPlan(a.plan, os);
+        os << ", retries " << a.retries << (a.wholeAgain ? ", whole again: yes" : ", whole again: no")
+           << (a.pauseFirst ? ", paused before the reply, then Resume" : "") << ")";
+        return;
+    case Action::Pause:
+        os << "Pause";
+        return;
+    case Action::Resume:
+        os << "Resume(server: ";
+        showPlan(a.plan, os);
+        os << ", retries " << a.retries << ")";
+        return;
+    case Action::Stop:
+        os << "Stop";
+        return;
+    case Action::Reopen:
+        os << "CloseAndReopen";
+        return;
+    case Action::AnotherWindow:
+        os << "AnotherWindow";
+        return;
+    case Action::Replace:
+        os << "ServerReplacesFile(change at " << a.at << "/1000, length " << (a.delta >= 0 ? "+" : "") << a.delta << ")";
+        return;
+    case Action::SetStyle:
+        os << "ServerStyle";
+        showValue(a.style, os);
+        return;
+    case Action::Queue:
+        os << "ServerThen(";
+        showPlan(a.plan, os);
+        os << ")";
+        return;
+    case Action::PlantPart:
+        os << "AnotherProgramLeavesPart(" << a.at << "/1000 of the server's file)";
+        return;
+    }
+}
+
+rc::Gen<Style> aStyle()
+{
+    return rc::gen::map(rc::gen::container<std::vector<int>>(7, rc::gen::inRange(0, 6)), [](const std::vector<int>& v) {
+        Style s;
+        s.tag = v[0] % 3;
+        s.date = v[1] % 2 == 0;
+        if (s.tag == 0 && !s.date)
+            s.date = true; // every version of the file is named by something in its whole replies
+        s.partTag = v[2] % 2 == 0;
+        s.partDate = v[3] % 2 == 0;
+        s.honourIfRange = v[4] % 2 == 0;
+        s.partLength = v[5] % 2 == 0;
+        s.totalStar = v[6] % 3 == 0;
+        return s;
+    });
+}
+
+// Served in full, held (for a Pause before the reply), cut, refused, or a resume refused.
+rc::Gen<Plan> aPlan()
+{
+    return rc::gen::map(rc::gen::tuple(rc::gen::inRange(0, 10), rc::gen::inRange(0, 1000), rc::gen::arbitrary<bool>()),
+                        [](const std::tuple<int, int, bool>& t) {
+                            static const Plan::Kind kinds[] = {Plan::Serve, Plan::Serve, Plan::Serve, Plan::Hold, Plan::Hold,
+                                                               Plan::Cut, Plan::Cut, Plan::Refuse, Plan::Refuse,
+                                                               Plan::RefuseResume};
+                            Plan p;
+                            p.kind = kinds[std::get<0>(t)];
+                            p.permille = std::get<1>(t);
+                            p.other = std::get<2>(t);
+                            return p;
+                        });
+}
+
+rc::Gen<Action> anAction()
+{
+    using rc::gen::arbitrary;
+    using rc::gen::inRange;
+    auto download = rc::gen::map(rc::gen::tuple(arbitrary<bool>(), inRange(0, 4), inRange(0, 3), arbitrary<bool>(), aPlan()),
+                                 [](const std::tuple<bool, int, int, bool, Plan>& t) {
+                                     Action a;
+                                     a.kind = Action::Download;
+                                     a.overwrite = std::get<0>(t);
+                                     a.viaLink = std::get<1>(t) == 0;
+                                     a.retries = std::get<2>(t);
+                                     a.wholeAgain = std::get<3>(t);
+                                     a.plan = std::get<4>(t);
+                                     return a;
+                                 });
+    // Pausing while the server still holds its first reply, then resuming: nothing of this
+    // download is in the file yet, whatever it held before.
+    auto pausedEarly = rc::gen::map(download, [](Action a) {
+        a.pauseFirst = true;
+        a.plan.kind = Plan::Hold;
+        return a;
+    });
+    // A server naming both validators in whole replies, dropping one of them in parts and
+    // sending parts whatever If-Range says.
+    auto forgetful = rc::gen::map(rc::gen::tuple(arbitrary<bool>(), arbitrary<bool>(), arbitrary<bool>()),
+                                  [](const std::tuple<bool, bool, bool>& t) {
+                                      Action a;
+                                      a.kind = Action::SetStyle;
+                                      a.style.tag = std::get<0>(t) ? 1 : 2;
+                                      a.style.date = true;
+                                      a.style.partTag = std::get<1>(t);
+                                      a.style.partDate = !std::get<1>(t);
+                                      a.style.honourIfRange = false;
+                                      a.style.partLength = std::get<2>(t);
+                                      return a;
+                                  });
+    auto plant = rc::gen::map(inRange(1, 1000), [](int at) {
+        Action a;
+        a.kind = Action::PlantPart;
+        a.at = at;
+        return a;
+    });
+    auto simple = [](Action::Kind kind) {
+        Action a;
+        a.kind = kind;
+        return rc::gen::just(a);
+    };
+    auto resume = rc::gen::map(rc::gen::tuple(inRange(0, 3), aPlan()), [](const std::tuple<int, Plan>& t) {
+        Action a;
+        a.kind = Action::Resume;
+        a.retries = std::get<0>(t);
+        a.plan = std::get<1>(t);
+        return a;
+    });
+    // Mostly a file of the same length: only what the server says of it tells it apart.
+    auto replace = rc::gen::map(rc::gen::tuple(inRange(0, 1000), inRange(-3, 4)), [](const std::tuple<int, int>& t) {
+        Action a;
+        a.kind = Action::Replace;
+        a.at = std::get<0>(t);
+        a.delta = std::abs(std::get<1>(t)) < 2 ? 0 : std::get<1>(t) * 3000;
+        return a;
+    });
+    auto style = rc::gen::map(aStyle(), [](const Style& s) {
+        Action a;
+        a.kind = Action::SetStyle;
+        a.style = s;
+        return a;
+    });
+    auto queue = rc::gen::map(aPlan(), [](const Plan& p) {
+        Action a;
+        a.kind = Action::Queue;
+        a.plan = p;
+        return a;
+    });
+    return rc::gen::weightedOneOf<Action>({{6, download},
+                                           {4, simple(Action::Pause)},
+                                           {3, resume},
+                                           {1, simple(Action::Stop)},
+                                           {1, simple(Action::Reopen)},
+                                           {1, simple(Action::AnotherWindow)},
+                                           {3, replace},
+                                           {2, style},
+                                           {3, pausedEarly},
+                                           {2, forgetful},
+                                           {1, queue},
+                                           {1, plant}});
+}
+
+// The server's file and what the target holds of it, as far as the servers see.
+struct World {
+    QByteArray file;
+    int version = 1;
+    Style style;
+    QList<Plan> plans;
+    bool holding = false;      // a request is being held unanswered
+    int targetVersion = 0;     // the version the target's bytes were begun from (0: none)
+    bool recordHeld = false;   // a download into the target was answered and has not completed
+    bool unknowable = false;   // the user resumed a part of an older version with nothing to tell it by
+    QString serverCopy;        // the server's file on disk, for cmp
+
+    Plan next()
+    {
+        return plans.isEmpty() ? Plan{} : plans.takeFirst();
+    }
+    QByteArray strongTag() const { return "\"v" + QByteArray::number(version) + "\""; }
+    QByteArray weakTag() const { return "W/\"v" + QByteArray::number(version) + "\""; }
+    QDateTime modified() const { return QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC).addSecs(version * 3600); }
+    QByteArray httpDate() const
+    {
+        return QLocale::c().toString(modified(), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'")).toLatin1();
+    }
+    QByteArray mdtm() const { return modified().toString(QStringLiteral("yyyyMMddhhmmss")).toLatin1(); }
+    // The target is begun afresh from the server's present file.
+    void begunAfresh()
+    {
+        targetVersion = version;
+        recordHeld = true;
+        unknowable = false;
+    }
+};
+
+// An HTTP/1.1 server of one file, answering as the world's style and plans say.
+class GeneratedHttp : public QObject {
+public:
+    explicit GeneratedHttp(World& world) : world_(world)
+    {
+        server_.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server_, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* s = server_.nextPendingConnection()) {
+                auto buffer = std::make_shared<QByteArray>();
+                QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+                QObject::connect(s, &QTcpSocket::readyRead, s, [this, s, buffer] {
+                    buffer->append(s->readAll());
+                    if (!buffer->contains("\r\n\r\n"))
+                        return;
+                    const QByteArray request = *buffer;
+                    buffer->clear();
+                    answer(s, request);
+                });
+            }
+        });
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/f.tar").arg(server_.serverPort()); }
+
+private:
+    static QByteArray field(const QByteArray& request, const QByteArray& name)
+    {
+        for (const QByteArray& line : request.split('\n'))
+            if (line.toLower().startsWith(name.toLower() + ":"))
+                return line.mid(name.size() + 1).trimmed();
+        return {};
+    }
+    QByteArray validators(bool part) const
+    {
+        const Style& s = world_.style;
+        QByteArray head;
+        if (s.tag != 0 && (!part || s.partTag))
+            head += "ETag: " + (s.tag == 1 ? world_.strongTag() : world_.weakTag()) + "\r\n";
+        if (s.date && (!part || s.partDate))
+            head += "Last-Modified: " + world_.httpDate() + "\r\n";
+        return head;
+    }
+    void answer(QTcpSocket* s, const QByteArray& request)
+    {
+        world_.holding = false;
+        const Plan plan = world_.next();
+        if (plan.kind == Plan::Hold) {
+            world_.holding = true;
+            QObject::connect(s, &QTcpSocket::disconnected, this, [this] { world_.holding = false; });
+            return;
+        }
+        if (plan.kind == Plan::Refuse) {
+            s->write(plan.other ? "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n"
+                                : "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
+            s->disconnectFromHost();
+            return;
+        }
+        const Style& st = world_.style;
+        const QByteArray& file = world_.file;
+        const QByteArray range = field(request, "Range");
+        const QByteArray ifRange = field(request, "If-Range");
+        bool whole = range.isEmpty() || plan.kind == Plan::RefuseResume;
+        if (!whole && !ifRange.isEmpty() && st.honourIfRange) {
+            const bool same = ifRange.startsWith('"') ? st.tag == 1 && ifRange == world_.strongTag()
+                                                      : st.date && ifRange == world_.httpDate();
+            whole = !same;
+        }
+        QByteArray head;
+        QByteArray body;
+        if (whole) {
+            head = "HTTP/1.1 200 OK\r\n" + validators(false) + "Content-Length: " + QByteArray::number(file.size()) + "\r\n";
+            body = file;
+            if (range.isEmpty())
+                world_.begunAfresh();
+        } else {
+            const qint64 from = range.mid(range.indexOf('=') + 1, range.indexOf('-') - range.indexOf('=') - 1).toLongLong();
+            if (from >= file.size()) {
+                s->write("HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */" + QByteArray::number(file.size())
+                         + "\r\nContent-Length: 0\r\n\r\n");
+                s->disconnectFromHost();
+                return;
+            }
+            body = file.mid(from);
+            head = "HTTP/1.1 206 Partial Content\r\n" + validators(true) + "Content-Range: bytes " + QByteArray::number(from)
+                + "-" + QByteArray::number(file.size() - 1) + "/"
+                + (st.totalStar ? QByteArray("*") : QByteArray::number(file.size())) + "\r\n";
+            if (st.partLength)
+                head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+            world_.recordHeld = true;
+        }
+        head += "Connection: close\r\n\r\n";
+        if (plan.kind == Plan::Cut)
+            body.truncate(body.size() * plan.permille / 1000);
+        s->write(head + body);
+        s->disconnectFromHost();
+    }
+
+    World& world_;
+    QTcpServer server_;
+};
+
+// An FTP server of one file: LIST, SIZE, MDTM, PASV, REST and RETR as the world's plans say.
+class GeneratedFtp : public QObject {
+public:
+    explicit GeneratedFtp(World& world) : world_(world)
+    {
+        control_.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&control_, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* c = control_.nextPendingConnection())
+                session(c);
+        });
+    }
+    QString url() const { return QStringLiteral("ftp://127.0.0.1:%1/f.tar").arg(control_.serverPort()); }
+
+private:
+    struct Session {
+        QByteArray buffer;
+        qint64 rest = 0;
+        QTcpServer data;
+        QPointer<QTcpSocket> dataSocket;
+        std::function<void()> whenData; // what goes out once the data connection is there
+    };
+    void session(QTcpSocket* c)
+    {
+        auto st = std::make_shared<Session>();
+        QObject::connect(c, &QTcpSocket::disconnected, c, &QObject::deleteLater);
+        QObject::connect(c, &QTcpSocket::disconnected, this, [this] { world_.holding = false; });
+        QObject::connect(&st->data, &QTcpServer::newConnection, c, [st] {
+            st->dataSocket = st->data.nextPendingConnection();
+            if (st->whenData) {
+                auto go = std::move(st->whenData);
+                st->whenData = nullptr;
+                go();
+            }
+        });
+        c->write("220 ready\r\n");
+        QObject::connect(c, &QTcpSocket::readyRead, c, [this, c, st] {
+            st->buffer += c->readAll();
+            qsizetype end;
+            while ((end = st->buffer.indexOf("\r\n")) >= 0) {
+                const QByteArray line = st->buffer.left(end);
+                st->buffer.remove(0, end + 2);
+                command(c, *st, line);
+            }
+        });
+    }
+    // Runs `go` once the data connection of this transfer is open.
+    static void onData(Session& st, std::function<void()> go)
+    {
+        if (st.dataSocket)
+            go();
+        else
+            st.whenData = std::move(go);
+    }
+    void command(QTcpSocket* c, Session& st, const QByteArray& line)
+    {
+        const QByteArray verb = line.split(' ').constFirst().toUpper();
+        const QByteArray size = QByteArray::number(world_.file.size());
+        if (verb == "USER")
+            c->write("331 password please\r\n");
+        else if (verb == "PASS")
+            c->write("230 logged in\r\n");
+        else if (verb == "PWD")
+            c->write("257 \"/\" is current\r\n");
+        else if (verb == "CWD")
+            c->write("250 ok\r\n");
+        else if (verb == "TYPE")
+            c->write("200 ok\r\n");
+        else if (verb == "SIZE")
+            c->write("213 " + size + "\r\n");
+        else if (verb == "MDTM")
+            c->write("213 " + world_.mdtm() + "\r\n");
+        else if (verb == "ABOR")
+            c->write("226 aborted\r\n");
+        else if (verb == "QUIT")
+            c->write("221 bye\r\n");
+        else if (verb == "PASV") {
+            if (st.dataSocket)
+                st.dataSocket->abort();
+            st.dataSocket = nullptr;
+            st.data.close();
+            st.data.listen(QHostAddress::LocalHost, 0);
+            const quint16 port = st.data.serverPort();
+            c->write("227 Entering Passive Mode (127,0,0,1," + QByteArray::number(port / 256) + ","
+                     + QByteArray::number(port % 256) + ").\r\n");
+        } else if (verb == "LIST") {
+            const QByteArray listing = "-rw-r--r-- 1 o g " + size + " Jan 1 2024 f.tar\r\n";
+            c->write("150 listing\r\n");
+            onData(st, [c, &st, listing] {
+                QTcpSocket* d = st.dataSocket;
+                st.dataSocket = nullptr;
+                d->write(listing);
+                d->disconnectFromHost();
+                c->write("226 done\r\n");
+            });
+        } else if (verb == "REST") {
+            st.rest = line.mid(5).toLongLong();
+            if (!world_.plans.isEmpty() && world_.plans.first().kind == Plan::RefuseResume) {
+                world_.plans.removeFirst();
+                st.rest = 0;
+                c->write("504 restarts not taken\r\n");
+            } else {
+                c->write("350 restarting\r\n");
+            }
+        } else if (verb == "RETR") {
+            world_.holding = false;
+            const qint64 from = st.rest;
+            st.rest = 0;
+            const Plan plan = world_.next();
+            if (plan.kind == Plan::Hold) {
+                world_.holding = true;
+                return;
+            }
+            if (plan.kind == Plan::Refuse) {
+                c->write(plan.other ? "550 not available now\r\n" : "425 Can't open data connection.\r\n");
+                return;
+            }
+            if (from > world_.file.size()) {
+                c->write("554 restart past the end\r\n");
+                return;
+            }
+            QByteArray bytes = world_.file.mid(from);
+            if (from == 0)
+                world_.begunAfresh();
+            else
+                world_.recordHeld = true;
+            const bool cut = plan.kind == Plan::Cut;
+            if (cut)
+                bytes.truncate(bytes.size() * plan.permille / 1000);
+            c->write("150 sending\r\n");
+            onData(st, [c, &st, bytes, cut] {
+                QTcpSocket* d = st.dataSocket;
+                st.dataSocket = nullptr;
+                d->write(bytes);
+                d->disconnectFromHost();
+                // A cut transfer ends early, and the server says it was aborted.
+                QPointer<QTcpSocket> control = c;
+                auto said = std::make_shared<bool>(false);
+                auto say = [control, said, cut] {
+                    if (control && !*said)
+                        control->write(cut ? "426 Connection closed; transfer aborted.\r\n" : "226 sent\r\n");
+                    *said = true;
+                };
+                if (d->state() == QAbstractSocket::UnconnectedState)
+                    say();
+                else
+                    QObject::connect(d, &QTcpSocket::disconnected, c, say);
+            });
+        } else {
+            c->write("502 not here\r\n");
+        }
+    }
+
+    World& world_;
+    QTcpServer control_;
+};
+
+class ResumeSequences : public ::testing::Test {
+protected:
+    platform::SettingsStore user = platform::SettingsStore::user();
+};
+
+// Runs one generated sequence; false with `why` set when a window said "Download
+// Completed" over a file that is not the server's, or stopped answering.
+struct Sequence {
+    World world;
+    QTemporaryDir files;
+    QTemporaryDir machine;
+    QTemporaryDir install;
+    platform::SettingsStore& user;
+    bool ftp;
+    std::unique_ptr<GeneratedHttp> http;
+    std::unique_ptr<GeneratedFtp> ftpServer;
+    QList<QPointer<frmMain>> windows;
+    QStringList problems;
+    int retriesLeft = 0;
+    bool wholeAgain = true;
+    QStringList prompts;
+
+    Sequence(platform::SettingsStore& store, bool overFtp) : user(store), ftp(overFtp)
+    {
+        user.removeSection(QStringLiteral("Quarn Download"), QStringLiteral("Resume"));
+        DownloaderSettings::write(CRegister(machine.path()), QStringLiteral("FTP Timeout"), QStringLiteral("3600"));
+        QDir(files.path()).mkpath(QStringLiteral("realdir"));
+        QFile::link(files.filePath(QStringLiteral("realdir")), files.filePath(QStringLiteral("linkdir")));
+        world.file = peers::patternBytes(40000, 1);
+        world.serverCopy = files.filePath(QStringLiteral("server.tar"));
+        peers::writeFile(world.serverCopy, world.file);
+        if (ftp)
+            ftpServer = std::make_unique<GeneratedFtp>(world);
+        else
+            http = std::make_unique<GeneratedHttp>(world);
+        platform::setMessageHook([this](const platform::MessageRequest& r) {
+            prompts << r.text.left(160);
+            if (r.buttons == platform::MsgButtons::RetryCancel)
+                return retriesLeft-- > 0 ? platform::MsgAnswer::Retry : platform::MsgAnswer::Cancel;
+            if (r.buttons == platform::MsgButtons::YesNo)
+                return wholeAgain ? platform::MsgAnswer::Yes : platform::MsgAnswer::No;
+            return platform::MsgAnswer::Ok;
+        });
+        openWindow();
+    }
+    ~Sequence()
+    {
+        for (QPointer<frmMain>& w : windows)
+            if (w)
+                w->close();
+        waitFor([this] {
+            for (QPointer<frmMain>& w : windows)
+                if (w)
+                    return false;
+            return true;
+        });
+        platform::setMessageHook([](const platform::MessageRequest& request) {
+            ADD_FAILURE() << "unexpected message box: " << request.title.toStdString() << ": " << request.text.toStdString();
+            return platform::MsgAnswer::Cancel;
+        });
+    }
+    QString target(bool viaLink) const
+    {
+        return files.filePath(viaLink ? QStringLiteral("linkdir/f.tar") : QStringLiteral("realdir/f.tar"));
+    }
+    frmMain* current() const { return windows.isEmpty() ? nullptr : windows.last().data(); }
+    void openWindow()
+    {
+        auto* w = new frmMain({CRegister(machine.path()), user, {}, install.path()});
+        w->Form_Load();
+        windows << w;
+        QObject::connect(w, &frmMain::transferEnded, w, [this, w](const QString& status) {
+            if (status != QLatin1String("completed") || world.unknowable)
+                return;
+            // The very check a user would make: the file against the server's, with cmp.
+            const int same = QProcess::execute(QStringLiteral("cmp"), {QStringLiteral("-s"), target(false), world.serverCopy});
+            if (same != 0)
+                problems << QStringLiteral("\"%1\" over a file that differs from the server's (version %2, %3 bytes; the file "
+                                           "holds %4 bytes)")
+                                .arg(w->findChild<QLabel*>(QStringLiteral("lblStatus"))->text())
+                                .arg(world.version)
+                                .arg(world.file.size())
+                                .arg(QFileInfo(target(false)).size());
+            world.recordHeld = false;
+        });
+    }
+    static QPushButton* button(frmMain* w, const char* name) { return w->findChild<QPushButton*>(QString::fromLatin1(name)); }
+    // Every window idle, paused, at a prompt's end, or waiting on a request the server holds.
+    bool settle()
+    {
+        auto quiet = [this] {
+            for (QPointer<frmMain>& w : windows)
+                if (w && w->transferRunning() && !world.holding)
+                    return false;
+            return true;
+        };
+        // A transfer's thread ends after posting its end to the window: that end is taken in
+        // before the window counts as at rest.
+        const bool ok = waitFor([&] {
+            if (!quiet())
+                return false;
+            QCoreApplication::sendPostedEvents();
+            return quiet();
+        });
+        if (!ok)
+            problems << QStringLiteral("a window never came to rest");
+        return ok;
+    }
+    void act(const Action& a)
+    {
+        frmMain* w = current();
+        retriesLeft = a.retries;
+        wholeAgain = a.wholeAgain;
+        switch (a.kind) {
+        case Action::Download: {
+            if (!button(w, "cmdDownload")->isEnabled())
+                return;
+            const QString file = target(a.viaLink);
+            // A part of another version resumed with no record of it: the user's own choice,
+            // with nothing a server says to tell it by.
+            if (!a.overwrite && QFileInfo::exists(file) && !world.recordHeld && world.targetVersion != world.version)
+                world.unknowable = true;
+            w->askExisting = [a](const QString&) { return a.overwrite ? 0 : -1; };
+            world.plans.prepend(a.plan);
+            w->chooseTarget = [file](const QString&, const QString&) { return std::optional<QString>(file); };
+            w->findChild<QLineEdit*>(QStringLiteral("txtURL"))->setText(ftp ? ftpServer->url() : http->url());
+            button(w, "cmdDownload")->click();
+            if (a.pauseFirst && waitFor([this, w] { return world.holding || !w->transferRunning(); }) && world.holding
+                && button(w, "cmdPause")->isEnabled()) {
+                button(w, "cmdPause")->click();
+                if (!settle())
+                    return;
+                if (button(w, "cmdPause")->isEnabled() && button(w, "cmdPause")->text() == QLatin1String("&Resume"))
+                    button(w, "cmdPause")->click();
+            }
+            break;
+        }
+        case Action::Pause:
+            if (button(w, "cmdPause")->isEnabled() && button(w, "cmdPause")->text() == QLatin1String("&Pause"))
+                button(w, "cmdPause")->click();
+            break;
+        case Action::Resume:
+            if (button(w, "cmdPause")->isEnabled() && button(w, "cmdPause")->text() == QLatin1String("&Resume")) {
+                world.plans.prepend(a.plan);
+                button(w, "cmdPause")->click();
+            }
+            break;
+        case Action::Stop:
+            if (button(w, "cmdStop")->isEnabled())
+                button(w, "cmdStop")->click();
+            break;
+        case Action::Reopen: {
+            QPointer<frmMain> old = windows.takeLast();
+            old->close();
+            waitFor([&] { return old.isNull(); });
+            openWindow();
+            break;
+        }
+        case Action::AnotherWindow:
+            if (windows.size() < 3)
+                openWindow();
+            break;
+        case Action::Replace: {
+            QByteArray next = world.file;
+            if (a.delta > 0)
+                next += peers::patternBytes(a.delta, world.version + 100);
+            else if (a.delta < 0)
+                next.chop(qMin<qsizetype>(-a.delta, next.size() / 2));
+            const qsizetype at = next.size() * a.at / 1000;
+            next.replace(at, qMin<qsizetype>(64, next.size() - at), peers::patternBytes(qMin<qsizetype>(64, next.size() - at), world.version + 200));
+            world.file = next;
+            ++world.version;
+            peers::writeFile(world.serverCopy, world.file);
+            break;
+        }
+        case Action::SetStyle:
+            world.style = a.style;
+            break;
+        case Action::Queue:
+            if (world.plans.size() < 4)
+                world.plans << a.plan;
+            break;
+        case Action::PlantPart: {
+            // Another program's part of the server's present file, of which the window knows nothing.
+            const QString file = target(false);
+            for (QPointer<frmMain>& other : windows)
+                if (other && (other->transferRunning() || button(other, "cmdPause")->text() == QLatin1String("&Resume")))
+                    return;
+            peers::writeFile(file, world.file.left(qMax<qsizetype>(1, world.file.size() * a.at / 1000)));
+            world.targetVersion = world.version;
+            world.recordHeld = false;
+            world.unknowable = false;
+            break;
+        }
+        }
+        settle();
+    }
+};
+
+} // namespace resumeseq
+
+using namespace resumeseq;
+
+TEST_F(ResumeSequences, CompletedOnlyOverTheServersFile)
+{
+    testenv::checkSequences(50, [this] {
+        const bool ftp = *rc::gen::resize(100, rc::gen::arbitrary<bool>()).as("over FTP");
+        const Style style = *rc::gen::resize(100, aStyle()).as("the server's first style");
+        const auto actions = *rc::gen::resize(14, rc::gen::container<std::vector<Action>>(rc::gen::resize(100, anAction()))).as("actions");
+        Sequence run(user, ftp);
+        run.world.style = style;
+        for (const Action& a : actions) {
+            run.act(a);
+            if (!run.problems.isEmpty())
+                break;
+        }
+        RC_ASSERT(run.problems.join(QStringLiteral("; ")).toStdString() == std::string());
+    });
+}
