@@ -552,7 +552,6 @@ struct Sequence {
     World world;
     QTemporaryDir files;
     QTemporaryDir machine;
-    QTemporaryDir install;
     platform::SettingsStore& user;
     bool ftp;
     std::unique_ptr<GeneratedHttp> http;
@@ -609,7 +608,7 @@ struct Sequence {
     frmMain* current() const { return windows.isEmpty() ? nullptr : windows.last().data(); }
     void openWindow()
     {
-        auto* w = new frmMain({CRegister(machine.path()), user, {}, install.path()});
+        auto* w = new frmMain({CRegister(machine.path()), user, {}});
         w->Form_Load();
         windows << w;
         QObject::connect(w, &frmMain::transferEnded, w, [this, w](const QString& status) {
