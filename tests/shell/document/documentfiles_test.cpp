@@ -3,6 +3,7 @@
 #include "tests/support/nameswapper.h"
 #include "tests/support/unwrittenpipe.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -188,9 +189,14 @@ TEST(DocumentFiles, ALargeTextIsJudgedWithoutWaitingOnAPipeSwappedUnderTheName)
     ASSERT_TRUE(pipe.made());
     const QString name = dir.filePath(QStringLiteral("name.txt"));
     testenv::NameSwapper swapper(name, regular, pipe.path());
+    // Asked at least 3,000 times, and on until the text was found under the name (a
+    // busy machine may keep the other program from swapping for a while), within a
+    // bound that is checked.
     int refused = 0;
+    QElapsedTimer asking;
+    asking.start();
     EXPECT_TRUE(pipe.endsWithoutAWriter([&] {
-        for (int i = 0; i < 3000; ++i)
+        for (int i = 0; (i < 3000 || refused == 0) && asking.elapsed() < 60000; ++i)
             refused += shell::DocumentFiles::refuseLargeText(name).contains(QStringLiteral("too large")) ? 1 : 0;
     }));
     EXPECT_GT(refused, 0);
