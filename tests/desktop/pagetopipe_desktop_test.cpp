@@ -139,6 +139,48 @@ bool readerOfPipeIn(qint64 pid, const QString& pipe)
     return false;
 }
 
+// What each process of the program and each of its threads is doing, as the
+// kernel sees it: said when the program outlives its windows, so that a failure
+// names the wait that kept it.
+std::string whatTheProgramDoes(qint64 pid)
+{
+    std::string said;
+    const auto read = [](const QString& name) {
+        QFile file(name);
+        return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).trimmed() : QString();
+    };
+    for (const qint64 process : treeOf(pid)) {
+        const QString base = QStringLiteral("/proc/%1/").arg(process);
+        said += QStringLiteral("\n  process %1 (%2)").arg(process).arg(read(base + QStringLiteral("comm"))).toStdString();
+        for (const QString& task : QDir(base + QStringLiteral("task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            const QString at = base + QStringLiteral("task/") + task + QLatin1Char('/');
+            const QString wchan = read(at + QStringLiteral("wchan"));
+            // Threads idle in their event loops or thread pools say nothing.
+            if (wchan.isEmpty() || wchan == QLatin1String("0") || wchan.startsWith(QLatin1String("futex")) ||
+                wchan.startsWith(QLatin1String("poll")) || wchan.startsWith(QLatin1String("do_epoll")) ||
+                wchan.startsWith(QLatin1String("do_sys_poll")))
+                continue;
+            said += QStringLiteral("\n    thread %1 (%2) waits in %3")
+                        .arg(task, read(at + QStringLiteral("comm")), wchan)
+                        .toStdString();
+        }
+    }
+    return said;
+}
+
+// The titles of the windows still shown.
+std::string titlesOf(const QStringList& windows)
+{
+    std::string said;
+    for (const QString& id : windows) {
+        QProcess name;
+        name.start(QStringLiteral("/usr/bin/xdotool"), {QStringLiteral("getwindowname"), id});
+        name.waitForFinished(30000);
+        said += " \"" + QString::fromUtf8(name.readAllStandardOutput()).trimmed().toStdString() + "\"";
+    }
+    return said;
+}
+
 class PageToPipe : public ::testing::TestWithParam<Route> {
 protected:
     void SetUp() override
@@ -262,20 +304,21 @@ TEST_P(PageToPipe, TheProgramEndsWhenItsWindowsClose)
     const bool reader = readerOfPipeIn(pid, pipe_);
 
     // The user closes every window of the program, as the title bar's close button does.
+    QStringList left;
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             if (program_.state() == QProcess::NotRunning)
                 return true;
-            const QStringList windows = shownWindowsOf(pid);
-            for (const QString& id : windows)
+            left = shownWindowsOf(pid);
+            for (const QString& id : left)
                 QProcess::execute(QStringLiteral("/usr/bin/wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"), id});
-            return windows.isEmpty();
+            return left.isEmpty();
         },
         60000))
-        << "the program's windows did not close";
+        << "the program's windows did not close:" << titlesOf(left) << whatTheProgramDoes(pid);
     EXPECT_TRUE(program_.state() == QProcess::NotRunning || program_.waitForFinished(60000))
         << route.program << " still runs a minute after its windows closed"
-        << (reader ? " (a reader of the engine waits on the pipe)" : "");
+        << (reader ? " (a reader of the engine waits on the pipe)" : "") << whatTheProgramDoes(pid);
     EXPECT_FALSE(reader) << "the engine opened the pipe";
 }
 
