@@ -48,11 +48,7 @@ WRITES = {"write", "rename", "link", "unlink", "rmdir", "mkdir"}
 
 # Code that still writes files of its own around the writer, each with why; a row goes
 # when its code is moved onto the writer. Matched against "source-file function".
-ALLOWED = (
-    (r"^hexview/hexfile\.cpp hexview::HexFile::",
-     "Tamboret streams a file of any size from its working copy, in place where only a block changed: "
-     "not yet moved onto the writer's Replacement"),
-)
+ALLOWED = ()
 
 
 class Frames:

@@ -74,7 +74,7 @@ int writeFromStart(int fd, const QByteArray& data)
 // in memory too, and put back should a write still fail (a disk error, a file system
 // that copies blocks on writing). The bytes are on the disk before the save reports
 // success.
-QString writeInPlace(const QString& path, const Feed& feed, qint64 length)
+QString writeInPlace(const QString& path, const Feed& feed, qint64 length, qint64 keepOldUpTo = -1)
 {
     // Not waiting on a pipe put in the file's place since it was looked at. Opened
     // for reading too where the user may, so that the old bytes can be put back.
@@ -92,7 +92,7 @@ QString writeInPlace(const QString& path, const Feed& feed, qint64 length)
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     QByteArray old;
-    if (readable) {
+    if (readable && (keepOldUpTo < 0 || qint64(st.st_size) <= keepOldUpTo)) {
         old.resize(qsizetype(st.st_size));
         qsizetype done = 0;
         while (done < old.size()) {
@@ -119,7 +119,7 @@ QString writeInPlace(const QString& path, const Feed& feed, qint64 length)
         failure = errno;
     if (failure == 0 && ::fsync(fd) != 0)
         failure = errno;
-    if (failure != 0 && (readable && old.size() == qsizetype(st.st_size))) {
+    if (failure != 0 && readable && old.size() == qsizetype(st.st_size) && (st.st_size == 0 || !old.isNull())) {
         // The old bytes go back where they were.
         if (writeFromStart(fd, old) == 0 && ::ftruncate(fd, st.st_size) == 0)
             (void)::fsync(fd);
@@ -363,14 +363,21 @@ Ending finishReplacing(const Target& t, int fd, const QByteArray& temporary, QSt
 
 WriteResult save(const QString& path, const QByteArray& bytes)
 {
+    return save(path, bytes.size(), [&bytes](int fd, bool) { return writeFromStart(fd, bytes); });
+}
+
+WriteResult save(const QString& path, qint64 length, const StreamFeed& stream)
+{
     const auto fail = [&path](const QString& why) { return WriteResult::failed(path, why); };
-    const Feed feed = [&bytes](int fd) { return writeFromStart(fd, bytes); };
+    const Feed feed = [&stream](int fd) { return stream(fd, false); };
     QString why;
     const std::optional<Target> t = lookUp(path, &why);
     if (!t)
         return fail(why);
     const auto inPlace = [&] {
-        const QString failed = writeInPlace(t->path, feed, bytes.size());
+        constexpr qint64 kKeepOldUpTo = qint64(64) << 20;
+        const QString failed =
+            writeInPlace(t->path, [&stream](int fd) { return stream(fd, true); }, length, kKeepOldUpTo);
         return failed.isEmpty() ? WriteResult::done() : fail(failed);
     };
     // A file known by other names too (hard links) is written in place: a new file
@@ -402,6 +409,67 @@ WriteResult save(const QString& path, const QByteArray& bytes)
         break;
     }
     return fail(why);
+}
+
+std::optional<WriteResult> overwriteInPlace(const QString& path, qint64 offset, const QByteArray& bytes,
+                                           const std::function<bool(const struct stat&)>& unchanged,
+                                           struct stat* after)
+{
+    QString why;
+    const std::optional<Target> t = lookUp(path, &why);
+    if (!t)
+        return WriteResult::failed(path, why);
+    if (!t->exists)
+        return std::nullopt;
+    // Not waiting on a pipe put in the file's place since it was looked at.
+    const int fd = ::open(t->native.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || !unchanged(st) || offset < 0
+        || offset + bytes.size() > qint64(st.st_size)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    int failure = 0;
+    for (qsizetype done = 0; failure == 0 && done < bytes.size();) {
+        const ssize_t n = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), off_t(offset + done));
+        if (n > 0)
+            done += n;
+        else if (n == 0)
+            failure = ENOSPC;
+        else if (errno != EINTR)
+            failure = errno;
+    }
+    if (failure == 0 && ::fdatasync(fd) != 0)
+        failure = errno;
+    if (failure == 0 && after && ::fstat(fd, after) != 0)
+        failure = errno;
+    if (::close(fd) != 0 && failure == 0)
+        failure = errno;
+    return failure == 0 ? WriteResult::done() : WriteResult::failed(path, systemReason(failure));
+}
+
+int unnamedFile(const QString& folder, int* error)
+{
+    const QByteArray native = QFile::encodeName(folder);
+    int fd = ::open(native.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd >= 0)
+        return fd;
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        *error = errno;
+        return -1;
+    }
+    // A file system without unnamed files: a named one of the owner's alone from its
+    // first byte, its name removed at once.
+    QByteArray name;
+    fd = makeTemporaryBeside(QFileInfo(QFile::decodeName(native + "/workingcopy")), name, S_IRUSR | S_IWUSR);
+    if (fd < 0) {
+        *error = errno;
+        return -1;
+    }
+    ::unlink(name.constData());
+    return fd;
 }
 
 Replacement::Replacement(const QString& path) : path_(path)

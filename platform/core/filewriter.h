@@ -7,6 +7,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+
+struct stat;
 
 namespace platform {
 
@@ -55,6 +58,30 @@ using Feed = std::function<int(int fd)>;
 // is then reserved first, so that a disk too full for it refuses the save and leaves
 // the file whole, and the bytes are flushed to the disk.
 [[nodiscard]] WriteResult save(const QString& path, const QByteArray& bytes);
+// Writes a copy the caller streams into the file open as `fd`, from its start: 0, or
+// the system's error number (ECANCELED for a copy the caller gave up). `inPlace` says
+// it writes over the user's file itself, so it must go on to the end whatever happens
+// (a stop midway would leave the file half old, half new) and may not empty it first.
+using StreamFeed = std::function<int(int fd, bool inPlace)>;
+// As save, the `length` bytes given by `feed` (a copy streamed from a working file of
+// any size, say). Written in place, the file's old bytes are put back after a failed
+// write only where they fit in memory (files of up to 64 MiB).
+[[nodiscard]] WriteResult save(const QString& path, qint64 length, const StreamFeed& feed);
+// Writes `bytes` over the user's file `path` (as `save` takes it) at `offset`, in place
+// and nothing else: for a file the caller knows holds its bytes but these (its own last
+// save, changed since by nobody). Only a regular file of one name, that `unchanged`
+// accepts as opened and that `bytes` end within, is written: nothing is, and nullopt
+// comes back, for any other (the caller then saves the file whole). The bytes are on the
+// disk before it reports success; `after` gets the file as written.
+[[nodiscard]] std::optional<WriteResult> overwriteInPlace(const QString& path, qint64 offset, const QByteArray& bytes,
+                                                          const std::function<bool(const struct stat&)>& unchanged,
+                                                          struct stat* after);
+// A new file of the program's own with no name, in the folder `folder`: for its owner
+// alone, and gone with its last descriptor however the program ends (where the file
+// system keeps no unnamed file, a named one whose name is removed at once). The
+// descriptor, or -1 with the system's error number in `error`.
+[[nodiscard]] int unnamedFile(const QString& folder, int* error);
+
 // Why the user's name `path` may not be saved to, when it is a link that leads to no
 // file (one deleted, or on a disk not mounted): a save would make a new file where
 // the link points, out of the user's sight, or take the link away. Empty when the
