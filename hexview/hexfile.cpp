@@ -356,7 +356,7 @@ FileStatus HexFile::saveTo(const QString& target, const CopyProgress& progress)
         struct stat after {};
         const auto sameFile = [this](const struct stat& st) { return base_.sameAs(st) && st.st_size == size_; };
         if (const std::optional<platform::WriteResult> written =
-                platform::FileWriter::overwriteInPlace(target, at, block, sameFile, &after)) {
+                platform::FileWriter::overwriteInPlace(platform::FileWriter::UsersName(target), at, block, sameFile, &after)) {
             if (!*written)
                 return fromWriter(*written);
             markSynced(platform::FileIdentity::of(after, target));
@@ -380,7 +380,7 @@ FileStatus HexFile::saveTo(const QString& target, const CopyProgress& progress)
         cancelled = copied.cancelled;
         return copied ? 0 : cancelled ? ECANCELED : (copied.number ? copied.number : EIO);
     };
-    const platform::WriteResult result = platform::FileWriter::save(target, size, feed);
+    const platform::WriteResult result = platform::FileWriter::save(platform::FileWriter::UsersName(target), size, feed);
     if (cancelled)
         return FileStatus::cancel();
     if (!result)

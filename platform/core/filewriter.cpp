@@ -361,13 +361,14 @@ Ending finishReplacing(const Target& t, int fd, const QByteArray& temporary, QSt
 
 } // namespace
 
-WriteResult save(const QString& path, const QByteArray& bytes)
+WriteResult save(const UsersName& name, const QByteArray& bytes)
 {
-    return save(path, bytes.size(), [&bytes](int fd, bool) { return writeFromStart(fd, bytes); });
+    return save(name, bytes.size(), [&bytes](int fd, bool) { return writeFromStart(fd, bytes); });
 }
 
-WriteResult save(const QString& path, qint64 length, const StreamFeed& stream)
+WriteResult save(const UsersName& name, qint64 length, const StreamFeed& stream)
 {
+    const QString& path = name.path();
     const auto fail = [&path](const QString& why) { return WriteResult::failed(path, why); };
     const Feed feed = [&stream](int fd) { return stream(fd, false); };
     QString why;
@@ -411,10 +412,11 @@ WriteResult save(const QString& path, qint64 length, const StreamFeed& stream)
     return fail(why);
 }
 
-std::optional<WriteResult> overwriteInPlace(const QString& path, qint64 offset, const QByteArray& bytes,
+std::optional<WriteResult> overwriteInPlace(const UsersName& name, qint64 offset, const QByteArray& bytes,
                                            const std::function<bool(const struct stat&)>& unchanged,
                                            struct stat* after)
 {
+    const QString& path = name.path();
     QString why;
     const std::optional<Target> t = lookUp(path, &why);
     if (!t)
@@ -472,8 +474,9 @@ int unnamedFile(const QString& folder, int* error)
     return fd;
 }
 
-Replacement::Replacement(const QString& path) : path_(path)
+Replacement::Replacement(const UsersName& name) : path_(name.path())
 {
+    const QString& path = path_;
     QString why;
     const std::optional<Target> t = lookUp(path, &why);
     if (!t) {
@@ -555,8 +558,9 @@ WriteResult Replacement::commit()
     return WriteResult::failed(path_, why);
 }
 
-EngineSave::EngineSave(const QString& path) : path_(path)
+EngineSave::EngineSave(const UsersName& users) : path_(users.path())
 {
+    const QString& path = path_;
     QString why;
     const std::optional<Target> t = lookUp(path, &why);
     if (!t) {
@@ -588,14 +592,14 @@ EngineSave::~EngineSave()
 void EngineSave::discard()
 {
     if (!folder_.isEmpty())
-        (void)removeOwnFolder(folder_);
+        (void)removeOwnFolder(OwnName(folder_));
 }
 
 // The lock's file is made and removed inside these calls, never by a jump that leaves
 // them first: the calls stay the writer's on the stack.
 #define VELMORA_STAY_HERE() asm volatile("" ::: "memory")
 
-Lock::Lock(const QString& path) : lock_(std::make_unique<QLockFile>(path)) {}
+Lock::Lock(const OwnName& name) : lock_(std::make_unique<QLockFile>(name.path())) {}
 
 Lock::~Lock()
 {
@@ -626,8 +630,9 @@ QLockFile::LockError Lock::error() const
     return lock_->error();
 }
 
-WriteResult removeOwnFile(const QString& path)
+WriteResult removeOwnFile(const OwnName& name)
 {
+    const QString& path = name.path();
     const QByteArray native = QFile::encodeName(path);
     struct stat st {};
     if (::lstat(native.constData(), &st) != 0)
@@ -652,7 +657,7 @@ TemporaryFolder::TemporaryFolder()
 TemporaryFolder::~TemporaryFolder()
 {
     if (!path_.isEmpty())
-        (void)removeOwnFolder(path_);
+        (void)removeOwnFolder(OwnName(path_));
     VELMORA_STAY_HERE();
 }
 
@@ -661,8 +666,9 @@ QString TemporaryFolder::filePath(const QString& name) const
     return path_ + u'/' + name;
 }
 
-WriteResult removeOwnFolder(const QString& path)
+WriteResult removeOwnFolder(const OwnName& name)
 {
+    const QString& path = name.path();
     if (!QFileInfo::exists(path) || QDir(path).removeRecursively())
         return WriteResult::done();
     return WriteResult::failed(path, QStringLiteral("the folder could not be removed whole"));
@@ -717,11 +723,11 @@ WriteResult EngineSave::commit()
             QByteArray part;
             if (!TextFile::readBytes(file.absoluteFilePath(), part, &why, std::numeric_limits<qint64>::max()))
                 return fail(why);
-            if (const WriteResult copied = saveOwnName(QDir(into).filePath(file.fileName()), part); !copied)
+            if (const WriteResult copied = save(OwnName(QDir(into).filePath(file.fileName())), part); !copied)
                 return fail(copied.message());
         }
     }
-    const WriteResult saved = save(path_, bytes);
+    const WriteResult saved = save(UsersName(path_), bytes);
     return saved;
 }
 
@@ -742,22 +748,24 @@ bool keepAttributes(const QString& replaced, int fd)
     return copyAttributes(QFile::encodeName(replaced), fd);
 }
 
-WriteResult saveMakingFolder(const QString& path, const QByteArray& bytes)
+WriteResult saveMakingFolder(const UsersName& name, const QByteArray& bytes)
 {
+    const QString& path = name.path();
     if (const QString why = Folders::linkedHandOverFolder(path); !why.isEmpty())
         return WriteResult::failed(path, why);
     if (const QString why = makeFolderOf(path); !why.isEmpty())
         return WriteResult::failed(path, why);
-    return save(path, bytes);
+    return save(name, bytes);
 }
 
-WriteResult saveOwnName(const QString& path, const QByteArray& bytes, Rights rights)
+WriteResult save(const OwnName& name, const QByteArray& bytes, Rights rights)
 {
-    return saveOwnName(path, [&bytes](int fd) { return writeFromStart(fd, bytes); }, rights);
+    return save(name, [&bytes](int fd) { return writeFromStart(fd, bytes); }, rights);
 }
 
-WriteResult saveOwnName(const QString& path, const Feed& feed, Rights rights)
+WriteResult save(const OwnName& name, const Feed& feed, Rights rights)
 {
+    const QString& path = name.path();
     const bool ownerOnly = rights == Rights::OwnerOnly;
     const auto fail = [&path](const QString& why) { return WriteResult::failed(path, why); };
     if (const QString why = Folders::linkedHandOverFolder(path); !why.isEmpty())

@@ -54,7 +54,7 @@ void printPage(QWebEngineView& view, QPrinter* printer, std::function<void(bool 
         const QString file = printer->outputFileName();
         view.page()->printToPdf(
             [file, finished = std::move(finished)](const QByteArray& pdf) {
-                const bool ok = !pdf.isEmpty() && FileWriter::save(file, pdf).ok();
+                const bool ok = !pdf.isEmpty() && FileWriter::save(FileWriter::UsersName(file), pdf).ok();
                 if (finished)
                     finished(ok);
             },
@@ -113,7 +113,7 @@ bool savePageInto(QWebEnginePage& page, QWidget* parent, const QString& path)
     // The engine writes the page by name and says only later how it went: it writes
     // into a folder of the writer's, and the page takes the user's name only once the
     // engine said it finished whole.
-    auto saving = std::make_shared<platform::FileWriter::EngineSave>(path);
+    auto saving = std::make_shared<platform::FileWriter::EngineSave>(platform::FileWriter::UsersName(path));
     if (!saving->started()) {
         say(parent, saving->started().message());
         return false;

@@ -66,7 +66,7 @@ std::vector<Row> userFileRows()
     return {
         {"FileWriter::save",
          [](const QString& path, QString* why) {
-             const platform::WriteResult r = platform::FileWriter::save(path, newBytes());
+             const platform::WriteResult r = platform::FileWriter::save(platform::FileWriter::UsersName(path), newBytes());
              *why = r.message();
              return r.ok();
          }},
@@ -88,8 +88,8 @@ std::vector<Row> userFileRows()
 
 Row ownNameRow()
 {
-    return {"FileWriter::saveOwnName", [](const QString& path, QString* why) {
-                const platform::WriteResult r = platform::FileWriter::saveOwnName(path, newBytes());
+    return {"FileWriter::save (OwnName)", [](const QString& path, QString* why) {
+                const platform::WriteResult r = platform::FileWriter::save(platform::FileWriter::OwnName(path), newBytes());
                 *why = r.message();
                 return r.ok();
             }};
@@ -337,8 +337,8 @@ TEST(WritersRights, GeneratedSequencesKeepBytesAndRights)
             case RightsStep::SaveUser:
             case RightsStep::SaveOwn: {
                 const platform::WriteResult r = step.kind == RightsStep::SaveUser
-                                                    ? platform::FileWriter::save(path, bytes)
-                                                    : platform::FileWriter::saveOwnName(path, bytes);
+                                                    ? platform::FileWriter::save(platform::FileWriter::UsersName(path), bytes)
+                                                    : platform::FileWriter::save(platform::FileWriter::OwnName(path), bytes);
                 RC_ASSERT(r.ok());
                 expected = bytes;
                 RC_ASSERT(rightsOf(path) == before);
@@ -349,7 +349,7 @@ TEST(WritersRights, GeneratedSequencesKeepBytesAndRights)
                 platform::WriteResult r;
                 {
                     testenv::FailingCalls failing(dir.path(), step.kind == RightsStep::FailFlush ? "fsync" : "close");
-                    r = platform::FileWriter::save(path, bytes);
+                    r = platform::FileWriter::save(platform::FileWriter::UsersName(path), bytes);
                 }
                 RC_ASSERT(!r.ok());
                 RC_ASSERT(rightsOf(path) == before);
