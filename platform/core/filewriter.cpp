@@ -676,7 +676,24 @@ WriteResult removeOwnFolder(const OwnName& name)
 
 QString EngineSave::enginePath() const
 {
-    return folder_.isEmpty() ? QString() : folder_ + u'/' + QFileInfo(path_).fileName();
+    if (folder_.isEmpty())
+        return QString();
+    // The engine puts the page's parts in a folder named for the page, its last
+    // extension replaced by "_files"; a name too long for that folder's is given to the
+    // engine shortened (whole characters only), so that the page keeps its parts: they
+    // go beside the user's file under the shortened name, which the page names.
+    const QString name = QFileInfo(path_).fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString extension = dot > 0 ? name.mid(dot) : QString();
+    QString stem = name.left(name.size() - extension.size());
+    const auto bytes = [](const QString& text) { return QFile::encodeName(text).size(); };
+    constexpr qsizetype kPartsSuffix = 6; // "_files"
+    while (!stem.isEmpty() && bytes(stem) + kPartsSuffix > NAME_MAX) {
+        stem.chop(1);
+        if (!stem.isEmpty() && stem.back().isHighSurrogate())
+            stem.chop(1);
+    }
+    return folder_ + u'/' + stem + extension;
 }
 
 WriteResult EngineSave::commit()

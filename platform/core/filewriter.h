@@ -182,6 +182,9 @@ public:
     EngineSave(const EngineSave&) = delete;
     EngineSave& operator=(const EngineSave&) = delete;
     [[nodiscard]] const WriteResult& started() const { return started_; }
+    // Where the other program writes: the user's file's name, shortened (whole
+    // characters) where the folder of its parts named for it would pass the longest
+    // name a folder takes.
     [[nodiscard]] QString enginePath() const;
     // Puts what was written in place; the writer's folder goes either way.
     [[nodiscard]] WriteResult commit();
