@@ -321,6 +321,16 @@ std::optional<Target> lookUp(const QString& path, QString* why)
     return t;
 }
 
+// The rights a new file made to take `t`'s place is made with. One that replaces a file
+// is its owner's alone until it is given the old file's rights, once written: a user the
+// old file keeps out (by its mode, or where the folder's default access list would let
+// them into a new file) could otherwise open it while it is written, and through that
+// descriptor go on reading or writing the saved file. A new name takes a new file's.
+mode_t temporaryRights(const Target& t)
+{
+    return t.exists ? 0600 : 0666;
+}
+
 // How a new file written beside `t` ended.
 enum class Ending { Done, InPlace, Failed };
 
@@ -386,7 +396,7 @@ WriteResult save(const UsersName& name, qint64 length, const StreamFeed& stream)
     if (t->exists && t->st.st_nlink > 1)
         return inPlace();
     QByteArray temporary;
-    const int fd = makeTemporaryBeside(QFileInfo(t->path), temporary, 0666);
+    const int fd = makeTemporaryBeside(QFileInfo(t->path), temporary, temporaryRights(*t));
     if (fd < 0) {
         const int error = errno;
         // No temporary file can be made beside a file whose folder the user may
@@ -483,7 +493,7 @@ Replacement::Replacement(const UsersName& name) : path_(name.path())
         started_ = WriteResult::failed(path, why);
         return;
     }
-    fd_ = makeTemporaryBeside(QFileInfo(t->path), temporary_, 0666);
+    fd_ = makeTemporaryBeside(QFileInfo(t->path), temporary_, temporaryRights(*t));
     if (fd_ < 0)
         started_ = WriteResult::failed(path, systemReason(errno));
 }
@@ -824,7 +834,8 @@ WriteResult save(const OwnName& name, const Feed& feed, Rights rights)
     // The new file: made under a name of its own that nothing stood under (a link there
     // is not followed).
     QByteArray temporary;
-    const int fd = makeTemporaryBeside(info, temporary, ownerOnly ? 0600 : 0666);
+    // Its owner's alone while it is written where it replaces a file (see temporaryRights).
+    const int fd = makeTemporaryBeside(info, temporary, ownerOnly || replacing ? 0600 : 0666);
     if (fd < 0)
         return fail(systemReason(errno));
     int failure = feed(fd);

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include <climits>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -290,6 +292,81 @@ TEST(WritersRights, ADownloadThatFailsKeepsTheEarlierFile)
         ASSERT_TRUE(waitUntil([&] { return finished; }));
         EXPECT_EQ(outcome == HttpDownload::Outcome::Completed, whole) << message.toStdString();
         EXPECT_EQ(shortly(contentsOf(dir.path())), shortly(Contents{{"report.pdf", (whole ? body : earlier).toStdString()}}));
+    }
+}
+
+// A download over `path` of newBytes() from a server of the test's own.
+bool download(const QString& path, QString* why)
+{
+    peers::ScriptedServer server([](const QByteArray&) {
+        return "HTTP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(newBytes().size()) + "\r\n\r\n" + newBytes();
+    });
+    HttpDownload d;
+    bool finished = false;
+    HttpDownload::Outcome outcome = HttpDownload::Outcome::Refused;
+    QObject::connect(&d, &HttpDownload::finished, &d, [&](HttpDownload::Outcome o, const QString& m) {
+        finished = true;
+        outcome = o;
+        *why = m;
+    });
+    if (!d.start({server.url(QStringLiteral("/ledger.txt")), path}, why))
+        return false;
+    if (!waitUntil([&] { return finished; })) {
+        *why = QStringLiteral("the download did not end");
+        return false;
+    }
+    return outcome == HttpDownload::Outcome::Completed;
+}
+
+// While a save over an earlier file writes, what it writes is open to no one the file
+// keeps out (a 0600 file in a folder all may pass, a folder whose default access list
+// lets a user in): such a user could otherwise open the new file then and keep reading
+// or writing the saved file through it, whatever rights it is given at the end.
+TEST(WritersRights, WhatASaveWritesIsOpenToNoOneTheFileKeepsOut)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user's view needs root";
+    std::vector<Row> rows = userFileRows();
+    rows.push_back(ownNameRow());
+    rows.push_back({"a download (HttpDownload)", download});
+    struct Start {
+        const char* name;
+        mode_t mode;
+        bool folderDefault; // a default access list letting `nobody` read and write
+    };
+    const Start starts[] = {{"a 0600 file", 0600, false},
+                            {"a 0640 file, the folder's default list letting nobody in", 0640, true}};
+    for (const Row& row : rows) {
+        for (const Start& start : starts) {
+            SCOPED_TRACE(std::string(row.name) + ", " + start.name);
+            QTemporaryDir dir;
+            ASSERT_EQ(::chmod(native(dir.path()).constData(), 0755), 0);
+            const QString path = dir.filePath("ledger.txt");
+            ASSERT_TRUE(put(path, "old bytes\n"));
+            ASSERT_EQ(::chmod(native(path).constData(), start.mode), 0);
+            if (start.folderDefault) {
+                ASSERT_TRUE(setfacl({"-d", "-m", "u:nobody:rw", dir.path()}));
+            }
+            int probed = 0;
+            std::vector<std::string> opened;
+            QString why;
+            bool written = false;
+            {
+                testenv::WhileWriting probe(dir.path(), [&](const QString& file) {
+                    ++probed;
+                    const QByteArray name = native(file);
+                    if (testenv::runUnprivileged([&] { return ::open(name.constData(), O_RDONLY | O_CLOEXEC) >= 0; }))
+                        opened.push_back(QFileInfo(file).fileName().toStdString());
+                });
+                written = row.write(path, &why);
+            }
+            EXPECT_TRUE(written) << why.toStdString();
+            EXPECT_GT(probed, 0) << "the save wrote nothing below its folder";
+            EXPECT_EQ(opened, std::vector<std::string>{}) << "nobody opened what the save was writing";
+            EXPECT_EQ(contentsOf(dir.path()), (Contents{{"ledger.txt", newBytes().toStdString()}}));
+            EXPECT_FALSE(testenv::runUnprivileged([&] { return ::open(native(path).constData(), O_RDONLY | O_CLOEXEC) >= 0; }))
+                << "the saved file lets nobody in";
+        }
     }
 }
 
