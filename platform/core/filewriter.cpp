@@ -68,13 +68,16 @@ int writeFromStart(int fd, const QByteArray& data)
     return 0;
 }
 
+// The largest file whose old bytes a write in place keeps in memory to put them back.
+constexpr qint64 kKeepOldUpTo = qint64(64) << 20;
+
 // Overwrites the file itself with the `length` bytes `feed` writes from its start. The
 // new length is reserved on the disk before a byte is written, so that a disk too full
 // for the bytes refuses the save and leaves the file as it was; the old bytes are kept
 // in memory too, and put back should a write still fail (a disk error, a file system
-// that copies blocks on writing). The bytes are on the disk before the save reports
-// success.
-QString writeInPlace(const QString& path, const Feed& feed, qint64 length, qint64 keepOldUpTo = -1)
+// that copies blocks on writing) where they fit in memory (kKeepOldUpTo). The bytes
+// are on the disk before the save reports success.
+QString writeInPlace(const QString& path, const Feed& feed, qint64 length)
 {
     // Not waiting on a pipe put in the file's place since it was looked at. Opened
     // for reading too where the user may, so that the old bytes can be put back.
@@ -92,7 +95,7 @@ QString writeInPlace(const QString& path, const Feed& feed, qint64 length, qint6
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     QByteArray old;
-    if (readable && (keepOldUpTo < 0 || qint64(st.st_size) <= keepOldUpTo)) {
+    if (readable && qint64(st.st_size) <= kKeepOldUpTo) {
         old.resize(qsizetype(st.st_size));
         qsizetype done = 0;
         while (done < old.size()) {
@@ -386,9 +389,7 @@ WriteResult save(const UsersName& name, qint64 length, const StreamFeed& stream)
     if (!t)
         return fail(why);
     const auto inPlace = [&] {
-        constexpr qint64 kKeepOldUpTo = qint64(64) << 20;
-        const QString failed =
-            writeInPlace(t->path, [&stream](int fd) { return stream(fd, true); }, length, kKeepOldUpTo);
+        const QString failed = writeInPlace(t->path, [&stream](int fd) { return stream(fd, true); }, length);
         return failed.isEmpty() ? WriteResult::done() : fail(failed);
     };
     // A file known by other names too (hard links) is written in place: a new file

@@ -138,7 +138,9 @@ enum class Rights { NewFile, OwnerOnly };
 // takes the file's place only on `commit()`, with the old file's owner, rights and
 // attributes (or is copied over it in place where it cannot have them); until then,
 // and for good when the new file is given up (`discard()`, or the object going), the
-// earlier file is as it was. A read-only file is refused, as by `save`.
+// earlier file is as it was. A read-only file is refused, as by `save`. Copied in
+// place, the earlier file's bytes are put back after a failed write only where they
+// fit in memory (files of up to 64 MiB), as by `save`.
 class Replacement {
 public:
     explicit Replacement(const UsersName& path);

@@ -24,12 +24,15 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
 #include <climits>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -368,6 +371,63 @@ TEST(WritersRights, WhatASaveWritesIsOpenToNoOneTheFileKeepsOut)
                 << "the saved file lets nobody in";
         }
     }
+}
+
+// A download over a large file with other names (a 3 GiB disk picture, say) is written
+// over it in place and never holds the earlier file in memory: in a process allowed
+// only 512 MiB more than it has, it still replaces the file's bytes under both names.
+TEST(WritersRights, ADownloadOverALargeFileWithOtherNamesNeedsNoMemoryOfItsSize)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("disk.img");
+    const QString other = dir.filePath("disk-link.img");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(qint64(3) << 30)); // a file with holes: no disk taken
+    }
+    ASSERT_EQ(::link(native(path).constData(), native(other).constData()), 0);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::alarm(120);
+        // The address space the process has now, and 512 MiB more.
+        QFile status(QStringLiteral("/proc/self/status"));
+        qint64 kilobytes = -1;
+        if (status.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& line : status.readAll().split('\n')) {
+                if (line.startsWith("VmSize:"))
+                    kilobytes = line.mid(7).trimmed().split(' ').value(0).toLongLong();
+            }
+        }
+        const rlimit limit{rlim_t(kilobytes * 1024 + (qint64(512) << 20)), rlim_t(kilobytes * 1024 + (qint64(512) << 20))};
+        if (kilobytes <= 0 || ::setrlimit(RLIMIT_AS, &limit) != 0)
+            ::_exit(3);
+        try {
+            platform::FileWriter::Replacement replacement{platform::FileWriter::UsersName(path)};
+            QFile file;
+            if (!replacement.started() || !replacement.openFile(file) || file.write(newBytes()) != newBytes().size()
+                || !file.flush())
+                ::_exit(2);
+            file.close();
+            ::_exit(replacement.commit() ? 0 : 1);
+        } catch (const std::bad_alloc&) {
+            ::_exit(4); // the memory for the earlier file could not be had
+        }
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << (WIFSIGNALED(status)          ? "the download's process died of signal " + std::to_string(WTERMSIG(status))
+            : WEXITSTATUS(status) == 4 ? std::string("the download ran out of memory")
+                                       : "the download ended with " + std::to_string(WEXITSTATUS(status)));
+    // Sizes first: the earlier file's 3 GiB are not read to be compared.
+    ASSERT_EQ(QFileInfo(path).size(), newBytes().size());
+    EXPECT_EQ(contentsOf(dir.path()),
+              (Contents{{"disk.img", newBytes().toStdString()}, {"disk-link.img", newBytes().toStdString()}}));
 }
 
 // A user's and other programs' actions on one file and its folder, in any order: the
