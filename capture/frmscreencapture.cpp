@@ -169,7 +169,7 @@ bool frmScreenCapture::writeBmp(const QString& path, QString* error, Name name) 
     if (name == Name::HandOver) {
         // A name of the suite's own for another program: never written through a
         // link or into another file planted there.
-        const platform::WriteResult written = platform::FileWriter::saveOwnName(path, bytes);
+        const platform::WriteResult written = platform::FileWriter::save(platform::FileWriter::OwnName(path), bytes);
         if (!written && error)
             *error = written.message();
         return written.ok();
@@ -556,7 +556,7 @@ void frmScreenCapture::sendToOffice(CaptureLogic::OfficeKind kind, const QString
     // A name of the suite's own for the office suite: never written through a link or
     // into another file planted there.
     const QString path = frame_->context().suitePath(QStringLiteral("Temp/") + CaptureLogic::officeFileName(kind));
-    if (const platform::WriteResult written = platform::FileWriter::saveOwnName(path, CaptureLogic::flatOdf(kind, picture()));
+    if (const platform::WriteResult written = platform::FileWriter::save(platform::FileWriter::OwnName(path), CaptureLogic::flatOdf(kind, picture()));
         !written) {
         fail(written.message());
         return;

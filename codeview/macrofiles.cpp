@@ -53,7 +53,7 @@ bool writeMacroFile(const QString& path, const QByteArray& bytes)
     // into another file planted under its name, nor into a folder made for it.
     if (!QFileInfo(QFileInfo(path).absolutePath()).isDir())
         return false;
-    return platform::FileWriter::saveOwnName(path, bytes).ok();
+    return platform::FileWriter::save(platform::FileWriter::OwnName(path), bytes).ok();
 }
 
 void loadMacros(const QString& folder, const std::function<void(int, const QByteArray&)>& setSlot)

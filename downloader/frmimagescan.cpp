@@ -194,7 +194,7 @@ void frmImageScan::finishScan(const QString& html)
 
 bool frmImageScan::writeOwnPage(const QString& path, const QByteArray& bytes)
 {
-    const platform::WriteResult written = platform::FileWriter::saveOwnName(path, bytes);
+    const platform::WriteResult written = platform::FileWriter::save(platform::FileWriter::OwnName(path), bytes);
     if (!written)
         platform::showMessage(this, QStringLiteral("View Images"), written.message(), platform::MsgButtons::Ok,
                               platform::MsgIcon::Warning);

@@ -742,7 +742,7 @@ qint64 frmMain::keptLength() const
 void frmMain::makePartBesideAnEarlierFile()
 {
     if (!resumeMode_ && !part_ && QFileInfo::exists(targetFile_))
-        part_ = std::make_shared<platform::FileWriter::Replacement>(targetFile_);
+        part_ = std::make_shared<platform::FileWriter::Replacement>(platform::FileWriter::UsersName(targetFile_));
 }
 
 bool frmMain::startHttp()

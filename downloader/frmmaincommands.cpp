@@ -40,6 +40,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
 #include <QToolBar>
@@ -324,12 +325,17 @@ void frmMain::mnuEditPrint_Click()
         return;
     QEventLoop wait;
     bool ok = false;
-    connect(WebBrowser1, &QWebEngineView::printFinished, &wait, [&](bool success) {
+    bool over = false;
+    QPointer<QEventLoop> waiting(&wait);
+    platform::WebPageCommands::printPage(*WebBrowser1, &printer(), [&ok, &over, waiting](bool success) {
+        if (!waiting)
+            return;
         ok = success;
-        wait.quit();
+        over = true;
+        waiting->quit();
     });
-    WebBrowser1->print(&printer());
-    wait.exec();
+    if (!over)
+        wait.exec();
     if (!ok)
         commandFailed(QStringLiteral("Velmora print v1.03.1"), QStringLiteral("The page could not be printed."));
 }

@@ -782,7 +782,7 @@ bool CFTPConnection::ProcessRETRCommand(const QString& name, qint64 start)
             QString reason;
             bool opened = false;
             if (part_ || (start == 0 && QFileInfo::exists(localFile_))) {
-                replacement_ = part_ ? part_ : std::make_shared<platform::FileWriter::Replacement>(localFile_);
+                replacement_ = part_ ? part_ : std::make_shared<platform::FileWriter::Replacement>(platform::FileWriter::UsersName(localFile_));
                 reason = replacement_->started().reason();
                 opened = replacement_->started() && (start > 0 || replacement_->restart()) && replacement_->openFile(file_);
             } else {

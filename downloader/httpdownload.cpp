@@ -294,7 +294,7 @@ void HttpDownload::handleBytes(const QByteArray& bytes)
     // A part of such a download kept across a pause or a retry is continued where it is.
     bool opened = false;
     if (job_.part || (!job_.resume && QFileInfo::exists(job_.targetFile))) {
-        replacement_ = job_.part ? job_.part : std::make_shared<platform::FileWriter::Replacement>(job_.targetFile);
+        replacement_ = job_.part ? job_.part : std::make_shared<platform::FileWriter::Replacement>(platform::FileWriter::UsersName(job_.targetFile));
         reason = replacement_->started().reason();
         opened = replacement_->started() && (job_.resume || replacement_->restart()) && replacement_->openFile(file_);
     } else {

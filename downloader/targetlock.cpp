@@ -42,7 +42,7 @@ namespace {
 std::unique_ptr<platform::FileWriter::Lock> lockFor(const QString& folder, const QString& key, bool* refused)
 {
     const QString name = QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex());
-    auto lock = std::make_unique<platform::FileWriter::Lock>(folder + QLatin1Char('/') + name + QStringLiteral(".lock"));
+    auto lock = std::make_unique<platform::FileWriter::Lock>(platform::FileWriter::OwnName(folder + QLatin1Char('/') + name + QStringLiteral(".lock")));
     // A download runs for hours: a lock is never old by its age. One left by a run that
     // ended without releasing it is taken over all the same (its process is gone).
     lock->setStaleLockTime(0);

@@ -120,7 +120,7 @@ void SaveComboToFile(QComboBox* combo, const QString& path, ListRules rules)
         text += line + QStringLiteral("\r\n");
     // The list is a file of the program's own: never written through a link or into
     // another file planted under its name.
-    const bool written = platform::FileWriter::saveOwnName(path, text.toUtf8()).ok();
+    const bool written = platform::FileWriter::save(platform::FileWriter::OwnName(path), text.toUtf8()).ok();
     if (written || rules == ListRules::HtmlEditor)
         combo->clear();
 }

@@ -53,7 +53,7 @@ void MakeTopmost(QWidget* window);
 
 // Writes the items with index 0 to 20 of the list, one per line with CR LF, then
 // empties the list (see ListRules for which items are written and when the list
-// is kept). The file is one of the program's own (FileWriter::saveOwnName: never
+// is kept). The file is one of the program's own (FileWriter::save of an OwnName: never
 // written through a link); a file that cannot be written is not reported.
 void SaveComboToFile(QComboBox* combo, const QString& path, ListRules rules = ListRules::HtmlEditor);
 

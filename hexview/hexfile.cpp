@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -195,24 +196,24 @@ int openRegular(const QString& path, struct stat& st, FileStatus& status)
 // process ends (a kill included), so nothing is ever left to clean up.
 int createWorkingCopy(FileStatus& status)
 {
-    const QByteArray folder = QFile::encodeName(QDir::tempPath());
-    int fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (fd >= 0)
-        return fd;
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-        status = FileStatus::fromErrno(errno);
-        return -1;
-    }
-    // A file system without unnamed files: a named one, its name removed at once.
-    QByteArray name = folder + "/hexfiletemp-XXXXXX.tmp";
-    fd = ::mkostemps(name.data(), 4, O_CLOEXEC);
-    if (fd < 0) {
-        status = FileStatus::fromErrno(errno);
-        return -1;
-    }
-    ::unlink(name.constData());
-    ::fchmod(fd, S_IRUSR | S_IWUSR);
+    int error = 0;
+    const int fd = platform::FileWriter::unnamedFile(QDir::tempPath(), &error);
+    if (fd < 0)
+        status = FileStatus::fromErrno(error);
     return fd;
+}
+
+// A save the writer refused or could not finish, as this layer tells it.
+FileStatus fromWriter(const platform::WriteResult& result)
+{
+    if (result)
+        return {};
+    // The writer's reason is the system's words where it had an error number.
+    for (int number : {EACCES, EPERM, EROFS, ENOSPC, EISDIR, ENOENT, ELOOP, EIO, EDQUOT, ENOTDIR, ENAMETOOLONG}) {
+        if (result.reason() == describeErrno(number))
+            return FileStatus::fromErrno(number);
+    }
+    return FileStatus::failure(0, result.reason());
 }
 
 struct CopyingFlag {
@@ -333,129 +334,68 @@ FileStatus HexFile::saveTo(const QString& target, const CopyProgress& progress)
         return FileStatus::failure(EBADF, QStringLiteral("No file is open."));
     CopyingFlag busy(copying_);
 
-    // The mode to keep: the existing file's (through a symlink), else the default for new files.
-    mode_t mode = 0666;
-    {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode &= ~mask;
-    }
-    struct stat st {};
-    QByteArray final = QFile::encodeName(target);
-    const bool existed = ::stat(final.constData(), &st) == 0;
-    // A name that cannot be looked up for another reason than that it is missing (a
-    // link loop) is not replaced by a new file either.
-    if (!existed && errno != ENOENT)
-        return FileStatus::fromErrno(errno);
-    if (const QString why = platform::FileWriter::linkToNoFile(target); !existed && !why.isEmpty())
-        return FileStatus::failure(ENOENT, why);
-    if (const QString why = platform::Folders::linkedHandOverFolder(target); !why.isEmpty())
-        return FileStatus::failure(ELOOP, why);
-    if (existed) {
-        if (!S_ISREG(st.st_mode))
-            return S_ISDIR(st.st_mode) ? FileStatus::fromErrno(EISDIR)
-                                       : notRegular();
-        mode = st.st_mode & 07777;
-        // A symlink stays a symlink: the file it names is the one replaced.
-        if (char* real = ::realpath(final.constData(), nullptr)) {
-            final = real;
-            std::free(real);
+    // A folder, pipe, device or socket under the name is refused in this editor's words
+    // (the writer refuses it too).
+    if (struct stat st {}; ::stat(QFile::encodeName(target).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        return S_ISDIR(st.st_mode) ? FileStatus::fromErrno(EISDIR) : notRegular();
+
+    // The very file the working copy last matched, every byte written since in one
+    // block: that block alone is written over it. A file another program changed in
+    // ways its times do not show is written whole.
+    const bool nothingWritten = writtenFirst_ > writtenLast_;
+    if (base_.isKnown() && base_.changeBeforeWriting(target) == platform::FileIdentity::Change::None
+        && (nothingWritten || writtenFirst_ / kBlock == writtenLast_ / kBlock)) {
+        QByteArray block;
+        qint64 at = 0;
+        if (!nothingWritten) {
+            at = writtenFirst_;
+            block.resize(qsizetype(writtenLast_ - writtenFirst_ + 1));
+            if (read(writtenFirst_ + 1, block.data(), block.size()) != block.size())
+                return FileStatus::fromErrno(errno ? errno : EIO);
+        }
+        struct stat after {};
+        const auto sameFile = [this](const struct stat& st) { return base_.sameAs(st) && st.st_size == size_; };
+        if (const std::optional<platform::WriteResult> written =
+                platform::FileWriter::overwriteInPlace(platform::FileWriter::UsersName(target), at, block, sameFile, &after)) {
+            if (!*written)
+                return fromWriter(*written);
+            markSynced(platform::FileIdentity::of(after, target));
+            // One block is one chunk: its percentage is the last.
+            if (progress)
+                progress(100);
+            return {};
         }
     }
 
-    // A file its owner made read-only is not saved over, neither in place nor by a
-    // new file taking its name.
-    if (existed && ::access(final.constData(), W_OK) != 0)
-        return FileStatus::fromErrno(errno);
-
-    if (existed) {
-        // A file with other names (hard links) keeps them, and one whose folder takes
-        // no new file can still be saved: where the file itself may be written, it is
-        // written over in place, whole.
-        const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(final)).absolutePath());
-        if ((st.st_nlink > 1 || ::access(folder.constData(), W_OK) != 0) && ::access(final.constData(), W_OK) == 0)
-            return saveWholeInPlace(final, target, progress);
-        bool done = false;
-        const FileStatus inPlace = saveInPlace(final, target, progress, done);
-        if (done)
-            return inPlace;
-    }
-
-    // The file is written whole beside the target under a temporary name and takes the
-    // target's name only once it is complete and on the disk, so a failure, a kill or
-    // a power cut leaves either the old file or the new one, never a mix. Each step
-    // reports the system's own error number.
-    const QFileInfo finalInfo(QFile::decodeName(final));
-    // The name is cut where the temporary's would pass the longest name a folder takes.
-    QByteArray temporary = QFile::encodeName(finalInfo.absolutePath()) + "/."
-                           + QFile::encodeName(finalInfo.fileName()).left(NAME_MAX - 8) + ".XXXXXX";
-    const int out = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (out < 0)
-        return FileStatus::fromErrno(errno);
-    FileStatus status = copyWhole(fd_, out, size_, progress, true);
-    // The new file replaces the old one: it keeps the old one's owner and group where
-    // this user may give them (an administrator saving someone else's file), before
-    // the mode, since a change of owner clears the set-id bits.
-    if (status && existed && (st.st_uid != ::geteuid() || st.st_gid != ::getegid())
-        && ::fchown(out, st.st_uid, st.st_gid) != 0) {
-        // Another user's file stays theirs: one that cannot be given back to its owner
-        // is written in place.
-        ::close(out);
-        ::unlink(temporary.constData());
-        return saveWholeInPlace(final, target, progress);
-    }
-    if (status && ::fchmod(out, mode) != 0)
-        status = FileStatus::fromErrno(errno);
-    // The access list and extended attributes go with the file too; a file whose
-    // new copy could not take them is written in place instead, keeping them.
-    if (status && existed && !platform::FileWriter::keepAttributes(QFile::decodeName(final), out)
-        && ::access(final.constData(), W_OK) == 0) {
-        ::close(out);
-        ::unlink(temporary.constData());
-        return saveWholeInPlace(final, target, progress);
-    }
-    if (status && ::fdatasync(out) != 0)
-        status = FileStatus::fromErrno(errno);
-    if (::close(out) != 0 && status)
-        status = FileStatus::fromErrno(errno);
-    if (status && ::rename(temporary.constData(), final.constData()) != 0)
-        status = FileStatus::fromErrno(errno);
-    if (!status) {
-        ::unlink(temporary.constData());
-        return status;
-    }
-    // The new name itself is made durable with its folder.
-    const int folder = ::open(QFile::encodeName(finalInfo.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        (void)::fsync(folder);
-        ::close(folder);
-    }
+    // The writer puts the copy whole in the file's place, or over the file itself where
+    // a new file may not take it (other names, a folder that takes no new file, an
+    // owner or rights a new file could not be given).
+    bool cancelled = false;
+    bool overWritten = false;
+    FileStatus copied;
+    const qint64 size = size_;
+    const platform::FileWriter::StreamFeed feed = [&](int out, bool inPlace) {
+        overWritten = inPlace;
+        copied = inPlace ? writeOver(out, progress) : copyWhole(fd_, out, size, progress, true);
+        cancelled = copied.cancelled;
+        return copied ? 0 : cancelled ? ECANCELED : (copied.number ? copied.number : EIO);
+    };
+    const platform::WriteResult result = platform::FileWriter::save(platform::FileWriter::UsersName(target), size, feed);
+    if (cancelled)
+        return FileStatus::cancel();
+    if (!result)
+        return !copied ? copied : fromWriter(result);
     struct stat saved {};
-    markSynced(::stat(final.constData(), &saved) == 0 ? platform::FileIdentity::of(saved, target)
-                                                       : platform::FileIdentity{});
+    markSynced(::stat(QFile::encodeName(target).constData(), &saved) == 0 ? platform::FileIdentity::of(saved, target)
+                                                                         : platform::FileIdentity{});
+    // An empty file written over in place had no chunk to report.
+    if (overWritten && size == 0 && progress)
+        (void)progress(100);
     return {};
 }
 
-FileStatus HexFile::saveWholeInPlace(const QByteArray& path, const QString& target, const CopyProgress& progress)
+FileStatus HexFile::writeOver(int out, const CopyProgress& progress)
 {
-    const int out = ::open(path.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (out < 0)
-        return FileStatus::fromErrno(errno);
-    struct stat st {};
-    if (::fstat(out, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(out);
-        return notRegular();
-    }
-    ::fcntl(out, F_SETFL, ::fcntl(out, F_GETFL) & ~O_NONBLOCK);
-    // The new length is reserved first: a disk too full for it refuses the save
-    // before a byte of the file is changed.
-    if (size_ > qint64(st.st_size)) {
-        if (const int reserved = ::posix_fallocate(out, 0, off_t(size_)); reserved != 0) {
-            (void)::ftruncate(out, st.st_size);
-            ::close(out);
-            return FileStatus::fromErrno(reserved);
-        }
-    }
     FileStatus status;
     std::vector<char> chunk(size_t(std::min(size_, kChunk)));
     const qint64 k = (size_ + kChunk - 1) / kChunk;
@@ -481,65 +421,6 @@ FileStatus HexFile::saveWholeInPlace(const QByteArray& path, const QString& targ
         if (status && progress)
             (void)progress(chunkPercent(i + 1, k));
     }
-    if (status && ::ftruncate(out, off_t(size_)) != 0)
-        status = FileStatus::fromErrno(errno);
-    if (status && ::fdatasync(out) != 0)
-        status = FileStatus::fromErrno(errno);
-    struct stat after {};
-    markSynced(status && ::fstat(out, &after) == 0 ? platform::FileIdentity::of(after, target)
-                                                   : platform::FileIdentity{});
-    if (::close(out) != 0 && status)
-        status = FileStatus::fromErrno(errno);
-    if (status && k == 0 && progress)
-        (void)progress(100);
-    return status;
-}
-
-FileStatus HexFile::saveInPlace(const QByteArray& path, const QString& target, const CopyProgress& progress,
-                                bool& done)
-{
-    done = false;
-    const bool nothingWritten = writtenFirst_ > writtenLast_;
-    // A file another program changed in ways its times do not show is written whole.
-    if (!base_.isKnown() || base_.changeBeforeWriting(target) != platform::FileIdentity::Change::None
-        || (!nothingWritten && writtenFirst_ / kBlock != writtenLast_ / kBlock))
-        return {};
-    const int out = ::open(path.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (out < 0)
-        return {}; // not writable as it is (read-only, say): the whole file is replaced instead
-    struct stat st {};
-    if (::fstat(out, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || !base_.sameAs(st)
-        || st.st_size != size_) {
-        ::close(out);
-        return {};
-    }
-    done = true;
-    FileStatus status;
-    if (!nothingWritten) {
-        char block[kBlock];
-        const qint64 count = writtenLast_ - writtenFirst_ + 1;
-        if (read(writtenFirst_ + 1, block, count) != count)
-            status = FileStatus::fromErrno(errno ? errno : EIO);
-        else {
-            const ssize_t n = ::pwrite(out, block, size_t(count), off_t(writtenFirst_));
-            if (n < 0)
-                status = FileStatus::fromErrno(errno);
-            else if (n != count)
-                status = FileStatus::fromErrno(ENOSPC);
-        }
-    }
-    if (status && ::fdatasync(out) != 0)
-        status = FileStatus::fromErrno(errno);
-    struct stat after {};
-    if (status && ::fstat(out, &after) == 0)
-        markSynced(platform::FileIdentity::of(after, target));
-    else if (status)
-        markSynced(platform::FileIdentity{});
-    if (::close(out) != 0 && status)
-        status = FileStatus::fromErrno(errno);
-    // One block is one chunk: its percentage is the last.
-    if (status && progress)
-        progress(100);
     return status;
 }
 

@@ -113,10 +113,9 @@ private:
     qint64 size_ = 0;
     // The file the working copy last held the same bytes as, and what was written
     // since (0-based, inclusive; first > last when nothing).
-    FileStatus saveInPlace(const QByteArray& path, const QString& target, const CopyProgress& progress, bool& done);
-    // Writes the working copy whole over the file itself (its other names, rights and
-    // attributes kept), for a file that a new file may not replace.
-    FileStatus saveWholeInPlace(const QByteArray& path, const QString& target, const CopyProgress& progress);
+    // Writes the working copy whole over the file open as `out` from its start, going on
+    // to its end once begun (the writer's in-place form).
+    FileStatus writeOver(int out, const CopyProgress& progress);
     void markWritten(qint64 position, qint64 count);
     void markSynced(const platform::FileIdentity& identity);
 

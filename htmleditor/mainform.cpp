@@ -850,7 +850,7 @@ void MainForm::DHTMLLoad2(QString& sfile)
         // through a link or into another file there. One that cannot be written is
         // said, and nothing is opened in its place.
         const platform::WriteResult written =
-            platform::FileWriter::saveOwnName(sfile, PageFile::encode(text, page.encoding));
+            platform::FileWriter::save(platform::FileWriter::OwnName(sfile), PageFile::encode(text, page.encoding));
         if (!written) {
             showLoaderWord(QStringLiteral("   EMBED"));
             pageIdentity_ = {};
@@ -1459,7 +1459,7 @@ bool MainForm::SaveTempCopy()
     const platform::PageEncoding encoding = control_->EncodingFor(page);
     const QByteArray bytes = PageFile::encode(platform::PageText::noBreakSpacesAsRead(page, richTxtBox.Text, encoding), encoding);
     // A name of the editor's own beside the page: never written through a link there.
-    if (const platform::WriteResult written = platform::FileWriter::saveOwnName(TempCopyPath, bytes); !written) {
+    if (const platform::WriteResult written = platform::FileWriter::save(platform::FileWriter::OwnName(TempCopyPath), bytes); !written) {
         showError(title, written.message());
         return false;
     }

@@ -177,7 +177,7 @@ QString MainForm::writeHandOver(const QString& path, const QString& text)
     // A name of the editor's own: never written through a link or into another file
     // planted there.
     const platform::WriteResult written =
-        platform::FileWriter::saveOwnName(path, platform::Charsets::declaringUtf8(text).toUtf8());
+        platform::FileWriter::save(platform::FileWriter::OwnName(path), platform::Charsets::declaringUtf8(text).toUtf8());
     return written ? QString() : written.message();
 }
 

@@ -130,7 +130,7 @@ bool writeBytes(const QString& path, const QByteArray& bytes, QString* error)
 {
     if (!isSwapPage(path))
         return platform::TextFile::writeBytes(path, bytes, error);
-    const platform::WriteResult written = platform::FileWriter::saveOwnName(path, bytes);
+    const platform::WriteResult written = platform::FileWriter::save(platform::FileWriter::OwnName(path), bytes);
     if (!written && error)
         *error = written.message();
     return written.ok();

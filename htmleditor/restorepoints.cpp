@@ -48,7 +48,7 @@ void RestorePoints::claimBlock()
     for (int block = 0; block < kBlocks; ++block) {
         const int first = block * kMaxFiles + 1;
         auto lock = std::make_unique<platform::FileWriter::Lock>(
-            QDir(folder_).filePath(QStringLiteral("Undo%1-%2.lock").arg(first).arg(first + kMaxFiles - 1)));
+            platform::FileWriter::OwnName(QDir(folder_).filePath(QStringLiteral("Undo%1-%2.lock").arg(first).arg(first + kMaxFiles - 1))));
         lock->setStaleLockTime(0);
         if (lock->tryLock(0)) {
             blockLock_ = std::move(lock);
@@ -73,7 +73,7 @@ platform::WriteResult RestorePoints::add(const QByteArray& bytes, const QString&
     made.visible = true;
     // Written before it is listed: the menu offers only points whose bytes are there.
     // At the last number, a failed write leaves the earlier point's file as it was.
-    const platform::WriteResult written = platform::FileWriter::saveOwnName(made.restoreFile, bytes);
+    const platform::WriteResult written = platform::FileWriter::save(platform::FileWriter::OwnName(made.restoreFile), bytes);
     if (!written)
         return written;
     count_ = number;
@@ -134,7 +134,7 @@ RestorePoints::Restored RestorePoints::restore(int index, const std::function<bo
     // the restore says why. A listed restore file put back onto itself is the editor's
     // own name, never written through a link.
     if (chosen.tag == chosen.restoreFile) {
-        if (const platform::WriteResult written = platform::FileWriter::saveOwnName(chosen.tag, bytes); !written) {
+        if (const platform::WriteResult written = platform::FileWriter::save(platform::FileWriter::OwnName(chosen.tag), bytes); !written) {
             result.error = written.message();
             return result;
         }

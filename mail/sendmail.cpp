@@ -154,7 +154,7 @@ Result ComposeMail(const Mail& mail, const QString& folder, const Opener& open)
     QDir().mkpath(folder);
     const QString path = QDir(folder).filePath(QStringLiteral("~temp.eml"));
     // A name of the composer's own: never written through a link planted there.
-    if (const platform::WriteResult written = platform::FileWriter::saveOwnName(path, buildMessage(mail, attachment));
+    if (const platform::WriteResult written = platform::FileWriter::save(platform::FileWriter::OwnName(path), buildMessage(mail, attachment));
         !written) {
         result.error = QStringLiteral("The message %1 cannot be written: %2")
                            .arg(QDir::toNativeSeparators(path), written.reason());

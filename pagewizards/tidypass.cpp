@@ -377,7 +377,7 @@ bool copyConfiguration(const QString& path, std::optional<platform::FileWriter::
     if (file.error() != QFileDevice::NoError || !folder.emplace().isValid())
         return false;
     *copy = folder->filePath(QStringLiteral("tidy.cfg"));
-    return bool(platform::FileWriter::saveOwnName(*copy, bytes, platform::FileWriter::Rights::OwnerOnly));
+    return bool(platform::FileWriter::save(platform::FileWriter::OwnName(*copy), bytes, platform::FileWriter::Rights::OwnerOnly));
 }
 
 TidyPassResult runHere(const QString& markup, const QString& configFile, const QString& errorFile,

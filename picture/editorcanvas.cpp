@@ -157,7 +157,7 @@ std::optional<QByteArray> bitmapBytes(const QImage& picture, QString* reason)
 
 bool writeHandOver(const QString& path, const QByteArray& bytes, QString* reason)
 {
-    const platform::WriteResult written = platform::FileWriter::saveOwnName(path, bytes);
+    const platform::WriteResult written = platform::FileWriter::save(platform::FileWriter::OwnName(path), bytes);
     if (!written && reason)
         *reason = written.reason();
     return written.ok();

@@ -94,14 +94,14 @@ bool hasModifier(Qt::KeyboardModifiers shift)
 // A file the user chose.
 platform::WriteResult writeWhole(const QString& path, const QByteArray& bytes)
 {
-    return platform::FileWriter::save(path, bytes);
+    return platform::FileWriter::save(platform::FileWriter::UsersName(path), bytes);
 }
 
 // A file under a name of the suite's own in its Temp folder, for another program
 // or window: never written through a link or into another file planted there.
 bool writeOwn(const QString& path, const QByteArray& bytes)
 {
-    return platform::FileWriter::saveOwnName(path, bytes).ok();
+    return platform::FileWriter::save(platform::FileWriter::OwnName(path), bytes).ok();
 }
 
 // A picture from the clipboard or a drop as the canvas keeps it: what is
@@ -275,7 +275,7 @@ Form1::~Form1()
 {
     // The window's undo pictures go with it.
     if (undoFolder_ && undoFolder_->isValid())
-        (void)platform::FileWriter::removeOwnFolder(undoFolder_->path());
+        (void)platform::FileWriter::removeOwnFolder(platform::FileWriter::OwnName(undoFolder_->path()));
 }
 
 QString Form1::tempPath(const QString& name)

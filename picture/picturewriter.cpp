@@ -49,7 +49,7 @@ platform::WriteResult writeFile(const QString& path, const QImage& picture, Pict
         return platform::WriteResult::failed(path, writer.errorString());
     // The undo pictures and hand-over files are the editor's own names in the suite's
     // Temp folder: never written through a link or into another file planted there.
-    return platform::FileWriter::saveOwnName(path, bytes);
+    return platform::FileWriter::save(platform::FileWriter::OwnName(path), bytes);
 }
 
 } // namespace
@@ -276,7 +276,7 @@ void PictureWriter::keepWithinCap(const QString& written)
         if (name == writtenInfo.fileName())
             continue;
         const qint64 size = QFileInfo(folder.filePath(name)).size();
-        if (platform::FileWriter::removeOwnFile(folder.filePath(name))) {
+        if (platform::FileWriter::removeOwnFile(platform::FileWriter::OwnName(folder.filePath(name)))) {
             total -= size;
             removed.append(name);
         }
@@ -332,7 +332,7 @@ void PictureWriter::run()
             } else if (job.undo) {
                 // An older picture under this number is another step's (one undone
                 // since): loaded for this step, it would bring back what the user undid.
-                (void)platform::FileWriter::removeOwnFile(job.path);
+                (void)platform::FileWriter::removeOwnFile(platform::FileWriter::OwnName(job.path));
                 const QString path = job.path;
                 const QString reason = written.reason();
                 QMetaObject::invokeMethod(

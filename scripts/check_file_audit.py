@@ -48,11 +48,7 @@ WRITES = {"write", "rename", "link", "unlink", "rmdir", "mkdir"}
 
 # Code that still writes files of its own around the writer, each with why; a row goes
 # when its code is moved onto the writer. Matched against "source-file function".
-ALLOWED = (
-    (r"^hexview/hexfile\.cpp hexview::HexFile::",
-     "Tamboret streams a file of any size from its working copy, in place where only a block changed: "
-     "not yet moved onto the writer's Replacement"),
-)
+ALLOWED = ()
 
 
 class Frames:
@@ -174,7 +170,10 @@ def main():
                     # The library's own frames are not the caller's.
                     frames = [tuple(item.rsplit("+", 1)) for item in stack.split(";")
                               if "+" in item and os.path.realpath(item.rsplit("+", 1)[0]) != library]
-                    events.append({"pid": pid, "ppid": ppid, "op": op, "path": path, "path2": path2,
+                    # The parent, then its parents.
+                    ancestors = ppid.split(",")
+                    ppid = ancestors[0]
+                    events.append({"pid": pid, "ppid": ppid, "ancestors": ancestors, "op": op, "path": path, "path2": path2,
                                    "frames": frames})
         resolver = Frames(root)
         resolver.resolve([frame for e in events for frame in e["frames"]])
@@ -201,6 +200,8 @@ def main():
             if e["op"] == "spawn":
                 spawns[e["pid"]].append((i, e))
         parents = {e["pid"]: e["ppid"] for e in events}
+        ancestors = {e["pid"]: e["ancestors"] for e in events}
+        noted = {e["pid"] for e in events}
         writer_folders = [e["path"] for e in events if e["op"] == "mkdir" and decide(e)[0] == "writer"]
 
         # Files a test wrote itself: a program among them (a stand-in for another
@@ -220,6 +221,10 @@ def main():
             parent = parents.get(pid)
             if parent is None:
                 return None, None, None
+            if parent not in noted:
+                # A parent that noted nothing (a program that does not use the C library)
+                # is passed over for the nearest of its own parents that did.
+                parent = next((p for p in ancestors.get(pid, [])[1:] if p in noted), parent)
             earlier = [e for i, e in spawns.get(parent, []) if i < index]
             if earlier:
                 kind = decide(earlier[-1])

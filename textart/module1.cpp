@@ -59,7 +59,7 @@ bool writeBmp(const QImage& image, const QString& path, QString* error)
     }
     // The suite's own names in its Temp folder, for the other programs: never written
     // through a link or into another file planted there.
-    const platform::WriteResult written = platform::FileWriter::saveOwnName(path, bytes);
+    const platform::WriteResult written = platform::FileWriter::save(platform::FileWriter::OwnName(path), bytes);
     if (!written && error)
         *error = QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), written.reason());
     return written.ok();

@@ -234,7 +234,7 @@ bool read(const QString& path, MimeAppsList* list)
 
 bool write(const QString& path, const MimeAppsList& list)
 {
-    return platform::FileWriter::saveMakingFolder(path, list.toBytes()).ok();
+    return platform::FileWriter::saveMakingFolder(platform::FileWriter::UsersName(path), list.toBytes()).ok();
 }
 
 } // namespace MimeAppsFile

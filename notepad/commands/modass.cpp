@@ -30,7 +30,7 @@ std::optional<QByteArray> readFile(const QString& path)
 
 bool writeFile(const QString& path, const QByteArray& data)
 {
-    return platform::FileWriter::saveMakingFolder(path, data).ok();
+    return platform::FileWriter::saveMakingFolder(platform::FileWriter::UsersName(path), data).ok();
 }
 
 // Keeps `path` as it is now under `name` in `folder`: a copy when it exists,
@@ -195,7 +195,7 @@ bool Associations::AssociateTextFiles()
         if (!ok)
             return false;
     }
-    if (!platform::FileWriter::saveMakingFolder(entry, desktopEntry(places_.program)))
+    if (!platform::FileWriter::saveMakingFolder(platform::FileWriter::UsersName(entry), desktopEntry(places_.program)))
         return false;
 
     for (const QByteArray& type : kDefaultTypes)

@@ -110,7 +110,7 @@ SendMail::Result mailDocument(const platform::RichTextBox& editor, const QString
     // one. Either refused is said, and no mail opens.
     for (const auto& [path, type] : {std::pair{textPath, platform::RichTextBox::FileType::Text},
                                      std::pair{rtfPath, platform::RichTextBox::FileType::Rtf}}) {
-        if (const platform::WriteResult written = platform::FileWriter::saveOwnName(path, editor.fileBytes(type));
+        if (const platform::WriteResult written = platform::FileWriter::save(platform::FileWriter::OwnName(path), editor.fileBytes(type));
             !written) {
             SendMail::Result failed;
             failed.error = written.message();

@@ -583,7 +583,7 @@ bool CodeMax::SaveCopyToFile(const QString& path, QString* error)
     }
     // A copy goes under a name of the program's own (a backup, a hand-over file): a
     // link or another file planted there is left as it is, never written into.
-    const WriteResult written = FileWriter::saveOwnName(path, *bytes);
+    const WriteResult written = FileWriter::save(FileWriter::OwnName(path), *bytes);
     if (!written && error)
         *error = written.message();
     return written.ok();

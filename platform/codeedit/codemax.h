@@ -176,7 +176,7 @@ public:
     // caller may then SetFileFormat to UTF-8 and save again.
     bool SaveToFile(const QString& path, QString* error = nullptr);
     // The same bytes as a copy under a name of the program's own (a backup, a file
-    // handed to another program), written as FileWriter::saveOwnName writes: never
+    // handed to another program), written as FileWriter::save writes an OwnName: never
     // through a link or into another file there. The text stays as unsaved as it was,
     // so that a question about its typing still comes.
     bool SaveCopyToFile(const QString& path, QString* error = nullptr);

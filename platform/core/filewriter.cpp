@@ -68,12 +68,15 @@ int writeFromStart(int fd, const QByteArray& data)
     return 0;
 }
 
+// The largest file whose old bytes a write in place keeps in memory to put them back.
+constexpr qint64 kKeepOldUpTo = qint64(64) << 20;
+
 // Overwrites the file itself with the `length` bytes `feed` writes from its start. The
 // new length is reserved on the disk before a byte is written, so that a disk too full
 // for the bytes refuses the save and leaves the file as it was; the old bytes are kept
 // in memory too, and put back should a write still fail (a disk error, a file system
-// that copies blocks on writing). The bytes are on the disk before the save reports
-// success.
+// that copies blocks on writing) where they fit in memory (kKeepOldUpTo). The bytes
+// are on the disk before the save reports success.
 QString writeInPlace(const QString& path, const Feed& feed, qint64 length)
 {
     // Not waiting on a pipe put in the file's place since it was looked at. Opened
@@ -92,7 +95,7 @@ QString writeInPlace(const QString& path, const Feed& feed, qint64 length)
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     QByteArray old;
-    if (readable) {
+    if (readable && qint64(st.st_size) <= kKeepOldUpTo) {
         old.resize(qsizetype(st.st_size));
         qsizetype done = 0;
         while (done < old.size()) {
@@ -119,7 +122,7 @@ QString writeInPlace(const QString& path, const Feed& feed, qint64 length)
         failure = errno;
     if (failure == 0 && ::fsync(fd) != 0)
         failure = errno;
-    if (failure != 0 && (readable && old.size() == qsizetype(st.st_size))) {
+    if (failure != 0 && readable && old.size() == qsizetype(st.st_size) && (st.st_size == 0 || !old.isNull())) {
         // The old bytes go back where they were.
         if (writeFromStart(fd, old) == 0 && ::ftruncate(fd, st.st_size) == 0)
             (void)::fsync(fd);
@@ -321,6 +324,16 @@ std::optional<Target> lookUp(const QString& path, QString* why)
     return t;
 }
 
+// The rights a new file made to take `t`'s place is made with. One that replaces a file
+// is its owner's alone until it is given the old file's rights, once written: a user the
+// old file keeps out (by its mode, or where the folder's default access list would let
+// them into a new file) could otherwise open it while it is written, and through that
+// descriptor go on reading or writing the saved file. A new name takes a new file's.
+mode_t temporaryRights(const Target& t)
+{
+    return t.exists ? 0600 : 0666;
+}
+
 // How a new file written beside `t` ended.
 enum class Ending { Done, InPlace, Failed };
 
@@ -361,16 +374,22 @@ Ending finishReplacing(const Target& t, int fd, const QByteArray& temporary, QSt
 
 } // namespace
 
-WriteResult save(const QString& path, const QByteArray& bytes)
+WriteResult save(const UsersName& name, const QByteArray& bytes)
 {
+    return save(name, bytes.size(), [&bytes](int fd, bool) { return writeFromStart(fd, bytes); });
+}
+
+WriteResult save(const UsersName& name, qint64 length, const StreamFeed& stream)
+{
+    const QString& path = name.path();
     const auto fail = [&path](const QString& why) { return WriteResult::failed(path, why); };
-    const Feed feed = [&bytes](int fd) { return writeFromStart(fd, bytes); };
+    const Feed feed = [&stream](int fd) { return stream(fd, false); };
     QString why;
     const std::optional<Target> t = lookUp(path, &why);
     if (!t)
         return fail(why);
     const auto inPlace = [&] {
-        const QString failed = writeInPlace(t->path, feed, bytes.size());
+        const QString failed = writeInPlace(t->path, [&stream](int fd) { return stream(fd, true); }, length);
         return failed.isEmpty() ? WriteResult::done() : fail(failed);
     };
     // A file known by other names too (hard links) is written in place: a new file
@@ -378,7 +397,7 @@ WriteResult save(const QString& path, const QByteArray& bytes)
     if (t->exists && t->st.st_nlink > 1)
         return inPlace();
     QByteArray temporary;
-    const int fd = makeTemporaryBeside(QFileInfo(t->path), temporary, 0666);
+    const int fd = makeTemporaryBeside(QFileInfo(t->path), temporary, temporaryRights(*t));
     if (fd < 0) {
         const int error = errno;
         // No temporary file can be made beside a file whose folder the user may
@@ -404,15 +423,78 @@ WriteResult save(const QString& path, const QByteArray& bytes)
     return fail(why);
 }
 
-Replacement::Replacement(const QString& path) : path_(path)
+std::optional<WriteResult> overwriteInPlace(const UsersName& name, qint64 offset, const QByteArray& bytes,
+                                           const std::function<bool(const struct stat&)>& unchanged,
+                                           struct stat* after)
 {
+    const QString& path = name.path();
+    QString why;
+    const std::optional<Target> t = lookUp(path, &why);
+    if (!t)
+        return WriteResult::failed(path, why);
+    if (!t->exists)
+        return std::nullopt;
+    // Not waiting on a pipe put in the file's place since it was looked at.
+    const int fd = ::open(t->native.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || !unchanged(st) || offset < 0
+        || offset + bytes.size() > qint64(st.st_size)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    int failure = 0;
+    for (qsizetype done = 0; failure == 0 && done < bytes.size();) {
+        const ssize_t n = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), off_t(offset + done));
+        if (n > 0)
+            done += n;
+        else if (n == 0)
+            failure = ENOSPC;
+        else if (errno != EINTR)
+            failure = errno;
+    }
+    if (failure == 0 && ::fdatasync(fd) != 0)
+        failure = errno;
+    if (failure == 0 && after && ::fstat(fd, after) != 0)
+        failure = errno;
+    if (::close(fd) != 0 && failure == 0)
+        failure = errno;
+    return failure == 0 ? WriteResult::done() : WriteResult::failed(path, systemReason(failure));
+}
+
+int unnamedFile(const QString& folder, int* error)
+{
+    const QByteArray native = QFile::encodeName(folder);
+    int fd = ::open(native.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd >= 0)
+        return fd;
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        *error = errno;
+        return -1;
+    }
+    // A file system without unnamed files: a named one of the owner's alone from its
+    // first byte, its name removed at once.
+    QByteArray name;
+    fd = makeTemporaryBeside(QFileInfo(QFile::decodeName(native + "/workingcopy")), name, S_IRUSR | S_IWUSR);
+    if (fd < 0) {
+        *error = errno;
+        return -1;
+    }
+    ::unlink(name.constData());
+    return fd;
+}
+
+Replacement::Replacement(const UsersName& name) : path_(name.path())
+{
+    const QString& path = path_;
     QString why;
     const std::optional<Target> t = lookUp(path, &why);
     if (!t) {
         started_ = WriteResult::failed(path, why);
         return;
     }
-    fd_ = makeTemporaryBeside(QFileInfo(t->path), temporary_, 0666);
+    fd_ = makeTemporaryBeside(QFileInfo(t->path), temporary_, temporaryRights(*t));
     if (fd_ < 0)
         started_ = WriteResult::failed(path, systemReason(errno));
 }
@@ -487,8 +569,9 @@ WriteResult Replacement::commit()
     return WriteResult::failed(path_, why);
 }
 
-EngineSave::EngineSave(const QString& path) : path_(path)
+EngineSave::EngineSave(const UsersName& users) : path_(users.path())
 {
+    const QString& path = path_;
     QString why;
     const std::optional<Target> t = lookUp(path, &why);
     if (!t) {
@@ -520,14 +603,14 @@ EngineSave::~EngineSave()
 void EngineSave::discard()
 {
     if (!folder_.isEmpty())
-        (void)removeOwnFolder(folder_);
+        (void)removeOwnFolder(OwnName(folder_));
 }
 
 // The lock's file is made and removed inside these calls, never by a jump that leaves
 // them first: the calls stay the writer's on the stack.
 #define VELMORA_STAY_HERE() asm volatile("" ::: "memory")
 
-Lock::Lock(const QString& path) : lock_(std::make_unique<QLockFile>(path)) {}
+Lock::Lock(const OwnName& name) : lock_(std::make_unique<QLockFile>(name.path())) {}
 
 Lock::~Lock()
 {
@@ -558,8 +641,9 @@ QLockFile::LockError Lock::error() const
     return lock_->error();
 }
 
-WriteResult removeOwnFile(const QString& path)
+WriteResult removeOwnFile(const OwnName& name)
 {
+    const QString& path = name.path();
     const QByteArray native = QFile::encodeName(path);
     struct stat st {};
     if (::lstat(native.constData(), &st) != 0)
@@ -584,7 +668,7 @@ TemporaryFolder::TemporaryFolder()
 TemporaryFolder::~TemporaryFolder()
 {
     if (!path_.isEmpty())
-        (void)removeOwnFolder(path_);
+        (void)removeOwnFolder(OwnName(path_));
     VELMORA_STAY_HERE();
 }
 
@@ -593,8 +677,9 @@ QString TemporaryFolder::filePath(const QString& name) const
     return path_ + u'/' + name;
 }
 
-WriteResult removeOwnFolder(const QString& path)
+WriteResult removeOwnFolder(const OwnName& name)
 {
+    const QString& path = name.path();
     if (!QFileInfo::exists(path) || QDir(path).removeRecursively())
         return WriteResult::done();
     return WriteResult::failed(path, QStringLiteral("the folder could not be removed whole"));
@@ -602,7 +687,24 @@ WriteResult removeOwnFolder(const QString& path)
 
 QString EngineSave::enginePath() const
 {
-    return folder_.isEmpty() ? QString() : folder_ + u'/' + QFileInfo(path_).fileName();
+    if (folder_.isEmpty())
+        return QString();
+    // The engine puts the page's parts in a folder named for the page, its last
+    // extension replaced by "_files"; a name too long for that folder's is given to the
+    // engine shortened (whole characters only), so that the page keeps its parts: they
+    // go beside the user's file under the shortened name, which the page names.
+    const QString name = QFileInfo(path_).fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString extension = dot > 0 ? name.mid(dot) : QString();
+    QString stem = name.left(name.size() - extension.size());
+    const auto bytes = [](const QString& text) { return QFile::encodeName(text).size(); };
+    constexpr qsizetype kPartsSuffix = 6; // "_files"
+    while (!stem.isEmpty() && bytes(stem) + kPartsSuffix > NAME_MAX) {
+        stem.chop(1);
+        if (!stem.isEmpty() && stem.back().isHighSurrogate())
+            stem.chop(1);
+    }
+    return folder_ + u'/' + stem + extension;
 }
 
 WriteResult EngineSave::commit()
@@ -649,11 +751,11 @@ WriteResult EngineSave::commit()
             QByteArray part;
             if (!TextFile::readBytes(file.absoluteFilePath(), part, &why, std::numeric_limits<qint64>::max()))
                 return fail(why);
-            if (const WriteResult copied = saveOwnName(QDir(into).filePath(file.fileName()), part); !copied)
+            if (const WriteResult copied = save(OwnName(QDir(into).filePath(file.fileName())), part); !copied)
                 return fail(copied.message());
         }
     }
-    const WriteResult saved = save(path_, bytes);
+    const WriteResult saved = save(UsersName(path_), bytes);
     return saved;
 }
 
@@ -674,22 +776,24 @@ bool keepAttributes(const QString& replaced, int fd)
     return copyAttributes(QFile::encodeName(replaced), fd);
 }
 
-WriteResult saveMakingFolder(const QString& path, const QByteArray& bytes)
+WriteResult saveMakingFolder(const UsersName& name, const QByteArray& bytes)
 {
+    const QString& path = name.path();
     if (const QString why = Folders::linkedHandOverFolder(path); !why.isEmpty())
         return WriteResult::failed(path, why);
     if (const QString why = makeFolderOf(path); !why.isEmpty())
         return WriteResult::failed(path, why);
-    return save(path, bytes);
+    return save(name, bytes);
 }
 
-WriteResult saveOwnName(const QString& path, const QByteArray& bytes, Rights rights)
+WriteResult save(const OwnName& name, const QByteArray& bytes, Rights rights)
 {
-    return saveOwnName(path, [&bytes](int fd) { return writeFromStart(fd, bytes); }, rights);
+    return save(name, [&bytes](int fd) { return writeFromStart(fd, bytes); }, rights);
 }
 
-WriteResult saveOwnName(const QString& path, const Feed& feed, Rights rights)
+WriteResult save(const OwnName& name, const Feed& feed, Rights rights)
 {
+    const QString& path = name.path();
     const bool ownerOnly = rights == Rights::OwnerOnly;
     const auto fail = [&path](const QString& why) { return WriteResult::failed(path, why); };
     if (const QString why = Folders::linkedHandOverFolder(path); !why.isEmpty())
@@ -731,7 +835,8 @@ WriteResult saveOwnName(const QString& path, const Feed& feed, Rights rights)
     // The new file: made under a name of its own that nothing stood under (a link there
     // is not followed).
     QByteArray temporary;
-    const int fd = makeTemporaryBeside(info, temporary, ownerOnly ? 0600 : 0666);
+    // Its owner's alone while it is written where it replaces a file (see temporaryRights).
+    const int fd = makeTemporaryBeside(info, temporary, ownerOnly || replacing ? 0600 : 0666);
     if (fd < 0)
         return fail(systemReason(errno));
     int failure = feed(fd);

@@ -7,6 +7,10 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
+
+struct stat;
 
 namespace platform {
 
@@ -33,10 +37,35 @@ private:
     QString reason_;
 };
 
+namespace FileWriter {
+
+// The two kinds of name the writer takes; the kind decides how a name is written and is
+// fixed where the name is made, never chosen at a write.
+//
+// A name the user chose (in a dialog, or a file they opened, dropped or named on the
+// command line): a link to a file is followed, and the file it names is written.
+class UsersName {
+public:
+    explicit UsersName(QString path) : path_(std::move(path)) {}
+    [[nodiscard]] const QString& path() const { return path_; }
+
+private:
+    QString path_;
+};
+// A name the suite made for itself (a side copy, a hand-over file in Temp, a lock, an
+// undo picture): a link there is never followed.
+class OwnName {
+public:
+    explicit OwnName(QString path) : path_(std::move(path)) {}
+    [[nodiscard]] const QString& path() const { return path_; }
+
+private:
+    QString path_;
+};
+
 // The one writer of the files a user can see: documents, pages, pictures, notes,
 // the side copies a program makes beside them and the hand-over files it leaves for
 // another program. Nothing else in the suite opens such a file for writing.
-namespace FileWriter {
 
 // Writes the bytes a copy gets into the descriptor `fd` (at its start, in order):
 // 0, or the system's error number.
@@ -54,7 +83,31 @@ using Feed = std::function<int(int fd)>;
 // access list or extended attributes could not be given to a new file. The new length
 // is then reserved first, so that a disk too full for it refuses the save and leaves
 // the file whole, and the bytes are flushed to the disk.
-[[nodiscard]] WriteResult save(const QString& path, const QByteArray& bytes);
+[[nodiscard]] WriteResult save(const UsersName& path, const QByteArray& bytes);
+// Writes a copy the caller streams into the file open as `fd`, from its start: 0, or
+// the system's error number (ECANCELED for a copy the caller gave up). `inPlace` says
+// it writes over the user's file itself, so it must go on to the end whatever happens
+// (a stop midway would leave the file half old, half new) and may not empty it first.
+using StreamFeed = std::function<int(int fd, bool inPlace)>;
+// As save, the `length` bytes given by `feed` (a copy streamed from a working file of
+// any size, say). Written in place, the file's old bytes are put back after a failed
+// write only where they fit in memory (files of up to 64 MiB).
+[[nodiscard]] WriteResult save(const UsersName& path, qint64 length, const StreamFeed& feed);
+// Writes `bytes` over the user's file `path` (as `save` takes it) at `offset`, in place
+// and nothing else: for a file the caller knows holds its bytes but these (its own last
+// save, changed since by nobody). Only a regular file of one name, that `unchanged`
+// accepts as opened and that `bytes` end within, is written: nothing is, and nullopt
+// comes back, for any other (the caller then saves the file whole). The bytes are on the
+// disk before it reports success; `after` gets the file as written.
+[[nodiscard]] std::optional<WriteResult> overwriteInPlace(const UsersName& path, qint64 offset, const QByteArray& bytes,
+                                                          const std::function<bool(const struct stat&)>& unchanged,
+                                                          struct stat* after);
+// A new file of the program's own with no name, in the folder `folder`: for its owner
+// alone, and gone with its last descriptor however the program ends (where the file
+// system keeps no unnamed file, a named one whose name is removed at once). The
+// descriptor, or -1 with the system's error number in `error`.
+[[nodiscard]] int unnamedFile(const QString& folder, int* error);
+
 // Why the user's name `path` may not be saved to, when it is a link that leads to no
 // file (one deleted, or on a disk not mounted): a save would make a new file where
 // the link points, out of the user's sight, or take the link away. Empty when the
@@ -62,7 +115,7 @@ using Feed = std::function<int(int fd)>;
 // user's files of its own asks it first.
 [[nodiscard]] QString linkToNoFile(const QString& path);
 // As save, into a folder that is made first when missing.
-[[nodiscard]] WriteResult saveMakingFolder(const QString& path, const QByteArray& bytes);
+[[nodiscard]] WriteResult saveMakingFolder(const UsersName& path, const QByteArray& bytes);
 
 // A file the program names itself beside the user's files: a swap or preview copy
 // of a page ("NAME~.html", "~NAME.html"), a hand-over file in the suite's Temp
@@ -76,19 +129,21 @@ using Feed = std::function<int(int fd)>;
 // (the replaced file's, when one was replaced), or its owner's alone, from the first
 // byte, for `OwnerOnly` (text the user may have chosen not to keep).
 enum class Rights { NewFile, OwnerOnly };
-[[nodiscard]] WriteResult saveOwnName(const QString& path, const QByteArray& bytes, Rights rights = Rights::NewFile);
-// As saveOwnName, the bytes given by `feed` (a copy of another file, say).
-[[nodiscard]] WriteResult saveOwnName(const QString& path, const Feed& feed, Rights rights = Rights::NewFile);
+[[nodiscard]] WriteResult save(const OwnName& path, const QByteArray& bytes, Rights rights = Rights::NewFile);
+// As save of an own name, the bytes given by `feed` (a copy of another file, say).
+[[nodiscard]] WriteResult save(const OwnName& path, const Feed& feed, Rights rights = Rights::NewFile);
 
 // The user's file (as `save` takes it) replaced by a new file written over time, a
 // download say: the bytes go into a new file beside it, open as `descriptor()`, which
 // takes the file's place only on `commit()`, with the old file's owner, rights and
 // attributes (or is copied over it in place where it cannot have them); until then,
 // and for good when the new file is given up (`discard()`, or the object going), the
-// earlier file is as it was. A read-only file is refused, as by `save`.
+// earlier file is as it was. A read-only file is refused, as by `save`. Copied in
+// place, the earlier file's bytes are put back after a failed write only where they
+// fit in memory (files of up to 64 MiB), as by `save`.
 class Replacement {
 public:
-    explicit Replacement(const QString& path);
+    explicit Replacement(const UsersName& path);
     ~Replacement();
     Replacement(const Replacement&) = delete;
     Replacement& operator=(const Replacement&) = delete;
@@ -124,11 +179,14 @@ private:
 // The folder and what is left in it go with the object.
 class EngineSave {
 public:
-    explicit EngineSave(const QString& path);
+    explicit EngineSave(const UsersName& path);
     ~EngineSave();
     EngineSave(const EngineSave&) = delete;
     EngineSave& operator=(const EngineSave&) = delete;
     [[nodiscard]] const WriteResult& started() const { return started_; }
+    // Where the other program writes: the user's file's name, shortened (whole
+    // characters) where the folder of its parts named for it would pass the longest
+    // name a folder takes.
     [[nodiscard]] QString enginePath() const;
     // Puts what was written in place; the writer's folder goes either way.
     [[nodiscard]] WriteResult commit();
@@ -146,7 +204,7 @@ private:
 // QLockFile makes and removes it (a lock of a process that is gone is taken over).
 class Lock {
 public:
-    explicit Lock(const QString& path);
+    explicit Lock(const OwnName& path);
     ~Lock();
     Lock(const Lock&) = delete;
     Lock& operator=(const Lock&) = delete;
@@ -161,10 +219,10 @@ private:
 
 // Removes a folder the suite made for its own files (a window's undo pictures, say)
 // and everything in it; a link in it is removed, never followed.
-WriteResult removeOwnFolder(const QString& path);
+WriteResult removeOwnFolder(const OwnName& path);
 // Removes a file the suite made for its own use under `path` (an undo picture, say):
 // the name itself, a link there removed and never followed; never a folder.
-WriteResult removeOwnFile(const QString& path);
+WriteResult removeOwnFile(const OwnName& path);
 
 // A folder of the suite's own in the temporary folder for the time of one task (another
 // program's conversion writes into it, a copy is kept there for a library to read):

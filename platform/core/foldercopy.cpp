@@ -46,7 +46,7 @@ FolderCopyResult copyIntoFolder(const QString& source, const QString& folder)
     // The copy takes the name only where nothing stands or an earlier plain file does:
     // a link there (to anything) or a file with other names is never written through.
     QString readFailure;
-    const WriteResult written = FileWriter::saveOwnName(result.target, [&in, &readFailure](int fd) {
+    const WriteResult written = FileWriter::save(FileWriter::OwnName(result.target), [&in, &readFailure](int fd) {
         char buffer[1 << 16];
         off_t at = 0;
         for (;;) {

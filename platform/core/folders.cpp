@@ -98,7 +98,7 @@ QString suiteRoot()
         // disk) is taken up again at the next start, its missing files copied then.
         // A mark that cannot be written is tried again too.
         if (seeded)
-            (void)FileWriter::saveOwnName(root + QStringLiteral("/.seeded"), QByteArray());
+            (void)FileWriter::save(FileWriter::OwnName(root + QStringLiteral("/.seeded")), QByteArray());
     }
     rememberRoot(root);
     return root;
@@ -233,7 +233,7 @@ bool seedRoot(const QString& install, const QString& root)
         // Never written through a link that stands under the name.
         QByteArray bytes;
         if (!TextFile::readBytes(install + QLatin1Char('/') + name, bytes) || !QDir().mkpath(QFileInfo(target).path())
-            || !FileWriter::saveOwnName(target, bytes))
+            || !FileWriter::save(FileWriter::OwnName(target), bytes))
             all = false;
     }
     return all;

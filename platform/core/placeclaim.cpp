@@ -29,7 +29,7 @@ QPoint PlaceClaim::claim(const QString& program, QPoint start, QPoint step, int 
     for (int i = 0; i < std::max(1, tries); ++i) {
         const QPoint at = start + step * i;
         auto lock = std::make_unique<platform::FileWriter::Lock>(
-            QStringLiteral("%1/%2 %3 %4.lock").arg(folder_, name).arg(at.x()).arg(at.y()));
+            platform::FileWriter::OwnName(QStringLiteral("%1/%2 %3 %4.lock").arg(folder_, name).arg(at.x()).arg(at.y())));
         // A claim of a process that has ended is taken over.
         lock->setStaleLockTime(0);
         if (lock->tryLock(0)) {

@@ -190,7 +190,7 @@ template <typename Change>
 bool changeFile(const QString& path, Change change)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    platform::FileWriter::Lock lock(path + QStringLiteral(".lock"));
+    platform::FileWriter::Lock lock(platform::FileWriter::OwnName(path + QStringLiteral(".lock")));
     lock.setStaleLockTime(10000);
     if (!lock.tryLock(5000))
         return false;

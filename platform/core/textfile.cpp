@@ -581,7 +581,7 @@ bool readLines(const QString& path, QStringList& lines, QString* error, qint64 m
 
 bool saveBytes(const QString& path, const QByteArray& bytes, QString* reason)
 {
-    const WriteResult written = FileWriter::save(path, bytes);
+    const WriteResult written = FileWriter::save(FileWriter::UsersName(path), bytes);
     if (!written && reason)
         *reason = written.reason();
     return written.ok();
@@ -589,7 +589,7 @@ bool saveBytes(const QString& path, const QByteArray& bytes, QString* reason)
 
 bool writeBytes(const QString& path, const QByteArray& bytes, QString* error)
 {
-    const WriteResult written = FileWriter::saveMakingFolder(path, bytes);
+    const WriteResult written = FileWriter::saveMakingFolder(FileWriter::UsersName(path), bytes);
     if (!written && error)
         *error = written.message();
     return written.ok();
@@ -613,7 +613,7 @@ bool write(const QString& path, const QString& text, LineEnds ends, QString* err
 
 bool writeOwnName(const QString& path, const QString& text, LineEnds ends, QString* error)
 {
-    const WriteResult written = FileWriter::saveOwnName(path, encode(text, ends));
+    const WriteResult written = FileWriter::save(FileWriter::OwnName(path), encode(text, ends));
     if (!written && error)
         *error = written.message();
     return written.ok();

@@ -162,7 +162,7 @@ bool writeLines(const QString& path, const QStringList& lines, LineEnds ends = L
                 QString* error = nullptr);
 bool writeBytes(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 // As write, under a name the program makes itself (a hand-over or report file in the
-// suite's Temp): written as FileWriter::saveOwnName writes, never through a link or
+// suite's Temp): written as FileWriter::save writes an OwnName, never through a link or
 // into another file planted under the name.
 bool writeOwnName(const QString& path, const QString& text, LineEnds ends = LineEnds::AsIs,
                   QString* error = nullptr);

@@ -857,7 +857,7 @@ DhtmlResult DhtmlEdit::PrintDocument(QPrinter* printer, std::function<void(bool 
         QPointer<DhtmlEdit> self(this);
         view_->page()->printToPdf(
             [self, file, finished = std::move(finished)](const QByteArray& pdf) {
-                const bool ok = self && !pdf.isEmpty() && FileWriter::save(file, pdf).ok();
+                const bool ok = self && !pdf.isEmpty() && FileWriter::save(FileWriter::UsersName(file), pdf).ok();
                 if (finished)
                     finished(ok);
             },

@@ -48,20 +48,39 @@ void printPreview(QWebEngineView& view, QPrinter& printer, QWidget* parent)
     preview.exec();
 }
 
+void printPage(QWebEngineView& view, QPrinter* printer, std::function<void(bool ok)> finished)
+{
+    if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty()) {
+        const QString file = printer->outputFileName();
+        view.page()->printToPdf(
+            [file, finished = std::move(finished)](const QByteArray& pdf) {
+                const bool ok = !pdf.isEmpty() && FileWriter::save(FileWriter::UsersName(file), pdf).ok();
+                if (finished)
+                    finished(ok);
+            },
+            printer->pageLayout(), printer->pageRanges());
+        return;
+    }
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(&view, &QWebEngineView::printFinished, &view,
+                                   [connection, finished = std::move(finished)](bool ok) {
+                                       QObject::disconnect(*connection);
+                                       if (finished)
+                                           finished(ok);
+                                   });
+    view.print(printer);
+}
+
 bool print(QWebEngineView& view, const std::shared_ptr<QPrinter>& printer, QWidget* parent,
            std::function<void(bool ok)> finished)
 {
     QPrintDialog dialog(printer.get(), parent);
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = QObject::connect(&view, &QWebEngineView::printFinished, &view,
-                                   [printer, connection, finished = std::move(finished)](bool ok) {
-                                       QObject::disconnect(*connection);
-                                       if (finished)
-                                           finished(ok);
-                                   });
-    view.print(printer.get());
+    printPage(view, printer.get(), [printer, finished = std::move(finished)](bool ok) {
+        if (finished)
+            finished(ok);
+    });
     return true;
 }
 
@@ -94,7 +113,7 @@ bool savePageInto(QWebEnginePage& page, QWidget* parent, const QString& path)
     // The engine writes the page by name and says only later how it went: it writes
     // into a folder of the writer's, and the page takes the user's name only once the
     // engine said it finished whole.
-    auto saving = std::make_shared<platform::FileWriter::EngineSave>(path);
+    auto saving = std::make_shared<platform::FileWriter::EngineSave>(platform::FileWriter::UsersName(path));
     if (!saving->started()) {
         say(parent, saving->started().message());
         return false;

@@ -23,6 +23,11 @@ bool setTextSize(QWebEngineView& view, int level);
 
 // The print preview of the view's page on `printer`, modal over `parent`.
 void printPreview(QWebEngineView& view, QPrinter& printer, QWidget* parent);
+// Prints the view's page on `printer` and calls `finished` with the outcome (after
+// this returns). A printer that makes a PDF file gets it from the engine (its text
+// stays text), written by the suite's writer whole or not at all; false then when
+// the engine gave no PDF or the file could not be written.
+void printPage(QWebEngineView& view, QPrinter* printer, std::function<void(bool ok)> finished);
 // The print dialog on `printer`; when it is accepted, prints the page and calls
 // `finished` with the outcome. Returns false when the dialog was cancelled.
 bool print(QWebEngineView& view, const std::shared_ptr<QPrinter>& printer, QWidget* parent,

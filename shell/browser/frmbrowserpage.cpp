@@ -111,7 +111,7 @@ QString favoritesFolder()
 // written into a new file, never through a link or into another file of that name.
 platform::WriteResult writeText(const QString& path, const QString& text)
 {
-    return platform::FileWriter::saveOwnName(path, platform::TextFile::encode(text));
+    return platform::FileWriter::save(platform::FileWriter::OwnName(path), platform::TextFile::encode(text));
 }
 
 // A report page in a new browser window of its own: scripts are off in it, so
@@ -1214,7 +1214,7 @@ void frmBrowser::mnuFileWord_Click()
     const QString path = tempPath(QStringLiteral("SEND.URL"));
     // A name of the suite's own in its Temp folder: never written through a link there.
     if (const platform::WriteResult written =
-            platform::FileWriter::saveOwnName(path, platform::InternetShortcut::bytes(cboAddress_->currentText()));
+            platform::FileWriter::save(platform::FileWriter::OwnName(path), platform::InternetShortcut::bytes(cboAddress_->currentText()));
         !written) {
         Module1::ShowError(frame_, written.message(), context);
         return;

@@ -75,7 +75,7 @@ public:
             }
             name = QStringLiteral("%1-%2.%3").arg(source.completeBaseName()).arg(n).arg(source.suffix());
         }
-        if (!same && !platform::FileWriter::saveOwnName(QDir(folder_).filePath(name), bytes))
+        if (!same && !platform::FileWriter::save(platform::FileWriter::OwnName(QDir(folder_).filePath(name)), bytes))
             return QString();
         const QString address = QString::fromUtf8(QUrl::toPercentEncoding(folderName_)) + QLatin1Char('/') +
                                 QString::fromUtf8(QUrl::toPercentEncoding(name));

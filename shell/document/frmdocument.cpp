@@ -160,7 +160,7 @@ int oldKeyCode(int key)
 // message, or empty.
 QString saveOwnCopy(const platform::RichTextBox& text, const QString& path, platform::RichTextBox::FileType type)
 {
-    return platform::FileWriter::saveOwnName(path, text.fileBytes(type)).message();
+    return platform::FileWriter::save(platform::FileWriter::OwnName(path), text.fileBytes(type)).message();
 }
 
 QString previewPath(const QString& caption)
@@ -541,8 +541,8 @@ bool frmDocument::Form_Unload()
     const QString handOver = platform::Folders::suitePath(QStringLiteral("Temp/default.bak"));
     QString text = rtfText_->Text();
     text.remove(QChar::ObjectReplacementCharacter);
-    const platform::WriteResult copied = platform::FileWriter::saveOwnName(
-        handOver, platform::TextFile::encode(text), platform::FileWriter::Rights::OwnerOnly);
+    const platform::WriteResult copied = platform::FileWriter::save(
+        platform::FileWriter::OwnName(handOver), platform::TextFile::encode(text), platform::FileWriter::Rights::OwnerOnly);
     if (!copied &&
         platform::showMessage(this, host_.frameCaption(),
                               QStringLiteral("%1\nThe other programs will not find this text there. Close the window anyway?")

@@ -199,7 +199,7 @@ void frmDocument::mnuEditObject_Click()
         return;
     // The suite's own name for the picture editor: never written through a link
     // planted there; one that was not written is said, and nothing is opened.
-    if (const platform::WriteResult written = platform::FileWriter::saveOwnName(handOver, bytes); !written) {
+    if (const platform::WriteResult written = platform::FileWriter::save(platform::FileWriter::OwnName(handOver), bytes); !written) {
         platform::showMessage(this, QStringLiteral("Velmora"), written.message(), platform::MsgButtons::Ok,
                               platform::MsgIcon::Warning);
         return;

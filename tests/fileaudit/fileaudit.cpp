@@ -77,6 +77,26 @@ bool watched(const char* path)
     return std::strncmp(path, r, n) == 0 && (path[n] == '/' || path[n] == '\0');
 }
 
+// The parent of the process `pid`, from the system's table; 0 when unknown.
+int parentOf(int pid)
+{
+    char name[64];
+    std::snprintf(name, sizeof name, "/proc/%d/stat", pid);
+    const int fd = int(::syscall(SYS_openat, AT_FDCWD, name, O_RDONLY | O_CLOEXEC));
+    if (fd < 0)
+        return 0;
+    char text[1024];
+    const long n = ::syscall(SYS_read, fd, text, sizeof text - 1);
+    ::syscall(SYS_close, fd);
+    if (n <= 0)
+        return 0;
+    text[n] = '\0';
+    // "pid (name) state ppid ...": the name may hold spaces and parentheses.
+    const char* end = std::strrchr(text, ')');
+    int parent = 0;
+    return end && std::sscanf(end + 1, " %*c %d", &parent) == 1 ? parent : 0;
+}
+
 void note(const char* op, int dirfd, const char* path, long flags, const char* path2 = nullptr, int dirfd2 = AT_FDCWD)
 {
     if (inside)
@@ -94,8 +114,16 @@ void note(const char* op, int dirfd, const char* path, long flags, const char* p
     if (!watched(where) && !(path2 && watched(where2)) && std::strcmp(op, "exec") != 0 && std::strcmp(op, "spawn") != 0)
         return;
     char line[16384];
-    int at = std::snprintf(line, sizeof line, "%d\t%d\t%s\t%s\t%s\t%ld\t", int(::getpid()), int(::getppid()), op, where,
-                           where2, flags);
+    int at = std::snprintf(line, sizeof line, "%d\t%d", int(::getpid()), int(::getppid()));
+    // The parent's own parents too: a program that does not go through the C library (a
+    // compiler linked statically) notes nothing, and its children are told by who started it.
+    for (int parent = int(::getppid()), depth = 0; parent > 1 && depth < 8; ++depth) {
+        parent = parentOf(parent);
+        if (parent <= 0)
+            break;
+        at += std::snprintf(line + at, sizeof line - size_t(at), ",%d", parent);
+    }
+    at += std::snprintf(line + at, sizeof line - size_t(at), "\t%s\t%s\t%s\t%ld\t", op, where, where2, flags);
     void* frames[48];
     const int count = ::backtrace(frames, 48);
     for (int i = 1; i < count && at < int(sizeof line) - 600; ++i) {

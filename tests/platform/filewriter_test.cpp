@@ -93,10 +93,10 @@ TEST_F(FileWriterTable, EveryFileOfTheFolderHoldsWhatItShould)
 {
     const QByteArray page = "<html>page</html>\r\n";
     const auto own = [&page](const char* name) {
-        return [&page, name](const QDir& d) { return FileWriter::saveOwnName(d.filePath(name), page); };
+        return [&page, name](const QDir& d) { return FileWriter::save(FileWriter::OwnName(d.filePath(name)), page); };
     };
     const auto save = [&page](const char* name) {
-        return [&page, name](const QDir& d) { return FileWriter::save(d.filePath(name), page); };
+        return [&page, name](const QDir& d) { return FileWriter::save(FileWriter::UsersName(d.filePath(name)), page); };
     };
     const auto thesisAndLink = [](const char* link) {
         return [link](const QDir& d) {
@@ -169,7 +169,7 @@ TEST(FileWriter, APipeUnderAnOwnNameIsRefusedWithoutWaiting)
     for (const QString& name : {QStringLiteral("default.bmp"), QStringLiteral("Send.html")}) {
         SCOPED_TRACE(name.toStdString());
         WriteResult result;
-        EXPECT_TRUE(pipe.endsWithoutHelp([&] { result = FileWriter::saveOwnName(dir.filePath(name), "BM"); }));
+        EXPECT_TRUE(pipe.endsWithoutHelp([&] { result = FileWriter::save(FileWriter::OwnName(dir.filePath(name)), "BM"); }));
         EXPECT_FALSE(result.ok());
         EXPECT_EQ(contentsOf(dir.path()).at("default.bmp"), "<pipe>");
     }
@@ -187,8 +187,8 @@ TEST(FileWriter, AFullDiskRefusesAndKeepsTheOldBytes)
     ASSERT_TRUE(put(disk.filePath("page.html"), "old page"));
     disk.fill();
     const QByteArray big(512 * 1024, 'x');
-    const WriteResult own = FileWriter::saveOwnName(disk.filePath("default.bmp"), big);
-    const WriteResult save = FileWriter::save(disk.filePath("page.html"), big);
+    const WriteResult own = FileWriter::save(FileWriter::OwnName(disk.filePath("default.bmp")), big);
+    const WriteResult save = FileWriter::save(FileWriter::UsersName(disk.filePath("page.html")), big);
     EXPECT_FALSE(own.ok());
     EXPECT_FALSE(save.ok());
     EXPECT_TRUE(own.reason().contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << own.reason().toStdString();
@@ -205,7 +205,7 @@ TEST(FileWriter, ASaveKeepsTheFilesOtherNames)
     ASSERT_TRUE(put(dir.filePath("a.txt"), "one\n"));
     ASSERT_EQ(::link(native(dir.filePath("a.txt")).constData(), native(dir.filePath("b.txt")).constData()), 0);
     const ino_t before = inodeOf(dir.filePath("a.txt"));
-    ASSERT_TRUE(FileWriter::save(dir.filePath("b.txt"), "two\n").ok());
+    ASSERT_TRUE(FileWriter::save(FileWriter::UsersName(dir.filePath("b.txt")), "two\n").ok());
     EXPECT_EQ(inodeOf(dir.filePath("a.txt")), before);
     EXPECT_EQ(inodeOf(dir.filePath("b.txt")), before);
     EXPECT_EQ(contentsOf(dir.path()), (std::map<std::string, std::string>{{"a.txt", "two\n"}, {"b.txt", "two\n"}}));
@@ -221,7 +221,7 @@ TEST(FileWriter, AFileInAFolderThatTakesNoNewFileIsSaved)
     testenv::ReadOnlyFolder closed(dir.path());
     EXPECT_TRUE(testenv::runUnprivileged([&path] {
         const QByteArray longer(3 * 4096 + 17, 'z');
-        return FileWriter::save(path, longer).ok();
+        return FileWriter::save(FileWriter::UsersName(path), longer).ok();
     }));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -276,7 +276,7 @@ TEST(FileWriter, AReplacingSaveKeepsTheAccessListAndAttributes)
     ASSERT_EQ(::stat(native(path).constData(), &before), 0);
     const ino_t inode = before.st_ino;
 
-    ASSERT_TRUE(FileWriter::save(path, "secret, edited\n").ok());
+    ASSERT_TRUE(FileWriter::save(FileWriter::UsersName(path), "secret, edited\n").ok());
 
     struct stat after {};
     ASSERT_EQ(::stat(native(path).constData(), &after), 0);

@@ -208,9 +208,9 @@ TEST(Folders, NothingIsWrittenThroughAHandOverFolderThatIsALink)
         EXPECT_FALSE(platform::Folders::linkedHandOverFolder(r + "/Temp/default.bmp").isEmpty());
         EXPECT_FALSE(platform::Folders::linkedHandOverFolder(r + "/Temp/undo/1.bmp").isEmpty());
         EXPECT_TRUE(platform::Folders::linkedHandOverFolder(r + "/Links/a.url").isEmpty());
-        const platform::WriteResult handOver = platform::FileWriter::saveOwnName(r + "/Temp/default.bmp", "bmp");
+        const platform::WriteResult handOver = platform::FileWriter::save(platform::FileWriter::OwnName(r + "/Temp/default.bmp"), "bmp");
         EXPECT_TRUE(handOver.reason().contains("hand-over folder")) << handOver.message().toStdString();
-        const platform::WriteResult page = platform::FileWriter::save(r + "/Temp/Temp.htm", "page");
+        const platform::WriteResult page = platform::FileWriter::save(platform::FileWriter::UsersName(r + "/Temp/Temp.htm"), "page");
         EXPECT_TRUE(page.reason().contains("hand-over folder")) << page.message().toStdString();
         QFile file;
         QString reason;

@@ -17,17 +17,22 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
 #include <climits>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -66,7 +71,7 @@ std::vector<Row> userFileRows()
     return {
         {"FileWriter::save",
          [](const QString& path, QString* why) {
-             const platform::WriteResult r = platform::FileWriter::save(path, newBytes());
+             const platform::WriteResult r = platform::FileWriter::save(platform::FileWriter::UsersName(path), newBytes());
              *why = r.message();
              return r.ok();
          }},
@@ -88,8 +93,8 @@ std::vector<Row> userFileRows()
 
 Row ownNameRow()
 {
-    return {"FileWriter::saveOwnName", [](const QString& path, QString* why) {
-                const platform::WriteResult r = platform::FileWriter::saveOwnName(path, newBytes());
+    return {"FileWriter::save (OwnName)", [](const QString& path, QString* why) {
+                const platform::WriteResult r = platform::FileWriter::save(platform::FileWriter::OwnName(path), newBytes());
                 *why = r.message();
                 return r.ok();
             }};
@@ -293,6 +298,138 @@ TEST(WritersRights, ADownloadThatFailsKeepsTheEarlierFile)
     }
 }
 
+// A download over `path` of newBytes() from a server of the test's own.
+bool download(const QString& path, QString* why)
+{
+    peers::ScriptedServer server([](const QByteArray&) {
+        return "HTTP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(newBytes().size()) + "\r\n\r\n" + newBytes();
+    });
+    HttpDownload d;
+    bool finished = false;
+    HttpDownload::Outcome outcome = HttpDownload::Outcome::Refused;
+    QObject::connect(&d, &HttpDownload::finished, &d, [&](HttpDownload::Outcome o, const QString& m) {
+        finished = true;
+        outcome = o;
+        *why = m;
+    });
+    if (!d.start({server.url(QStringLiteral("/ledger.txt")), path}, why))
+        return false;
+    if (!waitUntil([&] { return finished; })) {
+        *why = QStringLiteral("the download did not end");
+        return false;
+    }
+    return outcome == HttpDownload::Outcome::Completed;
+}
+
+// While a save over an earlier file writes, what it writes is open to no one the file
+// keeps out (a 0600 file in a folder all may pass, a folder whose default access list
+// lets a user in): such a user could otherwise open the new file then and keep reading
+// or writing the saved file through it, whatever rights it is given at the end.
+TEST(WritersRights, WhatASaveWritesIsOpenToNoOneTheFileKeepsOut)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user's view needs root";
+    std::vector<Row> rows = userFileRows();
+    rows.push_back(ownNameRow());
+    rows.push_back({"a download (HttpDownload)", download});
+    struct Start {
+        const char* name;
+        mode_t mode;
+        bool folderDefault; // a default access list letting `nobody` read and write
+    };
+    const Start starts[] = {{"a 0600 file", 0600, false},
+                            {"a 0640 file, the folder's default list letting nobody in", 0640, true}};
+    for (const Row& row : rows) {
+        for (const Start& start : starts) {
+            SCOPED_TRACE(std::string(row.name) + ", " + start.name);
+            QTemporaryDir dir;
+            ASSERT_EQ(::chmod(native(dir.path()).constData(), 0755), 0);
+            const QString path = dir.filePath("ledger.txt");
+            ASSERT_TRUE(put(path, "old bytes\n"));
+            ASSERT_EQ(::chmod(native(path).constData(), start.mode), 0);
+            if (start.folderDefault) {
+                ASSERT_TRUE(setfacl({"-d", "-m", "u:nobody:rw", dir.path()}));
+            }
+            int probed = 0;
+            std::vector<std::string> opened;
+            QString why;
+            bool written = false;
+            {
+                testenv::WhileWriting probe(dir.path(), [&](const QString& file) {
+                    ++probed;
+                    const QByteArray name = native(file);
+                    if (testenv::runUnprivileged([&] { return ::open(name.constData(), O_RDONLY | O_CLOEXEC) >= 0; }))
+                        opened.push_back(QFileInfo(file).fileName().toStdString());
+                });
+                written = row.write(path, &why);
+            }
+            EXPECT_TRUE(written) << why.toStdString();
+            EXPECT_GT(probed, 0) << "the save wrote nothing below its folder";
+            EXPECT_EQ(opened, std::vector<std::string>{}) << "nobody opened what the save was writing";
+            EXPECT_EQ(contentsOf(dir.path()), (Contents{{"ledger.txt", newBytes().toStdString()}}));
+            EXPECT_FALSE(testenv::runUnprivileged([&] { return ::open(native(path).constData(), O_RDONLY | O_CLOEXEC) >= 0; }))
+                << "the saved file lets nobody in";
+        }
+    }
+}
+
+// A download over a large file with other names (a 3 GiB disk picture, say) is written
+// over it in place and never holds the earlier file in memory: in a process allowed
+// only 512 MiB more than it has, it still replaces the file's bytes under both names.
+TEST(WritersRights, ADownloadOverALargeFileWithOtherNamesNeedsNoMemoryOfItsSize)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("disk.img");
+    const QString other = dir.filePath("disk-link.img");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(qint64(3) << 30)); // a file with holes: no disk taken
+    }
+    ASSERT_EQ(::link(native(path).constData(), native(other).constData()), 0);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::alarm(120);
+        // The address space the process has now, and 512 MiB more.
+        QFile status(QStringLiteral("/proc/self/status"));
+        qint64 kilobytes = -1;
+        if (status.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& line : status.readAll().split('\n')) {
+                if (line.startsWith("VmSize:"))
+                    kilobytes = line.mid(7).trimmed().split(' ').value(0).toLongLong();
+            }
+        }
+        const rlimit limit{rlim_t(kilobytes * 1024 + (qint64(512) << 20)), rlim_t(kilobytes * 1024 + (qint64(512) << 20))};
+        if (kilobytes <= 0 || ::setrlimit(RLIMIT_AS, &limit) != 0)
+            ::_exit(3);
+        try {
+            platform::FileWriter::Replacement replacement{platform::FileWriter::UsersName(path)};
+            QFile file;
+            if (!replacement.started() || !replacement.openFile(file) || file.write(newBytes()) != newBytes().size()
+                || !file.flush())
+                ::_exit(2);
+            file.close();
+            ::_exit(replacement.commit() ? 0 : 1);
+        } catch (const std::bad_alloc&) {
+            ::_exit(4); // the memory for the earlier file could not be had
+        }
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << (WIFSIGNALED(status)          ? "the download's process died of signal " + std::to_string(WTERMSIG(status))
+            : WEXITSTATUS(status) == 4 ? std::string("the download ran out of memory")
+                                       : "the download ended with " + std::to_string(WEXITSTATUS(status)));
+    // Sizes first: the earlier file's 3 GiB are not read to be compared.
+    ASSERT_EQ(QFileInfo(path).size(), newBytes().size());
+    EXPECT_EQ(contentsOf(dir.path()),
+              (Contents{{"disk.img", newBytes().toStdString()}, {"disk-link.img", newBytes().toStdString()}}));
+}
+
 // A user's and other programs' actions on one file and its folder, in any order: the
 // file's rights (mode, access list, folder's default list), saves by the user's name and
 // by a name of the suite's, and saves whose flush or close fails. After each step the
@@ -337,8 +474,8 @@ TEST(WritersRights, GeneratedSequencesKeepBytesAndRights)
             case RightsStep::SaveUser:
             case RightsStep::SaveOwn: {
                 const platform::WriteResult r = step.kind == RightsStep::SaveUser
-                                                    ? platform::FileWriter::save(path, bytes)
-                                                    : platform::FileWriter::saveOwnName(path, bytes);
+                                                    ? platform::FileWriter::save(platform::FileWriter::UsersName(path), bytes)
+                                                    : platform::FileWriter::save(platform::FileWriter::OwnName(path), bytes);
                 RC_ASSERT(r.ok());
                 expected = bytes;
                 RC_ASSERT(rightsOf(path) == before);
@@ -349,7 +486,7 @@ TEST(WritersRights, GeneratedSequencesKeepBytesAndRights)
                 platform::WriteResult r;
                 {
                     testenv::FailingCalls failing(dir.path(), step.kind == RightsStep::FailFlush ? "fsync" : "close");
-                    r = platform::FileWriter::save(path, bytes);
+                    r = platform::FileWriter::save(platform::FileWriter::UsersName(path), bytes);
                 }
                 RC_ASSERT(!r.ok());
                 RC_ASSERT(rightsOf(path) == before);

@@ -76,6 +76,11 @@
 #include "tests/support/unwrittenpipe.h"
 #include "tests/writers/folderbytes.h"
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -1123,6 +1128,76 @@ TEST_F(OrbiskWriters, AWebPageSavedIsWholeOrTheEarlierFileStays)
         EXPECT_EQ(QFile::symLinkTarget(d.filePath("page_files")), d.filePath("mine"));
         ASSERT_EQ(boxes.shown.size(), 1) << "the save says why the page was not saved whole";
         EXPECT_TRUE(boxes.shown.first().text.contains(QStringLiteral("page_files"))) << boxes.shown.first().text.toStdString();
+    }
+    {
+        // A write of the engine's that fails on a disk with room (its folder made
+        // read-only under it, as a quota or a disk error would fail it) leaves no page
+        // or a page cut short: the earlier page stays and it is said.
+        // Immutable (as root no mode keeps a folder from being written) while the engine
+        // writes, and writable again as soon as it says it finished, before the suite's
+        // writer looks at what it wrote.
+        const auto setImmutable = [](const QString& folder, bool on) {
+            const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            int flags = 0;
+            bool done = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+            flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+            done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+            if (fd >= 0)
+                ::close(fd);
+            return done;
+        };
+        {
+            SCOPED_TRACE("the engine's folder made read-only");
+            const QDir d(cellFolder());
+            const std::string old = "<html><body>the earlier page, whole</body></html>\n";
+            ASSERT_TRUE(put(d.filePath("page.html"), QByteArray::fromStdString(old)));
+            bool inTheWay = false;
+            const QMetaObject::Connection spoil = QObject::connect(
+                profile, &QWebEngineProfile::downloadRequested, &page, [&](QWebEngineDownloadRequest* r) {
+                    const QString folder = r->downloadDirectory();
+                    inTheWay = setImmutable(folder, true);
+                    QObject::connect(r, &QWebEngineDownloadRequest::isFinishedChanged, r,
+                                     [folder, setImmutable] { (void)setImmutable(folder, false); });
+                });
+            testenv::MessageRecorder boxes;
+            const bool ended = save(d.filePath("page.html"));
+            QObject::disconnect(spoil);
+            ASSERT_TRUE(inTheWay);
+            ASSERT_TRUE(ended);
+            QCoreApplication::processEvents();
+            const Contents after = contentsOf(d.path());
+            EXPECT_EQ(after.at("page.html"), old);
+            EXPECT_EQ(after.size(), 1u) << "nothing is left beside the page";
+            ASSERT_EQ(boxes.shown.size(), 1) << "the failed save is said";
+            EXPECT_TRUE(boxes.shown.first().text.contains(d.filePath("page.html"))) << boxes.shown.first().text.toStdString();
+        }
+    }
+    {
+        // A name near the longest a folder takes leaves no room for the name of the
+        // folder of the page's parts: the page is not saved without its pictures unsaid.
+        SCOPED_TRACE("a 255-byte name for a page with a picture");
+        QSignalSpy pictured(&page, &QWebEnginePage::loadFinished);
+        page.load(QUrl(server.url(QStringLiteral("/pictured.html"))));
+        ASSERT_TRUE(waitFor([&] { return !pictured.isEmpty(); }));
+        const QDir d(cellFolder());
+        const QString name = QString(250, QLatin1Char(u'p')) + QStringLiteral(".html");
+        ASSERT_EQ(QFile::encodeName(name).size(), 255);
+        testenv::MessageRecorder boxes;
+        ASSERT_TRUE(save(d.filePath(name)));
+        QCoreApplication::processEvents();
+        const Contents after = contentsOf(d.path());
+        ASSERT_TRUE(after.count(name.toStdString())) << "the page is under the name chosen";
+        const std::string saved = after.at(name.toStdString());
+        // The page names its picture in a folder beside it, and the picture is there.
+        const std::string::size_type at = saved.find("_files/");
+        ASSERT_NE(at, std::string::npos) << saved;
+        const std::string::size_type from = saved.rfind('"', at) + 1;
+        const std::string::size_type to = saved.find('"', at);
+        std::string named = saved.substr(from, to - from);
+        if (named.rfind("./", 0) == 0)
+            named.erase(0, 2);
+        EXPECT_EQ(after.count(named), 1u) << "the page's picture is beside it: " << named;
+        EXPECT_TRUE(boxes.shown.isEmpty());
     }
 }
 

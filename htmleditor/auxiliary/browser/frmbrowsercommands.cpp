@@ -368,7 +368,7 @@ void frmBrowser::PageLinks_Click()
                              const QString path = self->suitePath(QStringLiteral("Temp/test.htm"));
                              const QString text = BrowserRules::pageLinksText(result.toStringList());
                              if (const platform::WriteResult written =
-                                     platform::FileWriter::saveOwnName(path, text.toUtf8());
+                                     platform::FileWriter::save(platform::FileWriter::OwnName(path), text.toUtf8());
                                  !written) {
                                  self->report(QStringLiteral(" : Source v1.04"), written.message());
                                  return;

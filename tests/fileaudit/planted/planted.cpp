@@ -156,8 +156,8 @@ int main(int argc, char** argv)
              return settings.status() == QSettings::NoError && !settings.allKeys().isEmpty();
          }},
         // The writer's and the reader's own ways: no breach.
-        {"writer-save", [&] { return platform::FileWriter::save(file, "x").ok(); }},
-        {"writer-own-name", [&] { return platform::FileWriter::saveOwnName(folder + QStringLiteral("/own.txt"), "x").ok(); }},
+        {"writer-save", [&] { return platform::FileWriter::save(platform::FileWriter::UsersName(file), "x").ok(); }},
+        {"writer-own-name", [&] { return platform::FileWriter::save(platform::FileWriter::OwnName(folder + QStringLiteral("/own.txt")), "x").ok(); }},
         {"reader-read", [&] {
              QByteArray bytes;
              QString why;
