@@ -77,6 +77,12 @@ struct ParaState {
     int ilvl = 0;
     bool borderSide = false; // a side named: the border words after it describe it
     bool border = false; // a side with a line
+    int sl = 0; // \sl: line spacing in twips (negative: exactly), 0 for single
+    bool slmult = false; // \slmult1: \sl is a multiple of single spacing (240 for one)
+    bool keepNext = false; // \keepn
+    bool keepLines = false; // \keep
+    int outline = -1; // \outlinelevel, -1 for none
+    int style = -1; // \s, -1 for none
 };
 
 enum class Dest {
@@ -294,7 +300,7 @@ enum Kw : int {
     KwUp, KwDn, KwSuper, KwSub, KwNosupersub, KwCaps, KwScaps, KwV,
     // paragraphs
     KwPard, KwQl, KwQr, KwQc, KwQj, KwLi, KwRi, KwFi, KwSb, KwSa, KwTx, KwTqr, KwTqc, KwTqdec,
-    KwIntbl, KwPagebb, KwLs, KwIlvl,
+    KwIntbl, KwPagebb, KwLs, KwIlvl, KwSl, KwSlmult, KwKeepn, KwKeep, KwOutlinelevel, KwStyle,
     // numbering
     KwPnlvlblt, KwPnlvlbody, KwPnlvlcont, KwPndec, KwPnucltr, KwPnlcltr, KwPnucrm, KwPnlcrm,
     KwListid, KwLevelnfc,
@@ -374,7 +380,8 @@ const std::unordered_map<std::string_view, Kw>& keywords()
         {"qd", KwQj}, {"li", KwLi}, {"lin", KwLi}, {"ri", KwRi}, {"rin", KwRi}, {"fi", KwFi},
         {"sb", KwSb}, {"sa", KwSa}, {"tx", KwTx}, {"tqr", KwTqr}, {"tqc", KwTqc},
         {"tqdec", KwTqdec}, {"intbl", KwIntbl}, {"pagebb", KwPagebb}, {"ls", KwLs},
-        {"ilvl", KwIlvl},
+        {"ilvl", KwIlvl}, {"sl", KwSl}, {"slmult", KwSlmult}, {"keepn", KwKeepn}, {"keep", KwKeep},
+        {"outlinelevel", KwOutlinelevel}, {"s", KwStyle},
         // numbering
         {"pnlvlblt", KwPnlvlblt}, {"pnlvlbody", KwPnlvlbody}, {"pnlvlcont", KwPnlvlcont},
         {"pndec", KwPndec}, {"pnucltr", KwPnucltr}, {"pnlcltr", KwPnlcltr},
@@ -561,6 +568,8 @@ public:
     std::map<QString, int> unkept;
     // Parts of the document carried unchanged (rtf::KeptPart), by their number here.
     QList<KeptPart> kept;
+    // The style sheet is carried: the paragraphs keep the numbers of their styles.
+    bool styleSheetKept = false;
 
 private:
     // tokens
@@ -952,6 +961,8 @@ bool Parser::carryGroup(const QByteArray& word, bool star)
         {"ftncn", {"", InHead}},             {"aftnsep", {"", InHead}},
         {"aftnsepc", {"", InHead}},          {"aftncn", {"", InHead}},
         {"pgdsctbl", {"", InHead}},
+        // The paragraph styles the paragraphs name (\s), their names and formats.
+        {"stylesheet", {"", InHead}},
     };
     // \* destinations that are not carried: what this writer states anew (its
     // name, list texts, the shown picture's alternatives), what only makes sense
@@ -961,7 +972,7 @@ bool Parser::carryGroup(const QByteArray& word, bool star)
         {"objdata", 0}, {"objclass", 0}, {"objname", 0}, {"blipuid", 0}, {"picprop", 0},
         {"panose", 0}, {"falt", 0}, {"fname", 0}, {"leveltext", 0}, {"levelnumbers", 0},
         {"listname", 0}, {"pntxta", 0}, {"pntxtb", 0}, {"pntext", 0}, {"listtext", 0},
-        {"nesttableprops", 0}, {"stylesheet", 0}, {"comment", 0}, {"template", 0},
+        {"nesttableprops", 0}, {"comment", 0}, {"template", 0},
         {"shptxt", 0}, {"mmathPr", 0},
     };
     if (stack_.size() < 2 || stack_[stack_.size() - 2].dest != Dest::Text || top().nestedRtf || !top().start)
@@ -997,6 +1008,8 @@ bool Parser::carryGroup(const QByteArray& word, bool star)
     }
     const bool inText = !part.head;
     addKept(std::move(part), QStringView(start, p_), font, uc, inText);
+    if (word == "stylesheet")
+        styleSheetKept = true;
     return true;
 }
 
@@ -2202,6 +2215,12 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
     case KwPagebb: pa.pageBreakBefore = on; return;
     case KwLs: pa.ls = std::max(param, 0); return;
     case KwIlvl: pa.ilvl = std::clamp(param, 0, 8); return;
+    case KwSl: pa.sl = std::clamp(param, -31680, 31680); return;
+    case KwSlmult: pa.slmult = hasParam && param == 1; return;
+    case KwKeepn: pa.keepNext = on; return;
+    case KwKeep: pa.keepLines = on; return;
+    case KwOutlinelevel: pa.outline = hasParam && param >= 0 && param <= 8 ? param : -1; return;
+    case KwStyle: pa.style = hasParam && param >= 0 ? param : -1; return;
 
     // numbering inside {\*\pn ...}
     case KwPnlvlblt: pa.pnKind = ListKind::Bullet; return;
@@ -2471,6 +2490,24 @@ QTextBlockFormat Emitter::blockFormat(const Para& para) const
     }
     if (p.pageBreakBefore)
         f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    // Line spacing: a multiple of single lines (\slmult1), at least (\sl > 0)
+    // or exactly (\sl < 0) so many twips.
+    if (p.sl > 0 && p.slmult)
+        f.setLineHeight(p.sl * 100.0 / 240.0, QTextBlockFormat::ProportionalHeight);
+    else if (p.sl > 0)
+        f.setLineHeight(twipsToUnits(p.sl), QTextBlockFormat::MinimumHeight);
+    else if (p.sl < 0)
+        f.setLineHeight(twipsToUnits(-p.sl), QTextBlockFormat::FixedHeight);
+    if (p.keepLines)
+        f.setNonBreakableLines(true);
+    if (p.keepNext)
+        f.setProperty(KeepWithNext, true);
+    if (p.outline >= 0)
+        f.setProperty(OutlineLevel, p.outline);
+    // The style's number means something only with the style sheet read with it,
+    // which a document read whole carries.
+    if (p.style >= 0 && whole_ && parser_.styleSheetKept)
+        f.setProperty(ParagraphStyle, p.style);
     if (!para.keptAtEnd.empty())
         f.setProperty(KeptAtEnd, keptNumbers(para.keptAtEnd));
     return f;

@@ -648,6 +648,9 @@ void Writer::paragraphProps(const QTextBlock& b, bool inTable)
 {
     const QTextBlockFormat f = b.blockFormat();
     word("pard");
+    // The paragraph's style in the style sheet written in the head.
+    if (f.hasProperty(ParagraphStyle) && f.intProperty(ParagraphStyle) >= 0)
+        word("s", f.intProperty(ParagraphStyle));
     if (inTable)
         word("intbl");
     listPrefix(b);
@@ -671,6 +674,35 @@ void Writer::paragraphProps(const QTextBlock& b, bool inTable)
         word("sa", unitsToTwips(f.bottomMargin()));
     if (f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
         word("pagebb");
+    if (f.nonBreakableLines())
+        word("keep");
+    if (f.boolProperty(KeepWithNext))
+        word("keepn");
+    if (f.hasProperty(OutlineLevel) && f.intProperty(OutlineLevel) >= 0)
+        word("outlinelevel", f.intProperty(OutlineLevel));
+    // Line spacing: a multiple of single lines, at least or exactly so many twips.
+    switch (f.lineHeightType()) {
+    case QTextBlockFormat::ProportionalHeight:
+        if (f.lineHeight() > 0) {
+            word("sl", int(std::lround(f.lineHeight() * 240.0 / 100.0)));
+            word("slmult", 1);
+        }
+        break;
+    case QTextBlockFormat::MinimumHeight:
+        if (f.lineHeight() > 0) {
+            word("sl", unitsToTwips(f.lineHeight()));
+            word("slmult", 0);
+        }
+        break;
+    case QTextBlockFormat::FixedHeight:
+        if (f.lineHeight() > 0) {
+            word("sl", -unitsToTwips(f.lineHeight()));
+            word("slmult", 0);
+        }
+        break;
+    default:
+        break;
+    }
     for (const QTextOption::Tab& t : f.tabPositions()) {
         if (t.type == QTextOption::RightTab)
             word("tqr");

@@ -20,6 +20,7 @@
 #include <QTextDocument>
 #include <QUrl>
 
+#include <algorithm>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -905,4 +906,95 @@ TEST(RtfKeptParts, HeadingsOutlineNumberingBordersAndColumnBreaksAreNamedBeforeA
     const RtfReader::Result listsRead = RtfReader::read(readBytes(rtftest::fixture(QStringLiteral("lo_lists.rtf"))), &lists);
     ASSERT_TRUE(listsRead.ok);
     EXPECT_EQ(listsRead.unkept, QStringList());
+}
+
+// The names of the paragraph styles of an RTF file's style sheet, by number: the
+// text of "{\sN ... Name;}" after its last control word.
+static QMap<int, QString> styleNames(const QByteArray& rtf)
+{
+    QMap<int, QString> names;
+    const qsizetype sheet = rtf.indexOf("{\\stylesheet");
+    if (sheet < 0)
+        return names;
+    static const QRegularExpression entry(QStringLiteral("\\{\\\\s(\\d+)(?![a-z])([^{}]*);\\}"));
+    static const QRegularExpression lastWord(QStringLiteral("^.*\\\\[a-z]+-?\\d* ?"));
+    // The style sheet ends where the list table or the body begins.
+    const QString text = QString::fromLatin1(rtf.mid(sheet, rtf.indexOf("\\pard", sheet) - sheet));
+    for (auto it = entry.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        names.insert(m.captured(1).toInt(), m.captured(2).remove(lastWord).trimmed());
+    }
+    return names;
+}
+
+// A paragraph's spacing of lines, keeping on the page, outline level and style
+// (by the name the file's style sheet gives it), as a line.
+static QStringList paragraphSettings(const QTextDocument& doc, const QMap<int, QString>& styles)
+{
+    QStringList out;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        const QTextBlockFormat f = b.blockFormat();
+        QStringList line;
+        if (f.lineHeightType() != QTextBlockFormat::SingleHeight)
+            line << QStringLiteral("lines %1 %2").arg(f.lineHeightType()).arg(f.lineHeight());
+        if (f.nonBreakableLines())
+            line << QStringLiteral("keep");
+        if (f.boolProperty(platform::rtf::KeepWithNext))
+            line << QStringLiteral("keepn");
+        if (f.hasProperty(platform::rtf::OutlineLevel))
+            line << QStringLiteral("outline %1").arg(f.intProperty(platform::rtf::OutlineLevel));
+        if (f.hasProperty(platform::rtf::ParagraphStyle))
+            line << QStringLiteral("style \"%1\"").arg(styles.value(f.intProperty(platform::rtf::ParagraphStyle), QStringLiteral("?")));
+        out << line.join(u' ');
+    }
+    return out;
+}
+
+// LibreOffice's résumé, fax and index example as RTF: their paragraphs' line
+// spacing, keeping with the next paragraph or together, outline levels and
+// styles (the style sheet with their names and formats) come back from a save,
+// unedited and after a word is typed.
+TEST(RtfKeptParts, LineSpacingKeepingOutlineLevelsAndParagraphStylesComeBackFromASave)
+{
+    const struct {
+        const char* fixture;
+        QStringList some; // settings some paragraph of the document has
+    } rows[] = {
+        {"lo_resume_columns.rtf",
+         {QStringLiteral("keepn outline 0 style \"Heading 1\""), QStringLiteral("lines 1 120 style \"Text Body\"")}},
+        {"lo_fax_frames.rtf", {QStringLiteral("lines 1 121.667"), QStringLiteral("keep")}},
+        {"lo_frame_picture.rtf",
+         {QStringLiteral("keepn outline 1 style \"Heading 2\""), QStringLiteral("keepn style \"Table Contents\"")}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.fixture);
+        const QByteArray original = readBytes(rtftest::fixture(QString::fromLatin1(row.fixture)));
+        ASSERT_FALSE(original.isEmpty());
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("document.rtf"));
+        writeBytes(path, original);
+        QString error;
+        RichTextBox box;
+        ASSERT_TRUE(box.LoadFile(path, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+        const QStringList read = paragraphSettings(*box.document(), styleNames(original));
+        for (const QString& setting : row.some)
+            EXPECT_TRUE(std::any_of(read.begin(), read.end(), [&](const QString& line) { return line.contains(setting); }))
+                << setting.toStdString() << " in\n" << read.join(u'\n').toStdString();
+        for (const bool edited : {false, true}) {
+            SCOPED_TRACE(edited ? "a word typed" : "unedited");
+            if (edited) {
+                box.setTextCursor(QTextCursor(box.document()));
+                for (const QChar ch : QStringLiteral("Word ")) {
+                    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+                    QApplication::sendEvent(&box, &press);
+                }
+            }
+            ASSERT_TRUE(box.SaveFile(path, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+            const QByteArray saved = readBytes(path);
+            RichTextBox again;
+            ASSERT_TRUE(again.LoadFile(path, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+            EXPECT_EQ(paragraphSettings(*again.document(), styleNames(saved)), read);
+            EXPECT_EQ(styleNames(saved), styleNames(original));
+        }
+    }
 }
