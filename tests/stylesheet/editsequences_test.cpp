@@ -313,8 +313,12 @@ private:
         for (int i = 0; i < tabs->count(); ++i)
             if (tabs->widget(i)->isAncestorOf(field))
                 tabs->setCurrentIndex(i);
-        if (!field->isEnabled() || current_.isEmpty())
-            return; // no rule is shown (a block of rules, or the shown class was removed)
+        // With no rule shown (a block of rules, or the shown class was removed) the
+        // fields take no typing, which would go nowhere.
+        if (current_.isEmpty() && field->isEnabled())
+            RC_FAIL("the shown class was removed, yet its fields take typing");
+        if (!field->isEnabled())
+            return;
         QWidget* w = field;
         if (auto* combo = qobject_cast<QComboBox*>(field))
             w = combo->lineEdit();
