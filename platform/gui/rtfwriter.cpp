@@ -648,8 +648,11 @@ void Writer::paragraphProps(const QTextBlock& b, bool inTable)
 {
     const QTextBlockFormat f = b.blockFormat();
     word("pard");
-    // The paragraph's style in the style sheet written in the head.
-    if (f.hasProperty(ParagraphStyle) && f.intProperty(ParagraphStyle) >= 0)
+    // The paragraph's style in the style sheet written in the head. What the
+    // paragraph has of its own is written out where the style may have another
+    // value, as other word processors take the style's for what is not written.
+    const bool styled = f.hasProperty(ParagraphStyle) && f.intProperty(ParagraphStyle) >= 0;
+    if (styled)
         word("s", f.intProperty(ParagraphStyle));
     if (inTable)
         word("intbl");
@@ -661,6 +664,8 @@ void Writer::paragraphProps(const QTextBlock& b, bool inTable)
         word("qc");
     else if (a & (Qt::AlignRight | Qt::AlignTrailing))
         word("qr");
+    else if (styled)
+        word("ql"); // a style's own alignment would apply in other word processors
     const Indents in = blockIndents(f);
     if (in.first != 0)
         word("fi", in.first);
@@ -701,6 +706,10 @@ void Writer::paragraphProps(const QTextBlock& b, bool inTable)
         }
         break;
     default:
+        if (styled) {
+            word("sl", 0);
+            word("slmult", 0);
+        }
         break;
     }
     for (const QTextOption::Tab& t : f.tabPositions()) {

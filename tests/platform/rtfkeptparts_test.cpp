@@ -998,3 +998,32 @@ TEST(RtfKeptParts, LineSpacingKeepingOutlineLevelsAndParagraphStylesComeBackFrom
         }
     }
 }
+
+// Other word processors take a paragraph style's value for what a styled
+// paragraph does not state: a heading the user aligns left, in a style that
+// centres it with double spacing, states its own alignment and spacing.
+TEST(RtfKeptParts, AStyledParagraphStatesWhatTheUserChangedFromItsStyle)
+{
+    RichTextBox box;
+    ASSERT_TRUE(box.setTextRTF(QStringLiteral(
+        "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\stylesheet{\\s0 Normal;}{\\s1\\sbasedon0\\qc\\sl480\\slmult1 Title;}}"
+        "\\pard\\s1\\qc\\sl480\\slmult1 Heading\\par\\pard\\s0 Body\\par}")));
+    box.setTextCursor(QTextCursor(box.document()));
+    box.setSelAlignment(RichTextBox::AlignLeft);
+    QTextCursor c(box.document());
+    QTextBlockFormat single = c.blockFormat();
+    single.setLineHeight(100, QTextBlockFormat::SingleHeight);
+    c.setBlockFormat(single);
+    const QString written = box.TextRTF();
+    const qsizetype heading = written.indexOf(QLatin1String("Heading"));
+    const QString props = written.mid(written.lastIndexOf(QLatin1String("\\pard"), heading),
+                                      heading - written.lastIndexOf(QLatin1String("\\pard"), heading));
+    static const QRegularExpression words(QStringLiteral("\\\\([a-z]+-?\\d*)"));
+    QStringList said;
+    for (auto it = words.globalMatch(props); it.hasNext();)
+        said << it.next().captured(1);
+    EXPECT_TRUE(said.contains(QLatin1String("s1"))) << props.toStdString();
+    EXPECT_TRUE(said.contains(QLatin1String("ql"))) << props.toStdString();
+    EXPECT_TRUE(said.contains(QLatin1String("sl0"))) << props.toStdString();
+    EXPECT_FALSE(said.contains(QLatin1String("qc"))) << props.toStdString();
+}
