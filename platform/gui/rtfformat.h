@@ -55,6 +55,9 @@ enum Property : int {
     // Paragraph: the number of its paragraph style (RTF \s) in the style sheet
     // the document came with, which is carried in its head.
     ParagraphStyle,
+    // Characters: the number of their character style (RTF \cs) in the style
+    // sheet carried in the head.
+    CharacterStyle,
 };
 
 // Picture resources: the image itself is an ImageResource named "rtfpict:" and

@@ -51,6 +51,7 @@ struct CharState {
     int script = 0; // 1 \super, -1 \sub
     int link = -1; // the hyperlink field whose result this is: an index into the links read
     int field = -1; // the other field whose result this is: the number of its kept instruction
+    int charStyle = -1; // \csN: the character style of the style sheet, -1 for none
     bool operator==(const CharState&) const = default;
 };
 
@@ -301,6 +302,7 @@ enum Kw : int {
     // paragraphs
     KwPard, KwQl, KwQr, KwQc, KwQj, KwLi, KwRi, KwFi, KwSb, KwSa, KwTx, KwTqr, KwTqc, KwTqdec,
     KwIntbl, KwPagebb, KwLs, KwIlvl, KwSl, KwSlmult, KwKeepn, KwKeep, KwOutlinelevel, KwStyle,
+    KwCharStyle, KwSectionStyle, KwTableStyle,
     // numbering
     KwPnlvlblt, KwPnlvlbody, KwPnlvlcont, KwPndec, KwPnucltr, KwPnlcltr, KwPnucrm, KwPnlcrm,
     KwListid, KwLevelnfc,
@@ -381,7 +383,8 @@ const std::unordered_map<std::string_view, Kw>& keywords()
         {"sb", KwSb}, {"sa", KwSa}, {"tx", KwTx}, {"tqr", KwTqr}, {"tqc", KwTqc},
         {"tqdec", KwTqdec}, {"intbl", KwIntbl}, {"pagebb", KwPagebb}, {"ls", KwLs},
         {"ilvl", KwIlvl}, {"sl", KwSl}, {"slmult", KwSlmult}, {"keepn", KwKeepn}, {"keep", KwKeep},
-        {"outlinelevel", KwOutlinelevel}, {"s", KwStyle},
+        {"outlinelevel", KwOutlinelevel}, {"s", KwStyle}, {"cs", KwCharStyle}, {"ds", KwSectionStyle},
+        {"ts", KwTableStyle},
         // numbering
         {"pnlvlblt", KwPnlvlblt}, {"pnlvlbody", KwPnlvlbody}, {"pnlvlcont", KwPnlvlcont},
         {"pndec", KwPndec}, {"pnucltr", KwPnucltr}, {"pnlcltr", KwPnlcltr},
@@ -701,6 +704,9 @@ private:
     // A section break was read in the text: what is written in the head from now
     // on (headers, footers) is a later section's.
     bool laterSection_ = false;
+    // The section and table styles the text applies, each named once.
+    std::set<int> sectionStyles_;
+    std::set<int> tableStyles_;
     // The page settings of the document and its first section (page size,
     // margins, a turned or mirrored page, the first page's own header): carried
     // in the head as one part, its number (-1: none read yet), and each of them.
@@ -1517,7 +1523,7 @@ int Parser::formatIndex(const CharState& s)
 {
     const int fields[] = {s.font, s.sizeHalfPoints, s.bold, s.italic, s.underline, s.strike,
                           s.caps, s.smallCaps, s.hidden, s.colour, s.highlight, s.offsetTwips,
-                          s.script, s.link, s.field};
+                          s.script, s.link, s.field, s.charStyle};
     const QByteArray key(reinterpret_cast<const char*>(fields), sizeof(fields));
     const auto it = formatIndex_.constFind(key);
     if (it != formatIndex_.constEnd())
@@ -1562,6 +1568,8 @@ int Parser::formatIndex(const CharState& s)
     }
     if (s.field >= 0)
         f.setProperty(FieldPart, s.field); // the number read here; the document's when emitted
+    if (s.charStyle >= 0)
+        f.setProperty(CharacterStyle, s.charStyle); // kept when the style sheet is
     const int index = int(formats.size());
     formats.push_back(f);
     formatIndex_.insert(key, index);
@@ -2221,6 +2229,16 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
     case KwKeep: pa.keepLines = on; return;
     case KwOutlinelevel: pa.outline = hasParam && param >= 0 && param <= 8 ? param : -1; return;
     case KwStyle: pa.style = hasParam && param >= 0 ? param : -1; return;
+    case KwCharStyle: c.charStyle = hasParam && param >= 0 ? param : -1; return;
+    case KwSectionStyle:
+    case KwTableStyle:
+        // The document is written as one section and its tables as rows of cells
+        // with their own formats: a section's or table's style is named, once per
+        // style, before a save drops it.
+        if (g.dest == Dest::Text && !g.nestedRtf && hasParam
+            && (kw == KwSectionStyle ? sectionStyles_ : tableStyles_).insert(param).second)
+            ++unkept[QLatin1String(kw == KwSectionStyle ? "section styles" : "table styles")];
+        return;
 
     // numbering inside {\*\pn ...}
     case KwPnlvlblt: pa.pnKind = ListKind::Bullet; return;
@@ -2528,6 +2546,10 @@ QTextCharFormat Emitter::runFormat(const Run& run) const
         f.setProperty(FieldPart, keptNumbers_[std::size_t(f.intProperty(FieldPart))]);
     if (!run.kept.empty())
         f.setProperty(KeptBefore, keptNumbers(run.kept));
+    // A character style's number means something only with the style sheet it
+    // was read with.
+    if (f.hasProperty(CharacterStyle) && !(whole_ && parser_.styleSheetKept))
+        f.clearProperty(CharacterStyle);
     return f;
 }
 
@@ -2933,6 +2955,7 @@ RtfReader::Result parseInto(const QString& text, bool bytes, QTextCursor& cursor
                  {"column layouts", "column layout"}, {"column breaks", "column break"},
                  {"headings' outline numbering", "heading's outline numbering"},
                  {"paragraph borders", "paragraph border"},
+                 {"section styles", "section style"}, {"table styles", "table style"},
                  {"tables inside table cells", "table inside a table cell"}};
     for (const auto& [kind, one] : order)
         if (const auto it = parser.unkept.find(QString::fromLatin1(kind)); it != parser.unkept.end())

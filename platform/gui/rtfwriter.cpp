@@ -742,14 +742,25 @@ void Writer::block(const QTextBlock& b, bool inTable, bool last, bool endsCell)
         enterFields(fields);
         if (!href.isEmpty() && !linkOpen_)
             openLink(href);
-        charFormat(f);
         const QString t = frag.text();
         if (f.isImageFormat()) {
+            charFormat(f);
             for (const QChar c : t) {
                 if (c == QChar::ObjectReplacementCharacter)
                     picture(f.toImageFormat());
             }
+        } else if (f.hasProperty(CharacterStyle) && f.intProperty(CharacterStyle) >= 0) {
+            // A character style holds for its group only (there is no word that
+            // ends it): the styled text has a group of its own.
+            const Written outside = cur_;
+            raw("{");
+            word("cs", f.intProperty(CharacterStyle));
+            charFormat(f);
+            text(t);
+            raw("}");
+            cur_ = outside;
         } else {
+            charFormat(f);
             text(t);
         }
         empty = empty && t.isEmpty();

@@ -1027,3 +1027,90 @@ TEST(RtfKeptParts, AStyledParagraphStatesWhatTheUserChangedFromItsStyle)
     EXPECT_TRUE(said.contains(QLatin1String("sl0"))) << props.toStdString();
     EXPECT_FALSE(said.contains(QLatin1String("qc"))) << props.toStdString();
 }
+
+// The runs of an RTF file's body that name a character style, as "text = style
+// name" (the name the file's style sheet gives "{\*\csN ... Name;}").
+static QStringList characterStyledRuns(const QByteArray& rtf)
+{
+    const QString text = QString::fromLatin1(joined(rtf));
+    QMap<int, QString> names;
+    static const QRegularExpression entry(QStringLiteral("\\{\\\\\\*\\\\cs(\\d+)(?![a-z\\d])([^{}]*);\\}"));
+    static const QRegularExpression lastWord(QStringLiteral("^.*\\\\[a-z]+-?\\d* ?"));
+    for (auto it = entry.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        names.insert(m.captured(1).toInt(), m.captured(2).remove(lastWord).trimmed());
+    }
+    // In the body a style's word stands inside the group of the text it styles.
+    const qsizetype body = text.indexOf(QLatin1String("\\pard"));
+    static const QRegularExpression use(QStringLiteral("\\\\cs(\\d+)(?![a-z\\d])([^{}]*)\\}"));
+    static const QRegularExpression words(QStringLiteral("\\\\[a-z]+-?\\d* ?"));
+    QStringList out;
+    for (auto it = use.globalMatch(text, body); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out << QStringLiteral("%1 = %2").arg(m.captured(2).remove(words).trimmed(),
+                                             names.value(m.captured(1).toInt(), QStringLiteral("?")));
+    }
+    return out;
+}
+
+// LibreOffice's résumé template as RTF gives its section titles the character
+// style "Strong Emphasis": a save, unedited or after a word is typed in one of
+// them, keeps the style on each title (with the style sheet that names it).
+TEST(RtfKeptParts, CharacterStylesComeBackFromASave)
+{
+    const QByteArray original = readBytes(rtftest::fixture(QStringLiteral("lo_cv_headings.rtf")));
+    ASSERT_FALSE(original.isEmpty());
+    const QStringList styled = characterStyledRuns(original);
+    ASSERT_TRUE(styled.contains(QStringLiteral("About me = Strong Emphasis"))) << styled.join(u'\n').toStdString();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("document.rtf"));
+    writeBytes(path, original);
+    QString error;
+    RichTextBox box;
+    ASSERT_TRUE(box.LoadFile(path, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+    for (const QString& part : box.unkeptParts())
+        EXPECT_FALSE(part.contains(QLatin1String("style"))) << part.toStdString();
+    ASSERT_TRUE(box.SaveFile(path, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+    EXPECT_EQ(characterStyledRuns(readBytes(path)), styled);
+    // A word typed inside "About me" takes the style of the text around it.
+    RichTextBox again;
+    ASSERT_TRUE(again.LoadFile(path, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+    const QTextCursor found = again.document()->find(QStringLiteral("About me"));
+    ASSERT_FALSE(found.isNull());
+    QTextCursor at(again.document());
+    at.setPosition(found.selectionStart() + 6);
+    again.setTextCursor(at);
+    for (const QChar ch : QStringLiteral("all ")) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(&again, &press);
+    }
+    ASSERT_TRUE(again.SaveFile(path, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+    QStringList edited = styled;
+    edited.replace(edited.indexOf(QStringLiteral("About me = Strong Emphasis")), QStringLiteral("About all me = Strong Emphasis"));
+    EXPECT_EQ(characterStyledRuns(readBytes(path)), edited);
+}
+
+// Section and table styles a file applies (as other word processors write them)
+// are not kept on the sections and tables: a save names them before it drops them.
+TEST(RtfKeptParts, SectionAndTableStylesAreNamedBeforeASaveDropsThem)
+{
+    const QByteArray head = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\stylesheet{\\s0 Normal;}"
+                            "{\\*\\ds1 Wide section;}{\\*\\ts2\\tsrowd\\trgaph108 Grid;}{\\*\\ts3\\tsrowd Plain;}}";
+    const struct {
+        const char* body;
+        QStringList unkept;
+    } rows[] = {
+        {"\\sectd\\ds1\\pard One\\par", {QStringLiteral("1 section style")}},
+        {"\\trowd\\ts2\\cellx2000\\pard\\intbl A\\cell\\row\\trowd\\ts2\\cellx2000\\pard\\intbl B\\cell\\row"
+         "\\trowd\\ts3\\cellx2000\\pard\\intbl C\\cell\\row\\pard Two\\par",
+         {QStringLiteral("2 table styles")}},
+        {"\\pard One\\par", {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.body);
+        QTextDocument doc;
+        const RtfReader::Result read = RtfReader::read(head + row.body + "}", &doc);
+        ASSERT_TRUE(read.ok);
+        EXPECT_EQ(read.unkept, row.unkept);
+    }
+}
