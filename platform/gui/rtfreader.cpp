@@ -573,6 +573,11 @@ public:
     QList<KeptPart> kept;
     // The style sheet is carried: the paragraphs keep the numbers of their styles.
     bool styleSheetKept = false;
+    // The numbers the styles read here have in the document the text goes into
+    // (paragraph styles, character styles); a style not there is dropped.
+    std::map<int, int> paragraphStyles;
+    std::map<int, int> characterStyles;
+    bool stylesAsRead = false;
 
 private:
     // tokens
@@ -2448,6 +2453,8 @@ private:
     QString pictureName(int index);
     // The format of a run: the carried parts' numbers made the document's.
     QTextCharFormat runFormat(const Run& run) const;
+    // The number a style read has in the document (-1: none there).
+    int styleNumber(const std::map<int, int>& inserted, int read) const;
     QString keptNumbers(const std::vector<int>& numbers) const;
 
     Parser& parser_;
@@ -2524,8 +2531,8 @@ QTextBlockFormat Emitter::blockFormat(const Para& para) const
         f.setProperty(OutlineLevel, p.outline);
     // The style's number means something only with the style sheet read with it,
     // which a document read whole carries.
-    if (p.style >= 0 && whole_ && parser_.styleSheetKept)
-        f.setProperty(ParagraphStyle, p.style);
+    if (const int style = styleNumber(parser_.paragraphStyles, p.style); style >= 0)
+        f.setProperty(ParagraphStyle, style);
     if (!para.keptAtEnd.empty())
         f.setProperty(KeptAtEnd, keptNumbers(para.keptAtEnd));
     return f;
@@ -2539,6 +2546,17 @@ QString Emitter::keptNumbers(const std::vector<int>& numbers) const
     return keptValue(inDocument);
 }
 
+int Emitter::styleNumber(const std::map<int, int>& inserted, int read) const
+{
+    if (read < 0 || !parser_.styleSheetKept)
+        return -1;
+    // A document read whole, or one that takes the style sheet read, keeps its numbers.
+    if (whole_ || parser_.stylesAsRead)
+        return read;
+    const auto it = inserted.find(read);
+    return it == inserted.end() ? -1 : it->second;
+}
+
 QTextCharFormat Emitter::runFormat(const Run& run) const
 {
     QTextCharFormat f = parser_.formats[std::size_t(run.format)];
@@ -2547,9 +2565,13 @@ QTextCharFormat Emitter::runFormat(const Run& run) const
     if (!run.kept.empty())
         f.setProperty(KeptBefore, keptNumbers(run.kept));
     // A character style's number means something only with the style sheet it
-    // was read with.
-    if (f.hasProperty(CharacterStyle) && !(whole_ && parser_.styleSheetKept))
-        f.clearProperty(CharacterStyle);
+    // was read with: the document's number for the same style.
+    if (f.hasProperty(CharacterStyle)) {
+        if (const int style = styleNumber(parser_.characterStyles, f.intProperty(CharacterStyle)); style >= 0)
+            f.setProperty(CharacterStyle, style);
+        else
+            f.clearProperty(CharacterStyle);
+    }
     return f;
 }
 
@@ -2865,6 +2887,62 @@ bool startsAsRtf(const Data& d)
     return true;
 }
 
+// The styles of a style sheet group by their names: paragraph styles ({\sN ...
+// Name;}) or character styles ({\*\csN ... Name;}).
+QMap<QString, int> stylesByName(const QString& sheet, bool character)
+{
+    static const QRegularExpression paragraph(QStringLiteral("\\{\\\\s(\\d+)(?![a-z\\d])([^{}]*);\\}"));
+    static const QRegularExpression characters(QStringLiteral("\\{\\\\\\*\\\\cs(\\d+)(?![a-z\\d])([^{}]*);\\}"));
+    static const QRegularExpression words(QStringLiteral("^.*\\\\[a-z]+-?\\d* ?"));
+    QMap<QString, int> out;
+    for (auto it = (character ? characters : paragraph).globalMatch(sheet); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        QString name = m.captured(2).remove(words).trimmed();
+        if (!out.contains(name))
+            out.insert(name, m.captured(1).toInt());
+    }
+    return out;
+}
+
+bool isStyleSheet(const KeptPart& part)
+{
+    return part.head && part.rtf.startsWith(QLatin1String("{\\stylesheet"));
+}
+
+// Which number each style inserted has in the document the text goes into: the
+// number of the style of the same name in the document's style sheet, or the
+// number read when the document has no style sheet and takes the one read
+// (`adopt`). A document read whole keeps the numbers read.
+void mapStyles(Parser& parser, const QList<KeptPart>& documentParts, bool whole, bool& adopt)
+{
+    adopt = false;
+    if (whole || !parser.styleSheetKept)
+        return;
+    QString read;
+    for (const KeptPart& part : parser.kept)
+        if (isStyleSheet(part))
+            read = part.rtf;
+    QString own;
+    bool hasOwn = false;
+    for (const KeptPart& part : documentParts)
+        if (isStyleSheet(part)) {
+            own = part.rtf;
+            hasOwn = true;
+        }
+    adopt = !hasOwn;
+    parser.stylesAsRead = adopt;
+    if (adopt)
+        return;
+    for (const bool character : {false, true}) {
+        std::map<int, int>& map = character ? parser.characterStyles : parser.paragraphStyles;
+        const QMap<QString, int> from = stylesByName(read, character);
+        const QMap<QString, int> to = stylesByName(own, character);
+        for (auto it = from.cbegin(); it != from.cend(); ++it)
+            if (to.contains(it.key()))
+                map[it.value()] = to.value(it.key());
+    }
+}
+
 RtfReader::Result parseInto(const QString& text, bool bytes, QTextCursor& cursor, bool whole)
 {
     RtfReader::Result result;
@@ -2879,6 +2957,8 @@ RtfReader::Result parseInto(const QString& text, bool bytes, QTextCursor& cursor
     // and one the document has lost from its text (text cut, undone, put back)
     // is that part again.
     QList<KeptPart> kept = whole ? QList<KeptPart>() : keptParts(*cursor.document());
+    bool adoptStyles = false;
+    mapStyles(parser, kept, whole, adoptStyles);
     std::vector<int> numbers;
     if (!whole && !parser.kept.isEmpty()) {
         const QList<int> placedList = placedKeptParts(*cursor.document());
@@ -2909,7 +2989,9 @@ RtfReader::Result parseInto(const QString& text, bool bytes, QTextCursor& cursor
                 lost.erase(again);
                 continue;
             }
-            if (part.head || (bookmark(part) && placed.contains(key)))
+            // A document without a style sheet takes the one of the styles its
+            // new text names.
+            if ((part.head && !(adoptStyles && isStyleSheet(part))) || (bookmark(part) && placed.contains(key)))
                 part.rtf.clear();
             numbers.push_back(int(kept.size()));
             kept.append(std::move(part));

@@ -1063,10 +1063,11 @@ QByteArray RtfWriter::write(const QTextDocument& document, int from, int to)
             if (bytes.isValid())
                 part.addResource(kPictureBytesResource, bytesUrl, bytes);
         }
-        // The carried parts of the range go with it; the head is the whole document's.
+        // The carried parts of the range go with it; the head is the whole
+        // document's, but for the style sheet that names the range's styles.
         QList<KeptPart> kept = keptParts(document);
         for (KeptPart& p : kept)
-            if (p.head)
+            if (p.head && !p.rtf.startsWith(QLatin1String("{\\stylesheet")))
                 p.rtf.clear();
         setKeptParts(part, kept);
     }

@@ -1114,3 +1114,58 @@ TEST(RtfKeptParts, SectionAndTableStylesAreNamedBeforeASaveDropsThem)
         EXPECT_EQ(read.unkept, row.unkept);
     }
 }
+
+// The name, in the file's style sheet, of the paragraph style of the paragraph
+// that holds `text` ("" for none).
+static QString paragraphStyleOf(const QByteArray& rtf, const QString& text)
+{
+    const QString all = QString::fromLatin1(joined(rtf));
+    const qsizetype at = all.indexOf(text, all.indexOf(QLatin1String("\\pard")));
+    if (at < 0)
+        return QStringLiteral("(no such text)");
+    const QString props = all.mid(all.lastIndexOf(QLatin1String("\\pard"), at), at);
+    static const QRegularExpression style(QStringLiteral("\\\\s(\\d+)(?![a-z\\d])"));
+    const QRegularExpressionMatch m = style.match(props.left(props.indexOf(text)));
+    return m.hasMatch() ? styleNames(rtf).value(m.captured(1).toInt(), QStringLiteral("?")) : QString();
+}
+
+// A styled paragraph copied and pasted keeps its paragraph and character styles:
+// in its own document, in one whose style sheet numbers the same styles
+// otherwise, and in an empty one (which takes the style sheet along).
+TEST(RtfKeptParts, APastedParagraphKeepsItsStyles)
+{
+    const QString source = QStringLiteral(
+        "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\stylesheet{\\s0 Normal;}{\\s1\\qc\\b Title;}{\\*\\cs2\\i Emphasis;}}"
+        "\\pard\\plain\\s1\\qc\\b Big {\\cs2\\i word}\\par\\pard\\plain\\s0 Body\\par}");
+    const QString other = QStringLiteral(
+        "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\stylesheet{\\s0 Normal;}{\\*\\cs1\\i Emphasis;}{\\s5\\qc\\b Title;}}"
+        "\\pard\\plain\\s0 Other\\par}");
+    for (const QString& target : {QString(), other, QStringLiteral("same")}) {
+        SCOPED_TRACE(target.isEmpty() ? "into an empty document" : target == other ? "into another" : "into its own");
+        RichTextBox from;
+        ASSERT_TRUE(from.setTextRTF(source));
+        QTextCursor c(from.document());
+        c.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+        from.setTextCursor(c);
+        from.copy();
+        RichTextBox into;
+        RichTextBox* box = &into;
+        if (target == QLatin1String("same"))
+            box = &from;
+        else if (!target.isEmpty())
+            ASSERT_TRUE(into.setTextRTF(target));
+        QTextCursor end(box->document());
+        end.movePosition(QTextCursor::End);
+        box->setTextCursor(end);
+        box->paste();
+        const QByteArray written = box->TextRTF().toLatin1();
+        const qsizetype pasted = target == QLatin1String("same") ? written.lastIndexOf("Big") : written.indexOf("Big");
+        ASSERT_GE(pasted, 0) << written.toStdString();
+        EXPECT_EQ(paragraphStyleOf(written.left(written.indexOf("\\pard")) + written.mid(written.lastIndexOf("\\pard", pasted)),
+                                   QStringLiteral("Big")),
+                  QStringLiteral("Title"))
+            << written.toStdString();
+        EXPECT_EQ(characterStyledRuns(written).count(QStringLiteral("word = Emphasis")), box == &from ? 2 : 1)
+            << written.toStdString();
+    }
+}
