@@ -58,6 +58,9 @@ enum Property : int {
     // Characters: the number of their character style (RTF \cs) in the style
     // sheet carried in the head.
     CharacterStyle,
+    // Paragraph: the empty paragraph the editor holds before a table that begins
+    // the document, which the file did not have (not written while it is empty).
+    BeforeFirstTable,
 };
 
 // Picture resources: the image itself is an ImageResource named "rtfpict:" and

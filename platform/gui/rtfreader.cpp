@@ -709,6 +709,29 @@ private:
     // A section break was read in the text: what is written in the head from now
     // on (headers, footers) is a later section's.
     bool laterSection_ = false;
+    // After a section break: nothing has come yet (`sectionBreak_`), or a section
+    // has begun after it (`sectionBegun_`), and whether a paragraph has ended in it.
+    bool sectionBreak_ = false;
+    bool sectionBegun_ = false;
+    bool sectionHasParagraph_ = false;
+    // Anything but the document's end after a section break begins a section.
+    void beginSection()
+    {
+        if (sectionBreak_ && !stack_.empty() && top().dest == Dest::Text && !top().nestedRtf) {
+            sectionBreak_ = false;
+            sectionBegun_ = true;
+            sectionHasParagraph_ = false;
+        }
+    }
+    // A section begun after a break that ends with no paragraph of its own holds
+    // an empty one (as other word processors read it).
+    void endSection()
+    {
+        if (sectionBegun_ && !sectionHasParagraph_ && runs_.empty() && !(runOpen_ && !runText_.isEmpty())
+            && pendingKept_.empty() && !tableOpen_)
+            endParagraph(false);
+        sectionBegun_ = false;
+    }
     // The section and table styles the text applies, each named once.
     std::set<int> sectionStyles_;
     std::set<int> tableStyles_;
@@ -741,6 +764,7 @@ void Parser::run()
     while (p_ < end_ && !done_) {
         const QChar c = *p_;
         if (c == u'{') {
+            beginSection();
             ++p_;
             openGroup();
         } else if (c == u'}') {
@@ -753,6 +777,7 @@ void Parser::run()
                 break;
             }
             const QChar n = *p_;
+            beginSection();
             if ((n >= u'a' && n <= u'z') || (n >= u'A' && n <= u'Z'))
                 controlWord();
             else {
@@ -767,6 +792,8 @@ void Parser::run()
                     break;
                 ++p_;
             }
+            if (std::any_of(from, p_, [](QChar ch) { return ch != u'\r' && ch != u'\n'; }))
+                beginSection();
             text(from, p_);
         }
     }
@@ -794,6 +821,7 @@ void Parser::finish()
             endCell();
         closeTable();
     }
+    endSection();
     Para last = takePara(false);
     items.emplace_back(std::move(last));
 }
@@ -1642,6 +1670,7 @@ Para Parser::takePara(bool complete)
 
 void Parser::endParagraph(bool inCell)
 {
+    sectionHasParagraph_ = true;
     const bool inTable = inCell || (!stack_.empty() && top().para.inTable);
     Para para = takePara(true);
     if (inTable) {
@@ -2381,6 +2410,8 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
             && (kw != KwSect || !runs_.empty() || (runOpen_ && !runText_.isEmpty()) || !pendingKept_.empty()))
             endParagraph(false);
         if (kw == KwSect && g.dest == Dest::Text && !g.nestedRtf) {
+            endSection();
+            sectionBreak_ = true;
             laterSection_ = true;
             laterSettingsNamed_ = false;
             columnsNamed_ = false;
@@ -2867,6 +2898,14 @@ void Emitter::emitAll()
             }
         } else {
             emitTable(std::get<Table>(items[i]));
+            if (i == 0 && whole_) {
+                // The editor holds a paragraph before a table that begins the
+                // document; the file has none there.
+                QTextCursor first(doc_);
+                QTextBlockFormat f = first.blockFormat();
+                f.setProperty(BeforeFirstTable, true);
+                first.setBlockFormat(f);
+            }
         }
     }
 }

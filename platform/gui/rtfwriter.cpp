@@ -945,6 +945,14 @@ void Writer::frame(QTextFrame* f)
                 frame(child);
         } else {
             const QTextBlock b = it.currentBlock();
+            // The paragraph the editor holds before a table that begins the
+            // document is not the file's while nothing is in it.
+            auto next = it;
+            ++next;
+            if (b == doc_.begin() && b.blockFormat().boolProperty(BeforeFirstTable) && b.length() <= 1
+                && !b.blockFormat().hasProperty(KeptAtEnd) && !next.atEnd()
+                && qobject_cast<QTextTable*>(next.currentFrame()))
+                continue;
             block(b, false, b == lastBlock, false);
         }
     }

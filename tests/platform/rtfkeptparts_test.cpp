@@ -1169,3 +1169,113 @@ TEST(RtfKeptParts, APastedParagraphKeepsItsStyles)
             << written.toStdString();
     }
 }
+
+// How many paragraphs LibreOffice reads from an RTF file (-1 when it did not).
+static int officeParagraphs(const QString& rtfPath, QTemporaryDir& dir)
+{
+    QProcess p;
+    p.start(soffice(), {QStringLiteral("-env:UserInstallation=")
+                            + QUrl::fromLocalFile(dir.filePath(QStringLiteral("profile"))).toString(),
+                        QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("fodt"),
+                        QStringLiteral("--outdir"), dir.filePath(QStringLiteral("office")), rtfPath});
+    if (!p.waitForFinished(600000)) {
+        p.kill();
+        p.waitForFinished();
+        return -1;
+    }
+    const QString xml = QString::fromUtf8(readBytes(
+        dir.filePath(QStringLiteral("office/") + QFileInfo(rtfPath).completeBaseName() + QStringLiteral(".fodt"))));
+    const qsizetype body = xml.indexOf(QLatin1String("<office:text"));
+    if (body < 0)
+        return -1;
+    static const QRegularExpression paragraph(QStringLiteral("<text:[ph][ />]"));
+    int n = 0;
+    for (auto it = paragraph.globalMatch(xml, body); it.hasNext(); it.next())
+        ++n;
+    return n;
+}
+
+// A section that begins after a section break and ends the document holds an
+// empty paragraph of its own (LibreOffice's résumé ends so, after its last
+// bullet): an unedited save keeps it, where other word processors see it too.
+TEST(RtfKeptParts, TheEmptyParagraphThatEndsTheLastSectionComesBackFromASave)
+{
+    const QByteArray head = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}";
+    const struct {
+        QByteArray rtf;
+        const char* blocks;
+    } rows[] = {
+        {head + "\\pard A\\par \\sect\\sectd\\sbknone}", "A||"},
+        {head + "\\pard A\\par \\sect \\sect\\sectd}", "A|||"},
+        {head + "\\pard A\\par \\sect}", "A|"},
+        {head + "\\pard A\\par \\sect\\sectd\\pard B\\par}", "A|B|"},
+        {head + "\\pard A\\sect\\sectd\\pard B}", "A|B"},
+        {readBytes(rtftest::fixture(QStringLiteral("lo_resume_columns.rtf"))), nullptr},
+    };
+    QTemporaryDir dir;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.blocks ? row.rtf.constData() : "lo_resume_columns.rtf");
+        ASSERT_FALSE(row.rtf.isEmpty());
+        QTextDocument doc;
+        ASSERT_TRUE(RtfReader::read(row.rtf, &doc).ok);
+        if (row.blocks)
+            EXPECT_EQ(rtftest::plain(doc), QLatin1String(row.blocks));
+        const QByteArray saved = RtfWriter::write(doc);
+        QTextDocument again;
+        ASSERT_TRUE(RtfReader::read(saved, &again).ok);
+        EXPECT_EQ(rtftest::plain(again), rtftest::plain(doc));
+        if (soffice().isEmpty())
+            continue;
+        const QString original = dir.filePath(QStringLiteral("original.rtf"));
+        const QString written = dir.filePath(QStringLiteral("saved.rtf"));
+        writeBytes(original, row.rtf);
+        writeBytes(written, saved);
+        const int before = officeParagraphs(original, dir);
+        EXPECT_GT(before, 0);
+        EXPECT_EQ(officeParagraphs(written, dir), before);
+    }
+}
+
+// A document that begins with a table (LibreOffice's agenda templates) has no
+// paragraph before it: a save adds none, where one written before the table
+// stays.
+TEST(RtfKeptParts, ADocumentThatBeginsWithATableGainsNoParagraphBeforeIt)
+{
+    const QByteArray head = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}";
+    const QByteArray table = "\\trowd\\cellx2000\\pard\\intbl A\\cell\\row\\pard B\\par}";
+    const struct {
+        QByteArray rtf;
+        bool paragraphFirst;
+    } rows[] = {
+        {head + table, false},
+        {head + "\\pard\\par" + table, true},
+        {readBytes(rtftest::fixture(QStringLiteral("lo_agenda_orange.rtf"))), false},
+    };
+    QTemporaryDir dir;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.rtf.left(80).constData());
+        ASSERT_FALSE(row.rtf.isEmpty());
+        QTextDocument doc;
+        ASSERT_TRUE(RtfReader::read(row.rtf, &doc).ok);
+        QByteArray saved = RtfWriter::write(doc);
+        for (int again = 0; again < 2; ++again) {
+            const qsizetype body = saved.indexOf("\\pard") >= 0 ? std::min(saved.indexOf("\\pard"), saved.indexOf("\\trowd")) : -1;
+            static const QRegularExpression mark(QStringLiteral("\\\\par(?![a-z])"));
+            const qsizetype firstMark = QString::fromLatin1(saved).indexOf(mark, body);
+            EXPECT_EQ(firstMark < saved.indexOf("\\trowd"), row.paragraphFirst) << saved.mid(body, 200).toStdString();
+            QTextDocument read;
+            ASSERT_TRUE(RtfReader::read(saved, &read).ok);
+            EXPECT_EQ(rtftest::plain(read), rtftest::plain(doc));
+            saved = RtfWriter::write(read);
+        }
+        if (soffice().isEmpty())
+            continue;
+        const QString original = dir.filePath(QStringLiteral("original.rtf"));
+        const QString written = dir.filePath(QStringLiteral("saved.rtf"));
+        writeBytes(original, row.rtf);
+        writeBytes(written, saved);
+        const int before = officeParagraphs(original, dir);
+        EXPECT_GT(before, 0);
+        EXPECT_EQ(officeParagraphs(written, dir), before);
+    }
+}
