@@ -2760,11 +2760,16 @@ void Emitter::emitTablePart(const Table& t)
     // then splits them again where they met.
     const QTextBlock block = cursor_.block();
     std::optional<std::pair<QTextBlockFormat, QTextCharFormat>> after;
+    // An empty paragraph joined so is split off at its start, and the table's
+    // block before takes its place: it is given that paragraph's format.
+    std::optional<std::pair<QTextBlockFormat, QTextCharFormat>> emptyBefore;
     if (cursor_.position() == block.position() && block.previous().isValid()
         && !cursor_.currentTable() && !QTextCursor(block.previous()).currentTable()
         && !(block.previous().blockFormat().objectIndex() >= 0
              && QTextCursor(block.previous()).currentFrame() != cursor_.currentFrame())) {
         after.emplace(block.blockFormat(), block.charFormat());
+        if (block.previous().length() <= 1)
+            emptyBefore.emplace(block.previous().blockFormat(), block.previous().charFormat());
         cursor_.deletePreviousChar();
     }
 
@@ -2872,8 +2877,34 @@ void Emitter::emitTablePart(const Table& t)
             }
         }
     }
-    for (const Merge& m : merges)
+    for (const Merge& m : merges) {
+        // Merging joins the first cell's last paragraph with the empty cells after
+        // it, whose format it then takes: the first cell's paragraphs keep theirs.
+        // (A cell's first paragraph mark carries the cell's own format, its span.)
+        std::vector<std::pair<QTextBlockFormat, QTextCharFormat>> kept;
+        const QTextTableCell first = table->cellAt(m.row, m.column);
+        for (QTextBlock b = first.firstCursorPosition().block(); b.isValid() && b.position() <= first.lastPosition();
+             b = b.next())
+            kept.emplace_back(b.blockFormat(), b.charFormat());
         table->mergeCells(m.row, m.column, 1, m.span);
+        const QTextTableCell merged = table->cellAt(m.row, m.column);
+        QTextCursor c = merged.firstCursorPosition();
+        for (std::size_t n = 0; n < kept.size() && c.position() <= merged.lastPosition(); ++n) {
+            c.setBlockFormat(kept[n].first);
+            if (n > 0)
+                c.setBlockCharFormat(kept[n].second);
+            if (!c.movePosition(QTextCursor::NextBlock))
+                break;
+        }
+    }
+    if (emptyBefore) {
+        QTextCursor before(table->firstCursorPosition());
+        before.movePosition(QTextCursor::PreviousBlock);
+        if (before.block().length() <= 1 && !before.currentTable()) {
+            before.setBlockFormat(emptyBefore->first);
+            before.setBlockCharFormat(emptyBefore->second);
+        }
+    }
     cursor_ = table->lastCursorPosition();
     cursor_.movePosition(QTextCursor::NextBlock);
     if (after) {

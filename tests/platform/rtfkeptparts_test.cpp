@@ -1279,3 +1279,65 @@ TEST(RtfKeptParts, ADocumentThatBeginsWithATableGainsNoParagraphBeforeIt)
         EXPECT_EQ(officeParagraphs(written, dir), before);
     }
 }
+
+// The paragraph styles of the paragraphs LibreOffice reads from an RTF file, in
+// order, by their names (an automatic style by the style it is based on).
+static QStringList officeParagraphStyles(const QString& rtfPath, QTemporaryDir& dir)
+{
+    QProcess p;
+    p.start(soffice(), {QStringLiteral("-env:UserInstallation=")
+                            + QUrl::fromLocalFile(dir.filePath(QStringLiteral("profile"))).toString(),
+                        QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("fodt"),
+                        QStringLiteral("--outdir"), dir.filePath(QStringLiteral("office")), rtfPath});
+    if (!p.waitForFinished(600000)) {
+        p.kill();
+        p.waitForFinished();
+        return {QStringLiteral("<LibreOffice did not finish>")};
+    }
+    const QString xml = QString::fromUtf8(readBytes(
+        dir.filePath(QStringLiteral("office/") + QFileInfo(rtfPath).completeBaseName() + QStringLiteral(".fodt"))));
+    QMap<QString, QString> based;
+    static const QRegularExpression automatic(
+        QStringLiteral("<style:style style:name=\"([^\"]+)\" style:family=\"paragraph\" style:parent-style-name=\"([^\"]+)\""));
+    for (auto it = automatic.globalMatch(xml); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        based.insert(m.captured(1), m.captured(2));
+    }
+    static const QRegularExpression paragraph(QStringLiteral("<text:[ph] [^>]*?text:style-name=\"([^\"]+)\""));
+    QStringList out;
+    for (auto it = paragraph.globalMatch(xml, xml.indexOf(QLatin1String("<office:text"))); it.hasNext();) {
+        const QString name = it.next().captured(1);
+        out << based.value(name, name);
+    }
+    return out;
+}
+
+// An empty paragraph just before a table (LibreOffice's agenda: a "Text body"
+// line under the title) keeps its style and spacing through a save.
+TEST(RtfKeptParts, AnEmptyParagraphBeforeATableKeepsItsFormat)
+{
+    const QByteArray inline_ = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\stylesheet{\\s0 Normal;}{\\s21\\sa120 Text body;}}"
+                               "\\pard\\s21\\sa120 A\\par\\pard\\s21\\sa120\\par"
+                               "\\trowd\\cellx2000\\pard\\intbl X\\cell\\row\\pard B\\par}";
+    QTextDocument doc;
+    ASSERT_TRUE(RtfReader::read(inline_, &doc).ok);
+    const QByteArray written = joined(RtfWriter::write(doc));
+    const qsizetype table = written.indexOf("\\trowd");
+    const QByteArray before = written.mid(written.lastIndexOf("\\pard", table), table - written.lastIndexOf("\\pard", table));
+    EXPECT_TRUE(before.contains("\\s21") && before.contains("\\sa120")) << written.toStdString();
+
+    if (soffice().isEmpty())
+        return;
+    QTemporaryDir dir;
+    const QByteArray original = readBytes(rtftest::fixture(QStringLiteral("lo_agenda_rows.rtf")));
+    ASSERT_FALSE(original.isEmpty());
+    const QString path = dir.filePath(QStringLiteral("agenda.rtf"));
+    writeBytes(path, original);
+    const QStringList styles = officeParagraphStyles(path, dir);
+    ASSERT_GT(styles.size(), 20);
+    RichTextBox box;
+    QString error;
+    ASSERT_TRUE(box.LoadFile(path, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+    ASSERT_TRUE(box.SaveFile(path, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+    EXPECT_EQ(officeParagraphStyles(path, dir), styles);
+}
