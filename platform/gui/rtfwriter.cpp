@@ -666,17 +666,19 @@ void Writer::paragraphProps(const QTextBlock& b, bool inTable)
         word("qr");
     else if (styled)
         word("ql"); // a style's own alignment would apply in other word processors
+    // A styled paragraph states its indents and spacing also where they are
+    // none: its style's would apply in other word processors.
     const Indents in = blockIndents(f);
-    if (in.first != 0)
+    if (in.first != 0 || styled)
         word("fi", in.first);
-    if (in.left != 0)
+    if (in.left != 0 || styled)
         word("li", in.left);
-    if (in.right != 0)
+    if (in.right != 0 || styled)
         word("ri", in.right);
-    if (f.topMargin() > 0)
-        word("sb", unitsToTwips(f.topMargin()));
-    if (f.bottomMargin() > 0)
-        word("sa", unitsToTwips(f.bottomMargin()));
+    if (f.topMargin() > 0 || styled)
+        word("sb", f.topMargin() > 0 ? unitsToTwips(f.topMargin()) : 0);
+    if (f.bottomMargin() > 0 || styled)
+        word("sa", f.bottomMargin() > 0 ? unitsToTwips(f.bottomMargin()) : 0);
     if (f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
         word("pagebb");
     if (f.nonBreakableLines())

@@ -1341,3 +1341,96 @@ TEST(RtfKeptParts, AnEmptyParagraphBeforeATableKeepsItsFormat)
     ASSERT_TRUE(box.SaveFile(path, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
     EXPECT_EQ(officeParagraphStyles(path, dir), styles);
 }
+
+// Each paragraph's spacing above and below and its indents as LibreOffice reads
+// them from an RTF file (through its paragraph style where the paragraph does not
+// say), one line each.
+static QStringList officeParagraphSpacing(const QString& rtfPath, QTemporaryDir& dir)
+{
+    QProcess p;
+    p.start(soffice(), {QStringLiteral("-env:UserInstallation=")
+                            + QUrl::fromLocalFile(dir.filePath(QStringLiteral("profile"))).toString(),
+                        QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("fodt"),
+                        QStringLiteral("--outdir"), dir.filePath(QStringLiteral("office")), rtfPath});
+    if (!p.waitForFinished(600000)) {
+        p.kill();
+        p.waitForFinished();
+        return {QStringLiteral("<LibreOffice did not finish>")};
+    }
+    const QString xml = QString::fromUtf8(readBytes(
+        dir.filePath(QStringLiteral("office/") + QFileInfo(rtfPath).completeBaseName() + QStringLiteral(".fodt"))));
+    static const QRegularExpression style(QStringLiteral(
+        "<style:style style:name=\"([^\"]+)\" style:family=\"paragraph\"([^>]*?)(?:/>|>(.*?)</style:style>)"),
+        QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression parent(QStringLiteral("style:parent-style-name=\"([^\"]+)\""));
+    static const QRegularExpression props(QStringLiteral("<style:paragraph-properties([^>]*)"));
+    const QStringList keys = {QStringLiteral("fo:margin-top"), QStringLiteral("fo:margin-bottom"),
+                              QStringLiteral("fo:margin-left"), QStringLiteral("fo:margin-right"),
+                              QStringLiteral("fo:text-indent")};
+    QMap<QString, QPair<QString, QMap<QString, double>>> styles;
+    for (auto it = style.globalMatch(xml); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        QMap<QString, double> values;
+        const QString given = props.match(m.captured(3)).captured(1);
+        for (const QString& key : keys) {
+            const QRegularExpression value(key + QStringLiteral("=\"(-?[\\d.]+)in\""));
+            const QRegularExpressionMatch v = value.match(given);
+            if (v.hasMatch())
+                values.insert(key, v.captured(1).toDouble());
+        }
+        styles.insert(m.captured(1), {parent.match(m.captured(2)).captured(1), values});
+    }
+    static const QRegularExpression paragraph(QStringLiteral("<text:[ph] [^>]*?text:style-name=\"([^\"]+)\""));
+    QStringList out;
+    for (auto it = paragraph.globalMatch(xml, xml.indexOf(QLatin1String("<office:text"))); it.hasNext();) {
+        const QString name = it.next().captured(1);
+        QStringList line;
+        for (const QString& key : keys) {
+            double found = 0;
+            for (QString at = name; !at.isEmpty() && styles.contains(at); at = styles[at].first)
+                if (styles[at].second.contains(key)) {
+                    found = styles[at].second[key];
+                    break;
+                }
+            line << QString::number(found, 'f', 2);
+        }
+        out << line.join(u' ');
+    }
+    return out;
+}
+
+// A styled paragraph with no spacing or indent of its own where its style has
+// some (LibreOffice's résumé and letters: "Text Body" lines without the space
+// below) says so in the file, or other word processors give it its style's.
+TEST(RtfKeptParts, AStyledParagraphStatesItsZeroSpacingAndIndents)
+{
+    QTextDocument doc;
+    ASSERT_TRUE(RtfReader::read(QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\stylesheet{\\s0 Normal;}"
+                                           "{\\s1\\sb120\\sa240\\li720\\ri360\\fi-360 Indented;}}"
+                                           "\\pard\\s1\\sb0\\sa0\\li0\\ri0\\fi0 Flat\\par\\pard\\s0 Body\\par}"),
+                                &doc)
+                    .ok);
+    const QByteArray written = joined(RtfWriter::write(doc));
+    const qsizetype text = written.indexOf("Flat");
+    const QByteArray props = written.mid(written.lastIndexOf("\\pard", text), text - written.lastIndexOf("\\pard", text));
+    for (const char* word : {"\\sb0", "\\sa0", "\\li0", "\\ri0", "\\fi0"})
+        EXPECT_TRUE(QRegularExpression(QRegularExpression::escape(QLatin1String(word)) + QStringLiteral("(?![\\d])"))
+                        .match(QString::fromLatin1(props))
+                        .hasMatch())
+            << word << " in " << props.toStdString();
+
+    if (soffice().isEmpty())
+        return;
+    QTemporaryDir dir;
+    const QByteArray original = readBytes(rtftest::fixture(QStringLiteral("lo_resume_columns.rtf")));
+    ASSERT_FALSE(original.isEmpty());
+    const QString path = dir.filePath(QStringLiteral("resume.rtf"));
+    writeBytes(path, original);
+    const QStringList spacing = officeParagraphSpacing(path, dir);
+    ASSERT_GT(spacing.size(), 20);
+    RichTextBox box;
+    QString error;
+    ASSERT_TRUE(box.LoadFile(path, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+    ASSERT_TRUE(box.SaveFile(path, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+    EXPECT_EQ(officeParagraphSpacing(path, dir), spacing);
+}
