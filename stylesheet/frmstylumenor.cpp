@@ -770,14 +770,21 @@ void frmStylumenor::mnuRemove_Click()
             == platform::MsgAnswer::Yes) {
             // The fields' pending edit belongs to the shown rule: stored when another
             // class goes, dropped with the shown class itself.
-            if (keyOf(item) == model_.currentKey)
-                model_.ruleChanged = false;
-            else
+            const bool shown = keyOf(item) == model_.currentKey;
+            if (!shown)
                 model_.StoreRule(model_.currentKey, fields());
             model_.removeEntry(keyOf(item));
             filling_ = true;
             delete item;
             filling_ = false;
+            if (shown) {
+                // The fields show no rule, and take no typing that would go nowhere,
+                // until a class is chosen.
+                ClearProperties();
+                setPagesEnabled(false);
+                model_.currentKey.clear();
+                model_.ruleChanged = false;
+            }
         }
     }
     if (lsvClasses->count() == 0)
@@ -879,7 +886,8 @@ bool frmStylumenor::eventFilter(QObject* watched, QEvent* event)
     }
     QWidget* w = qobject_cast<QWidget*>(watched);
     // Letters an input method commits (the way most scripts are typed) are keys too.
-    if (w && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease
+    // A field that shows no rule (disabled) takes none of them.
+    if (w && w->isEnabled() && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease
               || event->type() == QEvent::MouseButtonPress || event->type() == QEvent::InputMethod)) {
         // The field a widget belongs to (a list field's text part reports its combo box).
         QWidget* owner = qobject_cast<QComboBox*>(w->parentWidget()) ? w->parentWidget() : w;

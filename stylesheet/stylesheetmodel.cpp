@@ -1045,6 +1045,30 @@ const QSet<QString>& alsoSetBy(const QString& property)
     return found == table.cend() ? none : *found;
 }
 
+// Whether a declaration of `other` sets a property that `property` sets too (its
+// own, or one of its longhands): "margin-inline" and "margin-left" for "margin".
+// Written after all of them, a shorthand's value reaches every property it sets.
+bool setsPartOf(const QString& other, const QString& property)
+{
+    static const QHash<QString, QSet<QString>> longhands = [] {
+        QHash<QString, QSet<QString>> out;
+        for (const QString& name : StyleSheetModel::propertyNames())
+            for (const QString& setter : alsoSetBy(name))
+                out[setter].insert(name);
+        // The longhands outside the table reach the ones inside through their setters.
+        for (const char* side : {"top", "right", "bottom", "left"})
+            for (const char* box : {"margin", "padding"})
+                out[QLatin1String(box)].insert(QLatin1String(box) + u'-' + QLatin1String(side));
+        return out;
+    }();
+    if (other == property)
+        return false;
+    for (const QString& longhand : longhands.value(property))
+        if (other == longhand || alsoSetBy(longhand).contains(other))
+            return true;
+    return false;
+}
+
 // Whether a declaration (or its value) ends in "!important", comments after it
 // ("!important /* old browsers */") left aside as a browser leaves them.
 bool isImportant(const QString& declaration)
@@ -1112,12 +1136,20 @@ void StyleSheetModel::StoreRule(const QString& key, const PropertyFields& fields
         for (int index = 0; index < PropertyCount; ++index)
             if (!declared.contains(index) && !trimBlanks(field(index)).isEmpty())
                 edited.append(index);
-        std::sort(edited.begin(), edited.end());
+        // The broader shorthands first, so that a longhand the user gave a value
+        // too is placed after them and keeps it ("border" before "border-top").
+        std::stable_sort(edited.begin(), edited.end(), [](int a, int b) {
+            const qsizetype sa = alsoSetBy(propertyNames()[a]).size();
+            const qsizetype sb = alsoSetBy(propertyNames()[b]).size();
+            return sa != sb ? sa < sb : a < b;
+        });
         // A value the user gave goes where it wins: after every declaration in the
         // rule that also sets its property (its shorthand, a logical property),
         // so that "padding-top: 9px; padding: 0" with 20px typed for the top
-        // applies 20px. A property new to the rule that nothing else sets goes
-        // first, before any of its own longhands, so that they keep their values.
+        // applies 20px; a shorthand goes after every declaration that sets a part
+        // of it too ("padding-top: 9px" or "padding-block: 0" for "padding"), so that
+        // its value reaches all of it. A property new to the rule that nothing else
+        // sets goes first.
         qsizetype front = 0;
         for (const int index : edited) {
             const QString& name = propertyNames()[index];
@@ -1126,7 +1158,7 @@ void StyleSheetModel::StoreRule(const QString& key, const PropertyFields& fields
             qsizetype lastOwn = -1;
             bool importantSetter = false;
             for (qsizetype p = 0; p < pieces.size(); ++p) {
-                if (setters.contains(pieces[p].property)) {
+                if (setters.contains(pieces[p].property) || setsPartOf(pieces[p].property, name)) {
                     lastSetter = p;
                     importantSetter = importantSetter || isImportant(pieces[p].text);
                 } else if (pieces[p].field == index) {
@@ -1164,9 +1196,10 @@ void StyleSheetModel::StoreRule(const QString& key, const PropertyFields& fields
                 if (lastSetter < front)
                     ++front;
             } else {
+                // Among the other new ones in table order.
                 qsizetype at = front;
                 for (qsizetype p = 0; p < front; ++p)
-                    if (alsoSetBy(pieces[p].property).contains(name)) {
+                    if (pieces[p].field > index) {
                         at = p;
                         break;
                     }

@@ -174,8 +174,8 @@ public:
     // each of its declarations as written, a changed one gives them all its value
     // made to stand alone; a changed or new value goes after every declaration of
     // the rule that also sets its property (a shorthand, a logical property,
-    // "all"), marked important when such a one is; a new property nothing else
-    // sets goes first; a blank field drops its property; properties outside the
+    // "all") or a part of it (a shorthand's longhands), marked important when
+    // such a one is; a new property nothing else sets goes first; a blank field drops its property; properties outside the
     // table and comments keep their old text), sets file-changed and clears
     // rule-changed. A body that holds rules is never rebuilt.
     void StoreRule(const QString& key, const PropertyFields& fields);

@@ -47,6 +47,20 @@ enum Property : int {
     // ("t brdrhair 1 #000000": side, style word, width in twips or -1, colour or
     // "-"), joined by ";"; none for a cell without borders.
     CellBorders,
+    // Paragraph: kept on the page with the next paragraph (RTF \keepn).
+    KeepWithNext,
+    // Paragraph: its outline level, 0 for the highest (RTF \outlinelevel), as
+    // the file gave it; a paragraph in no outline has none.
+    OutlineLevel,
+    // Paragraph: the number of its paragraph style (RTF \s) in the style sheet
+    // the document came with, which is carried in its head.
+    ParagraphStyle,
+    // Characters: the number of their character style (RTF \cs) in the style
+    // sheet carried in the head.
+    CharacterStyle,
+    // Paragraph: the empty paragraph the editor holds before a table that begins
+    // the document, which the file did not have (not written while it is empty).
+    BeforeFirstTable,
 };
 
 // Picture resources: the image itself is an ImageResource named "rtfpict:" and

@@ -51,6 +51,7 @@ struct CharState {
     int script = 0; // 1 \super, -1 \sub
     int link = -1; // the hyperlink field whose result this is: an index into the links read
     int field = -1; // the other field whose result this is: the number of its kept instruction
+    int charStyle = -1; // \csN: the character style of the style sheet, -1 for none
     bool operator==(const CharState&) const = default;
 };
 
@@ -77,6 +78,12 @@ struct ParaState {
     int ilvl = 0;
     bool borderSide = false; // a side named: the border words after it describe it
     bool border = false; // a side with a line
+    int sl = 0; // \sl: line spacing in twips (negative: exactly), 0 for single
+    bool slmult = false; // \slmult1: \sl is a multiple of single spacing (240 for one)
+    bool keepNext = false; // \keepn
+    bool keepLines = false; // \keep
+    int outline = -1; // \outlinelevel, -1 for none
+    int style = -1; // \s, -1 for none
 };
 
 enum class Dest {
@@ -294,7 +301,8 @@ enum Kw : int {
     KwUp, KwDn, KwSuper, KwSub, KwNosupersub, KwCaps, KwScaps, KwV,
     // paragraphs
     KwPard, KwQl, KwQr, KwQc, KwQj, KwLi, KwRi, KwFi, KwSb, KwSa, KwTx, KwTqr, KwTqc, KwTqdec,
-    KwIntbl, KwPagebb, KwLs, KwIlvl,
+    KwIntbl, KwPagebb, KwLs, KwIlvl, KwSl, KwSlmult, KwKeepn, KwKeep, KwOutlinelevel, KwStyle,
+    KwCharStyle, KwSectionStyle, KwTableStyle,
     // numbering
     KwPnlvlblt, KwPnlvlbody, KwPnlvlcont, KwPndec, KwPnucltr, KwPnlcltr, KwPnucrm, KwPnlcrm,
     KwListid, KwLevelnfc,
@@ -374,7 +382,9 @@ const std::unordered_map<std::string_view, Kw>& keywords()
         {"qd", KwQj}, {"li", KwLi}, {"lin", KwLi}, {"ri", KwRi}, {"rin", KwRi}, {"fi", KwFi},
         {"sb", KwSb}, {"sa", KwSa}, {"tx", KwTx}, {"tqr", KwTqr}, {"tqc", KwTqc},
         {"tqdec", KwTqdec}, {"intbl", KwIntbl}, {"pagebb", KwPagebb}, {"ls", KwLs},
-        {"ilvl", KwIlvl},
+        {"ilvl", KwIlvl}, {"sl", KwSl}, {"slmult", KwSlmult}, {"keepn", KwKeepn}, {"keep", KwKeep},
+        {"outlinelevel", KwOutlinelevel}, {"s", KwStyle}, {"cs", KwCharStyle}, {"ds", KwSectionStyle},
+        {"ts", KwTableStyle},
         // numbering
         {"pnlvlblt", KwPnlvlblt}, {"pnlvlbody", KwPnlvlbody}, {"pnlvlcont", KwPnlvlcont},
         {"pndec", KwPndec}, {"pnucltr", KwPnucltr}, {"pnlcltr", KwPnlcltr},
@@ -561,6 +571,13 @@ public:
     std::map<QString, int> unkept;
     // Parts of the document carried unchanged (rtf::KeptPart), by their number here.
     QList<KeptPart> kept;
+    // The style sheet is carried: the paragraphs keep the numbers of their styles.
+    bool styleSheetKept = false;
+    // The numbers the styles read here have in the document the text goes into
+    // (paragraph styles, character styles); a style not there is dropped.
+    std::map<int, int> paragraphStyles;
+    std::map<int, int> characterStyles;
+    bool stylesAsRead = false;
 
 private:
     // tokens
@@ -692,6 +709,32 @@ private:
     // A section break was read in the text: what is written in the head from now
     // on (headers, footers) is a later section's.
     bool laterSection_ = false;
+    // After a section break: nothing has come yet (`sectionBreak_`), or a section
+    // has begun after it (`sectionBegun_`), and whether a paragraph has ended in it.
+    bool sectionBreak_ = false;
+    bool sectionBegun_ = false;
+    bool sectionHasParagraph_ = false;
+    // Anything but the document's end after a section break begins a section.
+    void beginSection()
+    {
+        if (sectionBreak_ && !stack_.empty() && top().dest == Dest::Text && !top().nestedRtf) {
+            sectionBreak_ = false;
+            sectionBegun_ = true;
+            sectionHasParagraph_ = false;
+        }
+    }
+    // A section begun after a break that ends with no paragraph of its own holds
+    // an empty one (as other word processors read it).
+    void endSection()
+    {
+        if (sectionBegun_ && !sectionHasParagraph_ && runs_.empty() && !(runOpen_ && !runText_.isEmpty())
+            && pendingKept_.empty() && !tableOpen_)
+            endParagraph(false);
+        sectionBegun_ = false;
+    }
+    // The section and table styles the text applies, each named once.
+    std::set<int> sectionStyles_;
+    std::set<int> tableStyles_;
     // The page settings of the document and its first section (page size,
     // margins, a turned or mirrored page, the first page's own header): carried
     // in the head as one part, its number (-1: none read yet), and each of them.
@@ -721,6 +764,7 @@ void Parser::run()
     while (p_ < end_ && !done_) {
         const QChar c = *p_;
         if (c == u'{') {
+            beginSection();
             ++p_;
             openGroup();
         } else if (c == u'}') {
@@ -733,6 +777,7 @@ void Parser::run()
                 break;
             }
             const QChar n = *p_;
+            beginSection();
             if ((n >= u'a' && n <= u'z') || (n >= u'A' && n <= u'Z'))
                 controlWord();
             else {
@@ -747,6 +792,8 @@ void Parser::run()
                     break;
                 ++p_;
             }
+            if (std::any_of(from, p_, [](QChar ch) { return ch != u'\r' && ch != u'\n'; }))
+                beginSection();
             text(from, p_);
         }
     }
@@ -774,6 +821,7 @@ void Parser::finish()
             endCell();
         closeTable();
     }
+    endSection();
     Para last = takePara(false);
     items.emplace_back(std::move(last));
 }
@@ -952,6 +1000,8 @@ bool Parser::carryGroup(const QByteArray& word, bool star)
         {"ftncn", {"", InHead}},             {"aftnsep", {"", InHead}},
         {"aftnsepc", {"", InHead}},          {"aftncn", {"", InHead}},
         {"pgdsctbl", {"", InHead}},
+        // The paragraph styles the paragraphs name (\s), their names and formats.
+        {"stylesheet", {"", InHead}},
     };
     // \* destinations that are not carried: what this writer states anew (its
     // name, list texts, the shown picture's alternatives), what only makes sense
@@ -961,7 +1011,7 @@ bool Parser::carryGroup(const QByteArray& word, bool star)
         {"objdata", 0}, {"objclass", 0}, {"objname", 0}, {"blipuid", 0}, {"picprop", 0},
         {"panose", 0}, {"falt", 0}, {"fname", 0}, {"leveltext", 0}, {"levelnumbers", 0},
         {"listname", 0}, {"pntxta", 0}, {"pntxtb", 0}, {"pntext", 0}, {"listtext", 0},
-        {"nesttableprops", 0}, {"stylesheet", 0}, {"comment", 0}, {"template", 0},
+        {"nesttableprops", 0}, {"comment", 0}, {"template", 0},
         {"shptxt", 0}, {"mmathPr", 0},
     };
     if (stack_.size() < 2 || stack_[stack_.size() - 2].dest != Dest::Text || top().nestedRtf || !top().start)
@@ -997,6 +1047,8 @@ bool Parser::carryGroup(const QByteArray& word, bool star)
     }
     const bool inText = !part.head;
     addKept(std::move(part), QStringView(start, p_), font, uc, inText);
+    if (word == "stylesheet")
+        styleSheetKept = true;
     return true;
 }
 
@@ -1504,7 +1556,7 @@ int Parser::formatIndex(const CharState& s)
 {
     const int fields[] = {s.font, s.sizeHalfPoints, s.bold, s.italic, s.underline, s.strike,
                           s.caps, s.smallCaps, s.hidden, s.colour, s.highlight, s.offsetTwips,
-                          s.script, s.link, s.field};
+                          s.script, s.link, s.field, s.charStyle};
     const QByteArray key(reinterpret_cast<const char*>(fields), sizeof(fields));
     const auto it = formatIndex_.constFind(key);
     if (it != formatIndex_.constEnd())
@@ -1549,6 +1601,8 @@ int Parser::formatIndex(const CharState& s)
     }
     if (s.field >= 0)
         f.setProperty(FieldPart, s.field); // the number read here; the document's when emitted
+    if (s.charStyle >= 0)
+        f.setProperty(CharacterStyle, s.charStyle); // kept when the style sheet is
     const int index = int(formats.size());
     formats.push_back(f);
     formatIndex_.insert(key, index);
@@ -1616,6 +1670,7 @@ Para Parser::takePara(bool complete)
 
 void Parser::endParagraph(bool inCell)
 {
+    sectionHasParagraph_ = true;
     const bool inTable = inCell || (!stack_.empty() && top().para.inTable);
     Para para = takePara(true);
     if (inTable) {
@@ -2202,6 +2257,22 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
     case KwPagebb: pa.pageBreakBefore = on; return;
     case KwLs: pa.ls = std::max(param, 0); return;
     case KwIlvl: pa.ilvl = std::clamp(param, 0, 8); return;
+    case KwSl: pa.sl = std::clamp(param, -31680, 31680); return;
+    case KwSlmult: pa.slmult = hasParam && param == 1; return;
+    case KwKeepn: pa.keepNext = on; return;
+    case KwKeep: pa.keepLines = on; return;
+    case KwOutlinelevel: pa.outline = hasParam && param >= 0 && param <= 8 ? param : -1; return;
+    case KwStyle: pa.style = hasParam && param >= 0 ? param : -1; return;
+    case KwCharStyle: c.charStyle = hasParam && param >= 0 ? param : -1; return;
+    case KwSectionStyle:
+    case KwTableStyle:
+        // The document is written as one section and its tables as rows of cells
+        // with their own formats: a section's or table's style is named, once per
+        // style, before a save drops it.
+        if (g.dest == Dest::Text && !g.nestedRtf && hasParam
+            && (kw == KwSectionStyle ? sectionStyles_ : tableStyles_).insert(param).second)
+            ++unkept[QLatin1String(kw == KwSectionStyle ? "section styles" : "table styles")];
+        return;
 
     // numbering inside {\*\pn ...}
     case KwPnlvlblt: pa.pnKind = ListKind::Bullet; return;
@@ -2339,6 +2410,8 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
             && (kw != KwSect || !runs_.empty() || (runOpen_ && !runText_.isEmpty()) || !pendingKept_.empty()))
             endParagraph(false);
         if (kw == KwSect && g.dest == Dest::Text && !g.nestedRtf) {
+            endSection();
+            sectionBreak_ = true;
             laterSection_ = true;
             laterSettingsNamed_ = false;
             columnsNamed_ = false;
@@ -2411,6 +2484,8 @@ private:
     QString pictureName(int index);
     // The format of a run: the carried parts' numbers made the document's.
     QTextCharFormat runFormat(const Run& run) const;
+    // The number a style read has in the document (-1: none there).
+    int styleNumber(const std::map<int, int>& inserted, int read) const;
     QString keptNumbers(const std::vector<int>& numbers) const;
 
     Parser& parser_;
@@ -2471,6 +2546,24 @@ QTextBlockFormat Emitter::blockFormat(const Para& para) const
     }
     if (p.pageBreakBefore)
         f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    // Line spacing: a multiple of single lines (\slmult1), at least (\sl > 0)
+    // or exactly (\sl < 0) so many twips.
+    if (p.sl > 0 && p.slmult)
+        f.setLineHeight(p.sl * 100.0 / 240.0, QTextBlockFormat::ProportionalHeight);
+    else if (p.sl > 0)
+        f.setLineHeight(twipsToUnits(p.sl), QTextBlockFormat::MinimumHeight);
+    else if (p.sl < 0)
+        f.setLineHeight(twipsToUnits(-p.sl), QTextBlockFormat::FixedHeight);
+    if (p.keepLines)
+        f.setNonBreakableLines(true);
+    if (p.keepNext)
+        f.setProperty(KeepWithNext, true);
+    if (p.outline >= 0)
+        f.setProperty(OutlineLevel, p.outline);
+    // The style's number means something only with the style sheet read with it,
+    // which a document read whole carries.
+    if (const int style = styleNumber(parser_.paragraphStyles, p.style); style >= 0)
+        f.setProperty(ParagraphStyle, style);
     if (!para.keptAtEnd.empty())
         f.setProperty(KeptAtEnd, keptNumbers(para.keptAtEnd));
     return f;
@@ -2484,6 +2577,17 @@ QString Emitter::keptNumbers(const std::vector<int>& numbers) const
     return keptValue(inDocument);
 }
 
+int Emitter::styleNumber(const std::map<int, int>& inserted, int read) const
+{
+    if (read < 0 || !parser_.styleSheetKept)
+        return -1;
+    // A document read whole, or one that takes the style sheet read, keeps its numbers.
+    if (whole_ || parser_.stylesAsRead)
+        return read;
+    const auto it = inserted.find(read);
+    return it == inserted.end() ? -1 : it->second;
+}
+
 QTextCharFormat Emitter::runFormat(const Run& run) const
 {
     QTextCharFormat f = parser_.formats[std::size_t(run.format)];
@@ -2491,6 +2595,14 @@ QTextCharFormat Emitter::runFormat(const Run& run) const
         f.setProperty(FieldPart, keptNumbers_[std::size_t(f.intProperty(FieldPart))]);
     if (!run.kept.empty())
         f.setProperty(KeptBefore, keptNumbers(run.kept));
+    // A character style's number means something only with the style sheet it
+    // was read with: the document's number for the same style.
+    if (f.hasProperty(CharacterStyle)) {
+        if (const int style = styleNumber(parser_.characterStyles, f.intProperty(CharacterStyle)); style >= 0)
+            f.setProperty(CharacterStyle, style);
+        else
+            f.clearProperty(CharacterStyle);
+    }
     return f;
 }
 
@@ -2648,11 +2760,16 @@ void Emitter::emitTablePart(const Table& t)
     // then splits them again where they met.
     const QTextBlock block = cursor_.block();
     std::optional<std::pair<QTextBlockFormat, QTextCharFormat>> after;
+    // An empty paragraph joined so is split off at its start, and the table's
+    // block before takes its place: it is given that paragraph's format.
+    std::optional<std::pair<QTextBlockFormat, QTextCharFormat>> emptyBefore;
     if (cursor_.position() == block.position() && block.previous().isValid()
         && !cursor_.currentTable() && !QTextCursor(block.previous()).currentTable()
         && !(block.previous().blockFormat().objectIndex() >= 0
              && QTextCursor(block.previous()).currentFrame() != cursor_.currentFrame())) {
         after.emplace(block.blockFormat(), block.charFormat());
+        if (block.previous().length() <= 1)
+            emptyBefore.emplace(block.previous().blockFormat(), block.previous().charFormat());
         cursor_.deletePreviousChar();
     }
 
@@ -2760,8 +2877,34 @@ void Emitter::emitTablePart(const Table& t)
             }
         }
     }
-    for (const Merge& m : merges)
+    for (const Merge& m : merges) {
+        // Merging joins the first cell's last paragraph with the empty cells after
+        // it, whose format it then takes: the first cell's paragraphs keep theirs.
+        // (A cell's first paragraph mark carries the cell's own format, its span.)
+        std::vector<std::pair<QTextBlockFormat, QTextCharFormat>> kept;
+        const QTextTableCell first = table->cellAt(m.row, m.column);
+        for (QTextBlock b = first.firstCursorPosition().block(); b.isValid() && b.position() <= first.lastPosition();
+             b = b.next())
+            kept.emplace_back(b.blockFormat(), b.charFormat());
         table->mergeCells(m.row, m.column, 1, m.span);
+        const QTextTableCell merged = table->cellAt(m.row, m.column);
+        QTextCursor c = merged.firstCursorPosition();
+        for (std::size_t n = 0; n < kept.size() && c.position() <= merged.lastPosition(); ++n) {
+            c.setBlockFormat(kept[n].first);
+            if (n > 0)
+                c.setBlockCharFormat(kept[n].second);
+            if (!c.movePosition(QTextCursor::NextBlock))
+                break;
+        }
+    }
+    if (emptyBefore) {
+        QTextCursor before(table->firstCursorPosition());
+        before.movePosition(QTextCursor::PreviousBlock);
+        if (before.block().length() <= 1 && !before.currentTable()) {
+            before.setBlockFormat(emptyBefore->first);
+            before.setBlockCharFormat(emptyBefore->second);
+        }
+    }
     cursor_ = table->lastCursorPosition();
     cursor_.movePosition(QTextCursor::NextBlock);
     if (after) {
@@ -2786,6 +2929,14 @@ void Emitter::emitAll()
             }
         } else {
             emitTable(std::get<Table>(items[i]));
+            if (i == 0 && whole_) {
+                // The editor holds a paragraph before a table that begins the
+                // document; the file has none there.
+                QTextCursor first(doc_);
+                QTextBlockFormat f = first.blockFormat();
+                f.setProperty(BeforeFirstTable, true);
+                first.setBlockFormat(f);
+            }
         }
     }
 }
@@ -2806,6 +2957,62 @@ bool startsAsRtf(const Data& d)
     return true;
 }
 
+// The styles of a style sheet group by their names: paragraph styles ({\sN ...
+// Name;}) or character styles ({\*\csN ... Name;}).
+QMap<QString, int> stylesByName(const QString& sheet, bool character)
+{
+    static const QRegularExpression paragraph(QStringLiteral("\\{\\\\s(\\d+)(?![a-z\\d])([^{}]*);\\}"));
+    static const QRegularExpression characters(QStringLiteral("\\{\\\\\\*\\\\cs(\\d+)(?![a-z\\d])([^{}]*);\\}"));
+    static const QRegularExpression words(QStringLiteral("^.*\\\\[a-z]+-?\\d* ?"));
+    QMap<QString, int> out;
+    for (auto it = (character ? characters : paragraph).globalMatch(sheet); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        QString name = m.captured(2).remove(words).trimmed();
+        if (!out.contains(name))
+            out.insert(name, m.captured(1).toInt());
+    }
+    return out;
+}
+
+bool isStyleSheet(const KeptPart& part)
+{
+    return part.head && part.rtf.startsWith(QLatin1String("{\\stylesheet"));
+}
+
+// Which number each style inserted has in the document the text goes into: the
+// number of the style of the same name in the document's style sheet, or the
+// number read when the document has no style sheet and takes the one read
+// (`adopt`). A document read whole keeps the numbers read.
+void mapStyles(Parser& parser, const QList<KeptPart>& documentParts, bool whole, bool& adopt)
+{
+    adopt = false;
+    if (whole || !parser.styleSheetKept)
+        return;
+    QString read;
+    for (const KeptPart& part : parser.kept)
+        if (isStyleSheet(part))
+            read = part.rtf;
+    QString own;
+    bool hasOwn = false;
+    for (const KeptPart& part : documentParts)
+        if (isStyleSheet(part)) {
+            own = part.rtf;
+            hasOwn = true;
+        }
+    adopt = !hasOwn;
+    parser.stylesAsRead = adopt;
+    if (adopt)
+        return;
+    for (const bool character : {false, true}) {
+        std::map<int, int>& map = character ? parser.characterStyles : parser.paragraphStyles;
+        const QMap<QString, int> from = stylesByName(read, character);
+        const QMap<QString, int> to = stylesByName(own, character);
+        for (auto it = from.cbegin(); it != from.cend(); ++it)
+            if (to.contains(it.key()))
+                map[it.value()] = to.value(it.key());
+    }
+}
+
 RtfReader::Result parseInto(const QString& text, bool bytes, QTextCursor& cursor, bool whole)
 {
     RtfReader::Result result;
@@ -2820,6 +3027,8 @@ RtfReader::Result parseInto(const QString& text, bool bytes, QTextCursor& cursor
     // and one the document has lost from its text (text cut, undone, put back)
     // is that part again.
     QList<KeptPart> kept = whole ? QList<KeptPart>() : keptParts(*cursor.document());
+    bool adoptStyles = false;
+    mapStyles(parser, kept, whole, adoptStyles);
     std::vector<int> numbers;
     if (!whole && !parser.kept.isEmpty()) {
         const QList<int> placedList = placedKeptParts(*cursor.document());
@@ -2850,7 +3059,9 @@ RtfReader::Result parseInto(const QString& text, bool bytes, QTextCursor& cursor
                 lost.erase(again);
                 continue;
             }
-            if (part.head || (bookmark(part) && placed.contains(key)))
+            // A document without a style sheet takes the one of the styles its
+            // new text names.
+            if ((part.head && !(adoptStyles && isStyleSheet(part))) || (bookmark(part) && placed.contains(key)))
                 part.rtf.clear();
             numbers.push_back(int(kept.size()));
             kept.append(std::move(part));
@@ -2896,6 +3107,7 @@ RtfReader::Result parseInto(const QString& text, bool bytes, QTextCursor& cursor
                  {"column layouts", "column layout"}, {"column breaks", "column break"},
                  {"headings' outline numbering", "heading's outline numbering"},
                  {"paragraph borders", "paragraph border"},
+                 {"section styles", "section style"}, {"table styles", "table style"},
                  {"tables inside table cells", "table inside a table cell"}};
     for (const auto& [kind, one] : order)
         if (const auto it = parser.unkept.find(QString::fromLatin1(kind)); it != parser.unkept.end())

@@ -12,8 +12,10 @@ namespace platform {
 // Reads RTF into a QTextDocument: font and colour tables, character formats
 // (font, size, bold, italic, underline, strike-through, colour, highlight, caps,
 // \up/\dn offsets, \super/\sub), paragraph formats (alignment, \li \fi \ri, space
-// before/after, tab stops), bullets and numbering (\pn and list tables), tables
-// (\trowd \cellx \cell \row, the row definition carried to the following rows),
+// before/after, tab stops, line spacing \sl \slmult, \keep, \keepn, \outlinelevel,
+// the paragraph style \s with the style sheet carried in the head), bullets and
+// numbering (\pn and list tables), tables (\trowd \cellx \cell \row, the row
+// definition carried to the following rows),
 // pictures (\pngblip, \jpegblip, \dibitmap, \wbitmap; hex or \bin data; \picwgoal,
 // \pichgoal, \picscalex, \picscaley), Unicode (\uN with \ucN) and \'hh in the
 // document's or the font's code page (\ansicpg, \fcharset; 1252 by default), and
@@ -24,8 +26,8 @@ namespace platform {
 // document is read whole). Bookmarks, headers, footers, footnotes, comments, index
 // and contents entries and unknown \* destinations are carried as they were read
 // (rtf::KeptPart: at the character they stood before, or in the head), for
-// RtfWriter to write back. Unknown control words are ignored; the style sheet, list
-// texts and the like are skipped.
+// RtfWriter to write back. Unknown control words are ignored; list texts and the
+// like are skipped.
 //
 // Damaged input loads what can be read: a truncated file stops at its end, text
 // after the closing brace is ignored, groups nested deeper than maxDepth are

@@ -648,6 +648,12 @@ void Writer::paragraphProps(const QTextBlock& b, bool inTable)
 {
     const QTextBlockFormat f = b.blockFormat();
     word("pard");
+    // The paragraph's style in the style sheet written in the head. What the
+    // paragraph has of its own is written out where the style may have another
+    // value, as other word processors take the style's for what is not written.
+    const bool styled = f.hasProperty(ParagraphStyle) && f.intProperty(ParagraphStyle) >= 0;
+    if (styled)
+        word("s", f.intProperty(ParagraphStyle));
     if (inTable)
         word("intbl");
     listPrefix(b);
@@ -658,19 +664,56 @@ void Writer::paragraphProps(const QTextBlock& b, bool inTable)
         word("qc");
     else if (a & (Qt::AlignRight | Qt::AlignTrailing))
         word("qr");
+    else if (styled)
+        word("ql"); // a style's own alignment would apply in other word processors
+    // A styled paragraph states its indents and spacing also where they are
+    // none: its style's would apply in other word processors.
     const Indents in = blockIndents(f);
-    if (in.first != 0)
+    if (in.first != 0 || styled)
         word("fi", in.first);
-    if (in.left != 0)
+    if (in.left != 0 || styled)
         word("li", in.left);
-    if (in.right != 0)
+    if (in.right != 0 || styled)
         word("ri", in.right);
-    if (f.topMargin() > 0)
-        word("sb", unitsToTwips(f.topMargin()));
-    if (f.bottomMargin() > 0)
-        word("sa", unitsToTwips(f.bottomMargin()));
+    if (f.topMargin() > 0 || styled)
+        word("sb", f.topMargin() > 0 ? unitsToTwips(f.topMargin()) : 0);
+    if (f.bottomMargin() > 0 || styled)
+        word("sa", f.bottomMargin() > 0 ? unitsToTwips(f.bottomMargin()) : 0);
     if (f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
         word("pagebb");
+    if (f.nonBreakableLines())
+        word("keep");
+    if (f.boolProperty(KeepWithNext))
+        word("keepn");
+    if (f.hasProperty(OutlineLevel) && f.intProperty(OutlineLevel) >= 0)
+        word("outlinelevel", f.intProperty(OutlineLevel));
+    // Line spacing: a multiple of single lines, at least or exactly so many twips.
+    switch (f.lineHeightType()) {
+    case QTextBlockFormat::ProportionalHeight:
+        if (f.lineHeight() > 0) {
+            word("sl", int(std::lround(f.lineHeight() * 240.0 / 100.0)));
+            word("slmult", 1);
+        }
+        break;
+    case QTextBlockFormat::MinimumHeight:
+        if (f.lineHeight() > 0) {
+            word("sl", unitsToTwips(f.lineHeight()));
+            word("slmult", 0);
+        }
+        break;
+    case QTextBlockFormat::FixedHeight:
+        if (f.lineHeight() > 0) {
+            word("sl", -unitsToTwips(f.lineHeight()));
+            word("slmult", 0);
+        }
+        break;
+    default:
+        if (styled) {
+            word("sl", 0);
+            word("slmult", 0);
+        }
+        break;
+    }
     for (const QTextOption::Tab& t : f.tabPositions()) {
         if (t.type == QTextOption::RightTab)
             word("tqr");
@@ -701,14 +744,25 @@ void Writer::block(const QTextBlock& b, bool inTable, bool last, bool endsCell)
         enterFields(fields);
         if (!href.isEmpty() && !linkOpen_)
             openLink(href);
-        charFormat(f);
         const QString t = frag.text();
         if (f.isImageFormat()) {
+            charFormat(f);
             for (const QChar c : t) {
                 if (c == QChar::ObjectReplacementCharacter)
                     picture(f.toImageFormat());
             }
+        } else if (f.hasProperty(CharacterStyle) && f.intProperty(CharacterStyle) >= 0) {
+            // A character style holds for its group only (there is no word that
+            // ends it): the styled text has a group of its own.
+            const Written outside = cur_;
+            raw("{");
+            word("cs", f.intProperty(CharacterStyle));
+            charFormat(f);
+            text(t);
+            raw("}");
+            cur_ = outside;
         } else {
+            charFormat(f);
             text(t);
         }
         empty = empty && t.isEmpty();
@@ -893,6 +947,14 @@ void Writer::frame(QTextFrame* f)
                 frame(child);
         } else {
             const QTextBlock b = it.currentBlock();
+            // The paragraph the editor holds before a table that begins the
+            // document is not the file's while nothing is in it.
+            auto next = it;
+            ++next;
+            if (b == doc_.begin() && b.blockFormat().boolProperty(BeforeFirstTable) && b.length() <= 1
+                && !b.blockFormat().hasProperty(KeptAtEnd) && !next.atEnd()
+                && qobject_cast<QTextTable*>(next.currentFrame()))
+                continue;
             block(b, false, b == lastBlock, false);
         }
     }
@@ -1011,10 +1073,11 @@ QByteArray RtfWriter::write(const QTextDocument& document, int from, int to)
             if (bytes.isValid())
                 part.addResource(kPictureBytesResource, bytesUrl, bytes);
         }
-        // The carried parts of the range go with it; the head is the whole document's.
+        // The carried parts of the range go with it; the head is the whole
+        // document's, but for the style sheet that names the range's styles.
         QList<KeptPart> kept = keptParts(document);
         for (KeptPart& p : kept)
-            if (p.head)
+            if (p.head && !p.rtf.startsWith(QLatin1String("{\\stylesheet")))
                 p.rtf.clear();
         setKeptParts(part, kept);
     }

@@ -20,6 +20,7 @@
 #include <QTextDocument>
 #include <QUrl>
 
+#include <algorithm>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -905,4 +906,531 @@ TEST(RtfKeptParts, HeadingsOutlineNumberingBordersAndColumnBreaksAreNamedBeforeA
     const RtfReader::Result listsRead = RtfReader::read(readBytes(rtftest::fixture(QStringLiteral("lo_lists.rtf"))), &lists);
     ASSERT_TRUE(listsRead.ok);
     EXPECT_EQ(listsRead.unkept, QStringList());
+}
+
+// The names of the paragraph styles of an RTF file's style sheet, by number: the
+// text of "{\sN ... Name;}" after its last control word.
+static QMap<int, QString> styleNames(const QByteArray& rtf)
+{
+    QMap<int, QString> names;
+    const qsizetype sheet = rtf.indexOf("{\\stylesheet");
+    if (sheet < 0)
+        return names;
+    static const QRegularExpression entry(QStringLiteral("\\{\\\\s(\\d+)(?![a-z])([^{}]*);\\}"));
+    static const QRegularExpression lastWord(QStringLiteral("^.*\\\\[a-z]+-?\\d* ?"));
+    // The style sheet ends where the list table or the body begins.
+    const QString text = QString::fromLatin1(rtf.mid(sheet, rtf.indexOf("\\pard", sheet) - sheet));
+    for (auto it = entry.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        names.insert(m.captured(1).toInt(), m.captured(2).remove(lastWord).trimmed());
+    }
+    return names;
+}
+
+// A paragraph's spacing of lines, keeping on the page, outline level and style
+// (by the name the file's style sheet gives it), as a line.
+static QStringList paragraphSettings(const QTextDocument& doc, const QMap<int, QString>& styles)
+{
+    QStringList out;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        const QTextBlockFormat f = b.blockFormat();
+        QStringList line;
+        if (f.lineHeightType() != QTextBlockFormat::SingleHeight)
+            line << QStringLiteral("lines %1 %2").arg(f.lineHeightType()).arg(f.lineHeight());
+        if (f.nonBreakableLines())
+            line << QStringLiteral("keep");
+        if (f.boolProperty(platform::rtf::KeepWithNext))
+            line << QStringLiteral("keepn");
+        if (f.hasProperty(platform::rtf::OutlineLevel))
+            line << QStringLiteral("outline %1").arg(f.intProperty(platform::rtf::OutlineLevel));
+        if (f.hasProperty(platform::rtf::ParagraphStyle))
+            line << QStringLiteral("style \"%1\"").arg(styles.value(f.intProperty(platform::rtf::ParagraphStyle), QStringLiteral("?")));
+        out << line.join(u' ');
+    }
+    return out;
+}
+
+// LibreOffice's résumé, fax and index example as RTF: their paragraphs' line
+// spacing, keeping with the next paragraph or together, outline levels and
+// styles (the style sheet with their names and formats) come back from a save,
+// unedited and after a word is typed.
+TEST(RtfKeptParts, LineSpacingKeepingOutlineLevelsAndParagraphStylesComeBackFromASave)
+{
+    const struct {
+        const char* fixture;
+        QStringList some; // settings some paragraph of the document has
+    } rows[] = {
+        {"lo_resume_columns.rtf",
+         {QStringLiteral("keepn outline 0 style \"Heading 1\""), QStringLiteral("lines 1 120 style \"Text Body\"")}},
+        {"lo_fax_frames.rtf", {QStringLiteral("lines 1 121.667"), QStringLiteral("keep")}},
+        {"lo_frame_picture.rtf",
+         {QStringLiteral("keepn outline 1 style \"Heading 2\""), QStringLiteral("keepn style \"Table Contents\"")}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.fixture);
+        const QByteArray original = readBytes(rtftest::fixture(QString::fromLatin1(row.fixture)));
+        ASSERT_FALSE(original.isEmpty());
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("document.rtf"));
+        writeBytes(path, original);
+        QString error;
+        RichTextBox box;
+        ASSERT_TRUE(box.LoadFile(path, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+        const QStringList read = paragraphSettings(*box.document(), styleNames(original));
+        for (const QString& setting : row.some)
+            EXPECT_TRUE(std::any_of(read.begin(), read.end(), [&](const QString& line) { return line.contains(setting); }))
+                << setting.toStdString() << " in\n" << read.join(u'\n').toStdString();
+        for (const bool edited : {false, true}) {
+            SCOPED_TRACE(edited ? "a word typed" : "unedited");
+            if (edited) {
+                box.setTextCursor(QTextCursor(box.document()));
+                for (const QChar ch : QStringLiteral("Word ")) {
+                    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+                    QApplication::sendEvent(&box, &press);
+                }
+            }
+            ASSERT_TRUE(box.SaveFile(path, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+            const QByteArray saved = readBytes(path);
+            RichTextBox again;
+            ASSERT_TRUE(again.LoadFile(path, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+            EXPECT_EQ(paragraphSettings(*again.document(), styleNames(saved)), read);
+            EXPECT_EQ(styleNames(saved), styleNames(original));
+        }
+    }
+}
+
+// Other word processors take a paragraph style's value for what a styled
+// paragraph does not state: a heading the user aligns left, in a style that
+// centres it with double spacing, states its own alignment and spacing.
+TEST(RtfKeptParts, AStyledParagraphStatesWhatTheUserChangedFromItsStyle)
+{
+    RichTextBox box;
+    ASSERT_TRUE(box.setTextRTF(QStringLiteral(
+        "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\stylesheet{\\s0 Normal;}{\\s1\\sbasedon0\\qc\\sl480\\slmult1 Title;}}"
+        "\\pard\\s1\\qc\\sl480\\slmult1 Heading\\par\\pard\\s0 Body\\par}")));
+    box.setTextCursor(QTextCursor(box.document()));
+    box.setSelAlignment(RichTextBox::AlignLeft);
+    QTextCursor c(box.document());
+    QTextBlockFormat single = c.blockFormat();
+    single.setLineHeight(100, QTextBlockFormat::SingleHeight);
+    c.setBlockFormat(single);
+    const QString written = box.TextRTF();
+    const qsizetype heading = written.indexOf(QLatin1String("Heading"));
+    const QString props = written.mid(written.lastIndexOf(QLatin1String("\\pard"), heading),
+                                      heading - written.lastIndexOf(QLatin1String("\\pard"), heading));
+    static const QRegularExpression words(QStringLiteral("\\\\([a-z]+-?\\d*)"));
+    QStringList said;
+    for (auto it = words.globalMatch(props); it.hasNext();)
+        said << it.next().captured(1);
+    EXPECT_TRUE(said.contains(QLatin1String("s1"))) << props.toStdString();
+    EXPECT_TRUE(said.contains(QLatin1String("ql"))) << props.toStdString();
+    EXPECT_TRUE(said.contains(QLatin1String("sl0"))) << props.toStdString();
+    EXPECT_FALSE(said.contains(QLatin1String("qc"))) << props.toStdString();
+}
+
+// The runs of an RTF file's body that name a character style, as "text = style
+// name" (the name the file's style sheet gives "{\*\csN ... Name;}").
+static QStringList characterStyledRuns(const QByteArray& rtf)
+{
+    const QString text = QString::fromLatin1(joined(rtf));
+    QMap<int, QString> names;
+    static const QRegularExpression entry(QStringLiteral("\\{\\\\\\*\\\\cs(\\d+)(?![a-z\\d])([^{}]*);\\}"));
+    static const QRegularExpression lastWord(QStringLiteral("^.*\\\\[a-z]+-?\\d* ?"));
+    for (auto it = entry.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        names.insert(m.captured(1).toInt(), m.captured(2).remove(lastWord).trimmed());
+    }
+    // In the body a style's word stands inside the group of the text it styles.
+    const qsizetype body = text.indexOf(QLatin1String("\\pard"));
+    static const QRegularExpression use(QStringLiteral("\\\\cs(\\d+)(?![a-z\\d])([^{}]*)\\}"));
+    static const QRegularExpression words(QStringLiteral("\\\\[a-z]+-?\\d* ?"));
+    QStringList out;
+    for (auto it = use.globalMatch(text, body); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out << QStringLiteral("%1 = %2").arg(m.captured(2).remove(words).trimmed(),
+                                             names.value(m.captured(1).toInt(), QStringLiteral("?")));
+    }
+    return out;
+}
+
+// LibreOffice's résumé template as RTF gives its section titles the character
+// style "Strong Emphasis": a save, unedited or after a word is typed in one of
+// them, keeps the style on each title (with the style sheet that names it).
+TEST(RtfKeptParts, CharacterStylesComeBackFromASave)
+{
+    const QByteArray original = readBytes(rtftest::fixture(QStringLiteral("lo_cv_headings.rtf")));
+    ASSERT_FALSE(original.isEmpty());
+    const QStringList styled = characterStyledRuns(original);
+    ASSERT_TRUE(styled.contains(QStringLiteral("About me = Strong Emphasis"))) << styled.join(u'\n').toStdString();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("document.rtf"));
+    writeBytes(path, original);
+    QString error;
+    RichTextBox box;
+    ASSERT_TRUE(box.LoadFile(path, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+    for (const QString& part : box.unkeptParts())
+        EXPECT_FALSE(part.contains(QLatin1String("style"))) << part.toStdString();
+    ASSERT_TRUE(box.SaveFile(path, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+    EXPECT_EQ(characterStyledRuns(readBytes(path)), styled);
+    // A word typed inside "About me" takes the style of the text around it.
+    RichTextBox again;
+    ASSERT_TRUE(again.LoadFile(path, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+    const QTextCursor found = again.document()->find(QStringLiteral("About me"));
+    ASSERT_FALSE(found.isNull());
+    QTextCursor at(again.document());
+    at.setPosition(found.selectionStart() + 6);
+    again.setTextCursor(at);
+    for (const QChar ch : QStringLiteral("all ")) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(&again, &press);
+    }
+    ASSERT_TRUE(again.SaveFile(path, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+    QStringList edited = styled;
+    edited.replace(edited.indexOf(QStringLiteral("About me = Strong Emphasis")), QStringLiteral("About all me = Strong Emphasis"));
+    EXPECT_EQ(characterStyledRuns(readBytes(path)), edited);
+}
+
+// Section and table styles a file applies (as other word processors write them)
+// are not kept on the sections and tables: a save names them before it drops them.
+TEST(RtfKeptParts, SectionAndTableStylesAreNamedBeforeASaveDropsThem)
+{
+    const QByteArray head = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\stylesheet{\\s0 Normal;}"
+                            "{\\*\\ds1 Wide section;}{\\*\\ts2\\tsrowd\\trgaph108 Grid;}{\\*\\ts3\\tsrowd Plain;}}";
+    const struct {
+        const char* body;
+        QStringList unkept;
+    } rows[] = {
+        {"\\sectd\\ds1\\pard One\\par", {QStringLiteral("1 section style")}},
+        {"\\trowd\\ts2\\cellx2000\\pard\\intbl A\\cell\\row\\trowd\\ts2\\cellx2000\\pard\\intbl B\\cell\\row"
+         "\\trowd\\ts3\\cellx2000\\pard\\intbl C\\cell\\row\\pard Two\\par",
+         {QStringLiteral("2 table styles")}},
+        {"\\pard One\\par", {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.body);
+        QTextDocument doc;
+        const RtfReader::Result read = RtfReader::read(head + row.body + "}", &doc);
+        ASSERT_TRUE(read.ok);
+        EXPECT_EQ(read.unkept, row.unkept);
+    }
+}
+
+// The name, in the file's style sheet, of the paragraph style of the paragraph
+// that holds `text` ("" for none).
+static QString paragraphStyleOf(const QByteArray& rtf, const QString& text)
+{
+    const QString all = QString::fromLatin1(joined(rtf));
+    const qsizetype at = all.indexOf(text, all.indexOf(QLatin1String("\\pard")));
+    if (at < 0)
+        return QStringLiteral("(no such text)");
+    const QString props = all.mid(all.lastIndexOf(QLatin1String("\\pard"), at), at);
+    static const QRegularExpression style(QStringLiteral("\\\\s(\\d+)(?![a-z\\d])"));
+    const QRegularExpressionMatch m = style.match(props.left(props.indexOf(text)));
+    return m.hasMatch() ? styleNames(rtf).value(m.captured(1).toInt(), QStringLiteral("?")) : QString();
+}
+
+// A styled paragraph copied and pasted keeps its paragraph and character styles:
+// in its own document, in one whose style sheet numbers the same styles
+// otherwise, and in an empty one (which takes the style sheet along).
+TEST(RtfKeptParts, APastedParagraphKeepsItsStyles)
+{
+    const QString source = QStringLiteral(
+        "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\stylesheet{\\s0 Normal;}{\\s1\\qc\\b Title;}{\\*\\cs2\\i Emphasis;}}"
+        "\\pard\\plain\\s1\\qc\\b Big {\\cs2\\i word}\\par\\pard\\plain\\s0 Body\\par}");
+    const QString other = QStringLiteral(
+        "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\stylesheet{\\s0 Normal;}{\\*\\cs1\\i Emphasis;}{\\s5\\qc\\b Title;}}"
+        "\\pard\\plain\\s0 Other\\par}");
+    for (const QString& target : {QString(), other, QStringLiteral("same")}) {
+        SCOPED_TRACE(target.isEmpty() ? "into an empty document" : target == other ? "into another" : "into its own");
+        RichTextBox from;
+        ASSERT_TRUE(from.setTextRTF(source));
+        QTextCursor c(from.document());
+        c.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+        from.setTextCursor(c);
+        from.copy();
+        RichTextBox into;
+        RichTextBox* box = &into;
+        if (target == QLatin1String("same"))
+            box = &from;
+        else if (!target.isEmpty())
+            ASSERT_TRUE(into.setTextRTF(target));
+        QTextCursor end(box->document());
+        end.movePosition(QTextCursor::End);
+        box->setTextCursor(end);
+        box->paste();
+        const QByteArray written = box->TextRTF().toLatin1();
+        const qsizetype pasted = target == QLatin1String("same") ? written.lastIndexOf("Big") : written.indexOf("Big");
+        ASSERT_GE(pasted, 0) << written.toStdString();
+        EXPECT_EQ(paragraphStyleOf(written.left(written.indexOf("\\pard")) + written.mid(written.lastIndexOf("\\pard", pasted)),
+                                   QStringLiteral("Big")),
+                  QStringLiteral("Title"))
+            << written.toStdString();
+        EXPECT_EQ(characterStyledRuns(written).count(QStringLiteral("word = Emphasis")), box == &from ? 2 : 1)
+            << written.toStdString();
+    }
+}
+
+// How many paragraphs LibreOffice reads from an RTF file (-1 when it did not).
+static int officeParagraphs(const QString& rtfPath, QTemporaryDir& dir)
+{
+    QProcess p;
+    p.start(soffice(), {QStringLiteral("-env:UserInstallation=")
+                            + QUrl::fromLocalFile(dir.filePath(QStringLiteral("profile"))).toString(),
+                        QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("fodt"),
+                        QStringLiteral("--outdir"), dir.filePath(QStringLiteral("office")), rtfPath});
+    if (!p.waitForFinished(600000)) {
+        p.kill();
+        p.waitForFinished();
+        return -1;
+    }
+    const QString xml = QString::fromUtf8(readBytes(
+        dir.filePath(QStringLiteral("office/") + QFileInfo(rtfPath).completeBaseName() + QStringLiteral(".fodt"))));
+    const qsizetype body = xml.indexOf(QLatin1String("<office:text"));
+    if (body < 0)
+        return -1;
+    static const QRegularExpression paragraph(QStringLiteral("<text:[ph][ />]"));
+    int n = 0;
+    for (auto it = paragraph.globalMatch(xml, body); it.hasNext(); it.next())
+        ++n;
+    return n;
+}
+
+// A section that begins after a section break and ends the document holds an
+// empty paragraph of its own (LibreOffice's résumé ends so, after its last
+// bullet): an unedited save keeps it, where other word processors see it too.
+TEST(RtfKeptParts, TheEmptyParagraphThatEndsTheLastSectionComesBackFromASave)
+{
+    const QByteArray head = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}";
+    const struct {
+        QByteArray rtf;
+        const char* blocks;
+    } rows[] = {
+        {head + "\\pard A\\par \\sect\\sectd\\sbknone}", "A||"},
+        {head + "\\pard A\\par \\sect \\sect\\sectd}", "A|||"},
+        {head + "\\pard A\\par \\sect}", "A|"},
+        {head + "\\pard A\\par \\sect\\sectd\\pard B\\par}", "A|B|"},
+        {head + "\\pard A\\sect\\sectd\\pard B}", "A|B"},
+        {readBytes(rtftest::fixture(QStringLiteral("lo_resume_columns.rtf"))), nullptr},
+    };
+    QTemporaryDir dir;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.blocks ? row.rtf.constData() : "lo_resume_columns.rtf");
+        ASSERT_FALSE(row.rtf.isEmpty());
+        QTextDocument doc;
+        ASSERT_TRUE(RtfReader::read(row.rtf, &doc).ok);
+        if (row.blocks)
+            EXPECT_EQ(rtftest::plain(doc), QLatin1String(row.blocks));
+        const QByteArray saved = RtfWriter::write(doc);
+        QTextDocument again;
+        ASSERT_TRUE(RtfReader::read(saved, &again).ok);
+        EXPECT_EQ(rtftest::plain(again), rtftest::plain(doc));
+        if (soffice().isEmpty())
+            continue;
+        const QString original = dir.filePath(QStringLiteral("original.rtf"));
+        const QString written = dir.filePath(QStringLiteral("saved.rtf"));
+        writeBytes(original, row.rtf);
+        writeBytes(written, saved);
+        const int before = officeParagraphs(original, dir);
+        EXPECT_GT(before, 0);
+        EXPECT_EQ(officeParagraphs(written, dir), before);
+    }
+}
+
+// A document that begins with a table (LibreOffice's agenda templates) has no
+// paragraph before it: a save adds none, where one written before the table
+// stays.
+TEST(RtfKeptParts, ADocumentThatBeginsWithATableGainsNoParagraphBeforeIt)
+{
+    const QByteArray head = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}";
+    const QByteArray table = "\\trowd\\cellx2000\\pard\\intbl A\\cell\\row\\pard B\\par}";
+    const struct {
+        QByteArray rtf;
+        bool paragraphFirst;
+    } rows[] = {
+        {head + table, false},
+        {head + "\\pard\\par" + table, true},
+        {readBytes(rtftest::fixture(QStringLiteral("lo_agenda_orange.rtf"))), false},
+    };
+    QTemporaryDir dir;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.rtf.left(80).constData());
+        ASSERT_FALSE(row.rtf.isEmpty());
+        QTextDocument doc;
+        ASSERT_TRUE(RtfReader::read(row.rtf, &doc).ok);
+        QByteArray saved = RtfWriter::write(doc);
+        for (int again = 0; again < 2; ++again) {
+            const qsizetype body = saved.indexOf("\\pard") >= 0 ? std::min(saved.indexOf("\\pard"), saved.indexOf("\\trowd")) : -1;
+            static const QRegularExpression mark(QStringLiteral("\\\\par(?![a-z])"));
+            const qsizetype firstMark = QString::fromLatin1(saved).indexOf(mark, body);
+            EXPECT_EQ(firstMark < saved.indexOf("\\trowd"), row.paragraphFirst) << saved.mid(body, 200).toStdString();
+            QTextDocument read;
+            ASSERT_TRUE(RtfReader::read(saved, &read).ok);
+            EXPECT_EQ(rtftest::plain(read), rtftest::plain(doc));
+            saved = RtfWriter::write(read);
+        }
+        if (soffice().isEmpty())
+            continue;
+        const QString original = dir.filePath(QStringLiteral("original.rtf"));
+        const QString written = dir.filePath(QStringLiteral("saved.rtf"));
+        writeBytes(original, row.rtf);
+        writeBytes(written, saved);
+        const int before = officeParagraphs(original, dir);
+        EXPECT_GT(before, 0);
+        EXPECT_EQ(officeParagraphs(written, dir), before);
+    }
+}
+
+// The paragraph styles of the paragraphs LibreOffice reads from an RTF file, in
+// order, by their names (an automatic style by the style it is based on).
+static QStringList officeParagraphStyles(const QString& rtfPath, QTemporaryDir& dir)
+{
+    QProcess p;
+    p.start(soffice(), {QStringLiteral("-env:UserInstallation=")
+                            + QUrl::fromLocalFile(dir.filePath(QStringLiteral("profile"))).toString(),
+                        QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("fodt"),
+                        QStringLiteral("--outdir"), dir.filePath(QStringLiteral("office")), rtfPath});
+    if (!p.waitForFinished(600000)) {
+        p.kill();
+        p.waitForFinished();
+        return {QStringLiteral("<LibreOffice did not finish>")};
+    }
+    const QString xml = QString::fromUtf8(readBytes(
+        dir.filePath(QStringLiteral("office/") + QFileInfo(rtfPath).completeBaseName() + QStringLiteral(".fodt"))));
+    QMap<QString, QString> based;
+    static const QRegularExpression automatic(
+        QStringLiteral("<style:style style:name=\"([^\"]+)\" style:family=\"paragraph\" style:parent-style-name=\"([^\"]+)\""));
+    for (auto it = automatic.globalMatch(xml); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        based.insert(m.captured(1), m.captured(2));
+    }
+    static const QRegularExpression paragraph(QStringLiteral("<text:[ph] [^>]*?text:style-name=\"([^\"]+)\""));
+    QStringList out;
+    for (auto it = paragraph.globalMatch(xml, xml.indexOf(QLatin1String("<office:text"))); it.hasNext();) {
+        const QString name = it.next().captured(1);
+        out << based.value(name, name);
+    }
+    return out;
+}
+
+// An empty paragraph just before a table (LibreOffice's agenda: a "Text body"
+// line under the title) keeps its style and spacing through a save.
+TEST(RtfKeptParts, AnEmptyParagraphBeforeATableKeepsItsFormat)
+{
+    const QByteArray inline_ = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\stylesheet{\\s0 Normal;}{\\s21\\sa120 Text body;}}"
+                               "\\pard\\s21\\sa120 A\\par\\pard\\s21\\sa120\\par"
+                               "\\trowd\\cellx2000\\pard\\intbl X\\cell\\row\\pard B\\par}";
+    QTextDocument doc;
+    ASSERT_TRUE(RtfReader::read(inline_, &doc).ok);
+    const QByteArray written = joined(RtfWriter::write(doc));
+    const qsizetype table = written.indexOf("\\trowd");
+    const QByteArray before = written.mid(written.lastIndexOf("\\pard", table), table - written.lastIndexOf("\\pard", table));
+    EXPECT_TRUE(before.contains("\\s21") && before.contains("\\sa120")) << written.toStdString();
+
+    if (soffice().isEmpty())
+        return;
+    QTemporaryDir dir;
+    const QByteArray original = readBytes(rtftest::fixture(QStringLiteral("lo_agenda_rows.rtf")));
+    ASSERT_FALSE(original.isEmpty());
+    const QString path = dir.filePath(QStringLiteral("agenda.rtf"));
+    writeBytes(path, original);
+    const QStringList styles = officeParagraphStyles(path, dir);
+    ASSERT_GT(styles.size(), 20);
+    RichTextBox box;
+    QString error;
+    ASSERT_TRUE(box.LoadFile(path, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+    ASSERT_TRUE(box.SaveFile(path, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+    EXPECT_EQ(officeParagraphStyles(path, dir), styles);
+}
+
+// Each paragraph's spacing above and below and its indents as LibreOffice reads
+// them from an RTF file (through its paragraph style where the paragraph does not
+// say), one line each.
+static QStringList officeParagraphSpacing(const QString& rtfPath, QTemporaryDir& dir)
+{
+    QProcess p;
+    p.start(soffice(), {QStringLiteral("-env:UserInstallation=")
+                            + QUrl::fromLocalFile(dir.filePath(QStringLiteral("profile"))).toString(),
+                        QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("fodt"),
+                        QStringLiteral("--outdir"), dir.filePath(QStringLiteral("office")), rtfPath});
+    if (!p.waitForFinished(600000)) {
+        p.kill();
+        p.waitForFinished();
+        return {QStringLiteral("<LibreOffice did not finish>")};
+    }
+    const QString xml = QString::fromUtf8(readBytes(
+        dir.filePath(QStringLiteral("office/") + QFileInfo(rtfPath).completeBaseName() + QStringLiteral(".fodt"))));
+    static const QRegularExpression style(QStringLiteral(
+        "<style:style style:name=\"([^\"]+)\" style:family=\"paragraph\"([^>]*?)(?:/>|>(.*?)</style:style>)"),
+        QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression parent(QStringLiteral("style:parent-style-name=\"([^\"]+)\""));
+    static const QRegularExpression props(QStringLiteral("<style:paragraph-properties([^>]*)"));
+    const QStringList keys = {QStringLiteral("fo:margin-top"), QStringLiteral("fo:margin-bottom"),
+                              QStringLiteral("fo:margin-left"), QStringLiteral("fo:margin-right"),
+                              QStringLiteral("fo:text-indent")};
+    QMap<QString, QPair<QString, QMap<QString, double>>> styles;
+    for (auto it = style.globalMatch(xml); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        QMap<QString, double> values;
+        const QString given = props.match(m.captured(3)).captured(1);
+        for (const QString& key : keys) {
+            const QRegularExpression value(key + QStringLiteral("=\"(-?[\\d.]+)in\""));
+            const QRegularExpressionMatch v = value.match(given);
+            if (v.hasMatch())
+                values.insert(key, v.captured(1).toDouble());
+        }
+        styles.insert(m.captured(1), {parent.match(m.captured(2)).captured(1), values});
+    }
+    static const QRegularExpression paragraph(QStringLiteral("<text:[ph] [^>]*?text:style-name=\"([^\"]+)\""));
+    QStringList out;
+    for (auto it = paragraph.globalMatch(xml, xml.indexOf(QLatin1String("<office:text"))); it.hasNext();) {
+        const QString name = it.next().captured(1);
+        QStringList line;
+        for (const QString& key : keys) {
+            double found = 0;
+            for (QString at = name; !at.isEmpty() && styles.contains(at); at = styles[at].first)
+                if (styles[at].second.contains(key)) {
+                    found = styles[at].second[key];
+                    break;
+                }
+            line << QString::number(found, 'f', 2);
+        }
+        out << line.join(u' ');
+    }
+    return out;
+}
+
+// A styled paragraph with no spacing or indent of its own where its style has
+// some (LibreOffice's résumé and letters: "Text Body" lines without the space
+// below) says so in the file, or other word processors give it its style's.
+TEST(RtfKeptParts, AStyledParagraphStatesItsZeroSpacingAndIndents)
+{
+    QTextDocument doc;
+    ASSERT_TRUE(RtfReader::read(QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\stylesheet{\\s0 Normal;}"
+                                           "{\\s1\\sb120\\sa240\\li720\\ri360\\fi-360 Indented;}}"
+                                           "\\pard\\s1\\sb0\\sa0\\li0\\ri0\\fi0 Flat\\par\\pard\\s0 Body\\par}"),
+                                &doc)
+                    .ok);
+    const QByteArray written = joined(RtfWriter::write(doc));
+    const qsizetype text = written.indexOf("Flat");
+    const QByteArray props = written.mid(written.lastIndexOf("\\pard", text), text - written.lastIndexOf("\\pard", text));
+    for (const char* word : {"\\sb0", "\\sa0", "\\li0", "\\ri0", "\\fi0"})
+        EXPECT_TRUE(QRegularExpression(QRegularExpression::escape(QLatin1String(word)) + QStringLiteral("(?![\\d])"))
+                        .match(QString::fromLatin1(props))
+                        .hasMatch())
+            << word << " in " << props.toStdString();
+
+    if (soffice().isEmpty())
+        return;
+    QTemporaryDir dir;
+    const QByteArray original = readBytes(rtftest::fixture(QStringLiteral("lo_resume_columns.rtf")));
+    ASSERT_FALSE(original.isEmpty());
+    const QString path = dir.filePath(QStringLiteral("resume.rtf"));
+    writeBytes(path, original);
+    const QStringList spacing = officeParagraphSpacing(path, dir);
+    ASSERT_GT(spacing.size(), 20);
+    RichTextBox box;
+    QString error;
+    ASSERT_TRUE(box.LoadFile(path, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+    ASSERT_TRUE(box.SaveFile(path, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+    EXPECT_EQ(officeParagraphSpacing(path, dir), spacing);
 }

@@ -11,7 +11,10 @@ EXPECTATION holds
            naming a class the user added;
   "names": the names the class list shows, in the same order;
   "edits": by class (its number or string, as text), the fields the user changed
-           and the text each holds now.
+           and the text each holds now;
+  "stores": by class, for each field changed, the turn in which the change was
+           stored (the class left, a class removed or added, a save): a later
+           turn's value wins over an earlier one.
 
 Prints one line per difference and nothing when
   - the names shown are the rules' selectors;
@@ -20,8 +23,9 @@ Prints one line per difference and nothing when
     declaration wins over every declaration that also sets it: a shorthand, a
     logical property), or is not declared at all when its field was emptied; every
     property not edited keeps its declarations, and the value the rule applies to
-    it stays, unless it came from an edited shorthand or an edited shorthand of it
-    now sets it;
+    it stays, unless it came from an edited shorthand; a shorthand given a value
+    sets every property of it that was not given one (over the rule's own
+    declarations of them);
   - every other rule keeps its declarations as they were;
   - every statement (@layer base;, @import ...) is kept, among the same rules.
 """
@@ -159,20 +163,53 @@ def winner(decls, prop):
     return (important or found or [None])[-1]
 
 
-def check_edited(name, before, after, edits, out):
+def typed_value(typed):
+    """A field's text as the value it gives and whether it is marked important
+    (a value that ends in "!important", comments aside)."""
+    typed = re.sub(r"/\*.*?(\*/|$)", " ", typed, flags=re.S)
+    important = IMPORTANT.search(typed)
+    return value_text(typed[:important.start()] if important else typed), bool(important)
+
+
+def sources(edited, stores):
+    """By property: the edited properties one of which the rule must apply to it
+    (empty: not declared). The user's changes are stored in turns (leaving the
+    class, removing or adding one, saving); a later turn's value wins over an
+    earlier one. In one turn a field given a value applies it, and a shorthand
+    given one applies it to every property it sets that the turn gave no value of
+    its own (the nearest shorthand given one, where several set it: "border-top"
+    over "border")."""
+    out = {}
+    for turn in sorted({stores.get(p, 0) for p in edited}):
+        props = {p for p in edited if stores.get(p, 0) == turn}
+        typed = {p for p in props if typed_value(edited[p])[0]}
+        for p in props - typed:
+            out[p] = set()
+            for longhand in [l for l, given in out.items() if p in given]:
+                del out[longhand]
+        for p in typed:
+            out[p] = {p}
+        for longhand, setters in COVERING.items():
+            given = typed & setters
+            if longhand not in props and given:
+                out[longhand] = {s for s in given if not any(s in COVERING.get(t, set()) for t in given)}
+    return out
+
+
+def check_edited(name, before, after, edits, stores, out):
     edited = {p.lower(): v for p, v in edits.items()}
-    for prop, typed in edited.items():
-        # A value that ends in "!important" (comments aside) is that value, marked important.
-        typed = re.sub(r"/\*.*?(\*/|$)", " ", typed, flags=re.S)
-        important = IMPORTANT.search(typed)
-        value = value_text(typed[:important.start()] if important else typed)
+    source = sources(edited, {p.lower(): n for p, n in stores.items()})
+    for prop in edited:
+        if source.get(prop, {prop}) not in ({prop}, set()):
+            continue  # a later turn's shorthand gives it its value: checked below
+        value, important = typed_value(edited[prop])
         if not value:
             if any(d[0] == prop for d in after):
                 out.append(f"{name}: {prop} was emptied, yet is still declared: {after}")
             continue
         won = winner(after, prop)
         if won is None or won[0] != prop or won[1] != value or (important and not won[2]):
-            out.append(f"{name}: {prop} typed as {typed!r}, but the rule applies {won} ({after})")
+            out.append(f"{name}: {prop} typed as {edited[prop]!r}, but the rule applies {won} ({after})")
     for prop in {d[0] for d in before} | {d[0] for d in after}:
         if prop in edited:
             continue
@@ -181,6 +218,14 @@ def check_edited(name, before, after, edits, out):
         if was != now:
             out.append(f"{name}: {prop} was not edited, yet went from {was} to {now}")
     for prop in set(COVERING) | {d[0] for d in before}:
+        given = source.get(prop, set())
+        if given and given != {prop}:
+            # Set by a shorthand the user gave a value, over the rule's own
+            # declarations of it and the values typed in earlier turns.
+            won = winner(after, prop)
+            if won is None or won[0] not in given:
+                out.append(f"{name}: {prop} is set by the typed {sorted(given)}, but the rule applies {won} ({after})")
+            continue
         if prop in edited:
             continue
         was, now = winner(before, prop), winner(after, prop)
@@ -216,7 +261,8 @@ def main():
                 if rule["block"] != after.get("block"):
                     out.append(f"{rule['name']}: the block changed")
             elif edits:
-                check_edited(rule["name"], rule["decls"], after.get("decls", []), edits, out)
+                stores = expectation.get("stores", {}).get(str(which), {})
+                check_edited(rule["name"], rule["decls"], after.get("decls", []), edits, stores, out)
             elif rule["decls"] != after.get("decls"):
                 out.append(f"{rule['name']}: not edited, yet went from {rule['decls']} to {after.get('decls')}")
     # Statements: each among the same rules of the sheet read.

@@ -50,17 +50,52 @@ const char* const ways[] = {"typed", "select-all and typed", "pasted from the me
 enum Way { Type, SelectAllType, Paste, Drop, Delete, Undo, WayCount };
 enum Kind { Click, Edit, Remove, Add, Save };
 
+// Shorthand fields, and whether one sets another field.
+const char* const shorthands[] = {"background", "margin", "padding", "border", "border-color", "border-width",
+                                  "border-style", "border-top", "border-right", "border-bottom", "border-left"};
+bool sets(const QString& shorthand, const QString& field)
+{
+    if (shorthand == QLatin1String("border"))
+        return field.startsWith(QLatin1String("border-"));
+    if (shorthand.count(u'-') == 1 && shorthand.startsWith(QLatin1String("border-"))
+        && !shorthand.endsWith(QLatin1String("top")) && !shorthand.endsWith(QLatin1String("right"))
+        && !shorthand.endsWith(QLatin1String("bottom")) && !shorthand.endsWith(QLatin1String("left")))
+        return field.count(u'-') == 2 && field.startsWith(QLatin1String("border-"))
+               && field.endsWith(shorthand.mid(6)); // border-color: border-top-color, ...
+    return field.startsWith(shorthand + u'-');
+}
+
 struct Step {
     Kind kind = Click;
     int target = 0; // a class: its line, modulo the list's length
-    int field = 0;  // below 100: a busy field; else a field of the table
+    // Below 100: a busy field; below 200 a field of the table; else an empty
+    // shorthand of a field the shown rule has (the busy field when there is none).
+    int field = 0;
     int way = 0;
     int value = 0;
 
     [[nodiscard]] QString property() const
     {
-        return field < 100 ? QLatin1String(busyFields[field % std::size(busyFields)])
-                           : StyleSheetModel::propertyNames()[field % StyleSheetModel::PropertyCount];
+        return field < 100 || field >= 200 ? QLatin1String(busyFields[field % std::size(busyFields)])
+                                           : StyleSheetModel::propertyNames()[field % StyleSheetModel::PropertyCount];
+    }
+    // The field the step changes when the fields show `shown`.
+    [[nodiscard]] QString property(const QMap<QString, QString>& shown) const
+    {
+        if (field < 200)
+            return property();
+        QStringList found;
+        for (const char* name : shorthands) {
+            const QString shorthand = QLatin1String(name);
+            if (!shown.value(shorthand).isEmpty())
+                continue;
+            for (auto it = shown.cbegin(); it != shown.cend(); ++it)
+                if (!it.value().isEmpty() && sets(shorthand, it.key())) {
+                    found.append(shorthand);
+                    break;
+                }
+        }
+        return found.isEmpty() ? property() : found[field % found.size()];
     }
 };
 
@@ -69,6 +104,8 @@ void showValue(const Step& s, std::ostream& os)
     switch (s.kind) {
     case Click: os << "click class line " << s.target; break;
     case Edit:
+        if (s.field >= 200)
+            os << "an empty shorthand (" << s.field % 200 << ") of the rule's fields, else ";
         os << s.property().toStdString() << " " << ways[s.way];
         if (s.way != Delete && s.way != Undo)
             os << " \"" << values[s.value] << "\"";
@@ -82,7 +119,7 @@ void showValue(const Step& s, std::ostream& os)
 rc::Gen<Step> stepGen()
 {
     return rc::gen::map(
-        rc::gen::tuple(rc::gen::inRange(0, 100), rc::gen::inRange(0, 400), rc::gen::inRange(0, 200),
+        rc::gen::tuple(rc::gen::inRange(0, 100), rc::gen::inRange(0, 400), rc::gen::inRange(0, 260),
                        rc::gen::inRange(0, int(WayCount)), rc::gen::inRange(0, int(std::size(values)))),
         [](const std::tuple<int, int, int, int, int>& t) {
             Step s;
@@ -143,6 +180,7 @@ public:
     void save()
     {
         trigger("mnuSave");
+        ++turn_;
         check();
     }
 
@@ -151,7 +189,7 @@ public:
     {
         QJsonObject expectation;
         QJsonArray order, names;
-        QJsonObject edits;
+        QJsonObject edits, stores;
         for (qsizetype i = 0; i < order_.size(); ++i) {
             bool number = false;
             const int n = order_[i].toInt(&number);
@@ -162,10 +200,16 @@ public:
                 fields.insert(it.key(), it.value());
             if (!fields.isEmpty())
                 edits.insert(order_[i], fields);
+            QJsonObject turns;
+            for (auto it = turns_[order_[i]].cbegin(); it != turns_[order_[i]].cend(); ++it)
+                turns.insert(it.key(), it.value());
+            if (!turns.isEmpty())
+                stores.insert(order_[i], turns);
         }
         expectation.insert(QStringLiteral("order"), order);
         expectation.insert(QStringLiteral("names"), names);
         expectation.insert(QStringLiteral("edits"), edits);
+        expectation.insert(QStringLiteral("stores"), stores);
         const QString json = dir_.filePath(QStringLiteral("expectation.json"));
         QFile f(json);
         RC_ASSERT(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -201,6 +245,7 @@ private:
         current_ = id;
         shownAtVisit_ = shown();
         editsAtVisit_ = edits_.value(id);
+        turnsAtVisit_ = turns_.value(id);
         // A field the user changed shows what was typed into it, marked important
         // where the rule's important shorthand would otherwise win over it.
         for (auto it = editsAtVisit_.cbegin(); it != editsAtVisit_.cend(); ++it)
@@ -216,6 +261,7 @@ private:
         QListWidgetItem* item = list()->item(row);
         list()->scrollToItem(item);
         QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, list()->visualItemRect(item).center());
+        ++turn_; // the shown rule's changes are stored, on its own line too
         if (order_[row] != current_)
             visit(order_[row]);
     }
@@ -260,15 +306,19 @@ private:
 
     void edit(const Step& s)
     {
-        const QString property = s.property();
+        const QString property = s.property(shown());
         QWidget* field = window_->field(property);
         RC_ASSERT(field != nullptr);
         auto* tabs = window_->findChild<QTabWidget*>(QStringLiteral("tabMain"));
         for (int i = 0; i < tabs->count(); ++i)
             if (tabs->widget(i)->isAncestorOf(field))
                 tabs->setCurrentIndex(i);
-        if (!field->isEnabled() || current_.isEmpty())
-            return; // no rule is shown (a block of rules, or the shown class was removed)
+        // With no rule shown (a block of rules, or the shown class was removed) the
+        // fields take no typing, which would go nowhere.
+        if (current_.isEmpty() && field->isEnabled())
+            RC_FAIL("the shown class was removed, yet its fields take typing");
+        if (!field->isEnabled())
+            return;
         QWidget* w = field;
         if (auto* combo = qobject_cast<QComboBox*>(field))
             w = combo->lineEdit();
@@ -296,12 +346,18 @@ private:
         }
         const QString now = window_->widgetText(property);
         QMap<QString, QString>& edits = edits_[current_];
-        if (now != shownAtVisit_.value(property))
+        QMap<QString, int>& turns = turns_[current_];
+        if (now != shownAtVisit_.value(property)) {
+            if (edits.value(property) != now || !edits.contains(property))
+                turns.insert(property, turn_);
             edits.insert(property, now);
-        else if (editsAtVisit_.contains(property))
+        } else if (editsAtVisit_.contains(property)) {
             edits.insert(property, editsAtVisit_.value(property));
-        else
+            turns.insert(property, turnsAtVisit_.value(property));
+        } else {
             edits.remove(property);
+            turns.remove(property);
+        }
     }
 
     void remove(int row)
@@ -314,9 +370,11 @@ private:
         testenv::MessageRecorder yes(MsgAnswer::Yes);
         QTest::keyClick(list(), Qt::Key_Delete);
         RC_ASSERT(yes.shown.size() == 1);
+        ++turn_;
         const QString id = order_.takeAt(row);
         names_.removeAt(row);
         edits_.remove(id);
+        turns_.remove(id);
         if (id == current_)
             current_.clear();
     }
@@ -324,6 +382,7 @@ private:
     void add()
     {
         trigger("mnuAdd");
+        ++turn_;
         const QString id = QStringLiteral("added %1").arg(++added_);
         order_.append(id);
         names_.append(list()->item(list()->count() - 1)->text());
@@ -341,6 +400,10 @@ private:
     QString current_;                              // the class the fields show, empty for none
     QMap<QString, QString> shownAtVisit_;
     QMap<QString, QString> editsAtVisit_;
+    // By class, the turn each change was stored in: a later turn's value wins.
+    QMap<QString, QMap<QString, int>> turns_;
+    QMap<QString, int> turnsAtVisit_;
+    int turn_ = 0;
     int added_ = 0;
 };
 

@@ -242,7 +242,9 @@ TEST_F(Editor, TheFieldsAreStoredOnlyIntoTheRuleTheyShow)
     EXPECT_EQ(window->model().entry("a")->body, QStringLiteral("font-size: 12px; color: red; "));
     EXPECT_EQ(window->model().entry("b2")->body, QStringLiteral("color: blue; margin: 0"));
 
-    // After a Remove the fields still show the removed rule, and no other class takes them.
+    // After the shown class is removed the fields show no rule and take no typing
+    // (no other class takes them, and nothing typed is lost unseen) until a class
+    // is chosen.
     window->model().ruleChanged = window->model().fileChanged = false;
     trigger("mnuOpen");
     {
@@ -250,9 +252,18 @@ TEST_F(Editor, TheFieldsAreStoredOnlyIntoTheRuleTheyShow)
         trigger("mnuRemove");
     }
     EXPECT_EQ(keys(), QStringList{"b"});
+    for (const QString& property : StyleSheetModel::propertyNames()) {
+        EXPECT_EQ(window->widgetText(property), QString()) << property.toStdString();
+        EXPECT_FALSE(window->field(property)->isEnabled()) << property.toStdString();
+    }
     typeSize();
+    EXPECT_EQ(size->text(), QString());
+    EXPECT_FALSE(window->model().ruleChanged);
     trigger("mnuAdd");
     EXPECT_EQ(window->model().entry("b")->body, QStringLiteral("color: blue; margin: 0"));
+    emit list()->itemClicked(list()->item(0));
+    EXPECT_TRUE(size->isEnabled());
+    EXPECT_EQ(window->widgetText(QStringLiteral("color")), QStringLiteral("blue"));
 }
 
 TEST_F(Editor, ClosingAChangedNewSheetWithEachAnswer)
