@@ -7,18 +7,46 @@
 
 namespace platform {
 
-bool mayOverwrite(QWidget* parent, const QString& title, const FileIdentity& identity, const QString& target,
-                  bool chosenInDialog)
+bool confirmOverwrite(const FileIdentity& identity, const QString& target, bool chosenInDialog,
+                      const std::function<bool(FileIdentity::Change)>& ask, FileIdentity* agreed)
 {
     using Change = FileIdentity::Change;
-    const Change change = identity.changeBeforeWriting(target);
-    if (change == Change::None || (chosenInDialog && change == Change::Deleted))
-        return true;
-    const QString question = change == Change::Deleted ? QStringLiteral("Do you want to save it there again?")
-                                                       : QStringLiteral("Do you want to overwrite it?");
-    return showMessage(parent, title, FileIdentity::describe(target, change) + QChar(10) + question,
-                       MsgButtons::YesNo, MsgIcon::Warning)
-           == MsgAnswer::Yes;
+    FileIdentity known = identity;
+    for (;;) {
+        const Change change = known.changeBeforeWriting(target);
+        if (change == Change::None || (chosenInDialog && change == Change::Deleted)) {
+            if (agreed)
+                *agreed = change == Change::None && known.names(target) ? known : FileIdentity::of(target);
+            return true;
+        }
+        // The file as the question tells of it: a change made while it is open is
+        // asked about in turn.
+        const FileIdentity told = FileIdentity::of(target);
+        if (!ask(change))
+            return false;
+        if (!told.isKnown()) { // deleted: written there again
+            if (agreed)
+                *agreed = told;
+            return true;
+        }
+        known = told;
+    }
+}
+
+bool mayOverwrite(QWidget* parent, const QString& title, const FileIdentity& identity, const QString& target,
+                  bool chosenInDialog, FileIdentity* agreed)
+{
+    return confirmOverwrite(
+        identity, target, chosenInDialog,
+        [&](FileIdentity::Change change) {
+            const QString question = change == FileIdentity::Change::Deleted
+                                         ? QStringLiteral("Do you want to save it there again?")
+                                         : QStringLiteral("Do you want to overwrite it?");
+            return showMessage(parent, title, FileIdentity::describe(target, change) + QChar(10) + question,
+                               MsgButtons::YesNo, MsgIcon::Warning)
+                   == MsgAnswer::Yes;
+        },
+        agreed);
 }
 
 bool needsNameOfItsOwn(const TextOrigin& origin, const QString& target)
