@@ -5,7 +5,48 @@
 #include <QChar>
 #include <QFileInfo>
 
+#include <optional>
+
 namespace platform {
+
+namespace {
+
+std::optional<QString>& decidedTarget()
+{
+    static std::optional<QString> target;
+    return target;
+}
+
+QStringList& writesAround()
+{
+    static QStringList writes;
+    return writes;
+}
+
+} // namespace
+
+void noteTextWrite(const QString& target)
+{
+    const QString absolute = QFileInfo(target).absoluteFilePath();
+    if (decidedTarget() != absolute)
+        writesAround().append(absolute);
+    decidedTarget().reset();
+}
+
+void voidTextWriteDecision()
+{
+    decidedTarget().reset();
+}
+
+QStringList textWritesAroundTheDecision()
+{
+    return writesAround();
+}
+
+void forgetTextWritesAroundTheDecision()
+{
+    writesAround().clear();
+}
 
 bool confirmOverwrite(const FileIdentity& identity, const QString& target, bool chosenInDialog,
                       const std::function<bool(FileIdentity::Change)>& ask, FileIdentity* agreed)
@@ -15,6 +56,7 @@ bool confirmOverwrite(const FileIdentity& identity, const QString& target, bool 
     for (;;) {
         const Change change = known.changeBeforeWriting(target);
         if (change == Change::None || (chosenInDialog && change == Change::Deleted)) {
+            decidedTarget() = QFileInfo(target).absoluteFilePath();
             if (agreed)
                 *agreed = change == Change::None && known.names(target) ? known : FileIdentity::of(target);
             return true;
@@ -25,6 +67,7 @@ bool confirmOverwrite(const FileIdentity& identity, const QString& target, bool 
         if (!ask(change))
             return false;
         if (!told.isKnown()) { // deleted: written there again
+            decidedTarget() = QFileInfo(target).absoluteFilePath();
             if (agreed)
                 *agreed = told;
             return true;

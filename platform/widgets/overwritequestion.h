@@ -3,6 +3,7 @@
 #include "platform/core/fileidentity.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -52,5 +53,15 @@ enum class TextWrite {
 
 [[nodiscard]] TextWrite mayWriteText(QWidget* parent, const QString& title, const TextOrigin& origin,
                                      const QString& target, bool chosenInDialog);
+
+// What lets a test see a write of a window's text that went around the decision: the
+// decision (confirmOverwrite, and so mayOverwrite and mayWriteText) notes the file it
+// let the text go to; any question asked after it voids that (another program may
+// change the file while it is open); each writer of an editor's text notes its write.
+// A write to a file no standing decision names is kept in the list.
+void noteTextWrite(const QString& target);
+void voidTextWriteDecision();
+[[nodiscard]] QStringList textWritesAroundTheDecision();
+void forgetTextWritesAroundTheDecision();
 
 } // namespace platform

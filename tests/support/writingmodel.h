@@ -11,16 +11,20 @@
 // Typed words belong to the file the window showed when they were typed; other
 // programs' words to the file they were written into. After every step:
 //   - a file holds its own marker and no other file's (a copy the user named in a
-//     Save As dialog may hold anything);
+//     Save As dialog, or a name another program freed by renaming its file, may hold
+//     anything);
 //   - a typed word is in no file but the one it was typed for (or such a copy);
 //   - another program's word is still in its file, unless the user was asked about
 //     that change and said to write over it;
 //   - a typed word is still in the window or in a file, unless the user was asked
-//     whether to keep the changes and said No.
+//     whether to keep the changes and said No;
+//   - every write of the window's text came right after the decision about it, with
+//     no question between (platform::noteTextWrite).
 #include "platform/core/fileidentity.h"
 #include "platform/core/textfile.h"
 #include "platform/widgets/charsetquestion.h"
 #include "platform/widgets/messagebox.h"
+#include "platform/widgets/overwritequestion.h"
 
 #include <rapidcheck.h>
 
@@ -78,6 +82,7 @@ public:
     WritingModel(QString keepChangesPrompt, QString lineEnd)
         : keepPrompt_(std::move(keepChangesPrompt)), lineEnd_(std::move(lineEnd))
     {
+        platform::forgetTextWritesAroundTheDecision();
         platform::setMessageHook([this](const platform::MessageRequest& r) { return answer(r); });
         platform::CharsetQuestion::setHook([this](const QString&) -> std::optional<QByteArray> {
             asked_.append(QStringLiteral("charset"));
@@ -142,9 +147,11 @@ public:
         case OtherChange::Rename: {
             const QString moved = file + QStringLiteral(".moved%1").arg(count_);
             RC_ASSERT(std::rename(QFile::encodeName(file).constData(), QFile::encodeName(moved).constData()) == 0);
-            // The words stay in the file, which has another name now.
+            // The words stay in the file, which has another name now; the name is free,
+            // and a text saved there goes over no one's file.
             others_[moved] = std::exchange(others_[file], {});
             copies_.insert(moved);
+            copies_.insert(file);
             break;
         }
         }
@@ -154,6 +161,11 @@ public:
     // what it must not, or lacks what it must.
     void check(const QString& windowText)
     {
+        // Every write of the window's text came right after the one decision about it.
+        if (const QStringList around = platform::textWritesAroundTheDecision(); !around.isEmpty())
+            RC_FAIL(("the window's text went to " + around.join(QStringLiteral(", "))
+                     + " without the decision before the write (or with a question asked after it)")
+                        .toStdString());
         std::set<QString> files;
         for (const auto& [file, marker] : markers_)
             files.insert(file);
@@ -198,6 +210,15 @@ public:
                 RC_FAIL(("the window dropped " + it->first + " unasked").toStdString());
             ++it;
         }
+    }
+
+    // The user put another text in the window on purpose (an older one back): the words
+    // it lacks, kept so far (check first), are the user's to let go.
+    void letGoAllBut(const QString& windowText)
+    {
+        for (const auto& [word, from] : typed_)
+            if (!windowText.contains(word))
+                dropped_.insert(word);
     }
 
     // Every question asked so far, as it was asked.
