@@ -20,6 +20,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QDirIterator>
 #include <QImage>
 #include <QScrollBar>
 #include <QTest>
@@ -30,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <csignal>
 #include <cstring>
 
@@ -1084,6 +1086,91 @@ QList<qint64> passChildrenOf(qint64 parent)
 
 // A program killed while its pass runs (the desktop's "end it", a crash): the pass
 // program ends with it, not left burning a core over a page nobody waits for.
+// A 22 MB page of real documentation (Debian's HTML docs of two packages, joined over
+// and over): Cancel during the first pass, and the dialog answers within a second: the
+// pass's process is gone and the window turns its event loop again.
+TEST(TidyDialog, CancelOnABigRealPageAnswersWithinASecond)
+{
+    constexpr qsizetype kSize = 22 * 1024 * 1024;
+    QStringList pages;
+    for (const char* folder : {"/usr/share/doc/python-cryptography-doc", "/usr/share/doc/lmdb-doc"}) {
+        QDirIterator it(QLatin1String(folder), {QStringLiteral("*.html")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            pages << it.next();
+    }
+    ASSERT_FALSE(pages.isEmpty()) << "python-cryptography-doc and lmdb-doc (scripts/packages.txt)";
+    pages.sort();
+    QString big;
+    big.reserve(kSize + 1024 * 1024);
+    while (big.size() < kSize)
+        for (const QString& page : pages) {
+            QFile file(page);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << page.toStdString();
+            big += QString::fromUtf8(file.readAll());
+            if (big.size() >= kSize)
+                break;
+        }
+    DebugFolder debug;
+    platform::Launcher launcher(QStringLiteral(VELMORA_BIN_DIR));
+    FakeHost host;
+    host.text = big;
+    bool cancelled = false;
+    QElapsedTimer sinceCancel;
+    qint64 answeredAfter = -1;
+    QTimer timer;
+    timer.setInterval(20);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (cancelled) {
+            // The first tick after Cancel: the window answers again.
+            if (answeredAfter < 0)
+                answeredAfter = sinceCancel.elapsed();
+            return;
+        }
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* form = qobject_cast<TidyInputForm*>(window);
+            if (!form || !form->passRunning() || !form->isVisible() || passChildren().isEmpty())
+                continue;
+            cancelled = true;
+            sinceCancel.start();
+            QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("CancelPass")), Qt::LeftButton);
+        }
+    });
+    timer.start();
+    TidyInputForm form(host, launcher, debug.path());
+    const qint64 passEnded = cancelled ? sinceCancel.elapsed() : -1;
+    QTest::qWaitFor([&] { return answeredAfter >= 0; }, 60000);
+    timer.stop();
+    // The dialog stays on the screen, its input box holding the page, and is drawn again.
+    ASSERT_TRUE(form.isVisible());
+    form.repaint();
+    QCoreApplication::processEvents();
+    const qint64 drawnAfter = cancelled ? sinceCancel.elapsed() : -1;
+    std::printf("22 MB page: dialog drawn again %lld ms after Cancel\n", static_cast<long long>(drawnAfter));
+    EXPECT_LT(drawnAfter, 1000);
+    ASSERT_TRUE(cancelled) << "the pass ended before Cancel could be clicked";
+    std::printf("22 MB page: pass ended %lld ms after Cancel; the window answered after %lld ms\n",
+                static_cast<long long>(passEnded), static_cast<long long>(answeredAfter));
+    EXPECT_TRUE(passChildren().isEmpty()) << "Cancel ended the pass's process";
+    ASSERT_GE(answeredAfter, 0);
+    EXPECT_LT(answeredAfter, 1000);
+    EXPECT_TRUE(form.output().isEmpty());
+}
+
+// Where the pass's program is not installed the pass runs in the program itself, and the
+// dialog says so (Cancel may then wait on the library), and still gives the pass's output.
+TEST(TidyDialog, APassInTheProgramItselfSaysSo)
+{
+    DebugFolder debug;
+    QTemporaryDir empty;
+    platform::Launcher launcher(empty.path());
+    FakeHost host;
+    host.text = QStringLiteral("<p>here");
+    TidyInputForm form(host, launcher, debug.path());
+    EXPECT_TRUE(form.statusText().contains(QStringLiteral("The check runs in this program")))
+        << form.statusText().toStdString();
+    EXPECT_TRUE(form.output().contains(QStringLiteral("<p>here</p>"))) << form.output().toStdString();
+}
+
 TEST(TidyPassChild, APassProgramEndsWithTheProgramThatStartedIt)
 {
     DebugFolder debug;
