@@ -5,6 +5,7 @@
 
 #include "platform/core/folders.h"
 #include "platform/core/settingsstore.h"
+#include "platform/widgets/overwritequestion.h"
 #include "platform/widgets/richtextbox.h"
 #include "tests/shell/document/fakes.h"
 #include "tests/support/recording.h"
@@ -533,11 +534,15 @@ TEST_F(DocumentLinks, WordAsksBeforeARichTextFileLosesPartsTheSaveWouldLeaveOut)
     }
     EXPECT_EQ(readBytes(path), original) << "cmp";
     EXPECT_TRUE(fakes::fakeOfficeCalls(tools.path(), 0).isEmpty());
+    platform::forgetTextWritesAroundTheDecision();
     {
         testenv::MessageRecorder yes(platform::MsgAnswer::Yes);
         item(*w, "mnuFileSend1")->trigger();
         EXPECT_EQ(yes.shown.size(), 1);
     }
+    // The write came right after the overwrite decision, with no question between.
+    EXPECT_TRUE(platform::textWritesAroundTheDecision().isEmpty())
+        << platform::textWritesAroundTheDecision().join(' ').toStdString();
     EXPECT_EQ(fakes::fakeOfficeCalls(tools.path(), 1), QList<QStringList>{QStringList{path}});
     EXPECT_NE(readBytes(path), original);
     EXPECT_TRUE(host.errors.isEmpty()) << host.errors.join('\n').toStdString();
