@@ -1084,11 +1084,28 @@ QList<qint64> passChildrenOf(qint64 parent)
     return found;
 }
 
-// A program killed while its pass runs (the desktop's "end it", a crash): the pass
-// program ends with it, not left burning a core over a page nobody waits for.
+// What the window's thread spent, from /proc: on a core, and waiting for one while it
+// was ready to run (zero where the kernel keeps no such figure).
+struct ThreadTimes {
+    qint64 runningMs = 0;
+    qint64 waitingForACoreMs = 0;
+};
+
+ThreadTimes threadTimes()
+{
+    QFile stat(QStringLiteral("/proc/thread-self/schedstat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return {};
+    const QList<QByteArray> fields = stat.readAll().simplified().split(' ');
+    return {fields.value(0).toLongLong() / 1000000, fields.value(1).toLongLong() / 1000000};
+}
+
 // A 22 MB page of real documentation (Debian's HTML docs of two packages, joined over
-// and over): Cancel during the first pass, and the dialog answers within a second: the
-// pass's process is gone and the window turns its event loop again.
+// and over): Cancel once the first pass is deep in its work, and within a second the
+// pass's process is gone and the dialog is back, its input box holding the page, drawn.
+// The second is the user's wait from the click, less the time the window's thread was
+// ready to run but the machine gave every core to other work (a suite run beside eight
+// busy programs): time spent working or waiting on the pass counts.
 TEST(TidyDialog, CancelOnABigRealPageAnswersWithinASecond)
 {
     constexpr qsizetype kSize = 22 * 1024 * 1024;
@@ -1116,43 +1133,44 @@ TEST(TidyDialog, CancelOnABigRealPageAnswersWithinASecond)
     host.text = big;
     bool cancelled = false;
     QElapsedTimer sinceCancel;
-    qint64 answeredAfter = -1;
+    ThreadTimes atCancel;
     QTimer timer;
     timer.setInterval(20);
     QObject::connect(&timer, &QTimer::timeout, [&] {
-        if (cancelled) {
-            // The first tick after Cancel: the window answers again.
-            if (answeredAfter < 0)
-                answeredAfter = sinceCancel.elapsed();
+        if (cancelled)
             return;
-        }
         for (QWidget* window : QApplication::topLevelWidgets()) {
             auto* form = qobject_cast<TidyInputForm*>(window);
-            if (!form || !form->passRunning() || !form->isVisible() || passChildren().isEmpty())
+            if (!form || !form->passRunning() || !form->isVisible())
+                continue;
+            // Deep in the walk over the page: half a second of the pass's own work.
+            const QList<qint64> pass = passChildren();
+            if (pass.size() != 1 || cpuTicks(pass.first()) < 50)
                 continue;
             cancelled = true;
+            atCancel = threadTimes();
             sinceCancel.start();
             QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("CancelPass")), Qt::LeftButton);
         }
     });
     timer.start();
     TidyInputForm form(host, launcher, debug.path());
-    const qint64 passEnded = cancelled ? sinceCancel.elapsed() : -1;
-    QTest::qWaitFor([&] { return answeredAfter >= 0; }, 60000);
     timer.stop();
+    ASSERT_TRUE(cancelled) << "the pass ended before Cancel could be clicked";
     // The dialog stays on the screen, its input box holding the page, and is drawn again.
     ASSERT_TRUE(form.isVisible());
     form.repaint();
     QCoreApplication::processEvents();
-    const qint64 drawnAfter = cancelled ? sinceCancel.elapsed() : -1;
-    std::printf("22 MB page: dialog drawn again %lld ms after Cancel\n", static_cast<long long>(drawnAfter));
-    EXPECT_LT(drawnAfter, 1000);
-    ASSERT_TRUE(cancelled) << "the pass ended before Cancel could be clicked";
-    std::printf("22 MB page: pass ended %lld ms after Cancel; the window answered after %lld ms\n",
-                static_cast<long long>(passEnded), static_cast<long long>(answeredAfter));
+    const qint64 waited = sinceCancel.elapsed();
+    const ThreadTimes atAnswer = threadTimes();
+    const qint64 starved = atAnswer.waitingForACoreMs - atCancel.waitingForACoreMs;
+    std::printf("22 MB page: the dialog was back %lld ms after Cancel; its thread ran %lld ms of them and waited "
+                "%lld ms for a core\n",
+                static_cast<long long>(waited), static_cast<long long>(atAnswer.runningMs - atCancel.runningMs),
+                static_cast<long long>(starved));
+    EXPECT_LT(waited - starved, 1000) << "waited " << waited << " ms, " << starved << " ms of them for a core";
     EXPECT_TRUE(passChildren().isEmpty()) << "Cancel ended the pass's process";
-    ASSERT_GE(answeredAfter, 0);
-    EXPECT_LT(answeredAfter, 1000);
+    EXPECT_EQ(form.findChild<platform::PlainTextBox*>(QStringLiteral("MarkupInput"))->toPlainText().size(), big.size());
     EXPECT_TRUE(form.output().isEmpty());
 }
 
@@ -1171,6 +1189,8 @@ TEST(TidyDialog, APassInTheProgramItselfSaysSo)
     EXPECT_TRUE(form.output().contains(QStringLiteral("<p>here</p>"))) << form.output().toStdString();
 }
 
+// A program killed while its pass runs (the desktop's "end it", a crash): the pass
+// program ends with it, not left burning a core over a page nobody waits for.
 TEST(TidyPassChild, APassProgramEndsWithTheProgramThatStartedIt)
 {
     DebugFolder debug;
