@@ -861,7 +861,7 @@ void frmCodeEditor::mnuRestoreOld_Click()
     // The backup is of this text's own file; it replaces the text only as any other
     // filling does: code typed since goes when the user says so.
     const QString backup = backupPath();
-    if (!QFileInfo::exists(backup) || !mayDropText(false))
+    if (!QFileInfo::exists(backup) || !mayReplaceText())
         return;
     // A missing or unreadable backup leaves the text as it is.
     CE1->LoadFromFile(backup);

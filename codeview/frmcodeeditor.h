@@ -159,6 +159,10 @@ public slots:
     // it and neither saved nor handed to the page goes only when the user says so. False
     // keeps it, shown. A window that hands nothing back asks in its own close.
     [[nodiscard]] bool mayDropText(bool closing);
+    // Before a command fills the window anew with another text (Restore Old): whether
+    // the text in it may go. A program whose window has a file of its own asks as its
+    // other fillings do.
+    [[nodiscard]] virtual bool mayReplaceText() { return mayDropText(false); }
     // Closes the window without asking about its text: the user has already answered
     // (the main window closing).
     void closeDroppingText();

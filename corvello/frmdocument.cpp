@@ -120,14 +120,15 @@ void frmDocument::Form_Load(const QStringList& arguments, const QString& working
         text->SetText(QString());
         text->SetNoFile();
         // Taken before the read: a change made while it reads shows at the next save.
-        fileIdentity_ = platform::FileIdentity::of(path);
+        const platform::FileIdentity identity = platform::FileIdentity::of(path);
         bool richText = false;
         if (!path.isEmpty() && !readStartFile(path, *rtfText, *text, problem, richText)) {
-            fileIdentity_ = {};
             path.clear(); // nothing read: Save must not write an empty text over the file
             text->SetText(QString());
             text->SetNoFile();
         }
+        // The text is that file's (its plain text, for a rich-text file).
+        editor_->takeTextOf(path.isEmpty() ? platform::TextOrigin() : platform::TextOrigin(path, identity));
         if (richText)
             editor_->showsPlainTextOf(path);
         editor_->setPathPanel(path);
@@ -155,10 +156,12 @@ bool frmDocument::writeText(const QString& path, const QString& text, bool chose
             *error = QStringLiteral("%1 was not saved.").arg(QDir::toNativeSeparators(path));
         return false;
     }
-    // The file, changed or deleted by another program since it was read or saved here:
-    // asked after the charset's questions, immediately before the write, so that a
-    // change made while they were open is not written over unasked.
-    if (!platform::mayOverwrite(editor_, kProgramTitle, fileIdentity_, path, chosenInDialog)) {
+    // The one decision before a text is written over a file, after the charset's
+    // questions, immediately before the write: a text of another file or of none is
+    // not written over the file the window names, and a change another program made
+    // (while those questions were open too) is not written over unasked.
+    if (platform::mayWriteText(editor_, kProgramTitle, editor_->textOrigin(), path, chosenInDialog)
+        != platform::TextWrite::Write) {
         if (error)
             error->clear();
         return false;
@@ -166,10 +169,7 @@ bool frmDocument::writeText(const QString& path, const QString& text, bool chose
     // A text of no file is written as the program writes new files: CR LF line ends.
     if (!editor->HasFile())
         written = platform::TextFile::convertLineEnds(written, platform::LineEnds::CrLf);
-    const bool ok = editor->WriteTextFile(path, written, error);
-    if (ok)
-        fileIdentity_ = platform::FileIdentity::of(path);
-    return ok;
+    return editor->WriteTextFile(path, written, error);
 }
 
 } // namespace corvello

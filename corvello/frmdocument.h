@@ -59,13 +59,10 @@ public:
     // encoding, byte-order mark and each line's own end, new lines ending as most of
     // the file's lines do (asking before switching to UTF-8 when the encoding cannot
     // hold the text).
-    // False with `error` empty when the user chose not to overwrite another program's change.
+    // Written over an existing file only when the editor's text came from it (see
+    // platform::mayWriteText). False with `error` empty when the user chose not to
+    // overwrite another program's change, or the text is not that file's.
     bool writeText(const QString& path, const QString& text, bool chosenInDialog, QString* error);
-
-    // The document's file as it was read or last written here, so that a save can
-    // tell whether another program changed it since.
-    [[nodiscard]] const platform::FileIdentity& fileIdentity() const { return fileIdentity_; }
-    void setFileIdentity(const platform::FileIdentity& identity) { fileIdentity_ = identity; }
 
 signals:
     // The editor window has closed: the program ends.
@@ -75,7 +72,6 @@ private:
     platform::SettingsStore& settings_;
     std::unique_ptr<CorvelloHost> host_;
     QPointer<SourceWindow> editor_;
-    platform::FileIdentity fileIdentity_;
 };
 
 } // namespace corvello

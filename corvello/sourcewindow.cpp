@@ -403,7 +403,6 @@ void SourceWindow::mnuFileOpen_Click()
             reportError(kProgramTitle, error);
         } else {
             plainTextOf_.clear();
-            document_.setFileIdentity(identity);
             setTextOrigin(platform::TextOrigin(chosen, identity));
             beginNewText();
             mnuViewFix->setChecked(false);
@@ -428,8 +427,12 @@ bool SourceWindow::mnuFileSave_Click()
     // user names the file it goes to (the rich file itself, if that is what is meant).
     if (!plainTextOf_.isEmpty() && path == plainTextOf_ && QFileInfo::exists(path))
         return nnuFileSaveAs_Click();
-    // The document's file, changed or deleted by another program since it was read or
-    // saved here: written only when the user says so (asked by the write itself).
+    // A text that did not come from the file the window names (a new text, one a backup
+    // or another file filled the window with) asks for a name of its own. The file's
+    // change by another program since it was read or saved here is asked about by the
+    // write itself.
+    if (platform::needsNameOfItsOwn(textOrigin(), path))
+        return nnuFileSaveAs_Click();
     QString error;
     if (!document_.writeText(path, CE1->Text(), false, &error)) {
         if (!error.isEmpty())

@@ -91,6 +91,8 @@ public:
     // The start-up's text is the plain text read out of the rich-text file `path`: it is
     // not that file's text, and Save asks for a name before writing it there.
     void showsPlainTextOf(const QString& path) { plainTextOf_ = path; }
+    // The start-up's text came from `origin`.
+    void takeTextOf(const platform::TextOrigin& origin) { setTextOrigin(origin); }
 
     // File commands. Save and Save As answer whether the text was written.
     void mnuFileNew_Click() override;
@@ -98,6 +100,8 @@ public:
     bool mnuFileSave_Click() override;
     bool nnuFileSaveAs_Click() override;
     bool saveTextAsFile(const QString& text) override;
+    // As New and Open: changes not saved go only when the user says so.
+    bool mayReplaceText() override { return askToKeepChanges(); }
 
     void mnuTools_Click(int index);
     void mnuHrafFavorites_Click() override;

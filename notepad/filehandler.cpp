@@ -1,4 +1,5 @@
 #include "notepad/filehandler.h"
+#include "platform/widgets/overwritequestion.h"
 
 #include "platform/core/pathtext.h"
 #include "platform/core/textfile.h"
@@ -221,6 +222,7 @@ std::optional<QString> ParagraphsTextAside(const platform::RichTextBox& box, int
 
 bool WriteTextFileAside(const QString& text, const QString& path, platform::TextFileRecord& record, QString* error)
 {
+    platform::noteTextWrite(path);
     // The thread works on a copy: the window's record stays whole while its loop turns.
     platform::TextFileRecord written = record;
     bool ok = false;

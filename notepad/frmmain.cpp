@@ -20,6 +20,7 @@
 #include "platform/widgets/charsetquestion.h"
 #include "platform/widgets/dpi.h"
 #include "platform/widgets/messagebox.h"
+#include "platform/widgets/overwritequestion.h"
 #include "platform/widgets/richtextbox.h"
 #include "platform/widgets/verticalbarstands.h"
 #include "platform/widgets/windowplacement.h"
@@ -1257,11 +1258,8 @@ bool frmMain::writePlainText(const QString& path, QString* error)
             editedDuringSave_ = typed;
         }
     }
-    if (knownBeforeWrite_) {
-        const platform::FileIdentity::Change change = knownBeforeWrite_->changeBeforeWriting(path);
-        if (change != platform::FileIdentity::Change::None && !mayOverwrite(path, change))
-            return false; // nothing written, nothing to report
-    }
+    if (!mayWriteNow(path))
+        return false; // nothing written, nothing to report
     return FileHandler::WriteTextFileAside(text, path, textRecord_, error);
 }
 
@@ -1296,6 +1294,14 @@ bool frmMain::mayOverwrite(const QString& path, platform::FileIdentity::Change c
            == platform::MsgAnswer::Yes;
 }
 
+bool frmMain::mayWriteNow(const QString& path)
+{
+    // Asked after every other question of the save, immediately before the write.
+    return !knownBeforeWrite_
+           || platform::confirmOverwrite(*knownBeforeWrite_, path, false,
+                                         [&](platform::FileIdentity::Change change) { return mayOverwrite(path, change); });
+}
+
 bool frmMain::SaveAFile()
 {
     finishLoad(); // a file is written whole, whichever way the save was asked for
@@ -1304,12 +1310,13 @@ bool frmMain::SaveAFile()
     // The file the document was read from, changed or deleted by another program
     // since: written only when the user says so (a deleted one where it was).
     const platform::FileIdentity::Change change = fileIdentity_.changeBeforeWriting(path);
-    if (!mayOverwrite(path, change))
-        return false;
     // The file as the user has now agreed to write over it: a change made while a later
     // question of this save is open is asked about again, immediately before the write.
-    knownBeforeWrite_ = change == platform::FileIdentity::Change::None ? fileIdentity_
-                                                                        : platform::FileIdentity::of(path);
+    platform::FileIdentity agreed;
+    if (!platform::confirmOverwrite(fileIdentity_, path, false,
+                                    [&](platform::FileIdentity::Change c) { return mayOverwrite(path, c); }, &agreed))
+        return false;
+    knownBeforeWrite_ = agreed;
     const auto forget = qScopeGuard([this] { knownBeforeWrite_.reset(); });
     if (change != platform::FileIdentity::Change::Deleted && !FileHandler::FileExists(path))
         return saveAs();
@@ -1328,11 +1335,11 @@ bool frmMain::SaveAFile()
         if (answer == platform::MsgAnswer::Yes)
             return saveAs();
         if (type == QLatin1String("rtf")) {
-            if (!RTF_->mayDropUnkeptParts(this, path, path))
+            if (!RTF_->mayDropUnkeptParts(this, path, path) || !mayWriteNow(path))
                 return false;
             ok = RTF_->SaveFile(path, platform::RichTextBox::FileType::Rtf, &error);
         }
-        else if (!SaveWordDocument(path))
+        else if (!mayWriteNow(path) || !SaveWordDocument(path))
             return false; // its own message has been shown
     } else {
         ok = writePlainText(path, &error);
@@ -1395,19 +1402,22 @@ bool frmMain::saveAs()
     }
     // Onto the document's own file, which another program changed since: the dialog's
     // question was about a name, this one is about the other program's work.
-    if (const platform::FileIdentity::Change change = fileIdentity_.changeBeforeWriting(path);
-        change == platform::FileIdentity::Change::Changed && !mayOverwrite(path, change))
+    platform::FileIdentity agreed;
+    if (!platform::confirmOverwrite(fileIdentity_, path, true,
+                                    [&](platform::FileIdentity::Change c) { return mayOverwrite(path, c); }, &agreed))
         return false;
+    const std::optional<platform::FileIdentity> outer = std::exchange(knownBeforeWrite_, agreed);
+    const auto restore = qScopeGuard([&] { knownBeforeWrite_ = outer; });
     QString error;
     bool ok = false;
     switch (choice->filterIndex) {
     case 2:
-        if (!RTF_->mayDropUnkeptParts(this, kTitle, path))
+        if (!RTF_->mayDropUnkeptParts(this, kTitle, path) || !mayWriteNow(path))
             return false;
         ok = RTF_->SaveFile(path, platform::RichTextBox::FileType::Rtf, &error);
         break;
     case 3:
-        if (!SaveWordDocument(path))
+        if (!mayWriteNow(path) || !SaveWordDocument(path))
             return false;
         ok = true;
         break;

@@ -234,6 +234,9 @@ private:
     // deleted it since it was read or last saved here, asks whether to write it
     // anyway. False: nothing is written.
     bool mayOverwrite(const QString& path, platform::FileIdentity::Change change);
+    // During a save, before its write: the file is as the user agreed to write over it, or
+    // the user says to write over the change.
+    bool mayWriteNow(const QString& path);
     void removeFormatting(int caret);
     void applyWrapMargin(int twips);
     void setTopmost(bool on);

@@ -558,13 +558,11 @@ bool frmStylumenor::SaveStylesheet(const QString& path)
     }
     // The sheet's file, changed or deleted by another program since it was read or
     // saved here: written only when the user says so.
-    if (!platform::mayOverwrite(this, Mtitle, fileIdentity_, target, target != path))
-        return false;
-    // The file as the user has now agreed to write over it: a change made while a later
+    // The file as the user has then agreed to write over it: a change made while a later
     // question of this save is open is asked about again, immediately before the write.
-    const platform::FileIdentity agreed = fileIdentity_.changeBeforeWriting(target) == platform::FileIdentity::Change::None
-                                              ? fileIdentity_
-                                              : platform::FileIdentity::of(target);
+    platform::FileIdentity agreed;
+    if (!platform::mayOverwrite(this, Mtitle, fileIdentity_, target, target != path, &agreed))
+        return false;
     // A sheet read by a guess is written with an edit only once the user says which
     // charset it is in: its letters were read in the guess, and an edit written in it, or
     // UTF-8 of a wrong reading, would be other letters.

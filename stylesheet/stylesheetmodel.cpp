@@ -1,4 +1,5 @@
 #include "stylesheet/stylesheetmodel.h"
+#include "platform/widgets/overwritequestion.h"
 
 #include "platform/core/charsets.h"
 
@@ -875,6 +876,7 @@ QString StyleSheetModel::encodingName() const
 
 bool StyleSheetModel::writeTo(const QString& path, QString* error)
 {
+    platform::noteTextWrite(path);
     const std::optional<QByteArray> bytes = fileBytes();
     if (!bytes) {
         if (error)

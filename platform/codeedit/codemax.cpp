@@ -1,4 +1,5 @@
 #include "platform/codeedit/codemax.h"
+#include "platform/widgets/overwritequestion.h"
 
 #include "platform/codeedit/codemaxdialogs.h"
 #include "platform/codeedit/codemaxlexers.h"
@@ -537,6 +538,7 @@ bool CodeMax::refuseUnheld(const TextFileRecord& record, const QString& text, QS
 
 bool CodeMax::WriteTextFile(const QString& path, const QString& text, QString* error)
 {
+    noteTextWrite(path);
     FollowDeclaration(text);
     TextFileRecord* record = fileRecord();
     if (!record) {

@@ -1,4 +1,5 @@
 #include "platform/widgets/charsetquestion.h"
+#include "platform/widgets/overwritequestion.h"
 
 #include "platform/core/charsets.h"
 
@@ -50,6 +51,7 @@ QList<QByteArray> offered()
 
 std::optional<QByteArray> ask(QWidget* parent, const QString& title, const QString& fileName)
 {
+    voidTextWriteDecision(); // a decision to write taken before this question is void
     const QString question = questionFor(fileName);
     if (hook())
         return hook()(question);

@@ -1,4 +1,5 @@
 #include "platform/widgets/messagebox.h"
+#include "platform/widgets/overwritequestion.h"
 
 #include "platform/widgets/captionfit.h"
 
@@ -157,6 +158,8 @@ protected:
 
 MsgAnswer showMessage(QWidget* parent, const MessageRequest& given)
 {
+    // A question voids the decision to write a text taken before it.
+    voidTextWriteDecision();
     MessageRequest request = given;
     request.title = wholeTitle(request.title);
     if (hook())

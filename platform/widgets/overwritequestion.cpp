@@ -5,20 +5,91 @@
 #include <QChar>
 #include <QFileInfo>
 
+#include <optional>
+
 namespace platform {
 
-bool mayOverwrite(QWidget* parent, const QString& title, const FileIdentity& identity, const QString& target,
-                  bool chosenInDialog)
+namespace {
+
+std::optional<QString>& decidedTarget()
+{
+    static std::optional<QString> target;
+    return target;
+}
+
+QStringList& writesAround()
+{
+    static QStringList writes;
+    return writes;
+}
+
+} // namespace
+
+void noteTextWrite(const QString& target)
+{
+    const QString absolute = QFileInfo(target).absoluteFilePath();
+    if (decidedTarget() != absolute)
+        writesAround().append(absolute);
+    decidedTarget().reset();
+}
+
+void voidTextWriteDecision()
+{
+    decidedTarget().reset();
+}
+
+QStringList textWritesAroundTheDecision()
+{
+    return writesAround();
+}
+
+void forgetTextWritesAroundTheDecision()
+{
+    writesAround().clear();
+}
+
+bool confirmOverwrite(const FileIdentity& identity, const QString& target, bool chosenInDialog,
+                      const std::function<bool(FileIdentity::Change)>& ask, FileIdentity* agreed)
 {
     using Change = FileIdentity::Change;
-    const Change change = identity.changeBeforeWriting(target);
-    if (change == Change::None || (chosenInDialog && change == Change::Deleted))
-        return true;
-    const QString question = change == Change::Deleted ? QStringLiteral("Do you want to save it there again?")
-                                                       : QStringLiteral("Do you want to overwrite it?");
-    return showMessage(parent, title, FileIdentity::describe(target, change) + QChar(10) + question,
-                       MsgButtons::YesNo, MsgIcon::Warning)
-           == MsgAnswer::Yes;
+    FileIdentity known = identity;
+    for (;;) {
+        const Change change = known.changeBeforeWriting(target);
+        if (change == Change::None || (chosenInDialog && change == Change::Deleted)) {
+            decidedTarget() = QFileInfo(target).absoluteFilePath();
+            if (agreed)
+                *agreed = change == Change::None && known.names(target) ? known : FileIdentity::of(target);
+            return true;
+        }
+        // The file as the question tells of it: a change made while it is open is
+        // asked about in turn.
+        const FileIdentity told = FileIdentity::of(target);
+        if (!ask(change))
+            return false;
+        if (!told.isKnown()) { // deleted: written there again
+            decidedTarget() = QFileInfo(target).absoluteFilePath();
+            if (agreed)
+                *agreed = told;
+            return true;
+        }
+        known = told;
+    }
+}
+
+bool mayOverwrite(QWidget* parent, const QString& title, const FileIdentity& identity, const QString& target,
+                  bool chosenInDialog, FileIdentity* agreed)
+{
+    return confirmOverwrite(
+        identity, target, chosenInDialog,
+        [&](FileIdentity::Change change) {
+            const QString question = change == FileIdentity::Change::Deleted
+                                         ? QStringLiteral("Do you want to save it there again?")
+                                         : QStringLiteral("Do you want to overwrite it?");
+            return showMessage(parent, title, FileIdentity::describe(target, change) + QChar(10) + question,
+                               MsgButtons::YesNo, MsgIcon::Warning)
+                   == MsgAnswer::Yes;
+        },
+        agreed);
 }
 
 bool needsNameOfItsOwn(const TextOrigin& origin, const QString& target)

@@ -3,6 +3,9 @@
 #include "platform/core/fileidentity.h"
 
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 class QWidget;
 
@@ -15,8 +18,19 @@ namespace platform {
 // there again?", Yes and No under `title`); any other target asks nothing. A deleted
 // file asks nothing when `chosenInDialog`: a name picked in a Save As dialog with no
 // file behind it is the user's own choice of a new file.
+// The question is asked again while another program changes the file as it is open,
+// so that Yes always speaks of the file as it is written over. `agreed`, when given,
+// receives the file as the user agreed to write over it (or as it was, when nothing
+// was asked): a save that asks more questions before its write compares with it again
+// immediately before the write.
 [[nodiscard]] bool mayOverwrite(QWidget* parent, const QString& title, const FileIdentity& identity,
-                                const QString& target, bool chosenInDialog);
+                                const QString& target, bool chosenInDialog, FileIdentity* agreed = nullptr);
+
+// The same decision with a program's own question: `ask` is asked about each change
+// and says whether to write anyway.
+[[nodiscard]] bool confirmOverwrite(const FileIdentity& identity, const QString& target, bool chosenInDialog,
+                                    const std::function<bool(FileIdentity::Change)>& ask,
+                                    FileIdentity* agreed = nullptr);
 
 // What a save of a window's text onto a file may do.
 enum class TextWrite {
@@ -39,5 +53,15 @@ enum class TextWrite {
 
 [[nodiscard]] TextWrite mayWriteText(QWidget* parent, const QString& title, const TextOrigin& origin,
                                      const QString& target, bool chosenInDialog);
+
+// What lets a test see a write of a window's text that went around the decision: the
+// decision (confirmOverwrite, and so mayOverwrite and mayWriteText) notes the file it
+// let the text go to; any question asked after it voids that (another program may
+// change the file while it is open); each writer of an editor's text notes its write.
+// A write to a file no standing decision names is kept in the list.
+void noteTextWrite(const QString& target);
+void voidTextWriteDecision();
+[[nodiscard]] QStringList textWritesAroundTheDecision();
+void forgetTextWritesAroundTheDecision();
 
 } // namespace platform

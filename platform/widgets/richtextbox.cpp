@@ -1,4 +1,5 @@
 #include "platform/widgets/richtextbox.h"
+#include "platform/widgets/overwritequestion.h"
 
 #include "platform/widgets/dpi.h"
 #include "platform/widgets/messagebox.h"
@@ -1275,6 +1276,7 @@ void RichTextBox::loadText(const QString& text, TextEncoding encoding, const QBy
 
 bool RichTextBox::SaveFile(const QString& path, FileType type, QString* error) const
 {
+    noteTextWrite(path);
     return TextFile::writeBytes(path, fileBytes(type), error);
 }
 

@@ -1502,9 +1502,10 @@ bool frmDocument::mnuFileSave_Click()
     host_.playAssistant(QStringLiteral("Write"));
     // The document's file, changed or deleted by another program since it was read or
     // saved here: written only when the user says so.
-    if (!platform::mayOverwrite(this, host_.frameCaption(), fileIdentity_, caption, false))
+    platform::FileIdentity agreed;
+    if (!platform::mayOverwrite(this, host_.frameCaption(), fileIdentity_, caption, false, &agreed))
         return false;
-    agreedToWrite_ = WriteAgreement{platform::FileIdentity::of(caption), false};
+    agreedToWrite_ = WriteAgreement{agreed, false};
     const auto forget = qScopeGuard([this] { agreedToWrite_.reset(); });
     const auto type = shell::DocumentFiles::savesAsRichText(caption) ? platform::RichTextBox::FileType::Rtf
                                                                      : platform::RichTextBox::FileType::Text;
@@ -1542,9 +1543,10 @@ bool frmDocument::mnuFileSaveAs_Click()
         shell::DocumentFiles::saveAsTarget(choice->path, choice->filterIndex);
     if (!confirmReplace(choice->path, target.path))
         return false;
-    if (!platform::mayOverwrite(this, host_.frameCaption(), fileIdentity_, target.path, true))
+    platform::FileIdentity agreed;
+    if (!platform::mayOverwrite(this, host_.frameCaption(), fileIdentity_, target.path, true, &agreed))
         return false;
-    agreedToWrite_ = WriteAgreement{platform::FileIdentity::of(target.path), true};
+    agreedToWrite_ = WriteAgreement{agreed, true};
     const auto forget = qScopeGuard([this] { agreedToWrite_.reset(); });
     if (target.richText
         && (!rtfText_->mayDropUnkeptParts(this, host_.frameCaption(), target.path) || !mayStillWrite(target.path)))
@@ -1791,10 +1793,9 @@ bool frmDocument::mayStillWrite(const QString& path)
     // now, immediately before the write.
     if (!agreedToWrite_)
         return true;
-    if (!platform::mayOverwrite(this, host_.frameCaption(), agreedToWrite_->file, path, agreedToWrite_->chosenInDialog))
-        return false;
-    agreedToWrite_->file = platform::FileIdentity::of(path); // asked once for each change
-    return true;
+    // Asked once for each change.
+    return platform::mayOverwrite(this, host_.frameCaption(), agreedToWrite_->file, path,
+                                  agreedToWrite_->chosenInDialog, &agreedToWrite_->file);
 }
 
 bool frmDocument::confirmReplace(const QString& chosen, const QString& target)
@@ -2059,7 +2060,11 @@ void frmDocument::mnuFileSend1_Click()
             name = shell::DocumentFiles::kUntitledCaption;
         target = platform::Folders::suitePath(QStringLiteral("Temp/") + name + QStringLiteral(".rtf"));
         QDir().mkpath(QFileInfo(target).path());
-    } else if (!platform::mayOverwrite(this, host_.frameCaption(), fileIdentity_, target, false)) {
+    } else if (!rtfText_->mayDropUnkeptParts(this, host_.frameCaption(), target)
+               || !platform::mayOverwrite(this, host_.frameCaption(), fileIdentity_, target, false)) {
+        // Saved in place as Save saves it: the parts the save would leave out are named
+        // first, and the file's change by another program is asked about last, just
+        // before the write.
         return;
     }
     QString error;

@@ -366,7 +366,7 @@ TEST_F(CorvelloProgram, YesThenACancelledOrFailedSaveKeepsTheWindow)
     w.HTMLString = w.CE1->Text();
 }
 
-TEST_F(CorvelloProgram, FileNewAsksEvenUntypedAndKeepsThePath)
+TEST_F(CorvelloProgram, FileNewAsksEvenUntypedAndSaveAsksForANameOfItsOwn)
 {
     const QString file = path("a.htm");
     ASSERT_TRUE(writeBytes(file, "old"));
@@ -388,10 +388,17 @@ TEST_F(CorvelloProgram, FileNewAsksEvenUntypedAndKeepsThePath)
     EXPECT_EQ(w.pathPanel(), file);
     EXPECT_TRUE(w.documentChanged()); // the reference is "0"
 
-    // Typing and Save write over the file opened before.
+    // The new text is not the file's: Save asks for a name instead of writing over the
+    // file opened before (cancelled: nothing written), and writes where the user says.
     w.CE1->SetText(QStringLiteral("new"));
     trigger("mnuFileSave");
-    EXPECT_EQ(readBytes(file), QByteArray("new"));
+    EXPECT_EQ(saveDialogs, 1);
+    EXPECT_EQ(readBytes(file), QByteArray("old")) << "cmp";
+    saveAnswers = {path("b.htm")};
+    trigger("mnuFileSave");
+    EXPECT_EQ(saveDialogs, 2);
+    EXPECT_EQ(readBytes(path("b.htm")), QByteArray("new"));
+    EXPECT_EQ(readBytes(file), QByteArray("old")) << "cmp";
     // Saving does not move the reference, so the close still asks.
     testenv::MessageRecorder messages(MsgAnswer::No);
     EXPECT_TRUE(closeEditor());

@@ -2,8 +2,9 @@
 // window, with another program writing to the pages between them: no page file ever
 // holds another page's text or a part of its own page in place of the whole, no save
 // the user made is written over unasked, and no typing in the source window is dropped
-// unasked. Every question is answered the careful way (Cancel, No), so each of these
-// must hold after every step.
+// unasked. Every question is answered the careful way (Cancel, No), but the one open
+// while another program appends to the page, which may be answered Yes or OK: each of
+// these must hold after every step, short of what that Yes let go.
 #include "htmleditor/dhtmleditcontrol.h"
 #include "htmleditor/mainform.h"
 #include "htmleditor/previewbrowser.h"
@@ -61,11 +62,13 @@ enum class Op {
     PreviewSource,  // F4, a link followed in the preview to the third page, View > Source there
     OtherAppendsWhileAsked, // another program appends to the page's file while the next question is open
     OtherReplaces,  // another program puts a new file (the page and a paragraph more) in the page file's place
+    OtherAppendsWhileAskedYes, // the same as OtherAppendsWhileAsked, that question answered Yes (or OK)
 };
 
 const char* const kOpNames[] = {"TypeInPage", "ViewSource", "TypeInSource", "Save", "SourceSave", "SaveCode",
                                 "OpenOther", "MapElement", "DebugCode", "RestoreOld", "SourceOpen", "OtherAppends",
-                                "PreviewSource", "OtherAppendsWhileAsked", "OtherReplaces"};
+                                "PreviewSource", "OtherAppendsWhileAsked", "OtherReplaces",
+                                "OtherAppendsWhileAskedYes"};
 
 std::ostream& operator<<(std::ostream& out, Op op)
 {
@@ -110,6 +113,23 @@ platform::MsgAnswer carefulAnswer(platform::MsgButtons buttons)
     return platform::MsgAnswer::Ok;
 }
 
+// The answer that goes ahead: Yes, OK or Retry.
+platform::MsgAnswer affirmativeAnswer(platform::MsgButtons buttons)
+{
+    switch (buttons) {
+    case platform::MsgButtons::YesNo:
+    case platform::MsgButtons::YesNoCancel:
+        return platform::MsgAnswer::Yes;
+    case platform::MsgButtons::RetryCancel:
+    case platform::MsgButtons::AbortRetryIgnore:
+        return platform::MsgAnswer::Retry;
+    case platform::MsgButtons::OkCancel:
+    case platform::MsgButtons::Ok:
+        break;
+    }
+    return platform::MsgAnswer::Ok;
+}
+
 QByteArray pageBytes(const char* word)
 {
     return QByteArray("<html><head><title>") + word + "</title></head><body>\n<p id=\"first\">" + word
@@ -132,14 +152,27 @@ public:
         form_->resize(700, 520);
         platform::setMessageHook([this](const platform::MessageRequest& r) {
             asked_.append(r.text);
+            bool yes = false;
             if (!appendWhileAsked_.first.isEmpty()) {
+                yes = std::exchange(answerYesWhileAsked_, false);
                 const auto [path, token] = std::exchange(appendWhileAsked_, {});
+                if (yes) {
+                    // Yes to writing over another program's change: the changes the user
+                    // was told of (before this one) may go.
+                    if (r.text.contains(QStringLiteral("by another program")))
+                        for (auto& [file, words] : savedByOthers_)
+                            if (r.text.contains(QFileInfo(file).absoluteFilePath()))
+                                words.clear();
+                    // Yes to filling the source window anew: its typing may go.
+                    if (r.text.contains(QStringLiteral("those changes are lost")))
+                        windowTokens_.clear();
+                }
                 QFile file(path);
                 EXPECT_TRUE(file.open(QIODevice::Append));
                 file.write(("<p>" + token + "</p>\n").toUtf8());
                 savedByOthers_[path].insert(token);
             }
-            return carefulAnswer(r.buttons);
+            return yes ? affirmativeAnswer(r.buttons) : carefulAnswer(r.buttons);
         });
         // Each run starts with no backups of earlier runs' pages.
         const QString debug = platform::Folders::suitePath(QStringLiteral("Debug"));
@@ -278,7 +311,9 @@ public:
             break;
         }
         case Op::OtherAppendsWhileAsked:
+        case Op::OtherAppendsWhileAskedYes:
             appendWhileAsked_ = {shown_, token};
+            answerYesWhileAsked_ = op == Op::OtherAppendsWhileAskedYes;
             break;
         case Op::OtherReplaces: {
             const QString aside = shown_ + QStringLiteral(".new");
@@ -471,6 +506,7 @@ private:
     std::map<QString, std::set<QString>> savedByOthers_; // other programs' words in each file
     QStringList asked_;
     std::pair<QString, QString> appendWhileAsked_; // the file and the words, until a question opens
+    bool answerYesWhileAsked_ = false;             // and that question is answered Yes or OK
     int count_ = 0;
 };
 
@@ -481,7 +517,8 @@ TEST(SourceWritingProperty, NoSequenceOfCommandsWritesTextOverAFileUnasked)
             24, rc::gen::container<std::vector<Op>>(rc::gen::element(
                     Op::TypeInPage, Op::ViewSource, Op::TypeInSource, Op::Save, Op::SourceSave, Op::SaveCode,
                     Op::OpenOther, Op::MapElement, Op::DebugCode, Op::RestoreOld, Op::SourceOpen, Op::OtherAppends,
-                    Op::PreviewSource, Op::OtherAppendsWhileAsked, Op::OtherReplaces)));
+                    Op::PreviewSource, Op::OtherAppendsWhileAsked, Op::OtherReplaces,
+                    Op::OtherAppendsWhileAskedYes)));
         SourceRun run;
         for (const Op op : ops) {
             run.apply(op);

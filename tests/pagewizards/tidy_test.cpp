@@ -20,6 +20,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QDirIterator>
 #include <QImage>
 #include <QScrollBar>
 #include <QTest>
@@ -30,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <csignal>
 #include <cstring>
 
@@ -1080,6 +1082,111 @@ QList<qint64> passChildrenOf(qint64 parent)
             found.append(pid);
     }
     return found;
+}
+
+// What the window's thread spent, from /proc: on a core, and waiting for one while it
+// was ready to run (zero where the kernel keeps no such figure).
+struct ThreadTimes {
+    qint64 runningMs = 0;
+    qint64 waitingForACoreMs = 0;
+};
+
+ThreadTimes threadTimes()
+{
+    QFile stat(QStringLiteral("/proc/thread-self/schedstat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return {};
+    const QList<QByteArray> fields = stat.readAll().simplified().split(' ');
+    return {fields.value(0).toLongLong() / 1000000, fields.value(1).toLongLong() / 1000000};
+}
+
+// A 22 MB page of real documentation (Debian's HTML docs of two packages, joined over
+// and over): Cancel once the first pass is deep in its work, and within a second the
+// pass's process is gone and the dialog is back, its input box holding the page, drawn.
+// The second is the user's wait from the click, less the time the window's thread was
+// ready to run but the machine gave every core to other work (a suite run beside eight
+// busy programs): time spent working or waiting on the pass counts.
+TEST(TidyDialog, CancelOnABigRealPageAnswersWithinASecond)
+{
+    constexpr qsizetype kSize = 22 * 1024 * 1024;
+    QStringList pages;
+    for (const char* folder : {"/usr/share/doc/python-cryptography-doc", "/usr/share/doc/lmdb-doc"}) {
+        QDirIterator it(QLatin1String(folder), {QStringLiteral("*.html")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            pages << it.next();
+    }
+    ASSERT_FALSE(pages.isEmpty()) << "python-cryptography-doc and lmdb-doc (scripts/packages.txt)";
+    pages.sort();
+    QString big;
+    big.reserve(kSize + 1024 * 1024);
+    while (big.size() < kSize)
+        for (const QString& page : pages) {
+            QFile file(page);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << page.toStdString();
+            big += QString::fromUtf8(file.readAll());
+            if (big.size() >= kSize)
+                break;
+        }
+    DebugFolder debug;
+    platform::Launcher launcher(QStringLiteral(VELMORA_BIN_DIR));
+    FakeHost host;
+    host.text = big;
+    bool cancelled = false;
+    QElapsedTimer sinceCancel;
+    ThreadTimes atCancel;
+    QTimer timer;
+    timer.setInterval(20);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (cancelled)
+            return;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* form = qobject_cast<TidyInputForm*>(window);
+            if (!form || !form->passRunning() || !form->isVisible())
+                continue;
+            // Deep in the walk over the page: half a second of the pass's own work.
+            const QList<qint64> pass = passChildren();
+            if (pass.size() != 1 || cpuTicks(pass.first()) < 50)
+                continue;
+            cancelled = true;
+            atCancel = threadTimes();
+            sinceCancel.start();
+            QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("CancelPass")), Qt::LeftButton);
+        }
+    });
+    timer.start();
+    TidyInputForm form(host, launcher, debug.path());
+    timer.stop();
+    ASSERT_TRUE(cancelled) << "the pass ended before Cancel could be clicked";
+    // The dialog stays on the screen, its input box holding the page, and is drawn again.
+    ASSERT_TRUE(form.isVisible());
+    form.repaint();
+    QCoreApplication::processEvents();
+    const qint64 waited = sinceCancel.elapsed();
+    const ThreadTimes atAnswer = threadTimes();
+    const qint64 starved = atAnswer.waitingForACoreMs - atCancel.waitingForACoreMs;
+    std::printf("22 MB page: the dialog was back %lld ms after Cancel; its thread ran %lld ms of them and waited "
+                "%lld ms for a core\n",
+                static_cast<long long>(waited), static_cast<long long>(atAnswer.runningMs - atCancel.runningMs),
+                static_cast<long long>(starved));
+    EXPECT_LT(waited - starved, 1000) << "waited " << waited << " ms, " << starved << " ms of them for a core";
+    EXPECT_TRUE(passChildren().isEmpty()) << "Cancel ended the pass's process";
+    EXPECT_EQ(form.findChild<platform::PlainTextBox*>(QStringLiteral("MarkupInput"))->toPlainText().size(), big.size());
+    EXPECT_TRUE(form.output().isEmpty());
+}
+
+// Where the pass's program is not installed the pass runs in the program itself, and the
+// dialog says so (Cancel may then wait on the library), and still gives the pass's output.
+TEST(TidyDialog, APassInTheProgramItselfSaysSo)
+{
+    DebugFolder debug;
+    QTemporaryDir empty;
+    platform::Launcher launcher(empty.path());
+    FakeHost host;
+    host.text = QStringLiteral("<p>here");
+    TidyInputForm form(host, launcher, debug.path());
+    EXPECT_TRUE(form.statusText().contains(QStringLiteral("The check runs in this program")))
+        << form.statusText().toStdString();
+    EXPECT_TRUE(form.output().contains(QStringLiteral("<p>here</p>"))) << form.output().toStdString();
 }
 
 // A program killed while its pass runs (the desktop's "end it", a crash): the pass

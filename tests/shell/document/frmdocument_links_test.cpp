@@ -5,6 +5,7 @@
 
 #include "platform/core/folders.h"
 #include "platform/core/settingsstore.h"
+#include "platform/widgets/overwritequestion.h"
 #include "platform/widgets/richtextbox.h"
 #include "tests/shell/document/fakes.h"
 #include "tests/support/recording.h"
@@ -502,6 +503,50 @@ TEST_F(DocumentLinks, WordGetsRichTextWithoutOverwritingOtherFilesOfTheUser)
     item(*w, "mnuFileSend1")->trigger();
     ASSERT_EQ(host.errors.size(), 1);
     EXPECT_TRUE(host.errors.first().endsWith(QStringLiteral("| This option Need Microsoft Word 9.0 or newest !!!")));
+}
+
+// A rich-text file of LibreOffice's, its first paragraph (with a bookmark and a
+// footnote) deleted: sending it to the word processor saves it in place, and so asks
+// first, naming the parts the save would leave out, as Save does. No writes nothing
+// and sends nothing; Yes writes and sends.
+TEST_F(DocumentLinks, WordAsksBeforeARichTextFileLosesPartsTheSaveWouldLeaveOut)
+{
+    QTemporaryDir tools, docs;
+    officeProgram = fakes::installFakeOffice(tools.path());
+    const QString path = docs.filePath(QStringLiteral("report.rtf"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VELMORA_SOURCE_DIR "/tests/platform/fixtures/rtf/lo_parts.rtf"), path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    const QByteArray original = readBytes(path);
+    auto w = make();
+    dialogs.openAnswers.append(shell::FileChoice{path, 1});
+    w->mnuFileOpen_Click();
+    ASSERT_EQ(QFileInfo(w->windowTitle()).fileName(), QStringLiteral("report.rtf"));
+    QTextCursor cursor = w->rtfText()->textCursor();
+    cursor.movePosition(QTextCursor::Start);
+    cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    {
+        testenv::MessageRecorder no(platform::MsgAnswer::No);
+        item(*w, "mnuFileSend1")->trigger();
+        ASSERT_EQ(no.shown.size(), 1);
+        for (const char* part : {"1 bookmark", "1 footnote"})
+            EXPECT_TRUE(no.shown[0].text.contains(QLatin1String(part))) << no.shown[0].text.toStdString();
+    }
+    EXPECT_EQ(readBytes(path), original) << "cmp";
+    EXPECT_TRUE(fakes::fakeOfficeCalls(tools.path(), 0).isEmpty());
+    platform::forgetTextWritesAroundTheDecision();
+    {
+        testenv::MessageRecorder yes(platform::MsgAnswer::Yes);
+        item(*w, "mnuFileSend1")->trigger();
+        EXPECT_EQ(yes.shown.size(), 1);
+    }
+    // The write came right after the overwrite decision, with no question between.
+    EXPECT_TRUE(platform::textWritesAroundTheDecision().isEmpty())
+        << platform::textWritesAroundTheDecision().join(' ').toStdString();
+    EXPECT_EQ(fakes::fakeOfficeCalls(tools.path(), 1), QList<QStringList>{QStringList{path}});
+    EXPECT_NE(readBytes(path), original);
+    EXPECT_TRUE(host.errors.isEmpty()) << host.errors.join('\n').toStdString();
+    w->rtfText()->setTag(QStringLiteral("Documnt not changed"));
 }
 
 TEST_F(DocumentLinks, OutlookExpressComposesAMessageWithoutRecipients)
