@@ -1002,7 +1002,10 @@ std::optional<QString> withReferences(const QString& html, const std::function<b
     return out;
 }
 
-QList<std::pair<qsizetype, qsizetype>> declarationLabels(QStringView text)
+namespace {
+
+// Where the label of every charset declaration of the text stands (from, length), in order.
+std::vector<std::pair<qsizetype, qsizetype>> allDeclarationLabels(QStringView text)
 {
     std::vector<std::pair<qsizetype, qsizetype>> spans;
     // Every declaration of the file, not only those of its start: one left naming the
@@ -1034,8 +1037,15 @@ QList<std::pair<qsizetype, qsizetype>> declarationLabels(QStringView text)
     }
     std::sort(spans.begin(), spans.end());
     spans.erase(std::unique(spans.begin(), spans.end()), spans.end());
+    return spans;
+}
+
+} // namespace
+
+QList<std::pair<qsizetype, qsizetype>> declarationLabels(QStringView text)
+{
     QList<std::pair<qsizetype, qsizetype>> labels;
-    for (const auto& span : spans) {
+    for (const auto& span : allDeclarationLabels(text)) {
         if (encodingForLabel(text.mid(span.first, span.second).toLatin1()) != QByteArray("utf-8"))
             labels.append(span);
     }
@@ -1048,6 +1058,16 @@ QString declaringUtf8(const QString& text)
     QString out = text;
     for (auto it = spans.rbegin(); it != spans.rend(); ++it)
         out.replace(it->first, it->second, QStringLiteral("utf-8"));
+    return out;
+}
+
+QString declaring(const QString& text, const QByteArray& from, const QByteArray& to)
+{
+    const std::vector<std::pair<qsizetype, qsizetype>> spans = allDeclarationLabels(text);
+    QString out = text;
+    for (auto it = spans.rbegin(); it != spans.rend(); ++it)
+        if (encodingForLabel(QStringView(text).mid(it->first, it->second).toLatin1()) == from)
+            out.replace(it->first, it->second, QString::fromLatin1(to));
     return out;
 }
 

@@ -1330,13 +1330,18 @@ std::optional<QString> TextFileRecord::rereadIn(const QByteArray& name, const QS
     const QString charsetName = QString::fromLatin1(name);
     if (codec_ != Codec::Windows1252 || !mark_.isEmpty() || name == "utf-8" || !Charsets::canConvert(name))
         return refuse(QStringLiteral("The file cannot be read again as %1.").arg(charsetName));
+    // A declaration typed that the bytes do not fit is written naming the charset they are in.
+    const std::optional<QByteArray> misfit = typedMisfit(edited);
+    const auto declaringName = [&](QString text) {
+        return misfit && *misfit != name ? Charsets::declaring(text, *misfit, name) : text;
+    };
     // A text whose ends are all LF is its own text with LF ends: shared, not copied.
     const bool editedLf = hasLfEndsOnly(edited);
     QString now = editedLf ? edited : QString();
     const std::vector<Line> editedSplit = split(edited, editedLf ? nullptr : &now);
     if (name == "windows-1252") {
         guessed_ = false;
-        return now;
+        return declaringName(std::move(now));
     }
     const std::optional<QByteArray> bytes = ownWindows1252Bytes();
     if (!bytes)
@@ -1415,7 +1420,7 @@ std::optional<QString> TextFileRecord::rereadIn(const QByteArray& name, const QS
     if (again.text_ != text_)
         again.guessedBefore_ = std::make_shared<const TextFileRecord>(*this);
     *this = std::move(again);
-    return out;
+    return declaringName(std::move(out));
 }
 
 std::optional<QByteArray> TextFileRecord::bytesWithEdit(const QByteArray& name, const QString& edited,
@@ -1430,11 +1435,14 @@ std::optional<QByteArray> TextFileRecord::bytesWithEdit(const QByteArray& name, 
     const std::optional<QByteArray> bytes = ownWindows1252Bytes();
     if (codec_ != Codec::Windows1252 || !bytes || !Charsets::canConvert(name))
         return refuse(QStringLiteral("The file cannot be written in %1.").arg(QString::fromLatin1(name)));
+    // A declaration typed that the bytes do not fit is written naming the charset they are in.
+    const std::optional<QByteArray> misfit = typedMisfit(edited);
+    const QString given = misfit && *misfit != name ? Charsets::declaring(edited, *misfit, name) : edited;
     // Lines with their own ends, matched as a whole first. Each byte is one character of
     // the reading: a line's place in the reading is its place in the bytes.
     const QString reading = TextFile::fromWindows1252(*bytes);
     const std::vector<QStringView> oldLines = lineViews(reading, true);
-    const std::vector<QStringView> newLines = lineViews(edited, true);
+    const std::vector<QStringView> newLines = lineViews(given, true);
     const auto [oldIds, newIds] = intern(oldLines, newLines);
     const Pairs pairs = alignIds(oldIds, newIds);
     QByteArray out;
@@ -1481,6 +1489,22 @@ std::optional<QByteArray> TextFileRecord::typedAnswer(const QString& text) const
         return now;
     const std::optional<QByteArray> bytes = ownWindows1252Bytes();
     if (!bytes || !Charsets::decode(*bytes, *now))
+        return std::nullopt;
+    return now;
+}
+
+std::optional<QByteArray> TextFileRecord::typedMisfit(const QString& text) const
+{
+    if (!guessed_ || Charsets::declaredIn(text_, declares_))
+        return std::nullopt;
+    const std::optional<QByteArray> now = Charsets::declaredIn(text, declares_);
+    if (!now || *now == "windows-1252")
+        return std::nullopt;
+    // The file was read by a guess: it is not UTF-8.
+    if (*now == "utf-8")
+        return now;
+    const std::optional<QByteArray> bytes = ownWindows1252Bytes();
+    if (bytes && Charsets::decode(*bytes, *now))
         return std::nullopt;
     return now;
 }

@@ -1,8 +1,9 @@
 // Generated pages in every source editor: a page of Debian's own translation in one of ten
-// charsets, of one line to thousands, declaring nothing (read by a guess) or given its
-// declaration by the user, letters typed, saved with the charset question answered with
-// the page's charset. iconv must read the file back as the page plus exactly what was
-// typed, and nothing else may be said or asked.
+// charsets, of one line (minified) to 10,000, declaring nothing (read by a guess), declaring
+// its charset late, only in an XML declaration, or at the start with stray bytes, or given
+// its declaration by the user (right or one its bytes do not fit), letters typed, saved with
+// the charset question answered with the page's charset. iconv must read the file back as the
+// page plus exactly what was typed, and nothing else may be said or asked.
 #include "tests/charsets/drivers.h"
 
 #include "platform/core/charsets.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace guessedtable {
 namespace {
@@ -44,9 +46,28 @@ const Editor kEditors[] = {
     {"LumbraeDesign", [](const QString& folder) { return makeLumbraeDriver(folder, false); }, false, 4, true},
 };
 
-// How the page tells its charset: not at all (the editor guesses and asks), or by a
-// declaration the user types into the guessed reading.
-enum class Declaration { None, TypedByUser };
+// How the page tells its charset: not at all (the editor guesses and asks); in a meta after
+// a head longer than the prescan reads; only in an XML declaration; by a declaration the user
+// types into the guessed reading; by one the user types that the file's bytes do not fit (the
+// editor must ask, and the declaration written must name the charset the bytes are in); or
+// declared at the start with a few stray bytes in its last paragraph.
+enum class Declaration { None, Late, XmlOnly, TypedByUser, Wrong, Stray };
+const char* const kDeclarationNames[] = {"none", "late", "XML only", "typed by the user", "wrong, typed", "stray bytes"};
+
+// Bytes that are none of the charset's, put before the last paragraph's end; "" where
+// every byte is one of its characters.
+QByteArray strayBytes(const QByteArray& charset)
+{
+    if (charset == "Shift_JIS")
+        return "\x82\xFF";
+    if (charset == "EUC-JP")
+        return "\xFF\xFE";
+    if (charset == "ISO-2022-JP")
+        return "\x82\xA0";
+    if (charset == "GBK" || charset == "GB18030" || charset == "Big5" || charset == "EUC-KR")
+        return "\x81 ";
+    return {};
+}
 
 // Printed as its name, in the failures' "where GetParam() = ...".
 void PrintTo(const Editor& editor, std::ostream* out) { *out << editor.name; }
@@ -78,12 +99,25 @@ TEST_P(GeneratedPages, ATranslationPageKeepsItsTextThroughAnEditedSave)
         // Lumbrae opens an ISO-2022-JP page declaring nothing read-only (its 7-bit runs
         // would be markup to the page view): a test of its own has it.
         RC_PRE(!(editor.webEngine && QByteArray(charset.charset) == "ISO-2022-JP"));
+        const QByteArray charsetName(charset.charset);
         const bool oneLine = *rc::gen::weightedElement<bool>({{1, true}, {5, false}});
-        const qsizetype paragraphs =
-            *rc::gen::oneOf(rc::gen::inRange<qsizetype>(1, 40), rc::gen::inRange<qsizetype>(1, 3000));
+        // Most pages short, some of thousands of lines, now and then one of up to 10,000.
+        const qsizetype paragraphs = *rc::gen::weightedOneOf<qsizetype>(
+            {{6, rc::gen::inRange<qsizetype>(1, 40)}, {3, rc::gen::inRange<qsizetype>(1, 3000)},
+             {1, rc::gen::inRange<qsizetype>(1, 10001)}});
         const qsizetype from = *rc::gen::inRange<qsizetype>(0, 200);
-        const Declaration declaration =
-            editor.typesMarkup ? *rc::gen::element(Declaration::None, Declaration::TypedByUser) : Declaration::None;
+        std::vector<Declaration> forms = {Declaration::None, Declaration::Late, Declaration::XmlOnly};
+        if (editor.typesMarkup)
+            forms.push_back(Declaration::TypedByUser);
+        // ISO-2022-JP's bytes are 7-bit, which every charset offered reads as something.
+        if (editor.typesMarkup && charsetName != "ISO-2022-JP")
+            forms.push_back(Declaration::Wrong);
+        // Stray bytes on a line of their own, which no edit touches (the design view opens
+        // such a page read-only).
+        if (!editor.webEngine || editor.typesMarkup)
+            if (!strayBytes(charsetName).isEmpty() && !oneLine && paragraphs >= 2)
+                forms.push_back(Declaration::Stray);
+        const Declaration declaration = *rc::gen::elementOf(forms);
         // Lines ending in CR LF, as pages written on other systems do (the web engine's
         // editors get its own layout: LF).
         const bool crlf = !editor.webEngine && *rc::gen::arbitrary<bool>();
@@ -91,13 +125,24 @@ TEST_P(GeneratedPages, ATranslationPageKeepsItsTextThroughAnEditedSave)
         // Two letters of a line (a blank typed at a paragraph's end is the engine's "&nbsp;").
         const QString letters =
             QString(lines.at(*rc::gen::inRange<qsizetype>(0, lines.size()))).remove(u' ').left(2);
-        RC_LOG() << editor.name << ": " << charset.charset << ", " << paragraphs
-                 << (oneLine ? " paragraphs on one line" : " lines") << (crlf ? " (CR LF)" : "") << " from line "
-                 << from << ", declaration "
-                 << (declaration == Declaration::None ? "none" : "typed by the user") << ", typed \""
-                 << letters.toStdString() << "\"\n";
+        const QString name = QString::fromLatin1(charset.charset);
 
         QString page = testenv::translationPage(charset.language, paragraphs, from, oneLine);
+        const QString head = QStringLiteral("<html><head><title>apt</title></head>");
+        switch (declaration) {
+        case Declaration::Late:
+            page.replace(head, QStringLiteral("<html><head><title>apt</title><style>\n")
+                                   + QStringLiteral("p.note { margin: 0 0 1em 0; color: #333 }\n").repeated(1600)
+                                   + QStringLiteral("</style><meta charset=\"%1\"></head>").arg(name));
+            break;
+        case Declaration::XmlOnly:
+            page.prepend(QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>").arg(name));
+            break;
+        case Declaration::Stray:
+            page.replace(head, QStringLiteral("<html><head><meta charset=\"%1\"><title>apt</title></head>").arg(name));
+            break;
+        default: break;
+        }
         if (crlf)
             page.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
         // The web engine's editors get the head and end of a page as written by hand, which
@@ -108,18 +153,38 @@ TEST_P(GeneratedPages, ATranslationPageKeepsItsTextThroughAnEditedSave)
                          QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<title>apt</title>\n</head>\n<body>"));
             page.replace(QStringLiteral("</body></html>"), QStringLiteral("</body>\n</html>\n"));
         }
-        const QString name = QString::fromLatin1(charset.charset);
-        const std::optional<QByteArray> original = testenv::iconv(page.toUtf8(), QStringLiteral("UTF-8"), name);
+        std::optional<QByteArray> original = testenv::iconv(page.toUtf8(), QStringLiteral("UTF-8"), name);
         RC_ASSERT(original.has_value());
+        const QByteArray stray = declaration == Declaration::Stray ? strayBytes(charsetName) : QByteArray();
+        if (!stray.isEmpty())
+            original->insert(original->lastIndexOf("</p>"), stray);
+        // A wrong declaration names a charset that the file's bytes are not, whoever reads
+        // them: UTF-8 that iconv refuses, or ISO-2022-JP, which has no 8-bit byte. (The
+        // multi-byte charsets' tables as browsers have them read more pairs of bytes than
+        // iconv's do: a charset iconv refuses may still read the bytes, and then answers.)
+        QString wrong;
+        if (declaration == Declaration::Wrong) {
+            std::vector<QString> misfits = {QStringLiteral("ISO-2022-JP")};
+            if (!testenv::iconv(*original, QStringLiteral("UTF-8"), QStringLiteral("UTF-8")))
+                misfits.push_back(QStringLiteral("UTF-8"));
+            wrong = *rc::gen::elementOf(misfits);
+        }
+        RC_LOG() << editor.name << ": " << charset.charset << ", " << paragraphs
+                 << (oneLine ? " paragraphs on one line" : " lines") << (crlf ? " (CR LF)" : "") << " from line "
+                 << from << ", declaration " << kDeclarationNames[int(declaration)] << " " << wrong.toStdString()
+                 << ", typed \"" << letters.toStdString() << "\"\n";
         const QString path = dir.filePath(QStringLiteral("page%1.html").arg(++sequence));
         {
             QFile file(path);
             RC_ASSERT(file.open(QIODevice::WriteOnly) && file.write(*original) == original->size());
         }
+        const QByteArray answer = *platform::Charsets::encodingForLabel(charset.charset);
         int asked = 0;
-        platform::CharsetQuestion::setHook([&](const QString&) -> std::optional<QByteArray> {
+        QString question;
+        platform::CharsetQuestion::setHook([&](const QString& text) -> std::optional<QByteArray> {
             ++asked;
-            return platform::Charsets::encodingForLabel(charset.charset);
+            question = text;
+            return answer;
         });
         QStringList said;
         platform::setMessageHook([&](const platform::MessageRequest& r) {
@@ -129,20 +194,30 @@ TEST_P(GeneratedPages, ATranslationPageKeepsItsTextThroughAnEditedSave)
 
         driver->open(path);
         QString typed;
-        if (declaration == Declaration::TypedByUser) {
-            typed = QStringLiteral("<meta charset=\"%1\">").arg(name);
+        if (declaration == Declaration::TypedByUser || declaration == Declaration::Wrong) {
+            typed = QStringLiteral("<meta charset=\"%1\">").arg(declaration == Declaration::Wrong ? wrong : name);
             driver->type(typed);
         }
         driver->type(letters);
         typed += letters;
         driver->save();
 
+        // A wrong declaration goes into the file naming the charset its bytes are in.
+        if (declaration == Declaration::Wrong)
+            typed.replace(wrong, QString::fromLatin1(answer));
         QString expected = page;
         expected.insert(page.indexOf(QStringLiteral("</p>")), typed);
-        const QByteArray saved = readAll(path);
+        QByteArray saved = readAll(path);
+        RC_LOG() << "said: " << said.join(u'|').toStdString() << "; asked " << asked << ": " << question.toStdString()
+                 << "; " << original->size() << " -> " << saved.size() << " bytes\n";
+        // The stray bytes stay as they were, where they were.
+        if (!stray.isEmpty()) {
+            const qsizetype at = saved.lastIndexOf(stray);
+            RC_ASSERT(at >= 0);
+            RC_ASSERT(saved.mid(at + stray.size()).startsWith("</p>"));
+            saved.remove(at, stray.size());
+        }
         const std::optional<QByteArray> back = testenv::iconv(saved, name, QStringLiteral("UTF-8"));
-        RC_LOG() << "said: " << said.join(u'|').toStdString() << "; asked " << asked << "; " << original->size()
-                 << " -> " << saved.size() << " bytes\n";
         RC_ASSERT(back.has_value());
         // The engine writes the head and end of the page its own way: from the first
         // paragraph to the last, the file is the page plus exactly what was typed.
@@ -155,8 +230,11 @@ TEST_P(GeneratedPages, ATranslationPageKeepsItsTextThroughAnEditedSave)
         };
         RC_ASSERT(paragraphsOf(QString::fromUtf8(*back)) == paragraphsOf(expected));
         RC_ASSERT(said.isEmpty());
-        // Asked once when nothing tells the charset; a declaration typed is the answer.
-        RC_ASSERT(asked == (declaration == Declaration::None ? 1 : 0));
+        // Asked once when nothing tells the charset, or what the user typed cannot be it (the
+        // question then says so); a declaration typed that fits is the answer.
+        RC_ASSERT(asked == (declaration == Declaration::None || declaration == Declaration::Wrong ? 1 : 0));
+        if (declaration == Declaration::Wrong)
+            RC_ASSERT(question.contains(wrong, Qt::CaseInsensitive));
     });
 }
 
