@@ -611,6 +611,11 @@ QStringDecoder decoderFor(const QByteArray& name)
 QByteArray encodeAnyway(QStringView text, const QByteArray& name, bool* failed)
 {
     QStringEncoder encoder(converterName(name).constData(), QStringEncoder::Flag::Stateless);
+    if (!name.contains("2022")) { // no state to bring out: the text as it is
+        QByteArray out = encoder.encode(text);
+        *failed = encoder.hasError();
+        return out;
+    }
     QByteArray out = encoder.encode(text.toString() + u'\n');
     *failed = encoder.hasError() || !out.endsWith('\n');
     out.chop(1);

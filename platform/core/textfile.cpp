@@ -750,6 +750,7 @@ TextFileRecord TextFileRecord::fromBytes(const QByteArray& bytes, LineBreaks bre
                              .encoding.isEmpty();
     record.lines_ = record.split(decoded, &record.text_);
     record.dominant_ = dominantOf(record.lines_);
+    record.keepOwnBytes(bytes);
     for (const auto& [line, bytes] : record.strayLines_)
         if (line < qsizetype(record.lines_.size()))
             record.remember(record.lines_[size_t(line)], bytes);
@@ -766,7 +767,19 @@ TextFileRecord TextFileRecord::asWindows1252(const QByteArray& bytes, LineBreaks
                           .encoding.isEmpty();
     record.lines_ = record.split(TextFile::fromWindows1252(bytes), &record.text_);
     record.dominant_ = dominantOf(record.lines_);
+    record.keepOwnBytes(bytes);
     return record;
+}
+
+void TextFileRecord::keepOwnBytes(const QByteArray& bytes)
+{
+    // Only a reading of one character per byte, with nothing kept aside and no view's own
+    // breaks, gives its bytes back as they came.
+    if (codec_ != Codec::Windows1252 || !mark_.isEmpty() || !trailing_.isEmpty()
+        || breaks_ != LineBreaks::CrLf)
+        return;
+    ownBytes_ = bytes;
+    ownBytesOf_ = text_;
 }
 
 void TextFileRecord::remember(const Line& line, const QByteArray& bytes)
@@ -1351,7 +1364,10 @@ std::optional<QString> TextFileRecord::rereadIn(const QByteArray& name, const QS
     again.codec_ = Codec::Declared;
     again.charset_ = name;
     const QString decoded = again.decodeDeclared(*bytes);
-    const bool decodedLf = again.hasLfEndsOnly(decoded);
+    // Line ends are the bytes' own (ASCII in every charset offered, never part of a
+    // character): without a CR among the bytes, every end read is LF.
+    const bool decodedLf =
+        breaks_ == LineBreaks::CrLf ? !bytes->contains('\r') : again.hasLfEndsOnly(decoded);
     again.lines_ = again.split(decoded, decodedLf ? nullptr : &again.text_);
     if (decodedLf)
         again.text_ = decoded;
@@ -2097,22 +2113,52 @@ void alignStretch(const std::vector<quint32>& a, const std::vector<quint32>& b, 
                 out.emplace_back(a0 + i, b0 + j);
         } else {
             // Elements found once on each side, in the longest run that keeps their order.
-            std::unordered_map<quint32, std::pair<qsizetype, int>> seen; // where in `a`, and how often (at most 2)
-            seen.reserve(size_t(n));
-            for (qsizetype i = a0; i < a1; ++i) {
-                auto [it, added] = seen.try_emplace(a[size_t(i)], i, 0);
-                it->second.second = std::min(it->second.second + 1, 2);
-            }
-            std::unordered_map<quint32, int> inB;
-            inB.reserve(size_t(m));
-            for (qsizetype j = b0; j < b1; ++j)
-                if (seen.count(b[size_t(j)]))
-                    ++inB[b[size_t(j)]];
             Pairs unique;
-            for (qsizetype j = b0; j < b1; ++j) {
-                const auto it = seen.find(b[size_t(j)]);
-                if (it != seen.end() && it->second.second == 1 && inB[b[size_t(j)]] == 1)
-                    unique.emplace_back(it->second.first, j);
+            quint32 largest = 0;
+            for (qsizetype i = a0; i < a1; ++i)
+                largest = std::max(largest, a[size_t(i)]);
+            for (qsizetype j = b0; j < b1; ++j)
+                largest = std::max(largest, b[size_t(j)]);
+            if (qsizetype(largest) < 4 * (n + m)) {
+                // Numbered densely (lines and pieces as `intern` numbers them): counted in
+                // a table by number, which costs a fraction of a hash map's look-ups.
+                struct Count {
+                    qsizetype where = 0; // in `a`
+                    quint8 inA = 0;      // how often, at most 2
+                    quint8 inB = 0;
+                };
+                std::vector<Count> counts(size_t(largest) + 1);
+                for (qsizetype i = a0; i < a1; ++i) {
+                    Count& c = counts[a[size_t(i)]];
+                    c.where = i;
+                    c.inA = quint8(std::min(c.inA + 1, 2));
+                }
+                for (qsizetype j = b0; j < b1; ++j) {
+                    Count& c = counts[b[size_t(j)]];
+                    c.inB = quint8(std::min(c.inB + 1, 2));
+                }
+                for (qsizetype j = b0; j < b1; ++j) {
+                    const Count& c = counts[b[size_t(j)]];
+                    if (c.inA == 1 && c.inB == 1)
+                        unique.emplace_back(c.where, j);
+                }
+            } else {
+                std::unordered_map<quint32, std::pair<qsizetype, int>> seen; // where in `a`, and how often (at most 2)
+                seen.reserve(size_t(n));
+                for (qsizetype i = a0; i < a1; ++i) {
+                    auto [it, added] = seen.try_emplace(a[size_t(i)], i, 0);
+                    it->second.second = std::min(it->second.second + 1, 2);
+                }
+                std::unordered_map<quint32, int> inB;
+                inB.reserve(size_t(m));
+                for (qsizetype j = b0; j < b1; ++j)
+                    if (seen.count(b[size_t(j)]))
+                        ++inB[b[size_t(j)]];
+                for (qsizetype j = b0; j < b1; ++j) {
+                    const auto it = seen.find(b[size_t(j)]);
+                    if (it != seen.end() && it->second.second == 1 && inB[b[size_t(j)]] == 1)
+                        unique.emplace_back(it->second.first, j);
+                }
             }
             const Pairs anchors = depth < kMaxRounds ? longestRising(unique) : Pairs();
             if (!anchors.empty()) {
@@ -2939,6 +2985,10 @@ std::optional<QByteArray> TextFileRecord::ownWindows1252Bytes() const
 {
     if (codec_ != Codec::Windows1252 || !mark_.isEmpty() || !trailing_.isEmpty())
         return std::nullopt;
+    // The bytes read, while the text is still the one read from them (any change of it
+    // is a text of its own).
+    if (!ownBytesOf_.isNull() && text_.isSharedWith(ownBytesOf_))
+        return ownBytes_;
     const std::optional<QByteArray> body = TextFile::toWindows1252(text_);
     if (!body)
         return std::nullopt;

@@ -359,6 +359,12 @@ private:
     // The bytes of the text read (or last written) as they are in the file, each line with
     // its own end; for a record read as Windows-1252 only (nothing otherwise).
     [[nodiscard]] std::optional<QByteArray> ownWindows1252Bytes() const;
+    // The bytes a reading of one byte a character was read from, kept while `text_` is
+    // still that reading (`ownBytesOf_` shares its text): reading them again in a charset
+    // needs no pass over the text to give them back.
+    void keepOwnBytes(const QByteArray& bytes);
+    QByteArray ownBytes_;
+    QString ownBytesOf_;
     // For each new line, the old line it is unchanged from (or was edited from), or -1.
     // `endsKept`: the new lines' ends are those an editor kept (not all made LF).
     // `paired` (one per new line) is set for the lines taken as edited from an old line
