@@ -238,6 +238,56 @@ TEST_P(GeneratedPages, ATranslationPageKeepsItsTextThroughAnEditedSave)
     });
 }
 
+// A declaration of UTF-8 typed into a guessed page, which its bytes are not, and the guess
+// confirmed: the page is written as the bytes read plus what was typed, its declaration
+// naming windows-1252, never UTF-8 over bytes that are not.
+TEST_P(GeneratedPages, AWrongDeclarationTypedThenTheGuessConfirmedIsWrittenNamingTheGuess)
+{
+    const Editor& editor = GetParam();
+    if (!editor.typesMarkup)
+        GTEST_SKIP() << "not applicable: what is typed there is the page's text, not its markup";
+    ASSERT_TRUE(dir.isValid());
+    driver = editor.make(dir.path());
+    QString page = testenv::translationPage("ru", 3);
+    if (editor.webEngine) {
+        page.replace(QStringLiteral("<html><head><title>apt</title></head><body>"),
+                     QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<title>apt</title>\n</head>\n<body>"));
+        page.replace(QStringLiteral("</body></html>"), QStringLiteral("</body>\n</html>\n"));
+    }
+    const std::optional<QByteArray> original = testenv::iconv(page.toUtf8(), QStringLiteral("UTF-8"), QStringLiteral("KOI8-R"));
+    ASSERT_TRUE(original.has_value());
+    const QString path = dir.filePath(QStringLiteral("page.html"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(*original) == original->size());
+    }
+    QStringList asked;
+    platform::CharsetQuestion::setHook([&](const QString& question) -> std::optional<QByteArray> {
+        asked.append(question);
+        return QByteArray("windows-1252");
+    });
+    platform::setMessageHook([](const platform::MessageRequest& r) {
+        ADD_FAILURE() << "unexpected message box: " << r.text.toStdString();
+        return platform::MsgAnswer::No;
+    });
+    driver->open(path);
+    driver->type(QStringLiteral("<meta charset=\"utf-8\">ok"));
+    driver->save();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked.first().contains(QStringLiteral("utf-8"))) << asked.first().toStdString();
+    QByteArray expected = *original;
+    expected.insert(expected.indexOf("</p>"), "<meta charset=\"windows-1252\">ok");
+    const QByteArray saved = readAll(path);
+    const auto paragraphsOf = [&editor](const QByteArray& bytes) {
+        if (!editor.webEngine)
+            return bytes;
+        const qsizetype first = bytes.indexOf("<p");
+        const qsizetype last = bytes.lastIndexOf("</p>");
+        return first < 0 || last < first ? QByteArray("<no paragraphs>") : bytes.mid(first, last + 4 - first);
+    };
+    EXPECT_EQ(paragraphsOf(saved), paragraphsOf(expected));
+}
+
 INSTANTIATE_TEST_SUITE_P(Editors, GeneratedPages, ::testing::ValuesIn(kEditors),
                          [](const ::testing::TestParamInfo<Editor>& info) { return std::string(info.param.name); });
 
