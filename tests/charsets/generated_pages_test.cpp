@@ -229,7 +229,14 @@ TEST_P(GeneratedPages, ATranslationPageKeepsItsTextThroughAnEditedSave)
             return first < 0 || last < first ? QStringLiteral("<no paragraphs>") : text.mid(first, last + 4 - first);
         };
         RC_ASSERT(paragraphsOf(QString::fromUtf8(*back)) == paragraphsOf(expected));
-        RC_ASSERT(said.isEmpty());
+        // The web engine's view opens a page with stray bytes read-only, saying why (its
+        // source window's Save Code writes it); nothing else is said.
+        if (editor.webEngine && declaration == Declaration::Stray) {
+            RC_ASSERT(said.size() == 1);
+            RC_ASSERT(said.first().contains(QStringLiteral("not all characters of the charset it declares")));
+        } else {
+            RC_ASSERT(said.isEmpty());
+        }
         // Asked once when nothing tells the charset, or what the user typed cannot be it (the
         // question then says so); a declaration typed that fits is the answer.
         RC_ASSERT(asked == (declaration == Declaration::None || declaration == Declaration::Wrong ? 1 : 0));
