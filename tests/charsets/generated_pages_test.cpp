@@ -245,6 +245,224 @@ TEST_P(GeneratedPages, ATranslationPageKeepsItsTextThroughAnEditedSave)
     });
 }
 
+// Where an edit goes, found by markup (ASCII, which no character of the ten charsets holds
+// as a byte of its own), so the same in every reading of the page: a paragraph's end or the
+// start of its text (inside the long line of a page on one line), the title, the head's end
+// (near the declarations).
+enum class Place { ParagraphEnd, ParagraphStart, InTitle, HeadEnd };
+const char* const kPlaceNames[] = {"paragraph end", "paragraph start", "title", "head end"};
+
+// Where in `text` (a page's text, or its bytes one character a byte) the place is, the
+// `nth` of its kind counted round; -1 where the page has none.
+qsizetype placeIn(const QString& text, Place place, qsizetype nth)
+{
+    const QString anchor = place == Place::ParagraphEnd     ? QStringLiteral("</p>")
+                           : place == Place::ParagraphStart ? QStringLiteral("<p")
+                           : place == Place::InTitle        ? QStringLiteral("</title>")
+                                                            : QStringLiteral("</head>");
+    std::vector<qsizetype> found;
+    for (qsizetype at = text.indexOf(anchor); at >= 0; at = text.indexOf(anchor, at + 1))
+        found.push_back(place == Place::ParagraphStart ? text.indexOf(u'>', at) + 1 : at);
+    return found.empty() ? -1 : found[size_t(nth) % found.size()];
+}
+
+// `letters` as a page in `charset` holds them: its bytes, a character it lacks as a decimal
+// character reference (or nothing when `references` is false and one is lacking).
+std::optional<QByteArray> bytesIn(const QString& letters, const QString& charset, bool references)
+{
+    QByteArray out;
+    for (const char32_t c : letters.toUcs4()) {
+        const QString one = QString::fromUcs4(&c, 1);
+        if (const std::optional<QByteArray> bytes = testenv::iconv(one.toUtf8(), QStringLiteral("UTF-8"), charset))
+            out += *bytes;
+        else if (references)
+            out += "&#" + QByteArray::number(uint(c)) + ';';
+        else
+            return std::nullopt;
+    }
+    return out;
+}
+
+// Several edits at random places, and the charset question answered at random: with the
+// page's charset, another one, Windows-1252, or Cancel, and "save as UTF-8?" (where a letter
+// typed has no byte in the charset chosen) with Yes or No. The file is then, as iconv reads
+// it, the page plus exactly the edits; or its bytes plus exactly the edits' bytes in the
+// charset chosen; or unchanged (Cancel, No, or a refusal said); or, saved as UTF-8, UTF-8
+// without a character standing for bytes it could not read.
+TEST_P(GeneratedPages, EditsAtRandomPlacesAndAnyAnswerKeepEveryOtherByte)
+{
+    const Editor& editor = GetParam();
+    if (editor.webEngine)
+        GTEST_SKIP() << "not applicable: the web engine's editors are typed into at one place (the test above)";
+    ASSERT_TRUE(dir.isValid());
+    driver = editor.make(dir.path());
+    int sequence = 0;
+    testenv::checkSequences(editor.ciRuns, [&] {
+        const auto& charset = testenv::kTranslationCharsets[*rc::gen::inRange<size_t>(
+            0, std::size(testenv::kTranslationCharsets))];
+        const QByteArray charsetName(charset.charset);
+        const QString name = QString::fromLatin1(charset.charset);
+        const bool oneLine = *rc::gen::weightedElement<bool>({{1, true}, {4, false}});
+        const qsizetype paragraphs = *rc::gen::weightedOneOf<qsizetype>(
+            {{6, rc::gen::inRange<qsizetype>(1, 40)}, {2, rc::gen::inRange<qsizetype>(1, 3000)},
+             {1, rc::gen::inRange<qsizetype>(1, 10001)}});
+        const qsizetype from = *rc::gen::inRange<qsizetype>(0, 200);
+        std::vector<Declaration> forms = {Declaration::None, Declaration::None, Declaration::XmlOnly,
+                                          Declaration::TypedByUser};
+        if (charsetName != "ISO-2022-JP")
+            forms.push_back(Declaration::Wrong);
+        const Declaration declaration = *rc::gen::elementOf(forms);
+        const bool crlf = *rc::gen::arbitrary<bool>();
+        const QStringList& lines = testenv::translationLines(charset.language);
+        struct Edit {
+            Place place;
+            qsizetype nth;
+            QString letters;
+        };
+        std::vector<Edit> edits(*rc::gen::inRange<size_t>(1, 5));
+        for (Edit& edit : edits) {
+            edit.place = Place(*rc::gen::inRange<int>(0, 4));
+            edit.nth = *rc::gen::inRange<qsizetype>(0, 20000);
+            edit.letters = QString(lines.at(*rc::gen::inRange<qsizetype>(0, lines.size()))).remove(u' ').left(3);
+        }
+        // The answer, where the question comes: the page's charset, another of the ten,
+        // Windows-1252, or Cancel (nothing). The bytes of ISO-2022-JP hold markup in their
+        // shifted runs: only its own charset or Cancel are answers whose outcome is told here.
+        std::vector<std::optional<QByteArray>> answers = {*platform::Charsets::encodingForLabel(charset.charset),
+                                                          std::nullopt};
+        if (charsetName != "ISO-2022-JP") {
+            answers.push_back(QByteArray("windows-1252"));
+            for (const auto& other : testenv::kTranslationCharsets)
+                if (QByteArray(other.charset) != charsetName)
+                    answers.push_back(*platform::Charsets::encodingForLabel(other.charset));
+        }
+        const std::optional<QByteArray> answer = *rc::gen::elementOf(answers);
+        const bool yesToUtf8 = *rc::gen::arbitrary<bool>();
+
+        QString page = testenv::translationPage(charset.language, paragraphs, from, oneLine);
+        if (declaration == Declaration::XmlOnly)
+            page.prepend(QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>").arg(name));
+        if (crlf)
+            page.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+        const std::optional<QByteArray> original = testenv::iconv(page.toUtf8(), QStringLiteral("UTF-8"), name);
+        RC_ASSERT(original.has_value());
+        QString wrong;
+        if (declaration == Declaration::Wrong) {
+            std::vector<QString> misfits = {QStringLiteral("ISO-2022-JP")};
+            if (!testenv::iconv(*original, QStringLiteral("UTF-8"), QStringLiteral("UTF-8")))
+                misfits.push_back(QStringLiteral("UTF-8"));
+            wrong = *rc::gen::elementOf(misfits);
+        }
+        const bool asks = declaration == Declaration::None || declaration == Declaration::Wrong;
+        RC_LOG() << editor.name << ": " << charset.charset << ", " << paragraphs
+                 << (oneLine ? " paragraphs on one line" : " lines") << (crlf ? " (CR LF)" : "") << " from line "
+                 << from << ", declaration " << kDeclarationNames[int(declaration)] << " " << wrong.toStdString()
+                 << ", answer " << (asks ? (answer ? answer->toStdString() : "Cancel") : "none asked")
+                 << ", save as UTF-8: " << (yesToUtf8 ? "Yes" : "No") << ", edits:";
+        for (const Edit& edit : edits)
+            RC_LOG() << " \"" << edit.letters.toStdString() << "\" at " << kPlaceNames[int(edit.place)] << " "
+                     << edit.nth;
+        RC_LOG() << "\n";
+        const QString path = dir.filePath(QStringLiteral("edited%1.html").arg(++sequence));
+        {
+            QFile file(path);
+            RC_ASSERT(file.open(QIODevice::WriteOnly) && file.write(*original) == original->size());
+        }
+        int asked = 0;
+        platform::CharsetQuestion::setHook([&](const QString&) {
+            ++asked;
+            return answer;
+        });
+        QStringList said;
+        platform::setMessageHook([&](const platform::MessageRequest& r) {
+            said.append(r.text);
+            return yesToUtf8 ? platform::MsgAnswer::Yes : platform::MsgAnswer::No;
+        });
+
+        driver->open(path);
+        // The text as typed, in the page's own reading and (one character a byte) in its bytes.
+        QString expected = page;
+        QString typedMeta;
+        if (declaration == Declaration::TypedByUser || declaration == Declaration::Wrong) {
+            typedMeta = QStringLiteral("<meta charset=\"%1\">").arg(declaration == Declaration::Wrong ? wrong : name);
+            driver->type(typedMeta);
+            expected.insert(expected.indexOf(QStringLiteral("</p>")), typedMeta);
+        }
+        QString allLetters;
+        for (const Edit& edit : edits) {
+            const qsizetype at = placeIn(driver->shown(), edit.place, edit.nth);
+            const qsizetype there = placeIn(expected, edit.place, edit.nth);
+            RC_ASSERT(at >= 0);
+            RC_ASSERT(there >= 0);
+            driver->typeAt(at, edit.letters);
+            expected.insert(there, edit.letters);
+            allLetters += edit.letters;
+        }
+        driver->save();
+        const QByteArray saved = readAll(path);
+        RC_LOG() << "said: " << said.join(u'|').toStdString() << "; asked " << asked << "; " << original->size()
+                 << " -> " << saved.size() << " bytes\n";
+        RC_ASSERT(asked == (asks ? 1 : 0));
+        const QByteArray chosen = asks && answer ? *answer : *platform::Charsets::encodingForLabel(charset.charset);
+        if (asks && !answer) { // Cancel: nothing written
+            RC_ASSERT(saved == *original);
+            return;
+        }
+        if (chosen == *platform::Charsets::encodingForLabel(charset.charset)) {
+            if (declaration == Declaration::Wrong)
+                expected.replace(typedMeta, QStringLiteral("<meta charset=\"%1\">").arg(QString::fromLatin1(chosen)));
+            const std::optional<QByteArray> back = testenv::iconv(saved, name, QStringLiteral("UTF-8"));
+            RC_ASSERT(back.has_value());
+            RC_ASSERT(QString::fromUtf8(*back) == expected);
+            RC_ASSERT(said.isEmpty());
+            return;
+        }
+        // Another charset: the bytes read, the edits in it.
+        const QString chosenName = QString::fromLatin1(chosen);
+        if (saved == *original) {
+            // Refused (said why), or "save as UTF-8?" answered No.
+            RC_ASSERT(!said.isEmpty());
+            return;
+        }
+        QByteArray expectedBytes = *original;
+        bool lacking = false;
+        if (!typedMeta.isEmpty())
+            expectedBytes.insert(expectedBytes.indexOf("</p>"),
+                                 QStringLiteral("<meta charset=\"%1\">").arg(chosenName).toLatin1());
+        for (const Edit& edit : edits) {
+            const qsizetype at = placeIn(QString::fromLatin1(expectedBytes), edit.place, edit.nth);
+            const std::optional<QByteArray> bytes = bytesIn(edit.letters, chosenName, true);
+            lacking = lacking || !bytesIn(edit.letters, chosenName, false);
+            expectedBytes.insert(at, *bytes);
+        }
+        if (saved == expectedBytes)
+            return;
+        // A charset with shifts writes edits side by side as one run: read back as text.
+        if (chosen == "iso-2022-jp" && !lacking) {
+            const std::optional<QByteArray> before = testenv::iconv(*original, chosenName, QStringLiteral("UTF-8"));
+            const std::optional<QByteArray> back = testenv::iconv(saved, chosenName, QStringLiteral("UTF-8"));
+            RC_ASSERT(before.has_value());
+            RC_ASSERT(back.has_value());
+            QString text = QString::fromUtf8(*before);
+            if (!typedMeta.isEmpty())
+                text.insert(text.indexOf(QStringLiteral("</p>")), QStringLiteral("<meta charset=\"%1\">").arg(chosenName));
+            for (const Edit& edit : edits)
+                text.insert(placeIn(text, edit.place, edit.nth), edit.letters);
+            RC_ASSERT(QString::fromUtf8(*back) == text);
+            return;
+        }
+        // Written as UTF-8 after a Yes, where a letter typed had no byte in the charset chosen:
+        // only a reading known to be right, so no character stands for bytes it could not read.
+        RC_ASSERT(lacking && yesToUtf8);
+        RC_ASSERT(testenv::iconv(saved, QStringLiteral("UTF-8"), QStringLiteral("UTF-8")).has_value());
+        const QString written = QString::fromUtf8(saved);
+        RC_ASSERT(!written.contains(QChar(0xFFFD)));
+        RC_ASSERT(!written.contains(QStringLiteral("&#65533;")));
+        for (const Edit& edit : edits)
+            RC_ASSERT(written.contains(edit.letters));
+    });
+}
+
 // A declaration of UTF-8 typed into a guessed page, which its bytes are not, and the guess
 // confirmed: the page is written as the bytes read plus what was typed, its declaration
 // naming windows-1252, never UTF-8 over bytes that are not.
