@@ -40,11 +40,14 @@ bool prepare(QWidget* parent, const QString& title, platform::CodeMax& editor, Q
     if (editor.ReadByGuess() && editor.DiffersFromFile(text)) {
         // A declaration the user typed names it, when the file's bytes are its own.
         std::optional<QByteArray> charset = editor.TypedAnswer(text);
+        // One typed that the bytes do not fit is no answer: the question says so, and the
+        // reading in the charset chosen makes the declaration name it.
+        const QByteArray misfit = editor.TypedMisfit(text);
         if (!charset)
-            charset = platform::CharsetQuestion::ask(parent, title, path);
+            charset = platform::CharsetQuestion::ask(parent, title, path, misfit);
         if (!charset)
             return false;
-        if (*charset == "windows-1252") {
+        if (*charset == "windows-1252" && misfit.isEmpty()) {
             editor.ConfirmReading();
         } else {
             QString why;

@@ -1130,14 +1130,17 @@ std::optional<QByteArray> MainForm::bytesReadAgain(const QString& path, const QS
     if (guessed) {
         // A declaration the user typed names it, when the page's bytes are its own.
         charset = record.typedAnswer(text);
+        // One typed that the bytes do not fit is no answer: the question says so, and the
+        // bytes written make the declaration name the charset chosen.
+        const std::optional<QByteArray> misfit = record.typedMisfit(text);
         if (!charset)
-            charset = platform::CharsetQuestion::ask(this, kAppName, path);
+            charset = platform::CharsetQuestion::ask(this, kAppName, path, misfit.value_or(QByteArray()));
         if (!charset) {
             if (error)
                 *error = QStringLiteral("The page was not saved.");
             return std::nullopt;
         }
-        if (*charset == "windows-1252") {
+        if (*charset == "windows-1252" && !misfit) {
             guessedReading_ = false;
             chosenReading_ = {QFileInfo(path).absoluteFilePath(), *charset, {}}; // its file once written
             handled = false; // written as read
@@ -1207,11 +1210,12 @@ bool MainForm::writeGuessedPage(const QString& path, const QString& page, const 
     }
     // A declaration the user typed names it, when the page's bytes are its own.
     std::optional<QByteArray> charset = record.typedAnswer(asRead);
+    const std::optional<QByteArray> misfit = record.typedMisfit(asRead);
     if (!charset)
-        charset = platform::CharsetQuestion::ask(this, title, path);
+        charset = platform::CharsetQuestion::ask(this, title, path, misfit.value_or(QByteArray()));
     if (!charset)
         return false;
-    if (*charset == "windows-1252") {
+    if (*charset == "windows-1252" && !misfit) {
         guessedReading_ = false;
         chosenReading_ = {QFileInfo(path).absoluteFilePath(), *charset, {}}; // its file once written
         handled = false; // written as read

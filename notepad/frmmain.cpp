@@ -1204,11 +1204,14 @@ bool frmMain::writePlainText(const QString& path, QString* error)
     if (textRecord_.readByGuess() && textRecord_.differs(text)) {
         // A declaration the user typed names it, when the file's bytes are its own.
         std::optional<QByteArray> charset = textRecord_.typedAnswer(text);
+        // One typed that the bytes do not fit is no answer: the question says so, and the
+        // reading in the charset chosen makes the declaration name it.
+        const std::optional<QByteArray> misfit = textRecord_.typedMisfit(text);
         if (!charset)
-            charset = platform::CharsetQuestion::ask(this, kTitle, path);
+            charset = platform::CharsetQuestion::ask(this, kTitle, path, misfit.value_or(QByteArray()));
         if (!charset)
             return false; // nothing written, nothing to report
-        if (*charset == "windows-1252") {
+        if (*charset == "windows-1252" && !misfit) {
             textRecord_.confirmReading();
         } else {
             QString why;

@@ -569,11 +569,14 @@ bool frmStylumenor::SaveStylesheet(const QString& path)
     if (model_.editedSinceGuess()) {
         // An @charset rule the user put at its start names it, when the sheet's bytes are its own.
         std::optional<QByteArray> chosen = model_.typedAnswer();
+        // One typed that the bytes do not fit is no answer: the question says so, and the
+        // sheet read again in the charset chosen has its rule name it.
+        const QByteArray misfit = model_.typedMisfit();
         if (!chosen)
-            chosen = platform::CharsetQuestion::ask(this, Mtitle, model_.Mfilename);
+            chosen = platform::CharsetQuestion::ask(this, Mtitle, model_.Mfilename, misfit);
         if (!chosen)
             return false;
-        if (*chosen == "windows-1252") {
+        if (*chosen == "windows-1252" && misfit.isEmpty()) {
             model_.confirmReading();
         } else {
             QString why;

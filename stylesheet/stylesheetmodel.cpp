@@ -812,6 +812,16 @@ std::optional<QByteArray> StyleSheetModel::typedAnswer() const
     return asRead.typedAnswer(sheetText());
 }
 
+QByteArray StyleSheetModel::typedMisfit() const
+{
+    if (!editedSinceGuess())
+        return {};
+    const platform::TextFileRecord asRead = platform::TextFileRecord::asWindows1252(
+        guessedBytes_, platform::TextFileRecord::LineBreaks::CrLf, QStringLiteral("\r\n"),
+        platform::Charsets::Declares::Sheet);
+    return asRead.typedMisfit(sheetText()).value_or(QByteArray());
+}
+
 bool StyleSheetModel::rereadIn(const QByteArray& name, QString* why)
 {
     const std::optional<QByteArray> asRead = platform::TextFile::toWindows1252(guessedText_);

@@ -135,6 +135,10 @@ public:
     // (TextFileRecord::typedAnswer), as the answer to which charset the sheet is in.
     // Nothing otherwise: the user is then asked.
     [[nodiscard]] std::optional<QByteArray> typedAnswer() const;
+    // The charset of such a rule when some byte of the file is no character of it
+    // (TextFileRecord::typedMisfit): no answer, and read again (`rereadIn`) the rule
+    // names the charset the sheet is read in. Empty otherwise.
+    [[nodiscard]] QByteArray typedMisfit() const;
     // A sheet read by a guess, read again in charset `name`, the edits made to the
     // guessed reading kept (TextFileRecord::rereadIn): its classes become the ones read
     // again, later saves write `name`. False with `why` set, nothing changed, when an

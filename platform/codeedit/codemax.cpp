@@ -449,6 +449,12 @@ std::optional<QByteArray> CodeMax::TypedAnswer(const QString& text)
     return record ? record->typedAnswer(text) : std::nullopt;
 }
 
+QByteArray CodeMax::TypedMisfit(const QString& text)
+{
+    const TextFileRecord* record = fileRecord();
+    return record ? record->typedMisfit(text).value_or(QByteArray()) : QByteArray();
+}
+
 QString CodeMax::FileReading()
 {
     const TextFileRecord* record = fileRecord();

@@ -206,6 +206,9 @@ public:
     // bytes are that charset's (TextFileRecord::typedAnswer): the answer to which charset
     // the file is in, without asking.
     [[nodiscard]] std::optional<QByteArray> TypedAnswer(const QString& text);
+    // The charset a declaration typed into a guessed file names that its bytes are not
+    // (TextFileRecord::typedMisfit); empty otherwise.
+    [[nodiscard]] QByteArray TypedMisfit(const QString& text);
     // The text as the file was read (or last written), its line ends LF; empty without a file.
     [[nodiscard]] QString FileReading();
     // True when `text` is other than the text the file was read (or last written) as.

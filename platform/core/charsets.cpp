@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace platform::Charsets {
@@ -611,6 +613,11 @@ QStringDecoder decoderFor(const QByteArray& name)
 QByteArray encodeAnyway(QStringView text, const QByteArray& name, bool* failed)
 {
     QStringEncoder encoder(converterName(name).constData(), QStringEncoder::Flag::Stateless);
+    if (!name.contains("2022")) { // no state to bring out: the text as it is
+        QByteArray out = encoder.encode(text);
+        *failed = encoder.hasError();
+        return out;
+    }
     QByteArray out = encoder.encode(text.toString() + u'\n');
     *failed = encoder.hasError() || !out.endsWith('\n');
     out.chop(1);
@@ -779,13 +786,54 @@ std::optional<QString> decode(QByteArrayView bytes, const QByteArray& name)
     }
     if (!canConvert(name) || name == "utf-8" || name == "windows-1252")
         return std::nullopt;
-    QStringDecoder decoder = decoderFor(name);
-    const QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    bool failed = false;
-    if (encodeAnyway(text, name, &failed) != bytes || failed)
-        return std::nullopt;
+    const auto exactly = [&name](QByteArrayView piece) -> std::optional<QString> {
+        QStringDecoder decoder = decoderFor(name);
+        QString text = decoder.decode(piece);
+        if (decoder.hasError())
+            return std::nullopt;
+        bool failed = false;
+        if (encodeAnyway(text, name, &failed) != piece || failed)
+            return std::nullopt;
+        return text;
+    };
+    // A long text in a charset without shifts, none of whose characters holds a byte LF,
+    // is read in pieces cut after an LF, side by side: each piece read and checked to give
+    // its bytes back, which is what the whole read at once would give.
+    static const QByteArrayList kLineCut = {"shift_jis", "euc-jp", "gbk", "gb18030", "big5", "euc-kr"};
+    constexpr qsizetype kPiece = 1 << 20;
+    const qsizetype cores = qsizetype(std::max(1u, std::thread::hardware_concurrency()));
+    const qsizetype parts = std::min({bytes.size() / kPiece, cores, qsizetype(4)});
+    if (parts < 2 || !kLineCut.contains(name))
+        return exactly(bytes);
+    std::vector<qsizetype> cuts{0};
+    for (qsizetype k = 1; k < parts; ++k) {
+        const qsizetype lf = bytes.indexOf('\n', k * (bytes.size() / parts));
+        if (lf < 0)
+            break;
+        if (lf + 1 > cuts.back() && lf + 1 < bytes.size())
+            cuts.push_back(lf + 1);
+    }
+    cuts.push_back(bytes.size());
+    std::vector<std::optional<QString>> texts(cuts.size() - 1);
+    const auto read = [&](size_t k) { texts[k] = exactly(bytes.sliced(cuts[k], cuts[k + 1] - cuts[k])); };
+    std::vector<std::thread> workers;
+    try {
+        for (size_t k = 1; k < texts.size(); ++k)
+            workers.emplace_back(read, k);
+    } catch (const std::system_error&) { // no thread to be had: the rest read here
+    }
+    for (size_t k = workers.size() + 1; k < texts.size(); ++k)
+        read(k);
+    read(0);
+    for (std::thread& worker : workers)
+        worker.join();
+    QString text;
+    text.reserve(bytes.size());
+    for (const std::optional<QString>& piece : texts) {
+        if (!piece)
+            return std::nullopt;
+        text += *piece;
+    }
     return text;
 }
 
@@ -1002,7 +1050,10 @@ std::optional<QString> withReferences(const QString& html, const std::function<b
     return out;
 }
 
-QList<std::pair<qsizetype, qsizetype>> declarationLabels(QStringView text)
+namespace {
+
+// Where the label of every charset declaration of the text stands (from, length), in order.
+std::vector<std::pair<qsizetype, qsizetype>> allDeclarationLabels(QStringView text)
 {
     std::vector<std::pair<qsizetype, qsizetype>> spans;
     // Every declaration of the file, not only those of its start: one left naming the
@@ -1034,8 +1085,15 @@ QList<std::pair<qsizetype, qsizetype>> declarationLabels(QStringView text)
     }
     std::sort(spans.begin(), spans.end());
     spans.erase(std::unique(spans.begin(), spans.end()), spans.end());
+    return spans;
+}
+
+} // namespace
+
+QList<std::pair<qsizetype, qsizetype>> declarationLabels(QStringView text)
+{
     QList<std::pair<qsizetype, qsizetype>> labels;
-    for (const auto& span : spans) {
+    for (const auto& span : allDeclarationLabels(text)) {
         if (encodingForLabel(text.mid(span.first, span.second).toLatin1()) != QByteArray("utf-8"))
             labels.append(span);
     }
@@ -1048,6 +1106,16 @@ QString declaringUtf8(const QString& text)
     QString out = text;
     for (auto it = spans.rbegin(); it != spans.rend(); ++it)
         out.replace(it->first, it->second, QStringLiteral("utf-8"));
+    return out;
+}
+
+QString declaring(const QString& text, const QByteArray& from, const QByteArray& to)
+{
+    const std::vector<std::pair<qsizetype, qsizetype>> spans = allDeclarationLabels(text);
+    QString out = text;
+    for (auto it = spans.rbegin(); it != spans.rend(); ++it)
+        if (encodingForLabel(QStringView(text).mid(it->first, it->second).toLatin1()) == from)
+            out.replace(it->first, it->second, QString::fromLatin1(to));
     return out;
 }
 

@@ -115,6 +115,10 @@ enum class Declares { Page, Sheet };
 // to name UTF-8: the declaration that goes with a file saved as UTF-8.
 [[nodiscard]] QString declaringUtf8(const QString& text);
 
+// The page (or style sheet) with every charset declaration that names `from` (as
+// `encodingForLabel` reads its label) made to name `to` instead.
+[[nodiscard]] QString declaring(const QString& text, const QByteArray& from, const QByteArray& to);
+
 // Where the tag that opens at `at` of `text` ends (after its ">"), read the lenient way
 // browsers read a declaration: quoted values may hold ">", but a quote whose value runs
 // into markup ("<" and a letter or "/") was left open, and the tag then ends at the

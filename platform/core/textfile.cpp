@@ -750,6 +750,7 @@ TextFileRecord TextFileRecord::fromBytes(const QByteArray& bytes, LineBreaks bre
                              .encoding.isEmpty();
     record.lines_ = record.split(decoded, &record.text_);
     record.dominant_ = dominantOf(record.lines_);
+    record.keepOwnBytes(bytes);
     for (const auto& [line, bytes] : record.strayLines_)
         if (line < qsizetype(record.lines_.size()))
             record.remember(record.lines_[size_t(line)], bytes);
@@ -766,7 +767,19 @@ TextFileRecord TextFileRecord::asWindows1252(const QByteArray& bytes, LineBreaks
                           .encoding.isEmpty();
     record.lines_ = record.split(TextFile::fromWindows1252(bytes), &record.text_);
     record.dominant_ = dominantOf(record.lines_);
+    record.keepOwnBytes(bytes);
     return record;
+}
+
+void TextFileRecord::keepOwnBytes(const QByteArray& bytes)
+{
+    // Only a reading of one character per byte, with nothing kept aside and no view's own
+    // breaks, gives its bytes back as they came.
+    if (codec_ != Codec::Windows1252 || !mark_.isEmpty() || !trailing_.isEmpty()
+        || breaks_ != LineBreaks::CrLf)
+        return;
+    ownBytes_ = bytes;
+    ownBytesOf_ = text_;
 }
 
 void TextFileRecord::remember(const Line& line, const QByteArray& bytes)
@@ -1330,13 +1343,18 @@ std::optional<QString> TextFileRecord::rereadIn(const QByteArray& name, const QS
     const QString charsetName = QString::fromLatin1(name);
     if (codec_ != Codec::Windows1252 || !mark_.isEmpty() || name == "utf-8" || !Charsets::canConvert(name))
         return refuse(QStringLiteral("The file cannot be read again as %1.").arg(charsetName));
+    // A declaration typed that the bytes do not fit is written naming the charset they are in.
+    const std::optional<QByteArray> misfit = typedMisfit(edited);
+    const auto declaringName = [&](QString text) {
+        return misfit && *misfit != name ? Charsets::declaring(text, *misfit, name) : text;
+    };
     // A text whose ends are all LF is its own text with LF ends: shared, not copied.
     const bool editedLf = hasLfEndsOnly(edited);
     QString now = editedLf ? edited : QString();
     const std::vector<Line> editedSplit = split(edited, editedLf ? nullptr : &now);
     if (name == "windows-1252") {
         guessed_ = false;
-        return now;
+        return declaringName(std::move(now));
     }
     const std::optional<QByteArray> bytes = ownWindows1252Bytes();
     if (!bytes)
@@ -1346,7 +1364,10 @@ std::optional<QString> TextFileRecord::rereadIn(const QByteArray& name, const QS
     again.codec_ = Codec::Declared;
     again.charset_ = name;
     const QString decoded = again.decodeDeclared(*bytes);
-    const bool decodedLf = again.hasLfEndsOnly(decoded);
+    // Line ends are the bytes' own (ASCII in every charset offered, never part of a
+    // character): without a CR among the bytes, every end read is LF.
+    const bool decodedLf =
+        breaks_ == LineBreaks::CrLf ? !bytes->contains('\r') : again.hasLfEndsOnly(decoded);
     again.lines_ = again.split(decoded, decodedLf ? nullptr : &again.text_);
     if (decodedLf)
         again.text_ = decoded;
@@ -1415,7 +1436,7 @@ std::optional<QString> TextFileRecord::rereadIn(const QByteArray& name, const QS
     if (again.text_ != text_)
         again.guessedBefore_ = std::make_shared<const TextFileRecord>(*this);
     *this = std::move(again);
-    return out;
+    return declaringName(std::move(out));
 }
 
 std::optional<QByteArray> TextFileRecord::bytesWithEdit(const QByteArray& name, const QString& edited,
@@ -1430,11 +1451,14 @@ std::optional<QByteArray> TextFileRecord::bytesWithEdit(const QByteArray& name, 
     const std::optional<QByteArray> bytes = ownWindows1252Bytes();
     if (codec_ != Codec::Windows1252 || !bytes || !Charsets::canConvert(name))
         return refuse(QStringLiteral("The file cannot be written in %1.").arg(QString::fromLatin1(name)));
+    // A declaration typed that the bytes do not fit is written naming the charset they are in.
+    const std::optional<QByteArray> misfit = typedMisfit(edited);
+    const QString given = misfit && *misfit != name ? Charsets::declaring(edited, *misfit, name) : edited;
     // Lines with their own ends, matched as a whole first. Each byte is one character of
     // the reading: a line's place in the reading is its place in the bytes.
     const QString reading = TextFile::fromWindows1252(*bytes);
     const std::vector<QStringView> oldLines = lineViews(reading, true);
-    const std::vector<QStringView> newLines = lineViews(edited, true);
+    const std::vector<QStringView> newLines = lineViews(given, true);
     const auto [oldIds, newIds] = intern(oldLines, newLines);
     const Pairs pairs = alignIds(oldIds, newIds);
     QByteArray out;
@@ -1481,6 +1505,22 @@ std::optional<QByteArray> TextFileRecord::typedAnswer(const QString& text) const
         return now;
     const std::optional<QByteArray> bytes = ownWindows1252Bytes();
     if (!bytes || !Charsets::decode(*bytes, *now))
+        return std::nullopt;
+    return now;
+}
+
+std::optional<QByteArray> TextFileRecord::typedMisfit(const QString& text) const
+{
+    if (!guessed_ || Charsets::declaredIn(text_, declares_))
+        return std::nullopt;
+    const std::optional<QByteArray> now = Charsets::declaredIn(text, declares_);
+    if (!now || *now == "windows-1252")
+        return std::nullopt;
+    // The file was read by a guess: it is not UTF-8.
+    if (*now == "utf-8")
+        return now;
+    const std::optional<QByteArray> bytes = ownWindows1252Bytes();
+    if (bytes && Charsets::decode(*bytes, *now))
         return std::nullopt;
     return now;
 }
@@ -2073,22 +2113,52 @@ void alignStretch(const std::vector<quint32>& a, const std::vector<quint32>& b, 
                 out.emplace_back(a0 + i, b0 + j);
         } else {
             // Elements found once on each side, in the longest run that keeps their order.
-            std::unordered_map<quint32, std::pair<qsizetype, int>> seen; // where in `a`, and how often (at most 2)
-            seen.reserve(size_t(n));
-            for (qsizetype i = a0; i < a1; ++i) {
-                auto [it, added] = seen.try_emplace(a[size_t(i)], i, 0);
-                it->second.second = std::min(it->second.second + 1, 2);
-            }
-            std::unordered_map<quint32, int> inB;
-            inB.reserve(size_t(m));
-            for (qsizetype j = b0; j < b1; ++j)
-                if (seen.count(b[size_t(j)]))
-                    ++inB[b[size_t(j)]];
             Pairs unique;
-            for (qsizetype j = b0; j < b1; ++j) {
-                const auto it = seen.find(b[size_t(j)]);
-                if (it != seen.end() && it->second.second == 1 && inB[b[size_t(j)]] == 1)
-                    unique.emplace_back(it->second.first, j);
+            quint32 largest = 0;
+            for (qsizetype i = a0; i < a1; ++i)
+                largest = std::max(largest, a[size_t(i)]);
+            for (qsizetype j = b0; j < b1; ++j)
+                largest = std::max(largest, b[size_t(j)]);
+            if (qsizetype(largest) < 4 * (n + m)) {
+                // Numbered densely (lines and pieces as `intern` numbers them): counted in
+                // a table by number, which costs a fraction of a hash map's look-ups.
+                struct Count {
+                    qsizetype where = 0; // in `a`
+                    quint8 inA = 0;      // how often, at most 2
+                    quint8 inB = 0;
+                };
+                std::vector<Count> counts(size_t(largest) + 1);
+                for (qsizetype i = a0; i < a1; ++i) {
+                    Count& c = counts[a[size_t(i)]];
+                    c.where = i;
+                    c.inA = quint8(std::min(c.inA + 1, 2));
+                }
+                for (qsizetype j = b0; j < b1; ++j) {
+                    Count& c = counts[b[size_t(j)]];
+                    c.inB = quint8(std::min(c.inB + 1, 2));
+                }
+                for (qsizetype j = b0; j < b1; ++j) {
+                    const Count& c = counts[b[size_t(j)]];
+                    if (c.inA == 1 && c.inB == 1)
+                        unique.emplace_back(c.where, j);
+                }
+            } else {
+                std::unordered_map<quint32, std::pair<qsizetype, int>> seen; // where in `a`, and how often (at most 2)
+                seen.reserve(size_t(n));
+                for (qsizetype i = a0; i < a1; ++i) {
+                    auto [it, added] = seen.try_emplace(a[size_t(i)], i, 0);
+                    it->second.second = std::min(it->second.second + 1, 2);
+                }
+                std::unordered_map<quint32, int> inB;
+                inB.reserve(size_t(m));
+                for (qsizetype j = b0; j < b1; ++j)
+                    if (seen.count(b[size_t(j)]))
+                        ++inB[b[size_t(j)]];
+                for (qsizetype j = b0; j < b1; ++j) {
+                    const auto it = seen.find(b[size_t(j)]);
+                    if (it != seen.end() && it->second.second == 1 && inB[b[size_t(j)]] == 1)
+                        unique.emplace_back(it->second.first, j);
+                }
             }
             const Pairs anchors = depth < kMaxRounds ? longestRising(unique) : Pairs();
             if (!anchors.empty()) {
@@ -2915,6 +2985,10 @@ std::optional<QByteArray> TextFileRecord::ownWindows1252Bytes() const
 {
     if (codec_ != Codec::Windows1252 || !mark_.isEmpty() || !trailing_.isEmpty())
         return std::nullopt;
+    // The bytes read, while the text is still the one read from them (any change of it
+    // is a text of its own).
+    if (!ownBytesOf_.isNull() && text_.isSharedWith(ownBytesOf_))
+        return ownBytes_;
     const std::optional<QByteArray> body = TextFile::toWindows1252(text_);
     if (!body)
         return std::nullopt;

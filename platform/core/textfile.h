@@ -281,7 +281,8 @@ public:
     // (its reading is known, lines whose bytes are no text of it keep their bytes), and
     // the text returned is `edited` (the text typed into the guessed reading) as it reads
     // in it: every character left from the file read again in `name`, every character
-    // typed kept as typed, its lines ending in LF. Nothing, with `why` set and the record
+    // typed kept as typed (but a declaration typed that the file's bytes do not fit, which
+    // names `name` instead: `typedMisfit`), its lines ending in LF. Nothing, with `why` set and the record
     // unchanged, when an edit cuts a character of `name` in two (no way to tell what the
     // remaining bytes were) or the file cannot be read in `name` line for line.
     [[nodiscard]] std::optional<QString> rereadIn(const QByteArray& name, const QString& edited,
@@ -290,7 +291,8 @@ public:
     // but for some bytes that are none of its characters: the bytes read with the edits
     // `edited` (the text typed into that reading, with any line ends) makes, every byte
     // not edited as it was and each run typed written in `name`, a character it lacks as
-    // a decimal character reference. Nothing, with `why` set, when an edit cuts a
+    // a decimal character reference (a declaration typed that the bytes do not fit names
+    // `name`, as in `rereadIn`). Nothing, with `why` set, when an edit cuts a
     // character of `name` in two.
     [[nodiscard]] std::optional<QByteArray> bytesWithEdit(const QByteArray& name, const QString& edited,
                                                           QString* why = nullptr) const;
@@ -306,6 +308,12 @@ public:
     // character of it, as the answer to which charset the file is in. Nothing otherwise
     // (no such declaration, or bytes it does not read): the user is then asked.
     [[nodiscard]] std::optional<QByteArray> typedAnswer(const QString& text) const;
+    // For a file read by a guess: the charset `text` declares where the text read declared
+    // none (as `Charsets::encodingForLabel` names it), when some byte of the file is no
+    // character of it: the declaration the user typed cannot be the answer, and the question
+    // is asked saying so. `rereadIn` and `bytesWithEdit` then make such a declaration name the
+    // charset the file is written in, so that no save writes bytes its declaration belies.
+    [[nodiscard]] std::optional<QByteArray> typedMisfit(const QString& text) const;
 
     // The bytes for `text` (whose lines may end in CR LF, CR or LF); empty optional
     // when the encoding cannot hold one of its characters.
@@ -351,6 +359,12 @@ private:
     // The bytes of the text read (or last written) as they are in the file, each line with
     // its own end; for a record read as Windows-1252 only (nothing otherwise).
     [[nodiscard]] std::optional<QByteArray> ownWindows1252Bytes() const;
+    // The bytes a reading of one byte a character was read from, kept while `text_` is
+    // still that reading (`ownBytesOf_` shares its text): reading them again in a charset
+    // needs no pass over the text to give them back.
+    void keepOwnBytes(const QByteArray& bytes);
+    QByteArray ownBytes_;
+    QString ownBytesOf_;
     // For each new line, the old line it is unchanged from (or was edited from), or -1.
     // `endsKept`: the new lines' ends are those an editor kept (not all made LF).
     // `paired` (one per new line) is set for the lines taken as edited from an old line

@@ -21,14 +21,21 @@ Hook& hook()
     return instance;
 }
 
-QString questionFor(const QString& fileName)
+QString questionFor(const QString& fileName, const QByteArray& misfit)
 {
     const QString name = fileName.isEmpty() ? QStringLiteral("The text") : QFileInfo(fileName).fileName();
+    QString typed;
+    if (!misfit.isEmpty())
+        typed = QStringLiteral("\r\nThe charset declaration you typed names %1, but the file's bytes are not all "
+                               "characters of %1, so that is not the charset it is in: the declaration is saved "
+                               "naming the charset chosen.")
+                    .arg(QString::fromLatin1(misfit));
     return QStringLiteral("%1 declares no charset and is not UTF-8, so it was read as Windows-1252, a guess.\r\n"
                           "If its letters look wrong, they are another charset's: choose it, and the file is "
                           "read again in it, your edits kept. The file is saved in the charset chosen; what "
                           "you did not edit keeps its bytes.")
-        .arg(name);
+               .arg(name)
+           + typed;
 }
 
 } // namespace
@@ -49,10 +56,10 @@ QList<QByteArray> offered()
     return names;
 }
 
-std::optional<QByteArray> ask(QWidget* parent, const QString& title, const QString& fileName)
+std::optional<QByteArray> ask(QWidget* parent, const QString& title, const QString& fileName, const QByteArray& misfit)
 {
     voidTextWriteDecision(); // a decision to write taken before this question is void
-    const QString question = questionFor(fileName);
+    const QString question = questionFor(fileName, misfit);
     if (hook())
         return hook()(question);
     QDialog dialog(parent);

@@ -21,8 +21,12 @@ namespace CharsetQuestion {
 [[nodiscard]] QList<QByteArray> offered();
 
 // Asks which charset `fileName` is in. The charset chosen (Windows-1252 confirms the
-// guess), or nothing when the user cancels: nothing is then to be written.
-[[nodiscard]] std::optional<QByteArray> ask(QWidget* parent, const QString& title, const QString& fileName);
+// guess), or nothing when the user cancels: nothing is then to be written. `misfit`: the
+// charset a declaration the user typed names, which the file's bytes are not
+// (TextFileRecord::typedMisfit); the question says so, and that the declaration is saved
+// naming the charset chosen.
+[[nodiscard]] std::optional<QByteArray> ask(QWidget* parent, const QString& title, const QString& fileName,
+                                            const QByteArray& misfit = {});
 
 // While a hook is set, it answers in place of the dialog (tests, and runs without a
 // user); it is given the question's text.

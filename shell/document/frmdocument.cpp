@@ -1614,13 +1614,16 @@ bool frmDocument::readPageAgain(const QString& path, QString& text, QString* err
         return true;
     // A declaration the user typed names it, when the page's bytes are its own.
     std::optional<QByteArray> charset = pageRecord_->typedAnswer(text);
+    // One typed that the bytes do not fit is no answer: the question says so, and the
+    // reading in the charset chosen makes the declaration name it.
+    const std::optional<QByteArray> misfit = pageRecord_->typedMisfit(text);
     if (!charset)
-        charset = platform::CharsetQuestion::ask(this, host_.frameCaption(), path);
+        charset = platform::CharsetQuestion::ask(this, host_.frameCaption(), path, misfit.value_or(QByteArray()));
     if (!charset) {
         *error = QStringLiteral("%1 was not saved.").arg(QDir::toNativeSeparators(path));
         return false;
     }
-    if (*charset == "windows-1252") {
+    if (*charset == "windows-1252" && !misfit) {
         pageRecord_->confirmReading(); // its reading is known: Windows-1252 (or what it declares now)
         return true;
     }
@@ -1634,7 +1637,8 @@ bool frmDocument::readPageAgain(const QString& path, QString& text, QString* err
     rtfText_->select(0, int(rtfText_->Text().size()));
     rtfText_->setSelText(*again);
     rtfText_->setSelStart(std::min(caret, int(again->size())));
-    rtfText_->setLoadedEncoding(platform::TextEncoding::Windows1252, *charset);
+    rtfText_->setLoadedEncoding(platform::TextEncoding::Windows1252,
+                                *charset == "windows-1252" ? QByteArray() : *charset);
     ReserUndoCounter();
     text = *again;
     return true;

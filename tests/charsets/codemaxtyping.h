@@ -26,4 +26,15 @@ inline void typeInCodeMax(platform::CodeMax* editor, const QString& text)
     ASSERT_TRUE(editor->Text().contains(text)) << "the typing did not reach the text";
 }
 
+// The same at character `at` of the control's text.
+inline void typeInCodeMaxAt(platform::CodeMax* editor, qsizetype at, const QString& text)
+{
+    const QString shown = editor->Text();
+    ASSERT_LE(at, shown.size());
+    editor->setFocus();
+    editor->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(shown.left(at).toUtf8().size()));
+    testenv::typeThroughInputMethod(editor, text);
+    ASSERT_EQ(editor->Text(), QString(shown).insert(at, text)) << "the typing did not reach its place";
+}
+
 } // namespace guessedtable

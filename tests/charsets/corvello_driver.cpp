@@ -46,6 +46,8 @@ public:
 
     void type(const QString& text) override { typeInCodeMax(document_->editor()->CE1, text); }
 
+    void typeAt(qsizetype at, const QString& text) override { typeInCodeMaxAt(document_->editor()->CE1, at, text); }
+
     void undo() override { QTest::keyClick(document_->editor()->CE1, Qt::Key_Z, Qt::ControlModifier); }
 
     QString shown() override { return document_->editor()->CE1->Text(); }

@@ -1,8 +1,9 @@
 // Generated pages in every source editor: a page of Debian's own translation in one of ten
-// charsets, of one line to thousands, declaring nothing (read by a guess) or given its
-// declaration by the user, letters typed, saved with the charset question answered with
-// the page's charset. iconv must read the file back as the page plus exactly what was
-// typed, and nothing else may be said or asked.
+// charsets, of one line (minified) to 10,000, declaring nothing (read by a guess), declaring
+// its charset late, only in an XML declaration, or at the start with stray bytes, or given
+// its declaration by the user (right or one its bytes do not fit), letters typed, saved with
+// the charset question answered with the page's charset. iconv must read the file back as the
+// page plus exactly what was typed, and nothing else may be said or asked.
 #include "tests/charsets/drivers.h"
 
 #include "platform/core/charsets.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace guessedtable {
 namespace {
@@ -44,9 +46,28 @@ const Editor kEditors[] = {
     {"LumbraeDesign", [](const QString& folder) { return makeLumbraeDriver(folder, false); }, false, 4, true},
 };
 
-// How the page tells its charset: not at all (the editor guesses and asks), or by a
-// declaration the user types into the guessed reading.
-enum class Declaration { None, TypedByUser };
+// How the page tells its charset: not at all (the editor guesses and asks); in a meta after
+// a head longer than the prescan reads; only in an XML declaration; by a declaration the user
+// types into the guessed reading; by one the user types that the file's bytes do not fit (the
+// editor must ask, and the declaration written must name the charset the bytes are in); or
+// declared at the start with a few stray bytes in its last paragraph.
+enum class Declaration { None, Late, XmlOnly, TypedByUser, Wrong, Stray };
+const char* const kDeclarationNames[] = {"none", "late", "XML only", "typed by the user", "wrong, typed", "stray bytes"};
+
+// Bytes that are none of the charset's, put before the last paragraph's end; "" where
+// every byte is one of its characters.
+QByteArray strayBytes(const QByteArray& charset)
+{
+    if (charset == "Shift_JIS")
+        return "\x82\xFF";
+    if (charset == "EUC-JP")
+        return "\xFF\xFE";
+    if (charset == "ISO-2022-JP")
+        return "\x82\xA0";
+    if (charset == "GBK" || charset == "GB18030" || charset == "Big5" || charset == "EUC-KR")
+        return "\x81 ";
+    return {};
+}
 
 // Printed as its name, in the failures' "where GetParam() = ...".
 void PrintTo(const Editor& editor, std::ostream* out) { *out << editor.name; }
@@ -78,12 +99,25 @@ TEST_P(GeneratedPages, ATranslationPageKeepsItsTextThroughAnEditedSave)
         // Lumbrae opens an ISO-2022-JP page declaring nothing read-only (its 7-bit runs
         // would be markup to the page view): a test of its own has it.
         RC_PRE(!(editor.webEngine && QByteArray(charset.charset) == "ISO-2022-JP"));
+        const QByteArray charsetName(charset.charset);
         const bool oneLine = *rc::gen::weightedElement<bool>({{1, true}, {5, false}});
-        const qsizetype paragraphs =
-            *rc::gen::oneOf(rc::gen::inRange<qsizetype>(1, 40), rc::gen::inRange<qsizetype>(1, 3000));
+        // Most pages short, some of thousands of lines, now and then one of up to 10,000.
+        const qsizetype paragraphs = *rc::gen::weightedOneOf<qsizetype>(
+            {{6, rc::gen::inRange<qsizetype>(1, 40)}, {3, rc::gen::inRange<qsizetype>(1, 3000)},
+             {1, rc::gen::inRange<qsizetype>(1, 10001)}});
         const qsizetype from = *rc::gen::inRange<qsizetype>(0, 200);
-        const Declaration declaration =
-            editor.typesMarkup ? *rc::gen::element(Declaration::None, Declaration::TypedByUser) : Declaration::None;
+        std::vector<Declaration> forms = {Declaration::None, Declaration::Late, Declaration::XmlOnly};
+        if (editor.typesMarkup)
+            forms.push_back(Declaration::TypedByUser);
+        // ISO-2022-JP's bytes are 7-bit, which every charset offered reads as something.
+        if (editor.typesMarkup && charsetName != "ISO-2022-JP")
+            forms.push_back(Declaration::Wrong);
+        // Stray bytes on a line of their own, which no edit touches (the design view opens
+        // such a page read-only).
+        if (!editor.webEngine || editor.typesMarkup)
+            if (!strayBytes(charsetName).isEmpty() && !oneLine && paragraphs >= 2)
+                forms.push_back(Declaration::Stray);
+        const Declaration declaration = *rc::gen::elementOf(forms);
         // Lines ending in CR LF, as pages written on other systems do (the web engine's
         // editors get its own layout: LF).
         const bool crlf = !editor.webEngine && *rc::gen::arbitrary<bool>();
@@ -91,13 +125,24 @@ TEST_P(GeneratedPages, ATranslationPageKeepsItsTextThroughAnEditedSave)
         // Two letters of a line (a blank typed at a paragraph's end is the engine's "&nbsp;").
         const QString letters =
             QString(lines.at(*rc::gen::inRange<qsizetype>(0, lines.size()))).remove(u' ').left(2);
-        RC_LOG() << editor.name << ": " << charset.charset << ", " << paragraphs
-                 << (oneLine ? " paragraphs on one line" : " lines") << (crlf ? " (CR LF)" : "") << " from line "
-                 << from << ", declaration "
-                 << (declaration == Declaration::None ? "none" : "typed by the user") << ", typed \""
-                 << letters.toStdString() << "\"\n";
+        const QString name = QString::fromLatin1(charset.charset);
 
         QString page = testenv::translationPage(charset.language, paragraphs, from, oneLine);
+        const QString head = QStringLiteral("<html><head><title>apt</title></head>");
+        switch (declaration) {
+        case Declaration::Late:
+            page.replace(head, QStringLiteral("<html><head><title>apt</title><style>\n")
+                                   + QStringLiteral("p.note { margin: 0 0 1em 0; color: #333 }\n").repeated(1600)
+                                   + QStringLiteral("</style><meta charset=\"%1\"></head>").arg(name));
+            break;
+        case Declaration::XmlOnly:
+            page.prepend(QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>").arg(name));
+            break;
+        case Declaration::Stray:
+            page.replace(head, QStringLiteral("<html><head><meta charset=\"%1\"><title>apt</title></head>").arg(name));
+            break;
+        default: break;
+        }
         if (crlf)
             page.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
         // The web engine's editors get the head and end of a page as written by hand, which
@@ -108,18 +153,38 @@ TEST_P(GeneratedPages, ATranslationPageKeepsItsTextThroughAnEditedSave)
                          QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<title>apt</title>\n</head>\n<body>"));
             page.replace(QStringLiteral("</body></html>"), QStringLiteral("</body>\n</html>\n"));
         }
-        const QString name = QString::fromLatin1(charset.charset);
-        const std::optional<QByteArray> original = testenv::iconv(page.toUtf8(), QStringLiteral("UTF-8"), name);
+        std::optional<QByteArray> original = testenv::iconv(page.toUtf8(), QStringLiteral("UTF-8"), name);
         RC_ASSERT(original.has_value());
+        const QByteArray stray = declaration == Declaration::Stray ? strayBytes(charsetName) : QByteArray();
+        if (!stray.isEmpty())
+            original->insert(original->lastIndexOf("</p>"), stray);
+        // A wrong declaration names a charset that the file's bytes are not, whoever reads
+        // them: UTF-8 that iconv refuses, or ISO-2022-JP, which has no 8-bit byte. (The
+        // multi-byte charsets' tables as browsers have them read more pairs of bytes than
+        // iconv's do: a charset iconv refuses may still read the bytes, and then answers.)
+        QString wrong;
+        if (declaration == Declaration::Wrong) {
+            std::vector<QString> misfits = {QStringLiteral("ISO-2022-JP")};
+            if (!testenv::iconv(*original, QStringLiteral("UTF-8"), QStringLiteral("UTF-8")))
+                misfits.push_back(QStringLiteral("UTF-8"));
+            wrong = *rc::gen::elementOf(misfits);
+        }
+        RC_LOG() << editor.name << ": " << charset.charset << ", " << paragraphs
+                 << (oneLine ? " paragraphs on one line" : " lines") << (crlf ? " (CR LF)" : "") << " from line "
+                 << from << ", declaration " << kDeclarationNames[int(declaration)] << " " << wrong.toStdString()
+                 << ", typed \"" << letters.toStdString() << "\"\n";
         const QString path = dir.filePath(QStringLiteral("page%1.html").arg(++sequence));
         {
             QFile file(path);
             RC_ASSERT(file.open(QIODevice::WriteOnly) && file.write(*original) == original->size());
         }
+        const QByteArray answer = *platform::Charsets::encodingForLabel(charset.charset);
         int asked = 0;
-        platform::CharsetQuestion::setHook([&](const QString&) -> std::optional<QByteArray> {
+        QString question;
+        platform::CharsetQuestion::setHook([&](const QString& text) -> std::optional<QByteArray> {
             ++asked;
-            return platform::Charsets::encodingForLabel(charset.charset);
+            question = text;
+            return answer;
         });
         QStringList said;
         platform::setMessageHook([&](const platform::MessageRequest& r) {
@@ -129,20 +194,30 @@ TEST_P(GeneratedPages, ATranslationPageKeepsItsTextThroughAnEditedSave)
 
         driver->open(path);
         QString typed;
-        if (declaration == Declaration::TypedByUser) {
-            typed = QStringLiteral("<meta charset=\"%1\">").arg(name);
+        if (declaration == Declaration::TypedByUser || declaration == Declaration::Wrong) {
+            typed = QStringLiteral("<meta charset=\"%1\">").arg(declaration == Declaration::Wrong ? wrong : name);
             driver->type(typed);
         }
         driver->type(letters);
         typed += letters;
         driver->save();
 
+        // A wrong declaration goes into the file naming the charset its bytes are in.
+        if (declaration == Declaration::Wrong)
+            typed.replace(wrong, QString::fromLatin1(answer));
         QString expected = page;
         expected.insert(page.indexOf(QStringLiteral("</p>")), typed);
-        const QByteArray saved = readAll(path);
+        QByteArray saved = readAll(path);
+        RC_LOG() << "said: " << said.join(u'|').toStdString() << "; asked " << asked << ": " << question.toStdString()
+                 << "; " << original->size() << " -> " << saved.size() << " bytes\n";
+        // The stray bytes stay as they were, where they were.
+        if (!stray.isEmpty()) {
+            const qsizetype at = saved.lastIndexOf(stray);
+            RC_ASSERT(at >= 0);
+            RC_ASSERT(saved.mid(at + stray.size()).startsWith("</p>"));
+            saved.remove(at, stray.size());
+        }
         const std::optional<QByteArray> back = testenv::iconv(saved, name, QStringLiteral("UTF-8"));
-        RC_LOG() << "said: " << said.join(u'|').toStdString() << "; asked " << asked << "; " << original->size()
-                 << " -> " << saved.size() << " bytes\n";
         RC_ASSERT(back.has_value());
         // The engine writes the head and end of the page its own way: from the first
         // paragraph to the last, the file is the page plus exactly what was typed.
@@ -154,10 +229,288 @@ TEST_P(GeneratedPages, ATranslationPageKeepsItsTextThroughAnEditedSave)
             return first < 0 || last < first ? QStringLiteral("<no paragraphs>") : text.mid(first, last + 4 - first);
         };
         RC_ASSERT(paragraphsOf(QString::fromUtf8(*back)) == paragraphsOf(expected));
-        RC_ASSERT(said.isEmpty());
-        // Asked once when nothing tells the charset; a declaration typed is the answer.
-        RC_ASSERT(asked == (declaration == Declaration::None ? 1 : 0));
+        // The web engine's view opens a page with stray bytes read-only, saying why (its
+        // source window's Save Code writes it); nothing else is said.
+        if (editor.webEngine && declaration == Declaration::Stray) {
+            RC_ASSERT(said.size() == 1);
+            RC_ASSERT(said.first().contains(QStringLiteral("not all characters of the charset it declares")));
+        } else {
+            RC_ASSERT(said.isEmpty());
+        }
+        // Asked once when nothing tells the charset, or what the user typed cannot be it (the
+        // question then says so); a declaration typed that fits is the answer.
+        RC_ASSERT(asked == (declaration == Declaration::None || declaration == Declaration::Wrong ? 1 : 0));
+        if (declaration == Declaration::Wrong)
+            RC_ASSERT(question.contains(wrong, Qt::CaseInsensitive));
     });
+}
+
+// Where an edit goes, found by markup (ASCII, which no character of the ten charsets holds
+// as a byte of its own), so the same in every reading of the page: a paragraph's end or the
+// start of its text (inside the long line of a page on one line), the title, the head's end
+// (near the declarations).
+enum class Place { ParagraphEnd, ParagraphStart, InTitle, HeadEnd };
+const char* const kPlaceNames[] = {"paragraph end", "paragraph start", "title", "head end"};
+
+// Where in `text` (a page's text, or its bytes one character a byte) the place is, the
+// `nth` of its kind counted round; -1 where the page has none.
+qsizetype placeIn(const QString& text, Place place, qsizetype nth)
+{
+    const QString anchor = place == Place::ParagraphEnd     ? QStringLiteral("</p>")
+                           : place == Place::ParagraphStart ? QStringLiteral("<p")
+                           : place == Place::InTitle        ? QStringLiteral("</title>")
+                                                            : QStringLiteral("</head>");
+    std::vector<qsizetype> found;
+    for (qsizetype at = text.indexOf(anchor); at >= 0; at = text.indexOf(anchor, at + 1))
+        found.push_back(place == Place::ParagraphStart ? text.indexOf(u'>', at) + 1 : at);
+    return found.empty() ? -1 : found[size_t(nth) % found.size()];
+}
+
+// `letters` as a page in `charset` holds them: its bytes, a character it lacks as a decimal
+// character reference (or nothing when `references` is false and one is lacking).
+std::optional<QByteArray> bytesIn(const QString& letters, const QString& charset, bool references)
+{
+    QByteArray out;
+    for (const char32_t c : letters.toUcs4()) {
+        const QString one = QString::fromUcs4(&c, 1);
+        if (const std::optional<QByteArray> bytes = testenv::iconv(one.toUtf8(), QStringLiteral("UTF-8"), charset))
+            out += *bytes;
+        else if (references)
+            out += "&#" + QByteArray::number(uint(c)) + ';';
+        else
+            return std::nullopt;
+    }
+    return out;
+}
+
+// Several edits at random places, and the charset question answered at random: with the
+// page's charset, another one, Windows-1252, or Cancel, and "save as UTF-8?" (where a letter
+// typed has no byte in the charset chosen) with Yes or No. The file is then, as iconv reads
+// it, the page plus exactly the edits; or its bytes plus exactly the edits' bytes in the
+// charset chosen; or unchanged (Cancel, No, or a refusal said); or, saved as UTF-8, UTF-8
+// without a character standing for bytes it could not read.
+TEST_P(GeneratedPages, EditsAtRandomPlacesAndAnyAnswerKeepEveryOtherByte)
+{
+    const Editor& editor = GetParam();
+    if (editor.webEngine)
+        GTEST_SKIP() << "not applicable: the web engine's editors are typed into at one place (the test above)";
+    ASSERT_TRUE(dir.isValid());
+    driver = editor.make(dir.path());
+    int sequence = 0;
+    testenv::checkSequences(editor.ciRuns, [&] {
+        const auto& charset = testenv::kTranslationCharsets[*rc::gen::inRange<size_t>(
+            0, std::size(testenv::kTranslationCharsets))];
+        const QByteArray charsetName(charset.charset);
+        const QString name = QString::fromLatin1(charset.charset);
+        const bool oneLine = *rc::gen::weightedElement<bool>({{1, true}, {4, false}});
+        const qsizetype paragraphs = *rc::gen::weightedOneOf<qsizetype>(
+            {{6, rc::gen::inRange<qsizetype>(1, 40)}, {2, rc::gen::inRange<qsizetype>(1, 3000)},
+             {1, rc::gen::inRange<qsizetype>(1, 10001)}});
+        const qsizetype from = *rc::gen::inRange<qsizetype>(0, 200);
+        std::vector<Declaration> forms = {Declaration::None, Declaration::None, Declaration::XmlOnly,
+                                          Declaration::TypedByUser};
+        if (charsetName != "ISO-2022-JP")
+            forms.push_back(Declaration::Wrong);
+        const Declaration declaration = *rc::gen::elementOf(forms);
+        const bool crlf = *rc::gen::arbitrary<bool>();
+        const QStringList& lines = testenv::translationLines(charset.language);
+        struct Edit {
+            Place place;
+            qsizetype nth;
+            QString letters;
+        };
+        std::vector<Edit> edits(*rc::gen::inRange<size_t>(1, 5));
+        for (Edit& edit : edits) {
+            edit.place = Place(*rc::gen::inRange<int>(0, 4));
+            edit.nth = *rc::gen::inRange<qsizetype>(0, 20000);
+            edit.letters = QString(lines.at(*rc::gen::inRange<qsizetype>(0, lines.size()))).remove(u' ').left(3);
+        }
+        // The answer, where the question comes: the page's charset, another of the ten,
+        // Windows-1252, or Cancel (nothing). The bytes of ISO-2022-JP hold markup in their
+        // shifted runs: only its own charset or Cancel are answers whose outcome is told here.
+        std::vector<std::optional<QByteArray>> answers = {*platform::Charsets::encodingForLabel(charset.charset),
+                                                          std::nullopt};
+        if (charsetName != "ISO-2022-JP") {
+            answers.push_back(QByteArray("windows-1252"));
+            for (const auto& other : testenv::kTranslationCharsets)
+                if (QByteArray(other.charset) != charsetName)
+                    answers.push_back(*platform::Charsets::encodingForLabel(other.charset));
+        }
+        const std::optional<QByteArray> answer = *rc::gen::elementOf(answers);
+        const bool yesToUtf8 = *rc::gen::arbitrary<bool>();
+
+        QString page = testenv::translationPage(charset.language, paragraphs, from, oneLine);
+        if (declaration == Declaration::XmlOnly)
+            page.prepend(QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>").arg(name));
+        if (crlf)
+            page.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+        const std::optional<QByteArray> original = testenv::iconv(page.toUtf8(), QStringLiteral("UTF-8"), name);
+        RC_ASSERT(original.has_value());
+        QString wrong;
+        if (declaration == Declaration::Wrong) {
+            std::vector<QString> misfits = {QStringLiteral("ISO-2022-JP")};
+            if (!testenv::iconv(*original, QStringLiteral("UTF-8"), QStringLiteral("UTF-8")))
+                misfits.push_back(QStringLiteral("UTF-8"));
+            wrong = *rc::gen::elementOf(misfits);
+        }
+        const bool asks = declaration == Declaration::None || declaration == Declaration::Wrong;
+        RC_LOG() << editor.name << ": " << charset.charset << ", " << paragraphs
+                 << (oneLine ? " paragraphs on one line" : " lines") << (crlf ? " (CR LF)" : "") << " from line "
+                 << from << ", declaration " << kDeclarationNames[int(declaration)] << " " << wrong.toStdString()
+                 << ", answer " << (asks ? (answer ? answer->toStdString() : "Cancel") : "none asked")
+                 << ", save as UTF-8: " << (yesToUtf8 ? "Yes" : "No") << ", edits:";
+        for (const Edit& edit : edits)
+            RC_LOG() << " \"" << edit.letters.toStdString() << "\" at " << kPlaceNames[int(edit.place)] << " "
+                     << edit.nth;
+        RC_LOG() << "\n";
+        const QString path = dir.filePath(QStringLiteral("edited%1.html").arg(++sequence));
+        {
+            QFile file(path);
+            RC_ASSERT(file.open(QIODevice::WriteOnly) && file.write(*original) == original->size());
+        }
+        int asked = 0;
+        platform::CharsetQuestion::setHook([&](const QString&) {
+            ++asked;
+            return answer;
+        });
+        QStringList said;
+        platform::setMessageHook([&](const platform::MessageRequest& r) {
+            said.append(r.text);
+            return yesToUtf8 ? platform::MsgAnswer::Yes : platform::MsgAnswer::No;
+        });
+
+        driver->open(path);
+        // The text as typed, in the page's own reading and (one character a byte) in its bytes.
+        QString expected = page;
+        QString typedMeta;
+        if (declaration == Declaration::TypedByUser || declaration == Declaration::Wrong) {
+            typedMeta = QStringLiteral("<meta charset=\"%1\">").arg(declaration == Declaration::Wrong ? wrong : name);
+            driver->type(typedMeta);
+            expected.insert(expected.indexOf(QStringLiteral("</p>")), typedMeta);
+        }
+        QString allLetters;
+        for (const Edit& edit : edits) {
+            const qsizetype at = placeIn(driver->shown(), edit.place, edit.nth);
+            const qsizetype there = placeIn(expected, edit.place, edit.nth);
+            RC_ASSERT(at >= 0);
+            RC_ASSERT(there >= 0);
+            driver->typeAt(at, edit.letters);
+            expected.insert(there, edit.letters);
+            allLetters += edit.letters;
+        }
+        driver->save();
+        const QByteArray saved = readAll(path);
+        RC_LOG() << "said: " << said.join(u'|').toStdString() << "; asked " << asked << "; " << original->size()
+                 << " -> " << saved.size() << " bytes\n";
+        RC_ASSERT(asked == (asks ? 1 : 0));
+        const QByteArray chosen = asks && answer ? *answer : *platform::Charsets::encodingForLabel(charset.charset);
+        if (asks && !answer) { // Cancel: nothing written
+            RC_ASSERT(saved == *original);
+            return;
+        }
+        if (chosen == *platform::Charsets::encodingForLabel(charset.charset)) {
+            if (declaration == Declaration::Wrong)
+                expected.replace(typedMeta, QStringLiteral("<meta charset=\"%1\">").arg(QString::fromLatin1(chosen)));
+            const std::optional<QByteArray> back = testenv::iconv(saved, name, QStringLiteral("UTF-8"));
+            RC_ASSERT(back.has_value());
+            RC_ASSERT(QString::fromUtf8(*back) == expected);
+            RC_ASSERT(said.isEmpty());
+            return;
+        }
+        // Another charset: the bytes read, the edits in it.
+        const QString chosenName = QString::fromLatin1(chosen);
+        if (saved == *original) {
+            // Refused (said why), or "save as UTF-8?" answered No.
+            RC_ASSERT(!said.isEmpty());
+            return;
+        }
+        QByteArray expectedBytes = *original;
+        bool lacking = false;
+        if (!typedMeta.isEmpty())
+            expectedBytes.insert(expectedBytes.indexOf("</p>"),
+                                 QStringLiteral("<meta charset=\"%1\">").arg(chosenName).toLatin1());
+        for (const Edit& edit : edits) {
+            const qsizetype at = placeIn(QString::fromLatin1(expectedBytes), edit.place, edit.nth);
+            const std::optional<QByteArray> bytes = bytesIn(edit.letters, chosenName, true);
+            lacking = lacking || !bytesIn(edit.letters, chosenName, false);
+            expectedBytes.insert(at, *bytes);
+        }
+        if (saved == expectedBytes)
+            return;
+        // A charset with shifts writes edits side by side as one run: read back as text.
+        if (chosen == "iso-2022-jp" && !lacking) {
+            const std::optional<QByteArray> before = testenv::iconv(*original, chosenName, QStringLiteral("UTF-8"));
+            const std::optional<QByteArray> back = testenv::iconv(saved, chosenName, QStringLiteral("UTF-8"));
+            RC_ASSERT(before.has_value());
+            RC_ASSERT(back.has_value());
+            QString text = QString::fromUtf8(*before);
+            if (!typedMeta.isEmpty())
+                text.insert(text.indexOf(QStringLiteral("</p>")), QStringLiteral("<meta charset=\"%1\">").arg(chosenName));
+            for (const Edit& edit : edits)
+                text.insert(placeIn(text, edit.place, edit.nth), edit.letters);
+            RC_ASSERT(QString::fromUtf8(*back) == text);
+            return;
+        }
+        // Written as UTF-8 after a Yes, where a letter typed had no byte in the charset chosen:
+        // only a reading known to be right, so no character stands for bytes it could not read.
+        RC_ASSERT(lacking && yesToUtf8);
+        RC_ASSERT(testenv::iconv(saved, QStringLiteral("UTF-8"), QStringLiteral("UTF-8")).has_value());
+        const QString written = QString::fromUtf8(saved);
+        RC_ASSERT(!written.contains(QChar(0xFFFD)));
+        RC_ASSERT(!written.contains(QStringLiteral("&#65533;")));
+        for (const Edit& edit : edits)
+            RC_ASSERT(written.contains(edit.letters));
+    });
+}
+
+// A declaration of UTF-8 typed into a guessed page, which its bytes are not, and the guess
+// confirmed: the page is written as the bytes read plus what was typed, its declaration
+// naming windows-1252, never UTF-8 over bytes that are not.
+TEST_P(GeneratedPages, AWrongDeclarationTypedThenTheGuessConfirmedIsWrittenNamingTheGuess)
+{
+    const Editor& editor = GetParam();
+    if (!editor.typesMarkup)
+        GTEST_SKIP() << "not applicable: what is typed there is the page's text, not its markup";
+    ASSERT_TRUE(dir.isValid());
+    driver = editor.make(dir.path());
+    QString page = testenv::translationPage("ru", 3);
+    if (editor.webEngine) {
+        page.replace(QStringLiteral("<html><head><title>apt</title></head><body>"),
+                     QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<title>apt</title>\n</head>\n<body>"));
+        page.replace(QStringLiteral("</body></html>"), QStringLiteral("</body>\n</html>\n"));
+    }
+    const std::optional<QByteArray> original = testenv::iconv(page.toUtf8(), QStringLiteral("UTF-8"), QStringLiteral("KOI8-R"));
+    ASSERT_TRUE(original.has_value());
+    const QString path = dir.filePath(QStringLiteral("page.html"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(*original) == original->size());
+    }
+    QStringList asked;
+    platform::CharsetQuestion::setHook([&](const QString& question) -> std::optional<QByteArray> {
+        asked.append(question);
+        return QByteArray("windows-1252");
+    });
+    platform::setMessageHook([](const platform::MessageRequest& r) {
+        ADD_FAILURE() << "unexpected message box: " << r.text.toStdString();
+        return platform::MsgAnswer::No;
+    });
+    driver->open(path);
+    driver->type(QStringLiteral("<meta charset=\"utf-8\">ok"));
+    driver->save();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked.first().contains(QStringLiteral("utf-8"))) << asked.first().toStdString();
+    QByteArray expected = *original;
+    expected.insert(expected.indexOf("</p>"), "<meta charset=\"windows-1252\">ok");
+    const QByteArray saved = readAll(path);
+    const auto paragraphsOf = [&editor](const QByteArray& bytes) {
+        if (!editor.webEngine)
+            return bytes;
+        const qsizetype first = bytes.indexOf("<p");
+        const qsizetype last = bytes.lastIndexOf("</p>");
+        return first < 0 || last < first ? QByteArray("<no paragraphs>") : bytes.mid(first, last + 4 - first);
+    };
+    EXPECT_EQ(paragraphsOf(saved), paragraphsOf(expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(Editors, GeneratedPages, ::testing::ValuesIn(kEditors),

@@ -366,6 +366,46 @@ TEST_P(StylumenSheets, ACharsetRuleTypedAnswersTheQuestion)
               rulesOf(QString::fromUtf8(fileText(Kind::Sheet, Place::Start, charset, typedIn.toUtf8()))));
 }
 
+// The same with an @charset rule naming UTF-8, which the guessed sheet's bytes are not: the
+// rule is no answer, so the question comes, saying why; the sheet is read in the charset
+// named, and its rule names that charset, as the bytes written are in it.
+TEST_P(StylumenSheets, ACharsetRuleTypedThatTheBytesDoNotFitIsAskedAboutAndNamesTheAnswer)
+{
+    const SheetCell& cell = GetParam();
+    if (cell.place != Place::None || cell.answer != Answer::Named)
+        GTEST_SKIP() << "not applicable: the sheet declares its charset, or the cell answers otherwise";
+    if (QByteArray(cell.charset->name) == "ISO-2022-JP")
+        GTEST_SKIP() << "not applicable: its rules read otherwise as Windows-1252, so the edit is refused";
+    const Charset& charset = *cell.charset;
+    const std::optional<QByteArray> original = fileBytes(Kind::Sheet, cell.place, charset);
+    ASSERT_TRUE(original.has_value()) << "iconv cannot write the fixture";
+    const QString path = dir.filePath(QStringLiteral("guessed.css"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(*original) == original->size());
+    }
+    open(path);
+    ASSERT_EQ(window->model().Mfilename, path) << "not opened";
+    auto* list = window->findChild<QListWidget*>(QStringLiteral("lsvClasses"));
+    const QList<QListWidgetItem*> first = list->findItems(QStringLiteral("body"), Qt::MatchExactly);
+    ASSERT_EQ(first.size(), 1);
+    const QString typedRule = QStringLiteral("@charset \"utf-8\";");
+    first.first()->setText(typedRule + QStringLiteral(" body"));
+    ASSERT_TRUE(window->model().sheetText().startsWith(typedRule)) << window->model().sheetText().left(80).toStdString();
+    const QString typedIn = QString::fromUtf8(charset.typedIn);
+    type(typedIn);
+    save();
+    ASSERT_EQ(asked.size(), 1) << "not asked which charset the sheet is in";
+    EXPECT_TRUE(asked.first().contains(QStringLiteral("utf-8"))) << asked.first().toStdString();
+    EXPECT_EQ(questionsSaid(), 0);
+    const QByteArray answer = *platform::Charsets::encodingForLabel(charset.name);
+    const QByteArray saved = readFile(path);
+    EXPECT_TRUE(saved.startsWith("@charset \"" + answer + "\";")) << saved.left(80).toStdString();
+    const QString expected = QString::fromUtf8(fileText(Kind::Sheet, Place::Start, charset, typedIn.toUtf8()))
+                                 .replace(QString::fromLatin1(charset.name), QString::fromLatin1(answer));
+    EXPECT_EQ(rulesOf(readBack(saved, QString::fromLatin1(charset.name))), rulesOf(expected));
+}
+
 INSTANTIATE_TEST_SUITE_P(Stylumen, StylumenSheets, ::testing::ValuesIn(sheetCells()), sheetCellName);
 
 } // namespace

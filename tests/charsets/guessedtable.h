@@ -91,6 +91,14 @@ public:
     // at the typing place: in a page the end of the first paragraph's text (before its
     // "</p>"), in a sheet the end of the first font name (before its "\"; }").
     virtual void type(const QString& text) = 0;
+    // Types `text` at character `at` of the text shown (`shown`), where the editor shows the
+    // file's source; the others cannot be typed into at a place of the test's choice.
+    virtual void typeAt(qsizetype at, const QString& text)
+    {
+        (void)at;
+        (void)text;
+        ADD_FAILURE() << "this editor is not typed into at a place of choice";
+    }
     // Undoes the last edit as the user does (Ctrl+Z), once.
     virtual void undo() = 0;
     // The text the editor shows of the file (its source, or the page's text).

@@ -49,6 +49,15 @@ public:
         ASSERT_TRUE(window_->RTF()->Text().contains(text)) << "the typing did not reach the text";
     }
 
+    void typeAt(qsizetype at, const QString& text) override
+    {
+        const QString shown = window_->RTF()->Text();
+        ASSERT_LE(at, shown.size());
+        window_->RTF()->setSelStart(int(at));
+        testenv::typeThroughInputMethod(window_->RTF(), text);
+        ASSERT_EQ(window_->RTF()->Text(), QString(shown).insert(at, text)) << "the typing did not reach its place";
+    }
+
     void undo() override { QTest::keyClick(window_->RTF(), Qt::Key_Z, Qt::ControlModifier); }
 
     QString shown() override { return window_->RTF()->Text(); }

@@ -64,6 +64,8 @@ public:
 
     void type(const QString& text) override { typeInCodeMax(window_->CE1, text); }
 
+    void typeAt(qsizetype at, const QString& text) override { typeInCodeMaxAt(window_->CE1, at, text); }
+
     void undo() override { QTest::keyClick(window_->CE1, Qt::Key_Z, Qt::ControlModifier); }
 
     QString shown() override { return window_->CE1->Text(); }

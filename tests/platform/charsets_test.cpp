@@ -1,6 +1,7 @@
 #include "platform/core/charsets.h"
 
 #include "tests/support/iconv.h"
+#include "tests/support/translations.h"
 
 #include <gtest/gtest.h>
 
@@ -169,6 +170,38 @@ TEST(Charsets, MultiByteTextReadsAndWritesAsIconvDoes)
     EXPECT_FALSE(Charsets::decode("abc", "x-klingon").has_value());
     EXPECT_TRUE(Charsets::canConvert("shift_jis"));
     EXPECT_FALSE(Charsets::canConvert("replacement"));
+}
+
+// A text of megabytes (read in pieces side by side) reads as iconv reads it whole, and is
+// refused whole for a byte that is none of the charset's, also a lead byte left alone
+// before a line end where a piece may end.
+TEST(Charsets, ALongMultiByteTextReadsAsAWholeOrNotAtAll)
+{
+    const struct {
+        const char* charset;
+        const char* language;
+        char lead; // a first byte of two, never a character alone
+    } rows[] = {
+        {"shift_jis", "ja", '\x88'}, {"euc-jp", "ja", '\xB0'}, {"gbk", "zh_CN", '\xB0'},
+        {"gb18030", "zh_CN", '\xB0'}, {"big5", "zh_TW", '\xB0'}, {"euc-kr", "ko", '\xB0'},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.charset);
+        const QString page = testenv::translationPage(row.language, 150000);
+        const std::optional<QByteArray> bytes =
+            testenv::iconv(page.toUtf8(), QStringLiteral("UTF-8"), QString::fromLatin1(row.charset));
+        ASSERT_TRUE(bytes.has_value());
+        ASSERT_GT(bytes->size(), 4 * 1024 * 1024);
+        EXPECT_EQ(Charsets::decode(*bytes, row.charset), std::optional<QString>(page));
+        // Before the last line end, and before the first after a half, a third, a quarter.
+        for (const int parts : {1, 2, 3, 4}) {
+            QByteArray cut = *bytes;
+            const qsizetype lf = parts == 1 ? cut.lastIndexOf('\n') : cut.indexOf('\n', cut.size() / parts);
+            ASSERT_GT(lf, 0);
+            cut.insert(lf, row.lead);
+            EXPECT_FALSE(Charsets::decode(cut, row.charset).has_value()) << "a lead byte alone, 1/" << parts;
+        }
+    }
 }
 
 // The cells of JIS X 0208 where the Windows table and the JIS one differ (81 60 and the
