@@ -224,7 +224,7 @@ bool isNamedLoad(const QString& path, const QUrl& page, Type type)
     QString pageFile;
     if (page.isLocalFile())
         pageFile = page.toLocalFile();
-    else if (LocalFrames::isTreeAddress(page))
+    else if (LocalFrames::isTreeAddress(page) || LocalFrames::isWholeAddress(page))
         pageFile = LocalFrames::filePath(page);
     return !pageFile.isEmpty() && TextFile::isRegularFile(path) && isOutOfHiding(path) &&
            namedByPage(pageFile, path);
@@ -253,6 +253,8 @@ bool LocalFilesInterceptor::needsNetwork(const QUrl& url)
 
 QString LocalFilesInterceptor::treeOf(const QUrl& page)
 {
+    if (LocalFrames::isWholeAddress(page))
+        return LocalFrames::wholeFolder(page);
     if (LocalFrames::isFrameAddress(page))
         return LocalFrames::treeRoot(page);
     if (!page.isLocalFile())
@@ -334,9 +336,11 @@ QString LocalFilesInterceptor::refusal(const QString& path, Type type)
 bool LocalFilesInterceptor::allows(const QUrl& request, const QUrl& page, Type type)
 {
     if (LocalFrames::isFrameAddress(request)) {
-        // A local page of HTML shown whole at its tree address.
+        // A local page of HTML shown whole at its tree address, any other
+        // file at its whole-window address.
         if (type == Type::ResourceTypeMainFrame)
-            return LocalFrames::isTreeAddress(request) && refusal(LocalFrames::filePath(request), type).isEmpty();
+            return (LocalFrames::isTreeAddress(request) || LocalFrames::isWholeAddress(request)) &&
+                   refusal(LocalFrames::filePath(request), type).isEmpty();
         // Otherwise only a local page's sub-documents and what they load,
         // inside its tree (and the workers a page at its tree address makes of
         // the tree's scripts); never for a page from elsewhere.
@@ -400,11 +404,18 @@ void LocalFilesInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info)
         info.block(true);
         return;
     }
-    // A local page of HTML shown whole goes to its tree's own origin.
+    // A file shown as the whole window is served by the scheme, from what it
+    // opens without waiting and looks at, never opened by its name by the
+    // engine (which would wait for ever on a pipe another program put under
+    // the name since the look above): a local page of HTML at its tree's own
+    // origin, any other file at an address of its own. A folder's listing is
+    // the engine's.
     if (type == Type::ResourceTypeMainFrame && url.isLocalFile()) {
         const QString path = localPath(url);
-        if (QFileInfo(path).isFile() && LocalDocuments::runsScripts(path)) {
-            QUrl address = LocalFrames::treeAddress(path);
+        const QFileInfo named(path);
+        if (!named.isDir()) {
+            QUrl address = named.isFile() && LocalDocuments::runsScripts(path) ? LocalFrames::treeAddress(path)
+                                                                                : LocalFrames::wholeAddress(path);
             address.setQuery(url.query(QUrl::FullyEncoded), QUrl::StrictMode);
             address.setFragment(url.fragment(QUrl::FullyEncoded), QUrl::StrictMode);
             info.redirect(address);

@@ -5,6 +5,7 @@
 #include "platform/webview/localfiles.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -51,6 +52,30 @@ QString treeHost(const QString& root)
 {
     return QLatin1Char('t') +
            QString::fromLatin1(QCryptographicHash::hash(root.toUtf8(), QCryptographicHash::Sha256).toHex().left(40));
+}
+
+// The files shown as the whole window, by the host named after each: the
+// folder each lies in.
+QHash<QString, QString> wholes;
+
+// The host a file shown as the whole window is shown at: named after its path.
+QString wholeHost(const QString& path)
+{
+    return QLatin1Char('f') +
+           QString::fromLatin1(QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha256).toHex().left(40));
+}
+
+// What a file shown as the whole window is served as: the kind it is, which
+// the engine shows (a text, a picture, a drawing, a sound) or offers to save;
+// never a page of HTML, whose scripts a file of another kind is not given
+// even when the name tells nothing and what it holds changed since it was
+// looked at.
+QByteArray wholeType(const QString& path)
+{
+    const QMimeType type = LocalDocuments::shownKind(path);
+    if (type.inherits(QStringLiteral("text/html")))
+        return QByteArrayLiteral("text/plain");
+    return type.name().toLatin1();
 }
 
 void rememberTree(const QString& host, const QString& root)
@@ -154,6 +179,34 @@ QUrl treeAddress(const QString& path)
     return url;
 }
 
+QUrl wholeAddress(const QString& path)
+{
+    const QString file = QDir::cleanPath(path);
+    const QString host = wholeHost(file);
+    {
+        QMutexLocker lock(&namesLock);
+        wholes.insert(host, LocalFilesInterceptor::treeOf(QUrl::fromLocalFile(file)));
+    }
+    QUrl url;
+    url.setScheme(QLatin1String(kScheme));
+    url.setHost(host);
+    url.setPath(file);
+    return url;
+}
+
+bool isWholeAddress(const QUrl& url)
+{
+    return isFrameAddress(url) && url.host() == wholeHost(filePath(url));
+}
+
+QString wholeFolder(const QUrl& url)
+{
+    if (!isFrameAddress(url))
+        return QString();
+    QMutexLocker lock(&namesLock);
+    return wholes.value(url.host());
+}
+
 bool isTreeAddress(const QUrl& url)
 {
     return !treeRoot(url).isEmpty();
@@ -223,12 +276,17 @@ QString shownInMarkup(const QString& markup)
 
 QString shownTitle(const QWebEnginePage& page)
 {
-    return shownText(page.title());
+    // A file shown whole that gives no title of its own is named by its file's
+    // name, as the engine names a file it shows at its file address.
+    const QString title = shownText(page.title());
+    if (isWholeAddress(page.url()) && title == shownUrl(page).toString())
+        return QFileInfo(filePath(page.url())).fileName();
+    return title;
 }
 
 bool showFileInstead(QWebEnginePage& page, const QUrl& url, bool isMainFrame)
 {
-    if (!isMainFrame || !isFrameAddress(url) || isTreeAddress(url))
+    if (!isMainFrame || !isFrameAddress(url) || isTreeAddress(url) || isWholeAddress(url))
         return false;
     QPointer<QWebEnginePage> target(&page);
     const QUrl file = toFileAddress(url);
@@ -286,25 +344,27 @@ void Handler::requestStarted(QWebEngineUrlRequestJob* job)
             root = it->root;
             it->used = true;
         } else {
-            root = trees.value(url.host());
+            root = trees.value(url.host(), wholes.value(url.host()));
         }
     }
     const QString path = filePath(url);
-    const QFileInfo info(path);
-    // The rule let it through (the pass says so): a file of the tree, or one
-    // the page's own markup names.
-    if (root.isEmpty() || !info.isFile()) {
+    const bool whole = isWholeAddress(url);
+    // The rule let it through (the pass says so): a file of the tree, one the
+    // page's own markup names, or a file the user opened as the whole window.
+    if (root.isEmpty() && !whole) {
         job->fail(QWebEngineUrlRequestJob::UrlNotFound);
         return;
     }
-    // A pipe put under the name since it was looked at would stop the window.
+    // Opened without waiting and looked at as opened: a pipe put under the name
+    // since it was looked at would stop the window.
     auto* file = new QFile(job);
     if (!TextFile::openRegularFile(path, *file)) {
-        job->fail(QWebEngineUrlRequestJob::RequestDenied);
+        job->fail(QFileInfo::exists(path) ? QWebEngineUrlRequestJob::RequestDenied
+                                          : QWebEngineUrlRequestJob::UrlNotFound);
         return;
     }
     // Nor would a file larger than the engine may hold be read without end.
-    const QByteArray type = shownType(path);
+    const QByteArray type = whole ? wholeType(path) : shownType(path);
     const qint64 limit = TextFile::shownFileLimit(QString::fromLatin1(type));
     if (limit >= 0 && file->size() > limit) {
         job->fail(QWebEngineUrlRequestJob::RequestDenied);

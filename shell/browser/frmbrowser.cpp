@@ -1270,8 +1270,11 @@ void frmBrowser::DownloadRequested(QWebEngineDownloadRequest* download)
     if (!download || download->isSavePageDownload() || download->state() != QWebEngineDownloadRequest::DownloadRequested)
         return;
     const QString context = QStringLiteral("Velmora : Download !!!");
-    const QString address = download->url().toString();
-    const bool byUser = download->url() == lastNavigation_
+    // A local file is offered from the address of the suite's scheme it was
+    // served at: the user is told of, and asked about, the file's own.
+    const QUrl from = platform::LocalFrames::shownAddress(download->url());
+    const QString address = from.toString();
+    const bool byUser = from == platform::LocalFrames::shownAddress(lastNavigation_)
                             ? lastNavigationByUser_
                             : lastUserInput_.isValid() && lastUserInput_.elapsed() < kUserActionMs;
     if (!byUser) {

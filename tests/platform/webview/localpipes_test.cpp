@@ -23,6 +23,7 @@
 #include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QWebEngineDownloadRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -356,5 +357,159 @@ TEST(LocalPipes, AFilePastTheSizeBoundIsRefusedAndTheMemoryStaysBounded)
         if (row.page.isEmpty())
             EXPECT_TRUE(shownText(page).contains(QLatin1String("bytes"))) << shownText(page).toStdString();
         EXPECT_LT(grown, qint64(200) * 1024 * 1024);
+    }
+}
+
+// A text or a picture opened as the whole window while another program keeps
+// swapping its name between the file and a pipe nobody writes to: whatever the
+// name leads to when it is looked at, the window is shown either the file or
+// why it is not shown, and no reader of the engine is ever left waiting on the
+// pipe (the file shown is read from what was opened and looked at, never opened
+// by its name again).
+TEST(LocalPipes, AFileShownWholeNeverWaitsOnAPipeSwappedUnderItsName)
+{
+    const struct {
+        const char* kind;
+        const char* name;
+        QString shownScript; // what the page shows, read in the suite's own world
+        QString shown;
+    } rows[] = {
+        {"text", "name.txt", QStringLiteral("document.body ? document.body.innerText : ''"), QStringLiteral("plain words")},
+        {"picture", "name.png", QStringLiteral("document.images.length ? String(document.images[0].naturalWidth) : ''"),
+         QStringLiteral("9")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.kind);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString name = dir.filePath(QLatin1String(row.name));
+        const QString regular = dir.filePath(QStringLiteral("regular-") + QLatin1String(row.name));
+        if (QLatin1String(row.kind) == QLatin1String("text")) {
+            ASSERT_TRUE(writeFile(regular, "plain words\n"));
+        } else {
+            QImage picture(9, 7, QImage::Format_RGB32);
+            picture.fill(Qt::blue);
+            ASSERT_TRUE(picture.save(regular, "PNG"));
+        }
+        testenv::UnwrittenPipe pipe(dir.filePath(QStringLiteral("pipe")));
+        ASSERT_TRUE(pipe.made());
+        QWebEngineProfile profile;
+        platform::secureProfile(profile);
+        ViewPage page(&profile);
+        QList<bool> finished;
+        QObject::connect(&page, &QWebEnginePage::loadFinished, [&](bool ok) { finished.append(ok); });
+        testenv::NameSwapper swapper(name, regular, pipe.path());
+        // Opened again and again, on until the file was shown at least once (a busy
+        // machine may keep the other program from swapping for a while), within a
+        // bound that is checked.
+        int waited = 0;
+        int shown = 0;
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; (i < 25 || shown == 0) && clock.elapsed() < 120000; ++i) {
+            const qsizetype loads = finished.size();
+            page.load(QUrl::fromLocalFile(name));
+            // A reader found waiting is let go, so the load ends either way.
+            bool held = false;
+            while (!noReaderWaitsUntil(pipe.path(), [&] { return finished.size() > loads; }, 30000))
+                held = true;
+            waited += held ? 1 : 0;
+            ASSERT_GT(finished.size(), loads);
+            const auto text = testenv::runPageScript(&page, row.shownScript, QWebEngineScript::ApplicationWorld, 20000);
+            if (text && text->toString().contains(row.shown))
+                ++shown;
+        }
+        EXPECT_EQ(waited, 0) << "loads on which a reader of the engine waited on the pipe";
+        EXPECT_GT(shown, 0);
+    }
+}
+
+// What the user is shown of a file opened as the whole window, by its kind: the
+// address and title the file's, its text or picture, a drawing's script
+// not run, and a file the engine cannot show offered for download.
+TEST(LocalPipes, AFileShownWholeShowsAsItsKind)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QImage picture(9, 7, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    ASSERT_TRUE(picture.save(dir.filePath(QStringLiteral("picture.png")), "PNG"));
+    ASSERT_TRUE(writeFile(dir.filePath(QStringLiteral("notes.txt")), "plain words\n"));
+    ASSERT_TRUE(writeFile(dir.filePath(QStringLiteral("drawing.svg")),
+                          "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"30\" height=\"20\">"
+                          "<script>document.documentElement.setAttribute('data-ran', 'yes');</script>"
+                          "<rect width=\"30\" height=\"20\" fill=\"red\"/></svg>"));
+    ASSERT_TRUE(writeFile(dir.filePath(QStringLiteral("packed.zip")), QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0')));
+    const struct {
+        const char* name;
+        QString script; // what the window shows, read in the suite's own world
+        QString shown;
+        QString title;
+        bool download;
+    } rows[] = {
+        {"notes.txt", QStringLiteral("document.body.innerText"), QStringLiteral("plain words\n"), QStringLiteral("notes.txt"),
+         false},
+        {"picture.png", QStringLiteral("String(document.images[0].naturalWidth)"), QStringLiteral("9"),
+         QStringLiteral("picture.png (9\u00d77)"), false},
+        {"drawing.svg",
+         QStringLiteral("document.documentElement.localName + ':' + document.documentElement.getAttribute('data-ran')"),
+         QStringLiteral("svg:null"), QStringLiteral("drawing.svg"), false},
+        {"packed.zip", QString(), QString(), QString(), true},
+    };
+    QWebEngineProfile profile;
+    platform::secureProfile(profile);
+    ViewPage page(&profile);
+    QList<bool> finished;
+    QObject::connect(&page, &QWebEnginePage::loadFinished, [&](bool ok) { finished.append(ok); });
+    // A file offered for download is saved whole, under its own name.
+    QTemporaryDir saved;
+    ASSERT_TRUE(saved.isValid());
+    QList<QUrl> downloads;
+    QList<QWebEngineDownloadRequest*> saving;
+    QObject::connect(&profile, &QWebEngineProfile::downloadRequested, [&](QWebEngineDownloadRequest* download) {
+        downloads.append(platform::LocalFrames::shownAddress(download->url()));
+        download->setDownloadDirectory(saved.path());
+        download->accept();
+        saving.append(download);
+    });
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QUrl file = QUrl::fromLocalFile(dir.filePath(QLatin1String(row.name)));
+        const qsizetype loads = finished.size();
+        const qsizetype asked = downloads.size();
+        page.load(file);
+        QElapsedTimer clock;
+        clock.start();
+        while (finished.size() == loads && downloads.size() == asked && clock.elapsed() < 60000) {
+            QEventLoop loop;
+            QTimer::singleShot(50, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        if (row.download) {
+            ASSERT_EQ(downloads.size(), asked + 1);
+            EXPECT_EQ(downloads.last(), file);
+            QWebEngineDownloadRequest* download = saving.last();
+            clock.restart();
+            while (!download->isFinished() && clock.elapsed() < 60000) {
+                QEventLoop loop;
+                QTimer::singleShot(50, &loop, &QEventLoop::quit);
+                loop.exec();
+            }
+            ASSERT_EQ(download->state(), QWebEngineDownloadRequest::DownloadCompleted);
+            EXPECT_EQ(download->downloadFileName(), QLatin1String(row.name));
+            QFile copy(QDir(download->downloadDirectory()).filePath(download->downloadFileName()));
+            QFile original(file.toLocalFile());
+            ASSERT_TRUE(copy.open(QIODevice::ReadOnly) && original.open(QIODevice::ReadOnly));
+            EXPECT_EQ(copy.readAll(), original.readAll());
+            continue;
+        }
+        ASSERT_GT(finished.size(), loads);
+        EXPECT_TRUE(finished.last());
+        EXPECT_EQ(downloads.size(), asked);
+        EXPECT_EQ(platform::LocalFrames::shownUrl(page), file);
+        EXPECT_EQ(platform::LocalFrames::shownTitle(page), row.title);
+        const auto shown = testenv::runPageScript(&page, row.script, QWebEngineScript::ApplicationWorld, 20000);
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->toString(), row.shown);
     }
 }
