@@ -54,6 +54,15 @@ ALLOWED = (
      "not yet moved onto the writer's Replacement"),
 )
 
+# Reads of the user's files that a library of the system makes by itself when the
+# suite's code opens one of its windows, each with why; matched as ALLOWED is, for reads
+# alone.
+ALLOWED_READS = (
+    (r"^corvello/sourcewindow\.cpp corvello::\(anonymous namespace\)::saveFileName",
+     "Qt's own file dialog looks into the files of the folder it shows (to tell their kinds); "
+     "it is the dialog's, not a read of the suite's"),
+)
+
 
 class Frames:
     """Source files and functions of (module, offset) addresses, asked of addr2line."""
@@ -132,6 +141,10 @@ def kind_of(root, function, source, reads):
     for pattern, _why in ALLOWED:
         if re.search(pattern, relative + " " + function):
             return "allowed", relative
+    if reads:
+        for pattern, _why in ALLOWED_READS:
+            if re.search(pattern, relative + " " + function):
+                return "allowed-read", relative
     return "suite", relative
 
 
@@ -255,10 +268,16 @@ def main():
                     continue
                 breaches.append("%s %s by a library's own thread (no code of the suite on its stack)" % (op, e["path"]))
                 continue
-            # The writer reads what it keeps itself (a lock's holder); the reader never writes.
-            if kind in ("fixture", "allowed", "writer") or (kind == "reader" and op == "read"):
+            # A copy the suite made for a library that reads only by name (the Tidy
+            # pass's configuration) lies in a folder the writer made for the suite alone:
+            # no other program puts a pipe there, so the library's read of it by name is
+            # no way around the reader.
+            if op == "read" and any(e["path"].startswith(w + "/") for w in writer_folders):
                 continue
-            if kind == "reader" and op in WRITES:
+            # The writer reads what it keeps itself (a lock's holder); the reader never writes.
+            if kind in ("fixture", "allowed", "writer") or (kind in ("reader", "allowed-read") and op == "read"):
+                continue
+            if kind in ("reader", "allowed-read") and op in WRITES:
                 kind = "suite"
             what = "read" if op == "read" else op
             rule = "reader" if op == "read" else "writer"

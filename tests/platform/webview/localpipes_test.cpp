@@ -3,6 +3,7 @@
 // page finishes loading, no reader of the engine waits on a pipe (which would keep
 // the program from ending when its window closes) and none reads a device without
 // end.
+#include "platform/core/filewriter.h"
 #include "platform/webview/localdocuments.h"
 #include "platform/webview/localfiles.h"
 #include "platform/webview/localframes.h"
@@ -461,8 +462,9 @@ TEST(LocalPipes, AFileShownWholeShowsAsItsKind)
     ViewPage page(&profile);
     QList<bool> finished;
     QObject::connect(&page, &QWebEnginePage::loadFinished, [&](bool ok) { finished.append(ok); });
-    // A file offered for download is saved whole, under its own name.
-    QTemporaryDir saved;
+    // A file offered for download is saved whole, under its own name (into a folder
+    // the suite's writer made, as the suite hands the engine's saves one).
+    platform::FileWriter::TemporaryFolder saved;
     ASSERT_TRUE(saved.isValid());
     QList<QUrl> downloads;
     QList<QWebEngineDownloadRequest*> saving;
