@@ -58,6 +58,9 @@ ALLOWED = (
 # suite's code opens one of its windows, each with why; matched as ALLOWED is, for reads
 # alone.
 ALLOWED_READS = (
+    (r"^platform/core/spellchecker\.cpp platform::SpellChecker::load",
+     "Hunspell reads its dictionaries by their names; the programs name only the system's "
+     "dictionary folders (/usr/share), which hold the system's files as its fonts do"),
     (r"^corvello/sourcewindow\.cpp corvello::\(anonymous namespace\)::saveFileName",
      "Qt's own file dialog looks into the files of the folder it shows (to tell their kinds); "
      "it is the dialog's, not a read of the suite's"),
