@@ -61,9 +61,15 @@ ALLOWED_READS = (
     (r"^platform/core/spellchecker\.cpp platform::SpellChecker::load",
      "Hunspell reads its dictionaries by their names; the programs name only the system's "
      "dictionary folders (/usr/share), which hold the system's files as its fonts do"),
+    # Qt's own file dialog looks into the files of the folder it shows (to tell their
+    # kinds): the dialog's reads, not the suite's. The suite's one runner of the dialog,
+    # and the two windows that still make one of their own.
+    (r"^platform/widgets/filedialogs\.cpp platform::\(anonymous namespace\)::runFileDialog",
+     "Qt's file dialog reads the files of the folder it shows"),
     (r"^corvello/sourcewindow\.cpp corvello::\(anonymous namespace\)::saveFileName",
-     "Qt's own file dialog looks into the files of the folder it shows (to tell their kinds); "
-     "it is the dialog's, not a read of the suite's"),
+     "Qt's file dialog reads the files of the folder it shows"),
+    (r"^downloader/frmmain\.cpp .*downloader::frmMain::frmMain\(.*\)::\{lambda\(QString const&, QString const&\)#1\}",
+     "Qt's file dialog (the Downloader's choice of a target) reads the files of the folder it shows"),
 )
 
 
