@@ -41,8 +41,10 @@ LIBRARY_FILES = (r"(^|/)\.cache/", r"(^|/)\.local/share/", r"(^|/)\.pki/", r"(^|
 # Files a library keeps for itself whatever code of the suite called it: Qt's own file
 # and colour dialogs keep their history (the last folder, the custom colours) in
 # QtProject.conf in the user's settings folder, written by Qt's settings (its lock, a
-# new file made in the folder and linked or renamed over the old one).
-LIBRARY_OWN_NAMES = (r"(^|/)QtProject\.conf(\.lock|\.[A-Za-z0-9]{6})?$",)
+# new file made in the folder and linked or renamed over the old one); Qt's drawing on an
+# X server keeps the shaders it built in a cache folder of its own, on the thread that
+# draws a window (whatever the suite's code was doing there).
+LIBRARY_OWN_NAMES = (r"(^|/)QtProject\.conf(\.lock|\.[A-Za-z0-9]{6})?$", r"(^|/)\.cache/qtshadercache-[^/]+/")
 
 WRITES = {"write", "rename", "link", "unlink", "rmdir", "mkdir"}
 
