@@ -44,7 +44,7 @@ LIBRARY_FILES = (r"(^|/)\.cache/", r"(^|/)\.local/share/", r"(^|/)\.pki/", r"(^|
 # new file made in the folder and linked or renamed over the old one); Qt's drawing on an
 # X server keeps the shaders it built in a cache folder of its own, on the thread that
 # draws a window (whatever the suite's code was doing there).
-LIBRARY_OWN_NAMES = (r"(^|/)QtProject\.conf(\.lock|\.[A-Za-z0-9]{6})?$", r"(^|/)\.cache/qtshadercache-[^/]+/")
+LIBRARY_OWN_NAMES = (r"(^|/)QtProject\.conf(\.lock|\.[A-Za-z0-9]{6})?$", r"(^|/)\.cache/qtshadercache-[^/]+(/|$)")
 
 WRITES = {"write", "rename", "link", "unlink", "rmdir", "mkdir"}
 
