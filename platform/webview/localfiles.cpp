@@ -408,18 +408,18 @@ void LocalFilesInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info)
     // opens without waiting and looks at, never opened by its name by the
     // engine (which would wait for ever on a pipe another program put under
     // the name since the look above): a local page of HTML at its tree's own
-    // origin, any other file at an address of its own. A folder's listing is
-    // the engine's.
+    // origin, any other file or a folder's listing at an address of its own
+    // (a folder's ends in a slash, so that its names lead into it).
     if (type == Type::ResourceTypeMainFrame && url.isLocalFile()) {
         const QString path = localPath(url);
         const QFileInfo named(path);
-        if (!named.isDir()) {
-            QUrl address = named.isFile() && LocalDocuments::runsScripts(path) ? LocalFrames::treeAddress(path)
-                                                                                : LocalFrames::wholeAddress(path);
-            address.setQuery(url.query(QUrl::FullyEncoded), QUrl::StrictMode);
-            address.setFragment(url.fragment(QUrl::FullyEncoded), QUrl::StrictMode);
-            info.redirect(address);
-        }
+        QUrl address = named.isFile() && LocalDocuments::runsScripts(path) ? LocalFrames::treeAddress(path)
+                                                                            : LocalFrames::wholeAddress(path);
+        if (named.isDir() && !address.path().endsWith(QLatin1Char('/')))
+            address.setPath(address.path() + QLatin1Char('/'));
+        address.setQuery(url.query(QUrl::FullyEncoded), QUrl::StrictMode);
+        address.setFragment(url.fragment(QUrl::FullyEncoded), QUrl::StrictMode);
+        info.redirect(address);
         return;
     }
     // A sub-document, sound or drawing is shown at an address made for it alone, the
@@ -431,6 +431,17 @@ void LocalFilesInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info)
         QUrl address = LocalFrames::newAddress(path, treeOf(info.firstPartyUrl()));
         address.setQuery(url.query());
         address.setFragment(url.fragment());
+        info.redirect(address);
+        return;
+    }
+    // A file a local page names by its full file address (a picture, a style
+    // sheet, a script, a font) is served by the scheme too, at the page's own
+    // host, which keeps it the page's own as a file beside it is: the engine
+    // would open the name again after the look above, and wait for ever on a
+    // pipe another program put under it since.
+    if (url.isLocalFile() && LocalFrames::isFrameAddress(info.firstPartyUrl())) {
+        QUrl address = info.firstPartyUrl().adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment);
+        address.setPath(path);
         info.redirect(address);
         return;
     }

@@ -4,6 +4,7 @@
 #include "platform/webview/localdocuments.h"
 #include "platform/webview/localfiles.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -18,6 +19,11 @@
 #include <QWebEnginePage>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform::LocalFrames {
 
@@ -61,8 +67,69 @@ QHash<QString, QString> wholes;
 // The host a file shown as the whole window is shown at: named after its path.
 QString wholeHost(const QString& path)
 {
+    const QByteArray name = QDir::cleanPath(path).toUtf8();
     return QLatin1Char('f') +
-           QString::fromLatin1(QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha256).toHex().left(40));
+           QString::fromLatin1(QCryptographicHash::hash(name, QCryptographicHash::Sha256).toHex().left(40));
+}
+
+// The most of a folder's listing shown: a folder of millions of names is
+// shown in part rather than held whole.
+constexpr int kListedNames = 20000;
+
+// The listing of a folder shown as the whole window, read from the folder
+// opened without waiting (a pipe put under its name is refused, never waited
+// on): its names, folders first, each a link relative to the folder's own
+// address; empty when the name is no folder by then.
+QByteArray folderListing(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return {};
+    }
+    QStringList folders;
+    QStringList files;
+    bool cut = false;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QString name = QFile::decodeName(entry->d_name);
+        if (name == QLatin1String(".") || name == QLatin1String(".."))
+            continue;
+        if (folders.size() + files.size() >= kListedNames) {
+            cut = true;
+            break;
+        }
+        struct stat st {};
+        const bool folder = ::fstatat(::dirfd(dir), entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+        (folder ? folders : files).append(name);
+    }
+    ::closedir(dir);
+    folders.sort(Qt::CaseInsensitive);
+    files.sort(Qt::CaseInsensitive);
+    QString shown = QDir::cleanPath(path);
+    if (!shown.endsWith(QLatin1Char('/')))
+        shown += QLatin1Char('/');
+    QString html = QStringLiteral("<!doctype html><html><head><meta charset=\"utf-8\"><title>Index of %1</title></head>"
+                                  "<body><h1>Index of %1</h1><ul>")
+                       .arg(shown.toHtmlEscaped());
+    if (shown != QLatin1String("/"))
+        html += QStringLiteral("<li><a href=\"../\">[parent folder]</a></li>");
+    const auto link = [&html](const QString& name, bool folder) {
+        const QString suffix = folder ? QStringLiteral("/") : QString();
+        html += QStringLiteral("<li><a href=\"./%1%2\">%3%2</a></li>")
+                    .arg(QString::fromLatin1(QUrl::toPercentEncoding(name)), suffix, name.toHtmlEscaped());
+    };
+    for (const QString& name : std::as_const(folders))
+        link(name, true);
+    for (const QString& name : std::as_const(files))
+        link(name, false);
+    html += QStringLiteral("</ul>");
+    if (cut)
+        html += QStringLiteral("<p>Only the first %1 names are listed.</p>").arg(kListedNames);
+    html += QStringLiteral("</body></html>");
+    return html.toUtf8();
 }
 
 // What a file shown as the whole window is served as: the kind it is, which
@@ -356,9 +423,23 @@ void Handler::requestStarted(QWebEngineUrlRequestJob* job)
         return;
     }
     // Opened without waiting and looked at as opened: a pipe put under the name
-    // since it was looked at would stop the window.
+    // since it was looked at would stop the window. A folder the user opened
+    // is shown as the listing of its names, read the same way.
     auto* file = new QFile(job);
-    if (!TextFile::openRegularFile(path, *file)) {
+    if (whole && !TextFile::openRegularFile(path, *file)) {
+        const QByteArray listing = folderListing(path);
+        if (listing.isEmpty()) {
+            job->fail(QFileInfo::exists(path) ? QWebEngineUrlRequestJob::RequestDenied
+                                              : QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        auto* listed = new QBuffer(job);
+        listed->setData(listing);
+        listed->open(QIODevice::ReadOnly);
+        job->reply(QByteArrayLiteral("text/html"), listed);
+        return;
+    }
+    if (!file->isOpen() && !TextFile::openRegularFile(path, *file)) {
         job->fail(QFileInfo::exists(path) ? QWebEngineUrlRequestJob::RequestDenied
                                           : QWebEngineUrlRequestJob::UrlNotFound);
         return;

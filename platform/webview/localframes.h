@@ -53,6 +53,8 @@ namespace LocalFrames {
 // the name itself: its host is named after the file (the same name each
 // time, so a step back or a reload finds it). Shown without scripts
 // (LocalDocuments), and served as no page of HTML whatever it holds by then.
+// A folder is shown at such an address too (ending in a slash), as the
+// listing of its names the scheme reads from the folder it opened.
 [[nodiscard]] QUrl wholeAddress(const QString& path);
 
 // Whether the address is the whole-window address of the file it names.
