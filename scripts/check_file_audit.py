@@ -41,14 +41,34 @@ LIBRARY_FILES = (r"(^|/)\.cache/", r"(^|/)\.local/share/", r"(^|/)\.pki/", r"(^|
 # Files a library keeps for itself whatever code of the suite called it: Qt's own file
 # and colour dialogs keep their history (the last folder, the custom colours) in
 # QtProject.conf in the user's settings folder, written by Qt's settings (its lock, a
-# new file made in the folder and linked or renamed over the old one).
-LIBRARY_OWN_NAMES = (r"(^|/)QtProject\.conf(\.lock|\.[A-Za-z0-9]{6})?$",)
+# new file made in the folder and linked or renamed over the old one); Qt's drawing on an
+# X server keeps the shaders it built in a cache folder of its own, on the thread that
+# draws a window (whatever the suite's code was doing there).
+LIBRARY_OWN_NAMES = (r"(^|/)QtProject\.conf(\.lock|\.[A-Za-z0-9]{6})?$", r"(^|/)\.cache/qtshadercache-[^/]+(/|$)")
 
 WRITES = {"write", "rename", "link", "unlink", "rmdir", "mkdir"}
 
 # Code that still writes files of its own around the writer, each with why; a row goes
 # when its code is moved onto the writer. Matched against "source-file function".
 ALLOWED = ()
+
+# Reads of the user's files that a library of the system makes by itself when the
+# suite's code opens one of its windows, each with why; matched as ALLOWED is, for reads
+# alone.
+ALLOWED_READS = (
+    (r"^platform/core/spellchecker\.cpp platform::SpellChecker::load",
+     "Hunspell reads its dictionaries by their names; the programs name only the system's "
+     "dictionary folders (/usr/share), which hold the system's files as its fonts do"),
+    # Qt's own file dialog looks into the files of the folder it shows (to tell their
+    # kinds): the dialog's reads, not the suite's. The suite's one runner of the dialog,
+    # and the two windows that still make one of their own.
+    (r"^platform/widgets/filedialogs\.cpp platform::\(anonymous namespace\)::runFileDialog",
+     "Qt's file dialog reads the files of the folder it shows"),
+    (r"^corvello/sourcewindow\.cpp corvello::\(anonymous namespace\)::saveFileName",
+     "Qt's file dialog reads the files of the folder it shows"),
+    (r"^downloader/frmmain\.cpp .*downloader::frmMain::frmMain\(.*\)::\{lambda\(QString const&, QString const&\)#1\}",
+     "Qt's file dialog (the Downloader's choice of a target) reads the files of the folder it shows"),
+)
 
 
 class Frames:
@@ -128,6 +148,10 @@ def kind_of(root, function, source, reads):
     for pattern, _why in ALLOWED:
         if re.search(pattern, relative + " " + function):
             return "allowed", relative
+    if reads:
+        for pattern, _why in ALLOWED_READS:
+            if re.search(pattern, relative + " " + function):
+                return "allowed-read", relative
     return "suite", relative
 
 
@@ -260,10 +284,16 @@ def main():
                     continue
                 breaches.append("%s %s by a library's own thread (no code of the suite on its stack)" % (op, e["path"]))
                 continue
-            # The writer reads what it keeps itself (a lock's holder); the reader never writes.
-            if kind in ("fixture", "allowed", "writer") or (kind == "reader" and op == "read"):
+            # A copy the suite made for a library that reads only by name (the Tidy
+            # pass's configuration) lies in a folder the writer made for the suite alone:
+            # no other program puts a pipe there, so the library's read of it by name is
+            # no way around the reader.
+            if op == "read" and any(e["path"].startswith(w + "/") for w in writer_folders):
                 continue
-            if kind == "reader" and op in WRITES:
+            # The writer reads what it keeps itself (a lock's holder); the reader never writes.
+            if kind in ("fixture", "allowed", "writer") or (kind in ("reader", "allowed-read") and op == "read"):
+                continue
+            if kind in ("reader", "allowed-read") and op in WRITES:
                 kind = "suite"
             what = "read" if op == "read" else op
             rule = "reader" if op == "read" else "writer"

@@ -277,7 +277,8 @@ bool removeRegularFile(const QString& path)
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode))
         return false;
-    return !QFileInfo(path).exists() || QFile::remove(path);
+    // The name itself goes by the writer, as every removal of the suite's does.
+    return !QFileInfo(path).exists() || bool(FileWriter::removeOwnFile(FileWriter::OwnName(path)));
 }
 
 int openRegularDescriptorForWriting(const QString& path, bool truncate, int* error)

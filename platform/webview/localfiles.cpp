@@ -224,7 +224,7 @@ bool isNamedLoad(const QString& path, const QUrl& page, Type type)
     QString pageFile;
     if (page.isLocalFile())
         pageFile = page.toLocalFile();
-    else if (LocalFrames::isTreeAddress(page))
+    else if (LocalFrames::isTreeAddress(page) || LocalFrames::isWholeAddress(page))
         pageFile = LocalFrames::filePath(page);
     return !pageFile.isEmpty() && TextFile::isRegularFile(path) && isOutOfHiding(path) &&
            namedByPage(pageFile, path);
@@ -253,6 +253,8 @@ bool LocalFilesInterceptor::needsNetwork(const QUrl& url)
 
 QString LocalFilesInterceptor::treeOf(const QUrl& page)
 {
+    if (LocalFrames::isWholeAddress(page))
+        return LocalFrames::wholeFolder(page);
     if (LocalFrames::isFrameAddress(page))
         return LocalFrames::treeRoot(page);
     if (!page.isLocalFile())
@@ -334,9 +336,11 @@ QString LocalFilesInterceptor::refusal(const QString& path, Type type)
 bool LocalFilesInterceptor::allows(const QUrl& request, const QUrl& page, Type type)
 {
     if (LocalFrames::isFrameAddress(request)) {
-        // A local page of HTML shown whole at its tree address.
+        // A local page of HTML shown whole at its tree address, any other
+        // file at its whole-window address.
         if (type == Type::ResourceTypeMainFrame)
-            return LocalFrames::isTreeAddress(request) && refusal(LocalFrames::filePath(request), type).isEmpty();
+            return (LocalFrames::isTreeAddress(request) || LocalFrames::isWholeAddress(request)) &&
+                   refusal(LocalFrames::filePath(request), type).isEmpty();
         // Otherwise only a local page's sub-documents and what they load,
         // inside its tree (and the workers a page at its tree address makes of
         // the tree's scripts); never for a page from elsewhere.
@@ -400,15 +404,22 @@ void LocalFilesInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info)
         info.block(true);
         return;
     }
-    // A local page of HTML shown whole goes to its tree's own origin.
+    // A file shown as the whole window is served by the scheme, from what it
+    // opens without waiting and looks at, never opened by its name by the
+    // engine (which would wait for ever on a pipe another program put under
+    // the name since the look above): a local page of HTML at its tree's own
+    // origin, any other file or a folder's listing at an address of its own
+    // (a folder's ends in a slash, so that its names lead into it).
     if (type == Type::ResourceTypeMainFrame && url.isLocalFile()) {
         const QString path = localPath(url);
-        if (QFileInfo(path).isFile() && LocalDocuments::runsScripts(path)) {
-            QUrl address = LocalFrames::treeAddress(path);
-            address.setQuery(url.query(QUrl::FullyEncoded), QUrl::StrictMode);
-            address.setFragment(url.fragment(QUrl::FullyEncoded), QUrl::StrictMode);
-            info.redirect(address);
-        }
+        const QFileInfo named(path);
+        QUrl address = named.isFile() && LocalDocuments::runsScripts(path) ? LocalFrames::treeAddress(path)
+                                                                            : LocalFrames::wholeAddress(path);
+        if (named.isDir() && !address.path().endsWith(QLatin1Char('/')))
+            address.setPath(address.path() + QLatin1Char('/'));
+        address.setQuery(url.query(QUrl::FullyEncoded), QUrl::StrictMode);
+        address.setFragment(url.fragment(QUrl::FullyEncoded), QUrl::StrictMode);
+        info.redirect(address);
         return;
     }
     // A sub-document, sound or drawing is shown at an address made for it alone, the
@@ -420,6 +431,17 @@ void LocalFilesInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info)
         QUrl address = LocalFrames::newAddress(path, treeOf(info.firstPartyUrl()));
         address.setQuery(url.query());
         address.setFragment(url.fragment());
+        info.redirect(address);
+        return;
+    }
+    // A file a local page names by its full file address (a picture, a style
+    // sheet, a script, a font) is served by the scheme too, at the page's own
+    // host, which keeps it the page's own as a file beside it is: the engine
+    // would open the name again after the look above, and wait for ever on a
+    // pipe another program put under it since.
+    if (url.isLocalFile() && LocalFrames::isFrameAddress(info.firstPartyUrl())) {
+        QUrl address = info.firstPartyUrl().adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment);
+        address.setPath(path);
         info.redirect(address);
         return;
     }

@@ -4,7 +4,9 @@
 #include "platform/webview/localdocuments.h"
 #include "platform/webview/localfiles.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -17,6 +19,11 @@
 #include <QWebEnginePage>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform::LocalFrames {
 
@@ -51,6 +58,91 @@ QString treeHost(const QString& root)
 {
     return QLatin1Char('t') +
            QString::fromLatin1(QCryptographicHash::hash(root.toUtf8(), QCryptographicHash::Sha256).toHex().left(40));
+}
+
+// The files shown as the whole window, by the host named after each: the
+// folder each lies in.
+QHash<QString, QString> wholes;
+
+// The host a file shown as the whole window is shown at: named after its path.
+QString wholeHost(const QString& path)
+{
+    const QByteArray name = QDir::cleanPath(path).toUtf8();
+    return QLatin1Char('f') +
+           QString::fromLatin1(QCryptographicHash::hash(name, QCryptographicHash::Sha256).toHex().left(40));
+}
+
+// The most of a folder's listing shown: a folder of millions of names is
+// shown in part rather than held whole.
+constexpr int kListedNames = 20000;
+
+// The listing of a folder shown as the whole window, read from the folder
+// opened without waiting (a pipe put under its name is refused, never waited
+// on): its names, folders first, each a link relative to the folder's own
+// address; empty when the name is no folder by then.
+QByteArray folderListing(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return {};
+    }
+    QStringList folders;
+    QStringList files;
+    bool cut = false;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QString name = QFile::decodeName(entry->d_name);
+        if (name == QLatin1String(".") || name == QLatin1String(".."))
+            continue;
+        if (folders.size() + files.size() >= kListedNames) {
+            cut = true;
+            break;
+        }
+        struct stat st {};
+        const bool folder = ::fstatat(::dirfd(dir), entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+        (folder ? folders : files).append(name);
+    }
+    ::closedir(dir);
+    folders.sort(Qt::CaseInsensitive);
+    files.sort(Qt::CaseInsensitive);
+    QString shown = QDir::cleanPath(path);
+    if (!shown.endsWith(QLatin1Char('/')))
+        shown += QLatin1Char('/');
+    QString html = QStringLiteral("<!doctype html><html><head><meta charset=\"utf-8\"><title>Index of %1</title></head>"
+                                  "<body><h1>Index of %1</h1><ul>")
+                       .arg(shown.toHtmlEscaped());
+    if (shown != QLatin1String("/"))
+        html += QStringLiteral("<li><a href=\"../\">[parent folder]</a></li>");
+    const auto link = [&html](const QString& name, bool folder) {
+        const QString suffix = folder ? QStringLiteral("/") : QString();
+        html += QStringLiteral("<li><a href=\"./%1%2\">%3%2</a></li>")
+                    .arg(QString::fromLatin1(QUrl::toPercentEncoding(name)), suffix, name.toHtmlEscaped());
+    };
+    for (const QString& name : std::as_const(folders))
+        link(name, true);
+    for (const QString& name : std::as_const(files))
+        link(name, false);
+    html += QStringLiteral("</ul>");
+    if (cut)
+        html += QStringLiteral("<p>Only the first %1 names are listed.</p>").arg(kListedNames);
+    html += QStringLiteral("</body></html>");
+    return html.toUtf8();
+}
+
+// What a file shown as the whole window is served as: the kind it is, which
+// the engine shows (a text, a picture, a drawing, a sound) or offers to save;
+// never a page of HTML, whose scripts a file of another kind is not given
+// even when the name tells nothing and what it holds changed since it was
+// looked at.
+QByteArray wholeType(const QString& path)
+{
+    const QMimeType type = LocalDocuments::shownKind(path);
+    if (type.inherits(QStringLiteral("text/html")))
+        return QByteArrayLiteral("text/plain");
+    return type.name().toLatin1();
 }
 
 void rememberTree(const QString& host, const QString& root)
@@ -154,6 +246,34 @@ QUrl treeAddress(const QString& path)
     return url;
 }
 
+QUrl wholeAddress(const QString& path)
+{
+    const QString file = QDir::cleanPath(path);
+    const QString host = wholeHost(file);
+    {
+        QMutexLocker lock(&namesLock);
+        wholes.insert(host, LocalFilesInterceptor::treeOf(QUrl::fromLocalFile(file)));
+    }
+    QUrl url;
+    url.setScheme(QLatin1String(kScheme));
+    url.setHost(host);
+    url.setPath(file);
+    return url;
+}
+
+bool isWholeAddress(const QUrl& url)
+{
+    return isFrameAddress(url) && url.host() == wholeHost(filePath(url));
+}
+
+QString wholeFolder(const QUrl& url)
+{
+    if (!isFrameAddress(url))
+        return QString();
+    QMutexLocker lock(&namesLock);
+    return wholes.value(url.host());
+}
+
 bool isTreeAddress(const QUrl& url)
 {
     return !treeRoot(url).isEmpty();
@@ -223,12 +343,17 @@ QString shownInMarkup(const QString& markup)
 
 QString shownTitle(const QWebEnginePage& page)
 {
-    return shownText(page.title());
+    // A file shown whole that gives no title of its own is named by its file's
+    // name, as the engine names a file it shows at its file address.
+    const QString title = shownText(page.title());
+    if (isWholeAddress(page.url()) && title == shownUrl(page).toString())
+        return QFileInfo(filePath(page.url())).fileName();
+    return title;
 }
 
 bool showFileInstead(QWebEnginePage& page, const QUrl& url, bool isMainFrame)
 {
-    if (!isMainFrame || !isFrameAddress(url) || isTreeAddress(url))
+    if (!isMainFrame || !isFrameAddress(url) || isTreeAddress(url) || isWholeAddress(url))
         return false;
     QPointer<QWebEnginePage> target(&page);
     const QUrl file = toFileAddress(url);
@@ -286,25 +411,41 @@ void Handler::requestStarted(QWebEngineUrlRequestJob* job)
             root = it->root;
             it->used = true;
         } else {
-            root = trees.value(url.host());
+            root = trees.value(url.host(), wholes.value(url.host()));
         }
     }
     const QString path = filePath(url);
-    const QFileInfo info(path);
-    // The rule let it through (the pass says so): a file of the tree, or one
-    // the page's own markup names.
-    if (root.isEmpty() || !info.isFile()) {
+    const bool whole = isWholeAddress(url);
+    // The rule let it through (the pass says so): a file of the tree, one the
+    // page's own markup names, or a file the user opened as the whole window.
+    if (root.isEmpty() && !whole) {
         job->fail(QWebEngineUrlRequestJob::UrlNotFound);
         return;
     }
-    // A pipe put under the name since it was looked at would stop the window.
+    // Opened without waiting and looked at as opened: a pipe put under the name
+    // since it was looked at would stop the window. A folder the user opened
+    // is shown as the listing of its names, read the same way.
     auto* file = new QFile(job);
-    if (!TextFile::openRegularFile(path, *file)) {
-        job->fail(QWebEngineUrlRequestJob::RequestDenied);
+    if (whole && !TextFile::openRegularFile(path, *file)) {
+        const QByteArray listing = folderListing(path);
+        if (listing.isEmpty()) {
+            job->fail(QFileInfo::exists(path) ? QWebEngineUrlRequestJob::RequestDenied
+                                              : QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        auto* listed = new QBuffer(job);
+        listed->setData(listing);
+        listed->open(QIODevice::ReadOnly);
+        job->reply(QByteArrayLiteral("text/html"), listed);
+        return;
+    }
+    if (!file->isOpen() && !TextFile::openRegularFile(path, *file)) {
+        job->fail(QFileInfo::exists(path) ? QWebEngineUrlRequestJob::RequestDenied
+                                          : QWebEngineUrlRequestJob::UrlNotFound);
         return;
     }
     // Nor would a file larger than the engine may hold be read without end.
-    const QByteArray type = shownType(path);
+    const QByteArray type = whole ? wholeType(path) : shownType(path);
     const qint64 limit = TextFile::shownFileLimit(QString::fromLatin1(type));
     if (limit >= 0 && file->size() > limit) {
         job->fail(QWebEngineUrlRequestJob::RequestDenied);

@@ -47,6 +47,24 @@ namespace LocalFrames {
 // is not its folder's own gives the address of the page it leads to.
 [[nodiscard]] QUrl treeAddress(const QString& path);
 
+// The address a local file of any other kind than a page of HTML is shown at
+// as the whole window (a text, a picture, a drawing, a document), so that the
+// engine is handed what the scheme opened and looked at rather than opening
+// the name itself: its host is named after the file (the same name each
+// time, so a step back or a reload finds it). Shown without scripts
+// (LocalDocuments), and served as no page of HTML whatever it holds by then.
+// A folder is shown at such an address too (ending in a slash), as the
+// listing of its names the scheme reads from the folder it opened.
+[[nodiscard]] QUrl wholeAddress(const QString& path);
+
+// Whether the address is the whole-window address of the file it names.
+[[nodiscard]] bool isWholeAddress(const QUrl& url);
+
+// The folder a file shown at a whole-window address lies in, for an address
+// at that file's host (the file's own, or what it names beside it); empty
+// for other addresses.
+[[nodiscard]] QString wholeFolder(const QUrl& url);
+
 // Whether the address is the tree address of the page it names: a local page
 // of HTML (an existing regular file) at the host of its own tree.
 [[nodiscard]] bool isTreeAddress(const QUrl& url);
@@ -89,8 +107,8 @@ namespace LocalFrames {
 // For a page's acceptNavigationRequest: a link inside a frame that targets the
 // whole window names the frame address; the page shows the file itself instead
 // (loaded after the refused navigation), which is shown at its tree address
-// when it is a page of HTML. A tree address that is the page's own is let
-// through. Whether it took the navigation over.
+// when it is a page of HTML. A tree or whole-window address that is the
+// file's own is let through. Whether it took the navigation over.
 bool showFileInstead(QWebEnginePage& page, const QUrl& url, bool isMainFrame);
 
 // A pass for one request of the scheme, which the request rule gives each

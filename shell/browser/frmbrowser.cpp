@@ -5,6 +5,7 @@
 #include "platform/widgets/menupopup.h"
 #include "platform/widgets/dpi.h"
 #include "platform/core/folders.h"
+#include "platform/core/filewriter.h"
 #include "platform/pictures/menus.h"
 #include "platform/widgets/messagebox.h"
 #include "platform/core/twips.h"
@@ -30,6 +31,8 @@
 #include "shell/module1status.h"
 #include "shell/module1windows.h"
 #include "shell/tabstrip.h"
+
+#include <memory>
 
 #include <QAction>
 #include <QApplication>
@@ -1270,8 +1273,11 @@ void frmBrowser::DownloadRequested(QWebEngineDownloadRequest* download)
     if (!download || download->isSavePageDownload() || download->state() != QWebEngineDownloadRequest::DownloadRequested)
         return;
     const QString context = QStringLiteral("Velmora : Download !!!");
-    const QString address = download->url().toString();
-    const bool byUser = download->url() == lastNavigation_
+    // A local file is offered from the address of the suite's scheme it was
+    // served at: the user is told of, and asked about, the file's own.
+    const QUrl from = platform::LocalFrames::shownAddress(download->url());
+    const QString address = from.toString();
+    const bool byUser = from == platform::LocalFrames::shownAddress(lastNavigation_)
                             ? lastNavigationByUser_
                             : lastUserInput_.isValid() && lastUserInput_.elapsed() < kUserActionMs;
     if (!byUser) {
@@ -1298,19 +1304,32 @@ void frmBrowser::DownloadRequested(QWebEngineDownloadRequest* download)
         Module1::ShowError(frame_, bad, context);
         return;
     }
-    const QFileInfo target(chosen);
+    // The engine writes into a folder of the writer's beside the chosen name, and what it
+    // wrote takes the user's name, whole, only once the engine said it finished well.
+    auto saving = std::make_shared<platform::FileWriter::EngineSave>(chosen);
+    if (!saving->started()) {
+        download->cancel();
+        Module1::ShowError(frame_, saving->started().message(), context);
+        return;
+    }
+    const QFileInfo target(saving->enginePath());
     download->setDownloadDirectory(target.absolutePath());
     download->setDownloadFileName(target.fileName());
     QPointer<frmBrowser> self(this);
-    connect(download, &QWebEngineDownloadRequest::isFinishedChanged, this, [self, download, context] {
+    connect(download, &QWebEngineDownloadRequest::isFinishedChanged, this, [self, download, context, saving, chosen] {
         if (!self || !download->isFinished())
             return;
-        const QString path =
-            QDir::toNativeSeparators(QDir(download->downloadDirectory()).filePath(download->downloadFileName()));
-        if (download->state() == QWebEngineDownloadRequest::DownloadCompleted)
-            Module1::ShowStatus(self->frame_, QStringLiteral("Saved %1").arg(path));
-        else if (download->state() == QWebEngineDownloadRequest::DownloadInterrupted)
-            Module1::ShowError(self->frame_, download->interruptReasonString(), context);
+        const QString path = QDir::toNativeSeparators(chosen);
+        if (download->state() == QWebEngineDownloadRequest::DownloadCompleted) {
+            if (const platform::WriteResult written = saving->commit(); written)
+                Module1::ShowStatus(self->frame_, QStringLiteral("Saved %1").arg(path));
+            else
+                Module1::ShowError(self->frame_, written.message(), context);
+        } else {
+            saving->discard();
+            if (download->state() == QWebEngineDownloadRequest::DownloadInterrupted)
+                Module1::ShowError(self->frame_, download->interruptReasonString(), context);
+        }
     });
     download->accept();
     frame_.setStatusPicture(shell::BrowserPictures::status(3), QStringLiteral("ImageList2(3)"));

@@ -3062,7 +3062,7 @@ TEST_F(DownloaderWindow, ALocalDocumentReadAsXmlMakesNoWorkerInThePageView)
     for (const QString& name : testenv::LocalXmlDocuments::names()) {
         SCOPED_TRACE(name.toStdString());
         ASSERT_TRUE(browse(w, documents.url(name).toString()));
-        ASSERT_TRUE(waitFor([&] { return view->page()->url() == documents.url(name); }));
+        ASSERT_TRUE(waitFor([&] { return platform::LocalFrames::shownUrl(*view->page()) == documents.url(name); }));
         const QString tried = testenv::LocalXmlDocuments::tried(*view->page());
         EXPECT_TRUE(tried.isEmpty() || tried == testenv::LocalXmlDocuments::allDenied()) << tried.toStdString();
         if (name.endsWith(QLatin1String(".svg")))

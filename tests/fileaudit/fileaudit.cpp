@@ -371,6 +371,17 @@ int mkdir(const char* path, mode_t mode)
     return r;
 }
 
+// A folder made under a name of its own making (the writer's folders for one task):
+// the C library makes it without calling mkdir through its table, so it is noted here.
+char* mkdtemp(char* pattern)
+{
+    static const auto next = real<char* (*)(char*)>("mkdtemp");
+    char* r = next(pattern);
+    if (r)
+        note("mkdir", AT_FDCWD, r, 0700);
+    return r;
+}
+
 int truncate(const char* path, off_t length)
 {
     static const auto next = real<int (*)(const char*, off_t)>("truncate");

@@ -3,6 +3,7 @@
 // page finishes loading, no reader of the engine waits on a pipe (which would keep
 // the program from ending when its window closes) and none reads a device without
 // end.
+#include "platform/core/filewriter.h"
 #include "platform/webview/localdocuments.h"
 #include "platform/webview/localfiles.h"
 #include "platform/webview/localframes.h"
@@ -23,6 +24,7 @@
 #include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QWebEngineDownloadRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -357,4 +359,296 @@ TEST(LocalPipes, AFilePastTheSizeBoundIsRefusedAndTheMemoryStaysBounded)
             EXPECT_TRUE(shownText(page).contains(QLatin1String("bytes"))) << shownText(page).toStdString();
         EXPECT_LT(grown, qint64(200) * 1024 * 1024);
     }
+}
+
+// A text or a picture opened as the whole window while another program keeps
+// swapping its name between the file and a pipe nobody writes to: whatever the
+// name leads to when it is looked at, the window is shown either the file or
+// why it is not shown, and no reader of the engine is ever left waiting on the
+// pipe (the file shown is read from what was opened and looked at, never opened
+// by its name again).
+TEST(LocalPipes, AFileShownWholeNeverWaitsOnAPipeSwappedUnderItsName)
+{
+    const struct {
+        const char* kind;
+        const char* name;
+        QString shownScript; // what the page shows, read in the suite's own world
+        QString shown;
+    } rows[] = {
+        {"text", "name.txt", QStringLiteral("document.body ? document.body.innerText : ''"), QStringLiteral("plain words")},
+        {"picture", "name.png", QStringLiteral("document.images.length ? String(document.images[0].naturalWidth) : ''"),
+         QStringLiteral("9")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.kind);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString name = dir.filePath(QLatin1String(row.name));
+        const QString regular = dir.filePath(QStringLiteral("regular-") + QLatin1String(row.name));
+        if (QLatin1String(row.kind) == QLatin1String("text")) {
+            ASSERT_TRUE(writeFile(regular, "plain words\n"));
+        } else {
+            QImage picture(9, 7, QImage::Format_RGB32);
+            picture.fill(Qt::blue);
+            ASSERT_TRUE(picture.save(regular, "PNG"));
+        }
+        testenv::UnwrittenPipe pipe(dir.filePath(QStringLiteral("pipe")));
+        ASSERT_TRUE(pipe.made());
+        QWebEngineProfile profile;
+        platform::secureProfile(profile);
+        ViewPage page(&profile);
+        QList<bool> finished;
+        QObject::connect(&page, &QWebEnginePage::loadFinished, [&](bool ok) { finished.append(ok); });
+        testenv::NameSwapper swapper(name, regular, pipe.path());
+        // Opened again and again, on until the file was shown at least once (a busy
+        // machine may keep the other program from swapping for a while), within a
+        // bound that is checked.
+        int waited = 0;
+        int shown = 0;
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; (i < 25 || shown == 0) && clock.elapsed() < 120000; ++i) {
+            const qsizetype loads = finished.size();
+            page.load(QUrl::fromLocalFile(name));
+            // A reader found waiting is let go, so the load ends either way.
+            bool held = false;
+            while (!noReaderWaitsUntil(pipe.path(), [&] { return finished.size() > loads; }, 30000))
+                held = true;
+            waited += held ? 1 : 0;
+            ASSERT_GT(finished.size(), loads);
+            const auto text = testenv::runPageScript(&page, row.shownScript, QWebEngineScript::ApplicationWorld, 20000);
+            if (text && text->toString().contains(row.shown))
+                ++shown;
+        }
+        EXPECT_EQ(waited, 0) << "loads on which a reader of the engine waited on the pipe";
+        EXPECT_GT(shown, 0);
+    }
+}
+
+// What the user is shown of a file opened as the whole window, by its kind: the
+// address and title the file's, its text or picture, a drawing's script
+// not run, and a file the engine cannot show offered for download.
+TEST(LocalPipes, AFileShownWholeShowsAsItsKind)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QImage picture(9, 7, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    ASSERT_TRUE(picture.save(dir.filePath(QStringLiteral("picture.png")), "PNG"));
+    ASSERT_TRUE(writeFile(dir.filePath(QStringLiteral("notes.txt")), "plain words\n"));
+    ASSERT_TRUE(writeFile(dir.filePath(QStringLiteral("drawing.svg")),
+                          "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"30\" height=\"20\">"
+                          "<script>document.documentElement.setAttribute('data-ran', 'yes');</script>"
+                          "<rect width=\"30\" height=\"20\" fill=\"red\"/></svg>"));
+    ASSERT_TRUE(writeFile(dir.filePath(QStringLiteral("packed.zip")), QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0')));
+    const struct {
+        const char* name;
+        QString script; // what the window shows, read in the suite's own world
+        QString shown;
+        QString title;
+        bool download;
+    } rows[] = {
+        {"notes.txt", QStringLiteral("document.body.innerText"), QStringLiteral("plain words\n"), QStringLiteral("notes.txt"),
+         false},
+        {"picture.png", QStringLiteral("String(document.images[0].naturalWidth)"), QStringLiteral("9"),
+         QStringLiteral("picture.png (9\u00d77)"), false},
+        {"drawing.svg",
+         QStringLiteral("document.documentElement.localName + ':' + document.documentElement.getAttribute('data-ran')"),
+         QStringLiteral("svg:null"), QStringLiteral("drawing.svg"), false},
+        {"packed.zip", QString(), QString(), QString(), true},
+    };
+    QWebEngineProfile profile;
+    platform::secureProfile(profile);
+    ViewPage page(&profile);
+    QList<bool> finished;
+    QObject::connect(&page, &QWebEnginePage::loadFinished, [&](bool ok) { finished.append(ok); });
+    // A file offered for download is saved whole, under its own name (into a folder
+    // the suite's writer made, as the suite hands the engine's saves one).
+    platform::FileWriter::TemporaryFolder saved;
+    ASSERT_TRUE(saved.isValid());
+    QList<QUrl> downloads;
+    QList<QWebEngineDownloadRequest*> saving;
+    QObject::connect(&profile, &QWebEngineProfile::downloadRequested, [&](QWebEngineDownloadRequest* download) {
+        downloads.append(platform::LocalFrames::shownAddress(download->url()));
+        download->setDownloadDirectory(saved.path());
+        download->accept();
+        saving.append(download);
+    });
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QUrl file = QUrl::fromLocalFile(dir.filePath(QLatin1String(row.name)));
+        const qsizetype loads = finished.size();
+        const qsizetype asked = downloads.size();
+        page.load(file);
+        QElapsedTimer clock;
+        clock.start();
+        while (finished.size() == loads && downloads.size() == asked && clock.elapsed() < 60000) {
+            QEventLoop loop;
+            QTimer::singleShot(50, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        if (row.download) {
+            ASSERT_EQ(downloads.size(), asked + 1);
+            EXPECT_EQ(downloads.last(), file);
+            QWebEngineDownloadRequest* download = saving.last();
+            clock.restart();
+            while (!download->isFinished() && clock.elapsed() < 60000) {
+                QEventLoop loop;
+                QTimer::singleShot(50, &loop, &QEventLoop::quit);
+                loop.exec();
+            }
+            ASSERT_EQ(download->state(), QWebEngineDownloadRequest::DownloadCompleted);
+            EXPECT_EQ(download->downloadFileName(), QLatin1String(row.name));
+            QFile copy(QDir(download->downloadDirectory()).filePath(download->downloadFileName()));
+            QFile original(file.toLocalFile());
+            ASSERT_TRUE(copy.open(QIODevice::ReadOnly) && original.open(QIODevice::ReadOnly));
+            EXPECT_EQ(copy.readAll(), original.readAll());
+            continue;
+        }
+        ASSERT_GT(finished.size(), loads);
+        EXPECT_TRUE(finished.last());
+        EXPECT_EQ(downloads.size(), asked);
+        EXPECT_EQ(platform::LocalFrames::shownUrl(page), file);
+        EXPECT_EQ(platform::LocalFrames::shownTitle(page), row.title);
+        const auto shown = testenv::runPageScript(&page, row.script, QWebEngineScript::ApplicationWorld, 20000);
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->toString(), row.shown);
+    }
+}
+
+// A file a local page names by its full file address (a picture, a style sheet,
+// a script), and a folder opened as the whole window, while another program
+// keeps swapping the name between the real thing and a pipe nobody writes to:
+// the page is shown each time, the named file whenever it was the file that
+// was looked at, and no reader of the engine is ever left waiting on the pipe
+// (what is shown is read from what the suite opened and looked at, never
+// opened by its name again after the look).
+TEST(LocalPipes, AFileNamedByItsFullAddressAndAFolderNeverWaitOnAPipeSwappedUnderTheirNames)
+{
+    const struct {
+        const char* kind;
+        const char* name;
+        const char* markup; // the page's, %1 the named file's full address
+        QString shownScript;
+        QString shown;
+    } rows[] = {
+        {"picture", "named.png", "<img src=\"%1\">",
+         QStringLiteral("document.images.length ? String(document.images[0].naturalWidth) : ''"), QStringLiteral("9")},
+        {"sheet", "named.css", "<link rel=\"stylesheet\" href=\"%1\"><p id=\"p\">words</p>",
+         QStringLiteral("getComputedStyle(document.getElementById('p')).color"), QStringLiteral("rgb(1, 2, 3)")},
+        {"script", "named.js", "<script src=\"%1\"></script>",
+         QStringLiteral("document.body ? document.body.getAttribute('data-ran') || '' : ''"), QStringLiteral("yes")},
+        {"font", "named.ttf",
+         "<style>@font-face { font-family: named; src: url(\"%1\"); } p { font-family: named; }</style><p>words</p>",
+         QStringLiteral("document.fonts.check('12px named') && [...document.fonts].some(f => f.status == 'loaded') ? 'yes' : ''"),
+         QStringLiteral("yes")},
+        {"folder", "named", nullptr, QStringLiteral("document.body ? document.body.innerText : ''"),
+         QStringLiteral("inside.txt")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.kind);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString name = dir.filePath(QLatin1String(row.name));
+        const QString regular = dir.filePath(QStringLiteral("real-") + QLatin1String(row.name));
+        const QString kind = QLatin1String(row.kind);
+        if (kind == QLatin1String("picture")) {
+            QImage picture(9, 7, QImage::Format_RGB32);
+            picture.fill(Qt::blue);
+            ASSERT_TRUE(picture.save(regular, "PNG"));
+        } else if (kind == QLatin1String("sheet")) {
+            ASSERT_TRUE(writeFile(regular, "#p { color: rgb(1, 2, 3); }\n"));
+        } else if (kind == QLatin1String("script")) {
+            ASSERT_TRUE(writeFile(regular, "document.body.setAttribute('data-ran', 'yes');\n"));
+        } else if (kind == QLatin1String("font")) {
+            ASSERT_TRUE(QFile::copy(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"), regular));
+        } else {
+            ASSERT_TRUE(QDir().mkpath(regular));
+            ASSERT_TRUE(writeFile(QDir(regular).filePath(QStringLiteral("inside.txt")), "words\n"));
+        }
+        QUrl shownPage = QUrl::fromLocalFile(name + QLatin1Char('/'));
+        if (row.markup) {
+            const QString pagePath = dir.filePath(QStringLiteral("page.html"));
+            ASSERT_TRUE(writeFile(pagePath, QStringLiteral("<!doctype html><html><body>%1</body></html>")
+                                                .arg(QString::fromLatin1(row.markup)
+                                                         .arg(QUrl::fromLocalFile(name).toString(QUrl::FullyEncoded)))
+                                                .toUtf8()));
+            shownPage = QUrl::fromLocalFile(pagePath);
+        }
+        testenv::UnwrittenPipe pipe(dir.filePath(QStringLiteral("pipe")));
+        ASSERT_TRUE(pipe.made());
+        QWebEngineProfile profile;
+        platform::secureProfile(profile);
+        ViewPage page(&profile);
+        QList<bool> finished;
+        QObject::connect(&page, &QWebEnginePage::loadFinished, [&](bool ok) { finished.append(ok); });
+        testenv::NameSwapper swapper(name, regular, pipe.path());
+        // Loaded again and again, on until the named thing was shown at least once
+        // (a busy machine may keep the other program from swapping for a while),
+        // within a bound that is checked.
+        int waited = 0;
+        int shown = 0;
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; (i < 25 || shown == 0) && clock.elapsed() < 120000; ++i) {
+            const qsizetype loads = finished.size();
+            page.load(shownPage);
+            // A reader found waiting is let go, so the load ends either way.
+            bool held = false;
+            while (!noReaderWaitsUntil(pipe.path(), [&] { return finished.size() > loads; }, 30000))
+                held = true;
+            waited += held ? 1 : 0;
+            ASSERT_GT(finished.size(), loads);
+            const auto text = testenv::runPageScript(&page, row.shownScript, QWebEngineScript::ApplicationWorld, 20000);
+            if (text && text->toString().contains(row.shown))
+                ++shown;
+        }
+        EXPECT_EQ(waited, 0) << "loads on which a reader of the engine waited on the pipe";
+        EXPECT_GT(shown, 0);
+    }
+}
+
+// A folder opened as the whole window: the address and title are the folder's,
+// its names are listed (one with the characters of markup shown as they are),
+// and a name clicked leads into the folder below, or to the file shown, as the
+// user expects of a listing.
+TEST(LocalPipes, AFolderShownWholeListsItsNamesAndLeadsIntoThem)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("below")));
+    ASSERT_TRUE(writeFile(dir.filePath(QStringLiteral("below/notes.txt")), "plain words\n"));
+    ASSERT_TRUE(writeFile(dir.filePath(QStringLiteral("<b>odd & name.txt")), "x\n"));
+    QWebEngineProfile profile;
+    platform::secureProfile(profile);
+    ViewPage page(&profile);
+    QList<bool> finished;
+    QObject::connect(&page, &QWebEnginePage::loadFinished, [&](bool ok) { finished.append(ok); });
+    const auto loadsTo = [&](const std::function<void()>& step, int loads) {
+        step();
+        QElapsedTimer clock;
+        clock.start();
+        while (finished.size() < loads && clock.elapsed() < 60000) {
+            QEventLoop loop;
+            QTimer::singleShot(50, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        return finished.size() >= loads && finished.last();
+    };
+    const QUrl folder = QUrl::fromLocalFile(dir.path() + QLatin1Char('/'));
+    ASSERT_TRUE(loadsTo([&] { page.load(folder); }, 1));
+    EXPECT_EQ(platform::LocalFrames::shownUrl(page), folder);
+    EXPECT_EQ(platform::LocalFrames::shownTitle(page), QStringLiteral("Index of ") + folder.toLocalFile());
+    EXPECT_TRUE(shownText(page).contains(QStringLiteral("below/")));
+    EXPECT_TRUE(shownText(page).contains(QStringLiteral("<b>odd & name.txt")));
+    // The user clicks the folder below, then the file in it.
+    const auto click = [&](const QString& text) {
+        return QStringLiteral("[...document.links].find(a => a.textContent == '%1').click()").arg(text);
+    };
+    ASSERT_TRUE(loadsTo([&] { (void)testenv::runPageScript(&page, click(QStringLiteral("below/")), QWebEngineScript::ApplicationWorld, 20000); }, 2));
+    EXPECT_EQ(platform::LocalFrames::shownUrl(page), QUrl::fromLocalFile(dir.filePath(QStringLiteral("below/"))));
+    EXPECT_TRUE(shownText(page).contains(QStringLiteral("notes.txt")));
+    ASSERT_TRUE(loadsTo([&] { (void)testenv::runPageScript(&page, click(QStringLiteral("notes.txt")), QWebEngineScript::ApplicationWorld, 20000); }, 3));
+    EXPECT_EQ(platform::LocalFrames::shownUrl(page), QUrl::fromLocalFile(dir.filePath(QStringLiteral("below/notes.txt"))));
+    EXPECT_EQ(shownText(page), QStringLiteral("plain words\n"));
 }

@@ -947,7 +947,7 @@ TEST_F(BrowserWindowTest, APreviewedLocalDocumentReadAsXmlMakesNoWorker)
     for (const QString& name : testenv::LocalXmlDocuments::names()) {
         SCOPED_TRACE(name.toStdString());
         ASSERT_TRUE(show(window, documents.url(name).toLocalFile()));
-        EXPECT_EQ(page.url(), documents.url(name));
+        EXPECT_EQ(platform::LocalFrames::shownUrl(page), documents.url(name));
         const QString tried = testenv::LocalXmlDocuments::tried(page);
         EXPECT_TRUE(tried.isEmpty() || tried == testenv::LocalXmlDocuments::allDenied()) << tried.toStdString();
         if (name.endsWith(QLatin1String(".svg")))
