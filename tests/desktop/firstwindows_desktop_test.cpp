@@ -628,22 +628,43 @@ TEST_P(FirstWindows, EveryWindowItsMenusOpenIsWhole)
     // comes up in its own time: it is looked for again before each item.
     const std::vector<unsigned long> atStart = stacking();
     const auto endOthers = [&] {
-        // The suite's programs an item started on this root are ended at once, before
-        // their windows come up over the ones looked at.
+        // The programs an item started on this root, left to run on their own (the
+        // suite's, the desktop's office programs), are ended at once, before their
+        // windows come up over the ones looked at; they would also hold the test's
+        // output open. The program's own helpers (its web engine) are its children.
         const QByteArray home = "VELMORA_HOME=" + root_.path().toLocal8Bit();
-        const QString bin = QStringLiteral(VELMORA_BIN_DIR "/");
+        const auto parentOf = [](qint64 pid) -> qint64 {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+            if (!stat.open(QIODevice::ReadOnly))
+                return 0;
+            const QByteArray line = stat.readAll();
+            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            return fields.size() > 1 ? fields[1].toLongLong() : 0;
+        };
+        const auto ownedByTheProgram = [&](qint64 pid) {
+            for (int depth = 0; pid > 1 && depth < 64; ++depth, pid = parentOf(pid))
+                if (pid == program_.processId())
+                    return true;
+            return false;
+        };
         for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
             bool number = false;
             const qint64 pid = entry.toLongLong(&number);
-            if (!number || pid == program_.processId()
-                || !QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget().startsWith(bin))
+            if (!number || ownedByTheProgram(pid))
                 continue;
             QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
             if (!environ.open(QIODevice::ReadOnly) || !environ.readAll().split('\0').contains(home))
                 continue;
             ::kill(pid_t(pid), SIGKILL);
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(QStringLiteral("/proc/%1/exe").arg(pid)); }, 30000))
-                << "another program stayed";
+            // Gone, or ended and waiting for its parent to take its exit status.
+            const auto ended = [pid] {
+                QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+                if (!stat.open(QIODevice::ReadOnly))
+                    return true;
+                const QByteArray line = stat.readAll();
+                return line.mid(line.lastIndexOf(')') + 2, 1) == "Z";
+            };
+            EXPECT_TRUE(QTest::qWaitFor(ended, 30000)) << "another program stayed";
         }
         for (unsigned long w : stacking()) {
             const auto pids = property(w, "_NET_WM_PID", XA_CARDINAL);
