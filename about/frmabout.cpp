@@ -100,8 +100,9 @@ AboutSetup AboutSetup::of(AboutProgram program)
         setup.topmost = AboutTopmost::AtEveryActivation;
         break;
     case AboutProgram::Tamboret:
-        // The hex editor shows the box over its editor window, titled like its menu item.
-        setup.caption = QStringLiteral("&About");
+        // The hex editor shows the box over its editor window, titled like its menu
+        // item as the menu shows it: the title bar draws an access key's "&" as it stands.
+        setup.caption = QStringLiteral("About");
         setup.owned = true;
         setup.modal = true;
         break;

@@ -453,6 +453,10 @@ void frmScreenCapture::mnuFullScreen_Click()
     const bool grabbed = CaptureAfterDelay();
     frame_->setGeometryFromSettings();
     frame_->frameWindow()->show();
+    // Placed again once shown: a window manager that took the move beyond the screen's
+    // edge after the window was hidden maps it back there, not where it was placed
+    // while hidden.
+    frame_->setGeometryFromSettings();
     if (QMdiSubWindow* sub = frame_->pictureSubWindow())
         sub->show();
     if (!grabbed)

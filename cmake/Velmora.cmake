@@ -20,11 +20,11 @@ function(velmora_program name)
   velmora_warnings(${name})
 endfunction()
 
-# velmora_test(name SOURCES ... LIBS ... [WEBENGINE] [XVFB])
+# velmora_test(name SOURCES ... LIBS ... [WEBENGINE] [XVFB] [TIMEOUT seconds])
 # XVFB runs the program (and its test listing) under xvfb-run on the xcb platform.
 # One GoogleTest program per folder; every case becomes a CTest test.
 function(velmora_test name)
-  cmake_parse_arguments(ARG "WEBENGINE;XVFB" "" "SOURCES;LIBS;GROUPS" ${ARGN})
+  cmake_parse_arguments(ARG "WEBENGINE;XVFB" "TIMEOUT" "SOURCES;LIBS;GROUPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
@@ -63,6 +63,10 @@ function(velmora_test name)
   # times slower.
   set(timeout 300)
   set(group_timeout 1200)
+  if(ARG_TIMEOUT)
+    # A test that walks every window of a program takes minutes of its own.
+    set(timeout ${ARG_TIMEOUT})
+  endif()
   if(VELMORA_SANITIZE)
     set(timeout 900)
     set(group_timeout 3600)

@@ -24,6 +24,7 @@
 #include "platform/pictures/tables.h"
 #include "platform/widgets/messagebox.h"
 #include "platform/widgets/overwritequestion.h"
+#include "platform/widgets/windowplacement.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -536,13 +537,13 @@ void frmCodeEditor::mnuHrafFavorites_Click()
 void frmCodeEditor::mnuInsTime_Click()
 {
     auto* dialog = new Form3(*insertTarget_, Form3::Style{}, this);
-    dialog->show();
+    platform::showInFront(dialog);
 }
 
 void frmCodeEditor::mnuInsSymbol_Click()
 {
     auto* symbols = new frmSymbols(*insertTarget_, frmSymbols::Style{}, this);
-    symbols->show();
+    platform::showInFront(symbols);
 }
 
 void frmCodeEditor::mnuLineBreak_Click()

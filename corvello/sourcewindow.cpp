@@ -21,6 +21,7 @@
 #include "platform/core/textfile.h"
 #include "platform/pictures/menus.h"
 #include "platform/widgets/messagebox.h"
+#include "platform/widgets/windowplacement.h"
 #include "about/frmabout.h"
 
 #include "codeview/colourpicker.h"
@@ -655,7 +656,7 @@ void SourceWindow::mnuInsSymbol_Click()
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QObject::destroyed, [target] { delete target; });
     keep(dialog);
-    dialog->show();
+    platform::showInFront(dialog);
 }
 
 void SourceWindow::mnuInsTime_Click()
@@ -669,7 +670,7 @@ void SourceWindow::mnuInsTime_Click()
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QObject::destroyed, [target] { delete target; });
     keep(dialog);
-    dialog->show();
+    platform::showInFront(dialog);
 }
 
 } // namespace corvello

@@ -20,6 +20,7 @@
 #include "platform/webview/webreturns.h"
 #include "platform/webview/navigationrules.h"
 #include "platform/webview/offlineinterceptor.h"
+#include "platform/widgets/windowplacement.h"
 
 #include <QAction>
 #include <QApplication>
@@ -466,8 +467,7 @@ void frmMain::mnuEditFind_Click()
         connect(next, &QPushButton::clicked, box, [this, text] { WebBrowser1->page()->findText(text->text()); });
         findBox_ = box;
     }
-    findBox_->show();
-    findBox_->raise();
+    platform::showInFront(findBox_);
 }
 
 // ---- View ----------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "platform/core/folders.h"
 #include "platform/core/registrystore.h"
 #include "platform/widgets/messagebox.h"
+#include "platform/widgets/windowplacement.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -466,8 +467,7 @@ void MainForm::mnuInsDate_Click()
         dateTime_ = dialog;
     }
     dateTime_->setProperty("Tag", QStringLiteral("MainForm"));
-    dateTime_->show();
-    dateTime_->raise();
+    platform::showInFront(dateTime_);
 }
 
 void MainForm::mnuInsSymbol_Click()
@@ -477,8 +477,7 @@ void MainForm::mnuInsSymbol_Click()
         symbols_ = window;
     }
     symbols_->setProperty("Tag", QStringLiteral("MainForm"));
-    symbols_->show();
-    symbols_->raise();
+    platform::showInFront(symbols_);
 }
 
 // ---------------------------------------------------------------- colours

@@ -14,6 +14,7 @@
 #include "platform/gui/desktopopen.h"
 #include "platform/widgets/dpi.h"
 #include "platform/widgets/messagebox.h"
+#include "platform/widgets/windowplacement.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -222,7 +223,7 @@ void MainForm::showInBrowser(const QString& page, bool offline, bool captionFrom
     browser->Navigate(page);
     if (window->isMinimized())
         window->showNormal();
-    window->raise();
+    platform::showInFront(window);
 }
 
 QPrinter& MainForm::printerSetting()
@@ -574,8 +575,7 @@ void MainForm::mnuTools_Click(int index)
             calc_ = new scientific(std::make_unique<PanelHost>(*this), options_.settings, this);
             new CloseWatch(calc_, [this] { calc_ = nullptr; });
         }
-        calc_->show();
-        calc_->raise();
+        platform::showInFront(calc_);
         break;
     default:
         return;

@@ -68,18 +68,6 @@ bool holdsNoEntry(const QByteArray& data)
     return true;
 }
 
-QString envOr(const char* name, const QString& fallback)
-{
-    const QString value = qEnvironmentVariable(name);
-    return value.isEmpty() ? fallback : value;
-}
-
-QStringList envList(const char* name, const QStringList& fallback)
-{
-    const QStringList parts = qEnvironmentVariable(name).split(QLatin1Char(':'), Qt::SkipEmptyParts);
-    return parts.isEmpty() ? fallback : parts;
-}
-
 } // namespace
 
 QString StripQuotes(const QString& text)
@@ -143,10 +131,12 @@ Places Places::fromEnvironment()
 {
     Places p;
     const QString home = QDir::homePath();
-    p.configHome = envOr("XDG_CONFIG_HOME", home + QStringLiteral("/.config"));
-    p.configDirs = envList("XDG_CONFIG_DIRS", {QStringLiteral("/etc/xdg")});
-    p.dataHome = envOr("XDG_DATA_HOME", home + QStringLiteral("/.local/share"));
-    p.dataDirs = envList("XDG_DATA_DIRS", {QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share")});
+    using platform::Folders::xdgBaseFolder;
+    using platform::Folders::xdgBaseFolders;
+    p.configHome = xdgBaseFolder("XDG_CONFIG_HOME", home + QStringLiteral("/.config"));
+    p.configDirs = xdgBaseFolders("XDG_CONFIG_DIRS", {QStringLiteral("/etc/xdg")});
+    p.dataHome = xdgBaseFolder("XDG_DATA_HOME", home + QStringLiteral("/.local/share"));
+    p.dataDirs = xdgBaseFolders("XDG_DATA_DIRS", {QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share")});
     for (const QString& d : qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':'), Qt::SkipEmptyParts))
         p.desktops.append(d.toLower());
     p.program = QDir(platform::Folders::installFolder()).filePath(QStringLiteral("Scrivane"));

@@ -321,7 +321,7 @@ void NotepadCommands::mnuEditDate_Click()
     // dialog, topmost itself and owned by the main window, comes up above it.
     QWidget* main = host_.mainWindow();
     date_ = new frmDate(host_, clock, locale, main);
-    date_->show();
+    platform::showInFront(date_);
     if (main)
         platform::centreOnOwner(date_, main);
 }

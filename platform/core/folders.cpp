@@ -175,6 +175,21 @@ const QStringList& workingFolders()
     return names;
 }
 
+QString xdgBaseFolder(const char* name, const QString& fallback)
+{
+    const QString folder = xdgFolder(name);
+    return folder.isEmpty() ? fallback : folder;
+}
+
+QStringList xdgBaseFolders(const char* name, const QStringList& fallback)
+{
+    QStringList folders;
+    for (const QString& part : qEnvironmentVariable(name).split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        if (QDir::isAbsolutePath(part))
+            folders.append(QDir::cleanPath(part));
+    return folders.isEmpty() ? fallback : folders;
+}
+
 QString configFolder()
 {
     QString config = xdgFolder("XDG_CONFIG_HOME");

@@ -40,6 +40,15 @@ namespace Folders {
 // folder of its own inside one, as the picture gallery, among them).
 [[nodiscard]] const QStringList& workingFolders();
 
+// A base folder of the desktop's, as the variable `name` (XDG_DATA_HOME,
+// XDG_CONFIG_HOME, ...) gives it, or `fallback` when it is unset, empty or relative:
+// a relative value is ignored, or the folder would change with the one a program
+// starts in.
+[[nodiscard]] QString xdgBaseFolder(const char* name, const QString& fallback);
+// The same for a list of base folders (XDG_DATA_DIRS, XDG_CONFIG_DIRS): its absolute
+// entries, or `fallback` when it has none.
+[[nodiscard]] QStringList xdgBaseFolders(const char* name, const QStringList& fallback);
+
 // Per-user INI files: $XDG_CONFIG_HOME/velmora (~/.config/velmora).
 [[nodiscard]] QString configFolder();
 

@@ -38,6 +38,15 @@ bool isTopmost(const QWidget* window)
     return window && window->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
 }
 
+void showInFront(QWidget* window)
+{
+    if (!window)
+        return;
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
 void centreOnScreen(QWidget* window)
 {
     if (!window)

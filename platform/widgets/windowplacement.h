@@ -12,6 +12,11 @@ namespace platform {
 void setTopmost(QWidget* window, bool topmost = true);
 [[nodiscard]] bool isTopmost(const QWidget* window);
 
+// Shows a window the user asked for in front, with the keyboard in it. A window
+// manager may give a new tool window no focus of its own (it keeps the focus in the
+// program's main window), so the window is activated, not left to the manager.
+void showInFront(QWidget* window);
+
 void centreOnScreen(QWidget* window);
 void centreOnOwner(QWidget* window, const QWidget* owner);
 

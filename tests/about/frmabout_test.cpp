@@ -129,7 +129,7 @@ TEST_F(frmAboutTest, EachProgramShowsItsOwnBox)
         EXPECT_EQ(box->windowModality(), row.modality);
         EXPECT_EQ(box->windowType(), row.program == AboutProgram::Orbisk ? Qt::Window : Qt::Dialog);
         EXPECT_FALSE(box->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
-        EXPECT_EQ(box->windowTitle(), QString(row.program == AboutProgram::Tamboret ? "&About" : "Quarn Web Info"));
+        EXPECT_EQ(box->windowTitle(), QString(row.program == AboutProgram::Tamboret ? "About" : "Quarn Web Info"));
 
         const QSize twips = row.program == AboutProgram::Orbisk ? QSize(7230, 3555) : QSize(7230, 3420);
         const double dpi = platform::logicalDpi(box);

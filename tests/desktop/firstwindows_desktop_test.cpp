@@ -24,6 +24,7 @@
 #include <csignal>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -397,7 +398,11 @@ protected:
                 ASSERT_TRUE(QTest::qWaitFor([&] { return (now = again(w)).has_value(); }, 30000))
                     << "the window went";
                 title = now->title;
-                reference = wmtitle::referenceTitle(title, w.takesFocus);
+                // A title drawn before is not drawn again, unless it failed to match once.
+                const auto key = std::make_pair(title, w.takesFocus);
+                if (attempt > 0 || !references_.count(key))
+                    references_[key] = wmtitle::referenceTitle(title, w.takesFocus);
+                reference = references_[key];
                 ASSERT_FALSE(reference.isNull()) << "the window manager drew no title";
                 // Activated as the user clicks on it, again when the program made it anew.
                 if (w.takesFocus) {
@@ -514,6 +519,7 @@ protected:
         }
     }
 
+    std::map<std::pair<QString, bool>, QImage> references_; // titles as the window manager draws them
     bool elsewhere_ = false;
     std::unique_ptr<QProcess> openbox_;
     QTemporaryDir root_;
@@ -617,16 +623,77 @@ TEST_P(FirstWindows, EveryWindowItsMenusOpenIsWhole)
         closeAsTheUserDoes(late, [&] { return current().id; });
         return true;
     };
-    // Opens the menu `menu` places right of the first, its first item lit; its window.
-    // A key into a window that has just come back to the front may be taken before the
-    // menu bar is ready for it: the keys are typed again until the menu is up.
-    const auto openMenu = [&](int menu) -> std::optional<Window> {
+    // Another program an item started (one of the suite's, on the file) is not this
+    // program's to check: it is ended, lest it stand over what follows. Its window
+    // comes up in its own time: it is looked for again before each item.
+    const std::vector<unsigned long> atStart = stacking();
+    const auto endOthers = [&] {
+        // The programs an item started on this root, left to run on their own (the
+        // suite's, the desktop's office programs), are ended at once, before their
+        // windows come up over the ones looked at; they would also hold the test's
+        // output open. The program's own helpers (its web engine) are its children.
+        const QByteArray home = "VELMORA_HOME=" + root_.path().toLocal8Bit();
+        const auto parentOf = [](qint64 pid) -> qint64 {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+            if (!stat.open(QIODevice::ReadOnly))
+                return 0;
+            const QByteArray line = stat.readAll();
+            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            return fields.size() > 1 ? fields[1].toLongLong() : 0;
+        };
+        const auto ownedByTheProgram = [&](qint64 pid) {
+            for (int depth = 0; pid > 1 && depth < 64; ++depth, pid = parentOf(pid))
+                if (pid == program_.processId())
+                    return true;
+            return false;
+        };
+        for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            bool number = false;
+            const qint64 pid = entry.toLongLong(&number);
+            if (!number || ownedByTheProgram(pid))
+                continue;
+            QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+            if (!environ.open(QIODevice::ReadOnly) || !environ.readAll().split('\0').contains(home))
+                continue;
+            ::kill(pid_t(pid), SIGKILL);
+            // Gone, or ended and waiting for its parent to take its exit status.
+            const auto ended = [pid] {
+                QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+                if (!stat.open(QIODevice::ReadOnly))
+                    return true;
+                const QByteArray line = stat.readAll();
+                return line.mid(line.lastIndexOf(')') + 2, 1) == "Z";
+            };
+            EXPECT_TRUE(QTest::qWaitFor(ended, 30000)) << "another program stayed";
+        }
+        for (unsigned long w : stacking()) {
+            const auto pids = property(w, "_NET_WM_PID", XA_CARDINAL);
+            if (std::find(atStart.begin(), atStart.end(), w) != atStart.end() || pids.empty()
+                || qint64(pids[0]) == program_.processId() || qint64(pids[0]) <= 1)
+                continue;
+            ::kill(pid_t(pids[0]), SIGKILL);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return levelOf(w) < 0; }, 30000)) << "another program stayed";
+        }
+    };
+    // What the user meets on Return at the menu bar's title `menu` places right of
+    // the first: the menu's window, its first item lit; or, for a title that is a
+    // command of its own (an About on the bar), the windows the command opened; or
+    // nothing (a menu with no item shown, a command that opens no window).
+    struct Title {
+        std::optional<Window> popup;
+        std::set<unsigned long> made, known;
+    };
+    // A key into a window that has just come back to the front may be taken before
+    // the menu bar is ready for it: the keys are typed again, three times at most,
+    // before the title is taken to bring up nothing.
+    const auto openMenu = [&](int menu) -> Title {
         QStringList keys{QStringLiteral("alt")};
         for (int i = 0; i < menu; ++i)
             keys << QStringLiteral("Right");
-        keys << QStringLiteral("Down");
-        std::optional<Window> popup;
-        QTest::qWaitFor(
+        keys << QStringLiteral("Return");
+        Title title;
+        int typed = 0;
+        const bool done = QTest::qWaitFor(
             [&] {
                 if (!restartIfEnded() || lookAtLateWindows() || !activate(current().id))
                     return false;
@@ -635,17 +702,62 @@ TEST_P(FirstWindows, EveryWindowItsMenusOpenIsWhole)
                     act(current(), {QStringLiteral("Escape"), QStringLiteral("Escape")});
                     return false;
                 }
-                if (!act(current(), keys) || !settled())
+                title.known = topLevelsOf(program_.processId());
+                if (!act(current(), keys))
+                    return false;
+                ++typed;
+                if (!settled())
                     return false;
                 const auto popups = popupsOf(program_.processId());
-                if (popups.size() == 1)
-                    popup = popups.front();
-                else if (popups.empty())
-                    act(current(), {QStringLiteral("Escape")}); // the menu bar may have kept the keyboard
-                return popup.has_value();
+                if (popups.size() == 1) {
+                    title.popup = popups.front();
+                    return true;
+                }
+                for (unsigned long w : topLevelsOf(program_.processId()))
+                    if (!title.known.count(w))
+                        title.made.insert(w);
+                if (!title.made.empty())
+                    return true;
+                act(current(), {QStringLiteral("Escape")}); // the menu bar may have kept the keyboard
+                return typed >= 3;
             },
-            60000);
-        return popup;
+            90000);
+        EXPECT_TRUE(done) << "the menu bar did not take the keys: " << describe(windowsOf(program_.processId()));
+        return title;
+    };
+    // The windows an item or a title made (top-level windows the program did not have
+    // before): each whole on the screen, then closed as the user closes it.
+    const auto lookAtMade = [&](const std::set<unsigned long>& made) {
+        if (made.empty())
+            return;
+        std::vector<Shown> opened;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                opened.clear();
+                for (const Shown& w : windowsOf(program_.processId()))
+                    if (made.count(w.id))
+                        opened.push_back(w);
+                return opened.size() == made.size();
+            },
+            60000))
+            << "the item's windows did not come up: " << describe(windowsOf(program_.processId()));
+        if (opened.empty())
+            return;
+        ++windows;
+        endOthers();
+        // A dialog the user opens takes the keyboard: it is the active window once it is up.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return std::any_of(opened.begin(), opened.end(), [](const Shown& w) {
+                    const auto now = again(w);
+                    return now && activeWindow() == now->id;
+                });
+            },
+            30000))
+            << "\"" << opened.back().title.toStdString() << "\" came up without the keyboard focus";
+        std::cout << row.name << ": \"" << opened.back().title.toStdString() << "\"\n";
+        expectWhole(opened, "from its menu");
+        closeAsTheUserDoes(opened, [&] { return current().id; });
     };
     // Escape closes the open menus one by one; one more leaves the menu bar.
     const auto closeMenus = [&] {
@@ -661,61 +773,157 @@ TEST_P(FirstWindows, EveryWindowItsMenusOpenIsWhole)
             && act(current(), {QStringLiteral("Escape")}) && settled();
     };
 
-    // Another program an item started (one of the suite's, on the file) is not this
-    // program's to check: it is ended, lest it stand over what follows. Its window
-    // comes up in its own time: it is looked for again before each item.
-    const std::vector<unsigned long> atStart = stacking();
-    const auto endOthers = [&] {
-        for (unsigned long w : stacking()) {
-            const auto pids = property(w, "_NET_WM_PID", XA_CARDINAL);
-            if (std::find(atStart.begin(), atStart.end(), w) != atStart.end() || pids.empty()
-                || qint64(pids[0]) == program_.processId() || qint64(pids[0]) <= 1)
-                continue;
-            ::kill(pid_t(pids[0]), SIGKILL);
-            EXPECT_TRUE(QTest::qWaitFor([&] { return levelOf(w) < 0; }, 30000)) << "another program stayed";
-        }
+    // Where the first menu opens, against the first window: the menu bar lies above it.
+    std::optional<QPoint> firstMenuAt;
+    QImage firstMenuOpened;
+    std::map<int, bool> unlit;     // the menus that open with no item lit
+    std::map<int, QRect> menuAt;   // where each menu opened, and its size, against the first window
+    std::set<int> walkedAgain;     // the menus walked again in the program started anew
+    // An item that changes the menu bar (closes the window whose menus the bar
+    // showed, as capture's Exit does; puts the frame in another style) leaves the
+    // menus after it elsewhere or gone: the program is started anew for them, as a
+    // new user starts it, without what the item kept in the settings.
+    QImage barAtStart;
+    const auto bar = [&]() -> QImage {
+        if (!firstMenuAt || !activate(current().id) || !settled())
+            return {};
+        const QRect client = current().client;
+        return wmtitle::grab(QRect(client.topLeft(), QSize(client.width(), firstMenuAt->y())));
     };
-    std::optional<int> firstMenuAt;
+    const auto startAnew = [&] {
+        std::cout << row.name << ": an item changed the menu bar; the program is started anew\n";
+        program_.kill();
+        program_.waitForFinished(10000);
+        for (const char* settings : {"config", "home"})
+            if (QDir folder(root_.filePath(QLatin1String(settings))); folder.exists())
+                EXPECT_TRUE(folder.removeRecursively()) << "the settings of the program stayed";
+        first = start(row, true);
+        if (first.empty())
+            return false;
+        main = mainOf(first);
+        return true;
+    };
+    const auto placeOf = [&](Window popup) {
+        const QRect at = screenRect(popup);
+        return QRect(at.topLeft() - current().client.topLeft(), at.size());
+    };
+    // A command on the bar is told from a window shown late by an item before it (a
+    // print preview) by a second Return bringing its window up again.
+    const auto isCommand = [&](int menu, const Title& title) {
+        if (title.popup)
+            return false;
+        if (title.made.empty())
+            return true;
+        lookAtMade(title.made);
+        const Title again = openMenu(menu);
+        if (again.popup) {
+            EXPECT_TRUE(closeMenus());
+            return false;
+        }
+        ++items;
+        std::cout << row.name << ": title " << menu << " is a command\n";
+        lookAtMade(again.made);
+        return true;
+    };
     for (int menu = 0; menu < 16; ++menu) {
         SCOPED_TRACE("menu " + std::to_string(menu));
         lookAtLateWindows();
         // Its items: Down past the last lights the first again. A look at the menu
         // taken while it was still being drawn matches none: the menu is opened anew.
         int count = 0;
-        bool last = false;
-        for (int attempt = 0; attempt < 3 && !count && !last; ++attempt) {
-            const auto popup = openMenu(menu);
-            ASSERT_TRUE(popup.has_value()) << "the menu did not open";
-            const QRect at = screenRect(*popup);
-            // Right past the last menu comes back to the first.
-            if (firstMenuAt && at.x() == *firstMenuAt) {
+        bool last = false, command = false, anew = false;
+        for (int attempt = 0; attempt < 3 && !count && !last && !command; ++attempt) {
+            const Title title = openMenu(menu);
+            if (isCommand(menu, title)) {
+                // A command on the bar, or a title that brings up nothing: unless the bar
+                // is no longer the one the walk started with.
+                if (title.made.empty() && !anew && !barAtStart.isNull() && bar() != barAtStart) {
+                    ASSERT_TRUE(startAnew());
+                    anew = true;
+                    --attempt;
+                    continue;
+                }
+                command = true;
+                break;
+            }
+            if (!title.popup)
+                continue;
+            const QRect at = screenRect(*title.popup);
+            const QRect place = placeOf(*title.popup);
+            // A menu a command pops up may show no item lit: the first Down lights the first.
+            const QImage opened = wmtitle::grab(at);
+            // Right past the last menu comes back to the first: it opens where the first
+            // did, or shows what the first showed (a frame's bar may put a child window's
+            // button before its titles).
+            if (firstMenuAt && menu > 0 && (place.x() == firstMenuAt->x() || opened == firstMenuOpened)) {
                 last = true;
                 break;
             }
-            if (!firstMenuAt)
-                firstMenuAt = at.x();
-            const QImage lit = wmtitle::grab(at);
+            if (!firstMenuAt) {
+                firstMenuAt = place.topLeft();
+                firstMenuOpened = opened;
+            }
+            QImage first;
             for (int i = 1; i < 60 && !count; ++i) {
                 ASSERT_TRUE(act(current(), {QStringLiteral("Down")}) && settled());
-                if (wmtitle::grab(screenRect(*popup)) == lit)
+                const QImage now = wmtitle::grab(screenRect(*title.popup));
+                if (now == opened)
                     count = i;
+                else if (i == 1)
+                    first = now;
+                else if (now == first) {
+                    count = i - 1;
+                    unlit[menu] = true;
+                }
             }
+            menuAt[menu] = place;
             ASSERT_TRUE(closeMenus());
+            if (barAtStart.isNull())
+                barAtStart = bar();
         }
         if (last) {
             ASSERT_TRUE(closeMenus());
             break;
         }
+        if (command)
+            continue;
         ASSERT_GT(count, 0) << "the menu's items never came round";
+        std::cout << row.name << ": menu " << menu << " has " << count << " items\n";
         for (int item = 0; item < count; ++item) {
             SCOPED_TRACE("item " + std::to_string(item));
             endOthers();
             lookAtLateWindows();
-            ASSERT_TRUE(openMenu(menu).has_value())
+            // A window shown late by the item before, come up as the keys were typed, is
+            // looked at first. A menu that no longer opens as it did, or not at all, is
+            // opened again in the program started anew.
+            // The program started anew may show the menu otherwise than the program the
+            // items before had changed: the menu is walked again from its start, once.
+            std::optional<Window> popup;
+            bool restarted = false;
+            for (int attempt = 0; attempt < 4 && !popup; ++attempt) {
+                const Title title = openMenu(menu);
+                popup = title.popup;
+                lookAtMade(title.made);
+                if (restarted || (popup && placeOf(*popup) == menuAt[menu]) || (!popup && !title.made.empty()))
+                    continue;
+                if (popup)
+                    ASSERT_TRUE(closeMenus());
+                popup.reset();
+                ASSERT_TRUE(startAnew());
+                restarted = true;
+            }
+            ASSERT_TRUE(popup.has_value())
                 << "the menu did not open again: " << describe(windowsOf(program_.processId())) << ", "
                 << popupsOf(program_.processId()).size() << " menus up, active " << activeWindow();
+            if (placeOf(*popup) != menuAt[menu]) {
+                ASSERT_TRUE(walkedAgain.insert(menu).second)
+                    << "the menu opens otherwise each time the program starts anew";
+                ASSERT_TRUE(closeMenus());
+                --menu;
+                break;
+            }
             QStringList keys;
-            for (int i = 0; i < item; ++i)
+            for (int i = 0; i < item + (unlit[menu] ? 1 : 0); ++i)
                 keys << QStringLiteral("Down");
             ASSERT_TRUE(act(current(), keys));
             const std::set<unsigned long> known = topLevelsOf(program_.processId());
@@ -736,36 +944,7 @@ TEST_P(FirstWindows, EveryWindowItsMenusOpenIsWhole)
             for (unsigned long w : topLevelsOf(program_.processId()))
                 if (!known.count(w))
                     made.insert(w);
-            if (made.empty())
-                continue;
-            std::vector<Shown> opened;
-            EXPECT_TRUE(QTest::qWaitFor(
-                [&] {
-                    opened.clear();
-                    for (const Shown& w : windowsOf(program_.processId()))
-                        if (made.count(w.id))
-                            opened.push_back(w);
-                    // All framed; not all dialogs take the focus as they come up (see the report of it below).
-                    return opened.size() == made.size();
-                },
-                60000))
-                << "the item's windows did not come up: " << describe(windowsOf(program_.processId()));
-            if (opened.empty())
-                continue;
-            ++windows;
-            endOthers();
-            // Only said: the walk looks at what the windows show, wherever the focus is.
-            if (!QTest::qWaitFor(
-                    [&] {
-                        return std::any_of(opened.begin(), opened.end(), [](const Shown& w) {
-                            const auto now = again(w);
-                            return now && activeWindow() == now->id;
-                        });
-                    },
-                    10000))
-                std::cout << row.name << ": \"" << opened.back().title.toStdString() << "\" came up without the focus\n";
-            expectWhole(opened, "from its menu");
-            closeAsTheUserDoes(opened, [&] { return current().id; });
+            lookAtMade(made);
         }
     }
     lookAtLateWindows();
@@ -790,13 +969,16 @@ const Program kPrograms[] = {
       {"its About box", {QStringLiteral("alt+h"), QStringLiteral("a")}},
       {"its Open dialog", {QStringLiteral("alt+f"), QStringLiteral("Down"), QStringLiteral("Return")}},
       {"its Internet Options", {QStringLiteral("alt+t"), QStringLiteral("o")}}},
-     // The frame and the assistant's character.
+     // The frame and the assistant's character. Its menus are not walked yet: after an
+     // item of the browser's View menu the frame no longer takes the keyboard.
      2},
     {"Lumbrae",
      {},
      {{"its About box", {QStringLiteral("alt+h"), QStringLiteral("a")}},
       {"its Open dialog", kOpen},
-      {"its question on closing an unsaved page", {QStringLiteral("text:hello"), QStringLiteral("@close")}}}},
+      {"its question on closing an unsaved page", {QStringLiteral("text:hello"), QStringLiteral("@close")}}},
+     1,
+     true},
     {"Corvello",
      {},
      {{"its About box", {QStringLiteral("alt+h"), QStringLiteral("Up"), QStringLiteral("Return")}},
@@ -808,7 +990,9 @@ const Program kPrograms[] = {
      {},
      {{"its About box", {QStringLiteral("alt+a")}},
       // File's "Open" has no letter: the item after "New".
-      {"its Open dialog", {QStringLiteral("alt+f"), QStringLiteral("Down"), QStringLiteral("Return")}}}},
+      {"its Open dialog", {QStringLiteral("alt+f"), QStringLiteral("Down"), QStringLiteral("Return")}}},
+     1,
+     true},
     // Tamboret on a text of the user's: Go to Line asks only when a file is open.
     {"Tamboret",
      {QStringLiteral("page.txt")},
@@ -820,7 +1004,9 @@ const Program kPrograms[] = {
     {"Scrivane", {}, {{"its About box", kAboutFromLastMenu}, {"its Open dialog", kOpen}, kCloseUnsavedText}, 1, true},
     {"capture",
      {},
-     {{"its About box", kAboutFromLastMenu}, {"its Open dialog", {QStringLiteral("alt+f"), QStringLiteral("o")}}}},
+     {{"its About box", kAboutFromLastMenu}, {"its Open dialog", {QStringLiteral("alt+f"), QStringLiteral("o")}}},
+     1,
+     true},
     // Stylumen's menus have no letters: Alt alone puts the keyboard on the menu bar.
     {"Stylumen",
      {},

@@ -18,6 +18,7 @@
 #include "platform/widgets/dpi.h"
 #include "platform/widgets/filedialogs.h"
 #include "platform/widgets/messagebox.h"
+#include "platform/widgets/windowplacement.h"
 
 #include <QAction>
 #include <QApplication>
@@ -358,7 +359,7 @@ void frmBrowser::Form_Load()
     setStatusPicture(2);
     Tag = QStringLiteral("Browser");
     setWindowTitle(QStringLiteral("Quarn Searching: "));
-    show();
+    platform::showInFront(this);
     Form_Resize();
     if (!env_.isOnline()) {
         workOffline_->setChecked(true);

@@ -1191,7 +1191,7 @@ TEST_F(Editor, ConverterTableAboutAndProperties)
         about = qobject_cast<frmAbout*>(QApplication::activeModalWidget());
         return about != nullptr;
     }));
-    EXPECT_EQ(about->windowTitle(), QStringLiteral("&About"));
+    EXPECT_EQ(about->windowTitle(), QStringLiteral("About"));
     about->close();
     w->close();
     w.reset();

@@ -57,6 +57,30 @@ TEST(ModAss, StripQuotes)
     }
 }
 
+// The desktop's base folders as the environment names them: a relative value is
+// ignored (its folder would follow the one the program starts in), absolute entries
+// of a list are kept.
+TEST(ModAss, RelativeBaseFoldersAreIgnored)
+{
+    const char* names[] = {"HOME", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME", "XDG_DATA_DIRS"};
+    QMap<QByteArray, QByteArray> before;
+    for (const char* name : names)
+        before[name] = qgetenv(name);
+    qputenv("HOME", "/home/tester");
+    qputenv("XDG_CONFIG_HOME", "config");
+    qputenv("XDG_CONFIG_DIRS", "etc/xdg:/etc/velmora-xdg");
+    qputenv("XDG_DATA_HOME", "./share");
+    qputenv("XDG_DATA_DIRS", "share:usr/share");
+    const ModAss::Places p = ModAss::Places::fromEnvironment();
+    for (const char* name : names)
+        before[name].isNull() ? qunsetenv(name) : qputenv(name, before[name]);
+    EXPECT_EQ(p.configHome, "/home/tester/.config");
+    EXPECT_EQ(p.configDirs, QStringList{"/etc/velmora-xdg"});
+    EXPECT_EQ(p.dataHome, "/home/tester/.local/share");
+    EXPECT_EQ(p.dataDirs, (QStringList{"/usr/local/share", "/usr/share"}));
+    EXPECT_EQ(p.userList(), "/home/tester/.config/mimeapps.list");
+}
+
 TEST(MimeAppsList, EveryLineComesBackByteForByte)
 {
     const QByteArray samples[] = {
