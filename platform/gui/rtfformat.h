@@ -61,6 +61,9 @@ enum Property : int {
     // Paragraph: the empty paragraph the editor holds before a table that begins
     // the document, which the file did not have (not written while it is empty).
     BeforeFirstTable,
+    // Table: the number of its table style (RTF \ts on each row) in the style
+    // sheet carried in the head.
+    TableStyle,
 };
 
 // Picture resources: the image itself is an ImageResource named "rtfpict:" and

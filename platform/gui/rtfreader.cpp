@@ -177,6 +177,7 @@ struct RowDef {
     std::vector<CellBorders> borderOf;
     CellBorders pending;
     int side = -1; // the side the border words now read describe, or -1
+    int tableStyle = -1; // \tsN: the table's style in the style sheet, -1 for none
 };
 
 struct Cell {
@@ -577,6 +578,7 @@ public:
     // (paragraph styles, character styles); a style not there is dropped.
     std::map<int, int> paragraphStyles;
     std::map<int, int> characterStyles;
+    std::map<int, int> tableStyles;
     bool stylesAsRead = false;
 
 private:
@@ -732,9 +734,8 @@ private:
             endParagraph(false);
         sectionBegun_ = false;
     }
-    // The section and table styles the text applies, each named once.
+    // The section styles the text applies, each named once.
     std::set<int> sectionStyles_;
-    std::set<int> tableStyles_;
     // The page settings of the document and its first section (page size,
     // margins, a turned or mirrored page, the first page's own header): carried
     // in the head as one part, its number (-1: none read yet), and each of them.
@@ -2265,13 +2266,14 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
     case KwStyle: pa.style = hasParam && param >= 0 ? param : -1; return;
     case KwCharStyle: c.charStyle = hasParam && param >= 0 ? param : -1; return;
     case KwSectionStyle:
+        // The document is written as one section: a section's style is named,
+        // once per style, before a save drops it.
+        if (g.dest == Dest::Text && !g.nestedRtf && hasParam && sectionStyles_.insert(param).second)
+            ++unkept[QStringLiteral("section styles")];
+        return;
     case KwTableStyle:
-        // The document is written as one section and its tables as rows of cells
-        // with their own formats: a section's or table's style is named, once per
-        // style, before a save drops it.
-        if (g.dest == Dest::Text && !g.nestedRtf && hasParam
-            && (kw == KwSectionStyle ? sectionStyles_ : tableStyles_).insert(param).second)
-            ++unkept[QLatin1String(kw == KwSectionStyle ? "section styles" : "table styles")];
+        if (g.dest == Dest::Text && !g.nestedRtf)
+            rowDef_.tableStyle = hasParam && param >= 0 ? param : -1;
         return;
 
     // numbering inside {\*\pn ...}
@@ -2486,6 +2488,7 @@ private:
     QTextCharFormat runFormat(const Run& run) const;
     // The number a style read has in the document (-1: none there).
     int styleNumber(const std::map<int, int>& inserted, int read) const;
+    int tableStyle_ = -1; // the style of the table being set, -1 for none
     QString keptNumbers(const std::vector<int>& numbers) const;
 
     Parser& parser_;
@@ -2706,6 +2709,17 @@ std::vector<int> cellEdges(const Table& t)
 // tables one after the other.
 void Emitter::emitTable(const Table& t)
 {
+    // The table's style, when its rows name one and the same; rows that name
+    // different ones lose theirs, which is said.
+    tableStyle_ = -1;
+    if (!t.rows.empty()) {
+        const int first = t.rows.front().def.tableStyle;
+        const bool same = std::all_of(t.rows.begin(), t.rows.end(), [first](const Row& r) { return r.def.tableStyle == first; });
+        if (same)
+            tableStyle_ = styleNumber(parser_.tableStyles, first);
+        else
+            ++parser_.unkept[QStringLiteral("table styles")];
+    }
     std::size_t columns = std::max<std::size_t>(1, cellEdges(t).size());
     for (const Row& r : t.rows)
         columns = std::max(columns, r.cells.size());
@@ -2787,6 +2801,8 @@ void Emitter::emitTablePart(const Table& t)
     // Each cell's own borders are kept, to be written as they were read.
     if (cellBorders)
         tf.setProperty(rtf::TableCellBorders, true);
+    if (tableStyle_ >= 0)
+        tf.setProperty(rtf::TableStyle, tableStyle_);
     tf.setBorder(borders ? 1 : 0);
     tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
     tf.setCellPadding(twipsToUnits(std::max(gap, 0)));
@@ -2957,15 +2973,20 @@ bool startsAsRtf(const Data& d)
     return true;
 }
 
+enum class StyleKind { Paragraph, Character, Table };
+
 // The styles of a style sheet group by their names: paragraph styles ({\sN ...
-// Name;}) or character styles ({\*\csN ... Name;}).
-QMap<QString, int> stylesByName(const QString& sheet, bool character)
+// Name;}), character styles ({\*\csN ... Name;}) or table styles ({\*\tsN ...}).
+QMap<QString, int> stylesByName(const QString& sheet, StyleKind kind)
 {
     static const QRegularExpression paragraph(QStringLiteral("\\{\\\\s(\\d+)(?![a-z\\d])([^{}]*);\\}"));
     static const QRegularExpression characters(QStringLiteral("\\{\\\\\\*\\\\cs(\\d+)(?![a-z\\d])([^{}]*);\\}"));
+    static const QRegularExpression tables(QStringLiteral("\\{\\\\\\*\\\\ts(\\d+)(?![a-z\\d])([^{}]*);\\}"));
     static const QRegularExpression words(QStringLiteral("^.*\\\\[a-z]+-?\\d* ?"));
     QMap<QString, int> out;
-    for (auto it = (character ? characters : paragraph).globalMatch(sheet); it.hasNext();) {
+    const QRegularExpression& entry = kind == StyleKind::Paragraph ? paragraph
+                                      : kind == StyleKind::Character ? characters : tables;
+    for (auto it = entry.globalMatch(sheet); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         QString name = m.captured(2).remove(words).trimmed();
         if (!out.contains(name))
@@ -3003,10 +3024,11 @@ void mapStyles(Parser& parser, const QList<KeptPart>& documentParts, bool whole,
     parser.stylesAsRead = adopt;
     if (adopt)
         return;
-    for (const bool character : {false, true}) {
-        std::map<int, int>& map = character ? parser.characterStyles : parser.paragraphStyles;
-        const QMap<QString, int> from = stylesByName(read, character);
-        const QMap<QString, int> to = stylesByName(own, character);
+    for (const StyleKind kind : {StyleKind::Paragraph, StyleKind::Character, StyleKind::Table}) {
+        std::map<int, int>& map = kind == StyleKind::Paragraph ? parser.paragraphStyles
+                                  : kind == StyleKind::Character ? parser.characterStyles : parser.tableStyles;
+        const QMap<QString, int> from = stylesByName(read, kind);
+        const QMap<QString, int> to = stylesByName(own, kind);
         for (auto it = from.cbegin(); it != from.cend(); ++it)
             if (to.contains(it.key()))
                 map[it.value()] = to.value(it.key());

@@ -891,8 +891,11 @@ void Writer::table(QTextTable* t)
         const QTextTableCell cell = t->cellAt(r, c);
         return cell.isValid() && cell.row() == r && cell.column() == c ? std::max(1, cell.columnSpan()) : 1;
     };
+    const int style = tf.hasProperty(TableStyle) ? tf.intProperty(TableStyle) : -1;
     for (int r = 0; r < rows; ++r) {
         word("trowd");
+        if (style >= 0)
+            word("ts", style);
         word("trgaph", gap);
         word("trleft", 0);
         int x = 0;

@@ -1090,21 +1090,26 @@ TEST(RtfKeptParts, CharacterStylesComeBackFromASave)
     EXPECT_EQ(characterStyledRuns(readBytes(path)), edited);
 }
 
-// Section and table styles a file applies (as other word processors write them)
-// are not kept on the sections and tables: a save names them before it drops them.
-TEST(RtfKeptParts, SectionAndTableStylesAreNamedBeforeASaveDropsThem)
+// A table's style (word processors name one for every table) is kept on its
+// rows through a save; a section's style, and the styles of a table whose rows
+// name different ones, are named before a save drops them.
+TEST(RtfKeptParts, TableStylesAreKeptAndSectionStylesNamed)
 {
     const QByteArray head = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\stylesheet{\\s0 Normal;}"
                             "{\\*\\ds1 Wide section;}{\\*\\ts2\\tsrowd\\trgaph108 Grid;}{\\*\\ts3\\tsrowd Plain;}}";
     const struct {
         const char* body;
         QStringList unkept;
+        int rowsStyled; // rows written with \ts2
     } rows[] = {
-        {"\\sectd\\ds1\\pard One\\par", {QStringLiteral("1 section style")}},
+        {"\\sectd\\ds1\\pard One\\par", {QStringLiteral("1 section style")}, 0},
         {"\\trowd\\ts2\\cellx2000\\pard\\intbl A\\cell\\row\\trowd\\ts2\\cellx2000\\pard\\intbl B\\cell\\row"
-         "\\trowd\\ts3\\cellx2000\\pard\\intbl C\\cell\\row\\pard Two\\par",
-         {QStringLiteral("2 table styles")}},
-        {"\\pard One\\par", {}},
+         "\\pard Two\\par",
+         {}, 2},
+        {"\\trowd\\ts2\\cellx2000\\pard\\intbl A\\cell\\row\\trowd\\ts3\\cellx2000\\pard\\intbl C\\cell\\row"
+         "\\pard Two\\par",
+         {QStringLiteral("1 table style")}, 0},
+        {"\\pard One\\par", {}, 0},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.body);
@@ -1112,6 +1117,10 @@ TEST(RtfKeptParts, SectionAndTableStylesAreNamedBeforeASaveDropsThem)
         const RtfReader::Result read = RtfReader::read(head + row.body + "}", &doc);
         ASSERT_TRUE(read.ok);
         EXPECT_EQ(read.unkept, row.unkept);
+        const QString written = QString::fromLatin1(joined(RtfWriter::write(doc)));
+        const QString body = written.mid(written.indexOf(QLatin1String("\\pard")) - 200);
+        EXPECT_EQ(body.count(QRegularExpression(QStringLiteral("\\\\trowd[^{}]*?\\\\ts2(?!\\d)"))), row.rowsStyled)
+            << written.toStdString();
     }
 }
 
