@@ -9,6 +9,7 @@
 #include "picture/pagetexts.h"
 #include "picture/picturehost.h"
 
+#include "platform/core/filewriter.h"
 #include "platform/core/folders.h"
 #include "platform/core/foldercopy.h"
 #include "platform/widgets/messagebox.h"
@@ -16,7 +17,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
@@ -174,7 +174,7 @@ void Form1::pageReplace()
         return;
     if (QFileInfo(old).absoluteFilePath() == QFileInfo(windowTitle()).absoluteFilePath())
         return;
-    if (QFileInfo::exists(old) && !QFile::remove(old))
+    if (QFileInfo::exists(old) && !platform::FileWriter::remove(platform::FileWriter::UsersName(old)))
         showInfo(kActionTitle, QStringLiteral("The old picture %1 cannot be deleted.").arg(old));
 }
 

@@ -223,6 +223,10 @@ WriteResult removeOwnFolder(const OwnName& path);
 // Removes a file the suite made for its own use under `path` (an undo picture, say):
 // the name itself, a link there removed and never followed; never a folder.
 WriteResult removeOwnFile(const OwnName& path);
+// Removes the user's file `path` where the user asked for it gone (an old picture the
+// user chose to delete once a new one took its place): the name itself, a link there
+// removed and never followed; never a folder.
+WriteResult remove(const UsersName& path);
 
 // A folder of the suite's own in the temporary folder for the time of one task (another
 // program's conversion writes into it, a copy is kept there for a library to read):
