@@ -17,7 +17,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
@@ -175,7 +174,7 @@ void Form1::pageReplace()
         return;
     if (QFileInfo(old).absoluteFilePath() == QFileInfo(windowTitle()).absoluteFilePath())
         return;
-    if (QFileInfo::exists(old) && !platform::FileWriter::removeOwnFile(platform::FileWriter::OwnName(old)))
+    if (QFileInfo::exists(old) && !platform::FileWriter::remove(platform::FileWriter::UsersName(old)))
         showInfo(kActionTitle, QStringLiteral("The old picture %1 cannot be deleted.").arg(old));
 }
 

@@ -641,9 +641,11 @@ QLockFile::LockError Lock::error() const
     return lock_->error();
 }
 
-WriteResult removeOwnFile(const OwnName& name)
+namespace {
+
+// Removes the name `path` itself (a link there, never what it names); never a folder.
+WriteResult removeName(const QString& path)
 {
-    const QString& path = name.path();
     const QByteArray native = QFile::encodeName(path);
     struct stat st {};
     if (::lstat(native.constData(), &st) != 0)
@@ -654,6 +656,18 @@ WriteResult removeOwnFile(const OwnName& name)
         return WriteResult::failed(path, systemReason(errno));
     VELMORA_STAY_HERE();
     return WriteResult::done();
+}
+
+} // namespace
+
+WriteResult removeOwnFile(const OwnName& name)
+{
+    return removeName(name.path());
+}
+
+WriteResult remove(const UsersName& name)
+{
+    return removeName(name.path());
 }
 
 TemporaryFolder::TemporaryFolder()

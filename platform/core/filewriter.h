@@ -220,10 +220,13 @@ private:
 // Removes a folder the suite made for its own files (a window's undo pictures, say)
 // and everything in it; a link in it is removed, never followed.
 WriteResult removeOwnFolder(const OwnName& path);
-// Removes a file the suite made for its own use under `path` (an undo picture, say),
-// or one the user asked to have deleted (a page's old picture replaced): the name
-// itself, a link there removed and never followed; never a folder.
+// Removes a file the suite made for its own use under `path` (an undo picture, say):
+// the name itself, a link there removed and never followed; never a folder.
 WriteResult removeOwnFile(const OwnName& path);
+// Removes the user's file `path` where the user asked for it gone (an old picture the
+// user chose to delete once a new one took its place): the name itself, a link there
+// removed and never followed; never a folder.
+WriteResult remove(const UsersName& path);
 
 // A folder of the suite's own in the temporary folder for the time of one task (another
 // program's conversion writes into it, a copy is kept there for a library to read):
