@@ -59,16 +59,14 @@ ALLOWED_READS = (
     (r"^platform/core/spellchecker\.cpp platform::SpellChecker::load",
      "Hunspell reads its dictionaries by their names; the programs name only the system's "
      "dictionary folders (/usr/share), which hold the system's files as its fonts do"),
-    # Qt's own file dialog looks into the files of the folder it shows (to tell their
-    # kinds): the dialog's reads, not the suite's. The suite's one runner of the dialog,
-    # and the two windows that still make one of their own.
-    (r"^platform/widgets/filedialogs\.cpp platform::\(anonymous namespace\)::runFileDialog",
-     "Qt's file dialog reads the files of the folder it shows"),
-    (r"^corvello/sourcewindow\.cpp corvello::\(anonymous namespace\)::saveFileName",
-     "Qt's file dialog reads the files of the folder it shows"),
-    (r"^downloader/frmmain\.cpp .*downloader::frmMain::frmMain\(.*\)::\{lambda\(QString const&, QString const&\)#1\}",
-     "Qt's file dialog (the Downloader's choice of a target) reads the files of the folder it shows"),
 )
+
+# Qt's own file dialog looks into the files of the folder it shows (to tell their
+# kinds, draw their icons): the dialog's reads, not the suite's, wherever the suite
+# opened one. Told by the code of Qt's file dialog and the model of the folder it
+# shows between the read and the first frame of the suite's code (Qt's exported
+# functions, found by the library's own symbols).
+QT_FILE_DIALOG = re.compile(r"^(QFileDialog|QFileSystemModel|QFileIconProvider|QAbstractFileIconProvider)(Private)?::")
 
 
 class Frames:
@@ -117,6 +115,31 @@ class Frames:
         for i in range(0, len(lines) - 1, 2):
             pairs.append((lines[i], lines[i + 1].split(":")[0]))
         return pairs
+
+
+class LibrarySymbols:
+    """The exported function of a system library an offset lies in, from its own table."""
+
+    def __init__(self):
+        self.tables = {}
+
+    def function(self, module, offset):
+        if module not in self.tables:
+            table = []
+            out = subprocess.run(["nm", "-D", "-C", "-S", "--defined-only", module],
+                                 capture_output=True, text=True).stdout.splitlines()
+            for line in out:
+                fields = line.split(" ", 3)
+                if len(fields) == 4 and fields[2] in ("T", "t", "W", "w"):
+                    table.append((int(fields[0], 16), int(fields[1], 16), fields[3]))
+            self.tables[module] = sorted(table)
+        where = int(offset, 16)
+        for start, size, name in self.tables[module]:
+            if start <= where < start + size:
+                return name
+            if start > where:
+                break
+        return ""
 
 
 def kind_of(root, function, source, reads):
@@ -210,6 +233,16 @@ def main():
                         return kind, function, relative
             return None, None, None
 
+        symbols = LibrarySymbols()
+
+        def in_qt_file_dialog(event):
+            for module, offset in event["frames"]:
+                if resolver.ours(module):
+                    return False
+                if re.search(r"libQt6(Widgets|Gui)\.so", module) and QT_FILE_DIALOG.match(symbols.function(module, offset)):
+                    return True
+            return False
+
         # The stack that started each process, and each process's parent.
         started = {}
         spawns = defaultdict(list)  # parent pid -> [(index, event)]
@@ -289,6 +322,8 @@ def main():
             # no other program puts a pipe there, so the library's read of it by name is
             # no way around the reader.
             if op == "read" and any(e["path"].startswith(w + "/") for w in writer_folders):
+                continue
+            if op == "read" and in_qt_file_dialog(e):
                 continue
             # The writer reads what it keeps itself (a lock's holder); the reader never writes.
             if kind in ("fixture", "allowed", "writer") or (kind in ("reader", "allowed-read") and op == "read"):
