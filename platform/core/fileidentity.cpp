@@ -106,6 +106,22 @@ FileIdentity FileIdentity::of(const struct stat& st, const QString& path)
     return id;
 }
 
+FileIdentity FileIdentity::absentAt(const QString& path)
+{
+    FileIdentity id;
+    id.known_ = !path.isEmpty();
+    id.absent_ = true;
+    id.path_ = absoluteOf(path);
+    id.canonical_ = canonicalOf(id.path_);
+    return id;
+}
+
+FileIdentity FileIdentity::ofOrAbsent(const QString& path)
+{
+    FileIdentity id = of(path);
+    return id.isKnown() ? id : absentAt(path);
+}
+
 FileIdentity FileIdentity::ofStatus(const struct stat& st, const QString& path)
 {
     FileIdentity id;
@@ -124,7 +140,7 @@ bool FileIdentity::sameAs(const struct stat& st) const
 {
     // The change time catches a writer that puts the modification time back, and a
     // file renamed over this one shows as another inode.
-    return known_ && device_ == st.st_dev && inode_ == st.st_ino && size_ == st.st_size
+    return known_ && !absent_ && device_ == st.st_dev && inode_ == st.st_ino && size_ == st.st_size
            && modified_.tv_sec == st.st_mtim.tv_sec && modified_.tv_nsec == st.st_mtim.tv_nsec
            && changed_.tv_sec == st.st_ctim.tv_sec && changed_.tv_nsec == st.st_ctim.tv_nsec;
 }
@@ -135,6 +151,8 @@ FileIdentity::Change FileIdentity::changeNow() const
         return Change::None;
     struct stat st {};
     QByteArray digest;
+    if (absent_) // anything under the name now came since
+        return ::lstat(QFile::encodeName(path_).constData(), &st) == 0 ? Change::Changed : Change::None;
     if (!lookAt(path_, digest_.isEmpty() ? -1 : qint64(size_), st, digest))
         return errno == ENOENT || errno == ENOTDIR ? Change::Deleted : Change::Changed;
     // A file remembered by its bytes is judged by them: its times also change when a
@@ -154,6 +172,8 @@ bool FileIdentity::names(const QString& target) const
     // The same file may have other names (hard links): a target whose device and inode
     // are the recorded file's is that file, however it is spelt.
     if (const QString absolute = absoluteOf(target); absolute != path_ && canonicalOf(absolute) != canonical_) {
+        if (absent_)
+            return false; // no file, so no other name of it
         struct stat st {};
         return ::stat(QFile::encodeName(absolute).constData(), &st) == 0 && st.st_dev == device_
                && st.st_ino == inode_;

@@ -39,6 +39,11 @@ public:
     [[nodiscard]] static FileIdentity of(const QString& path);
     // The file whose status is `st`, known under `path`.
     [[nodiscard]] static FileIdentity of(const struct stat& st, const QString& path);
+    // No file under `path`, as the user was told ("deleted") and agreed to write there:
+    // a file another program puts under the name afterwards is a change (isKnown()).
+    [[nodiscard]] static FileIdentity absentAt(const QString& path);
+    // The file `path` names now, or the record of no file there.
+    [[nodiscard]] static FileIdentity ofOrAbsent(const QString& path);
 
     [[nodiscard]] bool isKnown() const { return known_; }
     [[nodiscard]] const QString& path() const { return path_; }
@@ -63,6 +68,7 @@ private:
     [[nodiscard]] static FileIdentity ofStatus(const struct stat& st, const QString& path);
 
     bool known_ = false;
+    bool absent_ = false; // known to be no file (absentAt)
     QString path_;
     // path_ with its links resolved, as it was when recorded.
     QString canonical_;

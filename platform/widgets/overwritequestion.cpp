@@ -57,21 +57,17 @@ bool confirmOverwrite(const FileIdentity& identity, const QString& target, bool 
         const Change change = known.changeBeforeWriting(target);
         if (change == Change::None || (chosenInDialog && change == Change::Deleted)) {
             decidedTarget() = QFileInfo(target).absoluteFilePath();
+            // The file as the user agreed to write over it, or no file there: a file
+            // another program puts there before the write is asked about too.
             if (agreed)
-                *agreed = change == Change::None && known.names(target) ? known : FileIdentity::of(target);
+                *agreed = change == Change::None && known.names(target) ? known : FileIdentity::ofOrAbsent(target);
             return true;
         }
-        // The file as the question tells of it: a change made while it is open is
-        // asked about in turn.
-        const FileIdentity told = FileIdentity::of(target);
+        // The file as the question tells of it (or no file, for "deleted"): a change
+        // made while it is open, a file put there included, is asked about in turn.
+        const FileIdentity told = FileIdentity::ofOrAbsent(target);
         if (!ask(change))
             return false;
-        if (!told.isKnown()) { // deleted: written there again
-            decidedTarget() = QFileInfo(target).absoluteFilePath();
-            if (agreed)
-                *agreed = told;
-            return true;
-        }
         known = told;
     }
 }

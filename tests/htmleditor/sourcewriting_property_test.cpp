@@ -4,7 +4,9 @@
 // the user made is written over unasked, and no typing in the source window is dropped
 // unasked. Every question is answered the careful way (Cancel, No), but the one open
 // while another program appends to the page, which may be answered Yes or OK: each of
-// these must hold after every step, short of what that Yes let go.
+// these must hold after every step, short of what that Yes let go. The first page holds a
+// letter of Windows-1252 and declares no charset: an edit of it asks which charset it
+// is in before the write, and another program may append while that question is open.
 #include "htmleditor/dhtmleditcontrol.h"
 #include "htmleditor/mainform.h"
 #include "htmleditor/previewbrowser.h"
@@ -16,7 +18,9 @@
 #include "platform/codeedit/codemax.h"
 #include "platform/core/folders.h"
 #include "platform/core/textfile.h"
+#include "platform/widgets/charsetquestion.h"
 #include "platform/widgets/messagebox.h"
+#include "tests/support/charsetanswers.h"
 #include "tests/htmleditor/realpage.h"
 #include "tests/support/pagescript.h"
 #include "tests/support/property.h"
@@ -39,6 +43,7 @@
 #include <ostream>
 #include <set>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -130,10 +135,12 @@ platform::MsgAnswer affirmativeAnswer(platform::MsgButtons buttons)
     return platform::MsgAnswer::Ok;
 }
 
-QByteArray pageBytes(const char* word)
+// `guessed`: a letter of Windows-1252 in a page that declares no charset, so that it is
+// read by a guess and the user is asked which charset it is in before an edit is written.
+QByteArray pageBytes(const char* word, bool guessed = false)
 {
     return QByteArray("<html><head><title>") + word + "</title></head><body>\n<p id=\"first\">" + word
-           + " one</p>\n<p>" + word + " two</p>\n<p>" + word + " three</p>\n"
+           + " one</p>\n<p>" + word + " two" + (guessed ? " caf\xe9" : "") + "</p>\n<p>" + word + " three</p>\n"
            + "<p><a id=\"next\" href=\"gamma.html\">the next page</a></p>\n</body></html>\n";
 }
 
@@ -151,28 +158,15 @@ public:
         form_ = std::make_unique<MainForm>(control_, std::move(options));
         form_->resize(700, 520);
         platform::setMessageHook([this](const platform::MessageRequest& r) {
-            asked_.append(r.text);
-            bool yes = false;
-            if (!appendWhileAsked_.first.isEmpty()) {
-                yes = std::exchange(answerYesWhileAsked_, false);
-                const auto [path, token] = std::exchange(appendWhileAsked_, {});
-                if (yes) {
-                    // Yes to writing over another program's change: the changes the user
-                    // was told of (before this one) may go.
-                    if (r.text.contains(QStringLiteral("by another program")))
-                        for (auto& [file, words] : savedByOthers_)
-                            if (r.text.contains(QFileInfo(file).absoluteFilePath()))
-                                words.clear();
-                    // Yes to filling the source window anew: its typing may go.
-                    if (r.text.contains(QStringLiteral("those changes are lost")))
-                        windowTokens_.clear();
-                }
-                QFile file(path);
-                EXPECT_TRUE(file.open(QIODevice::Append));
-                file.write(("<p>" + token + "</p>\n").toUtf8());
-                savedByOthers_[path].insert(token);
-            }
+            const bool yes = changeWhileAsked(r.text);
             return yes ? affirmativeAnswer(r.buttons) : carefulAnswer(r.buttons);
+        });
+        // The first page is read by a guess and asks which charset it is in before an
+        // edit is written: the user names the one it was read in (Cancel would only
+        // leave it unsaved).
+        platform::CharsetQuestion::setHook([this](const QString& question) -> std::optional<QByteArray> {
+            (void)changeWhileAsked(question);
+            return QByteArray("windows-1252");
         });
         // Each run starts with no backups of earlier runs' pages.
         const QString debug = platform::Folders::suitePath(QStringLiteral("Debug"));
@@ -183,7 +177,7 @@ public:
                         debug + QLatin1Char('/') + QLatin1String(name));
         for (const char* word : {"Alpha", "Beta", "Gamma"}) {
             const QString path = dir_.filePath(QString::fromLatin1(word).toLower() + QStringLiteral(".html"));
-            EXPECT_TRUE(platform::TextFile::writeBytes(path, pageBytes(word)));
+            EXPECT_TRUE(platform::TextFile::writeBytes(path, pageBytes(word, std::strcmp(word, "Alpha") == 0)));
             word_[path] = QString::fromLatin1(word);
         }
         a_ = dir_.filePath(QStringLiteral("alpha.html"));
@@ -204,6 +198,7 @@ public:
             ADD_FAILURE() << "unexpected message box: " << r.title.toStdString() << ": " << r.text.toStdString();
             return platform::MsgAnswer::Cancel;
         });
+        testenv::failOnCharsetQuestion();
     }
 
     void apply(Op op)
@@ -323,6 +318,33 @@ public:
             break;
         }
         }
+    }
+
+    // A question is open (its text `question`): another program appends to the page's
+    // file now when the step said so. Whether the question is answered Yes (or OK).
+    bool changeWhileAsked(const QString& question)
+    {
+        asked_.append(question);
+        if (appendWhileAsked_.first.isEmpty())
+            return false;
+        const bool yes = std::exchange(answerYesWhileAsked_, false);
+        const auto [path, token] = std::exchange(appendWhileAsked_, {});
+        if (yes) {
+            // Yes to writing over another program's change: the changes the user
+            // was told of (before this one) may go.
+            if (question.contains(QStringLiteral("by another program")))
+                for (auto& [file, words] : savedByOthers_)
+                    if (question.contains(QFileInfo(file).absoluteFilePath()))
+                        words.clear();
+            // Yes to filling the source window anew: its typing may go.
+            if (question.contains(QStringLiteral("those changes are lost")))
+                windowTokens_.clear();
+        }
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::Append));
+        file.write(("<p>" + token + "</p>\n").toUtf8());
+        savedByOthers_[path].insert(token);
+        return yes;
     }
 
     // What every file and the source window must hold now.

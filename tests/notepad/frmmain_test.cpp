@@ -585,6 +585,45 @@ TEST_F(NotepadTest, AChangeMadeWhileTheSaveAsksIsNotWrittenOverUnasked)
     closeAnswering(*w, MsgAnswer::No);
 }
 
+// The file was deleted (moved away) by another program; the save asks whether to write
+// it there again, and the user says Yes. Another program puts a new file under the name
+// while that question, or a later one of the save, is open: that file is someone's
+// work, and the write asks before going over it; No keeps it.
+TEST_F(NotepadTest, AFilePutWhereADeletedOneWasWhileTheSaveAsksIsNotWrittenOverUnasked)
+{
+    for (const char* during : {"deleted by another program", "UTF-8"}) {
+        SCOPED_TRACE(during);
+        const QString path = dir.filePath("western.txt");
+        writeBytes(path, "caf\xe9\n");
+        auto w = start();
+        dialogs->openAnswer = shell::FileChoice{path, 1};
+        w->mnuFileOpen_Click();
+        ASSERT_EQ(w->RTF()->Tag(), path);
+        w->RTF()->setSelStart(int(w->RTF()->Text().size()));
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("\u0416"));
+        QApplication::sendEvent(w->RTF(), &press);
+        ASSERT_TRUE(QFile::rename(path, path + QStringLiteral(".moved")));
+        const QByteArray newcomer = "another program's new file\n";
+        testenv::CharsetAnswers charset({QByteArray("windows-1252")});
+        testenv::MessageRecorder restore;
+        QStringList asked;
+        platform::setMessageHook([&](const platform::MessageRequest& r) {
+            asked << r.text;
+            if (r.text.contains(QLatin1String(during)))
+                writeBytes(path, newcomer);
+            return r.text.contains(QStringLiteral("changed by another program")) ? MsgAnswer::No : MsgAnswer::Yes;
+        });
+        EXPECT_FALSE(w->SaveAFile());
+        ASSERT_FALSE(asked.isEmpty());
+        EXPECT_TRUE(asked.last().contains(QStringLiteral("changed by another program")))
+            << asked.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_EQ(readBytes(path), newcomer) << "cmp";
+        closeAnswering(*w, MsgAnswer::No);
+        QFile::remove(path);
+        QFile::remove(path + QStringLiteral(".moved"));
+    }
+}
+
 TEST_F(NotepadTest, AFileThatCannotBeReadNeverBecomesThePath)
 {
     auto w = start();

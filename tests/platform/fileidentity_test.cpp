@@ -167,3 +167,25 @@ TEST(FileIdentity, NothingRecordedJudgesNothing)
     EXPECT_EQ(none.changeNow(), Change::None);
     EXPECT_EQ(platform::FileIdentity().changeBeforeWriting(path), Change::None);
 }
+
+// No file under a name, recorded as such (the user agreed to write where a file was
+// deleted): a file another program puts there since is a change; none is none; another
+// name is not judged.
+TEST(FileIdentity, AFilePutWhereNoneWasRecordedIsAChange)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("gone.txt");
+    const platform::FileIdentity none = platform::FileIdentity::ofOrAbsent(path);
+    EXPECT_TRUE(none.isKnown());
+    EXPECT_EQ(none.changeBeforeWriting(path), Change::None);
+    EXPECT_EQ(none.changeBeforeWriting(dir.filePath("other.txt")), Change::None);
+    ASSERT_TRUE(writeFile(dir.filePath("other.txt"), "elsewhere"));
+    EXPECT_EQ(none.changeBeforeWriting(path), Change::None);
+    ASSERT_TRUE(writeFile(path, ""));
+    EXPECT_EQ(none.changeBeforeWriting(path), Change::Changed);
+    // Where a file is, ofOrAbsent records it as of() does.
+    const platform::FileIdentity there = platform::FileIdentity::ofOrAbsent(path);
+    EXPECT_EQ(there.changeBeforeWriting(path), Change::None);
+    ASSERT_TRUE(writeFile(path, "more", QIODevice::Append));
+    EXPECT_EQ(there.changeBeforeWriting(path), Change::Changed);
+}

@@ -8,6 +8,8 @@
 // is wrong after each step.
 //
 // Words are unique tokens. A file's own text is known by its marker ("Alpha one").
+// Another program's change to a name no file has (one renamed away) puts a new file
+// there.
 // Typed words belong to the file the window showed when they were typed; other
 // programs' words to the file they were written into. After every step:
 //   - a file holds its own marker and no other file's (a copy the user named in a
@@ -126,9 +128,18 @@ public:
     // Another program's change to `file`, now.
     void otherChange(OtherChange change, const QString& file)
     {
-        if (!QFileInfo::exists(file))
+        if (file.isEmpty())
             return;
         const QString word = QStringLiteral("other%1x").arg(++count_);
+        if (!QFileInfo::exists(file)) {
+            // The name is free (renamed away): another program puts a new file there,
+            // its own work, as much as any file's.
+            if (change == OtherChange::Rename)
+                return;
+            RC_ASSERT(platform::TextFile::writeBytes(file, (word + lineEnd_).toUtf8()));
+            others_[file][word] = false;
+            return;
+        }
         switch (change) {
         case OtherChange::Append: {
             QFile f(file);
