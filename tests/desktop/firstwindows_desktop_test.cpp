@@ -695,7 +695,11 @@ TEST_P(FirstWindows, EveryWindowItsMenusOpenIsWhole)
         int typed = 0;
         const bool done = QTest::qWaitFor(
             [&] {
-                if (!restartIfEnded() || lookAtLateWindows() || !activate(current().id))
+                // The window manager marks the window active before the program has
+                // taken the focus in: keys typed then go nowhere, and a menu that does
+                // not open reads as a title that brings up nothing. The program has
+                // taken the focus once it answers after the activation.
+                if (!restartIfEnded() || lookAtLateWindows() || !activate(current().id) || !settled())
                     return false;
                 const auto before = popupsOf(program_.processId());
                 if (!before.empty()) {
