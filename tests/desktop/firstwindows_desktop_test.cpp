@@ -695,7 +695,11 @@ TEST_P(FirstWindows, EveryWindowItsMenusOpenIsWhole)
         int typed = 0;
         const bool done = QTest::qWaitFor(
             [&] {
-                if (!restartIfEnded() || lookAtLateWindows() || !activate(current().id))
+                // The window manager marks the window active before the program has
+                // taken the focus in: keys typed then go nowhere, and a menu that does
+                // not open reads as a title that brings up nothing. The program has
+                // taken the focus once it answers after the activation.
+                if (!restartIfEnded() || lookAtLateWindows() || !activate(current().id) || !settled())
                     return false;
                 const auto before = popupsOf(program_.processId());
                 if (!before.empty()) {
@@ -969,8 +973,9 @@ const Program kPrograms[] = {
       {"its About box", {QStringLiteral("alt+h"), QStringLiteral("a")}},
       {"its Open dialog", {QStringLiteral("alt+f"), QStringLiteral("Down"), QStringLiteral("Return")}},
       {"its Internet Options", {QStringLiteral("alt+t"), QStringLiteral("o")}}},
-     // The frame and the assistant's character. Its menus are not walked yet: after an
-     // item of the browser's View menu the frame no longer takes the keyboard.
+     // The frame and the assistant's character. Its menus are not walked yet: View's
+     // "Page Links as Text" opens a document window that changes the menu bar, and the
+     // program started anew after it does not always come up for the walk's keys.
      2},
     {"Lumbrae",
      {},
