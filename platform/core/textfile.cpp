@@ -1333,6 +1333,39 @@ std::optional<QString> readEditAgain(const QString& old, const QString& now, con
 
 } // namespace
 
+namespace {
+
+// `edited` with the declarations the user typed that name `from` made to name `to`. One
+// whose label stands, with what is beside it on its line, in `read` (the text the file was
+// read as) was not typed but is the file's own text (a script's string, a sample of markup
+// past where a declaration is looked for), and keeps its bytes.
+QString declaringTyped(const QString& edited, QStringView read, const QByteArray& from, const QByteArray& to)
+{
+    const auto isEnd = [](QChar c) { return c == u'\n' || c == u'\r'; };
+    return Charsets::declaring(edited, from, to, [&](qsizetype at, qsizetype length) {
+        constexpr qsizetype kBeside = 64;
+        qsizetype left = at;
+        while (left > 0 && at - left < kBeside && !isEnd(edited.at(left - 1)))
+            --left;
+        qsizetype right = at + length;
+        while (right < edited.size() && right - (at + length) < kBeside && !isEnd(edited.at(right)))
+            ++right;
+        // Where the piece reaches its line's start or end, so must the piece read.
+        const bool fromLineStart = left == 0 || isEnd(edited.at(left - 1));
+        const bool toLineEnd = right == edited.size() || isEnd(edited.at(right));
+        const QStringView piece = QStringView(edited).mid(left, right - left);
+        for (qsizetype found = read.indexOf(piece); found >= 0; found = read.indexOf(piece, found + 1)) {
+            const qsizetype end = found + piece.size();
+            if ((!fromLineStart || found == 0 || isEnd(read.at(found - 1)))
+                && (!toLineEnd || end == read.size() || isEnd(read.at(end))))
+                return true;
+        }
+        return false;
+    });
+}
+
+} // namespace
+
 std::optional<QString> TextFileRecord::rereadIn(const QByteArray& name, const QString& edited, QString* why)
 {
     const auto refuse = [why](const QString& reason) -> std::optional<QString> {
@@ -1345,8 +1378,9 @@ std::optional<QString> TextFileRecord::rereadIn(const QByteArray& name, const QS
         return refuse(QStringLiteral("The file cannot be read again as %1.").arg(charsetName));
     // A declaration typed that the bytes do not fit is written naming the charset they are in.
     const std::optional<QByteArray> misfit = typedMisfit(edited);
+    const QString read = text_;
     const auto declaringName = [&](QString text) {
-        return misfit && *misfit != name ? Charsets::declaring(text, *misfit, name) : text;
+        return misfit && *misfit != name ? declaringTyped(text, read, *misfit, name) : text;
     };
     // A text whose ends are all LF is its own text with LF ends: shared, not copied.
     const bool editedLf = hasLfEndsOnly(edited);
@@ -1453,10 +1487,10 @@ std::optional<QByteArray> TextFileRecord::bytesWithEdit(const QByteArray& name, 
         return refuse(QStringLiteral("The file cannot be written in %1.").arg(QString::fromLatin1(name)));
     // A declaration typed that the bytes do not fit is written naming the charset they are in.
     const std::optional<QByteArray> misfit = typedMisfit(edited);
-    const QString given = misfit && *misfit != name ? Charsets::declaring(edited, *misfit, name) : edited;
     // Lines with their own ends, matched as a whole first. Each byte is one character of
     // the reading: a line's place in the reading is its place in the bytes.
     const QString reading = TextFile::fromWindows1252(*bytes);
+    const QString given = misfit && *misfit != name ? declaringTyped(edited, reading, *misfit, name) : edited;
     const std::vector<QStringView> oldLines = lineViews(reading, true);
     const std::vector<QStringView> newLines = lineViews(given, true);
     const auto [oldIds, newIds] = intern(oldLines, newLines);

@@ -1,4 +1,5 @@
 #include "platform/core/textfile.h"
+#include "tests/support/iconv.h"
 #include "tests/support/smalldisk.h"
 #include "tests/support/unprivileged.h"
 #include "tests/support/unwrittenpipe.h"
@@ -1298,3 +1299,43 @@ TEST(TextFile, TheReadersOpenerLooksBeforeItOpensAPipe)
         ::close(reader);
     EXPECT_FALSE(before) << "the reader's opener opened the pipe before it looked";
 }
+
+namespace {
+
+// A declaration typed into a guessed page that its bytes do not fit is written naming the
+// charset chosen, also when typed twice; the page's own text that looks like one (a
+// script's string past where a declaration is looked for) keeps its bytes.
+TEST(TextFileRecord, ADeclarationTypedIsRenamedButNotTheSameWordsThePageHeld)
+{
+    using Record = platform::TextFileRecord;
+    const QString script = QStringLiteral("<script>var head = '<meta charset=\"utf-8\">';</script>");
+    const QString page = QStringLiteral("<html><head><title>t</title></head><body>\n<p id=\"p\">")
+                         + QString::fromUtf8("日本語のページ") + QStringLiteral("</p>\n")
+                         + (QStringLiteral("<p>") + QString::fromUtf8("漢字かな交じりの文です") + QStringLiteral("</p>\n")).repeated(4000) + script
+                         + QStringLiteral("\n</body></html>\n");
+    for (const bool oneLine : {false}) {
+        SCOPED_TRACE(oneLine ? "on one line" : "on lines");
+        const QString text = oneLine ? QString(page).remove(u'\n') : page;
+        const std::optional<QByteArray> bytes =
+            testenv::iconv(text.toUtf8(), QStringLiteral("UTF-8"), QStringLiteral("EUC-JP"));
+        ASSERT_TRUE(bytes.has_value());
+        Record record = Record::fromBytes(*bytes);
+        ASSERT_TRUE(record.readByGuess());
+        const QString typed = QStringLiteral("<meta charset=\"utf-8\">");
+        QString edited = record.text();
+        edited.insert(edited.indexOf(QStringLiteral("<title>")), typed);
+        edited.insert(edited.indexOf(QStringLiteral("</title>")) + 8, typed);
+        ASSERT_EQ(record.typedMisfit(edited), std::optional<QByteArray>("utf-8"));
+        QByteArray expected = *bytes;
+        const QByteArray named = "<meta charset=\"euc-jp\">";
+        expected.insert(expected.indexOf("<title>"), named);
+        expected.insert(expected.indexOf("</title>") + 8, named);
+        EXPECT_EQ(record.bytesWithEdit("euc-jp", edited), std::optional<QByteArray>(expected));
+        QString expectedText = text;
+        expectedText.insert(expectedText.indexOf(QStringLiteral("<title>")), QString::fromLatin1(named));
+        expectedText.insert(expectedText.indexOf(QStringLiteral("</title>")) + 8, QString::fromLatin1(named));
+        EXPECT_EQ(record.rereadIn("euc-jp", edited), std::optional<QString>(expectedText));
+    }
+}
+
+} // namespace
