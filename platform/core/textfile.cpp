@@ -1378,8 +1378,8 @@ std::optional<QString> TextFileRecord::rereadIn(const QByteArray& name, const QS
         return refuse(QStringLiteral("The file cannot be read again as %1.").arg(charsetName));
     // A declaration typed that the bytes do not fit is written naming the charset they are in.
     const std::optional<QByteArray> misfit = typedMisfit(edited);
-    const QString read = text_;
-    const auto declaringName = [&](QString text) {
+    // `read`: the file's text in the reading `text` is of.
+    const auto declaringName = [&](QString text, const QString& read) {
         return misfit && *misfit != name ? declaringTyped(text, read, *misfit, name) : text;
     };
     // A text whose ends are all LF is its own text with LF ends: shared, not copied.
@@ -1388,7 +1388,7 @@ std::optional<QString> TextFileRecord::rereadIn(const QByteArray& name, const QS
     const std::vector<Line> editedSplit = split(edited, editedLf ? nullptr : &now);
     if (name == "windows-1252") {
         guessed_ = false;
-        return declaringName(std::move(now));
+        return declaringName(std::move(now), text_);
     }
     const std::optional<QByteArray> bytes = ownWindows1252Bytes();
     if (!bytes)
@@ -1470,7 +1470,7 @@ std::optional<QString> TextFileRecord::rereadIn(const QByteArray& name, const QS
     if (again.text_ != text_)
         again.guessedBefore_ = std::make_shared<const TextFileRecord>(*this);
     *this = std::move(again);
-    return declaringName(std::move(out));
+    return declaringName(std::move(out), text_);
 }
 
 std::optional<QByteArray> TextFileRecord::bytesWithEdit(const QByteArray& name, const QString& edited,
@@ -2300,10 +2300,85 @@ void alignCharacters(QStringView a, QStringView b, qsizetype aFrom, qsizetype bF
         out.emplace_back(aFrom + i, bFrom + j);
 }
 
+// The pairs of characters an alignment of `a` and `b` with the fewest characters taken
+// away and typed keeps (the greedy walk along diagonals), or nothing when that takes more
+// than `maxEdits` of them. Its cost grows with the length times the edits, not with the
+// square of the length: a few edits anywhere in a long text are found exactly, however
+// alike its parts are.
+std::optional<Pairs> fewestEdits(QStringView a, QStringView b, qsizetype maxEdits)
+{
+    const qsizetype n = a.size();
+    const qsizetype m = b.size();
+    const qsizetype offset = maxEdits + 1;
+    std::vector<qsizetype> v(size_t(2 * offset + 1), 0);
+    std::vector<std::vector<qsizetype>> trace; // v after each number d of edits, from -d-1 to d+1
+    qsizetype edits = -1;
+    for (qsizetype d = 0; d <= maxEdits && edits < 0; ++d) {
+        for (qsizetype k = -d; k <= d; k += 2) {
+            qsizetype x = k == -d || (k != d && v[size_t(offset + k - 1)] < v[size_t(offset + k + 1)])
+                              ? v[size_t(offset + k + 1)]
+                              : v[size_t(offset + k - 1)] + 1;
+            qsizetype y = x - k;
+            while (x < n && y < m && a[x] == b[y]) {
+                ++x;
+                ++y;
+            }
+            v[size_t(offset + k)] = x;
+            if (x >= n && y >= m) {
+                edits = d;
+                break;
+            }
+        }
+        trace.emplace_back(v.begin() + (offset - d - 1), v.begin() + (offset + d + 2));
+    }
+    if (edits < 0)
+        return std::nullopt;
+    Pairs out;
+    qsizetype x = n;
+    qsizetype y = m;
+    for (qsizetype d = edits; d > 0; --d) {
+        const std::vector<qsizetype>& before = trace[size_t(d - 1)];
+        const qsizetype at = d; // where diagonal 0 stands in `before`
+        const qsizetype k = x - y;
+        const qsizetype from =
+            k == -d || (k != d && before[size_t(at + k - 1)] < before[size_t(at + k + 1)]) ? k + 1 : k - 1;
+        const qsizetype fromX = before[size_t(at + from)];
+        const qsizetype fromY = fromX - from;
+        while (x > fromX && y > fromY)
+            out.emplace_back(--x, --y);
+        x = fromX;
+        y = fromY;
+    }
+    while (x > 0 && y > 0)
+        out.emplace_back(--x, --y);
+    std::reverse(out.begin(), out.end());
+    return out;
+}
+
 Pairs alignText(QStringView a, QStringView b)
 {
     constexpr qsizetype kLetterByLetter = 4 * 1024 * 1024;
     Pairs out;
+    // What the two share at their start and end stays paired as it stands: between edits
+    // in a long run of pieces alike, the pieces would otherwise pair equally well one
+    // piece along, one piece of the file then taken away and its like taken for typed.
+    if (const auto [start, end] = sharedStartAndEnd(a, b); start + end > 0) {
+        for (qsizetype k = 0; k < start; ++k)
+            out.emplace_back(k, k);
+        for (const auto& [i, j] : alignText(a.sliced(start, a.size() - start - end), b.sliced(start, b.size() - start - end)))
+            out.emplace_back(start + i, start + j);
+        for (qsizetype k = end; k > 0; --k)
+            out.emplace_back(a.size() - k, b.size() - k);
+        return out;
+    }
+    // A few edits are found exactly, within a bounded cost: the pieces' alignment below
+    // may pair runs alike one run along.
+    if (a.size() * b.size() > kLetterByLetter) {
+        constexpr qsizetype kSteps = 256 * 1024 * 1024;
+        const qsizetype maxEdits = std::min<qsizetype>(1024, std::max<qsizetype>(16, kSteps / (a.size() + b.size())));
+        if (std::optional<Pairs> fewest = fewestEdits(a, b, maxEdits))
+            return *fewest;
+    }
     if (a.size() * b.size() <= kLetterByLetter) {
         alignCharacters(a, b, 0, 0, out);
         return out;
