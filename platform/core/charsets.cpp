@@ -1109,12 +1109,14 @@ QString declaringUtf8(const QString& text)
     return out;
 }
 
-QString declaring(const QString& text, const QByteArray& from, const QByteArray& to)
+QString declaring(const QString& text, const QByteArray& from, const QByteArray& to,
+                  const std::function<bool(qsizetype, qsizetype)>& keep)
 {
     const std::vector<std::pair<qsizetype, qsizetype>> spans = allDeclarationLabels(text);
     QString out = text;
     for (auto it = spans.rbegin(); it != spans.rend(); ++it)
-        if (encodingForLabel(QStringView(text).mid(it->first, it->second).toLatin1()) == from)
+        if (encodingForLabel(QStringView(text).mid(it->first, it->second).toLatin1()) == from
+            && !(keep && keep(it->first, it->second)))
             out.replace(it->first, it->second, QString::fromLatin1(to));
     return out;
 }

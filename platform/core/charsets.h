@@ -116,8 +116,10 @@ enum class Declares { Page, Sheet };
 [[nodiscard]] QString declaringUtf8(const QString& text);
 
 // The page (or style sheet) with every charset declaration that names `from` (as
-// `encodingForLabel` reads its label) made to name `to` instead.
-[[nodiscard]] QString declaring(const QString& text, const QByteArray& from, const QByteArray& to);
+// `encodingForLabel` reads its label) made to name `to` instead, but those whose label
+// (where it stands in `text`, and its length) `keep` says to leave.
+[[nodiscard]] QString declaring(const QString& text, const QByteArray& from, const QByteArray& to,
+                                const std::function<bool(qsizetype, qsizetype)>& keep = {});
 
 // Where the tag that opens at `at` of `text` ends (after its ">"), read the lenient way
 // browsers read a declaration: quoted values may hold ">", but a quote whose value runs

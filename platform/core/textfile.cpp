@@ -1334,6 +1334,39 @@ std::optional<QString> readEditAgain(const QString& old, const QString& now, con
 
 } // namespace
 
+namespace {
+
+// `edited` with the declarations the user typed that name `from` made to name `to`. One
+// whose label stands, with what is beside it on its line, in `read` (the text the file was
+// read as) was not typed but is the file's own text (a script's string, a sample of markup
+// past where a declaration is looked for), and keeps its bytes.
+QString declaringTyped(const QString& edited, QStringView read, const QByteArray& from, const QByteArray& to)
+{
+    const auto isEnd = [](QChar c) { return c == u'\n' || c == u'\r'; };
+    return Charsets::declaring(edited, from, to, [&](qsizetype at, qsizetype length) {
+        constexpr qsizetype kBeside = 64;
+        qsizetype left = at;
+        while (left > 0 && at - left < kBeside && !isEnd(edited.at(left - 1)))
+            --left;
+        qsizetype right = at + length;
+        while (right < edited.size() && right - (at + length) < kBeside && !isEnd(edited.at(right)))
+            ++right;
+        // Where the piece reaches its line's start or end, so must the piece read.
+        const bool fromLineStart = left == 0 || isEnd(edited.at(left - 1));
+        const bool toLineEnd = right == edited.size() || isEnd(edited.at(right));
+        const QStringView piece = QStringView(edited).mid(left, right - left);
+        for (qsizetype found = read.indexOf(piece); found >= 0; found = read.indexOf(piece, found + 1)) {
+            const qsizetype end = found + piece.size();
+            if ((!fromLineStart || found == 0 || isEnd(read.at(found - 1)))
+                && (!toLineEnd || end == read.size() || isEnd(read.at(end))))
+                return true;
+        }
+        return false;
+    });
+}
+
+} // namespace
+
 std::optional<QString> TextFileRecord::rereadIn(const QByteArray& name, const QString& edited, QString* why)
 {
     const auto refuse = [why](const QString& reason) -> std::optional<QString> {
@@ -1346,8 +1379,9 @@ std::optional<QString> TextFileRecord::rereadIn(const QByteArray& name, const QS
         return refuse(QStringLiteral("The file cannot be read again as %1.").arg(charsetName));
     // A declaration typed that the bytes do not fit is written naming the charset they are in.
     const std::optional<QByteArray> misfit = typedMisfit(edited);
-    const auto declaringName = [&](QString text) {
-        return misfit && *misfit != name ? Charsets::declaring(text, *misfit, name) : text;
+    // `read`: the file's text in the reading `text` is of.
+    const auto declaringName = [&](QString text, const QString& read) {
+        return misfit && *misfit != name ? declaringTyped(text, read, *misfit, name) : text;
     };
     // A text whose ends are all LF is its own text with LF ends: shared, not copied.
     const bool editedLf = hasLfEndsOnly(edited);
@@ -1355,7 +1389,7 @@ std::optional<QString> TextFileRecord::rereadIn(const QByteArray& name, const QS
     const std::vector<Line> editedSplit = split(edited, editedLf ? nullptr : &now);
     if (name == "windows-1252") {
         guessed_ = false;
-        return declaringName(std::move(now));
+        return declaringName(std::move(now), text_);
     }
     const std::optional<QByteArray> bytes = ownWindows1252Bytes();
     if (!bytes)
@@ -1437,7 +1471,7 @@ std::optional<QString> TextFileRecord::rereadIn(const QByteArray& name, const QS
     if (again.text_ != text_)
         again.guessedBefore_ = std::make_shared<const TextFileRecord>(*this);
     *this = std::move(again);
-    return declaringName(std::move(out));
+    return declaringName(std::move(out), text_);
 }
 
 std::optional<QByteArray> TextFileRecord::bytesWithEdit(const QByteArray& name, const QString& edited,
@@ -1454,10 +1488,10 @@ std::optional<QByteArray> TextFileRecord::bytesWithEdit(const QByteArray& name, 
         return refuse(QStringLiteral("The file cannot be written in %1.").arg(QString::fromLatin1(name)));
     // A declaration typed that the bytes do not fit is written naming the charset they are in.
     const std::optional<QByteArray> misfit = typedMisfit(edited);
-    const QString given = misfit && *misfit != name ? Charsets::declaring(edited, *misfit, name) : edited;
     // Lines with their own ends, matched as a whole first. Each byte is one character of
     // the reading: a line's place in the reading is its place in the bytes.
     const QString reading = TextFile::fromWindows1252(*bytes);
+    const QString given = misfit && *misfit != name ? declaringTyped(edited, reading, *misfit, name) : edited;
     const std::vector<QStringView> oldLines = lineViews(reading, true);
     const std::vector<QStringView> newLines = lineViews(given, true);
     const auto [oldIds, newIds] = intern(oldLines, newLines);
@@ -2267,10 +2301,85 @@ void alignCharacters(QStringView a, QStringView b, qsizetype aFrom, qsizetype bF
         out.emplace_back(aFrom + i, bFrom + j);
 }
 
+// The pairs of characters an alignment of `a` and `b` with the fewest characters taken
+// away and typed keeps (the greedy walk along diagonals), or nothing when that takes more
+// than `maxEdits` of them. Its cost grows with the length times the edits, not with the
+// square of the length: a few edits anywhere in a long text are found exactly, however
+// alike its parts are.
+std::optional<Pairs> fewestEdits(QStringView a, QStringView b, qsizetype maxEdits)
+{
+    const qsizetype n = a.size();
+    const qsizetype m = b.size();
+    const qsizetype offset = maxEdits + 1;
+    std::vector<qsizetype> v(size_t(2 * offset + 1), 0);
+    std::vector<std::vector<qsizetype>> trace; // v after each number d of edits, from -d-1 to d+1
+    qsizetype edits = -1;
+    for (qsizetype d = 0; d <= maxEdits && edits < 0; ++d) {
+        for (qsizetype k = -d; k <= d; k += 2) {
+            qsizetype x = k == -d || (k != d && v[size_t(offset + k - 1)] < v[size_t(offset + k + 1)])
+                              ? v[size_t(offset + k + 1)]
+                              : v[size_t(offset + k - 1)] + 1;
+            qsizetype y = x - k;
+            while (x < n && y < m && a[x] == b[y]) {
+                ++x;
+                ++y;
+            }
+            v[size_t(offset + k)] = x;
+            if (x >= n && y >= m) {
+                edits = d;
+                break;
+            }
+        }
+        trace.emplace_back(v.begin() + (offset - d - 1), v.begin() + (offset + d + 2));
+    }
+    if (edits < 0)
+        return std::nullopt;
+    Pairs out;
+    qsizetype x = n;
+    qsizetype y = m;
+    for (qsizetype d = edits; d > 0; --d) {
+        const std::vector<qsizetype>& before = trace[size_t(d - 1)];
+        const qsizetype at = d; // where diagonal 0 stands in `before`
+        const qsizetype k = x - y;
+        const qsizetype from =
+            k == -d || (k != d && before[size_t(at + k - 1)] < before[size_t(at + k + 1)]) ? k + 1 : k - 1;
+        const qsizetype fromX = before[size_t(at + from)];
+        const qsizetype fromY = fromX - from;
+        while (x > fromX && y > fromY)
+            out.emplace_back(--x, --y);
+        x = fromX;
+        y = fromY;
+    }
+    while (x > 0 && y > 0)
+        out.emplace_back(--x, --y);
+    std::reverse(out.begin(), out.end());
+    return out;
+}
+
 Pairs alignText(QStringView a, QStringView b)
 {
     constexpr qsizetype kLetterByLetter = 4 * 1024 * 1024;
     Pairs out;
+    // What the two share at their start and end stays paired as it stands: between edits
+    // in a long run of pieces alike, the pieces would otherwise pair equally well one
+    // piece along, one piece of the file then taken away and its like taken for typed.
+    if (const auto [start, end] = sharedStartAndEnd(a, b); start + end > 0) {
+        for (qsizetype k = 0; k < start; ++k)
+            out.emplace_back(k, k);
+        for (const auto& [i, j] : alignText(a.sliced(start, a.size() - start - end), b.sliced(start, b.size() - start - end)))
+            out.emplace_back(start + i, start + j);
+        for (qsizetype k = end; k > 0; --k)
+            out.emplace_back(a.size() - k, b.size() - k);
+        return out;
+    }
+    // A few edits are found exactly, within a bounded cost: the pieces' alignment below
+    // may pair runs alike one run along.
+    if (a.size() * b.size() > kLetterByLetter) {
+        constexpr qsizetype kSteps = 256 * 1024 * 1024;
+        const qsizetype maxEdits = std::min<qsizetype>(1024, std::max<qsizetype>(16, kSteps / (a.size() + b.size())));
+        if (std::optional<Pairs> fewest = fewestEdits(a, b, maxEdits))
+            return *fewest;
+    }
     if (a.size() * b.size() <= kLetterByLetter) {
         alignCharacters(a, b, 0, 0, out);
         return out;

@@ -194,19 +194,28 @@ TEST_P(GeneratedPages, ATranslationPageKeepsItsTextThroughAnEditedSave)
 
         driver->open(path);
         QString typed;
+        QString expected = page;
         if (declaration == Declaration::TypedByUser || declaration == Declaration::Wrong) {
             typed = QStringLiteral("<meta charset=\"%1\">").arg(declaration == Declaration::Wrong ? wrong : name);
-            driver->type(typed);
+            if (charsetName == "ISO-2022-JP") {
+                // In the head: after a paragraph's shifted bytes, which may read as a tag
+                // left open, a browser would see no declaration in it, nor does the editor.
+                driver->typeAt(driver->shown().indexOf(QStringLiteral("</head>")), typed);
+                expected.insert(expected.indexOf(QStringLiteral("</head>")), typed);
+                typed.clear();
+            } else {
+                driver->type(typed);
+            }
         }
         driver->type(letters);
         typed += letters;
         driver->save();
 
+        expected.insert(expected.indexOf(QStringLiteral("</p>")), typed);
         // A wrong declaration goes into the file naming the charset its bytes are in.
         if (declaration == Declaration::Wrong)
-            typed.replace(wrong, QString::fromLatin1(answer));
-        QString expected = page;
-        expected.insert(page.indexOf(QStringLiteral("</p>")), typed);
+            expected.replace(QStringLiteral("<meta charset=\"%1\">").arg(wrong),
+                             QStringLiteral("<meta charset=\"%1\">").arg(QString::fromLatin1(answer)));
         QByteArray saved = readAll(path);
         RC_LOG() << "said: " << said.join(u'|').toStdString() << "; asked " << asked << ": " << question.toStdString()
                  << "; " << original->size() << " -> " << saved.size() << " bytes\n";
@@ -246,9 +255,9 @@ TEST_P(GeneratedPages, ATranslationPageKeepsItsTextThroughAnEditedSave)
 }
 
 // Where an edit goes, found by markup (ASCII, which no character of the ten charsets holds
-// as a byte of its own), so the same in every reading of the page: a paragraph's end or the
-// start of its text (inside the long line of a page on one line), the title, the head's end
-// (near the declarations).
+// as a byte of its own, outside ISO-2022-JP's shifted runs), so the same in every reading of
+// the page: a paragraph's end or the start of its text (inside the long line of a page on one
+// line), the title, the head's end (near the declarations).
 enum class Place { ParagraphEnd, ParagraphStart, InTitle, HeadEnd };
 const char* const kPlaceNames[] = {"paragraph end", "paragraph start", "title", "head end"};
 
@@ -260,9 +269,14 @@ qsizetype placeIn(const QString& text, Place place, qsizetype nth)
                            : place == Place::ParagraphStart ? QStringLiteral("<p")
                            : place == Place::InTitle        ? QStringLiteral("</title>")
                                                             : QStringLiteral("</head>");
+    // Inside a shifted run (escape "$" to escape "("), ASCII bytes are halves of characters.
+    const auto shifted = [&text](qsizetype at) {
+        return text.lastIndexOf(QStringLiteral("\x1B$"), at) > text.lastIndexOf(QStringLiteral("\x1B("), at);
+    };
     std::vector<qsizetype> found;
     for (qsizetype at = text.indexOf(anchor); at >= 0; at = text.indexOf(anchor, at + 1))
-        found.push_back(place == Place::ParagraphStart ? text.indexOf(u'>', at) + 1 : at);
+        if (!shifted(at))
+            found.push_back(place == Place::ParagraphStart ? text.indexOf(u'>', at) + 1 : at);
     return found.empty() ? -1 : found[size_t(nth) % found.size()];
 }
 
@@ -383,10 +397,13 @@ TEST_P(GeneratedPages, EditsAtRandomPlacesAndAnyAnswerKeepEveryOtherByte)
         // The text as typed, in the page's own reading and (one character a byte) in its bytes.
         QString expected = page;
         QString typedMeta;
+        // Typed in the first paragraph, or for ISO-2022-JP in the head (after shifted bytes
+        // that read as a tag left open, it is no declaration).
+        const QString typedBefore = charsetName == "ISO-2022-JP" ? QStringLiteral("</head>") : QStringLiteral("</p>");
         if (declaration == Declaration::TypedByUser || declaration == Declaration::Wrong) {
             typedMeta = QStringLiteral("<meta charset=\"%1\">").arg(declaration == Declaration::Wrong ? wrong : name);
-            driver->type(typedMeta);
-            expected.insert(expected.indexOf(QStringLiteral("</p>")), typedMeta);
+            driver->typeAt(driver->shown().indexOf(typedBefore), typedMeta);
+            expected.insert(expected.indexOf(typedBefore), typedMeta);
         }
         QString allLetters;
         for (const Edit& edit : edits) {
@@ -427,7 +444,7 @@ TEST_P(GeneratedPages, EditsAtRandomPlacesAndAnyAnswerKeepEveryOtherByte)
         QByteArray expectedBytes = *original;
         bool lacking = false;
         if (!typedMeta.isEmpty())
-            expectedBytes.insert(expectedBytes.indexOf("</p>"),
+            expectedBytes.insert(expectedBytes.indexOf(typedBefore.toLatin1()),
                                  QStringLiteral("<meta charset=\"%1\">").arg(chosenName).toLatin1());
         for (const Edit& edit : edits) {
             const qsizetype at = placeIn(QString::fromLatin1(expectedBytes), edit.place, edit.nth);
@@ -437,19 +454,22 @@ TEST_P(GeneratedPages, EditsAtRandomPlacesAndAnyAnswerKeepEveryOtherByte)
         }
         if (saved == expectedBytes)
             return;
-        // A charset with shifts writes edits side by side as one run: read back as text.
-        if (chosen == "iso-2022-jp" && !lacking) {
-            const std::optional<QByteArray> before = testenv::iconv(*original, chosenName, QStringLiteral("UTF-8"));
-            const std::optional<QByteArray> back = testenv::iconv(saved, chosenName, QStringLiteral("UTF-8"));
-            RC_ASSERT(before.has_value());
-            RC_ASSERT(back.has_value());
-            QString text = QString::fromUtf8(*before);
-            if (!typedMeta.isEmpty())
-                text.insert(text.indexOf(QStringLiteral("</p>")), QStringLiteral("<meta charset=\"%1\">").arg(chosenName));
-            for (const Edit& edit : edits)
-                text.insert(placeIn(text, edit.place, edit.nth), edit.letters);
-            RC_ASSERT(QString::fromUtf8(*back) == text);
-            return;
+        // A charset with shifts writes edits side by side as one run, where each edit alone
+        // would shift back and forth between them.
+        if (chosen == "iso-2022-jp") {
+            const auto oneRun = [](QByteArray bytes) { return bytes.replace("\x1B(B\x1B$B", ""); };
+            if (oneRun(saved) == oneRun(expectedBytes))
+                return;
+        }
+        // Shift_JIS has two codes for some characters (the IBM ones): in a line edited, the
+        // source editors write the one of the IBM rows (a known limit, in the README): the
+        // same text, read back.
+        if (chosen == "shift_jis") {
+            const std::optional<QByteArray> back = testenv::iconv(saved, QStringLiteral("CP932"), QStringLiteral("UTF-8"));
+            const std::optional<QByteArray> meant =
+                testenv::iconv(expectedBytes, QStringLiteral("CP932"), QStringLiteral("UTF-8"));
+            if (back && meant && *back == *meant)
+                return;
         }
         // Written as UTF-8 after a Yes, where a letter typed had no byte in the charset chosen:
         // only a reading known to be right, so no character stands for bytes it could not read.

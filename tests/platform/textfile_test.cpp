@@ -1,4 +1,5 @@
 #include "platform/core/textfile.h"
+#include "tests/support/iconv.h"
 #include "tests/support/smalldisk.h"
 #include "tests/support/unprivileged.h"
 #include "tests/support/unwrittenpipe.h"
@@ -1298,3 +1299,86 @@ TEST(TextFile, TheReadersOpenerLooksBeforeItOpensAPipe)
         ::close(reader);
     EXPECT_FALSE(before) << "the reader's opener opened the pipe before it looked";
 }
+
+namespace {
+
+// A declaration typed into a guessed page that its bytes do not fit is written naming the
+// charset chosen, also when typed twice; the page's own text that looks like one (a
+// script's string past where a declaration is looked for) keeps its bytes.
+TEST(TextFileRecord, ADeclarationTypedIsRenamedButNotTheSameWordsThePageHeld)
+{
+    using Record = platform::TextFileRecord;
+    const QString script = QStringLiteral("<script>var head = '<meta charset=\"utf-8\">';</script>");
+    const QString page = QStringLiteral("<html><head><title>t</title></head><body>\n<p id=\"p\">")
+                         + QString::fromUtf8("日本語のページ") + QStringLiteral("</p>\n")
+                         + (QStringLiteral("<p>") + QString::fromUtf8("漢字かな交じりの文です") + QStringLiteral("</p>\n")).repeated(4000) + script
+                         + QStringLiteral("\n</body></html>\n");
+    for (const bool oneLine : {false, true}) {
+        SCOPED_TRACE(oneLine ? "on one line" : "on lines");
+        const QString text = oneLine ? QString(page).remove(u'\n') : page;
+        const std::optional<QByteArray> bytes =
+            testenv::iconv(text.toUtf8(), QStringLiteral("UTF-8"), QStringLiteral("EUC-JP"));
+        ASSERT_TRUE(bytes.has_value());
+        Record record = Record::fromBytes(*bytes);
+        ASSERT_TRUE(record.readByGuess());
+        const QString typed = QStringLiteral("<meta charset=\"utf-8\">");
+        QString edited = record.text();
+        edited.insert(edited.indexOf(QStringLiteral("<title>")), typed);
+        edited.insert(edited.indexOf(QStringLiteral("</title>")) + 8, typed);
+        ASSERT_EQ(record.typedMisfit(edited), std::optional<QByteArray>("utf-8"));
+        QByteArray expected = *bytes;
+        const QByteArray named = "<meta charset=\"euc-jp\">";
+        expected.insert(expected.indexOf("<title>"), named);
+        expected.insert(expected.indexOf("</title>") + 8, named);
+        EXPECT_EQ(record.bytesWithEdit("euc-jp", edited), std::optional<QByteArray>(expected));
+        QString expectedText = text;
+        expectedText.insert(expectedText.indexOf(QStringLiteral("<title>")), QString::fromLatin1(named));
+        expectedText.insert(expectedText.indexOf(QStringLiteral("</title>")) + 8, QString::fromLatin1(named));
+        EXPECT_EQ(record.rereadIn("euc-jp", edited), std::optional<QString>(expectedText));
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A guessed page on one line of paragraphs alike (a minified page), edited at places near
+// each other and far apart: written in its charset, every byte not edited is as it was, at
+// any length, never a run of the guessed reading written as if typed.
+TEST(TextFileRecord, EditsInALongLineOfRunsAlikeKeepTheOtherBytes)
+{
+    using Record = platform::TextFileRecord;
+    for (const qsizetype paragraphs : {100, 1000, 20000}) {
+        SCOPED_TRACE(paragraphs);
+        const QString page = QStringLiteral("<html><head><title>t</title></head><body><p id=\"p\">")
+                             + QString::fromUtf8("日本語のページ") + QStringLiteral("</p>")
+                             + (QStringLiteral("<p>") + QString::fromUtf8("漢字かな交じりの文です")
+                                + QStringLiteral("</p>")).repeated(paragraphs)
+                             + QStringLiteral("</body></html>");
+        const std::optional<QByteArray> bytes =
+            testenv::iconv(page.toUtf8(), QStringLiteral("UTF-8"), QStringLiteral("EUC-JP"));
+        ASSERT_TRUE(bytes.has_value());
+        Record record = Record::fromBytes(*bytes);
+        ASSERT_TRUE(record.readByGuess());
+        QString edited = record.text();
+        QByteArray expected = *bytes;
+        QString expectedText = page;
+        // Before and after the title, in the middle paragraph, before the body's end.
+        const auto edit = [paragraphs](auto& text) {
+            text.insert(text.indexOf("<title>"), "X");
+            text.insert(text.indexOf("</title>") + 8, "Y");
+            qsizetype middle = -1;
+            for (qsizetype k = 0; k <= paragraphs / 2; ++k)
+                middle = text.indexOf("</p>", middle + 1);
+            text.insert(middle, "M");
+            text.insert(text.indexOf("</body>"), "Z");
+        };
+        edit(edited);
+        edit(expected);
+        edit(expectedText);
+        EXPECT_EQ(record.bytesWithEdit("euc-jp", edited), std::optional<QByteArray>(expected));
+        EXPECT_EQ(record.rereadIn("euc-jp", edited), std::optional<QString>(expectedText));
+    }
+}
+
+} // namespace
