@@ -172,6 +172,16 @@ TEST_P(LocalPagesTest, APageOpenedByALinkFromAnotherFolderShowsAsThePageItLeadsT
 
     SecuredView secured(GetParam().interceptor);
     ASSERT_TRUE(secured.load(QUrl::fromLocalFile(link)));
+    // The picture has loaded or failed once it is complete: only then does its width say which.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto complete = testenv::runPageScript(
+                secured.page, QStringLiteral("document.images.length > 0 && document.images[0].complete"),
+                QWebEngineScript::MainWorld, 10000);
+            return complete && complete->toBool();
+        },
+        30000))
+        << "the picture never completed";
     const auto shown = testenv::runPageScript(
         secured.page,
         QStringLiteral("let kept; try { localStorage.setItem('k', 'v'); kept = localStorage.getItem('k'); }"
