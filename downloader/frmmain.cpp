@@ -12,6 +12,7 @@
 #include "downloader/windowtools.h"
 
 #include "platform/webview/pagescripts.h"
+#include "platform/core/fileidentity.h"
 #include "platform/core/pathtext.h"
 #include "platform/core/textfile.h"
 #include "platform/webview/navigationrules.h"
@@ -193,6 +194,8 @@ frmMain::frmMain(Setup setup, QWidget* parent)
         // The file is open now: its other names (hard links made to it) are held too.
         targetLock_.holdFile();
         partIsOurs_ = true;
+        // Written again from now on: what the last transfer left says nothing of it.
+        resumeRecords_.clearLeft(targetFile_);
         headerText_ += head + QStringLiteral("\r\n");
         TxtHeader->setText(headerText_);
         bytesReceived_ = resumeMode_ ? resumeOffset_ : 0;
@@ -533,6 +536,7 @@ void frmMain::closeEvent(QCloseEvent* event)
     setup_.user.setValue(kApp, kSection, QStringLiteral("DownloadCommand"), QStringLiteral("DOWNPAGE"));
     CloseSocket();
     stopFtpJob();
+    noteWhatIsLeft();
     event->accept();
 }
 
@@ -568,6 +572,7 @@ void frmMain::setAlwaysOnTopTick(bool on)
 void frmMain::Reset()
 {
     CloseSocket();
+    noteWhatIsLeft();
     // Ended: a part that never became whole goes, the earlier file stays.
     part_.reset();
     targetLock_.release();
@@ -709,8 +714,7 @@ void frmMain::StartDownload(const QString& target)
         ftpMode_ = true;
         ftpPaused_ = false;
         ftpCompleted_ = false;
-        started = true;
-        StartFtpDownload();
+        started = StartFtpDownload();
     } else if (ftp || lower.startsWith(QLatin1String("http://")) || lower.startsWith(QLatin1String("https://"))) {
         started = startHttp();
     } else {
@@ -739,6 +743,43 @@ qint64 frmMain::keptLength() const
     return kept.isFile() ? kept.size() : 0;
 }
 
+bool frmMain::keptPartAsLeft()
+{
+    // Only a part in the target itself is continued from what another program can reach;
+    // the new file beside an earlier one is this window's alone.
+    if (!resumeMode_ || part_ || !resumeRecords_.changedSinceLeft(targetFile_, downloadUrl_))
+        return true;
+    // Bytes this download never wrote are not continued, however its last bytes compare.
+    const QString text = platform::FileIdentity::describe(targetFile_, platform::FileIdentity::Change::Changed)
+        + QStringLiteral(" What it holds is not the part this download left there.");
+    appendLog(text + QStringLiteral("\r\n"));
+    const auto answer = platform::showMessage(this, kTitle, text + QStringLiteral("\r\n\r\nDownload the whole file again?"),
+                                              platform::MsgButtons::YesNo, platform::MsgIcon::Question);
+    if (answer != platform::MsgAnswer::Yes) {
+        // Declined: nothing is written, the file stays as the other program left it.
+        showAborted(QString());
+        return false;
+    }
+    resumeRecords_.forget(targetFile_);
+    resumeMode_ = false;
+    partIsOurs_ = false;
+    resumeOffset_ = 0;
+    bytesReceived_ = 0;
+    totalSize_ = 0;
+    return true;
+}
+
+void frmMain::noteWhatIsLeft()
+{
+    // An FTP transfer told to stop may still write its last bytes: noted once it ended.
+    if (!leaveToNote_ || (CFtpConnection_ && CFtpConnection_->isRunning()))
+        return;
+    leaveToNote_ = false;
+    // A new file beside an earlier one goes with the window; the target is the earlier file.
+    if (!part_)
+        resumeRecords_.noteLeft(targetFile_, downloadUrl_);
+}
+
 void frmMain::makePartBesideAnEarlierFile()
 {
     if (!resumeMode_ && !part_ && QFileInfo::exists(targetFile_))
@@ -747,6 +788,9 @@ void frmMain::makePartBesideAnEarlierFile()
 
 bool frmMain::startHttp()
 {
+    if (!keptPartAsLeft())
+        return false;
+    leaveToNote_ = true;
     HttpDownload::Job job;
     job.url = downloadUrl_;
     job.targetFile = targetFile_;
@@ -836,6 +880,7 @@ void frmMain::onHttpFinished(HttpDownload::Outcome outcome, const QString& text)
 
 void frmMain::offerRetry(const QString& why)
 {
+    noteWhatIsLeft();
     appendLog(why + QStringLiteral("\r\n"));
     // The same words and buttons as an FTP download's prompt after a lost connection.
     const auto answer = platform::showMessage(this, kTitle, FtpDownloadJob::failureText(QString(), why),
@@ -916,9 +961,12 @@ void frmMain::completeDownload()
     emit transferEnded(QStringLiteral("completed"));
 }
 
-void frmMain::StartFtpDownload()
+bool frmMain::StartFtpDownload()
 {
     stopFtpJob();
+    if (!keptPartAsLeft())
+        return false;
+    leaveToNote_ = true;
     const auto address = DownloadAddress::splitFtp(downloadUrl_, CFTPConnection::placeholderPassword());
     FtpDownloadJob::Setup s;
     if (address)
@@ -955,7 +1003,12 @@ void frmMain::StartFtpDownload()
         if (!name.isEmpty())
             appendLog(name + QStringLiteral("\r\n"));
     });
-    connect(job, &FtpDownloadJob::downloadProgress, this, [this](qint64 bytes) {
+    auto writing = std::make_shared<bool>(false);
+    connect(job, &FtpDownloadJob::downloadProgress, this, [this, writing](qint64 bytes) {
+        // Written again from now on: what the last transfer left says nothing of it.
+        if (!*writing)
+            resumeRecords_.clearLeft(targetFile_);
+        *writing = true;
         partIsOurs_ = true;
         bytesReceived_ = bytes;
         updateSpeed();
@@ -991,6 +1044,7 @@ void frmMain::StartFtpDownload()
     connect(job, &FtpDownloadJob::finishedWith, this,
             [this](FtpDownloadJob::Outcome outcome, const QString&) { onFtpFinished(outcome); });
     job->start();
+    return true;
 }
 
 void frmMain::onFtpFinished(FtpDownloadJob::Outcome outcome)
@@ -1006,9 +1060,11 @@ void frmMain::onFtpFinished(FtpDownloadJob::Outcome outcome)
         completeDownload();
         break;
     case FtpDownloadJob::Outcome::Paused:
+        noteWhatIsLeft();
         emit transferEnded(QStringLiteral("paused"));
         break;
     case FtpDownloadJob::Outcome::Stopped:
+        noteWhatIsLeft();
         emit transferEnded(QStringLiteral("stopped"));
         break;
     case FtpDownloadJob::Outcome::GaveUp:
@@ -1059,6 +1115,7 @@ void frmMain::cmdPause_Click()
             startTime_.invalidate();
             headerText_.clear();
             CloseSocket();
+            noteWhatIsLeft();
             picDownloadProgress->hide();
             lblStatus->setText(QStringLiteral("Download Paused"));
             lblStatus->show();
