@@ -1009,10 +1009,10 @@ bool frmMain::StartFtpDownload()
         if (!*writing)
             resumeRecords_.clearLeft(targetFile_);
         *writing = true;
-        partIsOurs_ = true;
         bytesReceived_ = bytes;
         updateSpeed();
     });
+    connect(job, &FtpDownloadJob::writingKept, this, [this] { partIsOurs_ = true; });
     connect(job, &FtpDownloadJob::totalSizeKnown, this, [this](qint64 size) { totalSize_ = size; });
     connect(job, &FtpDownloadJob::fileKnown, this, [this](qint64 size, const QString& stamp) {
         resumeRecords_.remember(targetFile_, downloadUrl_, {stamp, size});
@@ -1041,8 +1041,13 @@ bool frmMain::StartFtpDownload()
         const auto answer = platform::showMessage(this, kTitle, text, platform::MsgButtons::RetryCancel, icon);
         job->answerPrompt(answer == platform::MsgAnswer::Retry);
     });
-    connect(job, &FtpDownloadJob::finishedWith, this,
-            [this](FtpDownloadJob::Outcome outcome, const QString&) { onFtpFinished(outcome); });
+    // The end of a job another one has replaced (its signal already on its way) is not this
+    // transfer's: waiting for the new job there would hold the window.
+    const quint64 generation = ++ftpJobs_;
+    connect(job, &FtpDownloadJob::finishedWith, this, [this, generation](FtpDownloadJob::Outcome outcome, const QString&) {
+        if (generation == ftpJobs_)
+            onFtpFinished(outcome);
+    });
     job->start();
     return true;
 }

@@ -262,6 +262,7 @@ private:
 
     HttpDownload sckDownload_;
     QPointer<FtpDownloadJob> CFtpConnection_;
+    quint64 ftpJobs_ = 0; // FTP jobs started, the last one's number being the running one's
     QPointer<frmExist> frmExist_;
 
     QToolBar* MainToolbar = nullptr;
