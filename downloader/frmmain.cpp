@@ -12,7 +12,6 @@
 #include "downloader/windowtools.h"
 
 #include "platform/webview/pagescripts.h"
-#include "platform/core/fileidentity.h"
 #include "platform/core/pathtext.h"
 #include "platform/core/textfile.h"
 #include "platform/webview/navigationrules.h"
@@ -750,8 +749,9 @@ bool frmMain::keptPartAsLeft()
     if (!resumeMode_ || part_ || !resumeRecords_.changedSinceLeft(targetFile_, downloadUrl_))
         return true;
     // Bytes this download never wrote are not continued, however its last bytes compare.
-    const QString text = platform::FileIdentity::describe(targetFile_, platform::FileIdentity::Change::Changed)
-        + QStringLiteral(" What it holds is not the part this download left there.");
+    const QString text = QStringLiteral("%1 has changed since this download left it: another program rewrote or "
+                                        "replaced it, so what it holds is not this download's part.")
+                             .arg(targetFile_);
     appendLog(text + QStringLiteral("\r\n"));
     const auto answer = platform::showMessage(this, kTitle, text + QStringLiteral("\r\n\r\nDownload the whole file again?"),
                                               platform::MsgButtons::YesNo, platform::MsgIcon::Question);

@@ -3609,7 +3609,7 @@ TEST_F(DownloaderWindow, APausedPartAnotherProgramRewroteIsNotContinued)
         EXPECT_EQ(QProcess::execute(QStringLiteral("cmp"), {target, serverCopy}), 0);
         EXPECT_EQ(boxes.shown.size(), 1);
         if (!boxes.shown.isEmpty()) {
-            EXPECT_TRUE(boxes.shown[0].text.contains("changed by another program")) << boxes.shown[0].text.toStdString();
+            EXPECT_TRUE(boxes.shown[0].text.contains("another program rewrote or replaced it")) << boxes.shown[0].text.toStdString();
             EXPECT_EQ(boxes.shown[0].buttons, platform::MsgButtons::YesNo);
         }
         w->close();
