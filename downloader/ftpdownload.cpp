@@ -110,14 +110,17 @@ void FtpDownloadJob::run()
     // when the transfer fails. The earlier file is then still not this download's, and what
     // the server told is not of it.
     bool attemptKept = true;
-    connect(&connection, &CFTPConnection::DownloadProgress, this, [this, &ours, &untold, &stamp, &size, &attemptKept] {
-        if (!attemptKept || ours)
+    bool told = false; // writingKept was emitted
+    connect(&connection, &CFTPConnection::DownloadProgress, this, [this, &ours, &untold, &stamp, &size, &attemptKept, &told] {
+        if (!attemptKept)
             return;
         ours = true;
         if (untold)
             emit fileKnown(size, stamp);
         untold = false;
-        emit writingKept();
+        if (!told)
+            emit writingKept();
+        told = true;
     }, Qt::DirectConnection);
 
     // A failure the class raises counts as a failure of its step.
