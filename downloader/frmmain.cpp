@@ -193,6 +193,8 @@ frmMain::frmMain(Setup setup, QWidget* parent)
         // The file is open now: its other names (hard links made to it) are held too.
         targetLock_.holdFile();
         partIsOurs_ = true;
+        // Written again from now on: what the last transfer left says nothing of it.
+        resumeRecords_.clearLeft(targetFile_);
         headerText_ += head + QStringLiteral("\r\n");
         TxtHeader->setText(headerText_);
         bytesReceived_ = resumeMode_ ? resumeOffset_ : 0;
@@ -533,6 +535,7 @@ void frmMain::closeEvent(QCloseEvent* event)
     setup_.user.setValue(kApp, kSection, QStringLiteral("DownloadCommand"), QStringLiteral("DOWNPAGE"));
     CloseSocket();
     stopFtpJob();
+    noteWhatIsLeft();
     event->accept();
 }
 
@@ -568,6 +571,7 @@ void frmMain::setAlwaysOnTopTick(bool on)
 void frmMain::Reset()
 {
     CloseSocket();
+    noteWhatIsLeft();
     // Ended: a part that never became whole goes, the earlier file stays.
     part_.reset();
     targetLock_.release();
@@ -709,8 +713,7 @@ void frmMain::StartDownload(const QString& target)
         ftpMode_ = true;
         ftpPaused_ = false;
         ftpCompleted_ = false;
-        started = true;
-        StartFtpDownload();
+        started = StartFtpDownload();
     } else if (ftp || lower.startsWith(QLatin1String("http://")) || lower.startsWith(QLatin1String("https://"))) {
         started = startHttp();
     } else {
@@ -739,6 +742,44 @@ qint64 frmMain::keptLength() const
     return kept.isFile() ? kept.size() : 0;
 }
 
+bool frmMain::keptPartAsLeft()
+{
+    // Only a part in the target itself is continued from what another program can reach;
+    // the new file beside an earlier one is this window's alone.
+    if (!resumeMode_ || part_ || !resumeRecords_.changedSinceLeft(targetFile_, downloadUrl_))
+        return true;
+    // Bytes this download never wrote are not continued, however its last bytes compare.
+    const QString text = QStringLiteral("%1 has changed since this download left it: another program rewrote or "
+                                        "replaced it, so what it holds is not this download's part.")
+                             .arg(targetFile_);
+    appendLog(text + QStringLiteral("\r\n"));
+    const auto answer = platform::showMessage(this, kTitle, text + QStringLiteral("\r\n\r\nDownload the whole file again?"),
+                                              platform::MsgButtons::YesNo, platform::MsgIcon::Question);
+    if (answer != platform::MsgAnswer::Yes) {
+        // Declined: nothing is written, the file stays as the other program left it.
+        showAborted(QString());
+        return false;
+    }
+    resumeRecords_.forget(targetFile_);
+    resumeMode_ = false;
+    partIsOurs_ = false;
+    resumeOffset_ = 0;
+    bytesReceived_ = 0;
+    totalSize_ = 0;
+    return true;
+}
+
+void frmMain::noteWhatIsLeft()
+{
+    // An FTP transfer told to stop may still write its last bytes: noted once it ended.
+    if (!leaveToNote_ || (CFtpConnection_ && CFtpConnection_->isRunning()))
+        return;
+    leaveToNote_ = false;
+    // A new file beside an earlier one goes with the window; the target is the earlier file.
+    if (!part_)
+        resumeRecords_.noteLeft(targetFile_, downloadUrl_);
+}
+
 void frmMain::makePartBesideAnEarlierFile()
 {
     if (!resumeMode_ && !part_ && QFileInfo::exists(targetFile_))
@@ -747,6 +788,9 @@ void frmMain::makePartBesideAnEarlierFile()
 
 bool frmMain::startHttp()
 {
+    if (!keptPartAsLeft())
+        return false;
+    leaveToNote_ = true;
     HttpDownload::Job job;
     job.url = downloadUrl_;
     job.targetFile = targetFile_;
@@ -836,6 +880,7 @@ void frmMain::onHttpFinished(HttpDownload::Outcome outcome, const QString& text)
 
 void frmMain::offerRetry(const QString& why)
 {
+    noteWhatIsLeft();
     appendLog(why + QStringLiteral("\r\n"));
     // The same words and buttons as an FTP download's prompt after a lost connection.
     const auto answer = platform::showMessage(this, kTitle, FtpDownloadJob::failureText(QString(), why),
@@ -916,9 +961,12 @@ void frmMain::completeDownload()
     emit transferEnded(QStringLiteral("completed"));
 }
 
-void frmMain::StartFtpDownload()
+bool frmMain::StartFtpDownload()
 {
     stopFtpJob();
+    if (!keptPartAsLeft())
+        return false;
+    leaveToNote_ = true;
     const auto address = DownloadAddress::splitFtp(downloadUrl_, CFTPConnection::placeholderPassword());
     FtpDownloadJob::Setup s;
     if (address)
@@ -955,11 +1003,16 @@ void frmMain::StartFtpDownload()
         if (!name.isEmpty())
             appendLog(name + QStringLiteral("\r\n"));
     });
-    connect(job, &FtpDownloadJob::downloadProgress, this, [this](qint64 bytes) {
-        partIsOurs_ = true;
+    auto writing = std::make_shared<bool>(false);
+    connect(job, &FtpDownloadJob::downloadProgress, this, [this, writing](qint64 bytes) {
+        // Written again from now on: what the last transfer left says nothing of it.
+        if (!*writing)
+            resumeRecords_.clearLeft(targetFile_);
+        *writing = true;
         bytesReceived_ = bytes;
         updateSpeed();
     });
+    connect(job, &FtpDownloadJob::writingKept, this, [this] { partIsOurs_ = true; });
     connect(job, &FtpDownloadJob::totalSizeKnown, this, [this](qint64 size) { totalSize_ = size; });
     connect(job, &FtpDownloadJob::fileKnown, this, [this](qint64 size, const QString& stamp) {
         resumeRecords_.remember(targetFile_, downloadUrl_, {stamp, size});
@@ -988,9 +1041,15 @@ void frmMain::StartFtpDownload()
         const auto answer = platform::showMessage(this, kTitle, text, platform::MsgButtons::RetryCancel, icon);
         job->answerPrompt(answer == platform::MsgAnswer::Retry);
     });
-    connect(job, &FtpDownloadJob::finishedWith, this,
-            [this](FtpDownloadJob::Outcome outcome, const QString&) { onFtpFinished(outcome); });
+    // The end of a job another one has replaced (its signal already on its way) is not this
+    // transfer's: waiting for the new job there would hold the window.
+    const quint64 generation = ++ftpJobs_;
+    connect(job, &FtpDownloadJob::finishedWith, this, [this, generation](FtpDownloadJob::Outcome outcome, const QString&) {
+        if (generation == ftpJobs_)
+            onFtpFinished(outcome);
+    });
     job->start();
+    return true;
 }
 
 void frmMain::onFtpFinished(FtpDownloadJob::Outcome outcome)
@@ -1006,9 +1065,11 @@ void frmMain::onFtpFinished(FtpDownloadJob::Outcome outcome)
         completeDownload();
         break;
     case FtpDownloadJob::Outcome::Paused:
+        noteWhatIsLeft();
         emit transferEnded(QStringLiteral("paused"));
         break;
     case FtpDownloadJob::Outcome::Stopped:
+        noteWhatIsLeft();
         emit transferEnded(QStringLiteral("stopped"));
         break;
     case FtpDownloadJob::Outcome::GaveUp:
@@ -1059,6 +1120,7 @@ void frmMain::cmdPause_Click()
             startTime_.invalidate();
             headerText_.clear();
             CloseSocket();
+            noteWhatIsLeft();
             picDownloadProgress->hide();
             lblStatus->setText(QStringLiteral("Download Paused"));
             lblStatus->show();

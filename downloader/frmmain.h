@@ -191,7 +191,15 @@ private:
     bool startHttp();
     // A resume of what the target holds: from the rollback point, or afresh when it holds nothing.
     void continueFromKept();
-    void StartFtpDownload();
+    // False (the reason shown, the window idle) when the transfer could not start.
+    bool StartFtpDownload();
+    // Before a part is continued: true when the target is still as this download left it
+    // (or nothing was noted of it); otherwise the user is asked to fetch the whole file
+    // again (true, a fresh download set up) or not (false, the download aborted).
+    bool keptPartAsLeft();
+    // After a transfer into the target stopped writing: what it left there, for the check
+    // above in this run or a later one.
+    void noteWhatIsLeft();
     void updateSpeed();
     void completeDownload();
     void showAborted(const QString& why);
@@ -232,6 +240,8 @@ private:
     // resume the part that was there. After Overwrite the old bytes are never continued,
     // only fetched again, until this download has begun writing the file.
     bool partIsOurs_ = false;
+    // A transfer into the target ran since its part was last checked or noted.
+    bool leaveToNote_ = false;
     bool ftpMode_ = false, ftpPaused_ = false, ftpCompleted_ = false;
     qint64 resumeOffset_ = 0, bytesReceived_ = 0, totalSize_ = 0;
     int elapsedSeconds_ = 0, elapsedMinutes_ = 0, elapsedHours_ = 0;
@@ -252,6 +262,7 @@ private:
 
     HttpDownload sckDownload_;
     QPointer<FtpDownloadJob> CFtpConnection_;
+    quint64 ftpJobs_ = 0; // FTP jobs started, the last one's number being the running one's
     QPointer<frmExist> frmExist_;
 
     QToolBar* MainToolbar = nullptr;

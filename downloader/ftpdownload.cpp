@@ -105,11 +105,22 @@ void FtpDownloadJob::run()
     // bytes a transfer of this job wrote. A file to be fetched afresh that no transfer has
     // written into yet is still the old file, and is fetched afresh again.
     bool ours = start > 0;
-    connect(&connection, &CFTPConnection::DownloadProgress, this, [this, &ours, &untold, &stamp, &size] {
+    // Whether the bytes of this attempt stay: a transfer from the first byte over an earlier
+    // file, with no part of the window's to write, writes a new file beside it, which goes
+    // when the transfer fails. The earlier file is then still not this download's, and what
+    // the server told is not of it.
+    bool attemptKept = true;
+    bool told = false; // writingKept was emitted
+    connect(&connection, &CFTPConnection::DownloadProgress, this, [this, &ours, &untold, &stamp, &size, &attemptKept, &told] {
+        if (!attemptKept)
+            return;
         ours = true;
         if (untold)
             emit fileKnown(size, stamp);
         untold = false;
+        if (!told)
+            emit writingKept();
+        told = true;
     }, Qt::DirectConnection);
 
     // A failure the class raises counts as a failure of its step.
@@ -136,6 +147,7 @@ void FtpDownloadJob::run()
             while (!completed && !gaveUp && !halted()) {
                 connection.setExpectedStamp(stamp);
                 connection.setExpectedSize(size);
+                attemptKept = start > 0 || setup_.part || !QFileInfo::exists(setup_.targetFile);
                 const bool ok = attempt([&] { return connection.DownloadFile(a.file, setup_.targetFile, 1, start); });
                 if (ok) {
                     completed = true;

@@ -61,6 +61,8 @@ signals:
     // What the server told of a file fetched from its first byte (its length, -1 when
     // not told, and its time, empty when not told), to be kept for a later restart.
     void fileKnown(qint64 size, const QString& stamp);
+    // A transfer writes bytes that stay in the target (or the window's part) for a resume.
+    void writingKept();
     // The owner shows the prompt and calls answerPrompt(); NoResume takes no answer.
     void promptRequested(FtpDownloadJob::PromptKind kind, const QString& text);
     void finishedWith(FtpDownloadJob::Outcome outcome, const QString& lastReply);

@@ -4,8 +4,11 @@
 #include "platform/core/textfile.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
+
+#include <sys/stat.h>
 
 namespace {
 const QString kApp = QStringLiteral("Quarn Download");
@@ -16,6 +19,25 @@ const QString kTotal = QStringLiteral(" Total");
 const QString kTarget = QStringLiteral(" Target");
 const QString kWeakTag = QStringLiteral(" WeakTag");
 const QString kModified = QStringLiteral(" Modified");
+const QString kLeft = QStringLiteral(" Left");
+
+// The file `target` names now (links followed): its device, inode, length and the times
+// its bytes and its entry last changed, to the nanosecond. Another program that rewrites
+// it in place or puts another file there changes one of them; empty for no file.
+QString stampOf(const QString& target)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(target).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    return QStringLiteral("%1 %2 %3 %4.%5 %6.%7")
+        .arg(quint64(st.st_dev))
+        .arg(quint64(st.st_ino))
+        .arg(qint64(st.st_size))
+        .arg(qint64(st.st_mtim.tv_sec))
+        .arg(qint64(st.st_mtim.tv_nsec))
+        .arg(qint64(st.st_ctim.tv_sec))
+        .arg(qint64(st.st_ctim.tv_nsec));
+}
 } // namespace
 
 qint64 ResumePoint::startOf(qint64 keptLength, bool rollbackOn, qint64 amount)
@@ -53,7 +75,7 @@ void ResumeRecords::takeSpelledRecord(const QString& target)
     const QString to = keyOf(target);
     if (from == to || store_.contains(kApp, kSection, to + kUrl) || !store_.contains(kApp, kSection, from + kUrl))
         return;
-    for (const QString& part : {kUrl, kValidator, kTotal, kTarget, kWeakTag, kModified})
+    for (const QString& part : {kUrl, kValidator, kTotal, kTarget, kWeakTag, kModified, kLeft})
         if (store_.contains(kApp, kSection, from + part))
             store_.setValue(kApp, kSection, to + part, store_.value(kApp, kSection, from + part));
     removeKeys(from);
@@ -72,6 +94,8 @@ void ResumeRecords::remember(const QString& target, const QString& url, const Re
     // The address only as its hash: it may hold a user name and password.
     store_.setValue(kApp, kSection, key + kUrl, hashOf(url));
     store_.setValue(kApp, kSection, key + kTarget, QFileInfo(target).absoluteFilePath());
+    // A download begun anew writes the file: what an earlier one left says nothing now.
+    store_.remove(kApp, kSection, key + kLeft);
     if (record.validator.isEmpty())
         store_.remove(kApp, kSection, key + kValidator);
     else
@@ -112,7 +136,7 @@ ResumeRecord ResumeRecords::recordFor(const QString& target, const QString& url)
 
 void ResumeRecords::removeKeys(const QString& key)
 {
-    for (const QString& part : {kUrl, kValidator, kTotal, kTarget, kWeakTag, kModified})
+    for (const QString& part : {kUrl, kValidator, kTotal, kTarget, kWeakTag, kModified, kLeft})
         if (store_.contains(kApp, kSection, key + part))
             store_.remove(kApp, kSection, key + part);
 }
@@ -121,6 +145,36 @@ void ResumeRecords::forget(const QString& target)
 {
     removeKeys(spelledKeyOf(target));
     removeKeys(keyOf(target));
+}
+
+void ResumeRecords::noteLeft(const QString& target, const QString& url)
+{
+    const QString key = keyOf(target);
+    if (store_.value(kApp, kSection, key + kUrl) != hashOf(url))
+        return;
+    const QString stamp = stampOf(target);
+    if (stamp.isEmpty())
+        store_.remove(kApp, kSection, key + kLeft);
+    else
+        store_.setValue(kApp, kSection, key + kLeft, stamp);
+}
+
+void ResumeRecords::clearLeft(const QString& target)
+{
+    const QString key = keyOf(target);
+    if (store_.contains(kApp, kSection, key + kLeft))
+        store_.remove(kApp, kSection, key + kLeft);
+}
+
+bool ResumeRecords::changedSinceLeft(const QString& target, const QString& url)
+{
+    takeSpelledRecord(target);
+    const QString key = keyOf(target);
+    if (store_.value(kApp, kSection, key + kUrl) != hashOf(url))
+        return false;
+    const QString left = store_.value(kApp, kSection, key + kLeft);
+    const QString now = stampOf(target);
+    return !left.isEmpty() && !now.isEmpty() && left != now;
 }
 
 void ResumeRecords::dropAbandoned()

@@ -43,6 +43,14 @@ public:
     // of an earlier version, which names no path, is given too, and takes the path.
     [[nodiscard]] ResumeRecord recordFor(const QString& target, const QString& url);
     void forget(const QString& target);
+    // What this download left in `target` as it stopped writing (its file, length and
+    // times), kept beside the record begun from `url`; nothing without such a record.
+    void noteLeft(const QString& target, const QString& url);
+    // No longer known: the download writes the file again.
+    void clearLeft(const QString& target);
+    // Whether `target` is no longer the file this download left there: another program
+    // rewrote or replaced it since. False when nothing was noted or no file is there.
+    [[nodiscard]] bool changedSinceLeft(const QString& target, const QString& url);
     // Drops every record whose target file no longer exists. A record an earlier version
     // wrote, without the path, stays: it may belong to a part still to be resumed.
     void dropAbandoned();

@@ -49,6 +49,7 @@
 #include <QDialog>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProcess>
 #include <QToolBar>
 #include <QWebEngineFindTextResult>
 #include <QWebEnginePage>
@@ -3468,4 +3469,149 @@ TEST_F(DownloaderWindow, AFileThatAppearsWhileANewDownloadIsPausedIsNotContinued
     EXPECT_EQ(ended[0][0].toString(), "completed") << log(w).toStdString();
     EXPECT_TRUE(peers::readFile(target) == body);
     EXPECT_FALSE(http.requests.last().contains("Range:")) << http.requests.last().toStdString();
+}
+
+// A paused part another program rewrote, with the last bytes it kept as they were (the
+// bytes a resume fetches again and compares), holds bytes this download never wrote: it
+// is not continued. The window asks to fetch the whole file again, in the window that
+// paused (Resume) and in a later one (File Exists › Resume), over HTTP and FTP, whether
+// the part was rewritten in place or replaced by another file; the file ends as the
+// server's (cmp).
+TEST_F(DownloaderWindow, APausedPartAnotherProgramRewroteIsNotContinued)
+{
+    const QByteArray body = peers::patternBytes(200000, 95);
+    constexpr qsizetype kHalf = 100000;
+    // Another program's bytes of the kept length, ending in the same 2048 bytes.
+    const QByteArray theirs = peers::patternBytes(kHalf - 2048, 96) + body.mid(kHalf - 2048, 2048);
+    const QString serverCopy = files.filePath(QStringLiteral("server.bin"));
+    ASSERT_TRUE(peers::writeFile(serverCopy, body));
+    const struct {
+        const char* name;
+        bool overFtp;
+        bool inPlace;    // rewritten where it is, or replaced by a new file under its name
+        bool laterWindow; // resumed from a new window by File Exists › Resume, not by Resume
+    } rows[] = {
+        {"HTTP, rewritten in place, Resume", false, true, false},
+        {"FTP, replaced by another file, Resume", true, false, false},
+        {"HTTP, replaced by another file, a later window", false, false, true},
+        {"FTP, rewritten in place, a later window", true, true, true},
+    };
+    int number = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        bool held = true; // the first transfer sends half and waits
+        peers::ScriptedServer http(
+            [&](const QByteArray& request) -> QByteArray {
+                const QByteArray tag = "\"v1\"";
+                const qsizetype at = request.indexOf("Range: bytes=");
+                if (at >= 0) {
+                    const qint64 from = request.mid(at + 13, request.indexOf('-', at) - at - 13).toLongLong();
+                    return "HTTP/1.1 206 Partial Content\r\nETag: " + tag + "\r\nContent-Range: bytes "
+                        + QByteArray::number(from) + "-" + QByteArray::number(body.size() - 1) + "/"
+                        + QByteArray::number(body.size()) + "\r\nContent-Length: " + QByteArray::number(body.size() - from)
+                        + "\r\n\r\n" + body.mid(from);
+                }
+                const QByteArray head = "HTTP/1.1 200 OK\r\nETag: " + tag + "\r\nContent-Length: "
+                    + QByteArray::number(body.size()) + "\r\n\r\n";
+                return head + (held ? body.left(kHalf) : body);
+            },
+            /*keepOpen=*/true);
+        qint64 rest = 0;
+        peers::ScriptedFtp ftp("220 ok\r\n", [&](peers::ScriptedFtp& f, const QByteArray& c) -> QByteArray {
+            if (c.startsWith("USER"))
+                return "331 password please\r\n";
+            if (c.startsWith("PASS"))
+                return "230 logged in\r\n";
+            if (c == "PWD")
+                return "257 \"/\" is current\r\n";
+            if (c.startsWith("CWD"))
+                return "250 ok\r\n";
+            if (c.startsWith("TYPE"))
+                return "200 ok\r\n";
+            if (c.startsWith("SIZE"))
+                return "213 " + QByteArray::number(body.size()) + "\r\n";
+            if (c.startsWith("MDTM"))
+                return "213 20240101000000\r\n";
+            if (c == "PASV")
+                return f.passiveReply();
+            if (c == "LIST") {
+                f.sendData("-rw-r--r-- 1 o g " + QByteArray::number(body.size()) + " Jan 1 2024 p.bin\r\n", "226 done\r\n");
+                return "150 listing\r\n";
+            }
+            if (c.startsWith("REST ")) {
+                rest = c.mid(5).toLongLong();
+                return "350 restarting\r\n";
+            }
+            if (c.startsWith("RETR")) {
+                if (held)
+                    f.sendDataAndHold(body.left(kHalf));
+                else
+                    f.sendData(body.mid(rest), "226 sent\r\n");
+                rest = 0;
+                return "150 sending\r\n";
+            }
+            if (c == "ABOR")
+                return "426 aborted\r\n226 abort done\r\n";
+            return "502 no\r\n";
+        });
+        frmMain* w = open({});
+        QSignalSpy ended(w, &frmMain::transferEnded);
+        const QString target = files.filePath(QStringLiteral("r%1.bin").arg(++number));
+        const QString url = row.overFtp ? QStringLiteral("ftp://127.0.0.1:%1/p.bin").arg(ftp.port()) : http.url("/p.bin");
+        startDownload(w, url, target);
+        ASSERT_TRUE(waitFor([&] { return w->BytesReceived() == kHalf; }));
+        child<QPushButton>(w, "cmdPause")->click();
+        ASSERT_TRUE(waitFor([&] { return !w->transferRunning(); }));
+        if (row.overFtp) {
+            ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }));
+            ended.clear();
+        }
+        ASSERT_EQ(peers::readFile(target), body.left(kHalf));
+        if (row.laterWindow) {
+            w->close();
+            ASSERT_TRUE(waitFor([&] { return windows.last().isNull(); }));
+        }
+
+        // The other program writes after the file system's clock has moved on from the
+        // part's last write, as any later program does.
+        const QString probe = files.filePath(QStringLiteral("probe"));
+        ASSERT_TRUE(waitFor([&] {
+            peers::writeFile(probe, "x");
+            return QFileInfo(probe).lastModified() > QFileInfo(target).lastModified();
+        }));
+        if (row.inPlace) {
+            QFile part(target);
+            ASSERT_TRUE(part.open(QIODevice::ReadWrite));
+            ASSERT_EQ(part.write(theirs), theirs.size());
+            part.close();
+        } else {
+            const QString other = files.filePath(QStringLiteral("other.bin"));
+            ASSERT_TRUE(peers::writeFile(other, theirs));
+            ASSERT_TRUE(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(target).constData()) == 0);
+        }
+        ASSERT_EQ(QFileInfo(target).size(), kHalf);
+
+        held = false;
+        http.setKeepOpen(false);
+        testenv::MessageRecorder boxes(platform::MsgAnswer::Yes);
+        if (row.laterWindow) {
+            w = open({});
+            w->askExisting = [](const QString&) { return -1; }; // File Exists › Resume
+            QSignalSpy later(w, &frmMain::transferEnded);
+            startDownload(w, url, target);
+            ASSERT_TRUE(waitFor([&] { return !later.isEmpty(); }));
+            EXPECT_EQ(later[0][0].toString(), "completed") << log(w).toStdString();
+        } else {
+            child<QPushButton>(w, "cmdPause")->click(); // Resume
+            ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }));
+            EXPECT_EQ(ended[0][0].toString(), "completed") << log(w).toStdString();
+        }
+        EXPECT_EQ(QProcess::execute(QStringLiteral("cmp"), {target, serverCopy}), 0);
+        EXPECT_EQ(boxes.shown.size(), 1);
+        if (!boxes.shown.isEmpty()) {
+            EXPECT_TRUE(boxes.shown[0].text.contains("another program rewrote or replaced it")) << boxes.shown[0].text.toStdString();
+            EXPECT_EQ(boxes.shown[0].buttons, platform::MsgButtons::YesNo);
+        }
+        w->close();
+    }
 }
