@@ -970,10 +970,9 @@ void frmMain::completeDownload()
     lblStatus->setText(QStringLiteral("Download Completed"));
     lblStatus->show();
     PROBas::DrawProgressBar(picDownloadProgress, 100, false);
-    // The new file took the earlier one's place: nothing of the earlier one to keep. The
-    // record of what the server said stays: a later Resume of the whole file then finds a
-    // newer version of the same length changed, instead of taking it as complete.
+    // The new file took the earlier one's place: nothing of the earlier one to keep.
     recordBeforePart_.reset();
+    resumeRecords_.forget(targetFile_);
     Reset();
     emit transferEnded(QStringLiteral("completed"));
 }
