@@ -536,8 +536,6 @@ void frmMain::closeEvent(QCloseEvent* event)
     CloseSocket();
     stopFtpJob();
     noteWhatIsLeft();
-    // A new file beside an earlier one goes with the window.
-    dropPart();
     event->accept();
 }
 
@@ -575,7 +573,7 @@ void frmMain::Reset()
     CloseSocket();
     noteWhatIsLeft();
     // Ended: a part that never became whole goes, the earlier file stays.
-    dropPart();
+    part_.reset();
     targetLock_.release();
     progressPercent_ = 0;
     startTime_.invalidate();
@@ -702,8 +700,8 @@ void frmMain::StartDownload(const QString& target)
             return;
         }
     }
-    dropPart();
     targetFile_ = target;
+    part_.reset();
     ftpMode_ = false;
     if (const QString bad = DownloadAddress::refusal(downloadUrl_); !bad.isEmpty()) {
         message(kTitle, bad, int(platform::MsgIcon::Critical));
@@ -784,20 +782,8 @@ void frmMain::noteWhatIsLeft()
 
 void frmMain::makePartBesideAnEarlierFile()
 {
-    if (!resumeMode_ && !part_ && QFileInfo::exists(targetFile_)) {
+    if (!resumeMode_ && !part_ && QFileInfo::exists(targetFile_))
         part_ = std::make_shared<platform::FileWriter::Replacement>(platform::FileWriter::UsersName(targetFile_));
-        // What the server said writes over the target's record, though its bytes go into
-        // the new file: the earlier file's record comes back if the new file goes.
-        recordBeforePart_ = resumeRecords_.recordFor(targetFile_, downloadUrl_);
-    }
-}
-
-void frmMain::dropPart()
-{
-    if (part_ && recordBeforePart_)
-        resumeRecords_.remember(targetFile_, downloadUrl_, *recordBeforePart_);
-    recordBeforePart_.reset();
-    part_.reset();
 }
 
 bool frmMain::startHttp()
@@ -970,8 +956,6 @@ void frmMain::completeDownload()
     lblStatus->setText(QStringLiteral("Download Completed"));
     lblStatus->show();
     PROBas::DrawProgressBar(picDownloadProgress, 100, false);
-    // The new file took the earlier one's place: nothing of the earlier one to keep.
-    recordBeforePart_.reset();
     resumeRecords_.forget(targetFile_);
     Reset();
     emit transferEnded(QStringLiteral("completed"));

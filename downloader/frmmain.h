@@ -214,8 +214,6 @@ private:
     [[nodiscard]] qint64 keptLength() const;
     // The new file a download from the first byte writes where an earlier file stands.
     void makePartBesideAnEarlierFile();
-    // Gives up the new file beside an earlier one, the earlier file's record back in place.
-    void dropPart();
     [[nodiscard]] std::pair<bool, int> rollbackSetting() const;
     void message(const QString& title, const QString& text, int icon);
     // True (the reason shown) when `address` is a local pipe, device or socket the view would wait on.
@@ -256,7 +254,6 @@ private:
     // kept across pauses and retries (a resume continues it), given up when the download ends
     // any other way, so that the earlier file stays as it was.
     std::shared_ptr<platform::FileWriter::Replacement> part_;
-    std::optional<ResumeRecord> recordBeforePart_; // the target's record when part_ was made
     bool pageLoading_ = false;
     bool navigationCaught_ = false; // a navigation was cancelled on purpose and has not ended yet
     bool closing_ = false;
