@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <numeric>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -906,6 +907,49 @@ bool holds(QStringView text, qsizetype i, const QByteArray& name, qsizetype* wid
 }
 
 } // namespace
+
+std::optional<std::vector<qsizetype>> characterEnds(QByteArrayView bytes, const QByteArray& name)
+{
+    if (name.contains("2022") || !canConvert(name))
+        return std::nullopt;
+    const QString text = decodeAnyway(bytes, name);
+    std::vector<qsizetype> ends(size_t(text.size()));
+    if (tableFor(converterName(name))) { // one byte, one character
+        if (text.size() != bytes.size())
+            return std::nullopt;
+        std::iota(ends.begin(), ends.end(), qsizetype(1));
+        return ends;
+    }
+    // Each character is taken at its own code where the bytes hold that; otherwise (a
+    // character of two codes, a byte that is no character) by the fewest bytes that read
+    // as it. One encoder for the whole walk: opening one costs more than a character.
+    QStringEncoder encoder(converterName(name).constData(), QStringEncoder::Flag::Stateless);
+    qsizetype at = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype units =
+            text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate() ? 2 : 1;
+        const QStringView character = QStringView(text).sliced(i, units);
+        const QByteArrayView rest = bytes.sliced(at);
+        qsizetype length = 0;
+        const QByteArray own = encoder.encode(character);
+        if (encoder.hasError())
+            encoder.resetState();
+        else if (!own.isEmpty() && rest.startsWith(own))
+            length = own.size();
+        for (qsizetype tried = 1; length == 0 && tried <= std::min<qsizetype>(4, rest.size()); ++tried)
+            if (decodeAnyway(rest.first(tried), name) == character)
+                length = tried;
+        if (length == 0)
+            return std::nullopt;
+        at += length;
+        for (qsizetype k = 0; k < units; ++k)
+            ends[size_t(i + k)] = at;
+        i += units;
+    }
+    if (at != bytes.size())
+        return std::nullopt;
+    return ends;
+}
 
 std::optional<QByteArray> encode(QStringView text, const QByteArray& name)
 {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <utility>
+#include <vector>
 
 // The charsets a page or a style sheet may declare, found where a browser finds the
 // declaration and read and written as the toolkit's converters read them: the 8-bit
@@ -90,6 +91,12 @@ enum class Declares { Page, Sheet };
 // As `decode`, but the text as the converter reads it even where it would not give the
 // bytes back (U+FFFD for a byte that is no character).
 [[nodiscard]] QString decodeAnyway(QByteArrayView bytes, const QByteArray& name);
+
+// Where the bytes of each character of `bytes` read in charset `name` (as `decodeAnyway`
+// reads them) end: one place for each UTF-16 unit of the reading, both halves of a pair
+// ending where their character does. Nothing for a charset that shifts (the bytes of a
+// character there depend on the ones before) or for a reading that cannot be cut so.
+[[nodiscard]] std::optional<std::vector<qsizetype>> characterEnds(QByteArrayView bytes, const QByteArray& name);
 
 // `text` in charset `name`; nothing when it lacks one of its characters.
 [[nodiscard]] std::optional<QByteArray> encode(QStringView text, const QByteArray& name);

@@ -2782,7 +2782,14 @@ void TextFileRecord::keepStrays(Written& out, const std::vector<qsizetype>& sour
         size_t end = j;
         while (end < count && !unchanged(end))
             ++end;
-        if (codec_ == Codec::Utf8) {
+        if (codec_ == Codec::Declared) {
+            if (oldStarts.empty()) {
+                oldStarts.resize(lines_.size() + 1);
+                for (size_t i = 0; i < lines_.size(); ++i)
+                    oldStarts[i + 1] = oldStarts[i] + lines_[i].length + 1;
+            }
+            keepOwnBytesOfEdit(out, j, end, source, text, given, at, oldStarts);
+        } else if (codec_ == Codec::Utf8) {
             if (oldStarts.empty()) {
                 oldStarts.resize(lines_.size() + 1);
                 for (size_t i = 0; i < lines_.size(); ++i)
@@ -2860,6 +2867,96 @@ void TextFileRecord::keepStrays(Written& out, const std::vector<qsizetype>& sour
     }
     if (added)
         std::stable_sort(out.raw.begin(), out.raw.end(), [](const RawLine& a, const RawLine& b) { return a.line < b.line; });
+}
+
+// The edited lines [first, end) of `out` came from the old lines between the unchanged
+// lines around them. In a charset read from the file's declaration, an old line whose
+// text would not give its bytes back (a character of two codes, a byte that is no
+// character) is written, edited, as the bytes of every character the edit keeps, and
+// only what was typed as the text: the file keeps the codes it held.
+void TextFileRecord::keepOwnBytesOfEdit(Written& out, size_t first, size_t end, const std::vector<qsizetype>& source,
+                                        const QString& text, const std::vector<qsizetype>& given,
+                                        const std::vector<qsizetype>& at,
+                                        const std::vector<qsizetype>& oldStarts) const
+{
+    const qsizetype oldFirst = first > 0 ? source[first - 1] + 1 : 0;
+    const qsizetype oldEnd = end < out.lines.size() ? source[end] : qsizetype(lines_.size());
+    if (oldEnd <= oldFirst)
+        return;
+    const auto stray = strayLines_.lower_bound(oldFirst);
+    if (stray == strayLines_.end() || stray->first >= oldEnd)
+        return;
+    // The old lines joined by LF, their bytes, and where each character's bytes end.
+    QString old;
+    QByteArray oldBytes;
+    std::vector<qsizetype> ends;
+    for (qsizetype line = oldFirst; line < oldEnd; ++line) {
+        if (line > oldFirst) {
+            old += QLatin1Char('\n');
+            oldBytes += '\n';
+            ends.push_back(oldBytes.size());
+        }
+        const QStringView content = QStringView(text_).mid(oldStarts[size_t(line)], lines_[size_t(line)].length);
+        const auto kept = strayLines_.find(line);
+        const std::optional<QByteArray> bytes =
+            kept != strayLines_.end() ? std::optional<QByteArray>(kept->second) : Charsets::encode(content, charset_);
+        if (!bytes)
+            return;
+        const std::optional<std::vector<qsizetype>> lineEnds = Charsets::characterEnds(*bytes, charset_);
+        if (!lineEnds || qsizetype(lineEnds->size()) != content.size())
+            return;
+        for (const qsizetype e : *lineEnds)
+            ends.push_back(oldBytes.size() + e);
+        old += content;
+        oldBytes += *bytes;
+    }
+    QString joined;
+    std::vector<qsizetype> starts; // each new line's start in `joined`
+    for (size_t j = first; j < end; ++j) {
+        if (!starts.empty())
+            joined += QLatin1Char('\n');
+        starts.push_back(joined.size());
+        joined += QStringView(text).mid(given[j], out.lines[j].length);
+    }
+    // For each character of the new lines, the old one the edit keeps there, or -1.
+    std::vector<qsizetype> from(size_t(joined.size()), -1);
+    for (const auto& [i, j] : alignText(old, joined))
+        from[size_t(j)] = i;
+    for (size_t j = first; j < end; ++j) {
+        const qsizetype start = starts[j - first];
+        const QStringView line = QStringView(joined).mid(start, out.lines[j].length);
+        QByteArray bytes;
+        QString typed;
+        bool typedHeld = true;
+        const auto writeTyped = [&] {
+            if (typed.isEmpty())
+                return;
+            const std::optional<QByteArray> encoded = Charsets::encode(typed, charset_);
+            typedHeld = typedHeld && encoded.has_value();
+            bytes += encoded.value_or(QByteArray());
+            typed.clear();
+        };
+        for (qsizetype y = 0; y < line.size();) {
+            const qsizetype x = from[size_t(start + y)];
+            if (x < 0 || old[x] == QLatin1Char('\n')) {
+                typed += line[y++];
+                continue;
+            }
+            // A run of characters kept one after the other, within one old line.
+            qsizetype n = 1;
+            while (y + n < line.size() && from[size_t(start + y + n)] == x + n && old[x + n] != QLatin1Char('\n'))
+                ++n;
+            writeTyped();
+            const qsizetype b0 = x > 0 ? ends[size_t(x - 1)] : 0;
+            bytes += QByteArrayView(oldBytes).sliced(b0, ends[size_t(x + n - 1)] - b0);
+            y += n;
+        }
+        writeTyped();
+        // Written so only where the bytes read as the line (a character cut in two by the
+        // edit, or a letter the charset lacks, leaves the line to the text).
+        if (typedHeld && Charsets::decodeAnyway(bytes, charset_) == line)
+            out.raw.push_back({at[j], line.size(), qsizetype(j), bytes});
+    }
 }
 
 // Of the edited lines [first, end) of `out`, whose bytes from index `before` of

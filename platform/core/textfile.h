@@ -384,6 +384,9 @@ private:
     void keepStraysOfEdit(Written& out, size_t first, size_t end, const std::vector<qsizetype>& source,
                           const QString& text, const std::vector<qsizetype>& given, const std::vector<qsizetype>& at,
                           const std::vector<qsizetype>& oldStarts) const;
+    void keepOwnBytesOfEdit(Written& out, size_t first, size_t end, const std::vector<qsizetype>& source,
+                            const QString& text, const std::vector<qsizetype>& given, const std::vector<qsizetype>& at,
+                            const std::vector<qsizetype>& oldStarts) const;
     void keepStraysOfLines(Written& out, const std::vector<qsizetype>& was, const std::vector<size_t>& now,
                            const QString& text, const std::vector<qsizetype>& given, const std::vector<qsizetype>& at,
                            const std::vector<qsizetype>& oldStarts) const;

@@ -461,16 +461,6 @@ TEST_P(GeneratedPages, EditsAtRandomPlacesAndAnyAnswerKeepEveryOtherByte)
             if (oneRun(saved) == oneRun(expectedBytes))
                 return;
         }
-        // Shift_JIS has two codes for some characters (the IBM ones): in a line edited, the
-        // source editors write the one of the IBM rows (a known limit, in the README): the
-        // same text, read back.
-        if (chosen == "shift_jis") {
-            const std::optional<QByteArray> back = testenv::iconv(saved, QStringLiteral("CP932"), QStringLiteral("UTF-8"));
-            const std::optional<QByteArray> meant =
-                testenv::iconv(expectedBytes, QStringLiteral("CP932"), QStringLiteral("UTF-8"));
-            if (back && meant && *back == *meant)
-                return;
-        }
         // Written as UTF-8 after a Yes, where a letter typed had no byte in the charset chosen:
         // only a reading known to be right, so no character stands for bytes it could not read.
         RC_ASSERT(lacking && yesToUtf8);

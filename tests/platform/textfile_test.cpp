@@ -834,6 +834,47 @@ TEST(TextFileRecord, APageDeclaringACharsetIsReadInIt)
     EXPECT_EQ(unknown.bytesFor(unknown.text()), std::optional<QByteArray>("<meta charset=x-klingon>\n\xE9"));
 }
 
+// A line whose bytes its text would not give back (a character of two codes, a byte
+// that is no character) keeps every byte the edit did not touch: only what was typed is
+// written from the text.
+TEST(TextFileRecord, AnEditedLineOfADeclaredCharsetKeepsTheCodesItHeld)
+{
+    const QString a = QString::fromUtf8("\xE3\x81\x82"); // 82 A0 in Shift_JIS
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        std::function<QString(QString)> edit;
+        QByteArray expected;
+    } rows[] = {
+        {"typed between two characters of two codes", "<meta charset=shift_jis>\n\xED\x40x\xFA\x5C\n",
+         [&](QString t) { return t.insert(t.indexOf(u'x'), a); },
+         "<meta charset=shift_jis>\n\xED\x40\x82\xA0x\xFA\x5C\n"},
+        {"typed at both ends and taken away between", "<meta charset=shift_jis>\n\xED\x40xy\xED\x40\n",
+         [&](QString t) {
+             t.remove(t.indexOf(u'y'), 1);
+             t.insert(t.indexOf(u'\n') + 1, a);
+             return t + a;
+         },
+         "<meta charset=shift_jis>\n\x82\xA0\xED\x40x\xED\x40\n\x82\xA0"},
+        {"two lines joined", "<meta charset=shift_jis>\n\xED\x40\n\xFA\x5C\n",
+         [](QString t) { return t.remove(t.lastIndexOf(u'\n', t.size() - 2), 1); },
+         "<meta charset=shift_jis>\n\xED\x40\xFA\x5C\n"},
+        {"a byte that is no character beside the edit", "<meta charset=shift_jis>\nx\x82\xFFy\n",
+         [&](QString t) { return t.insert(t.indexOf(u'y'), a); }, "<meta charset=shift_jis>\nx\x82\xFF\x82\xA0y\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Record record = Record::fromBytes(row.bytes);
+        ASSERT_EQ(record.bytesFor(record.text()), std::optional<QByteArray>(row.bytes));
+        const QString edited = row.edit(record.text());
+        EXPECT_EQ(record.bytesFor(edited), std::optional<QByteArray>(row.expected));
+        EXPECT_TRUE(record.canHold(edited));
+    }
+    // A letter the charset lacks is still one the file cannot hold.
+    const Record twoCodes = Record::fromBytes("<meta charset=shift_jis>\n\xED\x40\n");
+    EXPECT_FALSE(twoCodes.canHold(twoCodes.text() + QStringLiteral("\u00E9")));
+}
+
 // A file read by its name declares its charset as what it is: a style sheet by its
 // @charset rule (a meta in its comment is no declaration), a page by its meta.
 TEST(TextFileRecord, AStyleSheetFileIsReadInTheCharsetOfItsRule)
