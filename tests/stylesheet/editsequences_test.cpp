@@ -322,6 +322,10 @@ private:
         QWidget* w = field;
         if (auto* combo = qobject_cast<QComboBox*>(field))
             w = combo->lineEdit();
+        // The user goes into the field before typing in it (a click, or Tab): an
+        // editor left open elsewhere (a class's name just added) closes on it.
+        w->setFocus(Qt::MouseFocusReason);
+        QCoreApplication::processEvents();
         const QString value = QLatin1String(values[s.value]);
         switch (s.way) {
         case Type: QTest::keyClicks(w, value); break;
