@@ -21,6 +21,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -1204,7 +1205,11 @@ TEST_P(HistoryAfterLocalPageTest, AStepBackToTheWebThatEndsWithoutThePageLeavesN
             server.release();
             break;
         }
-        ASSERT_TRUE(waitFor(stepEnded)) << server.requested.join(' ').toStdString();
+        ASSERT_TRUE(waitFor(stepEnded)) << server.requested.join(' ').toStdString() << " shown "
+                                        << page.url().toString().toStdString() << " at "
+                                        << page.history()->currentItemIndex() << " of " << page.history()->count()
+                                        << (page.isLoading() ? " loading" : "") << " finished " << finished.size()
+                                        << " from " << before;
         server.release();
         // Whatever the window shows now, a kept note shows its web picture.
         {
