@@ -612,21 +612,40 @@ bool write(const QString& path, const QString& text, LineEnds ends, QString* err
     return writeBytes(path, encode(text, ends), error);
 }
 
-bool writeOwnName(const QString& path, const QString& text, LineEnds ends, QString* error)
+bool writeOwnName(const FileWriter::OwnName& path, const QString& text, LineEnds ends, QString* error)
 {
-    const WriteResult written = FileWriter::save(FileWriter::OwnName(path), encode(text, ends));
+    return writeBytes(path, encode(text, ends), error);
+}
+
+bool writeBytes(const FileWriter::OwnName& path, const QByteArray& bytes, QString* error)
+{
+    const WriteResult written = FileWriter::save(path, bytes);
     if (!written && error)
         *error = written.message();
     return written.ok();
 }
 
-bool writeLines(const QString& path, const QStringList& lines, LineEnds ends, QString* error)
+namespace {
+
+QByteArray linesBytes(const QStringList& lines, LineEnds ends)
 {
     const QString eol = ends == LineEnds::Lf ? QStringLiteral("\n") : QStringLiteral("\r\n");
     QString text;
     for (const QString& line : lines)
         text += line + eol;
-    return writeBytes(path, text.toUtf8(), error);
+    return text.toUtf8();
+}
+
+} // namespace
+
+bool writeLines(const FileWriter::OwnName& path, const QStringList& lines, LineEnds ends, QString* error)
+{
+    return writeBytes(path, linesBytes(lines, ends), error);
+}
+
+bool writeLines(const QString& path, const QStringList& lines, LineEnds ends, QString* error)
+{
+    return writeBytes(path, linesBytes(lines, ends), error);
 }
 
 } // namespace platform::TextFile

@@ -173,3 +173,23 @@ TEST(SettingsStore, ASettingsFileThatIsNotARegularFileIsPassedOverAtOnce)
         EXPECT_EQ(after.st_ino, before.st_ino);
     }
 }
+
+// The suite's settings files are its own names: a link planted at one (to a file of
+// the user's, or of another user's that the saver may write) is never written
+// through, and the link stays as it was.
+TEST(SettingsStore, ALinkPlantedAtASettingsFileIsNeverWrittenThrough)
+{
+    QTemporaryDir config, elsewhere;
+    const QString victim = elsewhere.filePath("notes.txt");
+    {
+        QFile f(victim);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Settings]\r\nMine=1\r\n");
+    }
+    const QString ini = config.filePath("Velmora.ini");
+    ASSERT_TRUE(QFile::link(victim, ini));
+    SettingsStore store(config.path());
+    store.setValue("Velmora", "Settings", "MainLeft", "500");
+    EXPECT_EQ(fileBytes(victim), QByteArray("[Settings]\r\nMine=1\r\n"));
+    EXPECT_EQ(QFile::symLinkTarget(ini), victim) << "the link stays a link";
+}
