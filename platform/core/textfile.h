@@ -174,8 +174,9 @@ bool writeBytes(const FileWriter::OwnName& path, const QByteArray& bytes, QStrin
 // Makes `path` a file only its owner may read and write: created empty with
 // those rights when missing, its rights narrowed when present. A later write
 // through `write`/`writeBytes` keeps them, so the contents are never readable
-// by others, not even for a moment. False when that cannot be done.
-bool makeOwnerOnly(const QString& path);
+// by others, not even for a moment. False when that cannot be done. The name is the
+// suite's own: a link there (to any file) is left as it is, and false comes back.
+bool makeOwnerOnly(const FileWriter::OwnName& path);
 
 } // namespace TextFile
 
