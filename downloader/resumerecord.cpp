@@ -90,7 +90,7 @@ void ResumeRecords::remember(const QString& target, const QString& url, const Re
         return;
     }
     // The file names the user's downloads and what their servers said: the user's alone.
-    platform::TextFile::makeOwnerOnly(store_.filePath(kApp));
+    platform::TextFile::makeOwnerOnly(platform::FileWriter::OwnName(store_.filePath(kApp)));
     // The address only as its hash: it may hold a user name and password.
     store_.setValue(kApp, kSection, key + kUrl, hashOf(url));
     store_.setValue(kApp, kSection, key + kTarget, QFileInfo(target).absoluteFilePath());
@@ -181,7 +181,7 @@ void ResumeRecords::dropAbandoned()
 {
     // A file an earlier version left readable to others becomes the user's alone.
     if (QFileInfo::exists(store_.filePath(kApp)))
-        platform::TextFile::makeOwnerOnly(store_.filePath(kApp));
+        platform::TextFile::makeOwnerOnly(platform::FileWriter::OwnName(store_.filePath(kApp)));
     dropAbandonedBut(QString());
 }
 

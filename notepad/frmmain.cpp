@@ -1021,10 +1021,7 @@ void frmMain::showUntitled()
 bool frmMain::OpenWordDocument(const QString& path)
 {
     BusyPointer busy;
-    platform::FileWriter::TemporaryFolder folder;
-    const platform::OfficeSuite::Conversion conversion =
-        folder.isValid() ? office_.convert(path, QStringLiteral("txt:Text (encoded):UTF8"), folder.path())
-                         : platform::OfficeSuite::Conversion{};
+    const platform::OfficeSuite::Conversion conversion = office_.convert(path, QStringLiteral("txt:Text (encoded):UTF8"));
     QString text;
     if (!conversion.ok || !FileHandler::ReadTextFile(conversion.output, text)) {
         showMessageSafe(kTitle, kWordError, int(platform::MsgIcon::Critical));
@@ -1043,12 +1040,12 @@ bool frmMain::SaveWordDocument(const QString& path)
     if (ok) {
         // The converted file is named after the text file it comes from.
         const QString source = QDir(folder.path()).filePath(QFileInfo(path).completeBaseName() + QStringLiteral(".txt"));
-        QDir(folder.path()).mkdir(QStringLiteral("out"));
-        const QString out = QDir(folder.path()).filePath(QStringLiteral("out"));
-        ok = FileHandler::WriteTextFile(RTF_->Text(), source);
+        // The text handed to the word processor is a name of the window's own.
+        const std::optional<QByteArray> text = FileHandler::NewTextRecord().bytesFor(RTF_->Text());
+        ok = text && platform::FileWriter::save(platform::FileWriter::OwnName(source), *text).ok();
         platform::OfficeSuite::Conversion conversion;
         if (ok)
-            conversion = office_.convert(source, QStringLiteral("doc"), out);
+            conversion = office_.convert(source, QStringLiteral("doc"));
         // Read as every file is read: the document made of a text of the largest
         // size opened holds its text and the document's frame around it.
         QByteArray converted;

@@ -12,7 +12,9 @@ spelled as in the code:
     is the rule kept; a test's own code (tests/, apart from the check's planted
     program) is a fixture; any other code of the suite is a breach;
   - a call with no frame of the suite's code, in a program the suite or a test started
-    (a copy tool, a shell), is told by the stack that started the program;
+    (a copy tool, a shell), is told by the stack that started the program, save that
+    such a program's writes inside a folder the writer made for the task (its
+    TemporaryFolder) are the writer's;
   - a call with no frame of the suite's code in a process of the suite is a library's
     own, on a thread of its own (the web engine, the font cache): it is a breach where
     it writes the user's files, and not where it keeps the library's own files (the
@@ -309,6 +311,14 @@ def main():
             if kind is None and not has_ours[e["pid"]]:
                 kind, function, source = starter(e["pid"], i)
                 how = " (in a program it started)"
+                # A program the suite started to work in a folder the writer made for the
+                # task (a conversion's output and the program's own files, a cache made
+                # from copies) writes nothing of the user's there: the writer made the
+                # folder new and for the suite alone, and the suite's code takes what it
+                # needs out of it through the writer.
+                if kind == "suite" and op in WRITES and all(
+                        any(p.startswith(w + "/") for w in writer_folders) for p in (e["path"], e["path2"]) if p):
+                    continue
             if kind is None:
                 relative = os.path.relpath(e["path"], folder)
                 if op == "read" or any(re.search(p, relative) for p in LIBRARY_FILES):

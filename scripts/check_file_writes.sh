@@ -62,13 +62,12 @@ suite_savers='IniFile|SearchHistory|FindHistory'
 # not the writer's.
 allowed=(
     "platform/core/filewriter.cpp|.|the writer itself"
-    "platform/core/textfile.cpp|O_CREAT|O_RDWR|O_WRONLY|QIODevice::ReadWrite|the streamed writers' opener (openRegularForWriting): a download or a tool's output is written as it arrives; a pipe, device or folder is never opened"
-    "platform/core/textfile.cpp|QIODevice::NewOnly|makeOwnerOnly makes a missing file empty and owner-only, so that the writer later fills it with rights no one else has"
+    "platform/core/textfile.cpp|O_CREAT|O_RDWR|O_WRONLY|QIODevice::ReadWrite|the streamed writers' opener (openRegularForWriting): a download or a tool's output is written as it arrives; a pipe, device or folder is never opened; and makeOwnerOnly, which makes a missing own file empty and owner-only (never through a link), so that the writer later fills it with rights no one else has"
+    "platform/widgets/printpages.cpp|QPdfWriter pdf\\(&memory\\)|a PDF printed to a file is made in memory (a QBuffer) and then written by the writer"
     "platform/webview/pagecommands.cpp|QWebEngineDownloadRequest|the web engine writes a complete page, with the folder of its files, itself"
     "shell/browser/frmbrowser.cpp|setDownloadDirectory|setDownloadFileName|a file a web page offers, downloaded by the web engine itself beside the name the user chose and renamed over it, once the name was found to hold a regular file or nothing"
     "platform/core/detachedstart.cpp|/dev/null|a started program's standard streams go to /dev/null, no file"
     "pagewizards/tidypass_main.cpp|stdout|the Tidy pass's own process hands its result back on its standard output, no file"
-    "platform/clipboard/clipboardkeeping.cpp|QTemporaryFile|the clipboard handed to its keeper: a new owner-only file of a unique name in the user's runtime folder, which the keeper removes once read"
     "pagewizards/tidypass.cpp|QTemporaryFile|the Tidy pass's private copy of its configuration for the library to read: a new owner-only file of a unique name, gone with the pass"
     "hexview/hexfile.cpp|O_TMPFILE|mkostemps|the hex editor's working copy: a private, owner-only file without a name that goes with the process"
     "hexview/hexfile.cpp|mkostemp|::rename|O_WRONLY|the hex editor streams its working copy (of any size, holes kept) into the file; its other names, rights and attributes are kept through FileWriter::keepAttributes and in-place writes"

@@ -4,6 +4,7 @@
 #include "platform/widgets/dpi.h"
 #include "platform/widgets/messagebox.h"
 #include "platform/widgets/richtextbox.h"
+#include "platform/core/filewriter.h"
 #include "platform/core/twips.h"
 #include "shell/childtabtext.h"
 #include "shell/childwindow.h"
@@ -19,6 +20,15 @@
 
 namespace Module1 {
 namespace {
+
+// A report window's text kept under the name the suite made for it in its Temp folder:
+// never written through a link planted there.
+bool saveOwnText(const platform::RichTextBox& box, const QString& path)
+{
+    return platform::FileWriter::save(platform::FileWriter::OwnName(path),
+                                      box.fileBytes(platform::RichTextBox::FileType::Text))
+        .ok();
+}
 
 using shell::ChildTabText::PictureDocument;
 
@@ -103,8 +113,7 @@ void NewDocumentWindow(frmMain& frame, const QString& path, const QString& capti
     }
     // The window's file as it read or wrote it: its Save asks before writing over
     // another program's change made since.
-    if (text && saveAs != kEmpty && loaded && text->SaveFile(saveAs, platform::RichTextBox::FileType::Text)
-        && saveAs == shownCaption)
+    if (text && saveAs != kEmpty && loaded && saveOwnText(*text, saveAs) && saveAs == shownCaption)
         identity = platform::FileIdentity::of(saveAs);
     if (loaded)
         document->keepFileIdentity(identity);
@@ -129,7 +138,7 @@ void NewDocumentFromText(frmMain& frame, const QString& text, const QString& cap
     platform::RichTextBox* box = document->rtfText();
     if (box && text != kEmpty)
         box->setText(text);
-    if (box && saveAs != kEmpty && box->SaveFile(saveAs, platform::RichTextBox::FileType::Text))
+    if (box && saveAs != kEmpty && saveOwnText(*box, saveAs))
         document->keepFileIdentity(platform::FileIdentity::of(saveAs));
     // The limits look at the text's length in characters.
     const qint64 length = text != kEmpty ? text.size() : 0;

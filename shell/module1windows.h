@@ -17,7 +17,8 @@ inline const QString kEmpty = QStringLiteral("EMPTY");
 void OpenBrowserWindow(BrowserHost& frame, const QString& address, int picture, const QString& caption = QString());
 
 // Opens a document window, optionally loading a file ("EMPTY" for none) and
-// saving its text as plain text to `saveAs`; `mode` 1 HTML view, 2 link mode.
+// saving its text as plain text to `saveAs` (a name the suite made in its Temp folder,
+// written as its own: never through a link); `mode` 1 HTML view, 2 link mode.
 void NewDocumentWindow(frmMain& frame, const QString& path, const QString& caption, int mode, const QString& saveAs);
 
 // Opens a document window holding a text; mode 3 makes, saves and closes it again.

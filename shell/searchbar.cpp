@@ -233,7 +233,7 @@ void SearchBar::loadHistory(const QString& path)
 
 bool SearchBar::saveHistory(const QString& path)
 {
-    if (!history_.save(path))
+    if (!history_.save(platform::FileWriter::OwnName(path)))
         return false;
     showHistory();
     return true;

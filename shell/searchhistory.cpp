@@ -59,7 +59,7 @@ void SearchHistory::load(const QString& path)
     }
 }
 
-bool SearchHistory::save(const QString& path, QString* error)
+bool SearchHistory::save(const platform::FileWriter::OwnName& path, QString* error)
 {
     if (!platform::TextFile::writeLines(path, storedLines(), platform::LineEnds::CrLf, error))
         return false;

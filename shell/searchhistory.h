@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/filewriter.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -38,7 +40,8 @@ public:
 
     // Writes the stored lines with CR LF, whole or not at all, then empties the
     // history. A file that cannot be written keeps the history and returns false.
-    bool save(const QString& path, QString* error = nullptr);
+    // The file is the suite's own name: a link planted there is never written through.
+    bool save(const platform::FileWriter::OwnName& path, QString* error = nullptr);
 
 private:
     QStringList items_;

@@ -6,6 +6,7 @@
 #include "platform/core/textfile.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -28,9 +29,17 @@ std::optional<QByteArray> readFile(const QString& path)
     return bytes;
 }
 
+// The desktop's own files (the list, the entry, the cache) are the user's: a link
+// there (to a folder of the user's settings kept elsewhere) is followed.
 bool writeFile(const QString& path, const QByteArray& data)
 {
     return platform::FileWriter::saveMakingFolder(platform::FileWriter::UsersName(path), data).ok();
+}
+
+// What Scrivane keeps of them to put back is its own: never written through a link.
+bool writeKept(const QString& path, const QByteArray& data)
+{
+    return platform::FileWriter::save(platform::FileWriter::OwnName(path), data).ok();
 }
 
 // Keeps `path` as it is now under `name` in `folder`: a copy when it exists,
@@ -39,9 +48,9 @@ bool keep(const QString& path, const QString& folder, const QString& name)
 {
     if (QFileInfo(path).isFile()) {
         const std::optional<QByteArray> bytes = readFile(path);
-        return bytes && writeFile(QDir(folder).filePath(name), *bytes);
+        return bytes && writeKept(QDir(folder).filePath(name), *bytes);
     }
-    return writeFile(QDir(folder).filePath(name + QStringLiteral(".absent")), QByteArray());
+    return writeKept(QDir(folder).filePath(name + QStringLiteral(".absent")), QByteArray());
 }
 
 // Puts `path` back as `keep` found it; false when there is no record of it.
@@ -53,7 +62,7 @@ bool putBack(const QString& path, const QString& folder, const QString& name)
         return bytes && writeFile(path, *bytes);
     }
     if (QFileInfo::exists(QDir(folder).filePath(name + QStringLiteral(".absent"))))
-        return !QFileInfo::exists(path) || QFile::remove(path);
+        return !QFileInfo::exists(path) || platform::FileWriter::remove(platform::FileWriter::UsersName(path)).ok();
     return false;
 }
 
@@ -175,13 +184,13 @@ bool Associations::AssociateTextFiles()
     const QString marker = QDir(kept).filePath(QStringLiteral("taken"));
     if (!QFileInfo::exists(marker)) {
         const auto markAbsent = [&](const QString& path, const QString& name) {
-            return QFileInfo::exists(path) || writeFile(QDir(kept).filePath(name + QStringLiteral(".absent")), {});
+            return QFileInfo::exists(path) || writeKept(QDir(kept).filePath(name + QStringLiteral(".absent")), {});
         };
         const bool ok = keep(entry, kept, QStringLiteral("entry"))
             && keep(places_.cachePath(), kept, QStringLiteral("cache"))
             && markAbsent(places_.userList(), QStringLiteral("list"))
             && markAbsent(QFileInfo(entry).absolutePath(), QStringLiteral("applications"))
-            && writeFile(marker, QByteArray());
+            && writeKept(marker, QByteArray());
         if (!ok)
             return false;
     }
@@ -213,7 +222,7 @@ bool Associations::RestoreNotepadAssociation()
     if (recorded && QFileInfo::exists(QDir(kept).filePath(QStringLiteral("list.absent")))
         && holdsNoEntry(list.toBytes())) {
         // The list was made by taking and holds nothing else now.
-        ok = QFile::remove(places_.userList());
+        ok = platform::FileWriter::remove(platform::FileWriter::UsersName(places_.userList())).ok();
     } else if (changed) {
         ok = MimeAppsFile::write(places_.userList(), list);
     }
@@ -231,7 +240,7 @@ bool Associations::RestoreNotepadAssociation()
         return false;
     if (QFileInfo::exists(QDir(kept).filePath(QStringLiteral("applications.absent"))))
         QDir().rmdir(QFileInfo(places_.entryPath()).absolutePath()); // only when empty
-    QDir(kept).removeRecursively();
+    (void)platform::FileWriter::removeOwnFolder(platform::FileWriter::OwnName(kept));
     // Its parents too, when that leaves them empty.
     QDir parent = QFileInfo(kept).absoluteDir();
     if (QDir().rmdir(parent.path()))
@@ -304,10 +313,27 @@ void Associations::refreshCache() const
     const QString tool = QStandardPaths::findExecutable(QStringLiteral("update-desktop-database"));
     if (tool.isEmpty())
         return;
+    // The tool writes its cache into the folder it reads: it is run on a copy of the
+    // entries in a folder of the suite's own, and the cache it made replaces the
+    // desktop's through the suite's writer, whole or not at all.
+    platform::FileWriter::TemporaryFolder work;
+    if (!work.isValid())
+        return;
+    const QString applications = QDir(places_.dataHome).filePath(QStringLiteral("applications"));
+    QDirIterator entries(applications, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        const QString entry = entries.next();
+        const std::optional<QByteArray> bytes = readFile(entry);
+        if (!bytes || !platform::FileWriter::save(platform::FileWriter::OwnName(work.filePath(QDir(applications).relativeFilePath(entry))), *bytes))
+            return;
+    }
     QProcess process;
-    process.start(tool, {QDir(places_.dataHome).filePath(QStringLiteral("applications"))});
-    if (process.waitForStarted(5000))
-        process.waitForFinished(10000);
+    process.start(tool, {work.path()});
+    if (!process.waitForStarted(5000) || !process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit
+        || process.exitCode() != 0)
+        return;
+    if (const std::optional<QByteArray> cache = readFile(work.filePath(QStringLiteral("mimeinfo.cache"))))
+        (void)writeFile(places_.cachePath(), *cache);
 }
 
 } // namespace ModAss

@@ -13,6 +13,7 @@
 #include "platform/gui/desktopopen.h"
 #include "platform/widgets/fileproperties.h"
 #include "platform/widgets/messagebox.h"
+#include "platform/widgets/printpages.h"
 #include "platform/widgets/richtextbox.h"
 #include "platform/widgets/windowplacement.h"
 
@@ -87,10 +88,14 @@ bool printEditor(const platform::RichTextBox& editor, QPrinter& printer, QString
             *error = QStringLiteral("No printer is available.");
         return false;
     }
-    editor.SelPrint(&printer);
-    if (printer.printerState() == QPrinter::Error) {
+    const platform::WriteResult printed = platform::printPages(printer, [&editor](QPagedPaintDevice& pages) {
+        editor.SelPrint(&pages);
+        return true;
+    });
+    if (!printed) {
         if (error)
-            *error = QStringLiteral("The printer could not print the document.");
+            *error = platform::printsToFile(printer) ? printed.message()
+                                                     : QStringLiteral("The printer could not print the document.");
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 #include "platform/clipboard/clipboardkeeping.h"
 
 #include "platform/core/detachedstart.h"
+#include "platform/core/filewriter.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -11,7 +12,7 @@
 #include <QImage>
 #include <QMimeData>
 #include <QStandardPaths>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <X11/Xatom.h>
@@ -92,20 +93,18 @@ void handOver()
     QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (folder.isEmpty() || !QDir(folder).exists())
         folder = QDir::tempPath();
-    QTemporaryFile file(folder + QStringLiteral("/velmora-clipboard-XXXXXX"));
-    file.setAutoRemove(false);
-    if (!file.open() || file.write(packed) != packed.size() || !file.flush()) {
-        file.remove();
+    // A name of the suite's own, never written through a link planted there.
+    const FileWriter::OwnName file(folder + QStringLiteral("/velmora-clipboard-")
+                                   + QString::number(QRandomGenerator::global()->generate64(), 36));
+    if (!FileWriter::save(file, packed, FileWriter::Rights::OwnerOnly))
         return;
-    }
-    file.close();
     // The keeper outlives this program: it must not hold on to this program's
     // terminal, pipes, files or sockets (a web engine's helpers end only when the
     // pipes to their program close). It serves on the display this program used,
     // which need not be $DISPLAY (-display).
     const QString display = QString::fromLocal8Bit(DisplayString(x11Display()));
-    if (!startDetachedClean(keeper, {file.fileName(), QString::number(since), display}, true))
-        QFile::remove(file.fileName());
+    if (!startDetachedClean(keeper, {file.path(), QString::number(since), display}, true))
+        (void)FileWriter::removeOwnFile(file);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 // server refuses an owner change stamped earlier than the last change), and it
 // must hear every loss, also to a program that only empties the clipboard.
 #include "platform/clipboard/clipboardkeeping.h"
+#include "platform/core/filewriter.h"
 #include "platform/core/textfile.h"
 
 #include <QBuffer>
@@ -290,7 +291,7 @@ int main(int argc, char** argv)
             return 1;
         const QByteArray bytes = file.readAll();
         file.close();
-        QFile::remove(args.at(1));
+        (void)platform::FileWriter::removeOwnFile(platform::FileWriter::OwnName(args.at(1)));
         data = platform::unpackMimeData(bytes);
     }
     if (!data)

@@ -11,6 +11,7 @@
 #include "platform/core/textfile.h"
 #include "platform/core/twips.h"
 #include "platform/widgets/dpi.h"
+#include "platform/widgets/printpages.h"
 
 #include <Qsci/qsciprinter.h>
 
@@ -20,6 +21,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QToolTip>
 
@@ -861,12 +863,36 @@ bool CodeMax::HasBookmark(int line) const
     return line >= 0 && line < lines() && (markersAtLine(line) & (1 << kBookmarkMarker));
 }
 
+namespace {
+
+// The editor's pages drawn onto any paged device (a PDF made in memory, say), with
+// the printer's settings: each new page is begun on that device.
+class PagesPrinter : public QsciPrinter {
+public:
+    bool printOnto(QsciScintillaBase* editor, QPagedPaintDevice& pages)
+    {
+        if (&pages == this)
+            return printRange(editor);
+        onto_ = &pages;
+        QPainter painter(&pages);
+        const bool printed = painter.isActive() && printRange(editor, painter);
+        onto_ = nullptr;
+        return printed;
+    }
+    bool newPage() override { return onto_ ? onto_->newPage() : QsciPrinter::newPage(); }
+
+private:
+    QPagedPaintDevice* onto_ = nullptr;
+};
+
+} // namespace
+
 bool CodeMax::PrintText(int /*device*/, int flags)
 {
-    QsciPrinter printer;
+    PagesPrinter printer;
     if (!dialogs().preparePrinter(this, printer, flags == 12))
         return false;
-    return printer.printRange(this);
+    return printPages(printer, [&](QPagedPaintDevice& pages) { return printer.printOnto(this, pages); }).ok();
 }
 
 void CodeMax::SetFocus()

@@ -20,7 +20,7 @@ bool IniFile::load(const QString& path, QString* error)
     return true;
 }
 
-bool IniFile::save(const QString& path, QString* error) const
+bool IniFile::save(const FileWriter::OwnName& path, QString* error) const
 {
     const QString text = toText();
     // A value Windows-1252 cannot hold sends the file over to UTF-8 rather than lose it.

@@ -22,8 +22,9 @@ public:
 
     // A missing file reads as empty (true); false only when it exists and cannot be read.
     bool load(const QString& path, QString* error = nullptr);
-    // Whole or nothing: a failed save leaves the old file as it was.
-    bool save(const QString& path, QString* error = nullptr) const;
+    // Whole or nothing: a failed save leaves the old file as it was. A settings file is
+    // the suite's own name: a link planted there is never written through.
+    bool save(const FileWriter::OwnName& path, QString* error = nullptr) const;
 
     void parse(const QString& text);
     [[nodiscard]] QString toText() const;

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "platform/core/filewriter.h"
 #include "platform/core/launcher.h"
 
 #include <QString>
+
+#include <memory>
 
 namespace platform {
 
@@ -27,13 +30,19 @@ public:
 
     struct Conversion {
         bool ok = false;
-        QString output; // the converted file
+        QString output; // the converted file, in `folder`
         QString error;  // why not, in words a user can read
+        // The folder the word processor wrote in: made by the suite's writer for this
+        // conversion alone, and removed with everything in it when the last copy of
+        // the conversion goes.
+        std::shared_ptr<FileWriter::TemporaryFolder> folder;
     };
 
-    // Converts `source` into `format` (an extension such as "rtf") in
-    // `outputFolder`, which must exist; the result is named after the source.
-    [[nodiscard]] Conversion convert(const QString& source, const QString& format, const QString& outputFolder,
+    // Converts `source` into `format` (an extension such as "rtf"); the result is
+    // named after the source, in a folder of its own. The word processor works on a
+    // copy of the source in a folder of the suite's own, with its profile, temporary
+    // and lock files there too: nothing of it is written beside the user's files.
+    [[nodiscard]] Conversion convert(const QString& source, const QString& format,
                                      int timeoutMs = kConversionTimeoutMs) const;
 
     // Opens the file read-only in the suite's window.

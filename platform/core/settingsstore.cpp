@@ -200,7 +200,7 @@ bool changeFile(const QString& path, Change change)
     IniFile ini = *current;
     if (!change(ini))
         return true;
-    if (!ini.save(path))
+    if (!ini.save(platform::FileWriter::OwnName(path)))
         return false;
     ParsedFiles::instance().put(path, std::move(ini));
     return true;

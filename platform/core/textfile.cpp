@@ -596,15 +596,27 @@ bool writeBytes(const QString& path, const QByteArray& bytes, QString* error)
     return written.ok();
 }
 
-bool makeOwnerOnly(const QString& path)
+bool makeOwnerOnly(const FileWriter::OwnName& name)
 {
-    constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const QString& path = name.path();
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
-    QFile file(path);
-    if (!file.exists() && file.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnly))
-        return true;
-    return file.setPermissions(ownerOnly);
+    const QByteArray native = QFile::encodeName(path);
+    // Made new, or narrowed: either way on the name itself, never on what a link there
+    // leads to, and never on another user's file or one with other names.
+    int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+    if (fd >= 0)
+        return ::close(fd) == 0;
+    if (errno != EEXIST)
+        return false;
+    fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == ::geteuid()
+                    && ::fchmod(fd, 0600) == 0;
+    ::close(fd);
+    return ok;
 }
 
 bool write(const QString& path, const QString& text, LineEnds ends, QString* error)
@@ -612,21 +624,40 @@ bool write(const QString& path, const QString& text, LineEnds ends, QString* err
     return writeBytes(path, encode(text, ends), error);
 }
 
-bool writeOwnName(const QString& path, const QString& text, LineEnds ends, QString* error)
+bool writeOwnName(const FileWriter::OwnName& path, const QString& text, LineEnds ends, QString* error)
 {
-    const WriteResult written = FileWriter::save(FileWriter::OwnName(path), encode(text, ends));
+    return writeBytes(path, encode(text, ends), error);
+}
+
+bool writeBytes(const FileWriter::OwnName& path, const QByteArray& bytes, QString* error)
+{
+    const WriteResult written = FileWriter::save(path, bytes);
     if (!written && error)
         *error = written.message();
     return written.ok();
 }
 
-bool writeLines(const QString& path, const QStringList& lines, LineEnds ends, QString* error)
+namespace {
+
+QByteArray linesBytes(const QStringList& lines, LineEnds ends)
 {
     const QString eol = ends == LineEnds::Lf ? QStringLiteral("\n") : QStringLiteral("\r\n");
     QString text;
     for (const QString& line : lines)
         text += line + eol;
-    return writeBytes(path, text.toUtf8(), error);
+    return text.toUtf8();
+}
+
+} // namespace
+
+bool writeLines(const FileWriter::OwnName& path, const QStringList& lines, LineEnds ends, QString* error)
+{
+    return writeBytes(path, linesBytes(lines, ends), error);
+}
+
+bool writeLines(const QString& path, const QStringList& lines, LineEnds ends, QString* error)
+{
+    return writeBytes(path, linesBytes(lines, ends), error);
 }
 
 } // namespace platform::TextFile

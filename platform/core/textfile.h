@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/charsets.h"
+#include "platform/core/filewriter.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -162,16 +163,20 @@ bool writeLines(const QString& path, const QStringList& lines, LineEnds ends = L
                 QString* error = nullptr);
 bool writeBytes(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 // As write, under a name the program makes itself (a hand-over or report file in the
-// suite's Temp): written as FileWriter::save writes an OwnName, never through a link or
-// into another file planted under the name.
-bool writeOwnName(const QString& path, const QString& text, LineEnds ends = LineEnds::AsIs,
+// suite's Temp, a settings or history file): written as FileWriter::save writes an
+// OwnName, never through a link or into another file planted under the name.
+bool writeOwnName(const FileWriter::OwnName& path, const QString& text, LineEnds ends = LineEnds::AsIs,
                   QString* error = nullptr);
+bool writeLines(const FileWriter::OwnName& path, const QStringList& lines, LineEnds ends = LineEnds::CrLf,
+                QString* error = nullptr);
+bool writeBytes(const FileWriter::OwnName& path, const QByteArray& bytes, QString* error = nullptr);
 
 // Makes `path` a file only its owner may read and write: created empty with
 // those rights when missing, its rights narrowed when present. A later write
 // through `write`/`writeBytes` keeps them, so the contents are never readable
-// by others, not even for a moment. False when that cannot be done.
-bool makeOwnerOnly(const QString& path);
+// by others, not even for a moment. False when that cannot be done. The name is the
+// suite's own: a link there (to any file) is left as it is, and false comes back.
+bool makeOwnerOnly(const FileWriter::OwnName& path);
 
 } // namespace TextFile
 

@@ -133,9 +133,14 @@ bool savePageInto(QWebEnginePage& page, QWidget* parent, const QString& path)
                 if (*ended || !request->isFinished())
                     return;
                 *ended = true;
+                // A write of the engine's that fails midway (a quota, a disk error) ends
+                // its save unfinished; the engine's own reason is not asked for (asking a
+                // page save for it brings the program down).
                 const bool completed = request->state() == QWebEngineDownloadRequest::DownloadCompleted;
                 const platform::WriteResult result =
-                    completed ? saving->commit() : platform::WriteResult::failed(path, request->interruptReasonString());
+                    completed ? saving->commit()
+                              : platform::WriteResult::failed(
+                                    path, QStringLiteral("the web engine could not write the whole page"));
                 saving->discard();
                 if (!result)
                     say(over, result.message());

@@ -197,7 +197,8 @@ ImportResult importInto(const QString& folder, const QList<Favourite>& favourite
         }
         const QString path = PageReports::freePath(dir.path(), name);
         QString error;
-        if (!platform::TextFile::writeBytes(path, platform::InternetShortcut::bytes(favourite.address), &error)) {
+        // A name the import makes in the favourites folder: never written through a link.
+        if (!platform::TextFile::writeBytes(platform::FileWriter::OwnName(path), platform::InternetShortcut::bytes(favourite.address), &error)) {
             if (result.error.isEmpty())
                 result.error = error;
             continue;

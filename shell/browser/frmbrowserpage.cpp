@@ -327,7 +327,7 @@ void frmBrowser::showLinksReport(QString (*build)(const shell::PageReports::Page
         QString error;
         // A report that could not be written is said, and what stands under its name
         // is not shown as the report.
-        if (!platform::TextFile::writeOwnName(path, build({self->LocationName(), self->LocationURL(), links}),
+        if (!platform::TextFile::writeOwnName(platform::FileWriter::OwnName(path), build({self->LocationName(), self->LocationURL(), links}),
                                               platform::LineEnds::AsIs, &error)) {
             Module1::ShowError(self->frame_, error, failureContext);
             return;
@@ -359,7 +359,7 @@ void frmBrowser::PageLinks_Click()
             return;
         const QString path = tempPath(QStringLiteral("Page_Links.txt"));
         QString error;
-        if (!platform::TextFile::writeOwnName(path, shell::PageReports::linksText(links), platform::LineEnds::AsIs,
+        if (!platform::TextFile::writeOwnName(platform::FileWriter::OwnName(path), shell::PageReports::linksText(links), platform::LineEnds::AsIs,
                                               &error)) {
             Module1::ShowError(self->frame_, error, QStringLiteral("Velmora : Page Links View v1.04 Vantix  "));
             return;
@@ -378,7 +378,7 @@ void frmBrowser::mnuSrce_Click()
         // through a link there), and the window opened on it only once it holds the page.
         const QString path = tempPath(QStringLiteral("Source.htm"));
         QString error;
-        if (!platform::TextFile::writeOwnName(path, markup, platform::LineEnds::AsIs, &error)) {
+        if (!platform::TextFile::writeOwnName(platform::FileWriter::OwnName(path), markup, platform::LineEnds::AsIs, &error)) {
             Module1::ShowError(self->frame_, error, QStringLiteral("Velmora Vantix"));
             return;
         }
@@ -1087,7 +1087,7 @@ void frmBrowser::sendMarkupTo(const QString& program, const QString& context)
         // declaring UTF-8 whatever charset the page declares, so that it reads as the page.
         const QString path = tempPath(QStringLiteral("Temp.htm"));
         QString error;
-        if (!platform::TextFile::writeOwnName(path, platform::Charsets::declaringUtf8(markup),
+        if (!platform::TextFile::writeOwnName(platform::FileWriter::OwnName(path), platform::Charsets::declaringUtf8(markup),
                                               platform::LineEnds::AsIs, &error)) {
             Module1::ShowError(self->frame_, error, context);
             return;
@@ -1144,7 +1144,7 @@ void frmBrowser::mnuFoleNote_Click()
                                  return;
                              const QString path = tempPath(QStringLiteral("default.bak"));
                              QString error;
-                             if (!platform::TextFile::writeOwnName(path, text.toString(), platform::LineEnds::AsIs, &error)) {
+                             if (!platform::TextFile::writeOwnName(platform::FileWriter::OwnName(path), text.toString(), platform::LineEnds::AsIs, &error)) {
                                  Module1::ShowError(self->frame_, error, QStringLiteral("Velmora : mnuFoleNote_Click"));
                                  return;
                              }

@@ -15,6 +15,7 @@
 #include "platform/widgets/overwritequestion.h"
 #include "platform/widgets/richtextbox.h"
 #include "platform/widgets/spelldialog.h"
+#include "platform/widgets/printpages.h"
 #include "platform/gui/rtfformat.h"
 #include "platform/core/textfile.h"
 #include "platform/core/twips.h"
@@ -165,7 +166,8 @@ QString saveOwnCopy(const platform::RichTextBox& text, const QString& path, plat
 
 QString previewPath(const QString& caption)
 {
-    static QTemporaryDir root(QDir::temp().filePath(QStringLiteral("velmora-preview-XXXXXX")));
+    // A folder the suite's writer made for the previews, removed at exit.
+    static platform::FileWriter::TemporaryFolder root;
     static int serial = 0;
     if (!root.isValid())
         return QString();
@@ -1457,12 +1459,7 @@ bool frmDocument::loadWordDocument(const QString& path, QString* error)
         return rtfText_->LoadFile(path, platform::RichTextBox::FileType::Rtf, error);
     file.close();
 
-    platform::FileWriter::TemporaryFolder folder;
-    if (!folder.isValid()) {
-        *error = QStringLiteral("No temporary folder for the conversion: %1").arg(folder.errorString());
-        return false;
-    }
-    const platform::OfficeSuite::Conversion converted = office_.convert(path, QStringLiteral("rtf"), folder.path());
+    const platform::OfficeSuite::Conversion converted = office_.convert(path, QStringLiteral("rtf"));
     if (!converted.ok) {
         *error = converted.error;
         return false;
@@ -1822,16 +1819,22 @@ void frmDocument::mnuFilePrint_Click()
     QPrinter& device = printer();
     if (!dialogs_->print(this, device, length != 0))
         return;
-    if (length != 0 && device.printRange() != QPrinter::Selection) {
-        // The user asked for the whole text although some is selected.
-        rtfText_->setSelStart(start);
-        rtfText_->SelPrint(&device);
-        rtfText_->select(start, length);
-    } else {
-        rtfText_->SelPrint(&device);
-    }
-    if (device.printerState() == QPrinter::Error)
-        reportError(QStringLiteral("The printer could not print the document."), kPrintContext);
+    const bool whole = length != 0 && device.printRange() != QPrinter::Selection;
+    const platform::WriteResult printed = platform::printPages(device, [&](QPagedPaintDevice& pages) {
+        if (whole) {
+            // The user asked for the whole text although some is selected.
+            rtfText_->setSelStart(start);
+            rtfText_->SelPrint(&pages);
+            rtfText_->select(start, length);
+        } else {
+            rtfText_->SelPrint(&pages);
+        }
+        return true;
+    });
+    if (!printed)
+        reportError(platform::printsToFile(device) ? printed.message()
+                                                   : QStringLiteral("The printer could not print the document."),
+                    kPrintContext);
 }
 
 void frmDocument::mnuFilePrintPreview_Click()
@@ -1841,9 +1844,11 @@ void frmDocument::mnuFilePrintPreview_Click()
     const QString path = previewPath(windowTitle());
     if (path.isEmpty())
         return reportError(QStringLiteral("No temporary folder for the preview."), kPreviewContext);
-    QString error;
-    if (!rtfText_->SaveFile(path, platform::RichTextBox::FileType::Rtf, &error))
-        return reportError(error, kPreviewContext);
+    // A name of the window's own: never written through a link planted there.
+    if (const platform::WriteResult saved = platform::FileWriter::save(
+            platform::FileWriter::OwnName(path), rtfText_->fileBytes(platform::RichTextBox::FileType::Rtf));
+        !saved)
+        return reportError(saved.message(), kPreviewContext);
     const platform::LaunchResult viewed = office_.view(path);
     if (!viewed)
         reportError(viewed.error, kPreviewContext);

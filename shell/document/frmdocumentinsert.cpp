@@ -114,12 +114,7 @@ bool frmDocument::insertFile(const QString& path, QString* error)
             return RichTextBox1_->LoadFile(path, platform::RichTextBox::FileType::Rtf, error) &&
                    rtfText_->setSelRTF(RichTextBox1_->TextRTF(), error);
         file.close();
-        platform::FileWriter::TemporaryFolder folder;
-        if (!folder.isValid()) {
-            *error = QStringLiteral("No temporary folder for the conversion: %1").arg(folder.errorString());
-            return false;
-        }
-        const platform::OfficeSuite::Conversion converted = office_.convert(path, QStringLiteral("rtf"), folder.path());
+        const platform::OfficeSuite::Conversion converted = office_.convert(path, QStringLiteral("rtf"));
         if (!converted.ok) {
             *error = converted.error;
             return false;

@@ -2,6 +2,7 @@
 
 #include "tests/support/fakeoffice.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -22,14 +23,15 @@ QString writeFile(const QString& path, const QByteArray& bytes)
 
 TEST(OfficeSuite, ConvertsWithAnArgumentListIntoTheOutputFolder)
 {
-    QTemporaryDir tools, work, out;
+    QTemporaryDir tools, work;
     const OfficeSuite office(fakes::installFakeOffice(tools.path()));
     // A name with blanks, quotes and a leading dash reaches the program whole.
     const QString source = writeFile(work.filePath(QStringLiteral("-my \"letter\".doc")), "binary");
 
-    const OfficeSuite::Conversion result = office.convert(source, QStringLiteral("rtf"), out.path());
+    const OfficeSuite::Conversion result = office.convert(source, QStringLiteral("rtf"));
     ASSERT_TRUE(result.ok) << result.error.toStdString();
-    EXPECT_EQ(result.output, out.filePath(QStringLiteral("-my \"letter\".rtf")));
+    ASSERT_TRUE(result.folder);
+    EXPECT_EQ(result.output, result.folder->filePath(QStringLiteral("-my \"letter\".rtf")));
     QFile converted(result.output);
     ASSERT_TRUE(converted.open(QIODevice::ReadOnly));
     EXPECT_EQ(converted.readAll(), QByteArray("{\\rtf1\\ansi Converted -my \"letter\"\\par}"));
@@ -39,14 +41,23 @@ TEST(OfficeSuite, ConvertsWithAnArgumentListIntoTheOutputFolder)
     const QStringList& args = calls[0];
     ASSERT_GE(args.size(), 7);
     EXPECT_TRUE(args[0].startsWith(QStringLiteral("-env:UserInstallation=file://")));
-    EXPECT_EQ(args.mid(1), (QStringList{QStringLiteral("--headless"), QStringLiteral("--norestore"),
-                                        QStringLiteral("--convert-to"), QStringLiteral("rtf"),
-                                        QStringLiteral("--outdir"), out.path(), source}));
+    EXPECT_EQ(args.mid(1, 6), (QStringList{QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                                           QStringLiteral("--convert-to"), QStringLiteral("rtf"),
+                                           QStringLiteral("--outdir"), result.folder->path()}));
+    // The program is handed a copy of the source, under its name, in a folder of the
+    // suite's own (gone once the conversion ends): nothing of the program's goes
+    // beside the user's document.
+    ASSERT_EQ(args.size(), 8);
+    EXPECT_EQ(QFileInfo(args[7]).fileName(), QFileInfo(source).fileName());
+    EXPECT_NE(QFileInfo(args[7]).absolutePath(), QFileInfo(source).absolutePath());
+    EXPECT_FALSE(QFileInfo::exists(args[7]));
+    EXPECT_EQ(QDir(work.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QFileInfo(source).fileName()});
 }
 
 TEST(OfficeSuite, ConversionFailures)
 {
-    QTemporaryDir tools, failing, hanging, work, out;
+    QTemporaryDir tools, failing, hanging, work;
     const QString source = writeFile(work.filePath(QStringLiteral("a.doc")), "x");
 
     struct Row {
@@ -68,7 +79,7 @@ TEST(OfficeSuite, ConversionFailures)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         const OfficeSuite::Conversion result =
-            r.office.convert(r.source, QStringLiteral("rtf"), out.path(), r.timeoutMs);
+            r.office.convert(r.source, QStringLiteral("rtf"), r.timeoutMs);
         EXPECT_FALSE(result.ok);
         EXPECT_TRUE(result.error.startsWith(QLatin1String(r.errorStart))) << result.error.toStdString();
     }

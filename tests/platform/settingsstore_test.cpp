@@ -1,5 +1,7 @@
 #include "platform/core/inifile.h"
 #include "platform/core/settingsstore.h"
+#include "platform/core/filewriter.h"
+#include "platform/core/textfile.h"
 #include "tests/support/unwrittenpipe.h"
 
 #include <QFile>
@@ -172,4 +174,61 @@ TEST(SettingsStore, ASettingsFileThatIsNotARegularFileIsPassedOverAtOnce)
         EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT) << "the name stays what it was";
         EXPECT_EQ(after.st_ino, before.st_ino);
     }
+}
+
+// The suite's settings files are its own names: a link planted at one (to a file of
+// the user's, or of another user's that the saver may write) is never written
+// through, and the link stays as it was.
+TEST(SettingsStore, ALinkPlantedAtASettingsFileIsNeverWrittenThrough)
+{
+    QTemporaryDir config, elsewhere;
+    const QString victim = elsewhere.filePath("notes.txt");
+    {
+        QFile f(victim);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Settings]\r\nMine=1\r\n");
+    }
+    const QString ini = config.filePath("Velmora.ini");
+    ASSERT_TRUE(QFile::link(victim, ini));
+    SettingsStore store(config.path());
+    store.setValue("Velmora", "Settings", "MainLeft", "500");
+    EXPECT_EQ(fileBytes(victim), QByteArray("[Settings]\r\nMine=1\r\n"));
+    EXPECT_EQ(QFile::symLinkTarget(ini), victim) << "the link stays a link";
+}
+
+// A settings file kept for its owner alone (the Downloader's, with the passwords of
+// its resume records) is made or narrowed under its own name: a link planted there
+// leaves the file it leads to with the rights it had.
+TEST(SettingsStore, AFileKeptForItsOwnerAloneIsNarrowedOnlyUnderItsOwnName)
+{
+    QTemporaryDir config, elsewhere;
+    const QString victim = elsewhere.filePath("shared.txt");
+    {
+        QFile f(victim);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(victim).constData(), 0644), 0);
+    const QString linked = config.filePath("Linked.ini");
+    ASSERT_TRUE(QFile::link(victim, linked));
+    const auto mode = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    EXPECT_FALSE(platform::TextFile::makeOwnerOnly(platform::FileWriter::OwnName(linked)));
+    EXPECT_EQ(mode(victim), 0644);
+    EXPECT_EQ(QFile::symLinkTarget(linked), victim);
+
+    const QString fresh = config.filePath("sub/Fresh.ini");
+    EXPECT_TRUE(platform::TextFile::makeOwnerOnly(platform::FileWriter::OwnName(fresh)));
+    EXPECT_EQ(mode(fresh), 0600);
+    const QString open = config.filePath("Open.ini");
+    {
+        QFile f(open);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Settings]\r\n");
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(open).constData(), 0644), 0);
+    EXPECT_TRUE(platform::TextFile::makeOwnerOnly(platform::FileWriter::OwnName(open)));
+    EXPECT_EQ(mode(open), 0600);
+    EXPECT_EQ(fileBytes(open), QByteArray("[Settings]\r\n"));
 }

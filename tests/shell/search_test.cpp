@@ -4,6 +4,7 @@
 #include "tests/support/recording.h"
 #include "tests/support/testenv.h"
 
+#include "platform/core/filewriter.h"
 #include "platform/core/spellchecker.h"
 #include "platform/core/textfile.h"
 #include "shell/connection.h"
@@ -179,13 +180,36 @@ TEST(SearchHistoryRules, StoresTwentyOneIndexesOfLongEnoughQueries)
     EXPECT_EQ(shortOnes.storedLines(), (QStringList{"abc", "long one"}));
 }
 
+// The history file is the suite's own name: a link planted there is never written
+// through, and the history is kept for a later save.
+TEST(SearchHistoryRules, ALinkPlantedAtTheHistoryFileIsNeverWrittenThrough)
+{
+    QTemporaryDir dir;
+    const QString victim = QDir(dir.path()).filePath(QStringLiteral("mine.txt"));
+    {
+        QFile f(victim);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("the user's own words\n");
+    }
+    QDir(dir.path()).mkdir(QStringLiteral("Temp"));
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("Temp/TagSerch.tmp"));
+    ASSERT_TRUE(QFile::link(victim, path));
+    SearchHistory h;
+    h.setItems({"paris, france"});
+    EXPECT_FALSE(h.save(platform::FileWriter::OwnName(path)));
+    EXPECT_EQ(h.items(), QStringList{"paris, france"});
+    QFile kept(victim);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("the user's own words\n"));
+}
+
 TEST(SearchHistoryRules, FileRoundTripAndDamagedFiles)
 {
     QTemporaryDir dir;
     const QString path = QDir(dir.path()).filePath(QStringLiteral("Temp/TagSerch.tmp"));
     SearchHistory h;
     h.setItems({"paris, france", "\"quoted\"", "ab", "third one"});
-    ASSERT_TRUE(h.save(path));
+    ASSERT_TRUE(h.save(platform::FileWriter::OwnName(path)));
     EXPECT_TRUE(h.items().isEmpty());
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

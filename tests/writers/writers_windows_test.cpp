@@ -79,6 +79,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QAction>
@@ -95,6 +96,8 @@
 #include <QWebEngineDownloadRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -1171,6 +1174,45 @@ TEST_F(OrbiskWriters, AWebPageSavedIsWholeOrTheEarlierFileStays)
             ASSERT_EQ(boxes.shown.size(), 1) << "the failed save is said";
             EXPECT_TRUE(boxes.shown.first().text.contains(d.filePath("page.html"))) << boxes.shown.first().text.toStdString();
         }
+    }
+    {
+        // A write of the engine's that fails midway on a disk with room: the process may
+        // make no file past 20,000 bytes while the engine writes (as a quota would stop
+        // it), so the page's file is cut short mid-page. The earlier page stays and the
+        // failure is said.
+        SCOPED_TRACE("the engine's write cut short midway");
+        server.page(QStringLiteral("/big.html"), html);
+        QSignalSpy again(&page, &QWebEnginePage::loadFinished);
+        page.load(QUrl(server.url(QStringLiteral("/big.html"))));
+        ASSERT_TRUE(waitFor([&] { return !again.isEmpty(); }));
+        const QDir d(cellFolder());
+        const std::string old = "<html><body>the earlier page, whole</body></html>\n";
+        ASSERT_TRUE(put(d.filePath("page.html"), QByteArray::fromStdString(old)));
+        struct rlimit before {};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+        const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+        bool limited = false;
+        const QMetaObject::Connection spoil = QObject::connect(
+            profile, &QWebEngineProfile::downloadRequested, &page, [&](QWebEngineDownloadRequest* r) {
+                struct rlimit small = before;
+                small.rlim_cur = 20000;
+                limited = ::setrlimit(RLIMIT_FSIZE, &small) == 0;
+                QObject::connect(r, &QWebEngineDownloadRequest::isFinishedChanged, r,
+                                 [before] { (void)::setrlimit(RLIMIT_FSIZE, &before); });
+            });
+        testenv::MessageRecorder boxes;
+        const bool ended = save(d.filePath("page.html"));
+        QObject::disconnect(spoil);
+        (void)::setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, oldSignal);
+        ASSERT_TRUE(limited);
+        ASSERT_TRUE(ended);
+        QCoreApplication::processEvents();
+        const Contents after = contentsOf(d.path());
+        EXPECT_EQ(after.at("page.html"), old);
+        EXPECT_EQ(after.size(), 1u) << "nothing is left beside the page";
+        ASSERT_EQ(boxes.shown.size(), 1) << "the failed save is said";
+        EXPECT_TRUE(boxes.shown.first().text.contains(d.filePath("page.html"))) << boxes.shown.first().text.toStdString();
     }
     {
         // A name near the longest a folder takes leaves no room for the name of the

@@ -264,6 +264,41 @@ TEST_F(DesktopFixture, GivingBackPutsTheDesktopsFilesBackAsTheyWereBeforeTaking)
     EXPECT_EQ(tree(dir.path()), before);
 }
 
+// Taking remakes the desktop's cache of entries, and the cache then names Scrivane for
+// the types it takes (the desktop goes by it where the user's list names nothing).
+TEST_F(DesktopFixture, TakingRemakesTheDesktopsCacheOfEntries)
+{
+    if (QStandardPaths::findExecutable("update-desktop-database").isEmpty())
+        GTEST_SKIP() << "desktop-file-utils is not installed";
+    writeAll(QDir(places.dataHome).filePath("applications/sub/nested.desktop"),
+             "[Desktop Entry]\nType=Application\nName=Nested\nExec=true %f\nMimeType=text/x-nested;\n");
+    ModAss::Associations assoc(places);
+    ASSERT_TRUE(assoc.AssociateTextFiles());
+    const QByteArray cache = readAll(places.cachePath());
+    EXPECT_TRUE(cache.startsWith("[MIME Cache]")) << cache.constData();
+    EXPECT_TRUE(cache.contains("text/plain=velmora-scrivane.desktop;")) << cache.constData();
+    EXPECT_TRUE(cache.contains("text/x-nested=sub-nested.desktop;")) << "entries in subfolders keep their ids";
+    // Nothing but the cache itself was made beside the entries.
+    EXPECT_EQ(QDir(QFileInfo(places.cachePath()).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"mimeinfo.cache", "velmora-scrivane.desktop"}));
+}
+
+// What Scrivane keeps of the desktop's files to put back is its own: a link planted
+// where it keeps them is never written through.
+TEST_F(DesktopFixture, ALinkPlantedWhereTheFormerFilesAreKeptIsNotWrittenThrough)
+{
+    const QByteArray entry = "[Desktop Entry]\nType=Application\nName=Earlier\nExec=true\n";
+    ASSERT_TRUE(writeAll(places.entryPath(), entry));
+    const QString victim = dir.filePath("victim.txt");
+    ASSERT_TRUE(writeAll(victim, "the user's own file\n"));
+    QDir().mkpath(places.keptFolder());
+    ASSERT_TRUE(QFile::link(victim, QDir(places.keptFolder()).filePath("entry")));
+    ModAss::Associations assoc(places);
+    EXPECT_FALSE(assoc.AssociateTextFiles());
+    EXPECT_EQ(readAll(victim), "the user's own file\n");
+    EXPECT_EQ(readAll(places.entryPath()), entry) << "nothing was taken";
+}
+
 TEST_F(DesktopFixture, WithoutAFormerDefaultGivingBackLeavesTheUserNone)
 {
     ModAss::Associations assoc(places);

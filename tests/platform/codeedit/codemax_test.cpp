@@ -5,6 +5,7 @@
 #include "platform/codeedit/codemaxlexers.h"
 #include "platform/codeedit/editorglobals.h"
 #include "platform/codeedit/macrodata.h"
+#include "platform/core/filewriter.h"
 
 #include <Qsci/qscilexercpp.h>
 #include <Qsci/qscilexerhtml.h>
@@ -664,6 +665,34 @@ TEST_F(CodeMaxTest, PrintsThroughThePrinterTheDialogsReady)
     EXPECT_TRUE(editor.PrintText(0, 12));
     EXPECT_GT(QFileInfo(dialogs.printTo).size(), 0);
     EXPECT_EQ(dialogs.printAsked, (QList<bool>{false, true})) << "13 uses the default printer, 12 asks";
+}
+
+// A PDF printed to a file replaces the file only once it is whole: an earlier file is
+// kept by a print that draws nothing, and a long text's pages all reach the new one.
+TEST_F(CodeMaxTest, PrintToAFileReplacesItOnlyWithAWholePdf)
+{
+    const QString target = dir.filePath("kept.pdf");
+    const QByteArray earlier = "the earlier file, not a PDF at all\n";
+    ASSERT_TRUE(platform::FileWriter::save(platform::FileWriter::UsersName(target), earlier).ok());
+    dialogs.printTo = target;
+    editor.SetText("");
+    EXPECT_FALSE(editor.PrintText(0, 12)) << "nothing to print";
+    QFile kept(target);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), earlier) << "an empty print left the earlier file as it was";
+    kept.close();
+
+    QString text;
+    for (int i = 0; i < 400; ++i)
+        text += QStringLiteral("line %1 of a listing long enough for several pages\r\n").arg(i);
+    editor.SetText(text);
+    ASSERT_TRUE(editor.PrintText(0, 12));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    const QByteArray pdf = kept.readAll();
+    EXPECT_TRUE(pdf.startsWith("%PDF-"));
+    EXPECT_TRUE(pdf.trimmed().endsWith("%%EOF")) << "the PDF is whole";
+    EXPECT_GE(pdf.count("/Type /Page\n") + pdf.count("/Type /Page\r") + pdf.count("/Type /Page "), 5)
+        << "every page of the text is in the file";
 }
 
 TEST_F(CodeMaxTest, FilesComeBackByteForByte)

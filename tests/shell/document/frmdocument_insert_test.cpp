@@ -147,7 +147,7 @@ TEST_F(DocumentInsert, TableReadsBackThroughTheInstalledOfficeSuite)
     const QString saved = path(QStringLiteral("table.rtf"));
     QString error;
     ASSERT_TRUE(w->rtfText()->SaveFile(saved, platform::RichTextBox::FileType::Rtf, &error)) << error.toStdString();
-    const auto converted = platform::OfficeSuite(office).convert(saved, QStringLiteral("html"), work.path());
+    const auto converted = platform::OfficeSuite(office).convert(saved, QStringLiteral("html"));
     ASSERT_TRUE(converted.ok) << converted.error.toStdString();
     QFile html(converted.output);
     ASSERT_TRUE(html.open(QIODevice::ReadOnly));
