@@ -50,7 +50,20 @@ WRITES = {"write", "rename", "link", "unlink", "rmdir", "mkdir"}
 
 # Code that still writes files of its own around the writer, each with why; a row goes
 # when its code is moved onto the writer. Matched against "source-file function".
-ALLOWED = ()
+ALLOWED = (
+    (r"^notepad/commands/modass\.cpp scrivane::ModAss::Associations::refreshCache",
+     "the desktop's own tool (update-desktop-database) rewrites its cache of the user's "
+     "applications folder after the association changed, as the desktop does after any change "
+     "there; the suite names only that folder and writes nothing itself"),
+    (r"^platform/core/officesuite\.cpp platform::OfficeSuite::convert",
+     "the word processor is a program of its own, started to convert a file: it reads the "
+     "source by the name it is given, keeps its profile in a folder the writer made for it, "
+     "its own temporary and lock files, and writes the converted file into the folder named"),
+    (r"^(platform/codeedit/codemax\.cpp platform::CodeMax::PrintText|"
+     r"platform/widgets/richtextbox\.cpp platform::RichTextBox::SelPrint)",
+     "a print to a file is written by the print system (Qt's printer, by the name the user "
+     "chose in the print dialog), not the suite's writer, as the README says"),
+)
 
 # Reads of the user's files that a library of the system makes by itself when the
 # suite's code opens one of its windows, each with why; matched as ALLOWED is, for reads

@@ -53,7 +53,7 @@ bool putBack(const QString& path, const QString& folder, const QString& name)
         return bytes && writeFile(path, *bytes);
     }
     if (QFileInfo::exists(QDir(folder).filePath(name + QStringLiteral(".absent"))))
-        return !QFileInfo::exists(path) || QFile::remove(path);
+        return !QFileInfo::exists(path) || platform::FileWriter::remove(platform::FileWriter::UsersName(path)).ok();
     return false;
 }
 
@@ -213,7 +213,7 @@ bool Associations::RestoreNotepadAssociation()
     if (recorded && QFileInfo::exists(QDir(kept).filePath(QStringLiteral("list.absent")))
         && holdsNoEntry(list.toBytes())) {
         // The list was made by taking and holds nothing else now.
-        ok = QFile::remove(places_.userList());
+        ok = platform::FileWriter::remove(platform::FileWriter::UsersName(places_.userList())).ok();
     } else if (changed) {
         ok = MimeAppsFile::write(places_.userList(), list);
     }
@@ -231,7 +231,7 @@ bool Associations::RestoreNotepadAssociation()
         return false;
     if (QFileInfo::exists(QDir(kept).filePath(QStringLiteral("applications.absent"))))
         QDir().rmdir(QFileInfo(places_.entryPath()).absolutePath()); // only when empty
-    QDir(kept).removeRecursively();
+    (void)platform::FileWriter::removeOwnFolder(platform::FileWriter::OwnName(kept)).ok();
     // Its parents too, when that leaves them empty.
     QDir parent = QFileInfo(kept).absoluteDir();
     if (QDir().rmdir(parent.path()))

@@ -1,10 +1,11 @@
 #include "platform/core/officesuite.h"
 
+#include "platform/core/filewriter.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QUrl>
 
 namespace platform {
@@ -14,7 +15,7 @@ namespace {
 // disturb a suite window the user has open. One per process, removed at exit.
 QString conversionProfile()
 {
-    static QTemporaryDir profile(QDir::temp().filePath(QStringLiteral("velmora-office-XXXXXX")));
+    static const platform::FileWriter::TemporaryFolder profile;
     return profile.isValid() ? profile.path() : QString();
 }
 

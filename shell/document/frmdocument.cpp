@@ -50,7 +50,6 @@
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QStyle>
-#include <QTemporaryDir>
 #include <QSignalBlocker>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -165,7 +164,7 @@ QString saveOwnCopy(const platform::RichTextBox& text, const QString& path, plat
 
 QString previewPath(const QString& caption)
 {
-    static QTemporaryDir root(QDir::temp().filePath(QStringLiteral("velmora-preview-XXXXXX")));
+    static const platform::FileWriter::TemporaryFolder root;
     static int serial = 0;
     if (!root.isValid())
         return QString();
