@@ -33,8 +33,10 @@ from collections import defaultdict
 
 # Folders below the run's folder that libraries keep their own files in, relative to
 # the isolated home the tests set: caches (fonts, shaders), the web engine's storage
-# and its runtime folder. Nothing of the suite's is kept there.
+# (Orbisk's web profile keeps its own in "Browser" below the suite's root) and its
+# runtime folder. Nothing of the suite's is kept there.
 LIBRARY_FILES = (r"(^|/)\.cache/", r"(^|/)\.local/share/", r"(^|/)\.pki/", r"(^|/)data/[^/]+/QtWebEngine/",
+                 r"(^|/)Browser/",
                  r"(^|/)runtime-[^/]+/", r"(^|/)\.org\.chromium\.", r"(^|/)\.com\.google\.Chrome\.",
                  r"(^|/)\.fontconfig/")
 
