@@ -48,6 +48,11 @@ LIBRARY_FILES = (r"(^|/)\.cache/", r"(^|/)\.local/share/", r"(^|/)\.pki/", r"(^|
 # draws a window (whatever the suite's code was doing there).
 LIBRARY_OWN_NAMES = (r"(^|/)QtProject\.conf(\.lock|\.[A-Za-z0-9]{6})?$", r"(^|/)\.cache/qtshadercache-[^/]+(/|$)")
 
+# Files a library of the system reads by itself by the name it is given, whatever code
+# of the suite called it: the X library reads the authority file the X server's
+# starter made (xvfb-run, named by XAUTHORITY) when a program connects to the server.
+LIBRARY_READ_NAMES = (r"(^|/)xvfb-run\.[^/]+/Xauthority$",)
+
 WRITES = {"write", "rename", "link", "unlink", "rmdir", "mkdir"}
 
 # Code that still writes files of its own around the writer, each with why; a row goes
@@ -316,6 +321,8 @@ def main():
             if op in ("exec", "spawn", "mkdir", "rmdir") or (op == "read" and not reads):
                 continue
             if library_own(e["path"]) or (op == "write" and e["path"] in library_folders):
+                continue
+            if op == "read" and any(re.search(p, e["path"]) for p in LIBRARY_READ_NAMES):
                 continue
             kind, function, source = decide(e)
             how = ""
