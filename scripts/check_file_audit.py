@@ -35,8 +35,10 @@ from collections import defaultdict
 
 # Folders below the run's folder that libraries keep their own files in, relative to
 # the isolated home the tests set: caches (fonts, shaders), the web engine's storage
-# and its runtime folder. Nothing of the suite's is kept there.
+# (Orbisk's web profile keeps its own in "Browser" below the suite's root) and its
+# runtime folder. Nothing of the suite's is kept there.
 LIBRARY_FILES = (r"(^|/)\.cache/", r"(^|/)\.local/share/", r"(^|/)\.pki/", r"(^|/)data/[^/]+/QtWebEngine/",
+                 r"(^|/)Browser/",
                  r"(^|/)runtime-[^/]+/", r"(^|/)\.org\.chromium\.", r"(^|/)\.com\.google\.Chrome\.",
                  r"(^|/)\.fontconfig/")
 
@@ -48,11 +50,29 @@ LIBRARY_FILES = (r"(^|/)\.cache/", r"(^|/)\.local/share/", r"(^|/)\.pki/", r"(^|
 # draws a window (whatever the suite's code was doing there).
 LIBRARY_OWN_NAMES = (r"(^|/)QtProject\.conf(\.lock|\.[A-Za-z0-9]{6})?$", r"(^|/)\.cache/qtshadercache-[^/]+(/|$)")
 
+# Files a library of the system reads by itself by the name it is given, whatever code
+# of the suite called it: the X library reads the authority file the X server's
+# starter made (xvfb-run, named by XAUTHORITY) when a program connects to the server.
+LIBRARY_READ_NAMES = (r"(^|/)xvfb-run\.[^/]+/Xauthority$",)
+
 WRITES = {"write", "rename", "link", "unlink", "rmdir", "mkdir"}
 
 # Code that still writes files of its own around the writer, each with why; a row goes
 # when its code is moved onto the writer. Matched against "source-file function".
-ALLOWED = ()
+ALLOWED = (
+    (r"^notepad/commands/modass\.cpp scrivane::ModAss::Associations::refreshCache",
+     "the desktop's own tool (update-desktop-database) rewrites its cache of the user's "
+     "applications folder after the association changed, as the desktop does after any change "
+     "there; the suite names only that folder and writes nothing itself"),
+    (r"^platform/core/officesuite\.cpp platform::OfficeSuite::convert",
+     "the word processor is a program of its own, started to convert a file: it reads the "
+     "source by the name it is given, keeps its profile in a folder the writer made for it, "
+     "its own temporary and lock files, and writes the converted file into the folder named"),
+    (r"^(platform/codeedit/codemax\.cpp platform::CodeMax::PrintText|"
+     r"platform/widgets/richtextbox\.cpp platform::RichTextBox::SelPrint)",
+     "a print to a file is written by the print system (Qt's printer, by the name the user "
+     "chose in the print dialog), not the suite's writer, as the README says"),
+)
 
 # Reads of the user's files that a library of the system makes by itself when the
 # suite's code opens one of its windows, each with why; matched as ALLOWED is, for reads
@@ -303,6 +323,8 @@ def main():
             if op in ("exec", "spawn", "mkdir", "rmdir") or (op == "read" and not reads):
                 continue
             if library_own(e["path"]) or (op == "write" and e["path"] in library_folders):
+                continue
+            if op == "read" and any(re.search(p, e["path"]) for p in LIBRARY_READ_NAMES):
                 continue
             kind, function, source = decide(e)
             how = ""

@@ -52,6 +52,7 @@ public:
     explicit Guard(QWebEnginePage& page) : QObject(&page), page_(&page)
     {
         connect(&page, &QWebEnginePage::navigationRequested, this, &Guard::requested);
+        connect(&page, &QWebEnginePage::loadFinished, this, &Guard::finished);
     }
 
 private:
@@ -71,22 +72,27 @@ private:
                 LocalFilesInterceptor::refusal(path, QWebEngineUrlRequestInfo::ResourceTypeMainFrame);
             if (!why.isEmpty()) {
                 request.reject();
-                // Said in the page shown, by a script of the suite's own (a window
-                // takes no page of its own making from outside): the page the user
-                // left gives way to the reason.
                 const QString text =
                     QStringLiteral("The file %1 is not shown: %2").arg(QDir::toNativeSeparators(path), why);
-                const QByteArray literal = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
-                page_->runJavaScript(
-                    QStringLiteral("(() => { const b = document.createElement('body');"
-                                   " const p = document.createElement('p'); p.textContent = %1[0];"
-                                   " b.appendChild(p); if (document.body) document.body.replaceWith(b);"
-                                   " else document.documentElement.appendChild(b); document.title = 'Not shown'; })()")
-                        .arg(QString::fromUtf8(literal)),
-                    QWebEngineScript::ApplicationWorld);
+                say(text);
+                // A window that has shown nothing yet draws nothing of the empty
+                // document it starts with, whatever is written into it: the engine
+                // draws a window's page only once a load was made there. So the
+                // window is given a blank page, and the reason is said there too.
+                if (page_->history()->count() == 0) {
+                    pendingReason_ = text;
+                    QPointer<QWebEnginePage> page = page_;
+                    QTimer::singleShot(0, page_, [page] {
+                        if (page)
+                            page->load(QUrl(QStringLiteral("about:blank")));
+                    });
+                }
                 return;
             }
         }
+        // Any other page asked for takes the place of a reason still to be said.
+        if (url != QUrl(QStringLiteral("about:blank")))
+            pendingReason_.clear();
         const bool scriptless = file.isLocalFile() && !runsScripts(LocalFilesInterceptor::localPath(file));
         // Asked for again, a navigation is the window's own, which the engine
         // lets reach the web: a document without scripts that sends itself to
@@ -122,8 +128,34 @@ private:
         });
     }
 
+    // Said in the page shown, by a script of the suite's own (a window takes no
+    // page of its own making from outside): the page the user left gives way to
+    // the reason.
+    void say(const QString& text)
+    {
+        const QByteArray literal = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+        page_->runJavaScript(
+            QStringLiteral("(() => { const b = document.createElement('body');"
+                           " const p = document.createElement('p'); p.textContent = %1[0];"
+                           " b.appendChild(p); if (document.body) document.body.replaceWith(b);"
+                           " else document.documentElement.appendChild(b); document.title = 'Not shown'; })()")
+                .arg(QString::fromUtf8(literal)),
+            QWebEngineScript::ApplicationWorld);
+    }
+
+    // The blank page given to a window refused its first load is there: the
+    // reason is said where the view draws it.
+    void finished(bool)
+    {
+        if (pendingReason_.isEmpty() || page_->url() != QUrl(QStringLiteral("about:blank")))
+            return;
+        say(pendingReason_);
+        pendingReason_.clear();
+    }
+
     QWebEnginePage* page_;
     bool turnedOff_ = false;
+    QString pendingReason_;
 };
 
 } // namespace

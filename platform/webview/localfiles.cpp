@@ -395,12 +395,37 @@ bool LocalFilesInterceptor::reachesNetwork(const QUrl& request, const QUrl& page
     }
 }
 
+QUrl LocalFilesInterceptor::shownAt(const QUrl& file)
+{
+    const QString path = localPath(file);
+    const QFileInfo named(path);
+    QUrl address = named.isFile() && LocalDocuments::runsScripts(path) ? LocalFrames::treeAddress(path)
+                                                                        : LocalFrames::wholeAddress(path);
+    if (named.isDir() && !address.path().endsWith(QLatin1Char('/')))
+        address.setPath(address.path() + QLatin1Char('/'));
+    return address;
+}
+
+QUrl LocalFilesInterceptor::pageOf(const QUrl& firstParty, Type type)
+{
+    // The whole window never shows a local file at its file address: the load is
+    // sent on to the address it is shown at (below). Until the engine has taken in
+    // that the page came there, it names the page by the file's address, while the
+    // page that came is already asking for its pictures, sheets and scripts (on a
+    // busy machine): those are the page's own at the address it is shown at, and
+    // judged so (a page opened by a link from another folder shows the files beside
+    // the page the link leads to, not those of the link's folder).
+    if (type == Type::ResourceTypeMainFrame || !firstParty.isLocalFile())
+        return firstParty;
+    return shownAt(firstParty);
+}
+
 void LocalFilesInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info)
 {
     const QUrl url = info.requestUrl();
     const Type type = info.resourceType();
-    if (!allows(url, info.firstPartyUrl(), type) ||
-        !reachesNetwork(url, info.firstPartyUrl(), info.initiator(), type, info.navigationType())) {
+    const QUrl page = pageOf(info.firstPartyUrl(), type);
+    if (!allows(url, page, type) || !reachesNetwork(url, page, info.initiator(), type, info.navigationType())) {
         info.block(true);
         return;
     }
@@ -411,12 +436,7 @@ void LocalFilesInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info)
     // origin, any other file or a folder's listing at an address of its own
     // (a folder's ends in a slash, so that its names lead into it).
     if (type == Type::ResourceTypeMainFrame && url.isLocalFile()) {
-        const QString path = localPath(url);
-        const QFileInfo named(path);
-        QUrl address = named.isFile() && LocalDocuments::runsScripts(path) ? LocalFrames::treeAddress(path)
-                                                                            : LocalFrames::wholeAddress(path);
-        if (named.isDir() && !address.path().endsWith(QLatin1Char('/')))
-            address.setPath(address.path() + QLatin1Char('/'));
+        QUrl address = shownAt(url);
         address.setQuery(url.query(QUrl::FullyEncoded), QUrl::StrictMode);
         address.setFragment(url.fragment(QUrl::FullyEncoded), QUrl::StrictMode);
         info.redirect(address);
@@ -428,7 +448,7 @@ void LocalFilesInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info)
     const bool mayMove = url.isLocalFile() || (LocalFrames::isFrameAddress(url) && !LocalFrames::isFresh(url));
     const QString path = url.isLocalFile() ? localPath(url) : LocalFrames::filePath(url);
     if (mayMove && isShownApart(type, path)) {
-        QUrl address = LocalFrames::newAddress(path, treeOf(info.firstPartyUrl()));
+        QUrl address = LocalFrames::newAddress(path, treeOf(page));
         address.setQuery(url.query());
         address.setFragment(url.fragment());
         info.redirect(address);
@@ -439,8 +459,8 @@ void LocalFilesInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info)
     // host, which keeps it the page's own as a file beside it is: the engine
     // would open the name again after the look above, and wait for ever on a
     // pipe another program put under it since.
-    if (url.isLocalFile() && LocalFrames::isFrameAddress(info.firstPartyUrl())) {
-        QUrl address = info.firstPartyUrl().adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment);
+    if (url.isLocalFile() && LocalFrames::isFrameAddress(page)) {
+        QUrl address = page.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment);
         address.setPath(path);
         info.redirect(address);
         return;

@@ -47,6 +47,17 @@ public:
                                              QWebEngineUrlRequestInfo::ResourceType type,
                                              QWebEngineUrlRequestInfo::NavigationType navigation);
 
+    // The address the whole window shows the local file at `file` at: a local page
+    // of HTML at its tree address, any other file or a folder (its listing, the
+    // address ending in a slash) at its whole-window address.
+    [[nodiscard]] static QUrl shownAt(const QUrl& file);
+
+    // The page a request of `type` is judged for, given the page the engine names
+    // (`firstParty`): a local file's address stands for the address the window
+    // shows it at, where the engine still names the page by the file it was sent
+    // to after the page came at its own address.
+    [[nodiscard]] static QUrl pageOf(const QUrl& firstParty, QWebEngineUrlRequestInfo::ResourceType type);
+
     // While a window takes a step of its history back to a web page, the engine
     // must let its local page reach the web (it counts the step as the local
     // page's own); meanwhile no local page shows anything of the web, so no

@@ -51,7 +51,6 @@
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QStyle>
-#include <QTemporaryDir>
 #include <QSignalBlocker>
 #include <QTextCharFormat>
 #include <QTextCursor>

@@ -3193,6 +3193,29 @@ TEST_F(DownloaderWindow, PropertiesTellTheTypeWithoutWaitingOnAPipeSwappedInForT
     EXPECT_TRUE(types.contains("text/html"));
 }
 
+// A page the Browser tab refuses as its very first (a page past the size bound): the
+// tab draws why it is not shown, as it does over a page it already showed, rather
+// than a blank page under the title "Not shown".
+TEST_F(DownloaderWindow, APageRefusedAsTheBrowsersFirstIsShownWithTheReasonDrawn)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString huge = dir.filePath("huge.html");
+    ASSERT_TRUE(testenv::makePagePastTheBound(huge));
+    frmMain* w = open({});
+    auto* view = child<QWebEngineView>(w, "WebBrowser1");
+    const auto text = [&] {
+        const auto shown = testenv::runPageScript(view->page(), "document.body ? document.body.innerText : ''",
+                                                  QWebEngineScript::ApplicationWorld, 20000);
+        return shown ? shown->toString() : QString();
+    };
+    child<QLineEdit>(w, "txtURL")->setText(QUrl::fromLocalFile(huge).toString());
+    child<QPushButton>(w, "Command2")->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return text().contains("not shown"); }, 60000)) << text().toStdString();
+    EXPECT_TRUE(text().contains("bytes")) << text().toStdString();
+    EXPECT_TRUE(testenv::drawsWords(*view)) << "the reason is not drawn";
+}
+
 // A local page that sends the Browser tab to a pipe of its folder (a refresh of its
 // own, a link clicked, its script, Reload after another program swapped the page
 // for a pipe): the tab says why it is not shown, and once the window is closed no
@@ -3232,6 +3255,7 @@ TEST_F(DownloaderWindow, APageThatSendsTheBrowserToAPipeIsRefusedAndLeavesNoRead
             }
             EXPECT_TRUE(testenv::noReaderWaitsUntil(watched, [&] { return text().contains("not shown"); }));
             EXPECT_TRUE(text().contains("not a regular file")) << text().toStdString();
+            EXPECT_TRUE(testenv::drawsWords(*view)) << "the reason is not drawn";
             windows.removeAll(w);
             delete w;
         }

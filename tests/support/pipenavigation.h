@@ -7,7 +7,9 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QImage>
 #include <QTimer>
+#include <QWidget>
 
 #include <functional>
 
@@ -42,6 +44,42 @@ inline bool noReaderWaitsUntil(const QString& pipe, const std::function<bool()>&
         loop.exec();
     }
     return !readerWaitsOn(pipe);
+}
+
+// Whether the view draws words on its page: dark marks (at least a short line of
+// text's worth) on a page that is mostly light, as the reason a file is not shown
+// is drawn. A view that draws nothing at all (or all dark) has none. Waited for
+// while the engine draws, within the bound given.
+inline bool drawsWords(QWidget& view, int capMs = 20000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        const QImage drawn = view.grab().toImage();
+        qsizetype dark = 0;
+        qsizetype light = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x) {
+                const int grey = qGray(drawn.pixel(x, y));
+                dark += grey < 100 ? 1 : 0;
+                light += grey > 200 ? 1 : 0;
+            }
+        if (dark >= 40 && light > qsizetype(drawn.width()) * drawn.height() / 2)
+            return true;
+        QEventLoop loop;
+        QTimer::singleShot(50, &loop, &QEventLoop::quit);
+        loop.exec();
+    } while (clock.elapsed() < capMs);
+    return false;
+}
+
+// Makes a page larger than a web view of the suite shows (a file with holes: it
+// takes no disk), which the view refuses with its reason, also as a window's very
+// first page; whether it was made.
+inline bool makePagePastTheBound(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.resize(qint64(100) << 20);
 }
 
 // A page named page.html beside a pipe named nav.html, and how the window is sent

@@ -159,12 +159,6 @@ TEST_P(LocalPagesTest, PicturesBesideThePageLoadAndScriptsReadNoFileOutside)
 // own folder's origin, whose file the window names.
 TEST_P(LocalPagesTest, APageOpenedByALinkFromAnotherFolderShowsAsThePageItLeadsTo)
 {
-    // With the window's own offline rule on the page, the picture beside the page it
-    // leads to fails to load in about one load of sixteen on a busy machine (the page's
-    // load ends with the picture complete and empty): a fault not yet found, left out
-    // here until it is mended rather than let it pass or fail by chance.
-    if (GetParam().interceptor == Interceptor::OwnPage)
-        GTEST_SKIP() << "the picture beside a linked page sometimes fails to load under a page's own offline rule";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     for (const char* folder : {"site", "desk"})
@@ -827,6 +821,40 @@ TEST(LocalFilesRuleTest, FrameAddressesServeOnlyTheTreeOfALocalPage)
 // is a link of the tree to a file of the system's shared data that anyone may
 // read, as installed documentation links its scripts; no other link out of the
 // tree is, nor any link out of it through a folder.
+// A page opened by a link from another folder comes at the address of the page the
+// link leads to, while the engine may still name the page by the link's file
+// address when the page asks for its pictures (a busy machine): what it asks for
+// is judged as that page's, whose files beside it are its own, and the link's
+// folder stays no part of it.
+TEST(LocalFilesRuleTest, WhatALinkedPageAsksForBeforeTheEngineNamesItsAddressIsJudgedAsItsOwn)
+{
+    using Type = QWebEngineUrlRequestInfo::ResourceType;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const char* folder : {"site", "desk"})
+        ASSERT_TRUE(QDir(dir.path()).mkpath(QLatin1String(folder)));
+    writeFile(dir.filePath(QStringLiteral("site/index.htm")), "<img src=\"logo.png\">");
+    writeFile(dir.filePath(QStringLiteral("site/logo.png")), "png");
+    writeFile(dir.filePath(QStringLiteral("desk/notes.png")), "png");
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("site/index.htm")), dir.filePath(QStringLiteral("desk/site.htm"))));
+    const QUrl named = QUrl::fromLocalFile(dir.filePath(QStringLiteral("desk/site.htm")));
+    const QUrl shown = platform::LocalFrames::treeAddress(dir.filePath(QStringLiteral("desk/site.htm")));
+    const auto at = [&](const char* name) {
+        QUrl url = shown;
+        url.setPath(QFileInfo(dir.filePath(QLatin1String(name))).canonicalFilePath());
+        return url;
+    };
+    EXPECT_EQ(platform::LocalFilesInterceptor::pageOf(named, Type::ResourceTypeImage), shown);
+    EXPECT_EQ(platform::LocalFilesInterceptor::pageOf(named, Type::ResourceTypeMainFrame), named);
+    const auto page = [&](Type type) { return platform::LocalFilesInterceptor::pageOf(named, type); };
+    EXPECT_TRUE(platform::LocalFilesInterceptor::allows(at("site/logo.png"), page(Type::ResourceTypeImage),
+                                                        Type::ResourceTypeImage));
+    EXPECT_FALSE(platform::LocalFilesInterceptor::allows(at("desk/notes.png"), page(Type::ResourceTypeImage),
+                                                         Type::ResourceTypeImage));
+    EXPECT_FALSE(platform::LocalFilesInterceptor::allows(at("site/logo.png"), page(Type::ResourceTypeXhr),
+                                                         Type::ResourceTypeXhr));
+}
+
 TEST(LocalFilesRuleTest, TreeAddressesServeTheTreeAndTheSharedDataItLinksTo)
 {
     using Type = QWebEngineUrlRequestInfo::ResourceType;

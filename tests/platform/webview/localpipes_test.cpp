@@ -28,6 +28,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
+#include <QWebEngineView>
 
 #include <gtest/gtest.h>
 
@@ -264,6 +265,10 @@ TEST(LocalPipes, ANavigationToAPipeIsRefusedWithTheReasonAndLeavesNoReaderWaitin
             QWebEngineProfile profile;
             platform::secureProfile(profile);
             ViewPage page(&profile);
+            QWebEngineView view;
+            view.setPage(&page);
+            view.resize(480, 240);
+            view.show();
             QList<bool> finished;
             QObject::connect(&page, &QWebEnginePage::loadFinished, [&](bool ok) { finished.append(ok); });
             const auto refused = [&] { return shownText(page).contains(QLatin1String("not shown")); };
@@ -292,6 +297,9 @@ TEST(LocalPipes, ANavigationToAPipeIsRefusedWithTheReasonAndLeavesNoReaderWaitin
             const QString text = shownText(page);
             EXPECT_TRUE(text.contains(QLatin1String("not shown"))) << text.toStdString();
             EXPECT_TRUE(text.contains(QLatin1String("not a regular file"))) << text.toStdString();
+            // And the user sees it: the view draws the reason, the window's very
+            // first load (typed) as much as a page it already showed.
+            EXPECT_TRUE(testenv::drawsWords(view)) << "the reason is not drawn";
         }
         // The engine's readers of this page are all gone with it.
         EXPECT_FALSE(readerWaitsOn(row.swap ? pagePath : pipe.path()));

@@ -1213,6 +1213,30 @@ TEST_F(BrowserTest, KeysShownInTheMenusWorkFromAnywhereInTheFrame)
 
 } // namespace
 
+// A page the browser window refuses as its very first (a page past the size bound,
+// opened as a window of its own): the window draws why it is not shown, as it does
+// over a page it already showed, rather than a blank page under the title "Not shown".
+TEST_F(BrowserTest, APageRefusedAsTheWindowsFirstIsShownWithTheReasonDrawn)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString huge = dir.filePath(QStringLiteral("huge.html"));
+    ASSERT_TRUE(testenv::makePagePastTheBound(huge));
+    auto frame = makeFrame();
+    frame->show();
+    Module1::OpenBrowserWindow(*frame, huge, 2);
+    frmBrowser* browser = dynamic_cast<frmBrowser*>(frame->activeChild());
+    ASSERT_NE(browser, nullptr);
+    const auto text = [&] {
+        const auto shown = testenv::runPageScript(browser->page(), QStringLiteral("document.body ? document.body.innerText : ''"),
+                                                  QWebEngineScript::ApplicationWorld, 20000);
+        return shown ? shown->toString() : QString();
+    };
+    EXPECT_TRUE(waitFor([&] { return text().contains(QLatin1String("not shown")); })) << text().toStdString();
+    EXPECT_TRUE(text().contains(QLatin1String("bytes"))) << text().toStdString();
+    EXPECT_TRUE(testenv::drawsWords(*browser->brwWebBrowser())) << "the reason is not drawn";
+}
+
 // A local page that sends the browser window to a pipe of its folder (a refresh of
 // its own, a link clicked, its script, Reload after another program swapped the
 // page for a pipe): the window says why it is not shown, and once the window is
@@ -1257,6 +1281,7 @@ TEST_F(BrowserTest, APageThatSendsTheWindowToAPipeIsRefusedAndLeavesNoReaderOnce
             }
             EXPECT_TRUE(testenv::noReaderWaitsUntil(watched, [&] { return text().contains(QLatin1String("not shown")); }));
             EXPECT_TRUE(text().contains(QLatin1String("not a regular file"))) << text().toStdString();
+            EXPECT_TRUE(testenv::drawsWords(*browser->brwWebBrowser())) << "the reason is not drawn";
         }
         EXPECT_FALSE(testenv::readerWaitsOn(watched)) << "a reader still waits once the window is closed";
     }

@@ -1041,6 +1041,28 @@ TEST_F(BrowserWindowTest, PreviewedLocalPageReadsNoFileAroundIt)
 
 } // namespace
 
+// A page the preview refuses as its very first (a page past the size bound): the
+// window draws why it is not shown, as it does over a page it already showed,
+// rather than a blank page under the title "Not shown".
+TEST_F(BrowserWindowTest, APageRefusedAsTheWindowsFirstIsShownWithTheReasonDrawn)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString huge = dir.filePath(QStringLiteral("huge.html"));
+    ASSERT_TRUE(testenv::makePagePastTheBound(huge));
+    frmBrowser* window = makeWindow();
+    QWebEnginePage* shown = window->brwWebBrowser()->page();
+    const auto text = [&] {
+        const auto body = testenv::runPageScript(shown, QStringLiteral("document.body ? document.body.innerText : ''"),
+                                                 QWebEngineScript::ApplicationWorld, 20000);
+        return body ? body->toString() : QString();
+    };
+    window->Navigate(huge);
+    EXPECT_TRUE(waitFor([&] { return text().contains(QLatin1String("not shown")); })) << text().toStdString();
+    EXPECT_TRUE(text().contains(QLatin1String("bytes"))) << text().toStdString();
+    EXPECT_TRUE(testenv::drawsWords(*window->brwWebBrowser())) << "the reason is not drawn";
+}
+
 // A local page that sends the preview to a pipe of its folder (a refresh of its
 // own, a link clicked, its script, Reload after another program swapped the page
 // for a pipe): the window says why it is not shown, and once it is closed no reader
@@ -1082,6 +1104,7 @@ TEST_F(BrowserWindowTest, APageThatSendsThePreviewToAPipeIsRefusedAndLeavesNoRea
             }
             EXPECT_TRUE(testenv::noReaderWaitsUntil(watched, [&] { return text().contains(QLatin1String("not shown")); }));
             EXPECT_TRUE(text().contains(QLatin1String("not a regular file"))) << text().toStdString();
+            EXPECT_TRUE(testenv::drawsWords(*window->brwWebBrowser())) << "the reason is not drawn";
             windows.removeAll(window);
             delete window;
         }
