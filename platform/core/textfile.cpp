@@ -787,7 +787,7 @@ void TextFileRecord::remember(const Line& line, const QByteArray& bytes)
 {
     // Bounded: past the limit, lines brought back are written as their text.
     constexpr qsizetype kLimit = 64 * 1024 * 1024;
-    if (codec_ != Codec::Utf8 || rememberedBytes_ + bytes.size() > kLimit)
+    if ((codec_ != Codec::Utf8 && codec_ != Codec::Declared) || rememberedBytes_ + bytes.size() > kLimit)
         return;
     const auto [it, added] = remembered_.try_emplace({line.hash, line.length}, bytes);
     if (added)
@@ -1470,6 +1470,9 @@ std::optional<QString> TextFileRecord::rereadIn(const QByteArray& name, const QS
     // Read alike in both (no letter of the file other in `name`), the guess is the reading.
     if (again.text_ != text_)
         again.guessedBefore_ = std::make_shared<const TextFileRecord>(*this);
+    for (const auto& [index, bytes] : again.strayLines_)
+        if (index < qsizetype(again.lines_.size()))
+            again.remember(again.lines_[size_t(index)], bytes);
     *this = std::move(again);
     return declaringName(std::move(out), text_);
 }
@@ -2788,7 +2791,9 @@ void TextFileRecord::keepStrays(Written& out, const std::vector<qsizetype>& sour
                 for (size_t i = 0; i < lines_.size(); ++i)
                     oldStarts[i + 1] = oldStarts[i] + lines_[i].length + 1;
             }
+            const size_t before = out.raw.size();
             keepOwnBytesOfEdit(out, j, end, source, text, given, at, oldStarts);
+            keepRemembered(out, j, end, before, text, given, at);
         } else if (codec_ == Codec::Utf8) {
             if (oldStarts.empty()) {
                 oldStarts.resize(lines_.size() + 1);
@@ -2978,10 +2983,17 @@ void TextFileRecord::keepRemembered(Written& out, size_t first, size_t end, size
     for (size_t j = first; j < end; ++j) {
         const RawLine* plan = next != planned.end() && next->line == qsizetype(j) ? &*next++ : nullptr;
         const QStringView line = QStringView(text).mid(given[j], out.lines[j].length);
-        const auto known = line.contains(QChar(kMark)) ? remembered_.find({out.lines[j].hash, out.lines[j].length})
-                                                       : remembered_.end();
-        if (known != remembered_.end() && TextFile::decodeMarkingStrays(known->second) == line
-            && (!plan || marksWritten(known->second) < marksWritten(plan->bytes))) {
+        // In UTF-8 only a line with a mark can have bytes of its own; in a declared
+        // charset any line can (a character of two codes), and one the file held is
+        // written as it held it.
+        const bool declared = codec_ == Codec::Declared;
+        const auto known = declared || line.contains(QChar(kMark))
+                               ? remembered_.find({out.lines[j].hash, out.lines[j].length})
+                               : remembered_.end();
+        if (known != remembered_.end()
+            && (declared ? Charsets::decodeAnyway(known->second, charset_) == line
+                         : TextFile::decodeMarkingStrays(known->second) == line)
+            && (!plan || declared || marksWritten(known->second) < marksWritten(plan->bytes))) {
             out.raw.push_back({at[j], out.lines[j].length, qsizetype(j), known->second});
             continue;
         }

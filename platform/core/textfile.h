@@ -414,8 +414,9 @@ private:
     QByteArray trailing_;
     // Lines (by index) that held stray UTF-8 bytes, with their bytes as read.
     std::map<qsizetype, QByteArray> strayLines_;
-    // Every line with stray bytes read or written through this record, by its content
-    // (hash and length), with its bytes: a line an edit took away and a later edit
+    // Every line with stray bytes (in a declared charset: any bytes its text would not
+    // give back) read or written through this record, by its content (hash and length),
+    // with its bytes: a line an edit took away and a later edit
     // brings back as it was (an undo after a save) gets its own bytes back.
     std::map<std::pair<size_t, qsizetype>, QByteArray> remembered_;
     qsizetype rememberedBytes_ = 0;

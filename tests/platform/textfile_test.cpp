@@ -1,3 +1,4 @@
+#include "platform/core/charsets.h"
 #include "platform/core/textfile.h"
 #include "tests/support/iconv.h"
 #include "tests/support/smalldisk.h"
@@ -877,6 +878,45 @@ TEST(TextFileRecord, AnEditedLineOfADeclaredCharsetKeepsTheCodesItHeld)
 
 // A file read by its name declares its charset as what it is: a style sheet by its
 // @charset rule (a meta in its comment is no declaration), a page by its meta.
+// A character of two codes or bytes that are no character, deleted in one save and
+// brought back by Undo for the next, go back as the codes the file held: the line they
+// come back to is a line the file held, and so are its bytes.
+TEST(TextFileRecord, CodesDeletedInOneSaveAndUndoneForTheNextComeBackAsTheyWere)
+{
+    const struct Row {
+        const char* name;
+        QByteArray charset;
+        QByteArray code; // between two letters of the charset, on the page's second line
+    } rows[] = {
+        {"Shift_JIS, an NEC-selected IBM code", "shift_jis", "\xED\x40"},
+        {"Shift_JIS, an NEC code", "shift_jis", "\x87\x90"},
+        {"Shift_JIS, bytes that are no character", "shift_jis", "\x82\xFF"},
+        {"EUC-JP, a JIS X 0212 code", "euc-jp", "\x8F\xB7\xC2"},
+        {"EUC-JP, an NEC code", "euc-jp", "\xAD\xF0"},
+        {"Big5, a code of two", "big5", "\xA2\xCC"},
+        {"GBK, a byte that is no character", "gbk", "\x81 "},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath("page.html");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QByteArray letter = *platform::Charsets::encode(QStringLiteral("\u4E2D"), row.charset);
+        const QByteArray file = "<meta charset=" + row.charset + ">\n" + letter + row.code + "ab" + letter + "\nend\n";
+        Record record = Record::fromBytes(file);
+        ASSERT_EQ(record.charset(), row.charset);
+        ASSERT_EQ(record.bytesFor(record.text()), std::optional<QByteArray>(file));
+        const QString text = record.text();
+        const qsizetype code = text.indexOf(u'\n') + 2; // after the first letter
+        const qsizetype length = text.indexOf(QStringLiteral("ab")) - code;
+        // Deleted alone, or with the letter before it; undone; saved.
+        for (const qsizetype before : {0, 1}) {
+            ASSERT_TRUE(record.write(path, QString(text).remove(code - before, length + before)));
+            EXPECT_TRUE(record.write(path, text)) << "deleted with " << before << " letter before";
+            EXPECT_EQ(readBytes(path).toHex(' '), file.toHex(' ')) << "deleted with " << before << " letter before";
+        }
+    }
+}
+
 TEST(TextFileRecord, AStyleSheetFileIsReadInTheCharsetOfItsRule)
 {
     const QByteArray sheet = "@charset \"shift_jis\";\n/* <meta charset=koi8-r> */\n\x82\xA0\n";
