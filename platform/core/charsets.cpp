@@ -802,9 +802,11 @@ std::optional<QString> decode(QByteArrayView bytes, const QByteArray& name)
     // its bytes back, which is what the whole read at once would give.
     static const QByteArrayList kLineCut = {"shift_jis", "euc-jp", "gbk", "gb18030", "big5", "euc-kr"};
     constexpr qsizetype kPiece = 1 << 20;
+    if (bytes.size() < 2 * kPiece || !kLineCut.contains(name))
+        return exactly(bytes);
     const qsizetype cores = qsizetype(std::max(1u, std::thread::hardware_concurrency()));
     const qsizetype parts = std::min({bytes.size() / kPiece, cores, qsizetype(4)});
-    if (parts < 2 || !kLineCut.contains(name))
+    if (parts < 2)
         return exactly(bytes);
     std::vector<qsizetype> cuts{0};
     for (qsizetype k = 1; k < parts; ++k) {
@@ -932,8 +934,8 @@ std::optional<std::vector<qsizetype>> characterEnds(QByteArrayView bytes, const 
         const QByteArrayView rest = bytes.sliced(at);
         qsizetype length = 0;
         const QByteArray own = encoder.encode(character);
-        if (encoder.hasError())
-            encoder.resetState();
+        if (encoder.hasError()) // a new one: the error outlives resetState(), failing every later character
+            encoder = QStringEncoder(converterName(name).constData(), QStringEncoder::Flag::Stateless);
         else if (!own.isEmpty() && rest.startsWith(own))
             length = own.size();
         for (qsizetype tried = 1; length == 0 && tried <= std::min<qsizetype>(4, rest.size()); ++tried)
