@@ -14,6 +14,7 @@
 #include "tests/support/translations.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -297,23 +298,51 @@ std::optional<QByteArray> bytesIn(const QString& letters, const QString& charset
     return out;
 }
 
+// A page with the head and end written by hand, one tag a line, as the web engine's
+// editors get it: the engine writes those its own way at every save.
+QString handWritten(QString page)
+{
+    page.replace(QStringLiteral("<html><head><title>apt</title></head><body>"),
+                 QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<title>apt</title>\n</head>\n<body>"));
+    page.replace(QStringLiteral("</body></html>"), QStringLiteral("</body>\n</html>\n"));
+    return page;
+}
+
+// What of a page an editor must keep as it was plus the edits: all of it; for the web
+// engine's, which write the rest their own way, its title and its paragraphs, the first
+// to the last.
+QString comparable(const Editor& editor, const QString& text)
+{
+    if (!editor.webEngine)
+        return text;
+    const qsizetype title = text.indexOf(QStringLiteral("<title>"));
+    const qsizetype titleEnd = text.indexOf(QStringLiteral("</title>"));
+    const qsizetype first = text.indexOf(QStringLiteral("<p"));
+    const qsizetype last = text.lastIndexOf(QStringLiteral("</p>"));
+    if (title < 0 || titleEnd < title || first < 0 || last < first)
+        return QStringLiteral("<no title or paragraphs>");
+    return text.mid(title, titleEnd - title) + u'\n' + text.mid(first, last + 4 - first);
+}
+
 // Several edits at random places, and the charset question answered at random: with the
 // page's charset, another one, Windows-1252, or Cancel, and "save as UTF-8?" (where a letter
 // typed has no byte in the charset chosen) with Yes or No. The file is then, as iconv reads
 // it, the page plus exactly the edits; or its bytes plus exactly the edits' bytes in the
 // charset chosen; or unchanged (Cancel, No, or a refusal said); or, saved as UTF-8, UTF-8
 // without a character standing for bytes it could not read.
+// The web engine's editors, which write a page's head and end their own way, are held to
+// its title and paragraphs; their design view is typed into at paragraphs' starts and ends.
 TEST_P(GeneratedPages, EditsAtRandomPlacesAndAnyAnswerKeepEveryOtherByte)
 {
     const Editor& editor = GetParam();
-    if (editor.webEngine)
-        GTEST_SKIP() << "not applicable: the web engine's editors are typed into at one place (the test above)";
     ASSERT_TRUE(dir.isValid());
     driver = editor.make(dir.path());
     int sequence = 0;
     testenv::checkSequences(editor.ciRuns, [&] {
         const auto& charset = testenv::kTranslationCharsets[*rc::gen::inRange<size_t>(
             0, std::size(testenv::kTranslationCharsets))];
+        // Lumbrae opens an ISO-2022-JP page declaring nothing read-only (the test above).
+        RC_PRE(!(editor.webEngine && QByteArray(charset.charset) == "ISO-2022-JP"));
         const QByteArray charsetName(charset.charset);
         const QString name = QString::fromLatin1(charset.charset);
         const bool oneLine = *rc::gen::weightedElement<bool>({{1, true}, {4, false}});
@@ -321,12 +350,21 @@ TEST_P(GeneratedPages, EditsAtRandomPlacesAndAnyAnswerKeepEveryOtherByte)
             {{6, rc::gen::inRange<qsizetype>(1, 40)}, {2, rc::gen::inRange<qsizetype>(1, 3000)},
              {1, rc::gen::inRange<qsizetype>(1, 10001)}});
         const qsizetype from = *rc::gen::inRange<qsizetype>(0, 200);
-        std::vector<Declaration> forms = {Declaration::None, Declaration::None, Declaration::XmlOnly,
-                                          Declaration::TypedByUser};
-        if (charsetName != "ISO-2022-JP")
+        std::vector<Declaration> forms = {Declaration::None, Declaration::None, Declaration::XmlOnly};
+        if (editor.typesMarkup)
+            forms.push_back(Declaration::TypedByUser);
+        if (editor.typesMarkup && charsetName != "ISO-2022-JP")
             forms.push_back(Declaration::Wrong);
         const Declaration declaration = *rc::gen::elementOf(forms);
-        const bool crlf = *rc::gen::arbitrary<bool>();
+        const bool crlf = !editor.webEngine && *rc::gen::arbitrary<bool>();
+        // The web engine's editors: the design view is typed into at a paragraph's start or
+        // end; Save Code in its title too (text before "</head>" the engine moves into the
+        // body). Neither gets markup typed (the engine would make it a tag or escape it).
+        std::vector<Place> places = {Place::ParagraphEnd, Place::ParagraphStart};
+        if (!editor.webEngine || editor.typesMarkup)
+            places.push_back(Place::InTitle);
+        if (!editor.webEngine)
+            places.push_back(Place::HeadEnd);
         const QStringList& lines = testenv::translationLines(charset.language);
         struct Edit {
             Place place;
@@ -335,9 +373,13 @@ TEST_P(GeneratedPages, EditsAtRandomPlacesAndAnyAnswerKeepEveryOtherByte)
         };
         std::vector<Edit> edits(*rc::gen::inRange<size_t>(1, 5));
         for (Edit& edit : edits) {
-            edit.place = Place(*rc::gen::inRange<int>(0, 4));
+            edit.place = *rc::gen::elementOf(places);
             edit.nth = *rc::gen::inRange<qsizetype>(0, 20000);
-            edit.letters = QString(lines.at(*rc::gen::inRange<qsizetype>(0, lines.size()))).remove(u' ').left(3);
+            QString line = lines.at(*rc::gen::inRange<qsizetype>(0, lines.size()));
+            if (editor.webEngine)
+                line.remove(QRegularExpression(QStringLiteral("[<>&\u00A0]")));
+            edit.letters = line.remove(u' ').left(3);
+            RC_PRE(!edit.letters.isEmpty());
         }
         // The answer, where the question comes: the page's charset, another of the ten,
         // Windows-1252, or Cancel (nothing). The bytes of ISO-2022-JP hold markup in their
@@ -358,6 +400,8 @@ TEST_P(GeneratedPages, EditsAtRandomPlacesAndAnyAnswerKeepEveryOtherByte)
             page.prepend(QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>").arg(name));
         if (crlf)
             page.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+        if (editor.webEngine) // the head and end as written by hand (the test above)
+            page = handWritten(page);
         const std::optional<QByteArray> original = testenv::iconv(page.toUtf8(), QStringLiteral("UTF-8"), name);
         RC_ASSERT(original.has_value());
         QString wrong;
@@ -430,7 +474,7 @@ TEST_P(GeneratedPages, EditsAtRandomPlacesAndAnyAnswerKeepEveryOtherByte)
                 expected.replace(typedMeta, QStringLiteral("<meta charset=\"%1\">").arg(QString::fromLatin1(chosen)));
             const std::optional<QByteArray> back = testenv::iconv(saved, name, QStringLiteral("UTF-8"));
             RC_ASSERT(back.has_value());
-            RC_ASSERT(QString::fromUtf8(*back) == expected);
+            RC_ASSERT(comparable(editor, QString::fromUtf8(*back)) == comparable(editor, expected));
             RC_ASSERT(said.isEmpty());
             return;
         }
@@ -452,13 +496,16 @@ TEST_P(GeneratedPages, EditsAtRandomPlacesAndAnyAnswerKeepEveryOtherByte)
             lacking = lacking || !bytesIn(edit.letters, chosenName, false);
             expectedBytes.insert(at, *bytes);
         }
-        if (saved == expectedBytes)
+        const auto asComparable = [&editor](const QByteArray& bytes) {
+            return comparable(editor, QString::fromLatin1(bytes));
+        };
+        if (asComparable(saved) == asComparable(expectedBytes))
             return;
         // A charset with shifts writes edits side by side as one run, where each edit alone
         // would shift back and forth between them.
         if (chosen == "iso-2022-jp") {
             const auto oneRun = [](QByteArray bytes) { return bytes.replace("\x1B(B\x1B$B", ""); };
-            if (oneRun(saved) == oneRun(expectedBytes))
+            if (asComparable(oneRun(saved)) == asComparable(oneRun(expectedBytes)))
                 return;
         }
         // Written as UTF-8 after a Yes, where a letter typed had no byte in the charset chosen:
