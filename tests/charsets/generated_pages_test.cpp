@@ -70,6 +70,27 @@ QByteArray strayBytes(const QByteArray& charset)
     return {};
 }
 
+// Codes a page declaring `charset` may hold that its text would not give back: a
+// character of two codes (the one read is written as the other), bytes that are no
+// character (a lead byte before a space, a byte no table has). None where every code is
+// the one of its character.
+std::vector<QByteArray> oddCodes(const QByteArray& charset)
+{
+    if (charset == "Shift_JIS")
+        return {"\xED\x40", "\x87\x90", "\x82\xFF"};
+    if (charset == "EUC-JP")
+        return {"\x8F\xB7\xC2", "\xAD\xF0", "\xFF"};
+    if (charset == "Big5")
+        return {"\xA2\xCC", "\xF9\xFA", "\x81 "};
+    if (charset == "GBK" || charset == "GB18030" || charset == "EUC-KR")
+        return {"\x81 ", "\xFF"};
+    if (charset == "ISO-8859-7")
+        return {"\xAE", "\xD2"};
+    if (charset == "windows-1251")
+        return {"\x98"};
+    return {};
+}
+
 // Printed as its name, in the failures' "where GetParam() = ...".
 void PrintTo(const Editor& editor, std::ostream* out) { *out << editor.name; }
 
@@ -330,6 +351,9 @@ QString comparable(const Editor& editor, const QString& text)
 // it, the page plus exactly the edits; or its bytes plus exactly the edits' bytes in the
 // charset chosen; or unchanged (Cancel, No, or a refusal said); or, saved as UTF-8, UTF-8
 // without a character standing for bytes it could not read.
+// A page declaring its charset, with codes its text would not give back (characters of two
+// codes, bytes that are no character) at every paragraph's start and end, is then its
+// bytes plus exactly the edits' bytes.
 // The web engine's editors, which write a page's head and end their own way, are held to
 // its title and paragraphs; their design view is typed into at paragraphs' starts and ends.
 TEST_P(GeneratedPages, EditsAtRandomPlacesAndAnyAnswerKeepEveryOtherByte)
@@ -355,6 +379,10 @@ TEST_P(GeneratedPages, EditsAtRandomPlacesAndAnyAnswerKeepEveryOtherByte)
             forms.push_back(Declaration::TypedByUser);
         if (editor.typesMarkup && charsetName != "ISO-2022-JP")
             forms.push_back(Declaration::Wrong);
+        // Declared at the start, with codes its text would not give back at every
+        // paragraph's start and end, where the edits go.
+        if (!editor.webEngine && !oddCodes(charsetName).empty())
+            forms.push_back(Declaration::Stray);
         const Declaration declaration = *rc::gen::elementOf(forms);
         const bool crlf = !editor.webEngine && *rc::gen::arbitrary<bool>();
         // The web engine's editors: the design view is typed into at a paragraph's start or
@@ -398,12 +426,23 @@ TEST_P(GeneratedPages, EditsAtRandomPlacesAndAnyAnswerKeepEveryOtherByte)
         QString page = testenv::translationPage(charset.language, paragraphs, from, oneLine);
         if (declaration == Declaration::XmlOnly)
             page.prepend(QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>").arg(name));
+        if (declaration == Declaration::Stray)
+            page.replace(QStringLiteral("<html><head><title>apt</title></head>"),
+                         QStringLiteral("<html><head><meta charset=\"%1\"><title>apt</title></head>").arg(name));
         if (crlf)
             page.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
         if (editor.webEngine) // the head and end as written by hand (the test above)
             page = handWritten(page);
-        const std::optional<QByteArray> original = testenv::iconv(page.toUtf8(), QStringLiteral("UTF-8"), name);
+        std::optional<QByteArray> original = testenv::iconv(page.toUtf8(), QStringLiteral("UTF-8"), name);
         RC_ASSERT(original.has_value());
+        if (declaration == Declaration::Stray) {
+            const std::vector<QByteArray> odd = oddCodes(charsetName);
+            size_t next = *rc::gen::inRange<size_t>(0, odd.size());
+            for (qsizetype at = original->indexOf("<p"); at >= 0; at = original->indexOf("<p", at + 1)) {
+                original->insert(original->indexOf('>', at) + 1, odd[next++ % odd.size()]);
+                original->insert(original->indexOf("</p>", at), odd[next++ % odd.size()]);
+            }
+        }
         QString wrong;
         if (declaration == Declaration::Wrong) {
             std::vector<QString> misfits = {QStringLiteral("ISO-2022-JP")};
@@ -469,7 +508,7 @@ TEST_P(GeneratedPages, EditsAtRandomPlacesAndAnyAnswerKeepEveryOtherByte)
             RC_ASSERT(saved == *original);
             return;
         }
-        if (chosen == *platform::Charsets::encodingForLabel(charset.charset)) {
+        if (chosen == *platform::Charsets::encodingForLabel(charset.charset) && declaration != Declaration::Stray) {
             if (declaration == Declaration::Wrong)
                 expected.replace(typedMeta, QStringLiteral("<meta charset=\"%1\">").arg(QString::fromLatin1(chosen)));
             const std::optional<QByteArray> back = testenv::iconv(saved, name, QStringLiteral("UTF-8"));
@@ -480,7 +519,9 @@ TEST_P(GeneratedPages, EditsAtRandomPlacesAndAnyAnswerKeepEveryOtherByte)
         }
         // Another charset: the bytes read, the edits in it.
         const QString chosenName = QString::fromLatin1(chosen);
-        if (saved == *original) {
+        if (declaration == Declaration::Stray) {
+            RC_ASSERT(said.isEmpty());
+        } else if (saved == *original) {
             // Refused (said why), or "save as UTF-8?" answered No.
             RC_ASSERT(!said.isEmpty());
             return;
@@ -495,6 +536,16 @@ TEST_P(GeneratedPages, EditsAtRandomPlacesAndAnyAnswerKeepEveryOtherByte)
             const std::optional<QByteArray> bytes = bytesIn(edit.letters, chosenName, true);
             lacking = lacking || !bytesIn(edit.letters, chosenName, false);
             expectedBytes.insert(at, *bytes);
+        }
+        if (declaration == Declaration::Stray) { // the file's own charset: every other byte as it was
+            qsizetype same = 0;
+            while (same < saved.size() && same < expectedBytes.size() && saved[same] == expectedBytes[same])
+                ++same;
+            RC_LOG() << "first difference at byte " << same << ": "
+                     << saved.mid(std::max<qsizetype>(0, same - 16), 40).toHex(' ').toStdString() << " for "
+                     << expectedBytes.mid(std::max<qsizetype>(0, same - 16), 40).toHex(' ').toStdString() << "\n";
+            RC_ASSERT(saved == expectedBytes);
+            return;
         }
         const auto asComparable = [&editor](const QByteArray& bytes) {
             return comparable(editor, QString::fromLatin1(bytes));
