@@ -923,8 +923,8 @@ std::optional<std::vector<qsizetype>> characterEnds(QByteArrayView bytes, const 
         return ends;
     }
     // Each character is taken at its own code where the bytes hold that; otherwise (a
-    // character of two codes, a byte that is no character) by the fewest bytes that read
-    // as it. One encoder for the whole walk: opening one costs more than a character.
+    // character of two codes, bytes that are no character) by the bytes that read as it.
+    // One encoder for the whole walk: opening one costs more than a character.
     QStringEncoder encoder(converterName(name).constData(), QStringEncoder::Flag::Stateless);
     qsizetype at = 0;
     for (qsizetype i = 0; i < text.size();) {
@@ -938,9 +938,17 @@ std::optional<std::vector<qsizetype>> characterEnds(QByteArrayView bytes, const 
             encoder = QStringEncoder(converterName(name).constData(), QStringEncoder::Flag::Stateless);
         else if (!own.isEmpty() && rest.startsWith(own))
             length = own.size();
-        for (qsizetype tried = 1; length == 0 && tried <= std::min<qsizetype>(4, rest.size()); ++tried)
-            if (decodeAnyway(rest.first(tried), name) == character)
-                length = tried;
+        // A mark for bytes that are no character stands for as many as read as one mark (a
+        // pair the table leaves empty is one, a lead byte before ASCII another); any other
+        // character for the fewest bytes that read as it.
+        const bool mark = character == QStringView(u"\uFFFD");
+        if (length == 0)
+            for (qsizetype tried = 1; tried <= std::min<qsizetype>(4, rest.size()); ++tried)
+                if (decodeAnyway(rest.first(tried), name) == character) {
+                    length = tried;
+                    if (!mark)
+                        break;
+                }
         if (length == 0)
             return std::nullopt;
         at += length;

@@ -917,6 +917,44 @@ TEST(TextFileRecord, CodesDeletedInOneSaveAndUndoneForTheNextComeBackAsTheyWere)
     }
 }
 
+// A pair of bytes that is no character (a lead and a trail byte its table leaves empty)
+// reads as one mark, as a lead byte before a letter of ASCII reads as one of its own: an
+// edit beside either keeps their bytes, as it does a page's Shift_JIS read again as Big5.
+TEST(TextFileRecord, AnEditBesideBytesThatAreNoCharacterKeepsThem)
+{
+    const struct Row {
+        const char* name;
+        QByteArray charset;
+        QByteArray odd; // on the page's second line, between two letters
+    } rows[] = {
+        {"Big5, a pair its table leaves empty", "big5", "\x83\x93"},
+        {"Big5, pairs of Shift_JIS kana", "big5", "\x83\x43\x83\x93\x83\x58"},
+        {"Big5, a lead byte before ASCII", "big5", "\x81 "},
+        {"Shift_JIS, a lead byte and a byte no trail", "shift_jis", "\x82\xFF"},
+        {"GBK, a lead byte before ASCII", "gbk", "\x81 "},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QByteArray letter = *platform::Charsets::encode(QStringLiteral("\u4E2D"), row.charset);
+        const QByteArray head = "<meta charset=" + row.charset + ">\n";
+        const QByteArray file = head + letter + row.odd + "ab" + letter + "\nend\n";
+        const Record record = Record::fromBytes(file);
+        ASSERT_EQ(record.charset(), row.charset);
+        const qsizetype line = record.text().indexOf(u'\n') + 1;
+        const qsizetype ab = record.text().indexOf(QStringLiteral("ab"));
+        // Typed at the line's start, right after the odd bytes, at the line's end.
+        const struct { qsizetype at; qsizetype byte; } places[] = {
+            {line, head.size()}, {ab, head.size() + letter.size() + row.odd.size()},
+            {ab + 3, head.size() + 2 * letter.size() + row.odd.size() + 2}};
+        for (const auto& place : places) {
+            const std::optional<QByteArray> bytes =
+                record.bytesFor(QString(record.text()).insert(place.at, QStringLiteral("\u4E2D")));
+            EXPECT_EQ(bytes.value_or("<none>").toHex(' '), QByteArray(file).insert(place.byte, letter).toHex(' '))
+                << "typed at " << place.at - line;
+        }
+    }
+}
+
 TEST(TextFileRecord, AStyleSheetFileIsReadInTheCharsetOfItsRule)
 {
     const QByteArray sheet = "@charset \"shift_jis\";\n/* <meta charset=koi8-r> */\n\x82\xA0\n";
