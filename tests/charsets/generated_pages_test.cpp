@@ -43,6 +43,7 @@ const Editor kEditors[] = {
     {"Scrivane", makeScrivaneDriver, true, 12},
     {"Corvello", makeCorvelloDriver, true, 12},
     {"SourceWindow", makeSourceWindowDriver, true, 12},
+    {"OrbiskDocument", makeDocumentDriver, true, 12},
     {"LumbraeSaveCode", [](const QString& folder) { return makeLumbraeDriver(folder, true); }, true, 4, true},
     {"LumbraeDesign", [](const QString& folder) { return makeLumbraeDriver(folder, false); }, false, 4, true},
 };
@@ -381,7 +382,8 @@ TEST_P(GeneratedPages, EditsAtRandomPlacesAndAnyAnswerKeepEveryOtherByte)
             forms.push_back(Declaration::Wrong);
         // Declared at the start, with codes its text would not give back at every
         // paragraph's start and end, where the edits go.
-        if (!editor.webEngine && !oddCodes(charsetName).empty())
+        // (The design view opens such a page read-only, saying why: the test above.)
+        if ((!editor.webEngine || editor.typesMarkup) && !oddCodes(charsetName).empty())
             forms.push_back(Declaration::Stray);
         const Declaration declaration = *rc::gen::elementOf(forms);
         const bool crlf = !editor.webEngine && *rc::gen::arbitrary<bool>();
@@ -520,7 +522,11 @@ TEST_P(GeneratedPages, EditsAtRandomPlacesAndAnyAnswerKeepEveryOtherByte)
         // Another charset: the bytes read, the edits in it.
         const QString chosenName = QString::fromLatin1(chosen);
         if (declaration == Declaration::Stray) {
-            RC_ASSERT(said.isEmpty());
+            // The design view opens a page with bytes that are no character read-only, saying
+            // so (its source window's Save Code writes it).
+            RC_ASSERT(said.isEmpty()
+                      || (editor.webEngine && said.size() == 1
+                          && said.first().contains(QStringLiteral("not all characters of the charset it declares"))));
         } else if (saved == *original) {
             // Refused (said why), or "save as UTF-8?" answered No.
             RC_ASSERT(!said.isEmpty());
@@ -538,6 +544,17 @@ TEST_P(GeneratedPages, EditsAtRandomPlacesAndAnyAnswerKeepEveryOtherByte)
             expectedBytes.insert(at, *bytes);
         }
         if (declaration == Declaration::Stray) { // the file's own charset: every other byte as it was
+            if (editor.webEngine) {
+                const QString engine = comparable(editor, QString::fromLatin1(saved));
+                const QString wanted = comparable(editor, QString::fromLatin1(expectedBytes));
+                qsizetype same = 0;
+                while (same < engine.size() && same < wanted.size() && engine[same] == wanted[same])
+                    ++same;
+                RC_LOG() << "first difference at " << same << ": " << engine.mid(same - 16, 40).toLatin1().toHex(' ').toStdString()
+                         << " for " << wanted.mid(same - 16, 40).toLatin1().toHex(' ').toStdString() << "\n";
+                RC_ASSERT(engine == wanted);
+                return;
+            }
             qsizetype same = 0;
             while (same < saved.size() && same < expectedBytes.size() && saved[same] == expectedBytes[same])
                 ++same;
@@ -547,8 +564,13 @@ TEST_P(GeneratedPages, EditsAtRandomPlacesAndAnyAnswerKeepEveryOtherByte)
             RC_ASSERT(saved == expectedBytes);
             return;
         }
-        const auto asComparable = [&editor](const QByteArray& bytes) {
-            return comparable(editor, QString::fromLatin1(bytes));
+        // A declaration typed that names the charset chosen (in its own spelling) may stay
+        // as typed, or be written as the chosen name.
+        const auto asComparable = [&editor, &typedMeta, &chosenName](const QByteArray& bytes) {
+            QString text = QString::fromLatin1(bytes);
+            if (!typedMeta.isEmpty())
+                text.replace(typedMeta, QStringLiteral("<meta charset=\"%1\">").arg(chosenName), Qt::CaseInsensitive);
+            return comparable(editor, text);
         };
         if (asComparable(saved) == asComparable(expectedBytes))
             return;
