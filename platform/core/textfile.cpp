@@ -2927,6 +2927,25 @@ void TextFileRecord::keepOwnBytesOfEdit(Written& out, size_t first, size_t end, 
     std::vector<qsizetype> from(size_t(joined.size()), -1);
     for (const auto& [i, j] : alignText(old, joined))
         from[size_t(j)] = i;
+    // A character of two halves is kept whole or typed whole: of one whose first half
+    // alone the edit kept (another character sharing it typed), the bytes are the old
+    // character's, and its second half cannot be written alone.
+    for (qsizetype y = 0; y < joined.size(); ++y) {
+        const qsizetype x = from[size_t(y)];
+        if (x < 0)
+            continue;
+        const bool whole = old[x].isHighSurrogate()  ? y + 1 < joined.size() && from[size_t(y + 1)] == x + 1
+                           : old[x].isLowSurrogate() ? y > 0 && from[size_t(y - 1)] == x - 1
+                                                     : true;
+        if (!whole) {
+            from[size_t(y)] = -1;
+            if (old[x].isLowSurrogate())
+                from[size_t(y - 1)] = -1;
+        }
+    }
+    // The charset's own code for the mark, if it has one: a mark the file held as bytes
+    // that are no character must not become it.
+    const std::optional<QByteArray> markCode = Charsets::encode(QStringView(u"\uFFFD"), charset_);
     for (size_t j = first; j < end; ++j) {
         const qsizetype start = starts[j - first];
         const QStringView line = QStringView(joined).mid(start, out.lines[j].length);
@@ -2959,8 +2978,20 @@ void TextFileRecord::keepOwnBytesOfEdit(Written& out, size_t first, size_t end, 
         writeTyped();
         // Written so only where the bytes read as the line (a character cut in two by the
         // edit, or a letter the charset lacks, leaves the line to the text).
-        if (typedHeld && Charsets::decodeAnyway(bytes, charset_) == line)
+        if (typedHeld && Charsets::decodeAnyway(bytes, charset_) == line) {
             out.raw.push_back({at[j], line.size(), qsizetype(j), bytes});
+            continue;
+        }
+        for (qsizetype y = 0; markCode && y < line.size(); ++y) {
+            const qsizetype x = from[size_t(start + y)];
+            if (x < 0 || old[x] != QChar(QChar::ReplacementCharacter))
+                continue;
+            const qsizetype b0 = x > 0 ? ends[size_t(x - 1)] : 0;
+            if (QByteArrayView(oldBytes).sliced(b0, ends[size_t(x)] - b0) != *markCode) {
+                out.marksOfBytes.push_back(qsizetype(j));
+                break;
+            }
+        }
     }
 }
 
@@ -3118,6 +3149,9 @@ void TextFileRecord::keepStraysOfLines(Written& out, const std::vector<qsizetype
 
 std::optional<QByteArray> TextFileRecord::encodeWritten(const Written& written, const QString& text) const
 {
+    for (const qsizetype line : written.marksOfBytes)
+        if (std::none_of(written.raw.begin(), written.raw.end(), [&](const RawLine& raw) { return raw.line == line; }))
+            return std::nullopt;
     // A text whose every end is LF, in an encoding where LF is the byte 0A and no other
     // character holds that byte: encoded whole in one pass, then cut at its LFs, each
     // line followed by the end planned for it. No copy of the text with those ends is

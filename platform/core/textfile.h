@@ -345,6 +345,9 @@ private:
         std::vector<Line> lines;
         std::vector<RawLine> raw;
         bool lfEnds = false; // every end of the text given is LF
+        // Lines whose marks stand for bytes of the file that are no character: written
+        // from the text, those marks would be a character where the file held none.
+        std::vector<qsizetype> marksOfBytes;
     };
 
     // Splits `text` into lines (their content hashed) and, when `lf` is given,

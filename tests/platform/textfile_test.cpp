@@ -955,6 +955,50 @@ TEST(TextFileRecord, AnEditBesideBytesThatAreNoCharacterKeepsThem)
     }
 }
 
+TEST(TextFileRecord, ACharacterOfTwoHalvesReplacedBesideBytesThatAreNoCharacterKeepsThem)
+{
+    // U+20000 and U+20001 share their first half: the edit keeps that half, and the
+    // character typed is written whole, the bytes beside it as they were.
+    const QByteArray head = "<meta charset=gb18030>\n";
+    const auto code = [](char32_t c) { return *platform::Charsets::encode(QString::fromUcs4(&c, 1), "gb18030"); };
+    const QByteArray file = head + "\x81 " + code(U'\U00020000') + "q" + code(U'\U0001F600') + "\nend\n";
+    const Record record = Record::fromBytes(file);
+    ASSERT_EQ(record.charset(), QByteArray("gb18030"));
+    const QString text = record.text();
+    const struct Row {
+        const char* name;
+        QString edited;
+        QByteArray bytes;
+    } rows[] = {
+        {"the second half replaced", QString(text).replace(QString::fromUcs4(U"\U00020000"), QString::fromUcs4(U"\U00020001")),
+         head + "\x81 " + code(U'\U00020001') + "q" + code(U'\U0001F600') + "\nend\n"},
+        {"the first half replaced", QString(text).replace(QString::fromUcs4(U"\U0001F600"), QString::fromUcs4(U"\U0002F600")),
+         head + "\x81 " + code(U'\U00020000') + "q" + code(U'\U0002F600') + "\nend\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(record.bytesFor(row.edited).value_or("<none>").toHex(' '), row.bytes.toHex(' '));
+    }
+}
+
+TEST(TextFileRecord, AnEditThatCannotKeepBytesThatAreNoCharacterNeverWritesThemAsTheMark)
+{
+    // A letter typed right after a lone lead byte would read with it as another character;
+    // GB18030 has a code for the mark U+FFFD, and writing it would put a character where
+    // the file held none: the save is refused, as in a charset without that code.
+    for (const QByteArray& charset : {QByteArray("gb18030"), QByteArray("shift_jis")}) {
+        SCOPED_TRACE(charset.constData());
+        const QByteArray file = "<meta charset=" + charset + ">\n<p>\x81</p>\nend\n";
+        const Record record = Record::fromBytes(file);
+        ASSERT_EQ(record.charset(), charset);
+        const QString text = record.text();
+        const std::optional<QByteArray> bytes = record.bytesFor(QString(text).insert(text.indexOf(u'\uFFFD') + 1, u'A'));
+        EXPECT_FALSE(bytes) << bytes->toHex(' ').constData();
+        // An edit on another line keeps it.
+        EXPECT_EQ(record.bytesFor(QString(text).append(u'x')).value_or("<none>"), file + "x");
+    }
+}
+
 TEST(TextFileRecord, AStyleSheetFileIsReadInTheCharsetOfItsRule)
 {
     const QByteArray sheet = "@charset \"shift_jis\";\n/* <meta charset=koi8-r> */\n\x82\xA0\n";
