@@ -8,7 +8,9 @@
 // declaring nothing, read by the guess: its first and last lines rewritten (as a web engine
 // writes a page out) and a paragraph typed in the middle, written in the charset named
 // (`bytesWithEdit`) and read again in it (`rereadIn`), against `diff` of the file and the
-// page saved.
+// page saved. Then (f) a minified page, all on one line of about 8 MB, of the same
+// translation in a charset it declares, with a character of two codes and bytes that are
+// no character near its start: a letter typed in the middle, its bytes written.
 #include "platform/core/charsets.h"
 #include "platform/core/textfile.h"
 
@@ -145,6 +147,40 @@ bool guessedPage(QTemporaryDir& dir)
     return ok;
 }
 
+// A line of `megabytes` MB in `charset`, with `odd` (codes its text would not give back)
+// near its start; a letter typed in its middle. Every other byte must be kept.
+bool minifiedPage(const char* name, const QByteArray& charset, const QByteArray& odd, int megabytes)
+{
+    QFile source(QStringLiteral(VELMORA_SOURCE_DIR "/tests/support/translations/apt-ja.txt"));
+    if (!source.open(QIODevice::ReadOnly))
+        return false;
+    const QStringList lines = QString::fromUtf8(source.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    QByteArray body;
+    for (qsizetype i = 0; body.size() < qsizetype(megabytes) << 20; ++i)
+        body += platform::Charsets::encode(QStringLiteral("<p>") + lines[i % lines.size()] + QStringLiteral("</p>"), charset)
+                    .value_or(QByteArray("<p>?</p>"));
+    const QByteArray head = "<html><head><meta charset=" + charset + "><title>apt</title></head><body><p>";
+    const QByteArray file = head + odd + "</p>" + body + "</body></html>\n";
+    const platform::TextFileRecord read = platform::TextFileRecord::fromBytes(file);
+    QString edited = read.text();
+    const qsizetype at = edited.indexOf(QStringLiteral("</p>"), edited.size() / 2);
+    const QString letter = QStringLiteral("\u65B0");
+    edited.insert(at, letter);
+    std::optional<QByteArray> bytes;
+    const double save = best([&] { bytes = read.bytesFor(edited); });
+    const QByteArray typed = platform::Charsets::encode(letter, charset).value_or(QByteArray());
+    bool ok = bytes && bytes->size() == file.size() + typed.size();
+    if (ok) {
+        qsizetype same = 0;
+        while (same < file.size() && bytes->at(same) == file.at(same))
+            ++same;
+        ok = bytes->mid(same, typed.size()) == typed && bytes->mid(same + typed.size()) == file.mid(same);
+    }
+    std::printf("%-48s written %.3f s; %lld bytes, %s\n", name, save, static_cast<long long>(file.size()),
+                ok ? "every other byte kept" : "SAVE FAILED");
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -229,7 +265,14 @@ int main(int argc, char** argv)
         std::printf("%-48s save %.3f s (writing the file %.3f s), diff %.3f s, ratio %.2f%s; %lld CR LF written\n",
                     c.name, ours, writing, diff, ours / diff, ok ? "" : " (SAVE FAILED)", static_cast<long long>(crlf));
     }
+    bool ok = true;
     if (only.isEmpty() || only == "(e)")
-        return guessedPage(dir) ? 0 : 1;
-    return 0;
+        ok = guessedPage(dir) && ok;
+    if (only.isEmpty() || only == "(f)") {
+        ok = minifiedPage("(f) 8 MB line, Shift_JIS, an NEC-selected code", "shift_jis", "\xED\x40", 8) && ok;
+        ok = minifiedPage("(f) 8 MB line, Shift_JIS, a byte no character", "shift_jis", "\x82\xFF", 8) && ok;
+        ok = minifiedPage("(f) 8 MB line, EUC-JP, a JIS X 0212 code", "euc-jp", "\x8F\xB7\xC2", 8) && ok;
+        ok = minifiedPage("(f) 8 MB line, GB18030, a byte no character", "gb18030", "\x81 ", 8) && ok;
+    }
+    return ok ? 0 : 1;
 }

@@ -802,9 +802,11 @@ std::optional<QString> decode(QByteArrayView bytes, const QByteArray& name)
     // its bytes back, which is what the whole read at once would give.
     static const QByteArrayList kLineCut = {"shift_jis", "euc-jp", "gbk", "gb18030", "big5", "euc-kr"};
     constexpr qsizetype kPiece = 1 << 20;
+    if (bytes.size() < 2 * kPiece || !kLineCut.contains(name))
+        return exactly(bytes);
     const qsizetype cores = qsizetype(std::max(1u, std::thread::hardware_concurrency()));
     const qsizetype parts = std::min({bytes.size() / kPiece, cores, qsizetype(4)});
-    if (parts < 2 || !kLineCut.contains(name))
+    if (parts < 2)
         return exactly(bytes);
     std::vector<qsizetype> cuts{0};
     for (qsizetype k = 1; k < parts; ++k) {
@@ -921,8 +923,8 @@ std::optional<std::vector<qsizetype>> characterEnds(QByteArrayView bytes, const 
         return ends;
     }
     // Each character is taken at its own code where the bytes hold that; otherwise (a
-    // character of two codes, a byte that is no character) by the fewest bytes that read
-    // as it. One encoder for the whole walk: opening one costs more than a character.
+    // character of two codes, bytes that are no character) by the bytes that read as it.
+    // One encoder for the whole walk: opening one costs more than a character.
     QStringEncoder encoder(converterName(name).constData(), QStringEncoder::Flag::Stateless);
     qsizetype at = 0;
     for (qsizetype i = 0; i < text.size();) {
@@ -932,13 +934,21 @@ std::optional<std::vector<qsizetype>> characterEnds(QByteArrayView bytes, const 
         const QByteArrayView rest = bytes.sliced(at);
         qsizetype length = 0;
         const QByteArray own = encoder.encode(character);
-        if (encoder.hasError())
-            encoder.resetState();
+        if (encoder.hasError()) // a new one: the error outlives resetState(), failing every later character
+            encoder = QStringEncoder(converterName(name).constData(), QStringEncoder::Flag::Stateless);
         else if (!own.isEmpty() && rest.startsWith(own))
             length = own.size();
-        for (qsizetype tried = 1; length == 0 && tried <= std::min<qsizetype>(4, rest.size()); ++tried)
-            if (decodeAnyway(rest.first(tried), name) == character)
-                length = tried;
+        // A mark for bytes that are no character stands for as many as read as one mark (a
+        // pair the table leaves empty is one, a lead byte before ASCII another); any other
+        // character for the fewest bytes that read as it.
+        const bool mark = character == QStringView(u"\uFFFD");
+        if (length == 0)
+            for (qsizetype tried = 1; tried <= std::min<qsizetype>(4, rest.size()); ++tried)
+                if (decodeAnyway(rest.first(tried), name) == character) {
+                    length = tried;
+                    if (!mark)
+                        break;
+                }
         if (length == 0)
             return std::nullopt;
         at += length;

@@ -818,7 +818,7 @@ void TextFileRecord::remember(const Line& line, const QByteArray& bytes)
 {
     // Bounded: past the limit, lines brought back are written as their text.
     constexpr qsizetype kLimit = 64 * 1024 * 1024;
-    if (codec_ != Codec::Utf8 || rememberedBytes_ + bytes.size() > kLimit)
+    if ((codec_ != Codec::Utf8 && codec_ != Codec::Declared) || rememberedBytes_ + bytes.size() > kLimit)
         return;
     const auto [it, added] = remembered_.try_emplace({line.hash, line.length}, bytes);
     if (added)
@@ -1501,6 +1501,9 @@ std::optional<QString> TextFileRecord::rereadIn(const QByteArray& name, const QS
     // Read alike in both (no letter of the file other in `name`), the guess is the reading.
     if (again.text_ != text_)
         again.guessedBefore_ = std::make_shared<const TextFileRecord>(*this);
+    for (const auto& [index, bytes] : again.strayLines_)
+        if (index < qsizetype(again.lines_.size()))
+            again.remember(again.lines_[size_t(index)], bytes);
     *this = std::move(again);
     return declaringName(std::move(out), text_);
 }
@@ -2819,7 +2822,9 @@ void TextFileRecord::keepStrays(Written& out, const std::vector<qsizetype>& sour
                 for (size_t i = 0; i < lines_.size(); ++i)
                     oldStarts[i + 1] = oldStarts[i] + lines_[i].length + 1;
             }
+            const size_t before = out.raw.size();
             keepOwnBytesOfEdit(out, j, end, source, text, given, at, oldStarts);
+            keepRemembered(out, j, end, before, text, given, at);
         } else if (codec_ == Codec::Utf8) {
             if (oldStarts.empty()) {
                 oldStarts.resize(lines_.size() + 1);
@@ -2953,6 +2958,25 @@ void TextFileRecord::keepOwnBytesOfEdit(Written& out, size_t first, size_t end, 
     std::vector<qsizetype> from(size_t(joined.size()), -1);
     for (const auto& [i, j] : alignText(old, joined))
         from[size_t(j)] = i;
+    // A character of two halves is kept whole or typed whole: of one whose first half
+    // alone the edit kept (another character sharing it typed), the bytes are the old
+    // character's, and its second half cannot be written alone.
+    for (qsizetype y = 0; y < joined.size(); ++y) {
+        const qsizetype x = from[size_t(y)];
+        if (x < 0)
+            continue;
+        const bool whole = old[x].isHighSurrogate()  ? y + 1 < joined.size() && from[size_t(y + 1)] == x + 1
+                           : old[x].isLowSurrogate() ? y > 0 && from[size_t(y - 1)] == x - 1
+                                                     : true;
+        if (!whole) {
+            from[size_t(y)] = -1;
+            if (old[x].isLowSurrogate())
+                from[size_t(y - 1)] = -1;
+        }
+    }
+    // The charset's own code for the mark, if it has one: a mark the file held as bytes
+    // that are no character must not become it.
+    const std::optional<QByteArray> markCode = Charsets::encode(QStringView(u"\uFFFD"), charset_);
     for (size_t j = first; j < end; ++j) {
         const qsizetype start = starts[j - first];
         const QStringView line = QStringView(joined).mid(start, out.lines[j].length);
@@ -2985,8 +3009,20 @@ void TextFileRecord::keepOwnBytesOfEdit(Written& out, size_t first, size_t end, 
         writeTyped();
         // Written so only where the bytes read as the line (a character cut in two by the
         // edit, or a letter the charset lacks, leaves the line to the text).
-        if (typedHeld && Charsets::decodeAnyway(bytes, charset_) == line)
+        if (typedHeld && Charsets::decodeAnyway(bytes, charset_) == line) {
             out.raw.push_back({at[j], line.size(), qsizetype(j), bytes});
+            continue;
+        }
+        for (qsizetype y = 0; markCode && y < line.size(); ++y) {
+            const qsizetype x = from[size_t(start + y)];
+            if (x < 0 || old[x] != QChar(QChar::ReplacementCharacter))
+                continue;
+            const qsizetype b0 = x > 0 ? ends[size_t(x - 1)] : 0;
+            if (QByteArrayView(oldBytes).sliced(b0, ends[size_t(x)] - b0) != *markCode) {
+                out.marksOfBytes.push_back(qsizetype(j));
+                break;
+            }
+        }
     }
 }
 
@@ -3009,10 +3045,17 @@ void TextFileRecord::keepRemembered(Written& out, size_t first, size_t end, size
     for (size_t j = first; j < end; ++j) {
         const RawLine* plan = next != planned.end() && next->line == qsizetype(j) ? &*next++ : nullptr;
         const QStringView line = QStringView(text).mid(given[j], out.lines[j].length);
-        const auto known = line.contains(QChar(kMark)) ? remembered_.find({out.lines[j].hash, out.lines[j].length})
-                                                       : remembered_.end();
-        if (known != remembered_.end() && TextFile::decodeMarkingStrays(known->second) == line
-            && (!plan || marksWritten(known->second) < marksWritten(plan->bytes))) {
+        // In UTF-8 only a line with a mark can have bytes of its own; in a declared
+        // charset any line can (a character of two codes), and one the file held is
+        // written as it held it.
+        const bool declared = codec_ == Codec::Declared;
+        const auto known = declared || line.contains(QChar(kMark))
+                               ? remembered_.find({out.lines[j].hash, out.lines[j].length})
+                               : remembered_.end();
+        if (known != remembered_.end()
+            && (declared ? Charsets::decodeAnyway(known->second, charset_) == line
+                         : TextFile::decodeMarkingStrays(known->second) == line)
+            && (!plan || declared || marksWritten(known->second) < marksWritten(plan->bytes))) {
             out.raw.push_back({at[j], out.lines[j].length, qsizetype(j), known->second});
             continue;
         }
@@ -3137,6 +3180,9 @@ void TextFileRecord::keepStraysOfLines(Written& out, const std::vector<qsizetype
 
 std::optional<QByteArray> TextFileRecord::encodeWritten(const Written& written, const QString& text) const
 {
+    for (const qsizetype line : written.marksOfBytes)
+        if (std::none_of(written.raw.begin(), written.raw.end(), [&](const RawLine& raw) { return raw.line == line; }))
+            return std::nullopt;
     // A text whose every end is LF, in an encoding where LF is the byte 0A and no other
     // character holds that byte: encoded whole in one pass, then cut at its LFs, each
     // line followed by the end planned for it. No copy of the text with those ends is

@@ -350,6 +350,9 @@ private:
         std::vector<Line> lines;
         std::vector<RawLine> raw;
         bool lfEnds = false; // every end of the text given is LF
+        // Lines whose marks stand for bytes of the file that are no character: written
+        // from the text, those marks would be a character where the file held none.
+        std::vector<qsizetype> marksOfBytes;
     };
 
     // Splits `text` into lines (their content hashed) and, when `lf` is given,
@@ -419,8 +422,9 @@ private:
     QByteArray trailing_;
     // Lines (by index) that held stray UTF-8 bytes, with their bytes as read.
     std::map<qsizetype, QByteArray> strayLines_;
-    // Every line with stray bytes read or written through this record, by its content
-    // (hash and length), with its bytes: a line an edit took away and a later edit
+    // Every line with stray bytes (in a declared charset: any bytes its text would not
+    // give back) read or written through this record, by its content (hash and length),
+    // with its bytes: a line an edit took away and a later edit
     // brings back as it was (an undo after a save) gets its own bytes back.
     std::map<std::pair<size_t, qsizetype>, QByteArray> remembered_;
     qsizetype rememberedBytes_ = 0;

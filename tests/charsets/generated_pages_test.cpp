@@ -14,6 +14,7 @@
 #include "tests/support/translations.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -42,6 +43,7 @@ const Editor kEditors[] = {
     {"Scrivane", makeScrivaneDriver, true, 12},
     {"Corvello", makeCorvelloDriver, true, 12},
     {"SourceWindow", makeSourceWindowDriver, true, 12},
+    {"OrbiskDocument", makeDocumentDriver, true, 12},
     {"LumbraeSaveCode", [](const QString& folder) { return makeLumbraeDriver(folder, true); }, true, 4, true},
     {"LumbraeDesign", [](const QString& folder) { return makeLumbraeDriver(folder, false); }, false, 4, true},
 };
@@ -66,6 +68,27 @@ QByteArray strayBytes(const QByteArray& charset)
         return "\x82\xA0";
     if (charset == "GBK" || charset == "GB18030" || charset == "Big5" || charset == "EUC-KR")
         return "\x81 ";
+    return {};
+}
+
+// Codes a page declaring `charset` may hold that its text would not give back: a
+// character of two codes (the one read is written as the other), bytes that are no
+// character (a lead byte before a space, a byte no table has). None where every code is
+// the one of its character.
+std::vector<QByteArray> oddCodes(const QByteArray& charset)
+{
+    if (charset == "Shift_JIS")
+        return {"\xED\x40", "\x87\x90", "\x82\xFF"};
+    if (charset == "EUC-JP")
+        return {"\x8F\xB7\xC2", "\xAD\xF0", "\xFF"};
+    if (charset == "Big5")
+        return {"\xA2\xCC", "\xF9\xFA", "\x81 "};
+    if (charset == "GBK" || charset == "GB18030" || charset == "EUC-KR")
+        return {"\x81 ", "\xFF"};
+    if (charset == "ISO-8859-7")
+        return {"\xAE", "\xD2"};
+    if (charset == "windows-1251")
+        return {"\x98"};
     return {};
 }
 
@@ -297,23 +320,54 @@ std::optional<QByteArray> bytesIn(const QString& letters, const QString& charset
     return out;
 }
 
+// A page with the head and end written by hand, one tag a line, as the web engine's
+// editors get it: the engine writes those its own way at every save.
+QString handWritten(QString page)
+{
+    page.replace(QStringLiteral("<html><head><title>apt</title></head><body>"),
+                 QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<title>apt</title>\n</head>\n<body>"));
+    page.replace(QStringLiteral("</body></html>"), QStringLiteral("</body>\n</html>\n"));
+    return page;
+}
+
+// What of a page an editor must keep as it was plus the edits: all of it; for the web
+// engine's, which write the rest their own way, its title and its paragraphs, the first
+// to the last.
+QString comparable(const Editor& editor, const QString& text)
+{
+    if (!editor.webEngine)
+        return text;
+    const qsizetype title = text.indexOf(QStringLiteral("<title>"));
+    const qsizetype titleEnd = text.indexOf(QStringLiteral("</title>"));
+    const qsizetype first = text.indexOf(QStringLiteral("<p"));
+    const qsizetype last = text.lastIndexOf(QStringLiteral("</p>"));
+    if (title < 0 || titleEnd < title || first < 0 || last < first)
+        return QStringLiteral("<no title or paragraphs>");
+    return text.mid(title, titleEnd - title) + u'\n' + text.mid(first, last + 4 - first);
+}
+
 // Several edits at random places, and the charset question answered at random: with the
 // page's charset, another one, Windows-1252, or Cancel, and "save as UTF-8?" (where a letter
 // typed has no byte in the charset chosen) with Yes or No. The file is then, as iconv reads
 // it, the page plus exactly the edits; or its bytes plus exactly the edits' bytes in the
 // charset chosen; or unchanged (Cancel, No, or a refusal said); or, saved as UTF-8, UTF-8
 // without a character standing for bytes it could not read.
+// A page declaring its charset, with codes its text would not give back (characters of two
+// codes, bytes that are no character) at every paragraph's start and end, is then its
+// bytes plus exactly the edits' bytes.
+// The web engine's editors, which write a page's head and end their own way, are held to
+// its title and paragraphs; their design view is typed into at paragraphs' starts and ends.
 TEST_P(GeneratedPages, EditsAtRandomPlacesAndAnyAnswerKeepEveryOtherByte)
 {
     const Editor& editor = GetParam();
-    if (editor.webEngine)
-        GTEST_SKIP() << "not applicable: the web engine's editors are typed into at one place (the test above)";
     ASSERT_TRUE(dir.isValid());
     driver = editor.make(dir.path());
     int sequence = 0;
     testenv::checkSequences(editor.ciRuns, [&] {
         const auto& charset = testenv::kTranslationCharsets[*rc::gen::inRange<size_t>(
             0, std::size(testenv::kTranslationCharsets))];
+        // Lumbrae opens an ISO-2022-JP page declaring nothing read-only (the test above).
+        RC_PRE(!(editor.webEngine && QByteArray(charset.charset) == "ISO-2022-JP"));
         const QByteArray charsetName(charset.charset);
         const QString name = QString::fromLatin1(charset.charset);
         const bool oneLine = *rc::gen::weightedElement<bool>({{1, true}, {4, false}});
@@ -321,12 +375,26 @@ TEST_P(GeneratedPages, EditsAtRandomPlacesAndAnyAnswerKeepEveryOtherByte)
             {{6, rc::gen::inRange<qsizetype>(1, 40)}, {2, rc::gen::inRange<qsizetype>(1, 3000)},
              {1, rc::gen::inRange<qsizetype>(1, 10001)}});
         const qsizetype from = *rc::gen::inRange<qsizetype>(0, 200);
-        std::vector<Declaration> forms = {Declaration::None, Declaration::None, Declaration::XmlOnly,
-                                          Declaration::TypedByUser};
-        if (charsetName != "ISO-2022-JP")
+        std::vector<Declaration> forms = {Declaration::None, Declaration::None, Declaration::XmlOnly};
+        if (editor.typesMarkup)
+            forms.push_back(Declaration::TypedByUser);
+        if (editor.typesMarkup && charsetName != "ISO-2022-JP")
             forms.push_back(Declaration::Wrong);
+        // Declared at the start, with codes its text would not give back at every
+        // paragraph's start and end, where the edits go.
+        // (The design view opens such a page read-only, saying why: the test above.)
+        if ((!editor.webEngine || editor.typesMarkup) && !oddCodes(charsetName).empty())
+            forms.push_back(Declaration::Stray);
         const Declaration declaration = *rc::gen::elementOf(forms);
-        const bool crlf = *rc::gen::arbitrary<bool>();
+        const bool crlf = !editor.webEngine && *rc::gen::arbitrary<bool>();
+        // The web engine's editors: the design view is typed into at a paragraph's start or
+        // end; Save Code in its title too (text before "</head>" the engine moves into the
+        // body). Neither gets markup typed (the engine would make it a tag or escape it).
+        std::vector<Place> places = {Place::ParagraphEnd, Place::ParagraphStart};
+        if (!editor.webEngine || editor.typesMarkup)
+            places.push_back(Place::InTitle);
+        if (!editor.webEngine)
+            places.push_back(Place::HeadEnd);
         const QStringList& lines = testenv::translationLines(charset.language);
         struct Edit {
             Place place;
@@ -335,9 +403,13 @@ TEST_P(GeneratedPages, EditsAtRandomPlacesAndAnyAnswerKeepEveryOtherByte)
         };
         std::vector<Edit> edits(*rc::gen::inRange<size_t>(1, 5));
         for (Edit& edit : edits) {
-            edit.place = Place(*rc::gen::inRange<int>(0, 4));
+            edit.place = *rc::gen::elementOf(places);
             edit.nth = *rc::gen::inRange<qsizetype>(0, 20000);
-            edit.letters = QString(lines.at(*rc::gen::inRange<qsizetype>(0, lines.size()))).remove(u' ').left(3);
+            QString line = lines.at(*rc::gen::inRange<qsizetype>(0, lines.size()));
+            if (editor.webEngine)
+                line.remove(QRegularExpression(QStringLiteral("[<>&\u00A0]")));
+            edit.letters = line.remove(u' ').left(3);
+            RC_PRE(!edit.letters.isEmpty());
         }
         // The answer, where the question comes: the page's charset, another of the ten,
         // Windows-1252, or Cancel (nothing). The bytes of ISO-2022-JP hold markup in their
@@ -356,10 +428,23 @@ TEST_P(GeneratedPages, EditsAtRandomPlacesAndAnyAnswerKeepEveryOtherByte)
         QString page = testenv::translationPage(charset.language, paragraphs, from, oneLine);
         if (declaration == Declaration::XmlOnly)
             page.prepend(QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>").arg(name));
+        if (declaration == Declaration::Stray)
+            page.replace(QStringLiteral("<html><head><title>apt</title></head>"),
+                         QStringLiteral("<html><head><meta charset=\"%1\"><title>apt</title></head>").arg(name));
         if (crlf)
             page.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
-        const std::optional<QByteArray> original = testenv::iconv(page.toUtf8(), QStringLiteral("UTF-8"), name);
+        if (editor.webEngine) // the head and end as written by hand (the test above)
+            page = handWritten(page);
+        std::optional<QByteArray> original = testenv::iconv(page.toUtf8(), QStringLiteral("UTF-8"), name);
         RC_ASSERT(original.has_value());
+        if (declaration == Declaration::Stray) {
+            const std::vector<QByteArray> odd = oddCodes(charsetName);
+            size_t next = *rc::gen::inRange<size_t>(0, odd.size());
+            for (qsizetype at = original->indexOf("<p"); at >= 0; at = original->indexOf("<p", at + 1)) {
+                original->insert(original->indexOf('>', at) + 1, odd[next++ % odd.size()]);
+                original->insert(original->indexOf("</p>", at), odd[next++ % odd.size()]);
+            }
+        }
         QString wrong;
         if (declaration == Declaration::Wrong) {
             std::vector<QString> misfits = {QStringLiteral("ISO-2022-JP")};
@@ -425,18 +510,24 @@ TEST_P(GeneratedPages, EditsAtRandomPlacesAndAnyAnswerKeepEveryOtherByte)
             RC_ASSERT(saved == *original);
             return;
         }
-        if (chosen == *platform::Charsets::encodingForLabel(charset.charset)) {
+        if (chosen == *platform::Charsets::encodingForLabel(charset.charset) && declaration != Declaration::Stray) {
             if (declaration == Declaration::Wrong)
                 expected.replace(typedMeta, QStringLiteral("<meta charset=\"%1\">").arg(QString::fromLatin1(chosen)));
             const std::optional<QByteArray> back = testenv::iconv(saved, name, QStringLiteral("UTF-8"));
             RC_ASSERT(back.has_value());
-            RC_ASSERT(QString::fromUtf8(*back) == expected);
+            RC_ASSERT(comparable(editor, QString::fromUtf8(*back)) == comparable(editor, expected));
             RC_ASSERT(said.isEmpty());
             return;
         }
         // Another charset: the bytes read, the edits in it.
         const QString chosenName = QString::fromLatin1(chosen);
-        if (saved == *original) {
+        if (declaration == Declaration::Stray) {
+            // The design view opens a page with bytes that are no character read-only, saying
+            // so (its source window's Save Code writes it).
+            RC_ASSERT(said.isEmpty()
+                      || (editor.webEngine && said.size() == 1
+                          && said.first().contains(QStringLiteral("not all characters of the charset it declares"))));
+        } else if (saved == *original) {
             // Refused (said why), or "save as UTF-8?" answered No.
             RC_ASSERT(!said.isEmpty());
             return;
@@ -452,13 +543,42 @@ TEST_P(GeneratedPages, EditsAtRandomPlacesAndAnyAnswerKeepEveryOtherByte)
             lacking = lacking || !bytesIn(edit.letters, chosenName, false);
             expectedBytes.insert(at, *bytes);
         }
-        if (saved == expectedBytes)
+        if (declaration == Declaration::Stray) { // the file's own charset: every other byte as it was
+            if (editor.webEngine) {
+                const QString engine = comparable(editor, QString::fromLatin1(saved));
+                const QString wanted = comparable(editor, QString::fromLatin1(expectedBytes));
+                qsizetype same = 0;
+                while (same < engine.size() && same < wanted.size() && engine[same] == wanted[same])
+                    ++same;
+                RC_LOG() << "first difference at " << same << ": " << engine.mid(same - 16, 40).toLatin1().toHex(' ').toStdString()
+                         << " for " << wanted.mid(same - 16, 40).toLatin1().toHex(' ').toStdString() << "\n";
+                RC_ASSERT(engine == wanted);
+                return;
+            }
+            qsizetype same = 0;
+            while (same < saved.size() && same < expectedBytes.size() && saved[same] == expectedBytes[same])
+                ++same;
+            RC_LOG() << "first difference at byte " << same << ": "
+                     << saved.mid(std::max<qsizetype>(0, same - 16), 40).toHex(' ').toStdString() << " for "
+                     << expectedBytes.mid(std::max<qsizetype>(0, same - 16), 40).toHex(' ').toStdString() << "\n";
+            RC_ASSERT(saved == expectedBytes);
+            return;
+        }
+        // A declaration typed that names the charset chosen (in its own spelling) may stay
+        // as typed, or be written as the chosen name.
+        const auto asComparable = [&editor, &typedMeta, &chosenName](const QByteArray& bytes) {
+            QString text = QString::fromLatin1(bytes);
+            if (!typedMeta.isEmpty())
+                text.replace(typedMeta, QStringLiteral("<meta charset=\"%1\">").arg(chosenName), Qt::CaseInsensitive);
+            return comparable(editor, text);
+        };
+        if (asComparable(saved) == asComparable(expectedBytes))
             return;
         // A charset with shifts writes edits side by side as one run, where each edit alone
         // would shift back and forth between them.
         if (chosen == "iso-2022-jp") {
             const auto oneRun = [](QByteArray bytes) { return bytes.replace("\x1B(B\x1B$B", ""); };
-            if (oneRun(saved) == oneRun(expectedBytes))
+            if (asComparable(oneRun(saved)) == asComparable(oneRun(expectedBytes)))
                 return;
         }
         // Written as UTF-8 after a Yes, where a letter typed had no byte in the charset chosen:

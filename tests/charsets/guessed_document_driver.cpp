@@ -8,6 +8,7 @@
 #include "tests/charsets/drivers.h"
 #include "tests/charsets/guessedtable.h"
 
+#include "platform/widgets/messagebox.h"
 #include "platform/widgets/richtextbox.h"
 #include "shell/document/frmdocument.h"
 #include "tests/shell/document/fakes.h"
@@ -37,13 +38,30 @@ public:
         ASSERT_EQ(window_->windowTitle(), path) << "the page is not shown";
     }
 
-    void save() override { window_->mnuFileSave_Click(); }
+    void save() override
+    {
+        const qsizetype before = host_.errors.size();
+        window_->mnuFileSave_Click();
+        // Orbisk's frame shows the window's errors in a message box: so they are here,
+        // where the tests' message hook hears them.
+        for (qsizetype i = before; i < host_.errors.size(); ++i)
+            platform::showMessage(window_.get(), QStringLiteral("Orbisk"), host_.errors[i].section(u'|', 0, 0),
+                                  platform::MsgButtons::Ok, platform::MsgIcon::Critical);
+    }
 
     void type(const QString& text) override
     {
         platform::RichTextBox* box = window_->rtfText();
         const qsizetype at = box->Text().indexOf(QString::fromLatin1(typingAnchor(Kind::Page)));
         ASSERT_GE(at, 0) << "no place to type in: " << box->Text().left(200).toStdString();
+        typeAt(at, text);
+    }
+
+    void typeAt(qsizetype at, const QString& text) override
+    {
+        platform::RichTextBox* box = window_->rtfText();
+        const QString shown = box->Text();
+        ASSERT_LE(at, shown.size());
         clickAt(int(at));
         ASSERT_EQ(box->SelStart(), int(at)) << "the click did not put the caret at the typing place";
         for (qsizetype i = 0; i < text.size(); ++i) {
@@ -55,7 +73,7 @@ public:
             QCoreApplication::sendEvent(box, &release);
             i += width - 1;
         }
-        ASSERT_TRUE(box->Text().contains(text)) << "the typing did not reach the text";
+        ASSERT_EQ(box->Text(), QString(shown).insert(at, text)) << "the typing did not reach its place";
         clickAt(int(at + text.size()));
     }
 

@@ -91,8 +91,10 @@ public:
     // at the typing place: in a page the end of the first paragraph's text (before its
     // "</p>"), in a sheet the end of the first font name (before its "\"; }").
     virtual void type(const QString& text) = 0;
-    // Types `text` at character `at` of the text shown (`shown`), where the editor shows the
-    // file's source; the others cannot be typed into at a place of the test's choice.
+    // Types `text` at character `at` of the text shown (`shown`): where the editor shows the
+    // file's source, there; where it shows the page (a design view, `shown` its body's
+    // markup), at the start or end of the paragraph that place is the start or end of.
+    // The others cannot be typed into at a place of the test's choice.
     virtual void typeAt(qsizetype at, const QString& text)
     {
         (void)at;

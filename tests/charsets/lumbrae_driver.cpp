@@ -15,6 +15,7 @@
 #include "tests/support/testenv.h"
 
 #include <QAction>
+#include <QRegularExpression>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
@@ -85,8 +86,7 @@ public:
     void type(const QString& text) override
     {
         if (saveCode_) {
-            if (!source())
-                form_->HTMLSource_Click();
+            openSource();
             ASSERT_NE(source(), nullptr);
             typeInCodeMax(source()->CE1, text);
             return;
@@ -106,11 +106,50 @@ public:
             ASSERT_TRUE(changed.wait(kWait)) << "the typing did not reach the page";
     }
 
+    void typeAt(qsizetype at, const QString& text) override
+    {
+        if (saveCode_) {
+            openSource();
+            ASSERT_NE(source(), nullptr);
+            typeInCodeMaxAt(source()->CE1, at, text);
+            return;
+        }
+        // The design view shows the page, not its markup: a place in the body's markup
+        // (`shown`) is told there as the start or the end of the paragraph it is in.
+        const QString markup = shown();
+        ASSERT_LE(at, markup.size());
+        static const QRegularExpression opening(QStringLiteral("<p[ >]"));
+        qsizetype paragraph = -1;
+        qsizetype tagEnd = -1;
+        for (QRegularExpressionMatchIterator it = opening.globalMatch(markup); it.hasNext();) {
+            const QRegularExpressionMatch found = it.next();
+            if (found.capturedStart() >= at)
+                break;
+            ++paragraph;
+            tagEnd = markup.indexOf(u'>', found.capturedStart()) + 1;
+        }
+        const bool atEnd = QStringView(markup).sliced(at).startsWith(QStringLiteral("</p>"));
+        ASSERT_TRUE(paragraph >= 0 && (atEnd || at == tagEnd))
+            << "not a paragraph's start or end: " << markup.mid(at - 20, 40).toStdString();
+        const QString before = paragraphText(paragraph);
+        clickInto();
+        realpage::evaluate(control_, QStringLiteral("(function(){var r=document.createRange();r.selectNodeContents("
+                                                    "document.body.getElementsByTagName('p')[%1]);r.collapse(%2);"
+                                                    "var s=getSelection();s.removeAllRanges();s.addRange(r);})()")
+                                         .arg(paragraph)
+                                         .arg(atEnd ? QStringLiteral("false") : QStringLiteral("true")));
+        testenv::typeThroughInputMethod(control_->edit()->view()->focusProxy(), text);
+        const QString after = atEnd ? before + text : text + before;
+        QSignalSpy changed(control_, &EditControl::DisplayChanged);
+        while (paragraphText(paragraph) != after)
+            ASSERT_TRUE(changed.wait(kWait)) << "the typing did not reach its place: "
+                                             << paragraphText(paragraph).toStdString();
+    }
+
     void undo() override
     {
         if (saveCode_) {
-            if (!source())
-                form_->HTMLSource_Click();
+            openSource();
             ASSERT_NE(source(), nullptr);
             QTest::keyClick(source()->CE1, Qt::Key_Z, Qt::ControlModifier);
             return;
@@ -118,8 +157,11 @@ public:
         item("mnuditUndo")->trigger();
     }
 
+    // Save Code's: the source window's text (opened for it); the design view's: the body's markup.
     QString shown() override
     {
+        if (saveCode_)
+            openSource();
         return saveCode_ && source() ? source()->CE1->Text() : realpage::body(control_);
     }
 
@@ -128,6 +170,11 @@ private:
     {
         frmCodeEditor* editor = form_->codeEditor();
         return editor && editor->isVisible() ? editor : nullptr;
+    }
+    void openSource()
+    {
+        if (!source())
+            form_->HTMLSource_Click();
     }
     void closeSource()
     {
@@ -139,6 +186,12 @@ private:
         QAction* action = form_->findChild<QAction*>(QString::fromLatin1(name));
         EXPECT_NE(action, nullptr) << name;
         return action;
+    }
+    QString paragraphText(qsizetype index)
+    {
+        return realpage::evaluate(control_, QStringLiteral("document.body.getElementsByTagName('p')[%1].textContent")
+                                                .arg(index))
+            .toString();
     }
     QString paragraph()
     {

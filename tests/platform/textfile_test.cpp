@@ -1,3 +1,4 @@
+#include "platform/core/charsets.h"
 #include "platform/core/textfile.h"
 #include "tests/support/iconv.h"
 #include "tests/support/smalldisk.h"
@@ -877,6 +878,127 @@ TEST(TextFileRecord, AnEditedLineOfADeclaredCharsetKeepsTheCodesItHeld)
 
 // A file read by its name declares its charset as what it is: a style sheet by its
 // @charset rule (a meta in its comment is no declaration), a page by its meta.
+// A character of two codes or bytes that are no character, deleted in one save and
+// brought back by Undo for the next, go back as the codes the file held: the line they
+// come back to is a line the file held, and so are its bytes.
+TEST(TextFileRecord, CodesDeletedInOneSaveAndUndoneForTheNextComeBackAsTheyWere)
+{
+    const struct Row {
+        const char* name;
+        QByteArray charset;
+        QByteArray code; // between two letters of the charset, on the page's second line
+    } rows[] = {
+        {"Shift_JIS, an NEC-selected IBM code", "shift_jis", "\xED\x40"},
+        {"Shift_JIS, an NEC code", "shift_jis", "\x87\x90"},
+        {"Shift_JIS, bytes that are no character", "shift_jis", "\x82\xFF"},
+        {"EUC-JP, a JIS X 0212 code", "euc-jp", "\x8F\xB7\xC2"},
+        {"EUC-JP, an NEC code", "euc-jp", "\xAD\xF0"},
+        {"Big5, a code of two", "big5", "\xA2\xCC"},
+        {"GBK, a byte that is no character", "gbk", "\x81 "},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath("page.html");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QByteArray letter = *platform::Charsets::encode(QStringLiteral("\u4E2D"), row.charset);
+        const QByteArray file = "<meta charset=" + row.charset + ">\n" + letter + row.code + "ab" + letter + "\nend\n";
+        Record record = Record::fromBytes(file);
+        ASSERT_EQ(record.charset(), row.charset);
+        ASSERT_EQ(record.bytesFor(record.text()), std::optional<QByteArray>(file));
+        const QString text = record.text();
+        const qsizetype code = text.indexOf(u'\n') + 2; // after the first letter
+        const qsizetype length = text.indexOf(QStringLiteral("ab")) - code;
+        // Deleted alone, or with the letter before it; undone; saved.
+        for (const qsizetype before : {0, 1}) {
+            ASSERT_TRUE(record.write(path, QString(text).remove(code - before, length + before)));
+            EXPECT_TRUE(record.write(path, text)) << "deleted with " << before << " letter before";
+            EXPECT_EQ(readBytes(path).toHex(' '), file.toHex(' ')) << "deleted with " << before << " letter before";
+        }
+    }
+}
+
+// A pair of bytes that is no character (a lead and a trail byte its table leaves empty)
+// reads as one mark, as a lead byte before a letter of ASCII reads as one of its own: an
+// edit beside either keeps their bytes, as it does a page's Shift_JIS read again as Big5.
+TEST(TextFileRecord, AnEditBesideBytesThatAreNoCharacterKeepsThem)
+{
+    const struct Row {
+        const char* name;
+        QByteArray charset;
+        QByteArray odd; // on the page's second line, between two letters
+    } rows[] = {
+        {"Big5, a pair its table leaves empty", "big5", "\x83\x93"},
+        {"Big5, pairs of Shift_JIS kana", "big5", "\x83\x43\x83\x93\x83\x58"},
+        {"Big5, a lead byte before ASCII", "big5", "\x81 "},
+        {"Shift_JIS, a lead byte and a byte no trail", "shift_jis", "\x82\xFF"},
+        {"GBK, a lead byte before ASCII", "gbk", "\x81 "},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QByteArray letter = *platform::Charsets::encode(QStringLiteral("\u4E2D"), row.charset);
+        const QByteArray head = "<meta charset=" + row.charset + ">\n";
+        const QByteArray file = head + letter + row.odd + "ab" + letter + "\nend\n";
+        const Record record = Record::fromBytes(file);
+        ASSERT_EQ(record.charset(), row.charset);
+        const qsizetype line = record.text().indexOf(u'\n') + 1;
+        const qsizetype ab = record.text().indexOf(QStringLiteral("ab"));
+        // Typed at the line's start, right after the odd bytes, at the line's end.
+        const struct { qsizetype at; qsizetype byte; } places[] = {
+            {line, head.size()}, {ab, head.size() + letter.size() + row.odd.size()},
+            {ab + 3, head.size() + 2 * letter.size() + row.odd.size() + 2}};
+        for (const auto& place : places) {
+            const std::optional<QByteArray> bytes =
+                record.bytesFor(QString(record.text()).insert(place.at, QStringLiteral("\u4E2D")));
+            EXPECT_EQ(bytes.value_or("<none>").toHex(' '), QByteArray(file).insert(place.byte, letter).toHex(' '))
+                << "typed at " << place.at - line;
+        }
+    }
+}
+
+TEST(TextFileRecord, ACharacterOfTwoHalvesReplacedBesideBytesThatAreNoCharacterKeepsThem)
+{
+    // U+20000 and U+20001 share their first half: the edit keeps that half, and the
+    // character typed is written whole, the bytes beside it as they were.
+    const QByteArray head = "<meta charset=gb18030>\n";
+    const auto code = [](char32_t c) { return *platform::Charsets::encode(QString::fromUcs4(&c, 1), "gb18030"); };
+    const QByteArray file = head + "\x81 " + code(U'\U00020000') + "q" + code(U'\U0001F600') + "\nend\n";
+    const Record record = Record::fromBytes(file);
+    ASSERT_EQ(record.charset(), QByteArray("gb18030"));
+    const QString text = record.text();
+    const struct Row {
+        const char* name;
+        QString edited;
+        QByteArray bytes;
+    } rows[] = {
+        {"the second half replaced", QString(text).replace(QString::fromUcs4(U"\U00020000"), QString::fromUcs4(U"\U00020001")),
+         head + "\x81 " + code(U'\U00020001') + "q" + code(U'\U0001F600') + "\nend\n"},
+        {"the first half replaced", QString(text).replace(QString::fromUcs4(U"\U0001F600"), QString::fromUcs4(U"\U0002F600")),
+         head + "\x81 " + code(U'\U00020000') + "q" + code(U'\U0002F600') + "\nend\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(record.bytesFor(row.edited).value_or("<none>").toHex(' '), row.bytes.toHex(' '));
+    }
+}
+
+TEST(TextFileRecord, AnEditThatCannotKeepBytesThatAreNoCharacterNeverWritesThemAsTheMark)
+{
+    // A letter typed right after a lone lead byte would read with it as another character;
+    // GB18030 has a code for the mark U+FFFD, and writing it would put a character where
+    // the file held none: the save is refused, as in a charset without that code.
+    for (const QByteArray& charset : {QByteArray("gb18030"), QByteArray("shift_jis")}) {
+        SCOPED_TRACE(charset.constData());
+        const QByteArray file = "<meta charset=" + charset + ">\n<p>\x81</p>\nend\n";
+        const Record record = Record::fromBytes(file);
+        ASSERT_EQ(record.charset(), charset);
+        const QString text = record.text();
+        const std::optional<QByteArray> bytes = record.bytesFor(QString(text).insert(text.indexOf(u'\uFFFD') + 1, u'A'));
+        EXPECT_FALSE(bytes) << bytes->toHex(' ').constData();
+        // An edit on another line keeps it.
+        EXPECT_EQ(record.bytesFor(QString(text).append(u'x')).value_or("<none>"), file + "x");
+    }
+}
+
 TEST(TextFileRecord, AStyleSheetFileIsReadInTheCharsetOfItsRule)
 {
     const QByteArray sheet = "@charset \"shift_jis\";\n/* <meta charset=koi8-r> */\n\x82\xA0\n";
