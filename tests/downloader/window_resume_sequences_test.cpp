@@ -262,6 +262,7 @@ struct World {
     int targetVersion = 0;     // the version the target's bytes were begun from (0: none)
     bool recordHeld = false;   // a download into the target was answered and has not completed
     bool unknowable = false;   // the user resumed a part of an older version with nothing to tell it by
+    bool userResumed = false;  // the target's part is one the user chose to resume (File Exists › Resume)
     QString serverCopy;        // the server's file on disk, for cmp
 
     Plan next()
@@ -282,6 +283,7 @@ struct World {
         targetVersion = version;
         recordHeld = true;
         unknowable = false;
+        userResumed = false;
     }
 };
 
@@ -624,6 +626,7 @@ struct Sequence {
                                 .arg(world.file.size())
                                 .arg(QFileInfo(target(false)).size());
             world.recordHeld = false;
+            world.userResumed = false;
         });
     }
     static QPushButton* button(frmMain* w, const char* name) { return w->findChild<QPushButton*>(QString::fromLatin1(name)); }
@@ -644,9 +647,32 @@ struct Sequence {
             QCoreApplication::sendPostedEvents();
             return quiet();
         });
-        if (!ok)
+        if (!ok) {
             problems << QStringLiteral("a window never came to rest");
-        return ok;
+            return false;
+        }
+        // A request a window gave up (Pause, Stop, close) is held by the server until it sees
+        // the connection go: until then a request the next action makes would look held too,
+        // and that transfer would not be waited for.
+        bool running = false;
+        for (QPointer<frmMain>& w : windows)
+            running = running || (w && w->transferRunning());
+        if (!running && !waitFor([this] { return !world.holding; })) {
+            problems << QStringLiteral("the server still holds a request no window waits for");
+            return false;
+        }
+        return true;
+    }
+    // The user's Pause: the window's transfer ends (an FTP one once its job has given up the
+    // transfer), and the server sees the request it held go before the next action.
+    bool pause(frmMain* w)
+    {
+        button(w, "cmdPause")->click();
+        if (!waitFor([w] { return !w->transferRunning(); })) {
+            problems << QStringLiteral("a paused window kept its transfer running");
+            return false;
+        }
+        return settle();
     }
     void act(const Action& a)
     {
@@ -662,6 +688,7 @@ struct Sequence {
             // with nothing a server says to tell it by.
             if (!a.overwrite && QFileInfo::exists(file) && !world.recordHeld && world.targetVersion != world.version)
                 world.unknowable = true;
+            world.userResumed = !a.overwrite && QFileInfo::exists(file);
             w->askExisting = [a](const QString&) { return a.overwrite ? 0 : -1; };
             world.plans.prepend(a.plan);
             w->chooseTarget = [file](const QString&, const QString&) { return std::optional<QString>(file); };
@@ -669,8 +696,7 @@ struct Sequence {
             button(w, "cmdDownload")->click();
             if (a.pauseFirst && waitFor([this, w] { return world.holding || !w->transferRunning(); }) && world.holding
                 && button(w, "cmdPause")->isEnabled()) {
-                button(w, "cmdPause")->click();
-                if (!settle())
+                if (!pause(w))
                     return;
                 if (button(w, "cmdPause")->isEnabled() && button(w, "cmdPause")->text() == QLatin1String("&Resume"))
                     button(w, "cmdPause")->click();
@@ -679,7 +705,7 @@ struct Sequence {
         }
         case Action::Pause:
             if (button(w, "cmdPause")->isEnabled() && button(w, "cmdPause")->text() == QLatin1String("&Pause"))
-                button(w, "cmdPause")->click();
+                pause(w);
             break;
         case Action::Resume:
             if (button(w, "cmdPause")->isEnabled() && button(w, "cmdPause")->text() == QLatin1String("&Resume")) {
@@ -712,6 +738,10 @@ struct Sequence {
             next.replace(at, qMin<qsizetype>(64, next.size() - at), peers::patternBytes(qMin<qsizetype>(64, next.size() - at), world.version + 200));
             world.file = next;
             ++world.version;
+            // A part the user chose to resume, of which no server has answered anything yet:
+            // the window has nothing to tell the new version by.
+            if (world.userResumed && !world.recordHeld)
+                world.unknowable = true;
             peers::writeFile(world.serverCopy, world.file);
             break;
         }
@@ -732,6 +762,7 @@ struct Sequence {
             world.targetVersion = world.version;
             world.recordHeld = false;
             world.unknowable = false;
+            world.userResumed = false;
             break;
         }
         }
