@@ -51,8 +51,8 @@ struct Style {
 
 // How the server answers the next request for the file.
 struct Plan {
-    enum Kind { Serve, Hold, Cut, Refuse, RefuseResume } kind = Serve;
-    int permille = 0; // Cut: where in the bytes it sends
+    enum Kind { Serve, Hold, Cut, Refuse, RefuseResume, Trickle } kind = Serve;
+    int permille = 0; // Cut, Trickle: where in the bytes it sends (Trickle then waits, for a Pause part way)
     bool other = false; // Refuse: HTTP 403 / FTP 550 instead of 503 / 425
 };
 
@@ -62,7 +62,15 @@ struct Action {
     bool viaLink = false;   // Download: the folder spelled through a link to it
     int retries = 0;        // prompts after a lost connection answered Retry during this action
     bool wholeAgain = true; // "Download the whole file again?" answered Yes
-    bool pauseFirst = false; // Download: the server holds its reply until the user has paused, then Resume
+    // Download: the user pauses while the server holds its reply (1) or part way (2); the server
+    // may replace its file or change its style meanwhile; then the user resumes in this
+    // window (1), or closes it and resumes the file from a new one by File Exists › Resume (2),
+    // naming the folder the other way (through the link or not) there (3).
+    int pauseAt = 0;
+    bool replaceMeanwhile = false;
+    bool restyleMeanwhile = false;
+    int then = 0;
+    Plan thenPlan;
     int at = 0;             // Replace: where the changed bytes start; PlantPart: its length (per mille)
     int delta = 0;          // Replace: bytes added (or taken off) at the end
     Style style;
@@ -71,9 +79,9 @@ struct Action {
 
 void showPlan(const Plan& p, std::ostream& os)
 {
-    static const char* names[] = {"Serve", "Hold", "Cut", "Refuse", "RefuseResume"};
+    static const char* names[] = {"Serve", "Hold", "Cut", "Refuse", "RefuseResume", "SendPartAndWait"};
     os << names[p.kind];
-    if (p.kind == Plan::Cut)
+    if (p.kind == Plan::Cut || p.kind == Plan::Trickle)
         os << " at " << p.permille << "/1000";
     if (p.kind == Plan::Refuse)
         os << (p.other ? " 403/550" : " 503/425");
@@ -94,7 +102,24 @@ void showValue(const Action& a, std::ostream& os)
            << ", server: ";
         showPlan(a.plan, os);
         os << ", retries " << a.retries << (a.wholeAgain ? ", whole again: yes" : ", whole again: no")
-           << (a.pauseFirst ? ", paused before the reply, then Resume" : "") << ")";
+           << ")";
+        if (a.pauseAt > 0) {
+            os << ", Pause " << (a.pauseAt == 1 ? "before the reply" : "part way");
+            if (a.replaceMeanwhile)
+                os << ", ServerReplacesFile(change at " << a.at << "/1000, length " << (a.delta >= 0 ? "+" : "") << a.delta
+                   << ")";
+            if (a.restyleMeanwhile) {
+                os << ", ServerStyle";
+                showValue(a.style, os);
+            }
+            if (a.then > 0) {
+                os << (a.then == 1   ? ", Resume(server: "
+                       : a.then == 2 ? ", CloseAndReopen, Download(Resume, server: "
+                                     : ", CloseAndReopen, Download(Resume, the folder spelled the other way, server: ");
+                showPlan(a.thenPlan, os);
+                os << ")";
+            }
+        }
         return;
     case Action::Pause:
         os << "Pause";
@@ -148,14 +173,37 @@ rc::Gen<Style> aStyle()
     });
 }
 
+// A server naming both validators in whole replies, dropping one of them in its parts and
+// sending parts whatever If-Range says: only the validator left out tells the versions apart.
+rc::Gen<Style> aForgetfulStyle()
+{
+    return rc::gen::map(rc::gen::tuple(rc::gen::arbitrary<bool>(), rc::gen::arbitrary<bool>(), rc::gen::arbitrary<bool>()),
+                        [](const std::tuple<bool, bool, bool>& t) {
+                            Style s;
+                            s.tag = std::get<0>(t) ? 1 : 2;
+                            s.date = true;
+                            s.partTag = std::get<1>(t);
+                            s.partDate = !std::get<1>(t);
+                            s.honourIfRange = false;
+                            s.partLength = std::get<2>(t);
+                            return s;
+                        });
+}
+
+// The style a server starts with: any, or often a forgetful one.
+rc::Gen<Style> aFirstStyle()
+{
+    return rc::gen::weightedOneOf<Style>({{1, aStyle()}, {1, aForgetfulStyle()}});
+}
+
 // Served in full, held (for a Pause before the reply), cut, refused, or a resume refused.
 rc::Gen<Plan> aPlan()
 {
-    return rc::gen::map(rc::gen::tuple(rc::gen::inRange(0, 10), rc::gen::inRange(0, 1000), rc::gen::arbitrary<bool>()),
+    return rc::gen::map(rc::gen::tuple(rc::gen::inRange(0, 12), rc::gen::inRange(0, 1000), rc::gen::arbitrary<bool>()),
                         [](const std::tuple<int, int, bool>& t) {
                             static const Plan::Kind kinds[] = {Plan::Serve, Plan::Serve, Plan::Serve, Plan::Hold, Plan::Hold,
                                                                Plan::Cut, Plan::Cut, Plan::Refuse, Plan::Refuse,
-                                                               Plan::RefuseResume};
+                                                               Plan::RefuseResume, Plan::Trickle, Plan::Trickle};
                             Plan p;
                             p.kind = kinds[std::get<0>(t)];
                             p.permille = std::get<1>(t);
@@ -179,27 +227,32 @@ rc::Gen<Action> anAction()
                                      a.plan = std::get<4>(t);
                                      return a;
                                  });
-    // Pausing while the server still holds its first reply, then resuming: nothing of this
-    // download is in the file yet, whatever it held before.
-    auto pausedEarly = rc::gen::map(download, [](Action a) {
-        a.pauseFirst = true;
-        a.plan.kind = Plan::Hold;
+    // A download paused before the reply (nothing of it is in the file yet, whatever the
+    // file held before) or part way, the server's file or style changed meanwhile, then
+    // resumed here or from a new window.
+    auto paused = rc::gen::map(
+        rc::gen::tuple(download, inRange(1, 3), inRange(0, 4), inRange(0, 1000), inRange(0, 7), aFirstStyle(), inRange(0, 4),
+                       aPlan()),
+        [](const std::tuple<Action, int, int, int, int, Style, int, Plan>& t) {
+            static const int deltas[] = {0, 0, 0, 0, 9000, -9000, 3000};
+            Action a = std::get<0>(t);
+            a.pauseAt = std::get<1>(t);
+            a.plan.kind = a.pauseAt == 1 ? Plan::Hold : Plan::Trickle;
+            a.replaceMeanwhile = std::get<2>(t) != 0;
+            a.restyleMeanwhile = std::get<2>(t) >= 2;
+            a.at = std::get<3>(t) / (std::get<2>(t) == 3 ? 1 : 5);
+            a.delta = deltas[std::get<4>(t)];
+            a.style = std::get<5>(t);
+            a.then = std::get<6>(t) == 0 ? 1 : std::get<6>(t);
+            a.thenPlan = std::get<7>(t);
+            return a;
+        });
+    auto forgetful = rc::gen::map(aForgetfulStyle(), [](const Style& st) {
+        Action a;
+        a.kind = Action::SetStyle;
+        a.style = st;
         return a;
     });
-    // A server naming both validators in whole replies, dropping one of them in parts and
-    // sending parts whatever If-Range says.
-    auto forgetful = rc::gen::map(rc::gen::tuple(arbitrary<bool>(), arbitrary<bool>(), arbitrary<bool>()),
-                                  [](const std::tuple<bool, bool, bool>& t) {
-                                      Action a;
-                                      a.kind = Action::SetStyle;
-                                      a.style.tag = std::get<0>(t) ? 1 : 2;
-                                      a.style.date = true;
-                                      a.style.partTag = std::get<1>(t);
-                                      a.style.partDate = !std::get<1>(t);
-                                      a.style.honourIfRange = false;
-                                      a.style.partLength = std::get<2>(t);
-                                      return a;
-                                  });
     auto plant = rc::gen::map(inRange(1, 1000), [](int at) {
         Action a;
         a.kind = Action::PlantPart;
@@ -218,14 +271,17 @@ rc::Gen<Action> anAction()
         a.plan = std::get<1>(t);
         return a;
     });
-    // Mostly a file of the same length: only what the server says of it tells it apart.
-    auto replace = rc::gen::map(rc::gen::tuple(inRange(0, 1000), inRange(-3, 4)), [](const std::tuple<int, int>& t) {
-        Action a;
-        a.kind = Action::Replace;
-        a.at = std::get<0>(t);
-        a.delta = std::abs(std::get<1>(t)) < 2 ? 0 : std::get<1>(t) * 3000;
-        return a;
-    });
+    // Mostly a file of the same length, often changed early, inside any part kept of the
+    // one before: only what the server says of it tells it apart.
+    auto replace = rc::gen::map(rc::gen::tuple(inRange(0, 1000), inRange(0, 7), arbitrary<bool>()),
+                                [](const std::tuple<int, int, bool>& t) {
+                                    static const int deltas[] = {0, 0, 0, 0, 9000, -9000, 3000};
+                                    Action a;
+                                    a.kind = Action::Replace;
+                                    a.at = std::get<2>(t) ? std::get<0>(t) / 5 : std::get<0>(t);
+                                    a.delta = deltas[std::get<1>(t)];
+                                    return a;
+                                });
     auto style = rc::gen::map(aStyle(), [](const Style& s) {
         Action a;
         a.kind = Action::SetStyle;
@@ -246,7 +302,7 @@ rc::Gen<Action> anAction()
                                            {1, simple(Action::AnotherWindow)},
                                            {3, replace},
                                            {2, style},
-                                           {3, pausedEarly},
+                                           {6, paused},
                                            {2, forgetful},
                                            {1, queue},
                                            {1, plant}});
@@ -377,9 +433,15 @@ private:
             world_.recordHeld = true;
         }
         head += "Connection: close\r\n\r\n";
-        if (plan.kind == Plan::Cut)
+        if (plan.kind == Plan::Cut || plan.kind == Plan::Trickle)
             body.truncate(body.size() * plan.permille / 1000);
         s->write(head + body);
+        if (plan.kind == Plan::Trickle) {
+            // The rest waits until the client gives up the connection (Pause, Stop, close).
+            world_.holding = true;
+            QObject::connect(s, &QTcpSocket::disconnected, this, [this] { world_.holding = false; });
+            return;
+        }
         s->disconnectFromHost();
     }
 
@@ -458,8 +520,10 @@ private:
             c->write("213 " + size + "\r\n");
         else if (verb == "MDTM")
             c->write("213 " + world_.mdtm() + "\r\n");
-        else if (verb == "ABOR")
+        else if (verb == "ABOR") {
+            world_.holding = false;
             c->write("226 aborted\r\n");
+        }
         else if (verb == "QUIT")
             c->write("221 bye\r\n");
         else if (verb == "PASV") {
@@ -513,9 +577,18 @@ private:
             else
                 world_.recordHeld = true;
             const bool cut = plan.kind == Plan::Cut;
-            if (cut)
+            if (cut || plan.kind == Plan::Trickle)
                 bytes.truncate(bytes.size() * plan.permille / 1000);
             c->write("150 sending\r\n");
+            if (plan.kind == Plan::Trickle) {
+                // The rest waits until the client gives up the transfer (Pause, Stop, close).
+                world_.holding = true;
+                onData(st, [&st, bytes] {
+                    st.dataSocket->write(bytes);
+                    st.dataSocket = nullptr;
+                });
+                return;
+            }
             onData(st, [c, &st, bytes, cut] {
                 QTcpSocket* d = st.dataSocket;
                 st.dataSocket = nullptr;
@@ -694,12 +767,35 @@ struct Sequence {
             w->chooseTarget = [file](const QString&, const QString&) { return std::optional<QString>(file); };
             w->findChild<QLineEdit*>(QStringLiteral("txtURL"))->setText(ftp ? ftpServer->url() : http->url());
             button(w, "cmdDownload")->click();
-            if (a.pauseFirst && waitFor([this, w] { return world.holding || !w->transferRunning(); }) && world.holding
+            if (a.pauseAt > 0 && waitFor([this, w] { return world.holding || !w->transferRunning(); }) && world.holding
                 && button(w, "cmdPause")->isEnabled()) {
                 if (!pause(w))
                     return;
-                if (button(w, "cmdPause")->isEnabled() && button(w, "cmdPause")->text() == QLatin1String("&Resume"))
-                    button(w, "cmdPause")->click();
+                if (a.replaceMeanwhile) {
+                    Action replace = a;
+                    replace.kind = Action::Replace;
+                    act(replace);
+                }
+                if (a.restyleMeanwhile)
+                    world.style = a.style;
+                if (a.then == 1) {
+                    if (button(w, "cmdPause")->isEnabled() && button(w, "cmdPause")->text() == QLatin1String("&Resume")) {
+                        world.plans.prepend(a.thenPlan);
+                        button(w, "cmdPause")->click();
+                    }
+                } else if (a.then >= 2) {
+                    Action reopen;
+                    reopen.kind = Action::Reopen;
+                    act(reopen);
+                    Action again = a;
+                    again.overwrite = false;
+                    if (a.then == 3)
+                        again.viaLink = !a.viaLink;
+                    again.pauseAt = 0;
+                    again.plan = a.thenPlan;
+                    act(again);
+                    return;
+                }
             }
             break;
         }
@@ -776,9 +872,9 @@ using namespace resumeseq;
 
 TEST_F(ResumeSequences, CompletedOnlyOverTheServersFile)
 {
-    testenv::checkSequences(50, [this] {
+    testenv::checkSequences(100, [this] {
         const bool ftp = *rc::gen::resize(100, rc::gen::arbitrary<bool>()).as("over FTP");
-        const Style style = *rc::gen::resize(100, aStyle()).as("the server's first style");
+        const Style style = *rc::gen::resize(100, aFirstStyle()).as("the server's first style");
         const auto actions = *rc::gen::resize(14, rc::gen::container<std::vector<Action>>(rc::gen::resize(100, anAction()))).as("actions");
         Sequence run(user, ftp);
         run.world.style = style;
