@@ -32,6 +32,7 @@
 
 #include <memory>
 #include <ostream>
+#include <sstream>
 #include <vector>
 
 using downloader::frmMain;
@@ -316,10 +317,15 @@ struct World {
     QList<Plan> plans;
     bool holding = false;      // a request is being held unanswered
     int targetVersion = 0;     // the version the target's bytes were begun from (0: none)
-    bool recordHeld = false;   // a download into the target was answered and has not completed
+    bool recordHeld = false;   // a server answered for the target's bytes: a download into it, or a resume of it
     bool unknowable = false;   // the user resumed a part of an older version with nothing to tell it by
     bool userResumed = false;  // the target's part is one the user chose to resume (File Exists › Resume)
+    // The download under way writes a new file beside the target (it began from the first
+    // byte where a file stood), which takes the target's place only once whole: what the
+    // server answers for it says nothing of the target's bytes until then.
+    bool beside = false;
     QString serverCopy;        // the server's file on disk, for cmp
+    QString targetPath;        // the target, by its real folder
 
     Plan next()
     {
@@ -333,13 +339,24 @@ struct World {
         return QLocale::c().toString(modified(), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'")).toLatin1();
     }
     QByteArray mdtm() const { return modified().toString(QStringLiteral("yyyyMMddhhmmss")).toLatin1(); }
-    // The target is begun afresh from the server's present file.
-    void begunAfresh()
+    // The whole file was sent: into the target when there is none (its bytes are of this
+    // version from the first), otherwise into a new file beside it.
+    void wholeAnswered()
     {
+        if (QFileInfo::exists(targetPath)) {
+            beside = true;
+            return;
+        }
         targetVersion = version;
         recordHeld = true;
         unknowable = false;
         userResumed = false;
+    }
+    // A part was sent: of the target's, unless the new file beside it is under way.
+    void partAnswered()
+    {
+        if (!beside)
+            recordHeld = true;
     }
 };
 
@@ -415,7 +432,7 @@ private:
             head = "HTTP/1.1 200 OK\r\n" + validators(false) + "Content-Length: " + QByteArray::number(file.size()) + "\r\n";
             body = file;
             if (range.isEmpty())
-                world_.begunAfresh();
+                world_.wholeAnswered();
         } else {
             const qint64 from = range.mid(range.indexOf('=') + 1, range.indexOf('-') - range.indexOf('=') - 1).toLongLong();
             if (from >= file.size()) {
@@ -430,7 +447,7 @@ private:
                 + (st.totalStar ? QByteArray("*") : QByteArray::number(file.size())) + "\r\n";
             if (st.partLength)
                 head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
-            world_.recordHeld = true;
+            world_.partAnswered();
         }
         head += "Connection: close\r\n\r\n";
         if (plan.kind == Plan::Cut || plan.kind == Plan::Trickle)
@@ -573,9 +590,9 @@ private:
             }
             QByteArray bytes = world_.file.mid(from);
             if (from == 0)
-                world_.begunAfresh();
+                world_.wholeAnswered();
             else
-                world_.recordHeld = true;
+                world_.partAnswered();
             const bool cut = plan.kind == Plan::Cut;
             if (cut || plan.kind == Plan::Trickle)
                 bytes.truncate(bytes.size() * plan.permille / 1000);
@@ -645,6 +662,7 @@ struct Sequence {
         QFile::link(files.filePath(QStringLiteral("realdir")), files.filePath(QStringLiteral("linkdir")));
         world.file = peers::patternBytes(40000, 1);
         world.serverCopy = files.filePath(QStringLiteral("server.tar"));
+        world.targetPath = target(false);
         peers::writeFile(world.serverCopy, world.file);
         if (ftp)
             ftpServer = std::make_unique<GeneratedFtp>(world);
@@ -687,7 +705,10 @@ struct Sequence {
         w->Form_Load();
         windows << w;
         QObject::connect(w, &frmMain::transferEnded, w, [this, w](const QString& status) {
-            if (status != QLatin1String("completed") || world.unknowable)
+            if (status != QLatin1String("completed"))
+                return;
+            // A new file that took the target's place is the server's whatever the target was.
+            if (world.unknowable && !world.beside)
                 return;
             // The very check a user would make: the file against the server's, with cmp.
             const int same = QProcess::execute(QStringLiteral("cmp"), {QStringLiteral("-s"), target(false), world.serverCopy});
@@ -698,8 +719,12 @@ struct Sequence {
                                 .arg(world.version)
                                 .arg(world.file.size())
                                 .arg(QFileInfo(target(false)).size());
-            world.recordHeld = false;
+            // The whole file keeps what the server said of it: a later resume of it is checked.
+            world.targetVersion = world.version;
+            world.recordHeld = true;
+            world.unknowable = false;
             world.userResumed = false;
+            world.beside = false;
         });
     }
     static QPushButton* button(frmMain* w, const char* name) { return w->findChild<QPushButton*>(QString::fromLatin1(name)); }
@@ -734,6 +759,13 @@ struct Sequence {
             problems << QStringLiteral("the server still holds a request no window waits for");
             return false;
         }
+        // Every download ended (none paused either): a new file beside the target that did
+        // not take its place is gone.
+        bool underWay = false;
+        for (QPointer<frmMain>& w : windows)
+            underWay = underWay || (w && !button(w, "cmdDownload")->isEnabled());
+        if (!underWay)
+            world.beside = false;
         return true;
     }
     // The user's Pause: the window's transfer ends (an FTP one once its job has given up the
@@ -885,4 +917,102 @@ TEST_F(ResumeSequences, CompletedOnlyOverTheServersFile)
         }
         RC_ASSERT(run.problems.join(QStringLiteral("; ")).toStdString() == std::string());
     });
+}
+
+namespace {
+
+Plan planOf(Plan::Kind kind, int permille = 0)
+{
+    Plan p;
+    p.kind = kind;
+    p.permille = permille;
+    return p;
+}
+
+Action downloadOf(bool overwrite, bool viaLink, Plan plan, bool wholeAgain = true)
+{
+    Action a;
+    a.kind = Action::Download;
+    a.overwrite = overwrite;
+    a.viaLink = viaLink;
+    a.plan = plan;
+    a.wholeAgain = wholeAgain;
+    return a;
+}
+
+// The download paused (1: before the reply, 2: part way), the server's file replaced
+// meanwhile (changed at its start, of the same length) or not, then resumed in the window
+// (then 1) or from a new one (then 2).
+Action pausedOf(Action a, int pauseAt, bool replace, int then, Plan thenPlan)
+{
+    a.pauseAt = pauseAt;
+    a.replaceMeanwhile = replace;
+    a.at = 0;
+    a.delta = 0;
+    a.then = then;
+    a.thenPlan = thenPlan;
+    return a;
+}
+
+} // namespace
+
+// Sequences the generator found ending "Download Completed" over another version of the
+// file, each run as it was printed: a resume must be checked against what the server said
+// of the bytes in the very file it continues.
+TEST_F(ResumeSequences, TheSequencesOnceFoundEndWithTheServersFile)
+{
+    const Plan serve = planOf(Plan::Serve);
+    const Plan hold = planOf(Plan::Hold);
+    Action plant;
+    plant.kind = Action::PlantPart;
+    plant.at = 28;
+    // An HTTP server naming only a date, and leaving it out of its parts.
+    Style dateOnlyInWholeReplies;
+    dateOnlyInWholeReplies.tag = 0;
+    dateOnlyInWholeReplies.partDate = false;
+    dateOnlyInWholeReplies.totalStar = true;
+    const struct {
+        const char* name;
+        Style style;
+        std::vector<Action> actions;
+    } rows[] = {
+        {"an Overwrite cut and given up, then a Resume of the earlier part",
+         Style{},
+         {pausedOf(downloadOf(false, true, planOf(Plan::Trickle, 28), false), 2, true, 1, serve),
+          downloadOf(true, true, planOf(Plan::Cut, 1)), downloadOf(false, true, serve)}},
+        {"a Resume onto a completed file of which the server has a newer version of one length",
+         Style{},
+         {pausedOf(downloadOf(false, true, hold), 1, false, 2, serve),
+          pausedOf(downloadOf(true, true, planOf(Plan::Trickle, 0)), 2, true, 2, serve)}},
+        {"a completed file resumed, paused, the server's file replaced, resumed",
+         dateOnlyInWholeReplies,
+         {pausedOf(downloadOf(false, true, hold, false), 1, false, 1, serve),
+          pausedOf(downloadOf(false, true, planOf(Plan::Trickle, 0), false), 2, true, 1, serve)}},
+        {"a part the user chose to resume, answered once, the server's file replaced before the next answer",
+         Style{},
+         {downloadOf(false, false, planOf(Plan::Cut, 0)), plant,
+          pausedOf(downloadOf(false, false, hold, true), 1, false, 1, planOf(Plan::Cut, 0)),
+          pausedOf(downloadOf(false, false, hold, false), 1, true, 1, serve)}},
+        {"another program's part resumed, answered with no byte, the server's file replaced",
+         Style{},
+         {plant, pausedOf(downloadOf(false, true, planOf(Plan::Trickle, 0), false), 2, true, 1, serve)}},
+    };
+    for (const auto& row : rows) {
+        for (const bool ftp : {true, false}) {
+            std::ostringstream shown;
+            for (const Action& a : row.actions) {
+                showValue(a, shown);
+                shown << "; ";
+            }
+            SCOPED_TRACE(std::string(row.name) + (ftp ? " (FTP): " : " (HTTP): ") + shown.str());
+            Sequence run(user, ftp);
+            run.world.style = row.style;
+            for (const Action& a : row.actions) {
+                run.act(a);
+                if (!run.problems.isEmpty())
+                    break;
+            }
+            EXPECT_EQ(run.problems.join(QStringLiteral("; ")).toStdString(), std::string());
+        }
+    }
 }

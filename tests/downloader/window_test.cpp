@@ -430,7 +430,8 @@ TEST_F(DownloaderWindow, PauseResumeWithRollbackAndStop)
     EXPECT_EQ(peers::readFile(target), body);
 
     // Download again onto the complete file, choosing Resume: the rollback steps back 1024.
-    QFile::resize(target, 5000);
+    // The file is as the download left it (a resize to its own length, by another program,
+    // would make the window ask first: the bytes it holds might no longer be the download's).
     w->askExisting = [](const QString&) { return -1; };
     ended.clear();
     startDownload(w, server.url("/p.bin"), target);
@@ -874,11 +875,17 @@ TEST_F(DownloaderWindow, AResumeInAFreshWindowOntoAReplacedFileAsksAndEndsWithTh
         if (row.damage == CutShort)
             ASSERT_TRUE(QFile::resize(target, kept / 2));
         if (row.damage == OlderRecord) {
+            // This part's record only: the files the rows before completed keep theirs.
             const QString app = QStringLiteral("Quarn Download"), section = QStringLiteral("Resume");
+            QString key;
+            for (const QString& name : user.keys(app, section))
+                if (name.endsWith(QLatin1String(" Target")) && user.value(app, section, name) == QFileInfo(target).absoluteFilePath())
+                    key = name.chopped(int(qstrlen(" Target")));
+            ASSERT_FALSE(key.isEmpty());
             int dropped = 0;
-            for (const QString& key : user.keys(app, section))
-                if (key.endsWith(QLatin1String(" Target")) || key.endsWith(QLatin1String(" Total"))) {
-                    user.remove(app, section, key);
+            for (const QString& name : {key + QStringLiteral(" Target"), key + QStringLiteral(" Total")})
+                if (user.contains(app, section, name)) {
+                    user.remove(app, section, name);
                     ++dropped;
                 }
             ASSERT_EQ(dropped, 2);
