@@ -317,7 +317,8 @@ struct World {
     QList<Plan> plans;
     bool holding = false;      // a request is being held unanswered
     int targetVersion = 0;     // the version the target's bytes were begun from (0: none)
-    bool recordHeld = false;   // a server answered for the target's bytes: a download into it, or a resume of it
+    bool recordHeld = false;   // a server answered for the target's bytes naming their version: a download into it, or a resume of it
+    qsizetype lengthHeld = -1; // a server answered a resume of the target's bytes naming only this length of the file
     bool unknowable = false;   // the user resumed a part of an older version with nothing to tell it by
     bool userResumed = false;  // the target's part is one the user chose to resume (File Exists › Resume)
     // The download under way writes a new file beside the target (it began from the first
@@ -352,11 +353,16 @@ struct World {
         unknowable = false;
         userResumed = false;
     }
-    // A part was sent: of the target's, unless the new file beside it is under way.
-    void partAnswered()
+    // A part was sent: of the target's, unless the new file beside it is under way. A part
+    // naming no validator tells the window only the file's length.
+    void partAnswered(bool namesVersion)
     {
-        if (!beside)
+        if (beside)
+            return;
+        if (namesVersion)
             recordHeld = true;
+        else if (lengthHeld < 0)
+            lengthHeld = file.size();
     }
 };
 
@@ -447,7 +453,7 @@ private:
                 + (st.totalStar ? QByteArray("*") : QByteArray::number(file.size())) + "\r\n";
             if (st.partLength)
                 head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
-            world_.partAnswered();
+            world_.partAnswered(!validators(true).isEmpty());
         }
         head += "Connection: close\r\n\r\n";
         if (plan.kind == Plan::Cut || plan.kind == Plan::Trickle)
@@ -592,7 +598,7 @@ private:
             if (from == 0)
                 world_.wholeAnswered();
             else
-                world_.partAnswered();
+                world_.partAnswered(true); // its time (MDTM) always
             const bool cut = plan.kind == Plan::Cut;
             if (cut || plan.kind == Plan::Trickle)
                 bytes.truncate(bytes.size() * plan.permille / 1000);
@@ -866,9 +872,10 @@ struct Sequence {
             next.replace(at, qMin<qsizetype>(64, next.size() - at), peers::patternBytes(qMin<qsizetype>(64, next.size() - at), world.version + 200));
             world.file = next;
             ++world.version;
-            // A part the user chose to resume, of which no server has answered anything yet:
-            // the window has nothing to tell the new version by.
-            if (world.userResumed && !world.recordHeld)
+            // A part the user chose to resume, of which no server has answered anything yet
+            // (or only the length, and this version has that length too): the window has
+            // nothing to tell the new version by.
+            if (world.userResumed && !world.recordHeld && (world.lengthHeld < 0 || world.lengthHeld == world.file.size()))
                 world.unknowable = true;
             peers::writeFile(world.serverCopy, world.file);
             break;
@@ -889,6 +896,7 @@ struct Sequence {
             peers::writeFile(file, world.file.left(qMax<qsizetype>(1, world.file.size() * a.at / 1000)));
             world.targetVersion = world.version;
             world.recordHeld = false;
+            world.lengthHeld = -1;
             world.unknowable = false;
             world.userResumed = false;
             break;
