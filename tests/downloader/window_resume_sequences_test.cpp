@@ -979,31 +979,43 @@ TEST_F(ResumeSequences, TheSequencesOnceFoundEndWithTheServersFile)
     dateOnlyInWholeReplies.tag = 0;
     dateOnlyInWholeReplies.partDate = false;
     dateOnlyInWholeReplies.totalStar = true;
+    // How each ends, over FTP and over HTTP: the window asked whether to fetch the whole file
+    // again, and then has the server's file (Yes) or left the file alone (No). Null: either
+    // end (a part resumed with nothing to tell its version by).
+    const char* const completed = "Download Completed";
+    const char* const aborted = "Download Aborted";
     const struct {
         const char* name;
         Style style;
         std::vector<Action> actions;
+        const char* ftpEnd;
+        const char* httpEnd;
     } rows[] = {
         {"an Overwrite cut and given up, then a Resume of the earlier part",
          Style{},
          {pausedOf(downloadOf(false, true, planOf(Plan::Trickle, 28), false), 2, true, 1, serve),
-          downloadOf(true, true, planOf(Plan::Cut, 1)), downloadOf(false, true, serve)}},
+          downloadOf(true, true, planOf(Plan::Cut, 1)), downloadOf(false, true, serve)},
+         completed, completed},
         {"a Resume onto a completed file of which the server has a newer version of one length",
          Style{},
          {pausedOf(downloadOf(false, true, hold), 1, false, 2, serve),
-          pausedOf(downloadOf(true, true, planOf(Plan::Trickle, 0)), 2, true, 2, serve)}},
+          pausedOf(downloadOf(true, true, planOf(Plan::Trickle, 0)), 2, true, 2, serve)},
+         completed, completed},
         {"a completed file resumed, paused, the server's file replaced, resumed",
          dateOnlyInWholeReplies,
          {pausedOf(downloadOf(false, true, hold, false), 1, false, 1, serve),
-          pausedOf(downloadOf(false, true, planOf(Plan::Trickle, 0), false), 2, true, 1, serve)}},
+          pausedOf(downloadOf(false, true, planOf(Plan::Trickle, 0), false), 2, true, 1, serve)},
+         aborted, aborted},
         {"a part the user chose to resume, answered once, the server's file replaced before the next answer",
          Style{},
          {downloadOf(false, false, planOf(Plan::Cut, 0)), plant,
           pausedOf(downloadOf(false, false, hold, true), 1, false, 1, planOf(Plan::Cut, 0)),
-          pausedOf(downloadOf(false, false, hold, false), 1, true, 1, serve)}},
+          pausedOf(downloadOf(false, false, hold, false), 1, true, 1, serve)},
+         aborted, nullptr},
         {"another program's part resumed, answered with no byte, the server's file replaced",
          Style{},
-         {plant, pausedOf(downloadOf(false, true, planOf(Plan::Trickle, 0), false), 2, true, 1, serve)}},
+         {plant, pausedOf(downloadOf(false, true, planOf(Plan::Trickle, 0), false), 2, true, 1, serve)},
+         aborted, aborted},
     };
     for (const auto& row : rows) {
         for (const bool ftp : {true, false}) {
@@ -1021,6 +1033,11 @@ TEST_F(ResumeSequences, TheSequencesOnceFoundEndWithTheServersFile)
                     break;
             }
             EXPECT_EQ(run.problems.join(QStringLiteral("; ")).toStdString(), std::string());
+            if (const char* end = ftp ? row.ftpEnd : row.httpEnd) {
+                EXPECT_EQ(run.current()->findChild<QLabel*>(QStringLiteral("lblStatus"))->text().toStdString(), end);
+                ASSERT_FALSE(run.prompts.isEmpty());
+                EXPECT_TRUE(run.prompts.last().contains(QLatin1String("changed"))) << run.prompts.last().toStdString();
+            }
         }
     }
 }
