@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <vector>
@@ -951,10 +952,13 @@ Action downloadOf(bool overwrite, bool viaLink, Plan plan, bool wholeAgain = tru
 // The download paused (1: before the reply, 2: part way), the server's file replaced
 // meanwhile (changed at its start, of the same length) or not, then resumed in the window
 // (then 1) or from a new one (then 2).
-Action pausedOf(Action a, int pauseAt, bool replace, int then, Plan thenPlan)
+Action pausedOf(Action a, int pauseAt, bool replace, int then, Plan thenPlan, std::optional<Style> restyle = {})
 {
     a.pauseAt = pauseAt;
     a.replaceMeanwhile = replace;
+    a.restyleMeanwhile = restyle.has_value();
+    if (restyle)
+        a.style = *restyle;
     a.at = 0;
     a.delta = 0;
     a.then = then;
@@ -984,6 +988,15 @@ TEST_F(ResumeSequences, TheSequencesOnceFoundEndWithTheServersFile)
     // end (a part resumed with nothing to tell its version by).
     const char* const completed = "Download Completed";
     const char* const aborted = "Download Aborted";
+    // A server naming a weak ETag and a date, then only a date (in its parts a tag too).
+    Style weakTagAndDate;
+    weakTagAndDate.tag = 2;
+    weakTagAndDate.partTag = false;
+    weakTagAndDate.partLength = false;
+    weakTagAndDate.honourIfRange = false;
+    Style dateAndTagInParts;
+    dateAndTagInParts.tag = 0;
+    dateAndTagInParts.totalStar = true;
     const struct {
         const char* name;
         Style style;
@@ -1016,6 +1029,11 @@ TEST_F(ResumeSequences, TheSequencesOnceFoundEndWithTheServersFile)
          Style{},
          {plant, pausedOf(downloadOf(false, true, planOf(Plan::Trickle, 0), false), 2, true, 1, serve)},
          aborted, aborted},
+        {"an Overwrite paused before a byte came, its window closed, then a Resume of the earlier part from a new one",
+         weakTagAndDate,
+         {pausedOf(downloadOf(false, true, planOf(Plan::Trickle, 28), false), 2, true, 1, serve, dateAndTagInParts),
+          pausedOf(downloadOf(true, true, planOf(Plan::Trickle, 0), false), 2, false, 2, serve)},
+         aborted, aborted},
     };
     for (const auto& row : rows) {
         for (const bool ftp : {true, false}) {
@@ -1035,8 +1053,8 @@ TEST_F(ResumeSequences, TheSequencesOnceFoundEndWithTheServersFile)
             EXPECT_EQ(run.problems.join(QStringLiteral("; ")).toStdString(), std::string());
             if (const char* end = ftp ? row.ftpEnd : row.httpEnd) {
                 EXPECT_EQ(run.current()->findChild<QLabel*>(QStringLiteral("lblStatus"))->text().toStdString(), end);
-                ASSERT_FALSE(run.prompts.isEmpty());
-                EXPECT_TRUE(run.prompts.last().contains(QLatin1String("changed"))) << run.prompts.last().toStdString();
+                EXPECT_TRUE(!run.prompts.isEmpty() && run.prompts.last().contains(QLatin1String("changed")))
+                    << run.prompts.join(QStringLiteral(" | ")).toStdString();
             }
         }
     }
