@@ -187,14 +187,14 @@ frmMain::frmMain(Setup setup, QWidget* parent)
         // Kept for a later resume of the same file, in this run or a later one: a changed
         // file then comes back whole. A part resumed with nothing kept of how the file
         // began tells the version from now on.
-        if (!resumeMode_ || resumeRecords_.recordFor(targetFile_, downloadUrl_).empty())
-            resumeRecords_.remember(targetFile_, downloadUrl_, {sckDownload_.validator(), total, sckDownload_.weakTag(),
-                                                                sckDownload_.modified()});
+        if (!resumeMode_ || keptRecord().empty())
+            keepWhatTheServerSaid({sckDownload_.validator(), total, sckDownload_.weakTag(), sckDownload_.modified()});
         // The file is open now: its other names (hard links made to it) are held too.
         targetLock_.holdFile();
         partIsOurs_ = true;
         // Written again from now on: what the last transfer left says nothing of it.
-        resumeRecords_.clearLeft(targetFile_);
+        if (!part_)
+            resumeRecords_.clearLeft(targetFile_);
         headerText_ += head + QStringLiteral("\r\n");
         TxtHeader->setText(headerText_);
         bytesReceived_ = resumeMode_ ? resumeOffset_ : 0;
@@ -730,14 +730,14 @@ void frmMain::continueFromKept()
     // the new file beside it (which holds nothing but this download's bytes) or a file
     // this download wrote is.
     const qint64 kept = keptLength();
-    resumeMode_ = kept > 0 && (part_ != nullptr || partIsOurs_);
+    resumeMode_ = kept > 0 && (part_ || partIsOurs_);
     resumeOffset_ = resumeMode_ ? resumeStart(kept) : 0;
 }
 
 qint64 frmMain::keptLength() const
 {
     if (part_)
-        return std::max<qint64>(part_->size(), 0);
+        return std::max<qint64>(part_->file->size(), 0);
     const QFileInfo kept(targetFile_);
     return kept.isFile() ? kept.size() : 0;
 }
@@ -783,7 +783,20 @@ void frmMain::noteWhatIsLeft()
 void frmMain::makePartBesideAnEarlierFile()
 {
     if (!resumeMode_ && !part_ && QFileInfo::exists(targetFile_))
-        part_ = std::make_shared<platform::FileWriter::Replacement>(platform::FileWriter::UsersName(targetFile_));
+        part_ = NewFile{std::make_shared<platform::FileWriter::Replacement>(platform::FileWriter::UsersName(targetFile_)), {}};
+}
+
+ResumeRecord frmMain::keptRecord()
+{
+    return part_ ? part_->record : resumeRecords_.recordFor(targetFile_, downloadUrl_);
+}
+
+void frmMain::keepWhatTheServerSaid(const ResumeRecord& record)
+{
+    if (part_)
+        part_->record = record;
+    else
+        resumeRecords_.remember(targetFile_, downloadUrl_, record);
 }
 
 bool frmMain::startHttp()
@@ -797,12 +810,12 @@ bool frmMain::startHttp()
     job.resume = resumeMode_;
     job.resumeOffset = resumeOffset_;
     makePartBesideAnEarlierFile();
-    job.part = part_;
+    job.part = part_ ? part_->file : nullptr;
     job.useProxy = useProxy_;
     job.proxyHost = downloadHost_;
     job.proxyPort = downloadPort_;
     if (resumeMode_) {
-        const ResumeRecord kept = resumeRecords_.recordFor(targetFile_, downloadUrl_);
+        const ResumeRecord kept = keptRecord();
         job.ifRange = kept.validator;
         job.expectedTotal = kept.total;
         job.weakTag = kept.weakTag;
@@ -956,7 +969,13 @@ void frmMain::completeDownload()
     lblStatus->setText(QStringLiteral("Download Completed"));
     lblStatus->show();
     PROBas::DrawProgressBar(picDownloadProgress, 100, false);
-    resumeRecords_.forget(targetFile_);
+    // The new file took the earlier one's place, and what the server said of its bytes with
+    // it. The record stays once the file is whole: a later Resume of it then finds a newer
+    // version of the same length changed, instead of taking the old bytes as complete.
+    if (part_) {
+        resumeRecords_.remember(targetFile_, downloadUrl_, part_->record);
+        part_.reset();
+    }
     Reset();
     emit transferEnded(QStringLiteral("completed"));
 }
@@ -979,10 +998,10 @@ bool frmMain::StartFtpDownload()
     if (resumeMode_ && (part_ || QFileInfo::exists(targetFile_)))
         s.startPoint = resumeOffset_ = resumeStart(keptLength());
     makePartBesideAnEarlierFile();
-    s.part = part_;
+    s.part = part_ ? part_->file : nullptr;
     std::tie(s.rollbackOn, s.rollbackAmount) = rollbackSetting();
     if (s.startPoint > 0) {
-        const ResumeRecord kept = resumeRecords_.recordFor(targetFile_, downloadUrl_);
+        const ResumeRecord kept = keptRecord();
         s.expectedStamp = kept.validator;
         s.expectedSize = kept.total;
     }
@@ -1006,7 +1025,7 @@ bool frmMain::StartFtpDownload()
     auto writing = std::make_shared<bool>(false);
     connect(job, &FtpDownloadJob::downloadProgress, this, [this, writing](qint64 bytes) {
         // Written again from now on: what the last transfer left says nothing of it.
-        if (!*writing)
+        if (!*writing && !part_)
             resumeRecords_.clearLeft(targetFile_);
         *writing = true;
         bytesReceived_ = bytes;
@@ -1015,7 +1034,7 @@ bool frmMain::StartFtpDownload()
     connect(job, &FtpDownloadJob::writingKept, this, [this] { partIsOurs_ = true; });
     connect(job, &FtpDownloadJob::totalSizeKnown, this, [this](qint64 size) { totalSize_ = size; });
     connect(job, &FtpDownloadJob::fileKnown, this, [this](qint64 size, const QString& stamp) {
-        resumeRecords_.remember(targetFile_, downloadUrl_, {stamp, size});
+        keepWhatTheServerSaid({stamp, size});
     });
     connect(job, &FtpDownloadJob::promptRequested, this, [this, job](FtpDownloadJob::PromptKind kind, const QString& text) {
         if (kind == FtpDownloadJob::PromptKind::NoResume) {

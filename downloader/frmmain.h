@@ -214,6 +214,13 @@ private:
     [[nodiscard]] qint64 keptLength() const;
     // The new file a download from the first byte writes where an earlier file stands.
     void makePartBesideAnEarlierFile();
+    // What the server said of the version whose bytes a resume continues: the record of the
+    // file that holds them (the new file beside an earlier one, or the target), never another's.
+    [[nodiscard]] ResumeRecord keptRecord();
+    // What the server said of the version a transfer writes, kept for the file it writes into:
+    // the new file beside an earlier one (the earlier file's record still names the earlier
+    // bytes), or the target (in the user's settings, across runs, and once whole too).
+    void keepWhatTheServerSaid(const ResumeRecord& record);
     [[nodiscard]] std::pair<bool, int> rollbackSetting() const;
     void message(const QString& title, const QString& text, int icon);
     // True (the reason shown) when `address` is a local pipe, device or socket the view would wait on.
@@ -252,8 +259,13 @@ private:
     TargetLock targetLock_;       // the target, held against other downloads from start to end
     // A download that replaces an earlier file writes a new file beside it until it is whole:
     // kept across pauses and retries (a resume continues it), given up when the download ends
-    // any other way, so that the earlier file stays as it was.
-    std::shared_ptr<platform::FileWriter::Replacement> part_;
+    // any other way, so that the earlier file stays as it was. What the server said of the
+    // bytes it holds is its own, and goes with it.
+    struct NewFile {
+        std::shared_ptr<platform::FileWriter::Replacement> file;
+        ResumeRecord record;
+    };
+    std::optional<NewFile> part_;
     bool pageLoading_ = false;
     bool navigationCaught_ = false; // a navigation was cancelled on purpose and has not ended yet
     bool closing_ = false;

@@ -89,15 +89,21 @@ void FtpDownloadJob::run()
     // What the server tells of a file begun here from its first byte holds for this job's
     // own retries and for later runs; so does what it tells when a part with nothing kept of
     // how it began is continued: a later restart onto another time or length then asks.
-    // It is kept once the transfer writes: a file the transfer never reached still holds
-    // what it held, which this version of the server's file does not describe.
+    // A file begun from its first byte is told of once the transfer writes it (or, for a new
+    // file beside an earlier one that is not the window's, once it took the earlier file's
+    // place): a file the transfer never reached still holds what it held, which this version
+    // of the server's file does not describe. A part the user chose to continue is taken for
+    // the version the server names when first asked, whether or not a byte comes: a later
+    // restart onto another version then asks instead of continuing it.
     bool untold = false;
-    connect(&connection, &CFTPConnection::FileKnown, this, [&start, &stamp, &size, &untold](qint64 n, const QString& s) {
+    connect(&connection, &CFTPConnection::FileKnown, this, [this, &start, &stamp, &size, &untold](qint64 n, const QString& s) {
         if (start != 0 && (!stamp.isEmpty() || size >= 0))
             return;
         stamp = s;
         size = n;
-        untold = true;
+        untold = start == 0;
+        if (start != 0)
+            emit fileKnown(size, stamp);
     }, Qt::DirectConnection);
     bool completed = false;
     bool gaveUp = false;
@@ -190,6 +196,9 @@ void FtpDownloadJob::run()
                 break; // back to the connection loop
         }
     }
+    // The new file took the earlier file's place: what the server said is of the file now.
+    if (completed && untold)
+        emit fileKnown(size, stamp);
     connection_ = nullptr;
     connection.BreakeConnection();
     // The part is the window's from here on: it keeps it for a resume or gives it up.

@@ -31,7 +31,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <ostream>
+#include <sstream>
 #include <vector>
 
 using downloader::frmMain;
@@ -51,8 +53,8 @@ struct Style {
 
 // How the server answers the next request for the file.
 struct Plan {
-    enum Kind { Serve, Hold, Cut, Refuse, RefuseResume } kind = Serve;
-    int permille = 0; // Cut: where in the bytes it sends
+    enum Kind { Serve, Hold, Cut, Refuse, RefuseResume, Trickle } kind = Serve;
+    int permille = 0; // Cut, Trickle: where in the bytes it sends (Trickle then waits, for a Pause part way)
     bool other = false; // Refuse: HTTP 403 / FTP 550 instead of 503 / 425
 };
 
@@ -62,7 +64,15 @@ struct Action {
     bool viaLink = false;   // Download: the folder spelled through a link to it
     int retries = 0;        // prompts after a lost connection answered Retry during this action
     bool wholeAgain = true; // "Download the whole file again?" answered Yes
-    bool pauseFirst = false; // Download: the server holds its reply until the user has paused, then Resume
+    // Download: the user pauses while the server holds its reply (1) or part way (2); the server
+    // may replace its file or change its style meanwhile; then the user resumes in this
+    // window (1), or closes it and resumes the file from a new one by File Exists › Resume (2),
+    // naming the folder the other way (through the link or not) there (3).
+    int pauseAt = 0;
+    bool replaceMeanwhile = false;
+    bool restyleMeanwhile = false;
+    int then = 0;
+    Plan thenPlan;
     int at = 0;             // Replace: where the changed bytes start; PlantPart: its length (per mille)
     int delta = 0;          // Replace: bytes added (or taken off) at the end
     Style style;
@@ -71,9 +81,9 @@ struct Action {
 
 void showPlan(const Plan& p, std::ostream& os)
 {
-    static const char* names[] = {"Serve", "Hold", "Cut", "Refuse", "RefuseResume"};
+    static const char* names[] = {"Serve", "Hold", "Cut", "Refuse", "RefuseResume", "SendPartAndWait"};
     os << names[p.kind];
-    if (p.kind == Plan::Cut)
+    if (p.kind == Plan::Cut || p.kind == Plan::Trickle)
         os << " at " << p.permille << "/1000";
     if (p.kind == Plan::Refuse)
         os << (p.other ? " 403/550" : " 503/425");
@@ -94,7 +104,24 @@ void showValue(const Action& a, std::ostream& os)
            << ", server: ";
         showPlan(a.plan, os);
         os << ", retries " << a.retries << (a.wholeAgain ? ", whole again: yes" : ", whole again: no")
-           << (a.pauseFirst ? ", paused before the reply, then Resume" : "") << ")";
+           << ")";
+        if (a.pauseAt > 0) {
+            os << ", Pause " << (a.pauseAt == 1 ? "before the reply" : "part way");
+            if (a.replaceMeanwhile)
+                os << ", ServerReplacesFile(change at " << a.at << "/1000, length " << (a.delta >= 0 ? "+" : "") << a.delta
+                   << ")";
+            if (a.restyleMeanwhile) {
+                os << ", ServerStyle";
+                showValue(a.style, os);
+            }
+            if (a.then > 0) {
+                os << (a.then == 1   ? ", Resume(server: "
+                       : a.then == 2 ? ", CloseAndReopen, Download(Resume, server: "
+                                     : ", CloseAndReopen, Download(Resume, the folder spelled the other way, server: ");
+                showPlan(a.thenPlan, os);
+                os << ")";
+            }
+        }
         return;
     case Action::Pause:
         os << "Pause";
@@ -148,14 +175,37 @@ rc::Gen<Style> aStyle()
     });
 }
 
+// A server naming both validators in whole replies, dropping one of them in its parts and
+// sending parts whatever If-Range says: only the validator left out tells the versions apart.
+rc::Gen<Style> aForgetfulStyle()
+{
+    return rc::gen::map(rc::gen::tuple(rc::gen::arbitrary<bool>(), rc::gen::arbitrary<bool>(), rc::gen::arbitrary<bool>()),
+                        [](const std::tuple<bool, bool, bool>& t) {
+                            Style s;
+                            s.tag = std::get<0>(t) ? 1 : 2;
+                            s.date = true;
+                            s.partTag = std::get<1>(t);
+                            s.partDate = !std::get<1>(t);
+                            s.honourIfRange = false;
+                            s.partLength = std::get<2>(t);
+                            return s;
+                        });
+}
+
+// The style a server starts with: any, or often a forgetful one.
+rc::Gen<Style> aFirstStyle()
+{
+    return rc::gen::weightedOneOf<Style>({{1, aStyle()}, {1, aForgetfulStyle()}});
+}
+
 // Served in full, held (for a Pause before the reply), cut, refused, or a resume refused.
 rc::Gen<Plan> aPlan()
 {
-    return rc::gen::map(rc::gen::tuple(rc::gen::inRange(0, 10), rc::gen::inRange(0, 1000), rc::gen::arbitrary<bool>()),
+    return rc::gen::map(rc::gen::tuple(rc::gen::inRange(0, 12), rc::gen::inRange(0, 1000), rc::gen::arbitrary<bool>()),
                         [](const std::tuple<int, int, bool>& t) {
                             static const Plan::Kind kinds[] = {Plan::Serve, Plan::Serve, Plan::Serve, Plan::Hold, Plan::Hold,
                                                                Plan::Cut, Plan::Cut, Plan::Refuse, Plan::Refuse,
-                                                               Plan::RefuseResume};
+                                                               Plan::RefuseResume, Plan::Trickle, Plan::Trickle};
                             Plan p;
                             p.kind = kinds[std::get<0>(t)];
                             p.permille = std::get<1>(t);
@@ -179,27 +229,32 @@ rc::Gen<Action> anAction()
                                      a.plan = std::get<4>(t);
                                      return a;
                                  });
-    // Pausing while the server still holds its first reply, then resuming: nothing of this
-    // download is in the file yet, whatever it held before.
-    auto pausedEarly = rc::gen::map(download, [](Action a) {
-        a.pauseFirst = true;
-        a.plan.kind = Plan::Hold;
+    // A download paused before the reply (nothing of it is in the file yet, whatever the
+    // file held before) or part way, the server's file or style changed meanwhile, then
+    // resumed here or from a new window.
+    auto paused = rc::gen::map(
+        rc::gen::tuple(download, inRange(1, 3), inRange(0, 4), inRange(0, 1000), inRange(0, 7), aFirstStyle(), inRange(0, 4),
+                       aPlan()),
+        [](const std::tuple<Action, int, int, int, int, Style, int, Plan>& t) {
+            static const int deltas[] = {0, 0, 0, 0, 9000, -9000, 3000};
+            Action a = std::get<0>(t);
+            a.pauseAt = std::get<1>(t);
+            a.plan.kind = a.pauseAt == 1 ? Plan::Hold : Plan::Trickle;
+            a.replaceMeanwhile = std::get<2>(t) != 0;
+            a.restyleMeanwhile = std::get<2>(t) >= 2;
+            a.at = std::get<3>(t) / (std::get<2>(t) == 3 ? 1 : 5);
+            a.delta = deltas[std::get<4>(t)];
+            a.style = std::get<5>(t);
+            a.then = std::get<6>(t) == 0 ? 1 : std::get<6>(t);
+            a.thenPlan = std::get<7>(t);
+            return a;
+        });
+    auto forgetful = rc::gen::map(aForgetfulStyle(), [](const Style& st) {
+        Action a;
+        a.kind = Action::SetStyle;
+        a.style = st;
         return a;
     });
-    // A server naming both validators in whole replies, dropping one of them in parts and
-    // sending parts whatever If-Range says.
-    auto forgetful = rc::gen::map(rc::gen::tuple(arbitrary<bool>(), arbitrary<bool>(), arbitrary<bool>()),
-                                  [](const std::tuple<bool, bool, bool>& t) {
-                                      Action a;
-                                      a.kind = Action::SetStyle;
-                                      a.style.tag = std::get<0>(t) ? 1 : 2;
-                                      a.style.date = true;
-                                      a.style.partTag = std::get<1>(t);
-                                      a.style.partDate = !std::get<1>(t);
-                                      a.style.honourIfRange = false;
-                                      a.style.partLength = std::get<2>(t);
-                                      return a;
-                                  });
     auto plant = rc::gen::map(inRange(1, 1000), [](int at) {
         Action a;
         a.kind = Action::PlantPart;
@@ -218,14 +273,17 @@ rc::Gen<Action> anAction()
         a.plan = std::get<1>(t);
         return a;
     });
-    // Mostly a file of the same length: only what the server says of it tells it apart.
-    auto replace = rc::gen::map(rc::gen::tuple(inRange(0, 1000), inRange(-3, 4)), [](const std::tuple<int, int>& t) {
-        Action a;
-        a.kind = Action::Replace;
-        a.at = std::get<0>(t);
-        a.delta = std::abs(std::get<1>(t)) < 2 ? 0 : std::get<1>(t) * 3000;
-        return a;
-    });
+    // Mostly a file of the same length, often changed early, inside any part kept of the
+    // one before: only what the server says of it tells it apart.
+    auto replace = rc::gen::map(rc::gen::tuple(inRange(0, 1000), inRange(0, 7), arbitrary<bool>()),
+                                [](const std::tuple<int, int, bool>& t) {
+                                    static const int deltas[] = {0, 0, 0, 0, 9000, -9000, 3000};
+                                    Action a;
+                                    a.kind = Action::Replace;
+                                    a.at = std::get<2>(t) ? std::get<0>(t) / 5 : std::get<0>(t);
+                                    a.delta = deltas[std::get<1>(t)];
+                                    return a;
+                                });
     auto style = rc::gen::map(aStyle(), [](const Style& s) {
         Action a;
         a.kind = Action::SetStyle;
@@ -246,7 +304,7 @@ rc::Gen<Action> anAction()
                                            {1, simple(Action::AnotherWindow)},
                                            {3, replace},
                                            {2, style},
-                                           {3, pausedEarly},
+                                           {6, paused},
                                            {2, forgetful},
                                            {1, queue},
                                            {1, plant}});
@@ -260,9 +318,16 @@ struct World {
     QList<Plan> plans;
     bool holding = false;      // a request is being held unanswered
     int targetVersion = 0;     // the version the target's bytes were begun from (0: none)
-    bool recordHeld = false;   // a download into the target was answered and has not completed
+    bool recordHeld = false;   // a server answered for the target's bytes naming their version: a download into it, or a resume of it
+    qsizetype lengthHeld = -1; // a server answered a resume of the target's bytes naming only this length of the file
     bool unknowable = false;   // the user resumed a part of an older version with nothing to tell it by
+    bool userResumed = false;  // the target's part is one the user chose to resume (File Exists › Resume)
+    // The download under way writes a new file beside the target (it began from the first
+    // byte where a file stood), which takes the target's place only once whole: what the
+    // server answers for it says nothing of the target's bytes until then.
+    bool beside = false;
     QString serverCopy;        // the server's file on disk, for cmp
+    QString targetPath;        // the target, by its real folder
 
     Plan next()
     {
@@ -276,12 +341,29 @@ struct World {
         return QLocale::c().toString(modified(), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'")).toLatin1();
     }
     QByteArray mdtm() const { return modified().toString(QStringLiteral("yyyyMMddhhmmss")).toLatin1(); }
-    // The target is begun afresh from the server's present file.
-    void begunAfresh()
+    // The whole file was sent: into the target when there is none (its bytes are of this
+    // version from the first), otherwise into a new file beside it.
+    void wholeAnswered()
     {
+        if (QFileInfo::exists(targetPath)) {
+            beside = true;
+            return;
+        }
         targetVersion = version;
         recordHeld = true;
         unknowable = false;
+        userResumed = false;
+    }
+    // A part was sent: of the target's, unless the new file beside it is under way. A part
+    // naming no validator tells the window only the file's length.
+    void partAnswered(bool namesVersion)
+    {
+        if (beside)
+            return;
+        if (namesVersion)
+            recordHeld = true;
+        else if (lengthHeld < 0)
+            lengthHeld = file.size();
     }
 };
 
@@ -357,7 +439,7 @@ private:
             head = "HTTP/1.1 200 OK\r\n" + validators(false) + "Content-Length: " + QByteArray::number(file.size()) + "\r\n";
             body = file;
             if (range.isEmpty())
-                world_.begunAfresh();
+                world_.wholeAnswered();
         } else {
             const qint64 from = range.mid(range.indexOf('=') + 1, range.indexOf('-') - range.indexOf('=') - 1).toLongLong();
             if (from >= file.size()) {
@@ -372,12 +454,18 @@ private:
                 + (st.totalStar ? QByteArray("*") : QByteArray::number(file.size())) + "\r\n";
             if (st.partLength)
                 head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
-            world_.recordHeld = true;
+            world_.partAnswered(!validators(true).isEmpty());
         }
         head += "Connection: close\r\n\r\n";
-        if (plan.kind == Plan::Cut)
+        if (plan.kind == Plan::Cut || plan.kind == Plan::Trickle)
             body.truncate(body.size() * plan.permille / 1000);
         s->write(head + body);
+        if (plan.kind == Plan::Trickle) {
+            // The rest waits until the client gives up the connection (Pause, Stop, close).
+            world_.holding = true;
+            QObject::connect(s, &QTcpSocket::disconnected, this, [this] { world_.holding = false; });
+            return;
+        }
         s->disconnectFromHost();
     }
 
@@ -456,8 +544,10 @@ private:
             c->write("213 " + size + "\r\n");
         else if (verb == "MDTM")
             c->write("213 " + world_.mdtm() + "\r\n");
-        else if (verb == "ABOR")
+        else if (verb == "ABOR") {
+            world_.holding = false;
             c->write("226 aborted\r\n");
+        }
         else if (verb == "QUIT")
             c->write("221 bye\r\n");
         else if (verb == "PASV") {
@@ -507,13 +597,22 @@ private:
             }
             QByteArray bytes = world_.file.mid(from);
             if (from == 0)
-                world_.begunAfresh();
+                world_.wholeAnswered();
             else
-                world_.recordHeld = true;
+                world_.partAnswered(true); // its time (MDTM) always
             const bool cut = plan.kind == Plan::Cut;
-            if (cut)
+            if (cut || plan.kind == Plan::Trickle)
                 bytes.truncate(bytes.size() * plan.permille / 1000);
             c->write("150 sending\r\n");
+            if (plan.kind == Plan::Trickle) {
+                // The rest waits until the client gives up the transfer (Pause, Stop, close).
+                world_.holding = true;
+                onData(st, [&st, bytes] {
+                    st.dataSocket->write(bytes);
+                    st.dataSocket = nullptr;
+                });
+                return;
+            }
             onData(st, [c, &st, bytes, cut] {
                 QTcpSocket* d = st.dataSocket;
                 st.dataSocket = nullptr;
@@ -570,6 +669,7 @@ struct Sequence {
         QFile::link(files.filePath(QStringLiteral("realdir")), files.filePath(QStringLiteral("linkdir")));
         world.file = peers::patternBytes(40000, 1);
         world.serverCopy = files.filePath(QStringLiteral("server.tar"));
+        world.targetPath = target(false);
         peers::writeFile(world.serverCopy, world.file);
         if (ftp)
             ftpServer = std::make_unique<GeneratedFtp>(world);
@@ -612,7 +712,10 @@ struct Sequence {
         w->Form_Load();
         windows << w;
         QObject::connect(w, &frmMain::transferEnded, w, [this, w](const QString& status) {
-            if (status != QLatin1String("completed") || world.unknowable)
+            if (status != QLatin1String("completed"))
+                return;
+            // A new file that took the target's place is the server's whatever the target was.
+            if (world.unknowable && !world.beside)
                 return;
             // The very check a user would make: the file against the server's, with cmp.
             const int same = QProcess::execute(QStringLiteral("cmp"), {QStringLiteral("-s"), target(false), world.serverCopy});
@@ -623,7 +726,12 @@ struct Sequence {
                                 .arg(world.version)
                                 .arg(world.file.size())
                                 .arg(QFileInfo(target(false)).size());
-            world.recordHeld = false;
+            // The whole file keeps what the server said of it: a later resume of it is checked.
+            world.targetVersion = world.version;
+            world.recordHeld = true;
+            world.unknowable = false;
+            world.userResumed = false;
+            world.beside = false;
         });
     }
     static QPushButton* button(frmMain* w, const char* name) { return w->findChild<QPushButton*>(QString::fromLatin1(name)); }
@@ -644,9 +752,39 @@ struct Sequence {
             QCoreApplication::sendPostedEvents();
             return quiet();
         });
-        if (!ok)
+        if (!ok) {
             problems << QStringLiteral("a window never came to rest");
-        return ok;
+            return false;
+        }
+        // A request a window gave up (Pause, Stop, close) is held by the server until it sees
+        // the connection go: until then a request the next action makes would look held too,
+        // and that transfer would not be waited for.
+        bool running = false;
+        for (QPointer<frmMain>& w : windows)
+            running = running || (w && w->transferRunning());
+        if (!running && !waitFor([this] { return !world.holding; })) {
+            problems << QStringLiteral("the server still holds a request no window waits for");
+            return false;
+        }
+        // Every download ended (none paused either): a new file beside the target that did
+        // not take its place is gone.
+        bool underWay = false;
+        for (QPointer<frmMain>& w : windows)
+            underWay = underWay || (w && !button(w, "cmdDownload")->isEnabled());
+        if (!underWay)
+            world.beside = false;
+        return true;
+    }
+    // The user's Pause: the window's transfer ends (an FTP one once its job has given up the
+    // transfer), and the server sees the request it held go before the next action.
+    bool pause(frmMain* w)
+    {
+        button(w, "cmdPause")->click();
+        if (!waitFor([w] { return !w->transferRunning(); })) {
+            problems << QStringLiteral("a paused window kept its transfer running");
+            return false;
+        }
+        return settle();
     }
     void act(const Action& a)
     {
@@ -662,24 +800,47 @@ struct Sequence {
             // with nothing a server says to tell it by.
             if (!a.overwrite && QFileInfo::exists(file) && !world.recordHeld && world.targetVersion != world.version)
                 world.unknowable = true;
+            world.userResumed = !a.overwrite && QFileInfo::exists(file);
             w->askExisting = [a](const QString&) { return a.overwrite ? 0 : -1; };
             world.plans.prepend(a.plan);
             w->chooseTarget = [file](const QString&, const QString&) { return std::optional<QString>(file); };
             w->findChild<QLineEdit*>(QStringLiteral("txtURL"))->setText(ftp ? ftpServer->url() : http->url());
             button(w, "cmdDownload")->click();
-            if (a.pauseFirst && waitFor([this, w] { return world.holding || !w->transferRunning(); }) && world.holding
+            if (a.pauseAt > 0 && waitFor([this, w] { return world.holding || !w->transferRunning(); }) && world.holding
                 && button(w, "cmdPause")->isEnabled()) {
-                button(w, "cmdPause")->click();
-                if (!settle())
+                if (!pause(w))
                     return;
-                if (button(w, "cmdPause")->isEnabled() && button(w, "cmdPause")->text() == QLatin1String("&Resume"))
-                    button(w, "cmdPause")->click();
+                if (a.replaceMeanwhile) {
+                    Action replace = a;
+                    replace.kind = Action::Replace;
+                    act(replace);
+                }
+                if (a.restyleMeanwhile)
+                    world.style = a.style;
+                if (a.then == 1) {
+                    if (button(w, "cmdPause")->isEnabled() && button(w, "cmdPause")->text() == QLatin1String("&Resume")) {
+                        world.plans.prepend(a.thenPlan);
+                        button(w, "cmdPause")->click();
+                    }
+                } else if (a.then >= 2) {
+                    Action reopen;
+                    reopen.kind = Action::Reopen;
+                    act(reopen);
+                    Action again = a;
+                    again.overwrite = false;
+                    if (a.then == 3)
+                        again.viaLink = !a.viaLink;
+                    again.pauseAt = 0;
+                    again.plan = a.thenPlan;
+                    act(again);
+                    return;
+                }
             }
             break;
         }
         case Action::Pause:
             if (button(w, "cmdPause")->isEnabled() && button(w, "cmdPause")->text() == QLatin1String("&Pause"))
-                button(w, "cmdPause")->click();
+                pause(w);
             break;
         case Action::Resume:
             if (button(w, "cmdPause")->isEnabled() && button(w, "cmdPause")->text() == QLatin1String("&Resume")) {
@@ -712,6 +873,11 @@ struct Sequence {
             next.replace(at, qMin<qsizetype>(64, next.size() - at), peers::patternBytes(qMin<qsizetype>(64, next.size() - at), world.version + 200));
             world.file = next;
             ++world.version;
+            // A part the user chose to resume, of which no server has answered anything yet
+            // (or only the length, and this version has that length too): the window has
+            // nothing to tell the new version by.
+            if (world.userResumed && !world.recordHeld && (world.lengthHeld < 0 || world.lengthHeld == world.file.size()))
+                world.unknowable = true;
             peers::writeFile(world.serverCopy, world.file);
             break;
         }
@@ -731,7 +897,9 @@ struct Sequence {
             peers::writeFile(file, world.file.left(qMax<qsizetype>(1, world.file.size() * a.at / 1000)));
             world.targetVersion = world.version;
             world.recordHeld = false;
+            world.lengthHeld = -1;
             world.unknowable = false;
+            world.userResumed = false;
             break;
         }
         }
@@ -745,9 +913,9 @@ using namespace resumeseq;
 
 TEST_F(ResumeSequences, CompletedOnlyOverTheServersFile)
 {
-    testenv::checkSequences(50, [this] {
+    testenv::checkSequences(100, [this] {
         const bool ftp = *rc::gen::resize(100, rc::gen::arbitrary<bool>()).as("over FTP");
-        const Style style = *rc::gen::resize(100, aStyle()).as("the server's first style");
+        const Style style = *rc::gen::resize(100, aFirstStyle()).as("the server's first style");
         const auto actions = *rc::gen::resize(14, rc::gen::container<std::vector<Action>>(rc::gen::resize(100, anAction()))).as("actions");
         Sequence run(user, ftp);
         run.world.style = style;
@@ -758,4 +926,136 @@ TEST_F(ResumeSequences, CompletedOnlyOverTheServersFile)
         }
         RC_ASSERT(run.problems.join(QStringLiteral("; ")).toStdString() == std::string());
     });
+}
+
+namespace {
+
+Plan planOf(Plan::Kind kind, int permille = 0)
+{
+    Plan p;
+    p.kind = kind;
+    p.permille = permille;
+    return p;
+}
+
+Action downloadOf(bool overwrite, bool viaLink, Plan plan, bool wholeAgain = true)
+{
+    Action a;
+    a.kind = Action::Download;
+    a.overwrite = overwrite;
+    a.viaLink = viaLink;
+    a.plan = plan;
+    a.wholeAgain = wholeAgain;
+    return a;
+}
+
+// The download paused (1: before the reply, 2: part way), the server's file replaced
+// meanwhile (changed at its start, of the same length) or not, then resumed in the window
+// (then 1) or from a new one (then 2).
+Action pausedOf(Action a, int pauseAt, bool replace, int then, Plan thenPlan, std::optional<Style> restyle = {})
+{
+    a.pauseAt = pauseAt;
+    a.replaceMeanwhile = replace;
+    a.restyleMeanwhile = restyle.has_value();
+    if (restyle)
+        a.style = *restyle;
+    a.at = 0;
+    a.delta = 0;
+    a.then = then;
+    a.thenPlan = thenPlan;
+    return a;
+}
+
+} // namespace
+
+// Sequences the generator found ending "Download Completed" over another version of the
+// file, each run as it was printed: a resume must be checked against what the server said
+// of the bytes in the very file it continues.
+TEST_F(ResumeSequences, TheSequencesOnceFoundEndWithTheServersFile)
+{
+    const Plan serve = planOf(Plan::Serve);
+    const Plan hold = planOf(Plan::Hold);
+    Action plant;
+    plant.kind = Action::PlantPart;
+    plant.at = 28;
+    // An HTTP server naming only a date, and leaving it out of its parts.
+    Style dateOnlyInWholeReplies;
+    dateOnlyInWholeReplies.tag = 0;
+    dateOnlyInWholeReplies.partDate = false;
+    dateOnlyInWholeReplies.totalStar = true;
+    // How each ends, over FTP and over HTTP: the window asked whether to fetch the whole file
+    // again, and then has the server's file (Yes) or left the file alone (No). Null: either
+    // end (a part resumed with nothing to tell its version by).
+    const char* const completed = "Download Completed";
+    const char* const aborted = "Download Aborted";
+    // A server naming a weak ETag and a date, then only a date (in its parts a tag too).
+    Style weakTagAndDate;
+    weakTagAndDate.tag = 2;
+    weakTagAndDate.partTag = false;
+    weakTagAndDate.partLength = false;
+    weakTagAndDate.honourIfRange = false;
+    Style dateAndTagInParts;
+    dateAndTagInParts.tag = 0;
+    dateAndTagInParts.totalStar = true;
+    const struct {
+        const char* name;
+        Style style;
+        std::vector<Action> actions;
+        const char* ftpEnd;
+        const char* httpEnd;
+    } rows[] = {
+        {"an Overwrite cut and given up, then a Resume of the earlier part",
+         Style{},
+         {pausedOf(downloadOf(false, true, planOf(Plan::Trickle, 28), false), 2, true, 1, serve),
+          downloadOf(true, true, planOf(Plan::Cut, 1)), downloadOf(false, true, serve)},
+         completed, completed},
+        {"a Resume onto a completed file of which the server has a newer version of one length",
+         Style{},
+         {pausedOf(downloadOf(false, true, hold), 1, false, 2, serve),
+          pausedOf(downloadOf(true, true, planOf(Plan::Trickle, 0)), 2, true, 2, serve)},
+         completed, completed},
+        {"a completed file resumed, paused, the server's file replaced, resumed",
+         dateOnlyInWholeReplies,
+         {pausedOf(downloadOf(false, true, hold, false), 1, false, 1, serve),
+          pausedOf(downloadOf(false, true, planOf(Plan::Trickle, 0), false), 2, true, 1, serve)},
+         aborted, aborted},
+        {"a part the user chose to resume, answered once, the server's file replaced before the next answer",
+         Style{},
+         {downloadOf(false, false, planOf(Plan::Cut, 0)), plant,
+          pausedOf(downloadOf(false, false, hold, true), 1, false, 1, planOf(Plan::Cut, 0)),
+          pausedOf(downloadOf(false, false, hold, false), 1, true, 1, serve)},
+         aborted, nullptr},
+        {"another program's part resumed, answered with no byte, the server's file replaced",
+         Style{},
+         {plant, pausedOf(downloadOf(false, true, planOf(Plan::Trickle, 0), false), 2, true, 1, serve)},
+         aborted, aborted},
+        {"an Overwrite paused before a byte came, its window closed, then a Resume of the earlier part from a new one",
+         weakTagAndDate,
+         {pausedOf(downloadOf(false, true, planOf(Plan::Trickle, 28), false), 2, true, 1, serve, dateAndTagInParts),
+          pausedOf(downloadOf(true, true, planOf(Plan::Trickle, 0), false), 2, false, 2, serve)},
+         aborted, aborted},
+    };
+    for (const auto& row : rows) {
+        for (const bool ftp : {true, false}) {
+            std::ostringstream shown;
+            for (const Action& a : row.actions) {
+                showValue(a, shown);
+                shown << "; ";
+            }
+            SCOPED_TRACE(std::string(row.name) + (ftp ? " (FTP): " : " (HTTP): ") + shown.str());
+            Sequence run(user, ftp);
+            run.world.style = row.style;
+            for (const Action& a : row.actions) {
+                run.act(a);
+                if (!run.problems.isEmpty())
+                    break;
+            }
+            EXPECT_EQ(run.problems.join(QStringLiteral("; ")).toStdString(), std::string());
+            if (const char* end = ftp ? row.ftpEnd : row.httpEnd) {
+                EXPECT_EQ(run.current()->findChild<QLabel*>(QStringLiteral("lblStatus"))->text().toStdString(), end);
+                EXPECT_TRUE(!run.prompts.isEmpty() && run.prompts.last().contains(QLatin1String("changed")))
+                    << run.prompts.join(QStringLiteral(" | ")).toStdString();
+            }
+        }
+    }
 }

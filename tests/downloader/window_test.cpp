@@ -430,7 +430,8 @@ TEST_F(DownloaderWindow, PauseResumeWithRollbackAndStop)
     EXPECT_EQ(peers::readFile(target), body);
 
     // Download again onto the complete file, choosing Resume: the rollback steps back 1024.
-    QFile::resize(target, 5000);
+    // The file is as the download left it (a resize to its own length, by another program,
+    // would make the window ask first: the bytes it holds might no longer be the download's).
     w->askExisting = [](const QString&) { return -1; };
     ended.clear();
     startDownload(w, server.url("/p.bin"), target);
@@ -451,6 +452,58 @@ TEST_F(DownloaderWindow, PauseResumeWithRollbackAndStop)
     EXPECT_TRUE(enabled(w, "cmdDownload"));
     EXPECT_FALSE(enabled(w, "cmdStop"));
     EXPECT_EQ(QFileInfo(target).size(), 2000);
+}
+
+// A finished download keeps what it knows of its file: another program that rewrote the
+// middle of it (the length and the last bytes as they were) leaves a file a Resume does not
+// take for the server's, in a new window too: the window asks, and No leaves it alone.
+TEST_F(DownloaderWindow, AFinishedFileAnotherProgramRewroteIsNotResumedAsComplete)
+{
+    const QByteArray body = peers::patternBytes(5000, 41);
+    peers::ScriptedServer server([&](const QByteArray& request) -> QByteArray {
+        const qsizetype at = request.indexOf("Range: bytes=");
+        if (at < 0)
+            return "HTTP/1.0 200 OK\r\nContent-Length: 5000\r\n\r\n" + body;
+        const qint64 from = request.mid(at + 13, request.indexOf('-', at) - at - 13).toLongLong();
+        return "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + QByteArray::number(from) + "-4999/5000\r\n"
+            + "Content-Length: " + QByteArray::number(5000 - from) + "\r\n\r\n" + body.mid(from);
+    });
+    const QString target = files.filePath("finished.bin");
+    {
+        QPointer<frmMain> first = open({});
+        QSignalSpy ended(first, &frmMain::transferEnded);
+        startDownload(first, server.url("/finished.bin"), target);
+        ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }));
+        ASSERT_EQ(ended[0][0].toString(), "completed");
+        first->close();
+        ASSERT_TRUE(waitFor([&] { return first.isNull(); }));
+    }
+    ASSERT_EQ(peers::readFile(target), body);
+    // Rewritten in place once the file system's clock has moved on from the download's last write.
+    const QString probe = files.filePath("probe");
+    ASSERT_TRUE(waitFor([&] {
+        peers::writeFile(probe, "x");
+        return QFileInfo(probe).lastModified() > QFileInfo(target).lastModified();
+    }));
+    QByteArray theirs = body;
+    theirs.replace(1000, 500, peers::patternBytes(500, 42));
+    {
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_EQ(file.write(theirs), theirs.size());
+    }
+
+    frmMain* w = open({});
+    w->askExisting = [](const QString&) { return -1; }; // File Exists › Resume
+    testenv::MessageRecorder boxes(platform::MsgAnswer::No);
+    QSignalSpy ended(w, &frmMain::transferEnded);
+    startDownload(w, server.url("/finished.bin"), target);
+    ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }));
+    EXPECT_EQ(ended[0][0].toString(), "aborted");
+    EXPECT_EQ(status(w), "Download Aborted");
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_TRUE(boxes.shown[0].text.contains("another program rewrote or replaced it")) << boxes.shown[0].text.toStdString();
+    EXPECT_EQ(peers::readFile(target), theirs);
 }
 
 TEST_F(DownloaderWindow, RefusalsReturnToIdleWithTheirMessages)
@@ -874,11 +927,17 @@ TEST_F(DownloaderWindow, AResumeInAFreshWindowOntoAReplacedFileAsksAndEndsWithTh
         if (row.damage == CutShort)
             ASSERT_TRUE(QFile::resize(target, kept / 2));
         if (row.damage == OlderRecord) {
+            // This part's record only: the files the rows before completed keep theirs.
             const QString app = QStringLiteral("Quarn Download"), section = QStringLiteral("Resume");
+            QString key;
+            for (const QString& name : user.keys(app, section))
+                if (name.endsWith(QLatin1String(" Target")) && user.value(app, section, name) == QFileInfo(target).absoluteFilePath())
+                    key = name.chopped(int(qstrlen(" Target")));
+            ASSERT_FALSE(key.isEmpty());
             int dropped = 0;
-            for (const QString& key : user.keys(app, section))
-                if (key.endsWith(QLatin1String(" Target")) || key.endsWith(QLatin1String(" Total"))) {
-                    user.remove(app, section, key);
+            for (const QString& name : {key + QStringLiteral(" Target"), key + QStringLiteral(" Total")})
+                if (user.contains(app, section, name)) {
+                    user.remove(app, section, name);
                     ++dropped;
                 }
             ASSERT_EQ(dropped, 2);
