@@ -1,6 +1,7 @@
 #include "magnifier/basinitentry.h"
 
 #include "magnifier/zoommath.h"
+#include "platform/core/filewriter.h"
 #include "platform/core/folders.h"
 #include "platform/core/inifile.h"
 
@@ -52,7 +53,7 @@ int SetIniEntry(const QString& section, const QString& key, const QString& value
         if (!changed)
             return 1; // nothing to delete: the file stays as it is (or absent)
     }
-    return ini.save(path) ? 1 : 0;
+    return ini.save(platform::FileWriter::OwnName(path)) ? 1 : 0;
 }
 
 QString positionRecord(const QString& stored, FormState state, const QRect& twips)
