@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -171,6 +172,8 @@ bool placeShown(QWidget* window, const QPoint& outer, int ms)
     Display* display = x11Display();
     if (!display || !liveId(window))
         return true;
+    // The program answers nothing meanwhile (no event is handled): until the
+    // frame stands where it belongs, nobody is told it is shown.
     const QDeadlineTimer deadline(ms);
     const bool managed = managerRunning(display);
     // Shown once the server has it viewable and, under a manager, decorated:
@@ -187,7 +190,7 @@ bool placeShown(QWidget* window, const QPoint& outer, int ms)
     while (!(at = placedAt())) {
         if (deadline.hasExpired())
             return false;
-        pause(10);
+        QThread::msleep(10);
     }
     const QMargins around = extentsOf(display, liveId(window));
     const QPoint client = outer + QPoint(around.left(), around.top());
@@ -224,11 +227,11 @@ bool placeShown(QWidget* window, const QPoint& outer, int ms)
             XFlush(display);
             asked = true;
         }
-        pause(10);
+        QThread::msleep(10);
         while (!(at = placedAt())) {
             if (deadline.hasExpired())
                 return false;
-            pause(10);
+            QThread::msleep(10);
         }
     }
     return true;

@@ -1007,13 +1007,11 @@ const Program kPrograms[] = {
      1,
      true},
     {"Scrivane", {}, {{"its About box", kAboutFromLastMenu}, {"its Open dialog", kOpen}, kCloseUnsavedText}, 1, true},
-    // capture's menus are not walked yet: after Capture Screen on a busy machine its
-    // window can come back at the screen's edge (a fault of capture), and the walk's
-    // keys then reach no menu.
     {"capture",
      {},
      {{"its About box", kAboutFromLastMenu}, {"its Open dialog", {QStringLiteral("alt+f"), QStringLiteral("o")}}},
-     1},
+     1,
+     true},
     // Stylumen's menus have no letters: Alt alone puts the keyboard on the menu bar.
     {"Stylumen",
      {},
