@@ -70,7 +70,9 @@ CaptureContext CaptureContext::standard()
         return grab;
     };
     context.waitUncovered = [grab = context.grabScreen](QWidget* window, const QRect& covered, const QImage& look) {
-        ScreenSettle::waitUntilUnmapped(window, 1000);
+        // Bounded only as a hang guard: a busy window manager takes seconds to let
+        // the window go, and a shot taken before then shows capture itself.
+        ScreenSettle::waitUntilUnmapped(window, 30000);
         ScreenSettle::waitUntilRepainted(grab, covered, look, 1000);
     };
     context.chooseOpenFile = fileDialog(QFileDialog::AcceptOpen);

@@ -28,6 +28,9 @@ public:
     virtual void setMessageLine(const QString& text) = 0;
     // Left, top, width and height from the settings.
     virtual void setGeometryFromSettings() = 0;
+    // Shown again at the place from the settings: where the user sees it once
+    // the window manager has placed it, however late the manager is.
+    virtual void showAtSettingsPlace() = 0;
     virtual void MDIForm_Resize() = 0;
     // The JPEG quality slider, in per cent.
     [[nodiscard]] virtual int jpegQuality() const = 0;

@@ -451,12 +451,7 @@ void frmScreenCapture::mnuFullScreen_Click()
 {
     frame_->MDIForm_Resize();
     const bool grabbed = CaptureAfterDelay();
-    frame_->setGeometryFromSettings();
-    frame_->frameWindow()->show();
-    // Placed again once shown: a window manager that took the move beyond the screen's
-    // edge after the window was hidden maps it back there, not where it was placed
-    // while hidden.
-    frame_->setGeometryFromSettings();
+    frame_->showAtSettingsPlace();
     if (QMdiSubWindow* sub = frame_->pictureSubWindow())
         sub->show();
     if (!grabbed)
@@ -473,8 +468,7 @@ void frmScreenCapture::mnuRectangle_Click()
     const bool grabbed = CaptureAfterDelay();
     QCoreApplication::processEvents();
     if (!grabbed) {
-        frame_->setGeometryFromSettings();
-        frame_->frameWindow()->show();
+        frame_->showAtSettingsPlace();
         showInfo(QStringLiteral("capture"), tr("The screen could not be captured: there is no screen to grab."));
         return;
     }

@@ -240,8 +240,7 @@ void MDIForm1::takeAreaPicture(const QImage& area)
 
 void MDIForm1::restoreFrame()
 {
-    setGeometryFromSettings();
-    show();
+    showAtSettingsPlace();
     if (QMdiSubWindow* sub = pictureSubWindow())
         sub->show();
 }
@@ -350,6 +349,14 @@ void MDIForm1::setGeometryFromSettings()
     placeFromTwips(CaptureLogic::storedGeometryTwips(context_.settings, geometryTwips()));
 }
 
+void MDIForm1::showAtSettingsPlace()
+{
+    setGeometryFromSettings();
+    show();
+    // A hang guard only: a busy window manager takes seconds.
+    ScreenSettle::placeShown(this, placed_.pixels().topLeft(), 30000);
+}
+
 void MDIForm1::MDIForm_Load()
 {
     platform::setTopmost(this, true);
@@ -367,6 +374,11 @@ void MDIForm1::MDIForm_Activate()
 void MDIForm1::MDIForm_Resize()
 {
     if (isMinimized() || !placedOnce_)
+        return;
+    // Hidden, or shown and not yet placed by the window manager: the toolkit's
+    // idea of the place may be one the frame was only asked to take (beyond the
+    // screen's edge during a shot). The place stored last stays.
+    if (ScreenSettle::unplacedOnServer(this))
         return;
     CaptureLogic::storeGeometryTwips(context_.settings, geometryTwips());
 }

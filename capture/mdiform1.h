@@ -51,6 +51,7 @@ public:
     // Left, top, width and height from the settings (defaults, non-numbers keep
     // the coordinate), without the pull-back of an activation.
     void setGeometryFromSettings() override;
+    void showAtSettingsPlace() override;
 
     void MDIForm_Load();
     void MDIForm_Activate();

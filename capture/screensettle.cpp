@@ -4,8 +4,10 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <X11/Xatom.h>
@@ -14,6 +16,39 @@
 namespace ScreenSettle {
 
 namespace {
+
+Display* x11Display()
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->display() : nullptr;
+}
+
+// The X window the toolkit shows `window` in now. The toolkit makes a new one
+// when the window's stacking flags change (Always on top) and shows that one;
+// the widget's own id still names the old, destroyed window.
+Window liveId(const QWidget* window)
+{
+    const QWindow* handle = window ? window->windowHandle() : nullptr;
+    return handle ? static_cast<Window>(handle->winId()) : 0;
+}
+
+bool managerRunning(Display* display)
+{
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None)
+        return false;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    const int status = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
+                                          &format, &count, &after, &data);
+    const bool set = status == Success && type == XA_WINDOW && count == 1;
+    if (data)
+        XFree(data);
+    return set;
+}
 
 // True when `window` and the frame the window manager put around it are unmapped
 // (or the manager has already given the window back to the root).
@@ -40,11 +75,67 @@ bool unmapped(Display* display, Window window)
             break;
         current = parent;
     }
+    // Given back to the root: the manager is done with the window, the move
+    // beyond the screen's edge it was asked for before the hide included.
     if (current == window)
         return true;
+    // Still inside the manager's frame: done only once the frame is unmapped and
+    // the manager has marked the window withdrawn (it reparents it after that).
     if (!XGetWindowAttributes(display, current, &attributes))
         return true;
-    return attributes.map_state == IsUnmapped;
+    if (attributes.map_state != IsUnmapped)
+        return false;
+    const Atom wmState = XInternAtom(display, "WM_STATE", True);
+    if (wmState == None)
+        return true;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    const int status =
+        XGetWindowProperty(display, window, wmState, 0, 1, False, wmState, &type, &format, &count, &after, &data);
+    const bool withdrawn = status != Success || count == 0 || !data || reinterpret_cast<const long*>(data)[0] == 0;
+    if (data)
+        XFree(data);
+    return withdrawn;
+}
+
+// Where the X server has `window`'s client area while it is viewable.
+std::optional<QPoint> viewableAt(Display* display, Window window)
+{
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable)
+        return std::nullopt;
+    int x = 0;
+    int y = 0;
+    Window child = 0;
+    if (!XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child))
+        return std::nullopt;
+    return QPoint(x, y);
+}
+
+QMargins extentsOf(Display* display, Window window)
+{
+    const Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", True);
+    if (extents == None)
+        return {};
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    const int status =
+        XGetWindowProperty(display, window, extents, 0, 4, False, XA_CARDINAL, &type, &format, &count, &after, &data);
+    QMargins margins;
+    if (status == Success && type == XA_CARDINAL && format == 32 && count == 4 && data) {
+        // Left, right, top, bottom; 32-bit items come as longs.
+        const auto* values = reinterpret_cast<const long*>(data);
+        margins = QMargins(int(values[0]), int(values[2]), int(values[1]), int(values[3]));
+    }
+    if (data)
+        XFree(data);
+    return margins;
 }
 
 } // namespace
@@ -56,16 +147,94 @@ void pause(int ms)
     loop.exec();
 }
 
-void waitUntilUnmapped(QWidget* window, int ms)
+bool waitUntilUnmapped(QWidget* window, int ms)
 {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    Display* display = x11 ? x11->display() : nullptr;
-    if (!display || !window || !window->internalWinId())
-        return;
-    const Window id = static_cast<Window>(window->internalWinId());
+    Display* display = x11Display();
+    const Window id = liveId(window);
+    if (!display || !id)
+        return true;
     const QDeadlineTimer deadline(ms);
-    while (!unmapped(display, id) && !deadline.hasExpired())
+    while (!unmapped(display, id)) {
+        if (deadline.hasExpired())
+            return false;
         pause(10);
+    }
+    // What the manager told the window on its way out (the place beyond the
+    // screen's edge) reaches the toolkit before anything is placed again.
+    XSync(display, False);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    return true;
+}
+
+bool placeShown(QWidget* window, const QPoint& outer, int ms)
+{
+    Display* display = x11Display();
+    if (!display || !liveId(window))
+        return true;
+    // The program answers nothing meanwhile (no event is handled): until the
+    // frame stands where it belongs, nobody is told it is shown.
+    const QDeadlineTimer deadline(ms);
+    const bool managed = managerRunning(display);
+    // Shown once the server has it viewable and, under a manager, decorated:
+    // the manager has placed it then.
+    const auto placedAt = [&]() -> std::optional<QPoint> {
+        XSync(display, False);
+        const Window id = liveId(window);
+        const std::optional<QPoint> at = viewableAt(display, id);
+        if (!at || (managed && extentsOf(display, id).isNull()))
+            return std::nullopt;
+        return at;
+    };
+    std::optional<QPoint> at;
+    while (!(at = placedAt())) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(10);
+    }
+    const QMargins around = extentsOf(display, liveId(window));
+    const QPoint client = outer + QPoint(around.left(), around.top());
+    const QPoint before = *at;
+    bool asked = false;
+    // Once asked, the manager's answer is taken, even a place of its own (one
+    // it keeps on the screen).
+    while (*at != client && !(asked && *at != before)) {
+        if (deadline.hasExpired())
+            return false;
+        if (!asked) {
+            // The toolkit may still believe the window stands where it was asked
+            // to be and send nothing: the server is asked directly, the manager
+            // told the place is the client area's (static gravity).
+            const Window id = liveId(window);
+            XWindowAttributes attributes;
+            if (!XGetWindowAttributes(display, id, &attributes))
+                return false;
+            if (managed) {
+                XEvent event{};
+                event.xclient.type = ClientMessage;
+                event.xclient.window = id;
+                event.xclient.message_type = XInternAtom(display, "_NET_MOVERESIZE_WINDOW", False);
+                event.xclient.format = 32;
+                // Static gravity (10), x and y given, asked by the application (1).
+                event.xclient.data.l[0] = 10 | (1 << 8) | (1 << 9) | (1 << 12);
+                event.xclient.data.l[1] = client.x();
+                event.xclient.data.l[2] = client.y();
+                XSendEvent(display, DefaultRootWindow(display), False,
+                           SubstructureRedirectMask | SubstructureNotifyMask, &event);
+            } else {
+                XMoveWindow(display, id, client.x(), client.y());
+            }
+            XFlush(display);
+            asked = true;
+        }
+        QThread::msleep(10);
+        while (!(at = placedAt())) {
+            if (deadline.hasExpired())
+                return false;
+            QThread::msleep(10);
+        }
+    }
+    return true;
 }
 
 void waitUntilRepainted(const std::function<QImage()>& grab, const QRect& covered, const QImage& look, int ms)
@@ -91,47 +260,24 @@ void waitUntilRepainted(const std::function<QImage()>& grab, const QRect& covere
 
 QMargins decoration(const QWidget* window)
 {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    Display* display = x11 ? x11->display() : nullptr;
-    if (!display || !window || !window->internalWinId())
+    Display* display = x11Display();
+    if (!display || !liveId(window))
         return {};
-    const Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", True);
-    if (extents == None)
-        return {};
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    const int status = XGetWindowProperty(display, static_cast<Window>(window->internalWinId()), extents, 0, 4, False,
-                                          XA_CARDINAL, &type, &format, &count, &after, &data);
-    QMargins margins;
-    if (status == Success && type == XA_CARDINAL && format == 32 && count == 4 && data) {
-        // Left, right, top, bottom; 32-bit items come as longs.
-        const auto* values = reinterpret_cast<const long*>(data);
-        margins = QMargins(int(values[0]), int(values[2]), int(values[1]), int(values[3]));
-    }
-    if (data)
-        XFree(data);
-    return margins;
+    return extentsOf(display, liveId(window));
 }
 
 std::optional<QPoint> clientPosition(const QWidget* window)
 {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    Display* display = x11 ? x11->display() : nullptr;
-    if (!display || !window || !window->internalWinId())
+    Display* display = x11Display();
+    if (!display || !liveId(window))
         return std::nullopt;
-    const auto id = static_cast<Window>(window->internalWinId());
-    XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display, id, &attributes) || attributes.map_state != IsViewable)
-        return std::nullopt;
-    int x = 0;
-    int y = 0;
-    Window child = 0;
-    if (!XTranslateCoordinates(display, id, DefaultRootWindow(display), 0, 0, &x, &y, &child))
-        return std::nullopt;
-    return QPoint(x, y);
+    return viewableAt(display, liveId(window));
+}
+
+bool unplacedOnServer(const QWidget* window)
+{
+    Display* display = x11Display();
+    return display && liveId(window) && !viewableAt(display, liveId(window));
 }
 
 } // namespace ScreenSettle

@@ -17,9 +17,24 @@ namespace ScreenSettle {
 // Lets window messages through for about `ms` milliseconds.
 void pause(int ms);
 
-// Waits (at most `ms` milliseconds) until the X server has unmapped `window`
-// and the window manager its frame. Returns at once on other platforms.
-void waitUntilUnmapped(QWidget* window, int ms);
+// Waits until the X server has unmapped `window` and the window manager has
+// let it go (given it back to the root, or unmapped its frame and marked it
+// withdrawn), then lets the toolkit hear what the manager told the window on
+// the way. False when that took more than `ms` milliseconds (a hang guard: a
+// busy manager takes seconds). Returns true at once on other platforms.
+bool waitUntilUnmapped(QWidget* window, int ms);
+
+// Once `window` (just shown) is on the screen, placed and decorated by the
+// window manager, makes its decoration's top left stand at `outer`, asking
+// the server directly when it stands elsewhere: a manager that carried out a
+// move late, or a toolkit that still believes the window stands where it was
+// asked to, leaves it elsewhere. False when that took more than `ms`
+// milliseconds (a hang guard). Returns true at once on other platforms.
+bool placeShown(QWidget* window, const QPoint& outer, int ms);
+
+// True on an X server while `window` is not viewable there (hidden, or shown
+// and not yet mapped by the window manager): its place is not known then.
+[[nodiscard]] bool unplacedOnServer(const QWidget* window);
 
 // Waits (at most `ms` milliseconds) until the screen area `covered`, which showed
 // `look` while the window lay there, shows something else and has stopped

@@ -26,6 +26,9 @@
 #include <QWindow>
 
 #include <optional>
+#include <thread>
+
+#include <csignal>
 
 namespace {
 
@@ -284,5 +287,72 @@ TEST_F(CaptureScreen, AShotBeforeTheFrameHearsOfItsDecorationKeepsItsPlace)
         const QPoint now = outerOnServer().value_or(QPoint(-1, -1));
         ASSERT_TRUE(stayed) << "the frame went from " << placed->x() << ", " << placed->y() << " to " << now.x()
                             << ", " << now.y();
+    }
+}
+
+// A busy machine, where the window manager answers late: it is stopped as
+// Capture Screen starts and goes on a while later. The shot waits for it (the
+// screen then no longer shows capture), and the frame comes back where it was,
+// also after Always on top was unticked, which makes the toolkit show the frame
+// in a new X window.
+TEST_F(CaptureScreen, ALateWindowManagerNeitherShowsTheFrameInItsShotNorMovesIt)
+{
+    std::unique_ptr<QProcess> openbox = capturetest::startOpenbox();
+    ASSERT_NE(openbox, nullptr) << "openbox (scripts/packages.txt) did not start";
+    const auto stopOpenbox = qScopeGuard([&] {
+        ::kill(pid_t(openbox->processId()), SIGCONT);
+        frame.reset();
+        openbox->terminate();
+        openbox->waitForFinished(10000);
+    });
+    const QSize screenSize = QGuiApplication::primaryScreen()->geometry().size();
+    const QImage known = patternPicture(screenSize.width(), screenSize.height());
+    const QString file = home.filePath("known.png");
+    ASSERT_TRUE(known.save(file, "PNG"));
+    QProcess other;
+    other.start(QStringLiteral(VELMORA_TEST_BIN_DIR) + "/showpicture", {file});
+    ASSERT_TRUE(other.waitForStarted(10000));
+    const auto endOther = qScopeGuard([&] {
+        other.kill();
+        other.waitForFinished(10000);
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return other.readAllStandardOutput().contains("shown"); }, 60000));
+
+    MDIForm1& f = startGrabbing();
+    f.move(100, 100);
+    f.resize(500, 350);
+    const auto outerOnServer = [&] { return capturetest::decoratedCorner(&f); };
+    for (const bool onTop : {true, false}) {
+        SCOPED_TRACE(onTop ? "always on top" : "Always on top unticked");
+        if (f.pictureWindow()->mnuEditTop->isChecked() != onTop)
+            f.pictureWindow()->mnuEditTop->trigger();
+        // The place the manager gave the frame, read once the server has it at
+        // the size asked for (the move before it carried out too).
+        std::optional<QPoint> placed;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                if (capturetest::clientSizeOnServer(&f) == QSize(500, 350))
+                    placed = outerOnServer();
+                return placed.has_value();
+            },
+            60000))
+            << "the window manager never decorated the frame";
+        for (int shot = 0; shot < 2; ++shot) {
+            SCOPED_TRACE(shot);
+            ASSERT_EQ(::kill(pid_t(openbox->processId()), SIGSTOP), 0);
+            // The manager's delay, as a busy machine gives it.
+            std::thread late([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+                ::kill(pid_t(openbox->processId()), SIGCONT);
+            });
+            f.Toolbar1_ButtonClick("Capture2");
+            late.join();
+            EXPECT_EQ(f.pictureWindow()->backupPicture(), known) << "the shot shows capture";
+            const bool back = QTest::qWaitFor(
+                [&] { return f.windowHandle() && f.windowHandle()->isExposed() && outerOnServer() == placed; }, 60000);
+            const QPoint now = outerOnServer().value_or(QPoint(-1, -1));
+            ASSERT_TRUE(back) << "the frame went from " << placed->x() << ", " << placed->y() << " to " << now.x()
+                              << ", " << now.y();
+        }
     }
 }

@@ -55,6 +55,9 @@ struct Program {
     std::vector<Dialog> dialogs;
     int windowsAtStart = 1; // the windows a new user sees at the program's start
     bool walkMenus = false;  // every item of every menu is tried, each dialog it opens looked at
+    // The titles on the first window's menu bar the walk must reach: menus, a
+    // command of its own (an About) and a menu that shows no item alike.
+    int menuTitles = 0;
 };
 
 std::ostream& operator<<(std::ostream& out, const Program& program)
@@ -829,6 +832,7 @@ TEST_P(FirstWindows, EveryWindowItsMenusOpenIsWhole)
         lookAtMade(again.made);
         return true;
     };
+    std::set<int> reached; // the titles walked: a menu's items tried, or a command taken
     for (int menu = 0; menu < 16; ++menu) {
         SCOPED_TRACE("menu " + std::to_string(menu));
         lookAtLateWindows();
@@ -889,9 +893,12 @@ TEST_P(FirstWindows, EveryWindowItsMenusOpenIsWhole)
             ASSERT_TRUE(closeMenus());
             break;
         }
-        if (command)
+        if (command) {
+            reached.insert(menu);
             continue;
+        }
         ASSERT_GT(count, 0) << "the menu's items never came round";
+        reached.insert(menu);
         std::cout << row.name << ": menu " << menu << " has " << count << " items\n";
         for (int item = 0; item < count; ++item) {
             SCOPED_TRACE("item " + std::to_string(item));
@@ -954,6 +961,10 @@ TEST_P(FirstWindows, EveryWindowItsMenusOpenIsWhole)
     lookAtLateWindows();
     std::cout << row.name << " (process " << program_.processId() << "): " << items << " menu items tried, " << windows << " opened windows\n";
     EXPECT_GT(windows, 0) << "no item opened a window";
+    // A title the walk went past (taken for the last, or never opened) is a menu
+    // nobody looked at.
+    EXPECT_EQ(int(reached.size()), row.menuTitles) << "the walk reached " << reached.size() << " of the "
+                                                  << row.menuTitles << " titles on the menu bar";
 }
 
 // The steps open each dialog as a new user finds it: the Open dialog by its
@@ -983,21 +994,25 @@ const Program kPrograms[] = {
       {"its Open dialog", kOpen},
       {"its question on closing an unsaved page", {QStringLiteral("text:hello"), QStringLiteral("@close")}}},
      1,
-     true},
+     true,
+     12}, // eleven menus and one title that shows no item
+
     {"Corvello",
      {},
      {{"its About box", {QStringLiteral("alt+h"), QStringLiteral("Up"), QStringLiteral("Return")}},
       {"its Open dialog", kOpen},
       kCloseUnsavedText},
      1,
-     true},
+     true,
+     8},
     {"Downloader",
      {},
      {{"its About box", {QStringLiteral("alt+a")}},
       // File's "Open" has no letter: the item after "New".
       {"its Open dialog", {QStringLiteral("alt+f"), QStringLiteral("Down"), QStringLiteral("Return")}}},
      1,
-     true},
+     true,
+     5}, // four menus and About, a command on the bar
     // Tamboret on a text of the user's: Go to Line asks only when a file is open.
     {"Tamboret",
      {QStringLiteral("page.txt")},
@@ -1005,15 +1020,16 @@ const Program kPrograms[] = {
       {"its About box", {QStringLiteral("alt+h"), QStringLiteral("a")}},
       {"its Open dialog", kOpen}},
      1,
-     true},
-    {"Scrivane", {}, {{"its About box", kAboutFromLastMenu}, {"its Open dialog", kOpen}, kCloseUnsavedText}, 1, true},
-    // capture's menus are not walked yet: after Capture Screen on a busy machine its
-    // window can come back at the screen's edge (a fault of capture), and the walk's
-    // keys then reach no menu.
+     true,
+     5},
+    {"Scrivane", {}, {{"its About box", kAboutFromLastMenu}, {"its Open dialog", kOpen}, kCloseUnsavedText}, 1, true, 6},
     {"capture",
      {},
      {{"its About box", kAboutFromLastMenu}, {"its Open dialog", {QStringLiteral("alt+f"), QStringLiteral("o")}}},
-     1},
+     1,
+     true,
+     5}, // four menus and About, a command on the bar
+
     // Stylumen's menus have no letters: Alt alone puts the keyboard on the menu bar.
     {"Stylumen",
      {},
@@ -1025,7 +1041,8 @@ const Program kPrograms[] = {
        {QStringLiteral("alt"), QStringLiteral("Right"), QStringLiteral("Down"), QStringLiteral("Return"),
         QStringLiteral("@close")}}},
      1,
-     true},
+     true,
+     3},
     // Calc's "?" shows its about picture inside its own window, and it asks nothing.
     {"Calc", {}, {}},
     // Glyphora has no menu: the text colour's button, right of its blue swatch, is
