@@ -1011,6 +1011,89 @@ TEST_F(NotepadTest, ReplaceAllOverStrayByteLinesKeepsTheirStrayBytes)
     closeAnswering(*w, MsgAnswer::No);
 }
 
+// Replace All over a page of real translations in the charset it declares, whose lines
+// (CR LF) start or end with a character of two codes or bytes that are no character: every
+// such code stays as the file held it, only what was replaced changes (in GB18030 a
+// character of two halves, for one sharing its first half); and so again after the page
+// is opened anew and typed into.
+TEST_F(NotepadTest, ReplaceAllOverAPageOfADeclaredCharsetKeepsTheCodesItsLinesHeld)
+{
+    QFile source(QStringLiteral(VELMORA_SOURCE_DIR "/tests/support/translations/apt-ja.txt"));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(source.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    const struct Row {
+        const char* charset; // as the page declares it and iconv writes it
+        std::vector<QByteArray> starts; // put before each line's text in turn
+        std::vector<QByteArray> ends;   // and after it
+        QString find;                   // what each line starts with, replaced
+        QString replace;
+    } rows[] = {
+        {"shift_jis", {"\xED\x40", "", "\x82\xFF", "\xFA\x5C", ""}, {"", "\xFA\x5C", "", "\xED\x40", "\x81"},
+         QStringLiteral("qz@"), QStringLiteral("QZ \u2192")},
+        // A character of two halves replaced by one sharing its first half.
+        {"gb18030", {"\x81 ", "", "\xFF", ""}, {"", "\x81", "", "\xFF"}, QString::fromUcs4(U"\U00020000"),
+         QString::fromUcs4(U"\U00020001")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.charset);
+        // 3,000 lines, as many as a program's whole catalog.
+        QString before;
+        for (int i = 0; i < 3000; ++i)
+            before += QStringLiteral("<p>") + row.find + QStringLiteral(" ") + lines[i % lines.size()] + QStringLiteral("</p>\n");
+        QString after = before;
+        after.replace(row.find, row.replace);
+        const auto page = [&](const QString& text) {
+            const std::optional<QByteArray> body = testenv::iconv(text.toUtf8(), QStringLiteral("UTF-8"), QString::fromLatin1(row.charset));
+            EXPECT_TRUE(body.has_value());
+            QByteArray out = QByteArray("<html><head><meta charset=") + row.charset + "></head><body>\r\n";
+            const QList<QByteArray> bodyLines = body.value_or(QByteArray()).split('\n');
+            for (qsizetype i = 0; i + 1 < bodyLines.size(); ++i)
+                out += row.starts[size_t(i) % row.starts.size()] + bodyLines[i] + row.ends[size_t(i) % row.ends.size()] + "\r\n";
+            return out + "</body></html>\r\n";
+        };
+        const QByteArray file = page(before);
+        const QString path = dir.filePath(QStringLiteral("apt-%1.html").arg(QLatin1String(row.charset)));
+        writeBytes(path, file);
+        auto w = start(path);
+        ASSERT_EQ(w->RTF()->Tag(), path);
+        ASSERT_EQ(w->textRecord().charset(), QByteArray(row.charset));
+        w->RTF()->setSelStart(0);
+        w->mnuEdit(15)->trigger();
+        auto* find = w->findChild<scrivane::frmFind*>("frmFind");
+        ASSERT_NE(find, nullptr);
+        find->cboFind->setEditText(row.find);
+        find->cboReplace->setEditText(row.replace);
+        {
+            testenv::MessageRecorder boxes;
+            find->cmdReplaceAll->click();
+            ASSERT_EQ(boxes.shown.size(), 1);
+            EXPECT_EQ(boxes.shown.first().text, QStringLiteral("%1 items replaced").arg(before.count(row.find)));
+        }
+        find->close();
+        {
+            testenv::MessageRecorder boxes;
+            w->mnuFileSave_Click();
+            EXPECT_TRUE(boxes.shown.isEmpty()) << boxes.shown.first().text.toStdString();
+        }
+        EXPECT_FALSE(w->DocumentChanged);
+        const QByteArray replaced = page(after);
+        EXPECT_TRUE(readBytes(path) == replaced) << "saved " << readBytes(path).size() << " bytes of " << replaced.size();
+        closeAnswering(*w, MsgAnswer::No);
+
+        // Opened anew, a word typed at the start of the first line of translations.
+        w = start(path);
+        ASSERT_EQ(w->RTF()->Tag(), path);
+        w->RTF()->setSelStart(int(w->RTF()->Text().indexOf(row.replace)));
+        QTest::keyClicks(w->RTF(), QStringLiteral("new "));
+        w->mnuFileSave_Click();
+        EXPECT_FALSE(w->DocumentChanged);
+        QByteArray typed = replaced;
+        typed.insert(replaced.indexOf("<p>") + 3, "new ");
+        EXPECT_TRUE(readBytes(path) == typed);
+        closeAnswering(*w, MsgAnswer::No);
+    }
+}
+
 // A save that fails while the file is written (the disk full midway) says why, and leaves the
 // file and the document as they were; once there is room, the next save writes the
 // edit with every stray byte of the file kept.
