@@ -52,7 +52,8 @@ int SetIniEntry(const QString& section, const QString& key, const QString& value
         if (!changed)
             return 1; // nothing to delete: the file stays as it is (or absent)
     }
-    return ini.save(path) ? 1 : 0;
+    // The magnifier's own settings file: a link planted there is never written through.
+    return ini.save(platform::FileWriter::OwnName(path)) ? 1 : 0;
 }
 
 QString positionRecord(const QString& stored, FormState state, const QRect& twips)
