@@ -229,7 +229,9 @@ bool Associations::RestoreNotepadAssociation()
     if (!ok)
         return false;
     if (!recorded) {
-        refreshCache();
+        // Nothing of Scrivane's was in the list: the desktop's files are left as they are.
+        if (changed)
+            refreshCache();
         return true;
     }
     // The entry and the cache as they were: a cache left naming Scrivane would

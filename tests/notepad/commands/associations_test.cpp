@@ -434,3 +434,31 @@ TEST_F(DesktopFixture, TheSetupCommandClearsAlwaysOnTopAndOpensTheDialog)
 }
 
 } // namespace
+
+// Given back twice, with the user's list changed between: the second changes nothing,
+// and an edit the user made while Scrivane held the types stays after giving back.
+TEST_F(DesktopFixture, GivingBackTwiceAndAfterTheUsersEditKeepsTheUsersLines)
+{
+    writeOtherEntry("other.desktop");
+    const QByteArray list = "[Default Applications]\ntext/plain=other.desktop;\n";
+    ASSERT_TRUE(writeAll(places.userList(), list));
+    ModAss::Associations assoc(places);
+    ASSERT_TRUE(assoc.AssociateTextFiles());
+    ASSERT_TRUE(assoc.RestoreNotepadAssociation());
+    const QByteArray edited = "[Default Applications]\ntext/plain=other.desktop;\nimage/png=viewer.desktop;\n";
+    ASSERT_TRUE(writeAll(places.userList(), edited));
+    const QMap<QString, QByteArray> between = tree(dir.path());
+    (void)assoc.RestoreNotepadAssociation();
+    EXPECT_EQ(tree(dir.path()), between) << "a second giving back with nothing taken makes or changes no file";
+
+    ASSERT_TRUE(assoc.AssociateTextFiles());
+    QByteArray held = readAll(places.userList());
+    held.replace("[Default Applications]\n", "[Default Applications]\napplication/x-mine=mine.desktop;\n");
+    ASSERT_TRUE(writeAll(places.userList(), held));
+    ASSERT_TRUE(assoc.RestoreNotepadAssociation());
+    const QByteArray after = readAll(places.userList());
+    EXPECT_TRUE(after.contains("application/x-mine=mine.desktop;")) << after.constData();
+    EXPECT_TRUE(after.contains("image/png=viewer.desktop;")) << after.constData();
+    EXPECT_TRUE(after.contains("text/plain=other.desktop;")) << after.constData();
+    EXPECT_FALSE(after.contains("velmora")) << after.constData();
+}
