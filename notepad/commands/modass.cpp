@@ -42,6 +42,12 @@ bool writeKept(const QString& path, const QByteArray& data)
     return platform::FileWriter::save(platform::FileWriter::OwnName(path), data).ok();
 }
 
+// The name of the mark kept for a group the user's list did not have before taking.
+QString groupMark(const char* group)
+{
+    return QString::fromLatin1(group).toLower().replace(QLatin1Char(' '), QLatin1Char('-')) + QStringLiteral(".absent");
+}
+
 // Keeps `path` as it is now under `name` in `folder`: a copy when it exists,
 // a "<name>.absent" mark when it does not.
 bool keep(const QString& path, const QString& folder, const QString& name)
@@ -186,10 +192,15 @@ bool Associations::AssociateTextFiles()
         const auto markAbsent = [&](const QString& path, const QString& name) {
             return QFileInfo::exists(path) || writeKept(QDir(kept).filePath(name + QStringLiteral(".absent")), {});
         };
+        // A group of the user's list that taking makes goes again with giving back.
+        const auto markGroupAbsent = [&](const char* group) {
+            return list.hasGroup(group) || writeKept(QDir(kept).filePath(groupMark(group)), {});
+        };
         const bool ok = keep(entry, kept, QStringLiteral("entry"))
             && keep(places_.cachePath(), kept, QStringLiteral("cache"))
             && markAbsent(places_.userList(), QStringLiteral("list"))
             && markAbsent(QFileInfo(entry).absolutePath(), QStringLiteral("applications"))
+            && markGroupAbsent(MimeAppsList::kDefaultGroup) && markGroupAbsent(MimeAppsList::kAddedGroup)
             && writeKept(marker, QByteArray());
         if (!ok)
             return false;
@@ -218,6 +229,12 @@ bool Associations::RestoreNotepadAssociation()
         changed |= list.removeId(MimeAppsList::kAddedGroup, type, kDesktopId);
     const QString kept = places_.keptFolder();
     const bool recorded = QFileInfo::exists(QDir(kept).filePath(QStringLiteral("taken")));
+    if (recorded) {
+        for (const char* group : {MimeAppsList::kDefaultGroup, MimeAppsList::kAddedGroup}) {
+            if (QFileInfo::exists(QDir(kept).filePath(groupMark(group))))
+                changed |= list.removeEmptyGroup(group);
+        }
+    }
     bool ok = true;
     if (recorded && QFileInfo::exists(QDir(kept).filePath(QStringLiteral("list.absent")))
         && holdsNoEntry(list.toBytes())) {

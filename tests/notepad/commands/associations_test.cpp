@@ -413,7 +413,8 @@ TEST_F(DesktopFixture, ApplyIsEnabledOnlyWhenAChoiceDiffers)
     }
     EXPECT_FALSE(assoc.IsTextAssociated());
     EXPECT_EQ(assoc.defaultFor("text/plain"), "other.desktop");
-    EXPECT_EQ(readAll(places.userList()), "[Default Applications]\ntext/plain=other.desktop;\n\n[Added Associations]\n");
+    EXPECT_EQ(readAll(places.userList()), "[Default Applications]\ntext/plain=other.desktop;\n")
+        << "the user's list as it was, without the group the taking made";
 }
 
 TEST_F(DesktopFixture, TheSetupCommandClearsAlwaysOnTopAndOpensTheDialog)
@@ -445,7 +446,8 @@ TEST_F(DesktopFixture, GivingBackTwiceAndAfterTheUsersEditKeepsTheUsersLines)
     ModAss::Associations assoc(places);
     ASSERT_TRUE(assoc.AssociateTextFiles());
     ASSERT_TRUE(assoc.RestoreNotepadAssociation());
-    const QByteArray edited = "[Default Applications]\ntext/plain=other.desktop;\nimage/png=viewer.desktop;\n";
+    EXPECT_EQ(readAll(places.userList()), list) << "a group the taking made goes with it";
+    const QByteArray edited = list + "image/png=viewer.desktop;\n";
     ASSERT_TRUE(writeAll(places.userList(), edited));
     const QMap<QString, QByteArray> between = tree(dir.path());
     (void)assoc.RestoreNotepadAssociation();
@@ -461,4 +463,11 @@ TEST_F(DesktopFixture, GivingBackTwiceAndAfterTheUsersEditKeepsTheUsersLines)
     EXPECT_TRUE(after.contains("image/png=viewer.desktop;")) << after.constData();
     EXPECT_TRUE(after.contains("text/plain=other.desktop;")) << after.constData();
     EXPECT_FALSE(after.contains("velmora")) << after.constData();
+
+    // A group the user had, empty, stays.
+    const QByteArray withEmptyGroup = list + "\n[Added Associations]\n";
+    ASSERT_TRUE(writeAll(places.userList(), withEmptyGroup));
+    ASSERT_TRUE(assoc.AssociateTextFiles());
+    ASSERT_TRUE(assoc.RestoreNotepadAssociation());
+    EXPECT_EQ(readAll(places.userList()), withEmptyGroup);
 }
