@@ -342,8 +342,11 @@ void Associations::refreshCache() const
     QDirIterator entries(applications, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
     while (entries.hasNext()) {
         const QString entry = entries.next();
+        // An entry that cannot be read is left out, as the tool leaves out what it cannot read.
         const std::optional<QByteArray> bytes = readFile(entry);
-        if (!bytes || !platform::FileWriter::save(platform::FileWriter::OwnName(work.filePath(QDir(applications).relativeFilePath(entry))), *bytes))
+        if (!bytes)
+            continue;
+        if (!platform::FileWriter::save(platform::FileWriter::OwnName(work.filePath(QDir(applications).relativeFilePath(entry))), *bytes))
             return;
     }
     QProcess process;

@@ -471,3 +471,18 @@ TEST_F(DesktopFixture, GivingBackTwiceAndAfterTheUsersEditKeepsTheUsersLines)
     ASSERT_TRUE(assoc.RestoreNotepadAssociation());
     EXPECT_EQ(readAll(places.userList()), withEmptyGroup);
 }
+
+// An entry beside the others that cannot be read (too large for one) is left out of the
+// cache, as the desktop's tool leaves out what it cannot read: the cache is still remade.
+TEST_F(DesktopFixture, AnEntryThatCannotBeReadLeavesTheCacheRemadeWithoutIt)
+{
+    if (QStandardPaths::findExecutable("update-desktop-database").isEmpty())
+        GTEST_SKIP() << "desktop-file-utils is not installed";
+    const QString huge = QDir(places.dataHome).filePath("applications/huge.desktop");
+    ASSERT_TRUE(writeAll(huge, "[Desktop Entry]\n"));
+    ASSERT_TRUE(QFile::resize(huge, platform::TextFile::kSmallFileLimit + 1)); // sparse: takes no disk
+    ModAss::Associations assoc(places);
+    ASSERT_TRUE(assoc.AssociateTextFiles());
+    const QByteArray cache = readAll(places.cachePath());
+    EXPECT_TRUE(cache.contains("text/plain=velmora-scrivane.desktop;")) << cache.constData();
+}
