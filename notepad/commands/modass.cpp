@@ -72,6 +72,32 @@ bool putBack(const QString& path, const QString& folder, const QString& name)
     return false;
 }
 
+// Keeps `path` as it is now under `name` in `folder`, in place of what was kept there.
+bool keepAgain(const QString& path, const QString& folder, const QString& name)
+{
+    for (const QString& earlier : {name, name + QStringLiteral(".absent")}) {
+        const QString kept = QDir(folder).filePath(earlier);
+        if (QFileInfo::exists(kept) && !platform::FileWriter::removeOwnFile(platform::FileWriter::OwnName(kept)))
+            return false;
+    }
+    return keep(path, folder, name);
+}
+
+// Whether `path` is as `keep` found it under `name` in `folder`; true when there is no
+// record of it.
+bool asKept(const QString& path, const QString& folder, const QString& name)
+{
+    const QString copy = QDir(folder).filePath(name);
+    if (QFileInfo(copy).isFile()) {
+        const std::optional<QByteArray> kept = readFile(copy);
+        const std::optional<QByteArray> now = QFileInfo(path).isFile() ? readFile(path) : std::nullopt;
+        return kept && now && *kept == *now;
+    }
+    if (QFileInfo::exists(QDir(folder).filePath(name + QStringLiteral(".absent"))))
+        return !QFileInfo::exists(path);
+    return true;
+}
+
 // Nothing but group headers and blank lines: what taking made of a missing list.
 bool holdsNoEntry(const QByteArray& data)
 {
@@ -214,7 +240,9 @@ bool Associations::AssociateTextFiles()
         list.addAssociation(type, kDesktopId);
     const bool ok = MimeAppsFile::write(places_.userList(), list);
     refreshCache();
-    return ok;
+    // The cache as taking left it: giving back puts the earlier one back only while no
+    // other program has remade it since (a program installed in between).
+    return ok && keepAgain(places_.cachePath(), places_.keptFolder(), QStringLiteral("cache.taken"));
 }
 
 bool Associations::RestoreNotepadAssociation()
@@ -253,10 +281,14 @@ bool Associations::RestoreNotepadAssociation()
     }
     // The entry and the cache as they were: a cache left naming Scrivane would
     // keep it the desktop's choice for plain text.
+    const bool cacheAsTaken = asKept(places_.cachePath(), kept, QStringLiteral("cache.taken"));
     ok = putBack(places_.entryPath(), kept, QStringLiteral("entry"))
-        && putBack(places_.cachePath(), kept, QStringLiteral("cache"));
+        && (!cacheAsTaken || putBack(places_.cachePath(), kept, QStringLiteral("cache")));
     if (!ok)
         return false;
+    // Remade since by another program: remade again, now without Scrivane's entry.
+    if (!cacheAsTaken)
+        refreshCache();
     if (QFileInfo::exists(QDir(kept).filePath(QStringLiteral("applications.absent"))))
         QDir().rmdir(QFileInfo(places_.entryPath()).absolutePath()); // only when empty
     (void)platform::FileWriter::removeOwnFolder(platform::FileWriter::OwnName(kept));

@@ -486,3 +486,26 @@ TEST_F(DesktopFixture, AnEntryThatCannotBeReadLeavesTheCacheRemadeWithoutIt)
     const QByteArray cache = readAll(places.cachePath());
     EXPECT_TRUE(cache.contains("text/plain=velmora-scrivane.desktop;")) << cache.constData();
 }
+
+// The desktop's cache remade by another program while Scrivane held the types (a
+// program installed since): giving back keeps what that program added to it.
+TEST_F(DesktopFixture, GivingBackKeepsWhatTheCacheGainedSinceTaking)
+{
+    if (QStandardPaths::findExecutable("update-desktop-database").isEmpty())
+        GTEST_SKIP() << "desktop-file-utils is not installed";
+    const QString applications = QDir(places.dataHome).filePath("applications");
+    ASSERT_TRUE(writeAll(QDir(applications).filePath("other.desktop"),
+                         "[Desktop Entry]\nType=Application\nName=Other\nExec=true %f\nMimeType=text/plain;\n"));
+    run("update-desktop-database", {applications});
+    ModAss::Associations assoc(places);
+    ASSERT_TRUE(assoc.AssociateTextFiles());
+    ASSERT_TRUE(writeAll(QDir(applications).filePath("viewer.desktop"),
+                         "[Desktop Entry]\nType=Application\nName=Viewer\nExec=true %f\nMimeType=image/x-later;\n"));
+    run("update-desktop-database", {applications});
+    ASSERT_TRUE(readAll(places.cachePath()).contains("image/x-later=viewer.desktop;"));
+    ASSERT_TRUE(assoc.RestoreNotepadAssociation());
+    const QByteArray cache = readAll(places.cachePath());
+    EXPECT_TRUE(cache.contains("image/x-later=viewer.desktop;")) << cache.constData();
+    EXPECT_TRUE(cache.contains("text/plain=other.desktop;")) << cache.constData();
+    EXPECT_FALSE(cache.contains("velmora")) << cache.constData();
+}
