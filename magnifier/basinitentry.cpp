@@ -1,7 +1,6 @@
 #include "magnifier/basinitentry.h"
 
 #include "magnifier/zoommath.h"
-#include "platform/core/filewriter.h"
 #include "platform/core/folders.h"
 #include "platform/core/inifile.h"
 
@@ -53,6 +52,7 @@ int SetIniEntry(const QString& section, const QString& key, const QString& value
         if (!changed)
             return 1; // nothing to delete: the file stays as it is (or absent)
     }
+    // The magnifier's own settings file: a link planted there is never written through.
     return ini.save(platform::FileWriter::OwnName(path)) ? 1 : 0;
 }
 

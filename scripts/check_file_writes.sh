@@ -63,7 +63,7 @@ suite_savers='IniFile|SearchHistory|FindHistory'
 allowed=(
     "platform/core/filewriter.cpp|.|the writer itself"
     "platform/core/textfile.cpp|O_CREAT|O_RDWR|O_WRONLY|QIODevice::ReadWrite|the streamed writers' opener (openRegularForWriting): a download or a tool's output is written as it arrives; a pipe, device or folder is never opened; and makeOwnerOnly, which makes a missing own file empty and owner-only (never through a link), so that the writer later fills it with rights no one else has"
-    "platform/widgets/printpages.cpp|QPdfWriter pdf\\(&memory\\)|a PDF printed to a file is made in memory (a QBuffer) and then written by the writer"
+    "platform/widgets/printpages.cpp|QPdfWriter|a PDF printed to a file is made in memory (a QBuffer) and then written by the writer; its pages are first counted on another made in memory and thrown away"
     "platform/webview/pagecommands.cpp|QWebEngineDownloadRequest|the web engine writes a complete page, with the folder of its files, itself"
     "shell/browser/frmbrowser.cpp|setDownloadDirectory|setDownloadFileName|a file a web page offers, downloaded by the web engine itself beside the name the user chose and renamed over it, once the name was found to hold a regular file or nothing"
     "platform/core/detachedstart.cpp|/dev/null|a started program's standard streams go to /dev/null, no file"

@@ -215,6 +215,23 @@ bool MimeAppsList::removeId(const QByteArray& group, const QByteArray& type, con
     return true;
 }
 
+bool MimeAppsList::removeEmptyGroup(const QByteArray& group)
+{
+    const int start = groupStart(group);
+    if (start < 0)
+        return false;
+    int end = start + 1;
+    for (; end < lines_.size() && !isGroupHeader(lines_.at(end).raw); ++end) {
+        if (!withoutLineEnd(lines_.at(end).raw).trimmed().isEmpty())
+            return false;
+    }
+    int from = start;
+    if (from > 0 && withoutLineEnd(lines_.at(from - 1).raw).trimmed().isEmpty())
+        --from;
+    lines_.remove(from, end - from);
+    return true;
+}
+
 namespace MimeAppsFile {
 
 bool read(const QString& path, MimeAppsList* list)

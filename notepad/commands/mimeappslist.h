@@ -34,6 +34,11 @@ public:
     // Returns whether anything changed.
     bool removeId(const QByteArray& group, const QByteArray& type, const QByteArray& id);
 
+    [[nodiscard]] bool hasGroup(const QByteArray& group) const { return groupStart(group) >= 0; }
+    // Takes out `group` when it holds no entry (blank lines aside), with the blank line
+    // that parts it from the group before. Returns whether anything changed.
+    bool removeEmptyGroup(const QByteArray& group);
+
     [[nodiscard]] int lineCount() const { return int(lines_.size()); }
 
 private:

@@ -42,6 +42,12 @@ bool writeKept(const QString& path, const QByteArray& data)
     return platform::FileWriter::save(platform::FileWriter::OwnName(path), data).ok();
 }
 
+// The name of the mark kept for a group the user's list did not have before taking.
+QString groupMark(const char* group)
+{
+    return QString::fromLatin1(group).toLower().replace(QLatin1Char(' '), QLatin1Char('-')) + QStringLiteral(".absent");
+}
+
 // Keeps `path` as it is now under `name` in `folder`: a copy when it exists,
 // a "<name>.absent" mark when it does not.
 bool keep(const QString& path, const QString& folder, const QString& name)
@@ -64,6 +70,32 @@ bool putBack(const QString& path, const QString& folder, const QString& name)
     if (QFileInfo::exists(QDir(folder).filePath(name + QStringLiteral(".absent"))))
         return !QFileInfo::exists(path) || platform::FileWriter::remove(platform::FileWriter::UsersName(path)).ok();
     return false;
+}
+
+// Keeps `path` as it is now under `name` in `folder`, in place of what was kept there.
+bool keepAgain(const QString& path, const QString& folder, const QString& name)
+{
+    for (const QString& earlier : {name, name + QStringLiteral(".absent")}) {
+        const QString kept = QDir(folder).filePath(earlier);
+        if (QFileInfo::exists(kept) && !platform::FileWriter::removeOwnFile(platform::FileWriter::OwnName(kept)))
+            return false;
+    }
+    return keep(path, folder, name);
+}
+
+// Whether `path` is as `keep` found it under `name` in `folder`; true when there is no
+// record of it.
+bool asKept(const QString& path, const QString& folder, const QString& name)
+{
+    const QString copy = QDir(folder).filePath(name);
+    if (QFileInfo(copy).isFile()) {
+        const std::optional<QByteArray> kept = readFile(copy);
+        const std::optional<QByteArray> now = QFileInfo(path).isFile() ? readFile(path) : std::nullopt;
+        return kept && now && *kept == *now;
+    }
+    if (QFileInfo::exists(QDir(folder).filePath(name + QStringLiteral(".absent"))))
+        return !QFileInfo::exists(path);
+    return true;
 }
 
 // Nothing but group headers and blank lines: what taking made of a missing list.
@@ -186,10 +218,15 @@ bool Associations::AssociateTextFiles()
         const auto markAbsent = [&](const QString& path, const QString& name) {
             return QFileInfo::exists(path) || writeKept(QDir(kept).filePath(name + QStringLiteral(".absent")), {});
         };
+        // A group of the user's list that taking makes goes again with giving back.
+        const auto markGroupAbsent = [&](const char* group) {
+            return list.hasGroup(group) || writeKept(QDir(kept).filePath(groupMark(group)), {});
+        };
         const bool ok = keep(entry, kept, QStringLiteral("entry"))
             && keep(places_.cachePath(), kept, QStringLiteral("cache"))
             && markAbsent(places_.userList(), QStringLiteral("list"))
             && markAbsent(QFileInfo(entry).absolutePath(), QStringLiteral("applications"))
+            && markGroupAbsent(MimeAppsList::kDefaultGroup) && markGroupAbsent(MimeAppsList::kAddedGroup)
             && writeKept(marker, QByteArray());
         if (!ok)
             return false;
@@ -203,7 +240,9 @@ bool Associations::AssociateTextFiles()
         list.addAssociation(type, kDesktopId);
     const bool ok = MimeAppsFile::write(places_.userList(), list);
     refreshCache();
-    return ok;
+    // The cache as taking left it: giving back puts the earlier one back only while no
+    // other program has remade it since (a program installed in between).
+    return ok && keepAgain(places_.cachePath(), places_.keptFolder(), QStringLiteral("cache.taken"));
 }
 
 bool Associations::RestoreNotepadAssociation()
@@ -218,6 +257,12 @@ bool Associations::RestoreNotepadAssociation()
         changed |= list.removeId(MimeAppsList::kAddedGroup, type, kDesktopId);
     const QString kept = places_.keptFolder();
     const bool recorded = QFileInfo::exists(QDir(kept).filePath(QStringLiteral("taken")));
+    if (recorded) {
+        for (const char* group : {MimeAppsList::kDefaultGroup, MimeAppsList::kAddedGroup}) {
+            if (QFileInfo::exists(QDir(kept).filePath(groupMark(group))))
+                changed |= list.removeEmptyGroup(group);
+        }
+    }
     bool ok = true;
     if (recorded && QFileInfo::exists(QDir(kept).filePath(QStringLiteral("list.absent")))
         && holdsNoEntry(list.toBytes())) {
@@ -229,15 +274,21 @@ bool Associations::RestoreNotepadAssociation()
     if (!ok)
         return false;
     if (!recorded) {
-        refreshCache();
+        // Nothing of Scrivane's was in the list: the desktop's files are left as they are.
+        if (changed)
+            refreshCache();
         return true;
     }
     // The entry and the cache as they were: a cache left naming Scrivane would
     // keep it the desktop's choice for plain text.
+    const bool cacheAsTaken = asKept(places_.cachePath(), kept, QStringLiteral("cache.taken"));
     ok = putBack(places_.entryPath(), kept, QStringLiteral("entry"))
-        && putBack(places_.cachePath(), kept, QStringLiteral("cache"));
+        && (!cacheAsTaken || putBack(places_.cachePath(), kept, QStringLiteral("cache")));
     if (!ok)
         return false;
+    // Remade since by another program: remade again, now without Scrivane's entry.
+    if (!cacheAsTaken)
+        refreshCache();
     if (QFileInfo::exists(QDir(kept).filePath(QStringLiteral("applications.absent"))))
         QDir().rmdir(QFileInfo(places_.entryPath()).absolutePath()); // only when empty
     (void)platform::FileWriter::removeOwnFolder(platform::FileWriter::OwnName(kept));
@@ -323,8 +374,11 @@ void Associations::refreshCache() const
     QDirIterator entries(applications, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
     while (entries.hasNext()) {
         const QString entry = entries.next();
+        // An entry that cannot be read is left out, as the tool leaves out what it cannot read.
         const std::optional<QByteArray> bytes = readFile(entry);
-        if (!bytes || !platform::FileWriter::save(platform::FileWriter::OwnName(work.filePath(QDir(applications).relativeFilePath(entry))), *bytes))
+        if (!bytes)
+            continue;
+        if (!platform::FileWriter::save(platform::FileWriter::OwnName(work.filePath(QDir(applications).relativeFilePath(entry))), *bytes))
             return;
     }
     QProcess process;

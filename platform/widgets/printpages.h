@@ -17,7 +17,8 @@ namespace platform {
 // drawn). A printer sends them to the print system. A printer set to make a PDF file
 // gets them drawn into a PDF in memory, with its page layout, resolution, page ranges
 // and title, which the suite's writer then writes over the chosen file whole or not at
-// all: a print that fails or draws nothing leaves an existing file as it was.
+// all: a print that fails or draws nothing leaves an existing file as it was, and so
+// do pages chosen that the document does not have (counted by drawing it whole first).
 [[nodiscard]] WriteResult printPages(QPrinter& printer, const std::function<bool(QPagedPaintDevice& pages)>& paint);
 
 } // namespace platform

@@ -4,9 +4,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace {
 
@@ -75,6 +78,26 @@ TEST_F(IniEntry, FailedWriteReturnsZero)
     const QString blocked = dir.filePath(QStringLiteral("plain-file/Zoom.ini"));
     writeAll(dir.filePath(QStringLiteral("plain-file")), "not a folder");
     EXPECT_EQ(basInitEntry::SetIniEntry("Settings", "Zoom", "200", blocked), 0);
+}
+
+// Zoom.ini is the suite's own file: a link or a second name planted there is never
+// written through, and the file it leads to stays byte for byte as it was.
+TEST_F(IniEntry, PlantedLinkOrHardLinkAtTheFileIsNeverWrittenThrough)
+{
+    const QByteArray victimBytes("[Settings]\r\nZoom=300\r\n");
+    for (const bool hard : {false, true}) {
+        SCOPED_TRACE(hard ? "hard link" : "symbolic link");
+        const QString victim = dir.filePath(hard ? QStringLiteral("victim-hard") : QStringLiteral("victim-soft"));
+        writeAll(victim, victimBytes);
+        QFile::remove(file);
+        if (hard)
+            ASSERT_EQ(::link(QFile::encodeName(victim).constData(), QFile::encodeName(file).constData()), 0);
+        else
+            ASSERT_TRUE(QFile::link(victim, file));
+        EXPECT_EQ(basInitEntry::SetIniEntry("Settings", "Zoom", "450", file), 0);
+        EXPECT_EQ(readAll(victim), victimBytes);
+        EXPECT_EQ(QFileInfo(file).isSymLink(), !hard);
+    }
 }
 
 TEST_F(IniEntry, DamagedFilesReadByTheRules)

@@ -413,7 +413,8 @@ TEST_F(DesktopFixture, ApplyIsEnabledOnlyWhenAChoiceDiffers)
     }
     EXPECT_FALSE(assoc.IsTextAssociated());
     EXPECT_EQ(assoc.defaultFor("text/plain"), "other.desktop");
-    EXPECT_EQ(readAll(places.userList()), "[Default Applications]\ntext/plain=other.desktop;\n\n[Added Associations]\n");
+    EXPECT_EQ(readAll(places.userList()), "[Default Applications]\ntext/plain=other.desktop;\n")
+        << "the user's list as it was, without the group the taking made";
 }
 
 TEST_F(DesktopFixture, TheSetupCommandClearsAlwaysOnTopAndOpensTheDialog)
@@ -434,3 +435,77 @@ TEST_F(DesktopFixture, TheSetupCommandClearsAlwaysOnTopAndOpensTheDialog)
 }
 
 } // namespace
+
+// Given back twice, with the user's list changed between: the second changes nothing,
+// and an edit the user made while Scrivane held the types stays after giving back.
+TEST_F(DesktopFixture, GivingBackTwiceAndAfterTheUsersEditKeepsTheUsersLines)
+{
+    writeOtherEntry("other.desktop");
+    const QByteArray list = "[Default Applications]\ntext/plain=other.desktop;\n";
+    ASSERT_TRUE(writeAll(places.userList(), list));
+    ModAss::Associations assoc(places);
+    ASSERT_TRUE(assoc.AssociateTextFiles());
+    ASSERT_TRUE(assoc.RestoreNotepadAssociation());
+    EXPECT_EQ(readAll(places.userList()), list) << "a group the taking made goes with it";
+    const QByteArray edited = list + "image/png=viewer.desktop;\n";
+    ASSERT_TRUE(writeAll(places.userList(), edited));
+    const QMap<QString, QByteArray> between = tree(dir.path());
+    (void)assoc.RestoreNotepadAssociation();
+    EXPECT_EQ(tree(dir.path()), between) << "a second giving back with nothing taken makes or changes no file";
+
+    ASSERT_TRUE(assoc.AssociateTextFiles());
+    QByteArray held = readAll(places.userList());
+    held.replace("[Default Applications]\n", "[Default Applications]\napplication/x-mine=mine.desktop;\n");
+    ASSERT_TRUE(writeAll(places.userList(), held));
+    ASSERT_TRUE(assoc.RestoreNotepadAssociation());
+    const QByteArray after = readAll(places.userList());
+    EXPECT_TRUE(after.contains("application/x-mine=mine.desktop;")) << after.constData();
+    EXPECT_TRUE(after.contains("image/png=viewer.desktop;")) << after.constData();
+    EXPECT_TRUE(after.contains("text/plain=other.desktop;")) << after.constData();
+    EXPECT_FALSE(after.contains("velmora")) << after.constData();
+
+    // A group the user had, empty, stays.
+    const QByteArray withEmptyGroup = list + "\n[Added Associations]\n";
+    ASSERT_TRUE(writeAll(places.userList(), withEmptyGroup));
+    ASSERT_TRUE(assoc.AssociateTextFiles());
+    ASSERT_TRUE(assoc.RestoreNotepadAssociation());
+    EXPECT_EQ(readAll(places.userList()), withEmptyGroup);
+}
+
+// An entry beside the others that cannot be read (too large for one) is left out of the
+// cache, as the desktop's tool leaves out what it cannot read: the cache is still remade.
+TEST_F(DesktopFixture, AnEntryThatCannotBeReadLeavesTheCacheRemadeWithoutIt)
+{
+    if (QStandardPaths::findExecutable("update-desktop-database").isEmpty())
+        GTEST_SKIP() << "desktop-file-utils is not installed";
+    const QString huge = QDir(places.dataHome).filePath("applications/huge.desktop");
+    ASSERT_TRUE(writeAll(huge, "[Desktop Entry]\n"));
+    ASSERT_TRUE(QFile::resize(huge, platform::TextFile::kSmallFileLimit + 1)); // sparse: takes no disk
+    ModAss::Associations assoc(places);
+    ASSERT_TRUE(assoc.AssociateTextFiles());
+    const QByteArray cache = readAll(places.cachePath());
+    EXPECT_TRUE(cache.contains("text/plain=velmora-scrivane.desktop;")) << cache.constData();
+}
+
+// The desktop's cache remade by another program while Scrivane held the types (a
+// program installed since): giving back keeps what that program added to it.
+TEST_F(DesktopFixture, GivingBackKeepsWhatTheCacheGainedSinceTaking)
+{
+    if (QStandardPaths::findExecutable("update-desktop-database").isEmpty())
+        GTEST_SKIP() << "desktop-file-utils is not installed";
+    const QString applications = QDir(places.dataHome).filePath("applications");
+    ASSERT_TRUE(writeAll(QDir(applications).filePath("other.desktop"),
+                         "[Desktop Entry]\nType=Application\nName=Other\nExec=true %f\nMimeType=text/plain;\n"));
+    run("update-desktop-database", {applications});
+    ModAss::Associations assoc(places);
+    ASSERT_TRUE(assoc.AssociateTextFiles());
+    ASSERT_TRUE(writeAll(QDir(applications).filePath("viewer.desktop"),
+                         "[Desktop Entry]\nType=Application\nName=Viewer\nExec=true %f\nMimeType=image/x-later;\n"));
+    run("update-desktop-database", {applications});
+    ASSERT_TRUE(readAll(places.cachePath()).contains("image/x-later=viewer.desktop;"));
+    ASSERT_TRUE(assoc.RestoreNotepadAssociation());
+    const QByteArray cache = readAll(places.cachePath());
+    EXPECT_TRUE(cache.contains("image/x-later=viewer.desktop;")) << cache.constData();
+    EXPECT_TRUE(cache.contains("text/plain=other.desktop;")) << cache.constData();
+    EXPECT_FALSE(cache.contains("velmora")) << cache.constData();
+}

@@ -693,6 +693,21 @@ TEST_F(CodeMaxTest, PrintToAFileReplacesItOnlyWithAWholePdf)
     EXPECT_TRUE(pdf.trimmed().endsWith("%%EOF")) << "the PDF is whole";
     EXPECT_GE(pdf.count("/Type /Page\n") + pdf.count("/Type /Page\r") + pdf.count("/Type /Page "), 5)
         << "every page of the text is in the file";
+
+    // Pages past the text's end print nothing: said, and the PDF just made is kept.
+    kept.close();
+    dialogs.printFrom = 50;
+    dialogs.printUpTo = 60;
+    EXPECT_FALSE(editor.PrintText(0, 12)) << "no page of the text was chosen";
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), pdf);
+    kept.close();
+    dialogs.printFrom = dialogs.printUpTo = 2;
+    ASSERT_TRUE(editor.PrintText(0, 12));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    const QByteArray second = kept.readAll();
+    EXPECT_EQ(second.count("/Type /Page\n") + second.count("/Type /Page\r") + second.count("/Type /Page "), 1)
+        << "the one page chosen";
 }
 
 TEST_F(CodeMaxTest, FilesComeBackByteForByte)

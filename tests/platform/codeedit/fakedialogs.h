@@ -16,6 +16,7 @@ public:
     QList<int> lines;
     std::function<bool(platform::CodeMaxOptions&)> options;
     QString printTo; // a PDF file; empty: no printer
+    int printFrom = 0, printUpTo = 0; // the pages chosen; 0: all
     QList<bool> printAsked;
     int askedLineCount = -1;
     int askedCurrentLine = -1;
@@ -48,6 +49,10 @@ public:
             return false;
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(printTo);
+        if (printFrom != 0) {
+            printer.setPrintRange(QPrinter::PageRange);
+            printer.setFromTo(printFrom, printUpTo);
+        }
         return true;
     }
 };
