@@ -1,0 +1,79 @@
+#include "downloader/targetlock.h"
+
+#include "tests/downloader/peers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+quint64 inodeOf(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? quint64(st.st_ino) : 0;
+}
+} // namespace
+
+// A download paused on a file holds that file, never another one that comes later: the
+// file (or its folder) deleted meanwhile, the next files and folders made on the disk may
+// take its number (most file systems give a freed one out again at once), and a download
+// into any of them is not refused as "being written by another download". Downloads in
+// other programs and tests that share the lock folder never meet by chance either.
+TEST(TargetLock, HoldsOnlyTheFileItWasTakenOn)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct {
+        const char* name;
+        bool fileThere; // held by the file's own identity too, or by its folder and name only
+        bool folderGoes; // the folder is removed too, or stays and holds the new files
+    } cases[] = {{"a file there, its folder kept", true, false},
+                 {"a file there, its folder removed", true, true},
+                 {"a file still to come", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString tag = QStringLiteral("%1%2").arg(c.fileThere).arg(c.folderGoes);
+        const QString folder = dir.filePath(QStringLiteral("held-") + tag);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString target = folder + QStringLiteral("/o3.bin");
+        if (c.fileThere) {
+            ASSERT_TRUE(peers::writeFile(target, "earlier"));
+        }
+        const quint64 folderNumber = inodeOf(folder);
+        const quint64 fileNumber = inodeOf(target);
+
+        TargetLock paused;
+        ASSERT_TRUE(paused.acquire(target));
+        // Held while it stands: another download of it, by any name, is refused.
+        {
+            TargetLock other;
+            EXPECT_FALSE(other.acquire(target));
+            EXPECT_FALSE(other.acquire(folder + QStringLiteral("/../") + QDir(folder).dirName() + QStringLiteral("/o3.bin")));
+        }
+        // Another program removes the file (and its folder), and makes new ones.
+        if (c.folderGoes) {
+            ASSERT_TRUE(QDir(folder).removeRecursively());
+        } else {
+            ASSERT_TRUE(QFile::remove(target));
+        }
+        for (int i = 0; i < 50; ++i) {
+            const QString newFolder = c.folderGoes ? dir.filePath(QStringLiteral("new-%1-%2").arg(tag).arg(i)) : folder;
+            ASSERT_TRUE(QDir().mkpath(newFolder));
+            const QString newFile = newFolder + QStringLiteral("/o3-%1.bin").arg(i);
+            ASSERT_TRUE(peers::writeFile(newFile, "another program's"));
+            const QString aside = newFolder + QStringLiteral("/../aside-%1-%2.bin").arg(tag).arg(i);
+            ASSERT_TRUE(peers::writeFile(aside, "another program's"));
+            for (const QString& file : {newFile, aside}) {
+                TargetLock next;
+                EXPECT_TRUE(next.acquire(file)) << file.toStdString() << " folder " << inodeOf(newFolder) << " (held "
+                                                << folderNumber << ") file " << inodeOf(file) << " (held " << fileNumber
+                                                << ")";
+            }
+        }
+        paused.release();
+    }
+}
