@@ -2,8 +2,11 @@
 
 #include "tests/downloader/peers.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QMap>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -76,4 +79,43 @@ TEST(TargetLock, HoldsOnlyTheFileItWasTakenOn)
         }
         paused.release();
     }
+}
+
+// A lock left by a run that ended without giving it up (killed, or it crashed) holds
+// nothing, also when the system has since given that run's process number to another run
+// of the program (a sandbox starts every run at the same small number): the file is not
+// "being written by another download" for ever after.
+TEST(TargetLock, ALockNoRunHoldsAnyLongerIsTakenOver)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString target = dir.filePath(QStringLiteral("kept.bin"));
+    ASSERT_TRUE(peers::writeFile(target, "part"));
+    const QDir locks(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation).isEmpty()
+                         ? QDir::tempPath() + QStringLiteral("/quarn-download-targets")
+                         : QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) +
+                               QStringLiteral("/quarn-download-targets"));
+    const QByteArray ours = QByteArray::number(QCoreApplication::applicationPid()) + '\n';
+    // What the earlier run left: its lock files as it wrote them, naming this run's number.
+    QMap<QString, QByteArray> left;
+    {
+        TargetLock earlier;
+        ASSERT_TRUE(earlier.acquire(target));
+        for (const QString& name : locks.entryList({QStringLiteral("*.lock")}, QDir::Files)) {
+            const QByteArray content = peers::readFile(locks.filePath(name));
+            if (content.startsWith(ours))
+                left.insert(name, content);
+        }
+        ASSERT_EQ(left.size(), 2) << "by the folder and name, and by the file";
+    }
+    for (auto it = left.cbegin(); it != left.cend(); ++it)
+        ASSERT_TRUE(peers::writeFile(locks.filePath(it.key()), it.value()));
+
+    TargetLock now;
+    EXPECT_TRUE(now.acquire(target));
+    // And it holds as any lock does.
+    TargetLock other;
+    EXPECT_FALSE(other.acquire(target));
+    now.release();
+    EXPECT_TRUE(other.acquire(target));
 }
