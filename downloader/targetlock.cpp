@@ -136,6 +136,7 @@ bool TargetLock::acquire(const QString& target)
     fileLock_ = std::move(fileLock);
     folderPin_ = folderPin;
     filePin_ = fileLock_ ? filePin : -1;
+    fileKey_ = fileLock_ ? identity : QString();
     if (!fileLock_ && filePin >= 0)
         ::close(filePin);
     folder_ = folder;
@@ -146,18 +147,30 @@ bool TargetLock::acquire(const QString& target)
 
 void TargetLock::holdFile()
 {
-    if (!lock_ || fileLock_)
+    if (!lock_)
         return;
     const auto [pin, identity] = pinnedIdentityOf(target_);
-    if (identity.isEmpty())
+    if (identity.isEmpty() || identity == fileKey_) {
+        if (pin >= 0)
+            ::close(pin);
         return;
+    }
     // Held by its name already: a failure here leaves that hold as it is.
     bool refused = false;
-    fileLock_ = lockFor(folder_, identity, &refused);
-    if (fileLock_)
-        filePin_ = pin;
-    else
+    auto fileLock = lockFor(folder_, identity, &refused);
+    if (!fileLock) {
         ::close(pin);
+        return;
+    }
+    // A file held before under this name was removed and this one made in its place: the
+    // download writes this one now.
+    if (fileLock_)
+        fileLock_->unlock();
+    if (filePin_ >= 0)
+        ::close(filePin_);
+    fileLock_ = std::move(fileLock);
+    filePin_ = pin;
+    fileKey_ = identity;
 }
 
 void TargetLock::release()
@@ -176,4 +189,5 @@ void TargetLock::release()
     }
     target_.clear();
     key_.clear();
+    fileKey_.clear();
 }

@@ -27,8 +27,8 @@ public:
     // Holds `target` (releasing any other file held); false when another download holds it.
     bool acquire(const QString& target);
     void release();
-    // Once the download has made the file it holds: the file's identity too, so a hard
-    // link made to it meanwhile names the same target.
+    // Once the download has made the file it holds (again, after another program removed
+    // it): the file's identity too, so a hard link made to it meanwhile names the same target.
     void holdFile();
     [[nodiscard]] QString held() const { return target_; }
     // What names the file `target` whatever the spelling of its path.
@@ -44,4 +44,5 @@ private:
     // use is given to no other folder or file, so the lock never holds one made later.
     int folderPin_ = -1;
     int filePin_ = -1;
+    QString fileKey_; // the held file's identity
 };

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 quint64 inodeOf(const QString& path)
@@ -118,4 +119,26 @@ TEST(TargetLock, ALockNoRunHoldsAnyLongerIsTakenOver)
     EXPECT_FALSE(other.acquire(target));
     now.release();
     EXPECT_TRUE(other.acquire(target));
+}
+
+// A paused download's file removed and made again by the download when it goes on: the new
+// file is the one held from then on, by any name it is given (a hard link made to it).
+TEST(TargetLock, AFileMadeAgainIsHeldByItsOtherNamesToo)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString target = dir.filePath(QStringLiteral("a.bin"));
+    ASSERT_TRUE(peers::writeFile(target, "earlier"));
+    TargetLock download;
+    ASSERT_TRUE(download.acquire(target));
+    ASSERT_TRUE(QFile::remove(target));
+    ASSERT_TRUE(peers::writeFile(target, "written again"));
+    download.holdFile();
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("other")));
+    const QString link = dir.filePath(QStringLiteral("other/link.bin"));
+    ASSERT_EQ(::link(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
+    TargetLock other;
+    EXPECT_FALSE(other.acquire(link));
+    download.release();
+    EXPECT_TRUE(other.acquire(link));
 }
