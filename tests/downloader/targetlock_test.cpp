@@ -100,11 +100,12 @@ TEST(TargetLock, ALockNoRunHoldsAnyLongerIsTakenOver)
     // What the earlier run left: its lock files as it wrote them, naming this run's number.
     QMap<QString, QByteArray> left;
     {
+        const QStringList before = locks.entryList({QStringLiteral("*.lock")}, QDir::Files);
         TargetLock earlier;
         ASSERT_TRUE(earlier.acquire(target));
         for (const QString& name : locks.entryList({QStringLiteral("*.lock")}, QDir::Files)) {
             const QByteArray content = peers::readFile(locks.filePath(name));
-            if (content.startsWith(ours))
+            if (!before.contains(name) && content.startsWith(ours))
                 left.insert(name, content);
         }
         ASSERT_EQ(left.size(), 2) << "by the folder and name, and by the file";
