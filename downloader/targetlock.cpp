@@ -7,7 +7,11 @@
 #include <QLockFile>
 #include <QStandardPaths>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <utility>
 
 TargetLock::TargetLock() = default;
 
@@ -16,11 +20,13 @@ TargetLock::~TargetLock()
     release();
 }
 
-QString TargetLock::keyOf(const QString& target)
+namespace {
+// Where `target` is written: its folder as written (not cleaned as text: the system
+// resolves its links and ".." as it does when the file is written, and "link/../f" is not
+// "f" when "link" leads elsewhere) and its name there, the last name's links followed,
+// also one to a file not made yet.
+std::pair<QString, QString> folderAndName(const QString& target)
 {
-    // The folder is left as written, not cleaned as text: the system resolves its links
-    // and ".." as it does when the file is written ("link/../f" is not "f" when "link"
-    // leads elsewhere). The last name's links are followed, also one to a file not made yet.
     QString path = QDir::isAbsolutePath(target) ? target : QDir::currentPath() + QLatin1Char('/') + target;
     for (int hops = 0; hops < 40; ++hops) {
         const QFileInfo info(path);
@@ -29,11 +35,22 @@ QString TargetLock::keyOf(const QString& target)
         path = info.symLinkTarget();
     }
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    const QString folderPath = slash <= 0 ? QStringLiteral("/") : path.left(slash);
+    return {slash <= 0 ? QStringLiteral("/") : path.left(slash), path.mid(slash + 1)};
+}
+
+QString keyIn(const struct stat& folder, const QString& name)
+{
+    return QStringLiteral("%1:%2/").arg(quint64(folder.st_dev)).arg(quint64(folder.st_ino)) + name;
+}
+} // namespace
+
+QString TargetLock::keyOf(const QString& target)
+{
+    const auto [folderPath, name] = folderAndName(target);
     struct stat folder {};
     if (::stat(QFile::encodeName(folderPath).constData(), &folder) != 0)
-        return QFileInfo(path).absoluteFilePath();
-    return QStringLiteral("%1:%2/").arg(quint64(folder.st_dev)).arg(quint64(folder.st_ino)) + path.mid(slash + 1);
+        return QFileInfo(folderPath + QLatin1Char('/') + name).absoluteFilePath();
+    return keyIn(folder, name);
 }
 
 namespace {
@@ -52,14 +69,19 @@ std::unique_ptr<platform::FileWriter::Lock> lockFor(const QString& folder, const
     return nullptr;
 }
 
-// The file's own identity when `target` names one now: its other names (hard links in
-// other folders) are the same target.
-QString identityOf(const QString& target)
+// The file's own identity when `target` names one now (its other names, hard links in
+// other folders, are the same target), and an open reference to it that keeps its number
+// from being given to another file while the lock holds; -1 and empty for none.
+std::pair<int, QString> pinnedIdentityOf(const QString& target)
 {
+    const int fd = ::open(QFile::encodeName(target).constData(), O_PATH | O_CLOEXEC);
     struct stat file {};
-    if (::stat(QFile::encodeName(target).constData(), &file) != 0 || !S_ISREG(file.st_mode))
-        return {};
-    return QStringLiteral("file %1:%2").arg(quint64(file.st_dev)).arg(quint64(file.st_ino));
+    if (fd < 0 || ::fstat(fd, &file) != 0 || !S_ISREG(file.st_mode)) {
+        if (fd >= 0)
+            ::close(fd);
+        return {-1, {}};
+    }
+    return {fd, QStringLiteral("file %1:%2").arg(quint64(file.st_dev)).arg(quint64(file.st_ino))};
 }
 } // namespace
 
@@ -78,21 +100,45 @@ bool TargetLock::acquire(const QString& target)
     if (!QDir().mkpath(folder))
         return true;
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // A lock names the target's folder and the file by their numbers on the disk. Those
+    // stay open while the lock holds: removed meanwhile, neither number goes to a folder or
+    // file made later (in this program, another, or a test beside it), which the lock
+    // would otherwise hold too. The key is taken from the folder held open, so it names it.
+    // A folder not made yet is held by its path, as it is written.
+    const auto [targetFolder, name] = folderAndName(target);
+    int folderPin = ::open(QFile::encodeName(targetFolder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    struct stat held {};
+    if (folderPin >= 0 && ::fstat(folderPin, &held) != 0) {
+        ::close(folderPin);
+        folderPin = -1;
+    }
     bool refused = false;
-    auto lock = lockFor(folder, key, &refused);
-    if (!lock)
+    auto lock = lockFor(folder, folderPin >= 0 ? keyIn(held, name) : key, &refused);
+    if (!lock) {
+        if (folderPin >= 0)
+            ::close(folderPin);
         return !refused;
+    }
     // A file already there is held by its identity too, whatever name it is reached by.
     std::unique_ptr<platform::FileWriter::Lock> fileLock;
-    if (const QString identity = identityOf(target); !identity.isEmpty()) {
+    const auto [filePin, identity] = pinnedIdentityOf(target);
+    if (!identity.isEmpty()) {
         fileLock = lockFor(folder, identity, &refused);
         if (refused) {
             lock->unlock();
+            ::close(filePin);
+            if (folderPin >= 0)
+                ::close(folderPin);
             return false;
         }
     }
     lock_ = std::move(lock);
     fileLock_ = std::move(fileLock);
+    folderPin_ = folderPin;
+    filePin_ = fileLock_ ? filePin : -1;
+    fileKey_ = fileLock_ ? identity : QString();
+    if (!fileLock_ && filePin >= 0)
+        ::close(filePin);
     folder_ = folder;
     target_ = path;
     key_ = key;
@@ -101,14 +147,30 @@ bool TargetLock::acquire(const QString& target)
 
 void TargetLock::holdFile()
 {
-    if (!lock_ || fileLock_)
+    if (!lock_)
         return;
-    const QString identity = identityOf(target_);
-    if (identity.isEmpty())
+    const auto [pin, identity] = pinnedIdentityOf(target_);
+    if (identity.isEmpty() || identity == fileKey_) {
+        if (pin >= 0)
+            ::close(pin);
         return;
+    }
     // Held by its name already: a failure here leaves that hold as it is.
     bool refused = false;
-    fileLock_ = lockFor(folder_, identity, &refused);
+    auto fileLock = lockFor(folder_, identity, &refused);
+    if (!fileLock) {
+        ::close(pin);
+        return;
+    }
+    // A file held before under this name was removed and this one made in its place: the
+    // download writes this one now.
+    if (fileLock_)
+        fileLock_->unlock();
+    if (filePin_ >= 0)
+        ::close(filePin_);
+    fileLock_ = std::move(fileLock);
+    filePin_ = pin;
+    fileKey_ = identity;
 }
 
 void TargetLock::release()
@@ -119,6 +181,13 @@ void TargetLock::release()
     if (lock_)
         lock_->unlock();
     lock_.reset();
+    // Only once nothing is held by their numbers may those go to other files.
+    for (int* pin : {&filePin_, &folderPin_}) {
+        if (*pin >= 0)
+            ::close(*pin);
+        *pin = -1;
+    }
     target_.clear();
     key_.clear();
+    fileKey_.clear();
 }

@@ -15,6 +15,8 @@
 // and its name there, a link in the last place followed, so a link to the folder, a
 // path through ".." or a link to the file all name one target. A file already there is
 // held by its device and inode as well, so its other hard-linked names are the same target.
+// Both stay open while held, so a removed folder's or file's number, given again to one
+// made later, never names a held target by chance.
 class TargetLock {
 public:
     TargetLock();
@@ -25,8 +27,8 @@ public:
     // Holds `target` (releasing any other file held); false when another download holds it.
     bool acquire(const QString& target);
     void release();
-    // Once the download has made the file it holds: the file's identity too, so a hard
-    // link made to it meanwhile names the same target.
+    // Once the download has made the file it holds (again, after another program removed
+    // it): the file's identity too, so a hard link made to it meanwhile names the same target.
     void holdFile();
     [[nodiscard]] QString held() const { return target_; }
     // What names the file `target` whatever the spelling of its path.
@@ -38,4 +40,9 @@ private:
     QString target_;
     QString key_;
     QString folder_; // where the locks are kept
+    // The target's folder and file held open while locked by their numbers: a number in
+    // use is given to no other folder or file, so the lock never holds one made later.
+    int folderPin_ = -1;
+    int filePin_ = -1;
+    QString fileKey_; // the held file's identity
 };

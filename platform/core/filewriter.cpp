@@ -20,6 +20,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/xattr.h>
@@ -610,7 +611,7 @@ void EngineSave::discard()
 // them first: the calls stay the writer's on the stack.
 #define VELMORA_STAY_HERE() asm volatile("" ::: "memory")
 
-Lock::Lock(const OwnName& name) : lock_(std::make_unique<QLockFile>(name.path())) {}
+Lock::Lock(const OwnName& name) : lock_(std::make_unique<QLockFile>(name.path())), path_(name.path()) {}
 
 Lock::~Lock()
 {
@@ -623,9 +624,38 @@ void Lock::setStaleLockTime(int milliseconds)
     lock_->setStaleLockTime(milliseconds);
 }
 
+namespace {
+// Removes the lock file `path` when no process holds it any more. Its holder keeps the
+// system's lock on it from before it wrote who it is until it gives it up, and that lock
+// goes with its process however the process ends: a file with its holder written in it and
+// that lock free was left by a process that is gone, whatever process has its number now.
+// An empty file is one being made: it is left alone.
+bool removeAbandoned(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    const auto closing = qScopeGuard([fd] { ::close(fd); });
+    struct stat opened {};
+    struct stat named {};
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) ||
+        opened.st_size == 0)
+        return false;
+    // Still the file under that name (not one a new holder made since), then gone.
+    if (::lstat(native.constData(), &named) != 0 || named.st_dev != opened.st_dev || named.st_ino != opened.st_ino)
+        return false;
+    return ::unlink(native.constData()) == 0;
+}
+} // namespace
+
 bool Lock::tryLock(int timeoutMilliseconds)
 {
-    const bool locked = lock_->tryLock(timeoutMilliseconds);
+    bool locked = lock_->tryLock(0);
+    if (!locked && lock_->error() == QLockFile::LockFailedError && removeAbandoned(path_))
+        locked = lock_->tryLock(0);
+    if (!locked && timeoutMilliseconds != 0 && lock_->error() == QLockFile::LockFailedError)
+        locked = lock_->tryLock(timeoutMilliseconds);
     VELMORA_STAY_HERE();
     return locked;
 }

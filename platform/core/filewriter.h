@@ -201,7 +201,9 @@ private:
 
 // A lock file the suite keeps beside its own files while it works on them (another
 // program of the suite waits for it, or gives up): made and removed by the writer, as
-// QLockFile makes and removes it (a lock of a process that is gone is taken over).
+// QLockFile makes and removes it (a lock of a process that is gone is taken over, also
+// when the system has given that process's number to another one since: its holder keeps
+// the system's own lock on the file, which goes with the process however it ends).
 class Lock {
 public:
     explicit Lock(const OwnName& path);
@@ -215,6 +217,7 @@ public:
 
 private:
     std::unique_ptr<QLockFile> lock_;
+    QString path_;
 };
 
 // Removes a folder the suite made for its own files (a window's undo pictures, say)
