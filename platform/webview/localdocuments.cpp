@@ -81,6 +81,7 @@ private:
                 // window is given a blank page, and the reason is said there too.
                 if (page_->history()->count() == 0) {
                     pendingReason_ = text;
+                    blankReason_ = text;
                     QPointer<QWebEnginePage> page = page_;
                     QTimer::singleShot(0, page_, [page] {
                         if (page)
@@ -147,15 +148,34 @@ private:
     // reason is said where the view draws it.
     void finished(bool)
     {
-        if (pendingReason_.isEmpty() || page_->url() != QUrl(QStringLiteral("about:blank")))
+        const bool blank = page_->url() == QUrl(QStringLiteral("about:blank"));
+        if (blank && !pendingReason_.isEmpty()) {
+            say(pendingReason_);
+            pendingReason_.clear();
             return;
-        say(pendingReason_);
-        pendingReason_.clear();
+        }
+        if (blankReason_.isEmpty())
+            return;
+        QWebEngineHistory& history = *page_->history();
+        // The blank page reloaded: it still stands for the page refused.
+        if (blank && history.currentItemIndex() == 0) {
+            say(blankReason_);
+            return;
+        }
+        // A page of the user's is shown: the blank page was none, and no step
+        // Back leads to it (the window had shown nothing before).
+        blankReason_.clear();
+        if (history.count() == 2 && history.currentItemIndex() == 1 &&
+            history.itemAt(0).url() == QUrl(QStringLiteral("about:blank")))
+            history.clear();
     }
 
     QWebEnginePage* page_;
     bool turnedOff_ = false;
     QString pendingReason_;
+    // The reason the blank page given to a window refused its first load stands
+    // for, while that page is the only one the window has shown.
+    QString blankReason_;
 };
 
 } // namespace
