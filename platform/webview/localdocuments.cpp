@@ -21,6 +21,9 @@ namespace platform::LocalDocuments {
 
 namespace {
 
+// Set on a page while it shows the blank page given for a refused first load.
+const char kFirstRefusal[] = "velmoraFirstRefusal";
+
 bool isWeb(const QUrl& url)
 {
     const QString scheme = url.scheme().toLower();
@@ -82,6 +85,7 @@ private:
                 if (page_->history()->count() == 0) {
                     pendingReason_ = text;
                     blankReason_ = text;
+                    page_->setProperty(kFirstRefusal, true);
                     QPointer<QWebEnginePage> page = page_;
                     QTimer::singleShot(0, page_, [page] {
                         if (page)
@@ -165,6 +169,7 @@ private:
         // A page of the user's is shown: the blank page was none, and no step
         // Back leads to it (the window had shown nothing before).
         blankReason_.clear();
+        page_->setProperty(kFirstRefusal, QVariant());
         if (history.count() == 2 && history.currentItemIndex() == 1 &&
             history.itemAt(0).url() == QUrl(QStringLiteral("about:blank")))
             history.clear();
@@ -179,6 +184,12 @@ private:
 };
 
 } // namespace
+
+bool showsFirstRefusal(const QWebEnginePage& page)
+{
+    return page.property(kFirstRefusal).toBool() &&
+           (page.url().isEmpty() || page.url() == QUrl(QStringLiteral("about:blank")));
+}
 
 bool runsScripts(const QString& path)
 {
