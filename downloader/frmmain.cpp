@@ -1480,6 +1480,9 @@ void frmMain::DocumentComplete(bool ok)
     navigationCaught_ = false;
     if ((caught || platform::WebReturns::refusedLoad(*WebBrowser1->page())) && !ok)
         return;
+    // The blank page a refused first page's reason is drawn on is none to save or scan.
+    if (platform::LocalDocuments::showsFirstRefusal(*WebBrowser1->page()))
+        return;
     // The next showing of the images window scans the new page.
     if (Form1_) {
         Form1_->close();

@@ -21,6 +21,9 @@ namespace platform::LocalDocuments {
 
 namespace {
 
+// Set on a page while it shows the blank page given for a refused first load.
+const char kFirstRefusal[] = "velmoraFirstRefusal";
+
 bool isWeb(const QUrl& url)
 {
     const QString scheme = url.scheme().toLower();
@@ -81,6 +84,8 @@ private:
                 // window is given a blank page, and the reason is said there too.
                 if (page_->history()->count() == 0) {
                     pendingReason_ = text;
+                    blankReason_ = text;
+                    page_->setProperty(kFirstRefusal, true);
                     QPointer<QWebEnginePage> page = page_;
                     QTimer::singleShot(0, page_, [page] {
                         if (page)
@@ -147,18 +152,44 @@ private:
     // reason is said where the view draws it.
     void finished(bool)
     {
-        if (pendingReason_.isEmpty() || page_->url() != QUrl(QStringLiteral("about:blank")))
+        const bool blank = page_->url() == QUrl(QStringLiteral("about:blank"));
+        if (blank && !pendingReason_.isEmpty()) {
+            say(pendingReason_);
+            pendingReason_.clear();
             return;
-        say(pendingReason_);
-        pendingReason_.clear();
+        }
+        if (blankReason_.isEmpty())
+            return;
+        QWebEngineHistory& history = *page_->history();
+        // The blank page reloaded: it still stands for the page refused.
+        if (blank && history.currentItemIndex() == 0) {
+            say(blankReason_);
+            return;
+        }
+        // A page of the user's is shown: the blank page was none, and no step
+        // Back leads to it (the window had shown nothing before).
+        blankReason_.clear();
+        page_->setProperty(kFirstRefusal, QVariant());
+        if (history.count() == 2 && history.currentItemIndex() == 1 &&
+            history.itemAt(0).url() == QUrl(QStringLiteral("about:blank")))
+            history.clear();
     }
 
     QWebEnginePage* page_;
     bool turnedOff_ = false;
     QString pendingReason_;
+    // The reason the blank page given to a window refused its first load stands
+    // for, while that page is the only one the window has shown.
+    QString blankReason_;
 };
 
 } // namespace
+
+bool showsFirstRefusal(const QWebEnginePage& page)
+{
+    return page.property(kFirstRefusal).toBool() &&
+           (page.url().isEmpty() || page.url() == QUrl(QStringLiteral("about:blank")));
+}
 
 bool runsScripts(const QString& path)
 {

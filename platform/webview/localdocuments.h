@@ -17,6 +17,11 @@ namespace platform::LocalDocuments {
 // Call once for each page, before its first load.
 void guard(QWebEnginePage& page);
 
+// Whether the page shows the blank page a window refused its very first load is
+// given to draw the reason on: no page of the user's, which a program neither
+// saves, scans nor names as where the window is.
+[[nodiscard]] bool showsFirstRefusal(const QWebEnginePage& page);
+
 // Whether a local file shown as a whole window may run its scripts: a page of
 // HTML, or a folder.
 [[nodiscard]] bool runsScripts(const QString& path);

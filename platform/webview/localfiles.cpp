@@ -406,6 +406,36 @@ QUrl LocalFilesInterceptor::shownAt(const QUrl& file)
     return address;
 }
 
+namespace {
+
+// The address each local file's main-frame load was last sent on to, by the
+// file's address (no query, no fragment): a link may be pointed elsewhere while
+// the page it led to loads. Let go of as a whole once many are kept.
+QMutex sentLock;
+QHash<QUrl, QUrl> sentTo;
+constexpr qsizetype kSentKept = 1024;
+
+QUrl sentKey(const QUrl& file)
+{
+    return file.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment);
+}
+
+} // namespace
+
+QUrl LocalFilesInterceptor::sendOn(const QUrl& file)
+{
+    QUrl address = shownAt(file);
+    {
+        QMutexLocker lock(&sentLock);
+        if (sentTo.size() >= kSentKept)
+            sentTo.clear();
+        sentTo.insert(sentKey(file), address);
+    }
+    address.setQuery(file.query(QUrl::FullyEncoded), QUrl::StrictMode);
+    address.setFragment(file.fragment(QUrl::FullyEncoded), QUrl::StrictMode);
+    return address;
+}
+
 QUrl LocalFilesInterceptor::pageOf(const QUrl& firstParty, Type type)
 {
     // The whole window never shows a local file at its file address: the load is
@@ -415,8 +445,15 @@ QUrl LocalFilesInterceptor::pageOf(const QUrl& firstParty, Type type)
     // busy machine): those are the page's own at the address it is shown at, and
     // judged so (a page opened by a link from another folder shows the files beside
     // the page the link leads to, not those of the link's folder).
+    // A link pointed elsewhere since leads the judgement no further than where
+    // the window was sent.
     if (type == Type::ResourceTypeMainFrame || !firstParty.isLocalFile())
         return firstParty;
+    {
+        QMutexLocker lock(&sentLock);
+        if (const auto it = sentTo.constFind(sentKey(firstParty)); it != sentTo.cend())
+            return *it;
+    }
     return shownAt(firstParty);
 }
 
@@ -436,10 +473,7 @@ void LocalFilesInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info)
     // origin, any other file or a folder's listing at an address of its own
     // (a folder's ends in a slash, so that its names lead into it).
     if (type == Type::ResourceTypeMainFrame && url.isLocalFile()) {
-        QUrl address = shownAt(url);
-        address.setQuery(url.query(QUrl::FullyEncoded), QUrl::StrictMode);
-        address.setFragment(url.fragment(QUrl::FullyEncoded), QUrl::StrictMode);
-        info.redirect(address);
+        info.redirect(sendOn(url));
         return;
     }
     // A sub-document, sound or drawing is shown at an address made for it alone, the

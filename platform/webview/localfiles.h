@@ -52,6 +52,11 @@ public:
     // address ending in a slash) at its whole-window address.
     [[nodiscard]] static QUrl shownAt(const QUrl& file);
 
+    // The address a main-frame load of the local file `file` is sent on to (the
+    // address shownAt gives, with the load's query and fragment), kept as what
+    // the window was sent to for that file.
+    [[nodiscard]] static QUrl sendOn(const QUrl& file);
+
     // The page a request of `type` is judged for, given the page the engine names
     // (`firstParty`): a local file's address stands for the address the window
     // shows it at, where the engine still names the page by the file it was sent

@@ -1359,8 +1359,10 @@ void frmBrowser::DocumentComplete(const QUrl& url)
 {
     setCaption(LocationName());
     updateTab(shell::ChildTabText::KeepPicture);
+    // A blank page (one a refused first page's reason is drawn on) leaves the
+    // address box as it is, as its arrival does.
     const QString address = url.toString(QUrl::FullyEncoded);
-    if (!address.isEmpty())
+    if (!address.isEmpty() && address != QLatin1String("about:blank"))
         cboAddress_->setEditText(Module1::UrlToLocalPath(address));
 }
 

@@ -3275,6 +3275,37 @@ TEST_F(DownloaderWindow, APageRefusedAsTheBrowsersFirstIsShownWithTheReasonDrawn
     EXPECT_TRUE(testenv::drawsWords(*view)) << "the reason is not drawn";
 }
 
+// A page refused as the first of a window started to save it or scan its pictures:
+// the blank page its reason is drawn on is no page of the user's, so nothing is
+// offered for saving and no pictures window opens over it.
+TEST_F(DownloaderWindow, APageRefusedAsTheFirstOfAPageModeIsNeitherSavedNorScanned)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString huge = dir.filePath("huge.html");
+    ASSERT_TRUE(testenv::makePagePastTheBound(huge));
+    for (const char* mode : {"SAVEPAGE", "VIEWIMAG"}) {
+        SCOPED_TRACE(mode);
+        int asked = 0;
+        frmMain* w = open({QUrl::fromLocalFile(huge).toString()}, mode, false);
+        w->choosePageFile = [&](const QString&) {
+            ++asked;
+            return std::optional<QString>();
+        };
+        w->Form_Load();
+        auto* view = child<QWebEngineView>(w, "WebBrowser1");
+        const auto text = [&] {
+            const auto shown = testenv::runPageScript(view->page(), "document.body ? document.body.innerText : ''",
+                                                      QWebEngineScript::ApplicationWorld, 20000);
+            return shown ? shown->toString() : QString();
+        };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return text().contains("not shown"); }, 60000)) << text().toStdString();
+        EXPECT_EQ(asked, 0);
+        EXPECT_EQ(w->imagesWindow(), nullptr);
+        w->close();
+    }
+}
+
 // A local page that sends the Browser tab to a pipe of its folder (a refresh of its
 // own, a link clicked, its script, Reload after another program swapped the page
 // for a pipe): the tab says why it is not shown, and once the window is closed no

@@ -9,6 +9,7 @@
 #include "platform/core/detachedstart.h"
 #include "platform/core/folders.h"
 #include "platform/gui/desktopopen.h"
+#include "platform/webview/localdocuments.h"
 #include "platform/webview/localframes.h"
 #include "platform/webview/navigationrules.h"
 #include "platform/webview/webreturns.h"
@@ -622,6 +623,11 @@ void frmBrowser::tbToolBar_ButtonClick(const QString& key)
 void frmBrowser::NavigateComplete2(const QUrl& url)
 {
     setWindowTitle(LocationName());
+    // The blank page a refused first page's reason is drawn on is no address of the user's.
+    if (platform::LocalDocuments::showsFirstRefusal(*page_)) {
+        Form_Resize();
+        return;
+    }
     const QString address = url.toString();
     AddressListUpdating = true;
     // The entry equal to the page's own location goes; the notification's address
@@ -638,9 +644,11 @@ void frmBrowser::NavigateComplete2(const QUrl& url)
 void frmBrowser::DocumentComplete(const QUrl& url)
 {
     setWindowTitle(LocationName());
-    AddressListUpdating = true;
-    cboAddress_->setEditText(url.toString());
-    AddressListUpdating = false;
+    if (!platform::LocalDocuments::showsFirstRefusal(*page_)) {
+        AddressListUpdating = true;
+        cboAddress_->setEditText(url.toString());
+        AddressListUpdating = false;
+    }
     Form_Resize();
     if (windowState() == Qt::WindowNoState) {
         // Taller by a little and back: the page is laid out again, the window ends as it was.

@@ -855,6 +855,34 @@ TEST(LocalFilesRuleTest, WhatALinkedPageAsksForBeforeTheEngineNamesItsAddressIsJ
                                                          Type::ResourceTypeXhr));
 }
 
+// Another program points the link elsewhere after the window was sent on to the
+// page it led to: what that page asks for before the engine names its address
+// is judged as the page shown, not as the one the link leads to now.
+TEST(LocalFilesRuleTest, ALinkPointedElsewhereWhileItsPageLoadsLendsThePageNoOtherFolder)
+{
+    using Type = QWebEngineUrlRequestInfo::ResourceType;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const char* folder : {"site", "desk", "other"})
+        ASSERT_TRUE(QDir(dir.path()).mkpath(QLatin1String(folder)));
+    writeFile(dir.filePath(QStringLiteral("site/index.htm")), "<img src=\"logo.png\">");
+    writeFile(dir.filePath(QStringLiteral("site/logo.png")), "png");
+    writeFile(dir.filePath(QStringLiteral("other/index.htm")), "<p>other</p>");
+    writeFile(dir.filePath(QStringLiteral("other/secret.png")), "png");
+    const QString link = dir.filePath(QStringLiteral("desk/site.htm"));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("site/index.htm")), link));
+    const QUrl named = QUrl::fromLocalFile(link);
+    const QUrl sent = platform::LocalFilesInterceptor::sendOn(named);
+    EXPECT_EQ(platform::LocalFrames::filePath(sent), QFileInfo(dir.filePath(QStringLiteral("site/index.htm"))).canonicalFilePath());
+    ASSERT_TRUE(QFile::remove(link));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("other/index.htm")), link));
+    const auto real = [&](const char* name) { return QUrl::fromLocalFile(QFileInfo(dir.filePath(QLatin1String(name))).canonicalFilePath()); };
+    const QUrl page = platform::LocalFilesInterceptor::pageOf(named, Type::ResourceTypeImage);
+    EXPECT_EQ(page, sent);
+    EXPECT_TRUE(platform::LocalFilesInterceptor::allows(real("site/logo.png"), page, Type::ResourceTypeImage));
+    EXPECT_FALSE(platform::LocalFilesInterceptor::allows(real("other/secret.png"), page, Type::ResourceTypeImage));
+}
+
 TEST(LocalFilesRuleTest, TreeAddressesServeTheTreeAndTheSharedDataItLinksTo)
 {
     using Type = QWebEngineUrlRequestInfo::ResourceType;

@@ -1286,3 +1286,48 @@ TEST_F(BrowserTest, APageThatSendsTheWindowToAPipeIsRefusedAndLeavesNoReaderOnce
         EXPECT_FALSE(testenv::readerWaitsOn(watched)) << "a reader still waits once the window is closed";
     }
 }
+
+// The blank page a window refused its first page is given to draw the reason on
+// is none of the user's: the address box does not name it, Reload draws the
+// reason again, and once a page is shown there is no step
+// Back to a blank page.
+TEST_F(BrowserTest, TheBlankPageARefusedFirstPageIsToldOnIsNoneOfTheUsers)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString huge = dir.filePath(QStringLiteral("huge.html"));
+    ASSERT_TRUE(testenv::makePagePastTheBound(huge));
+    const QString a = server.url(QStringLiteral("/a.html"));
+    auto frame = makeFrame();
+    frame->show();
+    Module1::OpenBrowserWindow(*frame, huge, 2);
+    frmBrowser* browser = dynamic_cast<frmBrowser*>(frame->activeChild());
+    ASSERT_NE(browser, nullptr);
+    auto* address = browser->findChild<QComboBox*>(QStringLiteral("cboAddress"));
+    ASSERT_NE(address, nullptr);
+    ASSERT_TRUE(waitFor([&] { return browser->windowTitle() == QLatin1String("Not shown") && !browser->Busy(); }))
+        << browser->windowTitle().toStdString();
+    EXPECT_TRUE(testenv::drawsWords(*browser->brwWebBrowser())) << "the reason is not drawn";
+    EXPECT_NE(address->currentText(), QLatin1String("about:blank"));
+
+    // Reload: the reason is drawn again, not an empty page.
+    bool reloaded = false;
+    const auto once = QObject::connect(browser->page(), &QWebEnginePage::loadFinished, [&] { reloaded = true; });
+    browser->page()->triggerAction(QWebEnginePage::Reload);
+    ASSERT_TRUE(waitFor([&] { return reloaded; }));
+    QObject::disconnect(once);
+    const auto text = [&] {
+        const auto shown = testenv::runPageScript(browser->page(), QStringLiteral("document.body ? document.body.innerText : ''"),
+                                                  QWebEngineScript::ApplicationWorld, 20000);
+        return shown ? shown->toString() : QString();
+    };
+    EXPECT_TRUE(waitFor([&] { return text().contains(QLatin1String("not shown")); })) << text().toStdString();
+    EXPECT_NE(address->currentText(), QLatin1String("about:blank"));
+
+    browser->Navigate(a);
+    ASSERT_TRUE(loaded(browser, a));
+    EXPECT_TRUE(waitFor([&] { return !browser->page()->history()->canGoBack(); }))
+        << "a step back leads to " << browser->page()->history()->backItem().url().toString().toStdString();
+    for (int i = 0; i < address->count(); ++i)
+        EXPECT_NE(address->itemText(i), QLatin1String("about:blank"));
+}

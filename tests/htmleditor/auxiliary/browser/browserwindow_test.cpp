@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QWebEngineHistory>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -1061,6 +1062,41 @@ TEST_F(BrowserWindowTest, APageRefusedAsTheWindowsFirstIsShownWithTheReasonDrawn
     EXPECT_TRUE(waitFor([&] { return text().contains(QLatin1String("not shown")); })) << text().toStdString();
     EXPECT_TRUE(text().contains(QLatin1String("bytes"))) << text().toStdString();
     EXPECT_TRUE(testenv::drawsWords(*window->brwWebBrowser())) << "the reason is not drawn";
+}
+
+// The blank page a refused first page's reason is drawn on is none of the user's:
+// the window's address list does not take it in, and once a page is shown no step
+// Back leads to it.
+TEST_F(BrowserWindowTest, TheBlankPageARefusedFirstPageIsToldOnIsNoneOfTheUsers)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString huge = dir.filePath(QStringLiteral("huge.html"));
+    ASSERT_TRUE(testenv::makePagePastTheBound(huge));
+    const QString plain = dir.filePath(QStringLiteral("plain.html"));
+    {
+        QFile file(plain);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write("<html><body>plain</body></html>"), 31);
+    }
+    frmBrowser* window = makeWindow();
+    QWebEnginePage* shown = window->brwWebBrowser()->page();
+    auto* address = window->findChild<QComboBox*>(QStringLiteral("cboAddress"));
+    ASSERT_NE(address, nullptr);
+    const auto text = [&] {
+        const auto body = testenv::runPageScript(shown, QStringLiteral("document.body ? document.body.innerText : ''"),
+                                                 QWebEngineScript::ApplicationWorld, 20000);
+        return body ? body->toString() : QString();
+    };
+    window->Navigate(huge);
+    ASSERT_TRUE(waitFor([&] { return text().contains(QLatin1String("not shown")); })) << text().toStdString();
+    window->Navigate(plain);
+    ASSERT_TRUE(waitFor([&] { return text().contains(QLatin1String("plain")); })) << text().toStdString();
+    EXPECT_TRUE(waitFor([&] { return !shown->history()->canGoBack(); }))
+        << "a step back leads to " << shown->history()->backItem().url().toString().toStdString();
+    for (int i = 0; i < address->count(); ++i)
+        EXPECT_NE(address->itemText(i), QLatin1String("about:blank"));
+    EXPECT_NE(address->currentText(), QLatin1String("about:blank"));
 }
 
 // A local page that sends the preview to a pipe of its folder (a refresh of its
