@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
@@ -12,6 +13,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace ScreenSettle {
 
@@ -115,6 +117,28 @@ std::optional<QPoint> viewableAt(Display* display, Window window)
     return QPoint(x, y);
 }
 
+// True once the window manager has taken `window` in and shows it (the
+// ICCCM state it sets on every window it manages reads normal): the manager
+// placed it before that, decorated or not (a full-screen window, a manager or
+// rule that draws no decoration, sets no extents or empty ones).
+bool managedNormal(Display* display, Window window)
+{
+    const Atom wmState = XInternAtom(display, "WM_STATE", True);
+    if (wmState == None)
+        return false;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    const int status =
+        XGetWindowProperty(display, window, wmState, 0, 1, False, wmState, &type, &format, &count, &after, &data);
+    const bool normal = status == Success && count >= 1 && data && reinterpret_cast<const long*>(data)[0] == NormalState;
+    if (data)
+        XFree(data);
+    return normal;
+}
+
 QMargins extentsOf(Display* display, Window window)
 {
     const Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", True);
@@ -176,15 +200,35 @@ bool placeShown(QWidget* window, const QPoint& outer, int ms)
     // frame stands where it belongs, nobody is told it is shown.
     const QDeadlineTimer deadline(ms);
     const bool managed = managerRunning(display);
-    // Shown once the server has it viewable and, under a manager, decorated:
-    // the manager has placed it then.
+    // Shown once the server has it viewable and, under a manager, taken in as
+    // shown: the manager has placed (and decorated) it then.
     const auto placedAt = [&]() -> std::optional<QPoint> {
         XSync(display, False);
         const Window id = liveId(window);
         const std::optional<QPoint> at = viewableAt(display, id);
-        if (!at || (managed && extentsOf(display, id).isNull()))
+        if (!at || (managed && !managedNormal(display, id)))
             return std::nullopt;
         return at;
+    };
+    // The manager's answer to a move: a manager that moves the window, or keeps
+    // it where it is (a full-screen window), tells the window so by a
+    // ConfigureNotify it sends itself (a request it grants in part or not at
+    // all is answered so). Heard on a connection of its own: the
+    // toolkit's hears nothing while the program waits here.
+    Display* watch = XOpenDisplay(DisplayString(display));
+    const auto closeWatch = qScopeGuard([&] {
+        if (watch)
+            XCloseDisplay(watch);
+    });
+    const auto answered = [&](Window id) {
+        bool told = false;
+        while (watch && XPending(watch)) {
+            XEvent event;
+            XNextEvent(watch, &event);
+            if (event.type == ConfigureNotify && event.xconfigure.window == id && event.xconfigure.send_event)
+                told = true;
+        }
+        return told;
     };
     std::optional<QPoint> at;
     while (!(at = placedAt())) {
@@ -198,10 +242,15 @@ bool placeShown(QWidget* window, const QPoint& outer, int ms)
     bool asked = false;
     // Once asked, the manager's answer is taken, even a place of its own (one
     // it keeps on the screen).
-    while (*at != client && !(asked && *at != before)) {
+    bool told = false;
+    while (*at != client && !(asked && (*at != before || told))) {
         if (deadline.hasExpired())
             return false;
         if (!asked) {
+            if (watch && managed) {
+                XSelectInput(watch, liveId(window), StructureNotifyMask);
+                XSync(watch, False);
+            }
             // The toolkit may still believe the window stands where it was asked
             // to be and send nothing: the server is asked directly, the manager
             // told the place is the client area's (static gravity).
@@ -221,6 +270,16 @@ bool placeShown(QWidget* window, const QPoint& outer, int ms)
                 event.xclient.data.l[2] = client.y();
                 XSendEvent(display, DefaultRootWindow(display), False,
                            SubstructureRedirectMask | SubstructureNotifyMask, &event);
+                XFlush(display);
+                // A manager may refuse the move without a word; a request to
+                // change nothing (the border the manager sets anyway) it must
+                // answer, and answers after the move before it.
+                if (watch) {
+                    XWindowChanges unchanged{};
+                    unchanged.border_width = 0;
+                    XConfigureWindow(watch, id, CWBorderWidth, &unchanged);
+                    XFlush(watch);
+                }
             } else {
                 XMoveWindow(display, id, client.x(), client.y());
             }
@@ -228,6 +287,7 @@ bool placeShown(QWidget* window, const QPoint& outer, int ms)
             asked = true;
         }
         QThread::msleep(10);
+        told = told || answered(liveId(window));
         while (!(at = placedAt())) {
             if (deadline.hasExpired())
                 return false;

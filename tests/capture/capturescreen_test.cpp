@@ -356,3 +356,51 @@ TEST_F(CaptureScreen, ALateWindowManagerNeitherShowsTheFrameInItsShotNorMovesIt)
         }
     }
 }
+
+// A frame the window manager shows without a decoration (full screen, or a
+// manager or rule that draws none) is placed as soon as the manager has
+// mapped it; and a manager that keeps a full-screen frame where it is answers
+// the request to move it with the place it keeps. Either way the program goes
+// on at the manager's answer, not after its hang guard (the user would meet a
+// frozen window for that long after each shot).
+TEST_F(CaptureScreen, AFrameWithoutDecorationIsShownAgainAtTheManagersAnswer)
+{
+    std::unique_ptr<QProcess> openbox = capturetest::startOpenbox();
+    ASSERT_NE(openbox, nullptr) << "openbox (scripts/packages.txt) did not start";
+    const auto stopOpenbox = qScopeGuard([&] {
+        frame.reset();
+        openbox->terminate();
+        openbox->waitForFinished(10000);
+    });
+    const QSize screenSize = QGuiApplication::primaryScreen()->geometry().size();
+    {
+        SCOPED_TRACE("a window the manager does not decorate");
+        QWidget bare(nullptr, Qt::Window | Qt::FramelessWindowHint);
+        bare.resize(300, 200);
+        bare.move(50, 60);
+        bare.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&bare));
+        bare.hide();
+        bare.move(400, 300);
+        bare.show();
+        EXPECT_TRUE(ScreenSettle::placeShown(&bare, QPoint(120, 90), 30000)) << "the hang guard ran out";
+        EXPECT_EQ(ScreenSettle::clientPosition(&bare), std::optional<QPoint>(QPoint(120, 90)));
+    }
+    SCOPED_TRACE("capture's frame full screen");
+    MDIForm1& f = startGrabbing();
+    f.showFullScreen();
+    // The user takes the shot once the frame shows full screen (the program has
+    // heard of its new size).
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return capturetest::clientSizeOnServer(&f) == std::optional<QSize>(screenSize) && f.size() == screenSize;
+        },
+        60000))
+        << "the window manager never put the frame full screen";
+    f.Toolbar1_ButtonClick("Capture2");
+    EXPECT_FALSE(f.pictureWindow()->backupPicture().isNull()) << "no shot";
+    ASSERT_TRUE(f.isVisible());
+    // Asked again for a place elsewhere: the manager answers with the place it
+    // keeps or gives instead.
+    EXPECT_TRUE(ScreenSettle::placeShown(&f, QPoint(200, 140), 30000)) << "the hang guard ran out";
+}
