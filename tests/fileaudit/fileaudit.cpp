@@ -160,6 +160,9 @@ void noteOpen(int fd, int dirfd, const char* path, int flags)
 {
     if (fd < 0 || inside)
         return;
+    // A name opened only to hold its file or folder (O_PATH) gives no way to its bytes.
+    if ((flags & O_PATH) == O_PATH)
+        return;
     if (writes(flags)) {
         note("write", dirfd, path, flags);
         return;
