@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 #include <QUrl>
 
@@ -137,7 +138,9 @@ void ResumeRecords::moveSettingsRecords()
     QSet<QString> seen;
     for (const QString& name : names) {
         const QString key = name.section(QLatin1Char(' '), 0, 0).toLower();
-        if (key.isEmpty() || seen.contains(key))
+        // Every key is a hash; anything else (a hand-edited line) names no file of ours.
+        static const QRegularExpression hash(QStringLiteral("^[0-9a-f]{40}$"));
+        if (!hash.match(key).hasMatch() || seen.contains(key))
             continue;
         seen.insert(key);
         // A record already in the folder was written since: the settings file's is older.

@@ -111,6 +111,8 @@ TEST(ResumeRecords, AnOlderBuildsRecordStaysResumableAndGoesWithItsFileOnceUsed)
     store.setValue(app, section, lastKey + QStringLiteral(" Modified"), QStringLiteral("Mon, 14 Dec 2026 20:27:04 GMT"));
     store.setValue(app, section, lastKey + QStringLiteral(" Left"), QStringLiteral("1 2 12 3.4 5.6"));
     store.setValue(app, QStringLiteral("Options"), QStringLiteral("Rollback"), QStringLiteral("4096"));
+    // A hand-edited line names no file: nothing is written outside the records' folder.
+    store.setValue(app, section, QStringLiteral("../escape Url"), sha1(url));
 
     ResumeRecords records(store);
     records.dropAbandoned();
@@ -118,6 +120,7 @@ TEST(ResumeRecords, AnOlderBuildsRecordStaysResumableAndGoesWithItsFileOnceUsed)
     EXPECT_TRUE(store.keys(app, section).isEmpty());
     EXPECT_EQ(store.value(app, QStringLiteral("Options"), QStringLiteral("Rollback")), "4096");
     EXPECT_EQ(QDir(ResumeRecords::folderOf(store)).entryList(QDir::Files).size(), 2);
+    EXPECT_FALSE(QFileInfo::exists(QDir(settings.path()).filePath(QStringLiteral("escape"))));
     const ResumeRecord moved = records.recordFor(last, url);
     EXPECT_EQ(moved.total, 6891520);
     EXPECT_EQ(moved.modified, "Mon, 14 Dec 2026 20:27:04 GMT");
