@@ -4,9 +4,12 @@
 #include "platform/core/textfile.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
+#include <QUrl>
 
 #include <sys/stat.h>
 
@@ -20,6 +23,16 @@ const QString kTarget = QStringLiteral(" Target");
 const QString kWeakTag = QStringLiteral(" WeakTag");
 const QString kModified = QStringLiteral(" Modified");
 const QString kLeft = QStringLiteral(" Left");
+// Each field an earlier version kept in the settings file, as "<key><part>".
+const QStringList kParts{kUrl, kValidator, kTotal, kTarget, kWeakTag, kModified, kLeft};
+// A record's file holds its fields one a line, "Name=value", the value percent-encoded
+// (a path may hold any character); a record is a few hundred bytes.
+constexpr qint64 kRecordLimit = 64 * 1024;
+
+QString fieldOf(const QString& part)
+{
+    return part.mid(1);
+}
 
 // The file `target` names now (links followed): its device, inode, length and the times
 // its bytes and its entry last changed, to the nanosecond. Another program that rewrites
@@ -55,11 +68,21 @@ QString hashOf(const QString& text)
 }
 } // namespace
 
+ResumeRecords::ResumeRecords(platform::SettingsStore store)
+    : store_(std::move(store)), folder_(folderOf(store_))
+{
+}
+
+QString ResumeRecords::folderOf(const platform::SettingsStore& store)
+{
+    return QDir(store.folder()).filePath(kApp + QStringLiteral(" Resume"));
+}
+
 QString ResumeRecords::keyOf(const QString& target)
 {
     // The file itself, however its path is spelled (a link to its folder, "..", a link to
     // it): the same file resumed by another spelling finds how it began. Hashed, so a key
-    // holds no separators or characters the settings file cannot keep.
+    // holds no separators or characters a file name cannot keep.
     return hashOf(TargetLock::keyOf(target));
 }
 
@@ -68,136 +91,187 @@ QString ResumeRecords::spelledKeyOf(const QString& target)
     return hashOf(QFileInfo(target).absoluteFilePath());
 }
 
+QString ResumeRecords::fileOf(const QString& key) const
+{
+    return QDir(folder_).filePath(key.toLower());
+}
+
+ResumeRecords::Fields ResumeRecords::read(const QString& key) const
+{
+    Fields fields;
+    QByteArray bytes;
+    if (!QFileInfo::exists(fileOf(key)) || !platform::TextFile::readBytes(fileOf(key), bytes, nullptr, kRecordLimit))
+        return fields;
+    for (const QByteArray& line : bytes.split('\n')) {
+        const qsizetype at = line.indexOf('=');
+        if (at > 0)
+            fields.insert(QString::fromUtf8(line.left(at)), QString::fromUtf8(QByteArray::fromPercentEncoding(line.mid(at + 1))));
+    }
+    return fields;
+}
+
+void ResumeRecords::write(const QString& key, const Fields& fields)
+{
+    if (fields.isEmpty()) {
+        removeRecord(key);
+        return;
+    }
+    QByteArray bytes;
+    for (auto it = fields.cbegin(); it != fields.cend(); ++it)
+        bytes += it.key().toUtf8() + '=' + QUrl::toPercentEncoding(it.value()) + '\n';
+    // The record names the user's download and what its server said: the user's alone. A
+    // record not written leaves the resume to check the kept bytes alone, as before records.
+    (void)platform::FileWriter::save(platform::FileWriter::OwnName(fileOf(key)), bytes, platform::FileWriter::Rights::OwnerOnly);
+}
+
+void ResumeRecords::removeRecord(const QString& key)
+{
+    if (QFileInfo::exists(fileOf(key)))
+        (void)platform::FileWriter::removeOwnFile(platform::FileWriter::OwnName(fileOf(key)));
+}
+
+void ResumeRecords::moveSettingsRecords()
+{
+    const QStringList names = store_.keys(kApp, kSection);
+    if (names.isEmpty())
+        return;
+    QSet<QString> seen;
+    for (const QString& name : names) {
+        const QString key = name.section(QLatin1Char(' '), 0, 0).toLower();
+        // Every key is a hash; anything else (a hand-edited line) names no file of ours.
+        static const QRegularExpression hash(QStringLiteral("^[0-9a-f]{40}$"));
+        if (!hash.match(key).hasMatch() || seen.contains(key))
+            continue;
+        seen.insert(key);
+        // A record already in the folder was written since: the settings file's is older.
+        if (QFileInfo::exists(fileOf(key)))
+            continue;
+        Fields fields;
+        for (const QString& part : kParts)
+            if (store_.contains(kApp, kSection, key + part))
+                fields.insert(fieldOf(part), store_.value(kApp, kSection, key + part));
+        write(key, fields);
+    }
+    // The whole section at once: one rewrite of the settings file, however many records it held.
+    store_.removeSection(kApp, kSection);
+}
+
 void ResumeRecords::takeSpelledRecord(const QString& target)
 {
     // A record an earlier version kept under the path as spelled moves to the file's own key.
     const QString from = spelledKeyOf(target);
     const QString to = keyOf(target);
-    if (from == to || store_.contains(kApp, kSection, to + kUrl) || !store_.contains(kApp, kSection, from + kUrl))
+    if (from == to || QFileInfo::exists(fileOf(to)) || !QFileInfo::exists(fileOf(from)))
         return;
-    for (const QString& part : {kUrl, kValidator, kTotal, kTarget, kWeakTag, kModified, kLeft})
-        if (store_.contains(kApp, kSection, from + part))
-            store_.setValue(kApp, kSection, to + part, store_.value(kApp, kSection, from + part));
-    removeKeys(from);
+    write(to, read(from));
+    removeRecord(from);
+}
+
+ResumeRecords::Fields ResumeRecords::recordOf(const QString& target)
+{
+    moveSettingsRecords();
+    takeSpelledRecord(target);
+    return read(keyOf(target));
 }
 
 void ResumeRecords::remember(const QString& target, const QString& url, const ResumeRecord& record)
 {
+    moveSettingsRecords();
     const QString key = keyOf(target);
-    dropAbandonedBut(key);
     if (record.empty()) {
         forget(target);
         return;
     }
-    // The file names the user's downloads and what their servers said: the user's alone.
-    platform::TextFile::makeOwnerOnly(platform::FileWriter::OwnName(store_.filePath(kApp)));
-    // The address only as its hash: it may hold a user name and password.
-    store_.setValue(kApp, kSection, key + kUrl, hashOf(url));
-    store_.setValue(kApp, kSection, key + kTarget, QFileInfo(target).absoluteFilePath());
-    // A download begun anew writes the file: what an earlier one left says nothing now.
-    store_.remove(kApp, kSection, key + kLeft);
-    if (record.validator.isEmpty())
-        store_.remove(kApp, kSection, key + kValidator);
-    else
-        store_.setValue(kApp, kSection, key + kValidator, record.validator);
-    if (record.total < 0)
-        store_.remove(kApp, kSection, key + kTotal);
-    else
-        store_.setValue(kApp, kSection, key + kTotal, QString::number(record.total));
-    if (record.weakTag.isEmpty())
-        store_.remove(kApp, kSection, key + kWeakTag);
-    else
-        store_.setValue(kApp, kSection, key + kWeakTag, record.weakTag);
-    if (record.modified.isEmpty())
-        store_.remove(kApp, kSection, key + kModified);
-    else
-        store_.setValue(kApp, kSection, key + kModified, record.modified);
+    // The address only as its hash: it may hold a user name and password. A download
+    // begun anew writes the file: what an earlier one left says nothing now.
+    Fields fields;
+    fields.insert(fieldOf(kUrl), hashOf(url));
+    fields.insert(fieldOf(kTarget), QFileInfo(target).absoluteFilePath());
+    if (!record.validator.isEmpty())
+        fields.insert(fieldOf(kValidator), record.validator);
+    if (record.total >= 0)
+        fields.insert(fieldOf(kTotal), QString::number(record.total));
+    if (!record.weakTag.isEmpty())
+        fields.insert(fieldOf(kWeakTag), record.weakTag);
+    if (!record.modified.isEmpty())
+        fields.insert(fieldOf(kModified), record.modified);
+    write(key, fields);
 }
 
 ResumeRecord ResumeRecords::recordFor(const QString& target, const QString& url)
 {
-    takeSpelledRecord(target);
-    const QString key = keyOf(target);
-    if (store_.value(kApp, kSection, key + kUrl) != hashOf(url))
+    Fields fields = recordOf(target);
+    if (fields.value(fieldOf(kUrl)) != hashOf(url))
         return {};
     // A record an earlier version wrote names no path: it takes its path now, so that it
     // goes once its file goes.
-    if (!store_.contains(kApp, kSection, key + kTarget))
-        store_.setValue(kApp, kSection, key + kTarget, QFileInfo(target).absoluteFilePath());
+    if (!fields.contains(fieldOf(kTarget))) {
+        fields.insert(fieldOf(kTarget), QFileInfo(target).absoluteFilePath());
+        write(keyOf(target), fields);
+    }
     ResumeRecord r;
-    r.validator = store_.value(kApp, kSection, key + kValidator);
+    r.validator = fields.value(fieldOf(kValidator));
     bool ok = false;
-    const qint64 total = store_.value(kApp, kSection, key + kTotal).toLongLong(&ok);
+    const qint64 total = fields.value(fieldOf(kTotal)).toLongLong(&ok);
     r.total = ok && total >= 0 ? total : -1;
-    r.weakTag = store_.value(kApp, kSection, key + kWeakTag);
-    r.modified = store_.value(kApp, kSection, key + kModified);
+    r.weakTag = fields.value(fieldOf(kWeakTag));
+    r.modified = fields.value(fieldOf(kModified));
     return r;
-}
-
-void ResumeRecords::removeKeys(const QString& key)
-{
-    for (const QString& part : {kUrl, kValidator, kTotal, kTarget, kWeakTag, kModified, kLeft})
-        if (store_.contains(kApp, kSection, key + part))
-            store_.remove(kApp, kSection, key + part);
 }
 
 void ResumeRecords::forget(const QString& target)
 {
-    removeKeys(spelledKeyOf(target));
-    removeKeys(keyOf(target));
+    moveSettingsRecords();
+    removeRecord(spelledKeyOf(target));
+    removeRecord(keyOf(target));
 }
 
 void ResumeRecords::noteLeft(const QString& target, const QString& url)
 {
-    const QString key = keyOf(target);
-    if (store_.value(kApp, kSection, key + kUrl) != hashOf(url))
+    Fields fields = recordOf(target);
+    if (fields.value(fieldOf(kUrl)) != hashOf(url))
         return;
     const QString stamp = stampOf(target);
-    if (stamp.isEmpty())
-        store_.remove(kApp, kSection, key + kLeft);
-    else
-        store_.setValue(kApp, kSection, key + kLeft, stamp);
+    if (stamp.isEmpty()) {
+        if (fields.remove(fieldOf(kLeft)) == 0)
+            return;
+    } else {
+        fields.insert(fieldOf(kLeft), stamp);
+    }
+    write(keyOf(target), fields);
 }
 
 void ResumeRecords::clearLeft(const QString& target)
 {
-    const QString key = keyOf(target);
-    if (store_.contains(kApp, kSection, key + kLeft))
-        store_.remove(kApp, kSection, key + kLeft);
+    Fields fields = recordOf(target);
+    if (fields.remove(fieldOf(kLeft)) > 0)
+        write(keyOf(target), fields);
 }
 
 bool ResumeRecords::changedSinceLeft(const QString& target, const QString& url)
 {
-    takeSpelledRecord(target);
-    const QString key = keyOf(target);
-    if (store_.value(kApp, kSection, key + kUrl) != hashOf(url))
+    const Fields fields = recordOf(target);
+    if (fields.value(fieldOf(kUrl)) != hashOf(url))
         return false;
-    const QString left = store_.value(kApp, kSection, key + kLeft);
+    const QString left = fields.value(fieldOf(kLeft));
     const QString now = stampOf(target);
     return !left.isEmpty() && !now.isEmpty() && left != now;
 }
 
 void ResumeRecords::dropAbandoned()
 {
-    // A file an earlier version left readable to others becomes the user's alone.
+    // A settings file an earlier version left readable to others, with records in it,
+    // becomes the user's alone before they move out of it.
     if (QFileInfo::exists(store_.filePath(kApp)))
         platform::TextFile::makeOwnerOnly(platform::FileWriter::OwnName(store_.filePath(kApp)));
-    dropAbandonedBut(QString());
-}
-
-void ResumeRecords::dropAbandonedBut(const QString& keep)
-{
-    QSet<QString> seen;
-    for (const QString& name : store_.keys(kApp, kSection)) {
-        const QString key = name.section(QLatin1Char(' '), 0, 0).toLower();
-        if (key == keep || seen.contains(key))
-            continue;
-        seen.insert(key);
+    moveSettingsRecords();
+    const QStringList keys = QDir(folder_).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& key : keys) {
         // A record an earlier version wrote names no path: whether its file is gone cannot
         // be told, and it still names the version of a part that may be resumed. It stays.
-        if (!store_.contains(kApp, kSection, key + kTarget))
-            continue;
-        if (!QFileInfo::exists(store_.value(kApp, kSection, key + kTarget)))
-            removeKeys(key);
+        const Fields fields = read(key);
+        const QString target = fields.value(fieldOf(kTarget));
+        if (!target.isEmpty() && !QFileInfo::exists(target))
+            removeRecord(key);
     }
 }

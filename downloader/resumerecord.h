@@ -2,6 +2,7 @@
 
 #include "platform/core/settingsstore.h"
 
+#include <QMap>
 #include <QString>
 
 // What a resume needs beyond the bytes kept: where it starts, so that it fetches
@@ -29,13 +30,20 @@ struct ResumeRecord {
     }
 };
 
-// The records per target file, in the user's settings, in a file only the user reads:
-// a resume in a later run of the program checks the server's file against them, so a
-// file the server replaced comes back whole. A record whose target file is gone is
-// dropped: its download was abandoned.
+// The records per target file, one small file each in a folder of the program's own
+// beside the user's settings, each the user's alone: a resume in a later run of the
+// program checks the server's file against them, so a file the server replaced comes
+// back whole. Keeping, reading or changing one record reads and writes that record's
+// file alone, so its cost does not grow with the records kept (they are never capped:
+// one dropped would let an older finished file pass for complete). Records an earlier
+// version kept in the settings file itself move to the folder when met. A record whose
+// target file is gone is dropped at a window's start: its download was abandoned.
 class ResumeRecords {
 public:
-    explicit ResumeRecords(platform::SettingsStore store) : store_(std::move(store)) {}
+    explicit ResumeRecords(platform::SettingsStore store);
+
+    // The folder that holds the records of `store`'s user.
+    [[nodiscard]] static QString folderOf(const platform::SettingsStore& store);
 
     // Kept for `target` as begun from `url`; an empty record forgets it.
     void remember(const QString& target, const QString& url, const ResumeRecord& record);
@@ -56,11 +64,21 @@ public:
     void dropAbandoned();
 
 private:
+    // One record's fields by name ("Url", "Validator", "Total", "Target", "WeakTag",
+    // "Modified", "Left"); empty when none is kept.
+    using Fields = QMap<QString, QString>;
     [[nodiscard]] static QString keyOf(const QString& target);
     // The key an earlier version used: the path as spelled.
     [[nodiscard]] static QString spelledKeyOf(const QString& target);
+    [[nodiscard]] QString fileOf(const QString& key) const;
+    [[nodiscard]] Fields read(const QString& key) const;
+    void write(const QString& key, const Fields& fields);
+    void removeRecord(const QString& key);
+    // The record of `target` as kept, an earlier spelling's or an earlier version's moved over.
+    [[nodiscard]] Fields recordOf(const QString& target);
     void takeSpelledRecord(const QString& target);
-    void dropAbandonedBut(const QString& keep);
-    void removeKeys(const QString& key);
+    // Moves every record an earlier version kept in the settings file into the folder.
+    void moveSettingsRecords();
     platform::SettingsStore store_;
+    QString folder_;
 };

@@ -1,4 +1,5 @@
 #include "downloader/resumerecord.h"
+#include "downloader/targetlock.h"
 
 #include "tests/downloader/peers.h"
 
@@ -35,9 +36,13 @@ TEST(ResumeRecords, LengthsAreKeptWithoutValidatorsAndAbandonedRecordsGo)
         records.remember(target, url, {i % 2 ? QStringLiteral("\"tag%1\"").arg(i) : QString(), 1000 + i});
         targets << target;
     }
-    const QString file = store.filePath(QStringLiteral("Quarn Download"));
-    EXPECT_EQ(modeOf(file), 0600u);
-    EXPECT_FALSE(peers::readFile(file).contains("secret"));
+    const QDir folder(ResumeRecords::folderOf(store));
+    const QStringList kept = folder.entryList(QDir::Files);
+    EXPECT_EQ(kept.size(), 40);
+    for (const QString& name : kept) {
+        EXPECT_EQ(modeOf(folder.filePath(name)), 0600u) << name.toStdString();
+        EXPECT_FALSE(peers::readFile(folder.filePath(name)).contains("secret"));
+    }
 
     // A record without a validator keeps the length; another address has none.
     EXPECT_EQ(records.recordFor(targets[0], url).total, 1000);
@@ -52,17 +57,21 @@ TEST(ResumeRecords, LengthsAreKeptWithoutValidatorsAndAbandonedRecordsGo)
     records.remember(targets[2], url, {});
     EXPECT_TRUE(records.recordFor(targets[2], url).empty());
 
-    // The partial files deleted, all but two: the next record written drops the others,
-    // and a window's start (dropAbandoned) drops those whose files went since.
+    // The partial files deleted, all but two: a window's start (dropAbandoned) drops the
+    // others; a record being begun meanwhile is kept until then.
     for (int i = 3; i < 40; ++i)
         ASSERT_TRUE(QFile::remove(targets[i]));
     const QString next = downloads.filePath(QStringLiteral("next.bin"));
     records.remember(next, url, {QString(), 5});
-    EXPECT_EQ(store.keys(QStringLiteral("Quarn Download"), QStringLiteral("Resume")).size(), 4 + 3 + 3);
+    EXPECT_EQ(records.recordFor(next, url).total, 5); // not there yet, being begun: kept
+    records.dropAbandoned();
+    EXPECT_EQ(folder.entryList(QDir::Files).size(), 2);
     EXPECT_EQ(records.recordFor(targets[0], url).total, 1000);
     EXPECT_TRUE(records.recordFor(targets[39], url).empty());
-    EXPECT_EQ(records.recordFor(next, url).total, 5); // not there yet, being begun: kept
     ASSERT_TRUE(QFile::remove(targets[0]));
+    // A settings file an earlier version left readable to others becomes the user's alone.
+    const QString file = store.filePath(QStringLiteral("Quarn Download"));
+    ASSERT_TRUE(peers::writeFile(file, "[Options]\n"));
     ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup));
     records.dropAbandoned();
     EXPECT_TRUE(records.recordFor(targets[0], url).empty());
@@ -91,8 +100,35 @@ TEST(ResumeRecords, AnOlderBuildsRecordStaysResumableAndGoesWithItsFileOnceUsed)
     store.setValue(app, section, key + QStringLiteral(" Url"), sha1(url));
     store.setValue(app, section, key + QStringLiteral(" Validator"), QStringLiteral("\"old\""));
 
+    // A record the last build kept in the settings file, keyed by the file itself, with its
+    // path, its length, its date and what the download left, beside the user's options.
+    const QString last = downloads.filePath(QStringLiteral("last.bin"));
+    ASSERT_TRUE(peers::writeFile(last, "part of last"));
+    const QString lastKey = sha1(TargetLock::keyOf(last));
+    store.setValue(app, section, lastKey + QStringLiteral(" Url"), sha1(url));
+    store.setValue(app, section, lastKey + QStringLiteral(" Target"), QFileInfo(last).absoluteFilePath());
+    store.setValue(app, section, lastKey + QStringLiteral(" Total"), QStringLiteral("6891520"));
+    store.setValue(app, section, lastKey + QStringLiteral(" Modified"), QStringLiteral("Mon, 14 Dec 2026 20:27:04 GMT"));
+    store.setValue(app, section, lastKey + QStringLiteral(" Left"), QStringLiteral("1 2 12 3.4 5.6"));
+    store.setValue(app, QStringLiteral("Options"), QStringLiteral("Rollback"), QStringLiteral("4096"));
+    // A hand-edited line names no file: nothing is written outside the records' folder.
+    store.setValue(app, section, QStringLiteral("../escape Url"), sha1(url));
+
     ResumeRecords records(store);
     records.dropAbandoned();
+    // Met, they moved out of the settings file, which keeps the user's options.
+    EXPECT_TRUE(store.keys(app, section).isEmpty());
+    EXPECT_EQ(store.value(app, QStringLiteral("Options"), QStringLiteral("Rollback")), "4096");
+    EXPECT_EQ(QDir(ResumeRecords::folderOf(store)).entryList(QDir::Files).size(), 2);
+    EXPECT_FALSE(QFileInfo::exists(QDir(settings.path()).filePath(QStringLiteral("escape"))));
+    const ResumeRecord moved = records.recordFor(last, url);
+    EXPECT_EQ(moved.total, 6891520);
+    EXPECT_EQ(moved.modified, "Mon, 14 Dec 2026 20:27:04 GMT");
+    EXPECT_TRUE(moved.validator.isEmpty());
+    // What it left is not what is there now: the file was replaced since.
+    EXPECT_TRUE(records.changedSinceLeft(last, url));
+    records.clearLeft(last);
+    EXPECT_FALSE(records.changedSinceLeft(last, url));
     // Another download's record written meanwhile drops abandoned records too.
     const QString other = downloads.filePath(QStringLiteral("other.bin"));
     records.remember(other, url, {QString(), 7});
@@ -127,4 +163,58 @@ TEST(ResumeRecords, ARecordIsFoundThroughAnySpellingOfItsFile)
     }
     records.forget(downloads.filePath(QStringLiteral("linkdir/l.tar")));
     EXPECT_TRUE(records.recordFor(real, url).empty());
+}
+
+namespace {
+// Bytes this process has read and written through the system so far (every read and
+// write call, whatever the file): what keeping a record costs, counted, not timed.
+qint64 bytesMoved()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    qint64 total = 0;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:") || line.startsWith("wchar:"))
+            total += line.mid(6).trimmed().toLongLong();
+    return total;
+}
+} // namespace
+
+// Keeping, reading and noting one download's record costs the same however many records of
+// finished downloads are kept beside it: records are never capped (a dropped one would let
+// an older finished file pass for complete), so a cost that grew with them would make
+// every download's start slower than the last.
+TEST(ResumeRecords, OneRecordCostsTheSameHoweverManyAreKept)
+{
+    const QString url = QStringLiteral("http://127.0.0.1/l.tar");
+    const ResumeRecord record{QStringLiteral("\"v1\""), 6891520, QString(), QStringLiteral("Mon, 14 Dec 2026 20:27:04 GMT")};
+    // What one more download's record costs, its start to its stop, with `kept` others kept.
+    auto costWith = [&](int kept) -> qint64 {
+        QTemporaryDir settings;
+        QTemporaryDir downloads;
+        ResumeRecords records{platform::SettingsStore(settings.path())};
+        for (int i = 0; i < kept; ++i) {
+            const QString target = downloads.filePath(QStringLiteral("finished%1.tar").arg(i));
+            EXPECT_TRUE(peers::writeFile(target, "done"));
+            records.remember(target, url, record);
+        }
+        const QString target = downloads.filePath(QStringLiteral("new.tar"));
+        EXPECT_TRUE(peers::writeFile(target, "part"));
+        const qint64 before = bytesMoved();
+        records.remember(target, url, record);
+        EXPECT_EQ(records.recordFor(target, url).validator, record.validator);
+        records.noteLeft(target, url);
+        EXPECT_FALSE(records.changedSinceLeft(target, url));
+        records.clearLeft(target);
+        const qint64 cost = bytesMoved() - before;
+        EXPECT_GT(cost, 0);
+        return cost;
+    };
+    const qint64 few = costWith(10);
+    const qint64 many = costWith(300);
+    ASSERT_GE(few, 0);
+    // The same work on one record: the same bytes, but for a few of the others' traces
+    // (a longer folder listing, say), never a share of each kept record.
+    EXPECT_LE(many, few + 4096) << "with 10 kept: " << few << " bytes; with 300 kept: " << many;
 }

@@ -664,6 +664,7 @@ struct Sequence {
     Sequence(platform::SettingsStore& store, bool overFtp) : user(store), ftp(overFtp)
     {
         user.removeSection(QStringLiteral("Quarn Download"), QStringLiteral("Resume"));
+        QDir(ResumeRecords::folderOf(user)).removeRecursively();
         DownloaderSettings::write(CRegister(machine.path()), QStringLiteral("FTP Timeout"), QStringLiteral("3600"));
         QDir(files.path()).mkpath(QStringLiteral("realdir"));
         QFile::link(files.filePath(QStringLiteral("realdir")), files.filePath(QStringLiteral("linkdir")));

@@ -27,6 +27,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QMap>
 #include <QClipboard>
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -927,20 +929,29 @@ TEST_F(DownloaderWindow, AResumeInAFreshWindowOntoAReplacedFileAsksAndEndsWithTh
         if (row.damage == CutShort)
             ASSERT_TRUE(QFile::resize(target, kept / 2));
         if (row.damage == OlderRecord) {
-            // This part's record only: the files the rows before completed keep theirs.
+            // This part's record only: the files the rows before completed keep theirs. It
+            // goes back into the settings file without its path and length, as that build
+            // kept it there.
             const QString app = QStringLiteral("Quarn Download"), section = QStringLiteral("Resume");
+            const QDir folder(ResumeRecords::folderOf(user));
             QString key;
-            for (const QString& name : user.keys(app, section))
-                if (name.endsWith(QLatin1String(" Target")) && user.value(app, section, name) == QFileInfo(target).absoluteFilePath())
-                    key = name.chopped(int(qstrlen(" Target")));
-            ASSERT_FALSE(key.isEmpty());
-            int dropped = 0;
-            for (const QString& name : {key + QStringLiteral(" Target"), key + QStringLiteral(" Total")})
-                if (user.contains(app, section, name)) {
-                    user.remove(app, section, name);
-                    ++dropped;
+            QMap<QString, QString> fields;
+            for (const QString& name : folder.entryList(QDir::Files)) {
+                QMap<QString, QString> read;
+                for (const QByteArray& line : peers::readFile(folder.filePath(name)).split('\n'))
+                    if (line.contains('='))
+                        read.insert(QString::fromUtf8(line.left(line.indexOf('='))),
+                                    QString::fromUtf8(QByteArray::fromPercentEncoding(line.mid(line.indexOf('=') + 1))));
+                if (read.value(QStringLiteral("Target")) == QFileInfo(target).absoluteFilePath()) {
+                    key = name;
+                    fields = read;
                 }
-            ASSERT_EQ(dropped, 2);
+            }
+            ASSERT_FALSE(key.isEmpty());
+            ASSERT_EQ(fields.remove(QStringLiteral("Target")) + fields.remove(QStringLiteral("Total")), 2);
+            ASSERT_TRUE(QFile::remove(folder.filePath(key)));
+            for (auto it = fields.cbegin(); it != fields.cend(); ++it)
+                user.setValue(app, section, key + QLatin1Char(' ') + it.key(), it.value());
         }
 
         const QByteArray& after = row.after;
