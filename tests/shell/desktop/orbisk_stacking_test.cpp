@@ -135,7 +135,7 @@ TEST_F(OrbiskOnTheDesktop, TheAssistantStaysAboveTheFrameAndBelowOtherPrograms)
         },
         60000))
         << "Orbisk's frame and assistant never showed: " << listed(orbisk);
-    // The frame's first web window makes it settle a moment after it shows.
+    // The frame settles a moment after it shows, once its first page is up.
     ASSERT_TRUE(activate(frame));
     ASSERT_TRUE(waitFor([&] { return activeWindow() == frame; }, 60000));
     EXPECT_TRUE(waitFor([&] { return levelOf(assistant) > levelOf(frame); }, 60000))
@@ -199,8 +199,8 @@ TEST_F(OrbiskOnTheDesktop, AtItsStartTheAssistantStandsInFrontOfTheFrame)
         const auto owner = property(w, "WM_TRANSIENT_FOR", XA_WINDOW);
         return owner.empty() ? Window(None) : Window(owner[0]);
     };
-    // The frame's first web window makes it settle a moment after it shows: its
-    // window is made anew, and whatever stacking holds then is what the user sees.
+    // The frame settles a moment after it shows, once its first page is up; whatever
+    // stacking holds then is what the user sees.
     const bool inFront = waitFor(
         [&] {
             frame = windowOf(orbisk.processId(), "_NET_WM_WINDOW_TYPE_NORMAL");
