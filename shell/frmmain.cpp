@@ -22,6 +22,7 @@
 #include "platform/core/folders.h"
 #include "platform/widgets/spelldialog.h"
 #include "shell/assistant.h"
+#include "platform/widgets/webviewhost.h"
 #include "platform/widgets/windowowner.h"
 #include "shell/childtabtext.h"
 #include "shell/childwindow.h"
@@ -82,6 +83,9 @@ frmMain::frmMain(platform::SettingsStore settings, platform::Launcher launcher, 
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Velmora Vantix"));
     setWindowIcon(shell::Pictures::programIcon());
+    // The frame's native window is made before its first page (the assistant is
+    // owned by it): made of the kind web views need, it is never made again.
+    platform::holdWebViews(this);
     createClientArea();
     createBrowserBars();
     createTabStrip();
@@ -643,9 +647,10 @@ void frmMain::resizeEvent(QResizeEvent* event)
 
 bool frmMain::event(QEvent* event)
 {
-    // The frame's native window is made again when its first web view arrives:
-    // the windows it owns still name the old one, which the window manager no
-    // longer knows, and would drop to the bottom of the stack.
+    // Should the frame's native window be made again (it is made for web views
+    // from the start, so the first page does not), the windows it owns would still
+    // name the old one, which the window manager no longer knows, and would drop
+    // to the bottom of the stack.
     // The window manager learns the new owner only for a frame it already
     // manages: told too early, it takes the owned windows for windows of no one,
     // so they are told again once the frame is active.

@@ -984,13 +984,10 @@ const Program kPrograms[] = {
       {"its About box", {QStringLiteral("alt+h"), QStringLiteral("a")}},
       {"its Open dialog", {QStringLiteral("alt+f"), QStringLiteral("Down"), QStringLiteral("Return")}},
       {"its Internet Options", {QStringLiteral("alt+t"), QStringLiteral("o")}}},
-     // The frame and the assistant's character. Its menus are not walked yet: View's
-     // "Page Links as Text" opens a document window that changes the menu bar, and the
-     // program started anew after it does not always come up for the walk's keys: the
-     // frame's X window is destroyed and made again after it was first shown (when its
-     // first web view comes up), and under load the walk meets the assistant alone, or
-     // a frame that no longer takes the keys.
-     2},
+     // The frame and the assistant's character.
+     2,
+     true,
+     8}, // the browser window's five menus and Window, with Plugs and Help, commands on the bar
     {"Lumbrae",
      {},
      {{"its About box", {QStringLiteral("alt+h"), QStringLiteral("a")}},

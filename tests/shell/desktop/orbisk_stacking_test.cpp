@@ -21,6 +21,8 @@
 // Last: the X headers define names (None, Bool) that Qt's headers use.
 #include "tests/shell/desktop/stacking.h"
 
+#include <X11/Xutil.h>
+
 namespace {
 
 using namespace desktoptest;
@@ -97,7 +99,7 @@ protected:
         env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--no-sandbox --disable-gpu"));
         orbisk.setProcessEnvironment(env);
         orbisk.setProcessChannelMode(QProcess::ForwardedChannels);
-        orbisk.start(QStringLiteral(ORBISK), {});
+        orbisk.start(QStringLiteral(ORBISK), arguments);
         ASSERT_TRUE(orbisk.waitForStarted(10000));
     }
     void TearDown() override
@@ -115,6 +117,7 @@ protected:
     }
 
     std::unique_ptr<QProcess> openbox;
+    QStringList arguments;
     QTemporaryDir root;
     QProcess orbisk;
     QProcess other;
@@ -132,7 +135,7 @@ TEST_F(OrbiskOnTheDesktop, TheAssistantStaysAboveTheFrameAndBelowOtherPrograms)
         },
         60000))
         << "Orbisk's frame and assistant never showed: " << listed(orbisk);
-    // The frame's first web window makes it settle a moment after it shows.
+    // The frame settles a moment after it shows, once its first page is up.
     ASSERT_TRUE(activate(frame));
     ASSERT_TRUE(waitFor([&] { return activeWindow() == frame; }, 60000));
     EXPECT_TRUE(waitFor([&] { return levelOf(assistant) > levelOf(frame); }, 60000))
@@ -196,8 +199,8 @@ TEST_F(OrbiskOnTheDesktop, AtItsStartTheAssistantStandsInFrontOfTheFrame)
         const auto owner = property(w, "WM_TRANSIENT_FOR", XA_WINDOW);
         return owner.empty() ? Window(None) : Window(owner[0]);
     };
-    // The frame's first web window makes it settle a moment after it shows: its
-    // window is made anew, and whatever stacking holds then is what the user sees.
+    // The frame settles a moment after it shows, once its first page is up; whatever
+    // stacking holds then is what the user sees.
     const bool inFront = waitFor(
         [&] {
             frame = windowOf(orbisk.processId(), "_NET_WM_WINDOW_TYPE_NORMAL");
@@ -208,6 +211,84 @@ TEST_F(OrbiskOnTheDesktop, AtItsStartTheAssistantStandsInFrontOfTheFrame)
         60000);
     EXPECT_TRUE(inFront) << "at start-up the assistant is at " << levelOf(assistant) << ", the frame at "
                          << levelOf(frame) << ", the active window " << activeWindow() << ": " << listed(orbisk);
+}
+
+// Orbisk started on a page, as from a file manager: the page is drawn in the frame,
+// and the frame's X window the window manager first mapped is still the frame's
+// window then. A frame whose window is destroyed and made anew once its first web
+// view comes up leaves the window manager, and whatever acts on the window it was
+// told of, on a window that is gone.
+class OrbiskOnAPage : public OrbiskOnTheDesktop {
+protected:
+    // A colour no part of the frame's own drawing uses.
+    static constexpr unsigned long kPageColour = 0x19c37d;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(pages.isValid());
+        QFile page(pages.filePath(QStringLiteral("first.html")));
+        ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+        page.write("<html><head><title>First</title></head><body style=\"background:#19c37d\">a page</body></html>");
+        page.close();
+        arguments = {page.fileName()};
+        OrbiskOnTheDesktop::SetUp();
+    }
+
+    // How many pixels of the page's colour the screen shows inside `area`.
+    static long pagePixelsIn(QRect area)
+    {
+        area &= QRect(0, 0, DisplayWidth(display(), DefaultScreen(display())),
+                      DisplayHeight(display(), DefaultScreen(display())));
+        if (area.isEmpty())
+            return 0;
+        XImage* image = XGetImage(display(), DefaultRootWindow(display()), area.x(), area.y(), unsigned(area.width()),
+                                  unsigned(area.height()), AllPlanes, ZPixmap);
+        if (!image)
+            return 0;
+        long count = 0;
+        for (int y = 0; y < area.height(); ++y)
+            for (int x = 0; x < area.width(); ++x)
+                if ((XGetPixel(image, x, y) & 0xffffff) == kPageColour)
+                    ++count;
+        XDestroyImage(image);
+        return count;
+    }
+
+    QTemporaryDir pages;
+};
+
+TEST_F(OrbiskOnAPage, TheFrameKeepsTheWindowItWasFirstShownIn)
+{
+    Window first = None;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            first = windowOf(orbisk.processId(), "_NET_WM_WINDOW_TYPE_NORMAL");
+            return first != None;
+        },
+        60000))
+        << "Orbisk's frame never showed: " << listed(orbisk);
+
+    // The page is on the screen, inside the frame as it is now.
+    Window shown = None;
+    const bool pageShown = waitFor(
+        [&] {
+            shown = windowOf(orbisk.processId(), "_NET_WM_WINDOW_TYPE_NORMAL");
+            return shown != None && pagePixelsIn(screenRectOf(shown)) > 10000;
+        },
+        120000);
+    ASSERT_TRUE(pageShown) << "the page was never drawn in the frame: " << listed(orbisk);
+
+    // Asking after a destroyed window is an X error, which must not end the test.
+    XSync(display(), False);
+    const auto previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    XWindowAttributes attributes;
+    const bool firstLives = XGetWindowAttributes(display(), first, &attributes) != 0;
+    XSync(display(), False);
+    XSetErrorHandler(previous);
+    EXPECT_EQ(shown, first) << "the frame was first mapped as " << first << " and shows its page in " << shown
+                            << (firstLives ? "" : "; its first window is destroyed") << ": " << listed(orbisk);
+    EXPECT_TRUE(firstLives && attributes.map_state == IsViewable)
+        << "the frame's first window is no longer shown: " << listed(orbisk);
 }
 
 } // namespace
