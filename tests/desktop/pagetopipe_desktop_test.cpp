@@ -22,7 +22,6 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <string_view>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -54,12 +53,10 @@ std::ostream& operator<<(std::ostream& out, const Route& route)
 
 QStringList shownWindowsOf(qint64 pid)
 {
-    QProcess search;
-    search.start(QStringLiteral("/usr/bin/xdotool"),
-                 {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid)});
-    if (!search.waitForFinished(30000))
-        return {};
-    return QString::fromLatin1(search.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList ids;
+    for (const unsigned long window : shownWindowsOfProcess(pid))
+        ids.append(QString::number(window));
+    return ids;
 }
 
 // A window's client area on the screen.
@@ -266,11 +263,6 @@ protected:
 TEST_P(PageToPipe, TheProgramEndsWhenItsWindowsClose)
 {
     const Route& route = GetParam();
-    // Lumbrae, its preview sent on to a pipe, sometimes keeps running with no window once
-    // the user closed them all (every thread idle in its event loop; a fault not yet found),
-    // left out here until it is mended rather than let it pass or fail by chance.
-    if (std::string_view(route.name) == "LumbraesPreview")
-        GTEST_SKIP() << "Lumbrae sometimes keeps running after its windows closed, its preview sent to a pipe";
     const QStringList arguments{page_};
     program_.start(QStringLiteral(VELMORA_BIN_DIR "/") + QString::fromLatin1(route.program), arguments);
     ASSERT_TRUE(program_.waitForStarted(30000));

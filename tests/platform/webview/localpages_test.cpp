@@ -1148,6 +1148,30 @@ TEST_P(HistoryAfterLocalPageTest, TheLocalPageSendsNothingOutWhileTheWindowSteps
     EXPECT_TRUE(server.requested.filter(QStringLiteral("/leak")).isEmpty()) << server.requested.join(' ').toStdString();
 }
 
+// The refused step below closes its server while the engine may still hold a
+// connection to it, opened ahead of need: that connection must carry no answer
+// once the server is closed, or the step is served instead of refused.
+TEST(ClosedLoopbackServer, AnswersNothingOnAConnectionItHadTaken)
+{
+    LoopbackServer server;
+    ASSERT_TRUE(server.listening());
+    server.page(QStringLiteral("/first"), "<html><body>first</body></html>");
+    server.hold(QStringLiteral("/first"));
+    const int port = QUrl(server.base()).port();
+    QTcpSocket early;
+    early.connectToHost(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(early.waitForConnected(20000));
+    early.write("GET /first HTTP/1.0\r\n\r\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requested.contains(QStringLiteral("/first")); }, 20000));
+    server.close();
+    server.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return early.state() == QAbstractSocket::UnconnectedState; }, 20000));
+    EXPECT_EQ(early.readAll(), QByteArray());
+    QTcpSocket late;
+    late.connectToHost(QHostAddress::LocalHost, port);
+    EXPECT_FALSE(late.waitForConnected(20000));
+}
+
 // A step Forward from a local page to the web that never shows the web page
 // asked for (the user stops it, the server is gone, the page is gone or has
 // moved to another address) still ends the window's leave to reach the web,

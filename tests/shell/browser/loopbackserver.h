@@ -55,8 +55,16 @@ public:
     void moved(const QString& path, const QString& to) { moved_.insert(path, to); }
     // The page is served no more: it answers 404 from now on.
     void forget(const QString& path) { pages_.remove(path); }
-    // No longer listens: a new connection is refused.
-    void close() { server_.close(); }
+    // The server is gone: a new connection is refused, and the connections it
+    // had taken are cut, so that a client cannot carry a request over one it
+    // opened earlier and kept (a browser keeps spare connections ready, more
+    // of them on a busy machine where connecting is slow).
+    void close()
+    {
+        server_.close();
+        for (QTcpSocket* socket : server_.findChildren<QTcpSocket*>())
+            socket->abort();
+    }
 
     // A page asked for anew each time: the engine keeps no copy of it.
     void uncached(const QString& path) { uncached_.insert(path); }

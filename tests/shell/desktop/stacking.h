@@ -127,4 +127,23 @@ inline Window activeWindow()
     return active.empty() ? None : active[0];
 }
 
+// The windows of process `pid` that the window manager keeps and shows (not
+// minimised), in the order of its list. Read from the window manager's list
+// rather than by walking every window of the screen: a window of any program
+// that goes away meanwhile is only left out, where a walk stopped by it would
+// answer "none" while the program's windows are all still there.
+inline std::vector<unsigned long> shownWindowsOfProcess(qint64 pid)
+{
+    std::vector<unsigned long> shown;
+    XSync(display(), False);
+    for (const unsigned long window : property(DefaultRootWindow(display()), "_NET_CLIENT_LIST", XA_WINDOW)) {
+        const auto owner = property(window, "_NET_WM_PID", XA_CARDINAL);
+        XWindowAttributes attributes;
+        if (owner.size() == 1 && qint64(owner.front()) == pid && XGetWindowAttributes(display(), window, &attributes)
+            && attributes.map_state == IsViewable)
+            shown.push_back(window);
+    }
+    return shown;
+}
+
 } // namespace desktoptest
