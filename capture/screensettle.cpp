@@ -15,6 +15,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <vector>
+
 namespace ScreenSettle {
 
 namespace {
@@ -34,22 +36,47 @@ Window liveId(const QWidget* window)
     return handle ? static_cast<Window>(handle->winId()) : 0;
 }
 
-bool managerRunning(Display* display)
+// The 32-bit items (longs, as Xlib hands them) of `window`'s property `name`, of
+// type `type`, at most `most` of them; none when the property is unset, of
+// another type or the window is gone.
+std::vector<long> property(Display* display, Window window, const char* name, Atom type, long most)
 {
-    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
-    if (check == None)
-        return false;
-    Atom type = 0;
+    std::vector<long> items;
+    const Atom atom = XInternAtom(display, name, True);
+    if (atom == None || type == None)
+        return items;
+    Atom actual = 0;
     int format = 0;
     unsigned long count = 0;
     unsigned long after = 0;
     unsigned char* data = nullptr;
-    const int status = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
-                                          &format, &count, &after, &data);
-    const bool set = status == Success && type == XA_WINDOW && count == 1;
+    if (XGetWindowProperty(display, window, atom, 0, most, False, type, &actual, &format, &count, &after, &data)
+            == Success
+        && actual == type && format == 32 && data) {
+        const auto* values = reinterpret_cast<const long*>(data);
+        items.assign(values, values + count);
+    }
     if (data)
         XFree(data);
-    return set;
+    return items;
+}
+
+// The ICCCM state the window manager keeps on a window it manages.
+std::vector<long> wmState(Display* display, Window window)
+{
+    return property(display, window, "WM_STATE", XInternAtom(display, "WM_STATE", True), 1);
+}
+
+// A manager at work names a window of its own on the root window, and that
+// window names itself. One that ended without a word (killed, crashed) leaves
+// the root's mark naming a window that is gone: nobody will place or answer.
+bool managerRunning(Display* display)
+{
+    const auto check = property(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, 1);
+    if (check.size() != 1)
+        return false;
+    const auto own = property(display, Window(check[0]), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, 1);
+    return own.size() == 1 && own[0] == check[0];
 }
 
 // True when `window` and the frame the window manager put around it are unmapped
@@ -87,20 +114,8 @@ bool unmapped(Display* display, Window window)
         return true;
     if (attributes.map_state != IsUnmapped)
         return false;
-    const Atom wmState = XInternAtom(display, "WM_STATE", True);
-    if (wmState == None)
-        return true;
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    const int status =
-        XGetWindowProperty(display, window, wmState, 0, 1, False, wmState, &type, &format, &count, &after, &data);
-    const bool withdrawn = status != Success || count == 0 || !data || reinterpret_cast<const long*>(data)[0] == 0;
-    if (data)
-        XFree(data);
-    return withdrawn;
+    const auto state = wmState(display, window);
+    return state.empty() || state[0] == 0;
 }
 
 // Where the X server has `window`'s client area while it is viewable.
@@ -123,43 +138,17 @@ std::optional<QPoint> viewableAt(Display* display, Window window)
 // rule that draws no decoration, sets no extents or empty ones).
 bool managedNormal(Display* display, Window window)
 {
-    const Atom wmState = XInternAtom(display, "WM_STATE", True);
-    if (wmState == None)
-        return false;
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    const int status =
-        XGetWindowProperty(display, window, wmState, 0, 1, False, wmState, &type, &format, &count, &after, &data);
-    const bool normal = status == Success && count >= 1 && data && reinterpret_cast<const long*>(data)[0] == NormalState;
-    if (data)
-        XFree(data);
-    return normal;
+    const auto state = wmState(display, window);
+    return !state.empty() && state[0] == NormalState;
 }
 
 QMargins extentsOf(Display* display, Window window)
 {
-    const Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", True);
-    if (extents == None)
+    // Left, right, top, bottom.
+    const auto extents = property(display, window, "_NET_FRAME_EXTENTS", XA_CARDINAL, 4);
+    if (extents.size() != 4)
         return {};
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    const int status =
-        XGetWindowProperty(display, window, extents, 0, 4, False, XA_CARDINAL, &type, &format, &count, &after, &data);
-    QMargins margins;
-    if (status == Success && type == XA_CARDINAL && format == 32 && count == 4 && data) {
-        // Left, right, top, bottom; 32-bit items come as longs.
-        const auto* values = reinterpret_cast<const long*>(data);
-        margins = QMargins(int(values[0]), int(values[2]), int(values[1]), int(values[3]));
-    }
-    if (data)
-        XFree(data);
-    return margins;
+    return QMargins(int(extents[0]), int(extents[2]), int(extents[1]), int(extents[3]));
 }
 
 } // namespace

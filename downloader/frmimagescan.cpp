@@ -14,6 +14,7 @@
 #include "platform/widgets/messagebox.h"
 #include "platform/webview/localframes.h"
 #include "platform/widgets/richtextbox.h"
+#include "platform/widgets/webviewhost.h"
 #include "platform/webview/pagecommands.h"
 
 #include <QDir>
@@ -78,6 +79,9 @@ frmImageScan::frmImageScan(ImageScanHost& owner, QWebEngineView& mainBrowser)
     setObjectName(QStringLiteral("Form1"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Images Scan"));
+    // Its pages come up after it is shown: readied for them, it keeps the native
+    // window the window manager stacks above the main window.
+    platform::holdWebViews(this);
     Picture1 = new QWidget(this);
     Picture1->setObjectName(QStringLiteral("Picture1"));
     WebBrowser1 = new QWebEngineView(Picture1);

@@ -30,6 +30,7 @@
 #include "platform/widgets/dpi.h"
 #include "platform/widgets/messagebox.h"
 #include "platform/widgets/richtextbox.h"
+#include "platform/widgets/webviewhost.h"
 #include "platform/widgets/windowplacement.h"
 #include "about/frmabout.h"
 
@@ -157,6 +158,9 @@ frmMain::frmMain(Setup setup, QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Quarn Download 1.02 Betta"));
     setProperty("Tag", QStringLiteral("0"));
+    // The page view comes up after the window is shown: readied for it, the window
+    // keeps the native window the window manager stacks and places.
+    platform::holdWebViews(this);
     buildControls();
     buildMenus();
     buildToolbar();

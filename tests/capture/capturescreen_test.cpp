@@ -404,3 +404,21 @@ TEST_F(CaptureScreen, AFrameWithoutDecorationIsShownAgainAtTheManagersAnswer)
     // keeps or gives instead.
     EXPECT_TRUE(ScreenSettle::placeShown(&f, QPoint(200, 140), 30000)) << "the hang guard ran out";
 }
+
+// A window manager that ended without a word (killed, crashed) leaves its mark on
+// the root window: a window shown then is the server's alone to place, and capture
+// must neither wait for a manager's answer nor for it to take the window in.
+TEST_F(CaptureScreen, AWindowIsPlacedAtOnceWhenTheManagerHasEnded)
+{
+    std::unique_ptr<QProcess> openbox = capturetest::startOpenbox();
+    ASSERT_NE(openbox, nullptr) << "openbox (scripts/packages.txt) did not start";
+    ASSERT_EQ(::kill(pid_t(openbox->processId()), SIGKILL), 0);
+    ASSERT_TRUE(openbox->waitForFinished(30000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !capturetest::windowManagerRunning(); }, 30000));
+    QWidget bare(nullptr, Qt::Window);
+    bare.resize(300, 200);
+    bare.move(400, 300);
+    bare.show();
+    EXPECT_TRUE(ScreenSettle::placeShown(&bare, QPoint(120, 90), 30000)) << "the hang guard ran out";
+    EXPECT_EQ(ScreenSettle::clientPosition(&bare), std::optional<QPoint>(QPoint(120, 90)));
+}

@@ -20,6 +20,7 @@
 #include "platform/widgets/filedialogs.h"
 #include "platform/widgets/messagebox.h"
 #include "platform/widgets/windowplacement.h"
+#include "platform/widgets/webviewhost.h"
 
 #include <QAction>
 #include <QApplication>
@@ -132,6 +133,9 @@ frmBrowser::frmBrowser(BrowserEnvironment environment, QWidget* owner)
       env_(std::move(environment))
 {
     setObjectName(QStringLiteral("frmBrowser"));
+    // Its page comes up after it is shown: readied for it, the window keeps the
+    // native window the window manager placed.
+    platform::holdWebViews(this);
     if (env_.suiteRoot.isEmpty())
         env_.suiteRoot = platform::Folders::suiteRoot();
     if (!env_.dialogs)

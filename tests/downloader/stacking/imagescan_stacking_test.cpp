@@ -7,6 +7,7 @@
 
 #include "tests/capture/windowmanager.h"
 #include "tests/downloader/peers.h"
+#include "tests/support/nativewindows.h"
 
 #include "platform/core/settingsstore.h"
 
@@ -121,6 +122,7 @@ TEST(ImagesScanStacking, ThePictureModeOpensTheImagesWindowAboveTheMainWindow)
                "<img src=\"/a.gif\" alt=a><img src=\"/b.jpg\" alt=b></body></html>";
     });
     QTemporaryDir machine;
+    testenv::NativeWindows nativeWindows;
     platform::SettingsStore user = platform::SettingsStore::user();
     user.setValue(QStringLiteral("Velmora"), QStringLiteral("Settings"), QStringLiteral("DownloadCommand"),
                   QStringLiteral("VIEWIMAG"));
@@ -151,6 +153,11 @@ TEST(ImagesScanStacking, ThePictureModeOpensTheImagesWindowAboveTheMainWindow)
     EXPECT_TRUE(above) << "Images Scan at level " << levelOf(order, scan) << ", main window at " << levelOf(order, w);
     EXPECT_TRUE(viewable(scan));
     EXPECT_FALSE(scan->isMinimized());
+    // Both windows show pages in web views and keep the native windows the manager
+    // stacked: neither was made again when its first page came.
+    EXPECT_EQ(nativeWindows.webViewHosts(), 2);
+    EXPECT_TRUE(nativeWindows.remadeWebViewHosts().isEmpty())
+        << nativeWindows.remadeWebViewHosts().join(QStringLiteral("; ")).toStdString();
 
     if (window)
         window->close();

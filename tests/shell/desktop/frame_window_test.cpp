@@ -4,9 +4,11 @@
 // a window that is gone.
 #include "tests/capture/windowmanager.h"
 #include "tests/shell/waitfor.h"
+#include "tests/support/nativewindows.h"
 
 #include "platform/core/folders.h"
 #include "platform/core/settingsstore.h"
+#include "platform/widgets/webviewhost.h"
 #include "shell/browser/browserfactory.h"
 #include "shell/frameclientarea.h"
 #include "shell/frmmain.h"
@@ -20,7 +22,10 @@
 #include <QScreen>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QSignalSpy>
+#include <QVBoxLayout>
 #include <QWebEngineProfile>
+#include <QWebEngineView>
 
 #include <memory>
 
@@ -92,6 +97,39 @@ TEST(FrameWindow, TheFrameIsGivenItsNativeWindowOnce)
         EXPECT_EQ(windows.made.size(), 1) << "the frame's native window was made " << windows.made.size()
                                           << " times; it was first shown in number " << windows.made.indexOf(shownIn) + 1;
         frame.mdiArea()->closeAllSubWindows();
+    }
+    openbox->terminate();
+    openbox->waitForFinished(5000);
+}
+
+// Any window whose native window exists before its first web view comes is given
+// another when the view shows a page, unless it was readied for web views: the
+// check every program's web-view windows are held to sees the difference.
+TEST(FrameWindow, AWindowReadiedForWebViewsKeepsItsNativeWindowWhenItsFirstPageComes)
+{
+    const auto openbox = capturetest::startOpenbox();
+    ASSERT_NE(openbox, nullptr) << "openbox (scripts/packages.txt) did not start";
+    for (const bool readied : {false, true}) {
+        SCOPED_TRACE(readied ? "readied for web views" : "made for plain drawing");
+        testenv::NativeWindows windows;
+        QWidget window;
+        window.setWindowTitle(QStringLiteral("Host"));
+        window.resize(400, 300);
+        if (readied)
+            EXPECT_TRUE(platform::holdWebViews(&window));
+        // Its native window is needed before its first page (a window it owns names it).
+        window.winId();
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 60000));
+        auto* view = new QWebEngineView(&window);
+        (new QVBoxLayout(&window))->addWidget(view);
+        QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+        view->setHtml(QStringLiteral("<body style=\"background:#19c37d\">a page</body>"));
+        ASSERT_TRUE(waitFor([&] { return !loaded.isEmpty(); }, 120000)) << "the page never loaded";
+        ASSERT_TRUE(waitFor([&] { return pixelsOf(&window, qRgb(0x19, 0xc3, 0x7d)) > 10000; }, 120000))
+            << "the page was never drawn";
+        EXPECT_EQ(windows.webViewHosts(), 1);
+        EXPECT_EQ(windows.remadeWebViewHosts().isEmpty(), readied) << windows.remadeWebViewHosts().join(QStringLiteral("; ")).toStdString();
     }
     openbox->terminate();
     openbox->waitForFinished(5000);
