@@ -152,7 +152,7 @@ constexpr qint64 kProgressMax = 100 * kProgressPerPercent;
 frmMain::frmMain(Setup setup, QWidget* parent)
     : QMainWindow(parent), setup_(std::move(setup)), resumeRecords_(setup_.user)
 {
-    resumeRecords_.dropAbandoned();
+    resumeRecords_.prepare();
     setObjectName(QStringLiteral("frmMain"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Quarn Download 1.02 Betta"));

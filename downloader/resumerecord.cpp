@@ -171,7 +171,18 @@ ResumeRecords::Fields ResumeRecords::recordOf(const QString& target)
 {
     moveSettingsRecords();
     takeSpelledRecord(target);
-    return read(keyOf(target));
+    const QString key = keyOf(target);
+    Fields fields = read(key);
+    // A record of another path whose file is gone met under this file's key: its folder
+    // was removed and the folder's number given to this one. Its download was abandoned.
+    // A record an earlier version wrote names no path and stays: it may belong to a part
+    // still to be resumed. One of this path whose file is not there (yet) is being begun.
+    const QString was = fields.value(fieldOf(kTarget));
+    if (!was.isEmpty() && was != QFileInfo(target).absoluteFilePath() && !QFileInfo::exists(was)) {
+        removeRecord(key);
+        return {};
+    }
+    return fields;
 }
 
 void ResumeRecords::remember(const QString& target, const QString& url, const ResumeRecord& record)
@@ -258,20 +269,11 @@ bool ResumeRecords::changedSinceLeft(const QString& target, const QString& url)
     return !left.isEmpty() && !now.isEmpty() && left != now;
 }
 
-void ResumeRecords::dropAbandoned()
+void ResumeRecords::prepare()
 {
     // A settings file an earlier version left readable to others, with records in it,
     // becomes the user's alone before they move out of it.
     if (QFileInfo::exists(store_.filePath(kApp)))
         platform::TextFile::makeOwnerOnly(platform::FileWriter::OwnName(store_.filePath(kApp)));
     moveSettingsRecords();
-    const QStringList keys = QDir(folder_).entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& key : keys) {
-        // A record an earlier version wrote names no path: whether its file is gone cannot
-        // be told, and it still names the version of a part that may be resumed. It stays.
-        const Fields fields = read(key);
-        const QString target = fields.value(fieldOf(kTarget));
-        if (!target.isEmpty() && !QFileInfo::exists(target))
-            removeRecord(key);
-    }
 }
