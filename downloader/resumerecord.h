@@ -81,6 +81,16 @@ private:
     void takeSpelledRecord(const QString& target);
     // Moves every record an earlier version kept in the settings file into the folder.
     void moveSettingsRecords();
+    // What names a record's file as it stands now (its number, length and times; empty for none).
+    [[nodiscard]] QString recordStampOf(const QString& key) const;
     platform::SettingsStore store_;
     QString folder_;
+    // Records this object could not write or remove (the folder is not one, the disk is
+    // full): what they hold now, kept for this window while their file stays as it was
+    // then (the stamp), so its own Pause and Resume still check the server's file.
+    struct Unsaved {
+        Fields fields;
+        QString stamp;
+    };
+    mutable QMap<QString, Unsaved> unsaved_;
 };

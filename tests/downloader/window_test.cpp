@@ -3,6 +3,7 @@
 #include "downloader/frmmain.h"
 #include "downloader/frmsettings.h"
 #include "downloader/pagetext.h"
+#include "downloader/resumerecord.h"
 
 #include "tests/downloader/peers.h"
 #include "tests/support/localfileprobe.h"
@@ -845,6 +846,37 @@ private:
 };
 
 } // namespace
+
+// The records' folder unusable (another program put a file under its name): what the
+// server said of the file is still kept by the window for its own Pause and Resume, so a
+// file the server replaced meanwhile is told apart as with a record on disk.
+TEST_F(DownloaderWindow, AResumeRecordThatCannotBeWrittenIsStillKeptByItsWindow)
+{
+    const QByteArray before = peers::patternBytes(300000, 41);
+    QByteArray after = before;
+    after.replace(0, 50000, peers::patternBytes(50000, 43));
+    ReplacedFileServer server(ReplacedFileServer::IgnoresIfRangeETag, before);
+    QTemporaryDir settings;
+    const platform::SettingsStore store(settings.path());
+    ASSERT_TRUE(peers::writeFile(ResumeRecords::folderOf(store), "not a folder"));
+    auto* w = new frmMain({CRegister(machine.path()), store, {}});
+    windows << w;
+    w->Form_Load();
+    QSignalSpy ended(w, &frmMain::transferEnded);
+    const QString target = files.filePath(QStringLiteral("unrecorded.bin"));
+    startDownload(w, server.url(), target);
+    ASSERT_TRUE(waitFor([&] { return w->BytesReceived() == ReplacedFileServer::kPart; }));
+    child<QPushButton>(w, "cmdPause")->click();
+    ASSERT_TRUE(waitFor([&] { return !w->transferRunning(); }));
+    ASSERT_TRUE(server.replace(after));
+    testenv::MessageRecorder boxes(platform::MsgAnswer::Yes);
+    ended.clear();
+    child<QPushButton>(w, "cmdPause")->click(); // Resume
+    ASSERT_TRUE(waitFor([&] { return !ended.isEmpty() && !w->transferRunning(); }));
+    EXPECT_EQ(ended.last()[0].toString(), "completed") << log(w).toStdString();
+    EXPECT_TRUE(peers::readFile(target) == after) << "a file of two versions";
+    EXPECT_EQ(boxes.shown.size(), 1) << "the changed file is asked about";
+}
 
 // A part downloaded by one window, the window closed, the server's file replaced, and
 // the resume started from a window made afresh (nothing of the first carried over):
