@@ -153,7 +153,7 @@ constexpr qint64 kProgressMax = 100 * kProgressPerPercent;
 frmMain::frmMain(Setup setup, QWidget* parent)
     : QMainWindow(parent), setup_(std::move(setup)), resumeRecords_(setup_.user)
 {
-    resumeRecords_.dropAbandoned();
+    resumeRecords_.prepare();
     setObjectName(QStringLiteral("frmMain"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Quarn Download 1.02 Betta"));
@@ -1028,9 +1028,13 @@ bool frmMain::StartFtpDownload()
     });
     auto writing = std::make_shared<bool>(false);
     connect(job, &FtpDownloadJob::downloadProgress, this, [this, writing](qint64 bytes) {
-        // Written again from now on: what the last transfer left says nothing of it.
-        if (!*writing && !part_)
-            resumeRecords_.clearLeft(targetFile_);
+        if (!*writing) {
+            // The file is written now (made, maybe): its other names (hard links made to it) are held too.
+            targetLock_.holdFile();
+            // Written again from now on: what the last transfer left says nothing of it.
+            if (!part_)
+                resumeRecords_.clearLeft(targetFile_);
+        }
         *writing = true;
         bytesReceived_ = bytes;
         updateSpeed();

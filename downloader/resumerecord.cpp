@@ -96,8 +96,30 @@ QString ResumeRecords::fileOf(const QString& key) const
     return QDir(folder_).filePath(key.toLower());
 }
 
+QString ResumeRecords::recordStampOf(const QString& key) const
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(fileOf(key)).constData(), &st) != 0)
+        return {};
+    return QStringLiteral("%1 %2 %3 %4.%5 %6.%7")
+        .arg(quint64(st.st_ino))
+        .arg(quint64(st.st_mode))
+        .arg(qint64(st.st_size))
+        .arg(qint64(st.st_mtim.tv_sec))
+        .arg(qint64(st.st_mtim.tv_nsec))
+        .arg(qint64(st.st_ctim.tv_sec))
+        .arg(qint64(st.st_ctim.tv_nsec));
+}
+
 ResumeRecords::Fields ResumeRecords::read(const QString& key) const
 {
+    // Not written by this window: what it holds stands while the file is as it was then.
+    // Written since (another window, the folder usable again), the file holds.
+    if (const auto it = unsaved_.constFind(key); it != unsaved_.cend()) {
+        if (it->stamp == recordStampOf(key))
+            return it->fields;
+        unsaved_.erase(it);
+    }
     Fields fields;
     QByteArray bytes;
     if (!QFileInfo::exists(fileOf(key)) || !platform::TextFile::readBytes(fileOf(key), bytes, nullptr, kRecordLimit))
@@ -120,14 +142,21 @@ void ResumeRecords::write(const QString& key, const Fields& fields)
     for (auto it = fields.cbegin(); it != fields.cend(); ++it)
         bytes += it.key().toUtf8() + '=' + QUrl::toPercentEncoding(it.value()) + '\n';
     // The record names the user's download and what its server said: the user's alone. A
-    // record not written leaves the resume to check the kept bytes alone, as before records.
-    (void)platform::FileWriter::save(platform::FileWriter::OwnName(fileOf(key)), bytes, platform::FileWriter::Rights::OwnerOnly);
+    // record not written is kept by this window, so its own resume still checks the version.
+    if (platform::FileWriter::save(platform::FileWriter::OwnName(fileOf(key)), bytes, platform::FileWriter::Rights::OwnerOnly))
+        unsaved_.remove(key);
+    else
+        unsaved_.insert(key, {fields, recordStampOf(key)});
 }
 
 void ResumeRecords::removeRecord(const QString& key)
 {
-    if (QFileInfo::exists(fileOf(key)))
-        (void)platform::FileWriter::removeOwnFile(platform::FileWriter::OwnName(fileOf(key)));
+    unsaved_.remove(key);
+    if (!QFileInfo::exists(fileOf(key)))
+        return;
+    // A record that stays names a download no more, for this window at least.
+    if (!platform::FileWriter::removeOwnFile(platform::FileWriter::OwnName(fileOf(key))))
+        unsaved_.insert(key, {Fields{}, recordStampOf(key)});
 }
 
 void ResumeRecords::moveSettingsRecords()
@@ -171,7 +200,18 @@ ResumeRecords::Fields ResumeRecords::recordOf(const QString& target)
 {
     moveSettingsRecords();
     takeSpelledRecord(target);
-    return read(keyOf(target));
+    const QString key = keyOf(target);
+    Fields fields = read(key);
+    // A record of another path whose file is gone met under this file's key: its folder
+    // was removed and the folder's number given to this one. Its download was abandoned.
+    // A record an earlier version wrote names no path and stays: it may belong to a part
+    // still to be resumed. One of this path whose file is not there (yet) is being begun.
+    const QString was = fields.value(fieldOf(kTarget));
+    if (!was.isEmpty() && was != QFileInfo(target).absoluteFilePath() && !QFileInfo::exists(was)) {
+        removeRecord(key);
+        return {};
+    }
+    return fields;
 }
 
 void ResumeRecords::remember(const QString& target, const QString& url, const ResumeRecord& record)
@@ -258,20 +298,11 @@ bool ResumeRecords::changedSinceLeft(const QString& target, const QString& url)
     return !left.isEmpty() && !now.isEmpty() && left != now;
 }
 
-void ResumeRecords::dropAbandoned()
+void ResumeRecords::prepare()
 {
     // A settings file an earlier version left readable to others, with records in it,
     // becomes the user's alone before they move out of it.
     if (QFileInfo::exists(store_.filePath(kApp)))
         platform::TextFile::makeOwnerOnly(platform::FileWriter::OwnName(store_.filePath(kApp)));
     moveSettingsRecords();
-    const QStringList keys = QDir(folder_).entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& key : keys) {
-        // A record an earlier version wrote names no path: whether its file is gone cannot
-        // be told, and it still names the version of a part that may be resumed. It stays.
-        const Fields fields = read(key);
-        const QString target = fields.value(fieldOf(kTarget));
-        if (!target.isEmpty() && !QFileInfo::exists(target))
-            removeRecord(key);
-    }
 }

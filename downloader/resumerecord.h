@@ -36,8 +36,10 @@ struct ResumeRecord {
 // back whole. Keeping, reading or changing one record reads and writes that record's
 // file alone, so its cost does not grow with the records kept (they are never capped:
 // one dropped would let an older finished file pass for complete). Records an earlier
-// version kept in the settings file itself move to the folder when met. A record whose
-// target file is gone is dropped at a window's start: its download was abandoned.
+// version kept in the settings file itself move to the folder when met. A record is read
+// only for the file in hand: one whose file is gone is dropped when it is met under
+// another file's name (its folder gone and its number given to another), so a window's
+// start costs the same however many records are kept.
 class ResumeRecords {
 public:
     explicit ResumeRecords(platform::SettingsStore store);
@@ -59,9 +61,9 @@ public:
     // Whether `target` is no longer the file this download left there: another program
     // rewrote or replaced it since. False when nothing was noted or no file is there.
     [[nodiscard]] bool changedSinceLeft(const QString& target, const QString& url);
-    // Drops every record whose target file no longer exists. A record an earlier version
-    // wrote, without the path, stays: it may belong to a part still to be resumed.
-    void dropAbandoned();
+    // A window's start: the settings file an earlier version kept records in becomes the
+    // user's alone and its records move to the folder. No record is read.
+    void prepare();
 
 private:
     // One record's fields by name ("Url", "Validator", "Total", "Target", "WeakTag",
@@ -79,6 +81,16 @@ private:
     void takeSpelledRecord(const QString& target);
     // Moves every record an earlier version kept in the settings file into the folder.
     void moveSettingsRecords();
+    // What names a record's file as it stands now (its number, length and times; empty for none).
+    [[nodiscard]] QString recordStampOf(const QString& key) const;
     platform::SettingsStore store_;
     QString folder_;
+    // Records this object could not write or remove (the folder is not one, the disk is
+    // full): what they hold now, kept for this window while their file stays as it was
+    // then (the stamp), so its own Pause and Resume still check the server's file.
+    struct Unsaved {
+        Fields fields;
+        QString stamp;
+    };
+    mutable QMap<QString, Unsaved> unsaved_;
 };

@@ -21,8 +21,8 @@ unsigned modeOf(const QString& path)
 }
 } // namespace
 
-// The records of abandoned downloads go, and the file that keeps them is the user's alone.
-TEST(ResumeRecords, LengthsAreKeptWithoutValidatorsAndAbandonedRecordsGo)
+// What the server said is kept as said, in files that are the user's alone.
+TEST(ResumeRecords, LengthsAreKeptWithoutValidatorsAndRecordsAreTheUsersAlone)
 {
     QTemporaryDir settings;
     QTemporaryDir downloads;
@@ -57,25 +57,11 @@ TEST(ResumeRecords, LengthsAreKeptWithoutValidatorsAndAbandonedRecordsGo)
     records.remember(targets[2], url, {});
     EXPECT_TRUE(records.recordFor(targets[2], url).empty());
 
-    // The partial files deleted, all but two: a window's start (dropAbandoned) drops the
-    // others; a record being begun meanwhile is kept until then.
-    for (int i = 3; i < 40; ++i)
-        ASSERT_TRUE(QFile::remove(targets[i]));
-    const QString next = downloads.filePath(QStringLiteral("next.bin"));
-    records.remember(next, url, {QString(), 5});
-    EXPECT_EQ(records.recordFor(next, url).total, 5); // not there yet, being begun: kept
-    records.dropAbandoned();
-    EXPECT_EQ(folder.entryList(QDir::Files).size(), 2);
-    EXPECT_EQ(records.recordFor(targets[0], url).total, 1000);
-    EXPECT_TRUE(records.recordFor(targets[39], url).empty());
-    ASSERT_TRUE(QFile::remove(targets[0]));
     // A settings file an earlier version left readable to others becomes the user's alone.
     const QString file = store.filePath(QStringLiteral("Quarn Download"));
     ASSERT_TRUE(peers::writeFile(file, "[Options]\n"));
     ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup));
-    records.dropAbandoned();
-    EXPECT_TRUE(records.recordFor(targets[0], url).empty());
-    EXPECT_TRUE(records.recordFor(next, url).empty());
+    records.prepare();
     EXPECT_EQ(records.recordFor(targets[1], url).total, 1001);
     EXPECT_EQ(modeOf(file), 0600u);
 }
@@ -115,7 +101,7 @@ TEST(ResumeRecords, AnOlderBuildsRecordStaysResumableAndGoesWithItsFileOnceUsed)
     store.setValue(app, section, QStringLiteral("../escape Url"), sha1(url));
 
     ResumeRecords records(store);
-    records.dropAbandoned();
+    records.prepare();
     // Met, they moved out of the settings file, which keeps the user's options.
     EXPECT_TRUE(store.keys(app, section).isEmpty());
     EXPECT_EQ(store.value(app, QStringLiteral("Options"), QStringLiteral("Rollback")), "4096");
@@ -129,14 +115,43 @@ TEST(ResumeRecords, AnOlderBuildsRecordStaysResumableAndGoesWithItsFileOnceUsed)
     EXPECT_TRUE(records.changedSinceLeft(last, url));
     records.clearLeft(last);
     EXPECT_FALSE(records.changedSinceLeft(last, url));
-    // Another download's record written meanwhile drops abandoned records too.
+    // Another download's record written meanwhile leaves it as it is; used, it names its path.
     const QString other = downloads.filePath(QStringLiteral("other.bin"));
     records.remember(other, url, {QString(), 7});
     EXPECT_EQ(records.recordFor(target, url).validator, "\"old\"");
     EXPECT_EQ(records.recordFor(target, url).total, -1);
-    ASSERT_TRUE(QFile::remove(target));
-    records.dropAbandoned();
-    EXPECT_TRUE(records.recordFor(target, url).empty());
+    EXPECT_TRUE(peers::readFile(QDir(ResumeRecords::folderOf(store)).filePath(sha1(TargetLock::keyOf(target))))
+                    .contains("Target="));
+}
+
+// A record is read only for the file in hand. One whose file is gone stays until its key
+// is met under another path (its folder removed and the folder's number given to a new
+// one, or the folder renamed): it is dropped then, and names no version of that file.
+// A record of a file still being begun (not made yet) is kept.
+TEST(ResumeRecords, ARecordWhoseFileWentIsDroppedWhenItsKeyIsMetUnderAnotherPath)
+{
+    QTemporaryDir settings;
+    QTemporaryDir downloads;
+    const platform::SettingsStore store(settings.path());
+    ResumeRecords records(store);
+    const QString url = QStringLiteral("http://127.0.0.1/f.bin");
+    ASSERT_TRUE(QDir(downloads.path()).mkpath(QStringLiteral("a")));
+    const QString target = downloads.filePath(QStringLiteral("a/f.bin"));
+    ASSERT_TRUE(peers::writeFile(target, "part"));
+    records.remember(target, url, {QStringLiteral("\"v1\""), 4000});
+    const QString begun = downloads.filePath(QStringLiteral("a/begun.bin"));
+    records.remember(begun, url, {QStringLiteral("\"v2\""), 5000});
+    EXPECT_EQ(records.recordFor(begun, url).validator, "\"v2\"") << "being begun: its file is not made yet";
+    const QDir folder(ResumeRecords::folderOf(store));
+    ASSERT_EQ(folder.entryList(QDir::Files).size(), 2);
+
+    ASSERT_TRUE(QDir(downloads.path()).rename(QStringLiteral("a"), QStringLiteral("b")));
+    const QString moved = downloads.filePath(QStringLiteral("b/f.bin"));
+    ASSERT_EQ(TargetLock::keyOf(moved), TargetLock::keyOf(downloads.filePath(QStringLiteral("b/../b/f.bin"))));
+    EXPECT_TRUE(records.recordFor(moved, url).empty());
+    EXPECT_EQ(folder.entryList(QDir::Files).size(), 1) << "the record met is gone, the other stays till met";
+    records.noteLeft(moved, url);
+    EXPECT_FALSE(records.changedSinceLeft(moved, url));
 }
 
 // How a download began is found again through any spelling of its file: a link to its
@@ -181,10 +196,10 @@ qint64 bytesMoved()
 }
 } // namespace
 
-// Keeping, reading and noting one download's record costs the same however many records of
-// finished downloads are kept beside it: records are never capped (a dropped one would let
-// an older finished file pass for complete), so a cost that grew with them would make
-// every download's start slower than the last.
+// A window's start, and keeping, reading and noting one download's record, cost the same
+// however many records of finished downloads are kept beside it: records are never capped
+// (a dropped one would let an older finished file pass for complete), so a cost that grew
+// with them would make every window's start and download slower than the last.
 TEST(ResumeRecords, OneRecordCostsTheSameHoweverManyAreKept)
 {
     const QString url = QStringLiteral("http://127.0.0.1/l.tar");
@@ -202,6 +217,9 @@ TEST(ResumeRecords, OneRecordCostsTheSameHoweverManyAreKept)
         const QString target = downloads.filePath(QStringLiteral("new.tar"));
         EXPECT_TRUE(peers::writeFile(target, "part"));
         const qint64 before = bytesMoved();
+        // A window's start, then its download's record.
+        ResumeRecords started{platform::SettingsStore(settings.path())};
+        started.prepare();
         records.remember(target, url, record);
         EXPECT_EQ(records.recordFor(target, url).validator, record.validator);
         records.noteLeft(target, url);

@@ -728,8 +728,10 @@ struct Sequence {
                                 .arg(world.file.size())
                                 .arg(QFileInfo(target(false)).size());
             // The whole file keeps what the server said of it: a later resume of it is checked.
+            // A version is among it only where a reply named one (every whole reply does; a
+            // file fetched whole as parts naming none is known by its length alone).
             world.targetVersion = world.version;
-            world.recordHeld = true;
+            world.recordHeld = world.recordHeld || world.beside;
             world.unknowable = false;
             world.userResumed = false;
             world.beside = false;

@@ -3,6 +3,7 @@
 #include "downloader/frmmain.h"
 #include "downloader/frmsettings.h"
 #include "downloader/pagetext.h"
+#include "downloader/resumerecord.h"
 
 #include "tests/downloader/peers.h"
 #include "tests/support/localfileprobe.h"
@@ -845,6 +846,37 @@ private:
 };
 
 } // namespace
+
+// The records' folder unusable (another program put a file under its name): what the
+// server said of the file is still kept by the window for its own Pause and Resume, so a
+// file the server replaced meanwhile is told apart as with a record on disk.
+TEST_F(DownloaderWindow, AResumeRecordThatCannotBeWrittenIsStillKeptByItsWindow)
+{
+    const QByteArray before = peers::patternBytes(300000, 41);
+    QByteArray after = before;
+    after.replace(0, 50000, peers::patternBytes(50000, 43));
+    ReplacedFileServer server(ReplacedFileServer::IgnoresIfRangeETag, before);
+    QTemporaryDir settings;
+    const platform::SettingsStore store(settings.path());
+    ASSERT_TRUE(peers::writeFile(ResumeRecords::folderOf(store), "not a folder"));
+    auto* w = new frmMain({CRegister(machine.path()), store, {}});
+    windows << w;
+    w->Form_Load();
+    QSignalSpy ended(w, &frmMain::transferEnded);
+    const QString target = files.filePath(QStringLiteral("unrecorded.bin"));
+    startDownload(w, server.url(), target);
+    ASSERT_TRUE(waitFor([&] { return w->BytesReceived() == ReplacedFileServer::kPart; }));
+    child<QPushButton>(w, "cmdPause")->click();
+    ASSERT_TRUE(waitFor([&] { return !w->transferRunning(); }));
+    ASSERT_TRUE(server.replace(after));
+    testenv::MessageRecorder boxes(platform::MsgAnswer::Yes);
+    ended.clear();
+    child<QPushButton>(w, "cmdPause")->click(); // Resume
+    ASSERT_TRUE(waitFor([&] { return !ended.isEmpty() && !w->transferRunning(); }));
+    EXPECT_EQ(ended.last()[0].toString(), "completed") << log(w).toStdString();
+    EXPECT_TRUE(peers::readFile(target) == after) << "a file of two versions";
+    EXPECT_EQ(boxes.shown.size(), 1) << "the changed file is asked about";
+}
 
 // A part downloaded by one window, the window closed, the server's file replaced, and
 // the resume started from a window made afresh (nothing of the first carried over):
@@ -1769,6 +1801,80 @@ TEST_F(DownloaderWindow, AHardLinkToATargetInUseIsTheSameTarget)
     EXPECT_TRUE(fast.requests.isEmpty());
     EXPECT_TRUE(peers::readFile(made) == kept);
     EXPECT_TRUE(third->transferRunning());
+}
+
+// A file an FTP download made itself (none was there, or the one there was removed while
+// it was paused), hard-linked while it is written: its other name is the same target, as
+// over HTTP.
+TEST_F(DownloaderWindow, AHardLinkToAFileAnFtpDownloadMadeIsTheSameTarget)
+{
+    const QByteArray body = peers::patternBytes(200000, 87);
+    constexpr qsizetype kHalf = 100000;
+    peers::ScriptedServer fast([&](const QByteArray&) { return "HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nother"; });
+    ASSERT_TRUE(QDir(files.path()).mkpath("one"));
+    ASSERT_TRUE(QDir(files.path()).mkpath("two"));
+    for (const bool removedWhilePaused : {false, true}) {
+        SCOPED_TRACE(removedWhilePaused ? "made again on Resume" : "made by the first transfer");
+        qint64 rest = -1;
+        int transfers = 0;
+        peers::ScriptedFtp ftp("220 ok\r\n", [&](peers::ScriptedFtp& f, const QByteArray& c) -> QByteArray {
+            if (c.startsWith("USER"))
+                return "331 password please\r\n";
+            if (c.startsWith("PASS"))
+                return "230 logged in\r\n";
+            if (c == "PWD")
+                return "257 \"/\" is current\r\n";
+            if (c.startsWith("CWD"))
+                return "250 ok\r\n";
+            if (c.startsWith("TYPE"))
+                return "200 ok\r\n";
+            if (c == "PASV")
+                return f.passiveReply();
+            if (c.startsWith("SIZE"))
+                return "213 " + QByteArray::number(body.size()) + "\r\n";
+            if (c.startsWith("REST ")) {
+                rest = c.mid(5).toLongLong();
+                return "350 restarting\r\n";
+            }
+            if (c.startsWith("RETR")) {
+                // The second transfer sends more, so the window's count shows it arrived.
+                f.sendDataAndHold(body.mid(std::max<qint64>(rest, 0)).left(kHalf + 5000 * transfers++));
+                return "150 sending\r\n";
+            }
+            if (c == "ABOR")
+                return "426 aborted\r\n226 abort done\r\n";
+            return "502 no\r\n";
+        });
+        const QString name = removedWhilePaused ? QStringLiteral("again.bin") : QStringLiteral("made.bin");
+        const QString made = files.filePath("one/" + name);
+        const QString madeLink = files.filePath("two/" + name);
+        frmMain* first = open({});
+        QSignalSpy ended(first, &frmMain::transferEnded);
+        startDownload(first, QStringLiteral("ftp://127.0.0.1:%1/p.bin").arg(ftp.port()), made);
+        ASSERT_TRUE(waitFor([&] { return first->BytesReceived() == kHalf; }));
+        if (removedWhilePaused) {
+            child<QPushButton>(first, "cmdPause")->click();
+            ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }));
+            ASSERT_TRUE(QFile::remove(made));
+            rest = -1;
+            child<QPushButton>(first, "cmdPause")->click(); // Resume: nothing kept, made anew
+            ASSERT_TRUE(waitFor([&] { return first->BytesReceived() == kHalf + 5000; }));
+        }
+        ASSERT_TRUE(first->transferRunning());
+        ASSERT_EQ(::link(QFile::encodeName(made).constData(), QFile::encodeName(madeLink).constData()), 0);
+        frmMain* second = open({});
+        second->askExisting = [](const QString&) { return -1; }; // Resume
+        testenv::MessageRecorder refusal;
+        startDownload(second, fast.url("/o.bin"), madeLink);
+        ASSERT_EQ(refusal.shown.size(), 1);
+        EXPECT_TRUE(refusal.shown[0].text.contains("another download")) << refusal.shown[0].text.toStdString();
+        EXPECT_TRUE(fast.requests.isEmpty());
+        EXPECT_TRUE(peers::readFile(made) == body.left(first->BytesReceived()));
+        EXPECT_TRUE(first->transferRunning());
+        second->close();
+        first->close();
+        QCoreApplication::processEvents();
+    }
 }
 
 // The target removed, or something else put under its name, while an HTTP download
