@@ -22,7 +22,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -579,19 +578,16 @@ EngineSave::EngineSave(const UsersName& users) : path_(users.path())
         started_ = WriteResult::failed(path, why);
         return;
     }
-    // A folder only its owner may enter, beside the user's name (its parts go there).
-    const QFileInfo info(QFileInfo(path).absoluteFilePath());
-    QByteArray name = QFile::encodeName(info.fileName());
-    name.truncate(NAME_MAX - 15);
-    const QByteArray stem = QFile::encodeName(info.absolutePath()) + "/." + name + ".";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray made = stem + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
-        if (::mkdir(made.constData(), 0700) == 0) {
-            folder_ = QFile::decodeName(made);
-            return;
-        }
-        if (errno != EEXIST)
-            break;
+    // The engine writes what it saves into files of its own in the system's temporary
+    // folder and then moves them where it was told. Into a folder of another disk that
+    // move is a copy, and a copy the disk cuts short is still called finished. So the
+    // engine is told a folder on the disk of its own files (only its owner may enter):
+    // there the move is a rename that takes no room, every byte the engine writes is a
+    // write whose failure it sees, and the copy to the user's disk is the writer's own.
+    QByteArray made = QFile::encodeName(QDir::tempPath()) + "/velmora-page-XXXXXX";
+    if (::mkdtemp(made.data())) {
+        folder_ = QFile::decodeName(made);
+        return;
     }
     started_ = WriteResult::failed(path, systemReason(errno));
 }
@@ -757,19 +753,14 @@ WriteResult EngineSave::commit()
         return started_;
     const auto fail = [this](const QString& why) { return WriteResult::failed(path_, why); };
     const auto cleanUp = qScopeGuard([this] { discard(); });
-    // The engine says it finished even where its writes failed on a full disk: a disk
-    // left with no room at all, or a page of no bytes, is taken for one cut short.
-    struct statvfs disk {};
-    if (::statvfs(QFile::encodeName(folder_).constData(), &disk) == 0 && disk.f_bavail == 0)
-        return fail(systemReason(ENOSPC));
     // What the program wrote, read back through the reader (a page of any size a page
-    // may have).
+    // may have). A page of no bytes is no page the engine meant to save.
     QByteArray bytes;
     QString why;
     if (!TextFile::readBytes(enginePath(), bytes, &why, std::numeric_limits<qint64>::max()))
         return fail(why);
     if (bytes.isEmpty())
-        return fail(systemReason(ENOSPC));
+        return fail(QStringLiteral("the web engine wrote no page"));
     // The page's parts first, so that the page never names parts that are not there.
     const QDir beside = QFileInfo(QFileInfo(path_).absoluteFilePath()).absoluteDir();
     const QFileInfoList parts = QDir(folder_).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks);
@@ -777,30 +768,40 @@ WriteResult EngineSave::commit()
         const QString into = beside.filePath(part.fileName());
         const QByteArray from = QFile::encodeName(part.absoluteFilePath());
         const QByteArray to = QFile::encodeName(into);
+        // On the same disk the folder is moved whole, where nothing stands under its name.
         if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
             continue;
-        if (errno != EEXIST)
+        if (errno != EEXIST && errno != EXDEV)
             return fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(into), systemReason(errno)));
         // The parts' folder is a name the save makes for itself: a link there (to another
         // folder of the user's, say) is never written through, nor is anything but a folder.
-        if (struct stat there {}; ::lstat(to.constData(), &there) != 0 || !S_ISDIR(there.st_mode)) {
+        struct stat there {};
+        const bool standing = ::lstat(to.constData(), &there) == 0;
+        if (standing && !S_ISDIR(there.st_mode)) {
             const QString why = S_ISLNK(there.st_mode)
                                     ? QStringLiteral("a link stands under that name, and a link is never written through")
                                     : QStringLiteral("it is not a folder");
             return fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(into), why));
         }
-        // An earlier page's parts: each replaced as a name the suite makes (a link there
-        // is never written through).
+        // Copied file by file (another disk, or an earlier page's parts there), each
+        // written as a name the suite makes (a link there is never written through),
+        // every write's failure seen. A folder this save made goes again when a copy
+        // into it fails.
         for (const QFileInfo& file : QDir(part.absoluteFilePath()).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
             QByteArray part;
+            WriteResult copied = WriteResult::done();
             if (!TextFile::readBytes(file.absoluteFilePath(), part, &why, std::numeric_limits<qint64>::max()))
-                return fail(why);
-            if (const WriteResult copied = save(OwnName(QDir(into).filePath(file.fileName())), part); !copied)
+                copied = WriteResult::failed(file.absoluteFilePath(), why);
+            else
+                copied = save(OwnName(QDir(into).filePath(file.fileName())), part);
+            if (!copied) {
+                if (!standing)
+                    (void)removeOwnFolder(OwnName(into));
                 return fail(copied.message());
+            }
         }
     }
-    const WriteResult saved = save(UsersName(path_), bytes);
-    return saved;
+    return save(UsersName(path_), bytes);
 }
 
 QString linkToNoFile(const QString& path)

@@ -172,11 +172,13 @@ private:
 
 // A user's file (as `save` takes it) that another program writes by name, the web
 // engine saving a page say: it writes under `enginePath()`, in a folder of the writer's
-// made beside the user's file, and only `commit()` (once that program said it finished
-// well) puts what it wrote in the user's file's place, whole or not at all, as `save`
-// does; a folder of the page's parts written beside it goes beside the user's file
-// (an earlier one's files replaced one by one, a link there never written through).
-// The folder and what is left in it go with the object.
+// on the disk of the system's temporary folder (where the engine makes its own files,
+// so that moving them there takes no room and cannot be cut short), and only
+// `commit()` (once that program said it finished well) puts what it wrote in the
+// user's file's place, whole or not at all, as `save` does; a folder of the page's
+// parts written beside it goes beside the user's file (an earlier one's files replaced
+// one by one, a link there never written through). The folder and what is left in it
+// go with the object.
 class EngineSave {
 public:
     explicit EngineSave(const UsersName& path);

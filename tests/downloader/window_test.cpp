@@ -13,6 +13,7 @@
 #include "tests/support/pipenavigation.h"
 #include "tests/support/sphinxdoc.h"
 #include "tests/support/localxmldocuments.h"
+#include "tests/support/smalldisk.h"
 #include "tests/support/testenv.h"
 #include "tests/support/unwrittenpipe.h"
 #include "tests/support/charsetpages.h"
@@ -48,6 +49,8 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineProfile>
 #include <QTextCursor>
 #include <QDialog>
 #include <QPrintDialog>
@@ -2210,6 +2213,69 @@ TEST_F(DownloaderWindow, SavePageOntoAFolderOrAPipeIsRefusedWithAWord)
         EXPECT_TRUE(boxes.shown.first().text.contains(target)) << boxes.shown.first().text.toStdString();
         EXPECT_TRUE(QFileInfo(folder).isDir());
         EXPECT_TRUE(QDir(folder).isEmpty());
+        w->close();
+    }
+}
+
+// Save Page over an earlier page on a nearly full disk: the disk has room for a part of
+// the page as it is saved. Where room stays short the earlier page stays byte for byte
+// and the failure is said once, naming the file; where another program frees room as
+// the engine finishes, the page is written whole.
+TEST_F(DownloaderWindow, SavePageOnANearlyFullDiskIsWholeOrLeavesTheEarlierPage)
+{
+    QByteArray html = "<html><body>";
+    for (int i = 0; i < 2000; ++i)
+        html += "<p>paragraph " + QByteArray::number(i) + " of the saved page</p>\n";
+    html += "<p>the end</p></body></html>";
+    peers::ScriptedServer server([&](const QByteArray&) { return "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n" + html; });
+    const QByteArray earlier = "<html><body>the earlier page, whole</body></html>\n";
+    for (const bool freed : {false, true}) {
+        SCOPED_TRACE(freed ? "room freed as the engine finishes" : "room stays short");
+        testenv::SmallDisk disk(files.filePath(freed ? "freed" : "short"), 256);
+        if (!disk.mounted())
+            GTEST_SKIP() << "no small disk: only root may mount one";
+        const QString saved = disk.filePath("saved.html");
+        {
+            QFile f(saved);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(earlier) == earlier.size());
+        }
+        disk.fill(16 * 1024);
+        frmMain* w = open({server.url("/page.html")}, "SAVEPAGE", false);
+        w->choosePageFile = [&](const QString&) { return std::optional<QString>(saved); };
+        bool ended = false;
+        QWebEngineProfile* profile = child<QWebEngineView>(w, "WebBrowser1")->page()->profile();
+        const QMetaObject::Connection watch =
+            QObject::connect(profile, &QWebEngineProfile::downloadRequested, w, [&](QWebEngineDownloadRequest* r) {
+            // Connected before the save's own watch: runs first.
+            QObject::connect(r, &QWebEngineDownloadRequest::isFinishedChanged, w, [&, r] {
+                if (!r->isFinished() || ended)
+                    return;
+                ended = true;
+                if (freed)
+                    EXPECT_TRUE(QFile::remove(disk.filePath("filler")));
+            });
+        });
+        testenv::MessageRecorder boxes;
+        w->Form_Load();
+        const bool done = waitFor([&] { return ended; }, 60000);
+        QObject::disconnect(watch);
+        ASSERT_TRUE(done);
+        QCoreApplication::processEvents();
+        QFile f(saved);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray after = f.readAll();
+        if (freed) {
+            EXPECT_TRUE(after.contains("paragraph 1999 of the saved page</p>\n<p>the end</p></body></html>"))
+                << after.right(200).toStdString();
+            EXPECT_TRUE(boxes.shown.isEmpty());
+        } else {
+            EXPECT_EQ(after, earlier) << after.size() << " bytes";
+            ASSERT_EQ(boxes.shown.size(), 1);
+            EXPECT_TRUE(boxes.shown.first().text.contains(saved)) << boxes.shown.first().text.toStdString();
+        }
+        EXPECT_EQ(QDir(QFileInfo(saved).absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(),
+                  freed ? 1 : 2)
+            << "nothing left beside the page";
         w->close();
     }
 }

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <sys/mount.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace testenv {
@@ -29,15 +30,23 @@ public:
     SmallDisk& operator=(const SmallDisk&) = delete;
     [[nodiscard]] bool mounted() const { return mounted_; }
     [[nodiscard]] QString filePath(const QString& name) const { return path_ + u'/' + name; }
-    // Fills what is left with a file of its own.
-    void fill() const
+    // Fills what is left, but for about `leave` bytes, with a file of its own.
+    void fill(qint64 leave = 0) const
     {
         QFile filler(filePath(QStringLiteral("filler")));
         if (!filler.open(QIODevice::WriteOnly))
             return;
         const QByteArray block(4096, 'f');
-        while (filler.write(block) == block.size() && filler.flush()) {
+        while (free() > leave && filler.write(block) == block.size() && filler.flush()) {
         }
+    }
+    // The bytes the disk has room for still.
+    [[nodiscard]] qint64 free() const
+    {
+        struct statvfs disk {};
+        if (::statvfs(QFile::encodeName(path_).constData(), &disk) != 0)
+            return -1;
+        return qint64(disk.f_bavail) * qint64(disk.f_frsize);
     }
 
 private:

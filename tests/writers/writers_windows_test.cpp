@@ -1244,3 +1244,123 @@ TEST_F(OrbiskWriters, AWebPageSavedIsWholeOrTheEarlierFileStays)
 }
 
 } // namespace
+
+namespace {
+
+// A page saved by the engine on a disk that fills up as it is written: the disk has
+// room for part of the page (the engine's copy stops there and is called finished), or
+// none at all where the name is a link to a file on a disk with room. Room may come
+// free again before the save is looked at (another program removes a file). The user's
+// earlier page stays byte for byte, no name is left with part of a page, and the
+// failure is said once, naming the file; a page the user's file's disk has room for is
+// saved whole.
+TEST_F(OrbiskWriters, AWebPageCutShortByAFillingDiskLeavesTheEarlierPage)
+{
+    QByteArray html = "<html><head><title>Big</title></head><body>";
+    for (int i = 0; i < 2000; ++i)
+        html += "<p>paragraph " + QByteArray::number(i) + " of the saved page</p>\n";
+    html += "<p>the end</p></body></html>";
+    server.page(QStringLiteral("/big.html"), html);
+    // A picture that does not shrink when packed, for a page whose part is cut short.
+    QImage noise(200, 200, QImage::Format_RGB32);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x)
+            noise.setPixel(x, y, qRgb((x * 7919 + y * 104729) % 251, (x * y * 31 + 17) % 253, (x * 13 ^ y * 101) % 255));
+    QByteArray png;
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && noise.save(&buffer, "PNG"));
+    server.page(QStringLiteral("/noise.png"), png, "image/png");
+    server.page(QStringLiteral("/noisy.html"), "<html><body><p>a picture</p><img src=\"noise.png\"><p>the end</p></body></html>");
+    ASSERT_GT(html.size(), 64 * 1024);
+    ASSERT_GT(png.size(), 64 * 1024);
+
+    QWebEnginePage page(profile);
+    const std::string old = "<html><body>the earlier page, whole</body></html>\n";
+    struct Row {
+        const char* name;
+        const char* shown;
+        qint64 leave; // room left on the small disk
+        bool earlier; // an earlier page under the name
+        bool linked;  // the name a link to the earlier page on a disk with room
+        bool saved;   // the new page fits where it goes
+    };
+    const Row rows[] = {
+        {"over an earlier page, room for a tenth of it", "/big.html", 8 * 1024, true, false, false},
+        {"over an earlier page, room for half of it", "/big.html", 36 * 1024, true, false, false},
+        {"to a new name, room for half of it", "/big.html", 36 * 1024, false, false, false},
+        {"the name a link to a page on a disk with room", "/big.html", 0, true, true, true},
+        {"over an earlier page, room for half of its picture", "/noisy.html", 36 * 1024, true, false, false},
+    };
+    for (const Row& row : rows) {
+        for (const bool freed : {false, true}) {
+            SCOPED_TRACE(std::string(row.name) + (freed ? ", room freed as the engine finishes" : ""));
+            QSignalSpy shown(&page, &QWebEnginePage::loadFinished);
+            page.load(QUrl(server.url(QString::fromLatin1(row.shown))));
+            ASSERT_TRUE(waitFor([&] { return !shown.isEmpty(); }));
+            ASSERT_TRUE(shown.first().first().toBool());
+            const QString base = cellFolder();
+            testenv::SmallDisk disk(base, 256);
+            if (!disk.mounted())
+                GTEST_SKIP() << "no small disk: only root may mount one";
+            const QString roomy = QDir(base).filePath(QStringLiteral("roomy"));
+            ASSERT_TRUE(QDir().mkpath(roomy));
+            const QString target = disk.filePath(QStringLiteral("page.html"));
+            const QString earlier = row.linked ? QDir(roomy).filePath(QStringLiteral("page.html")) : target;
+            if (row.earlier)
+                ASSERT_TRUE(put(earlier, QByteArray::fromStdString(old)));
+            if (row.linked)
+                ASSERT_TRUE(QFile::link(earlier, target));
+            disk.fill(row.leave);
+            const QString filler = disk.filePath(QStringLiteral("filler"));
+            const Contents diskBefore = contentsOf(QFileInfo(target).absolutePath());
+            const Contents roomyBefore = contentsOf(roomy);
+
+            bool ended = false;
+            bool finished = false;
+            const QMetaObject::Connection watch = QObject::connect(
+                profile, &QWebEngineProfile::downloadRequested, &page, [&](QWebEngineDownloadRequest* r) {
+                    if (!r->isSavePageDownload())
+                        return;
+                    // Connected before the save's own watch: runs first.
+                    QObject::connect(r, &QWebEngineDownloadRequest::isFinishedChanged, &page, [&, r] {
+                        if (!r->isFinished() || ended)
+                            return;
+                        ended = true;
+                        finished = r->state() == QWebEngineDownloadRequest::DownloadCompleted;
+                        if (freed)
+                            EXPECT_TRUE(QFile::remove(filler));
+                    });
+                });
+            testenv::MessageRecorder boxes;
+            const bool started = platform::WebPageCommands::savePageInto(page, nullptr, target);
+            const bool done = started && waitFor([&] { return ended; });
+            QObject::disconnect(watch);
+            ASSERT_TRUE(done);
+            // The save looks at what the engine wrote as the engine says it finished (the
+            // same signal): by now it is put in place or given up.
+            EXPECT_TRUE(finished) << "the engine says its save finished well";
+            if (row.saved || freed) {
+                // Where the page goes has room for it when it is written: it is saved whole.
+                const Contents after = contentsOf(QFileInfo(earlier).absolutePath());
+                const std::string saved = after.count("page.html") ? after.at("page.html") : std::string();
+                EXPECT_NE(saved.find("<p>the end</p></body></html>"), std::string::npos);
+                if (QByteArray(row.shown) == "/noisy.html")
+                    EXPECT_EQ(after.count("page_files/noise.png") ? after.at("page_files/noise.png") : std::string(),
+                              png.toStdString());
+                else
+                    EXPECT_NE(saved.find("paragraph 1999 of the saved page"), std::string::npos);
+                if (row.linked)
+                    EXPECT_EQ(QFile::symLinkTarget(target), earlier) << "the link stays a link";
+                EXPECT_TRUE(boxes.shown.isEmpty());
+                continue;
+            }
+            EXPECT_EQ(contentsOf(QFileInfo(target).absolutePath()), diskBefore) << "the disk holds what it held";
+            EXPECT_EQ(contentsOf(roomy), roomyBefore) << "the linked page is as it was";
+            EXPECT_EQ(boxes.shown.size(), 1) << "the failure said once";
+            for (const auto& box : boxes.shown)
+                EXPECT_TRUE(box.text.contains(target)) << box.text.toStdString();
+        }
+    }
+}
+
+} // namespace
