@@ -243,13 +243,13 @@ int main(int argc, char** argv)
             platform::TextFileRecord record = platform::TextFileRecord::fromBytes(file);
             QElapsedTimer timer;
             timer.start();
-            ok = record.write(savedPath, text) && ok;
+            ok = record.write(platform::FileWriter::UsersName(savedPath), text) && ok;
             ours = std::min(ours, double(timer.nsecsElapsed()) / 1e9);
         }
         // Of the save, writing the bytes alone (to a new file, through the same safe save).
         const platform::TextFileRecord record = platform::TextFileRecord::fromBytes(file);
         const QByteArray bytes = record.bytesFor(text).value_or(QByteArray());
-        const double writing = best([&] { ok = platform::TextFile::writeBytes(dir.filePath("bytes.txt"), bytes) && ok; });
+        const double writing = best([&] { ok = platform::TextFile::writeBytes(platform::FileWriter::UsersName(dir.filePath("bytes.txt")), bytes) && ok; });
         const double diff = best([&] {
             QProcess p;
             p.setStandardOutputFile(QProcess::nullDevice());

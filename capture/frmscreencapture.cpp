@@ -175,7 +175,7 @@ bool frmScreenCapture::writeBmp(const QString& path, QString* error, Name name) 
         return written.ok();
     }
     // A folder that is missing is reported, as for the other formats, not made.
-    return imaging::writeWholeFile(path, bytes, error);
+    return imaging::writeWholeFile(platform::FileWriter::UsersName(path), bytes, error);
 }
 
 void frmScreenCapture::Form_Load()

@@ -312,7 +312,7 @@ bool frmCodeEditor::saveTextAsFile(const QString& text)
         return false;
     }
     QString error;
-    if (!platform::TextFile::write(choice->path, text, platform::LineEnds::AsIs, &error)) {
+    if (!platform::TextFile::write(platform::FileWriter::UsersName(choice->path), text, platform::LineEnds::AsIs, &error)) {
         reportError(QStringLiteral(" : Save As.."), error);
         return false;
     }

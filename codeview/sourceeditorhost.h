@@ -80,8 +80,8 @@ public:
     virtual void focusMainWindow() = 0;
     virtual void focusPage() = 0;
 
-    // Writes text as a plain-text file through the main window's writer.
-    virtual bool writePlainText(const QString& path, const QString& text, QString* error) = 0;
+    // Writes text as a plain-text file of the user's through the main window's writer.
+    virtual bool writePlainText(const platform::FileWriter::UsersName& path, const QString& text, QString* error) = 0;
     // Whether the window's Save and Save As of `path` go to writePage: the main
     // window's page file is written the page's way (its encoding, a character it
     // cannot hold as a character reference). Any other file is written back as it

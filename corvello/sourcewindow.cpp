@@ -215,7 +215,7 @@ bool CorvelloHost::writePage(const QString&, const QString&, QString* error)
     return false;
 }
 
-bool CorvelloHost::writePlainText(const QString& path, const QString& text, QString* error)
+bool CorvelloHost::writePlainText(const platform::FileWriter::UsersName& path, const QString& text, QString* error)
 {
     return platform::TextFile::write(path, text, platform::LineEnds::CrLf, error);
 }
@@ -488,7 +488,7 @@ bool SourceWindow::saveTextAsFile(const QString& text)
         return false;
     }
     QString error;
-    if (!platform::TextFile::write(chosen, text, platform::LineEnds::AsIs, &error)) {
+    if (!platform::TextFile::write(platform::FileWriter::UsersName(chosen), text, platform::LineEnds::AsIs, &error)) {
         reportError(QStringLiteral("Velmora: Saving as.."), error);
         return false;
     }

@@ -49,7 +49,7 @@ public:
     QString setMapObject(const QString&) override { return {}; }
     void focusMainWindow() override {}
     void focusPage() override {}
-    bool writePlainText(const QString&, const QString&, QString* error) override;
+    bool writePlainText(const platform::FileWriter::UsersName&, const QString&, QString* error) override;
     [[nodiscard]] QMenu* lentMenu(codeview::LentMenu) override { return nullptr; }
     // The window opens its wizards itself.
     [[nodiscard]] bool hasWizard(codeview::SourceWizard) const override { return true; }

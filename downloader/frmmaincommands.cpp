@@ -290,10 +290,10 @@ void frmMain::mnuFileSave_Click()
     // that a browser reads the file as the text shown.
     const bool ok =
         page ? platform::TextFile::write(
-                   choice.path,
+                   platform::FileWriter::UsersName(choice.path),
                    platform::Charsets::declaringUtf8(RichTextBox1->Text().remove(QChar::ObjectReplacementCharacter)),
                    platform::LineEnds::AsIs, &error)
-             : RichTextBox1->SaveFile(choice.path, choice.richText ? platform::RichTextBox::FileType::Rtf
+             : RichTextBox1->SaveFile(platform::FileWriter::UsersName(choice.path), choice.richText ? platform::RichTextBox::FileType::Rtf
                                                                    : platform::RichTextBox::FileType::Text,
                                       &error);
     if (ok) {

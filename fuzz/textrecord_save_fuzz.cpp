@@ -349,7 +349,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             g_origins += QByteArray::number(line.origin) + ' ';
         g_after.clear();
         QString error;
-        if (!record.write(path, text, &error))
+        if (!record.write(platform::FileWriter::UsersName(path), text, &error))
             fail("the save failed");
         QFile saved(path);
         if (!saved.open(QIODevice::ReadOnly))

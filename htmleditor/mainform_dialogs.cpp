@@ -214,7 +214,7 @@ public:
         form_.activateWindow();
         form_.control_->widget()->setFocus(Qt::OtherFocusReason);
     }
-    bool writePlainText(const QString& path, const QString& text, QString* error) override
+    bool writePlainText(const platform::FileWriter::UsersName& path, const QString& text, QString* error) override
     {
         return platform::TextFile::write(path, text, platform::LineEnds::AsIs, error);
     }

@@ -129,7 +129,7 @@ bool isSwapPage(const QString& path)
 bool writeBytes(const QString& path, const QByteArray& bytes, QString* error)
 {
     if (!isSwapPage(path))
-        return platform::TextFile::writeBytes(path, bytes, error);
+        return platform::TextFile::writeBytes(platform::FileWriter::UsersName(path), bytes, error);
     const platform::WriteResult written = platform::FileWriter::save(platform::FileWriter::OwnName(path), bytes);
     if (!written && error)
         *error = written.message();

@@ -138,7 +138,7 @@ RestorePoints::Restored RestorePoints::restore(int index, const std::function<bo
             result.error = written.message();
             return result;
         }
-    } else if (QString error; !platform::TextFile::writeBytes(chosen.tag, bytes, &error)) {
+    } else if (QString error; !platform::TextFile::writeBytes(platform::FileWriter::UsersName(chosen.tag), bytes, &error)) {
         result.error = error;
         return result;
     }

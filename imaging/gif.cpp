@@ -171,7 +171,7 @@ bool GIF::SaveGIF(const QImage& pic, const QString& sFileName, bool UseTrans, QR
         error_ = tr("The picture cannot be written as GIF.");
         return false;
     }
-    return writeWholeFile(sFileName, bytes, &error_);
+    return writeWholeFile(platform::FileWriter::UsersName(sFileName), bytes, &error_);
 }
 
 } // namespace imaging

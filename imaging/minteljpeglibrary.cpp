@@ -200,7 +200,7 @@ bool writeRows(const Rows& rows, const QString& path, int quality, const std::at
     if (outcome == Outcome::WriteFailed || bytes.isEmpty())
         return fail(saveFailedMessage(path, QString::fromLocal8Bit(text) + QLatin1Char('.')));
     QString reason;
-    if (!imaging::writeWholeFile(path, bytes, &reason))
+    if (!imaging::writeWholeFile(platform::FileWriter::UsersName(path), bytes, &reason))
         return fail(saveFailedMessage(path, reason));
     if (message)
         message->clear();

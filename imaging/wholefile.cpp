@@ -4,7 +4,7 @@
 
 namespace imaging {
 
-bool writeWholeFile(const QString& path, const QByteArray& bytes, QString* error)
+bool writeWholeFile(const platform::FileWriter::UsersName& path, const QByteArray& bytes, QString* error)
 {
     // A picture its owner made read-only is refused as every file is: it is never made
     // writable to be replaced.

@@ -178,7 +178,7 @@ qsizetype SliceEnd(QStringView text, qsizetype from, qsizetype size)
     return end;
 }
 
-bool WriteTextFile(const QString& text, const QString& path, platform::TextFileRecord* record, QString* error)
+bool WriteTextFile(const QString& text, const platform::FileWriter::UsersName& path, platform::TextFileRecord* record, QString* error)
 {
     platform::TextFileRecord fresh = NewTextRecord();
     return (record ? *record : fresh).write(path, text, error);
@@ -220,9 +220,9 @@ std::optional<QString> ParagraphsTextAside(const platform::RichTextBox& box, int
     return box.paragraphsText();
 }
 
-bool WriteTextFileAside(const QString& text, const QString& path, platform::TextFileRecord& record, QString* error)
+bool WriteTextFileAside(const QString& text, const platform::FileWriter::UsersName& path, platform::TextFileRecord& record, QString* error)
 {
-    platform::noteTextWrite(path);
+    platform::noteTextWrite(path.path());
     // The thread works on a copy: the window's record stays whole while its loop turns.
     platform::TextFileRecord written = record;
     bool ok = false;

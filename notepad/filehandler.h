@@ -63,12 +63,12 @@ inline constexpr qsizetype kLoadSlice = 256 * 1024;
 // at most the text's end.
 [[nodiscard]] qsizetype SliceEnd(QStringView text, qsizetype from, qsizetype size = kLoadSlice);
 
-// Writes the text (line ends as the editor gives them) whole or not at all, as
+// Writes the text (line ends as the editor gives them) to the user's file whole or not at all, as
 // `record` says: a text as it was read gives back the bytes read; otherwise only
 // the edited lines change, each line keeping its end. Without a record: UTF-8,
 // CR LF. A character that the encoding cannot hold makes it fail with `error`,
 // the file untouched. On success the record describes the file written.
-bool WriteTextFile(const QString& text, const QString& path, platform::TextFileRecord* record = nullptr,
+bool WriteTextFile(const QString& text, const platform::FileWriter::UsersName& path, platform::TextFileRecord* record = nullptr,
                    QString* error = nullptr);
 // The box's text as RichTextBox::paragraphsText gives it, read `slice` characters at
 // a time with this thread's event loop turning between slices (the user's input
@@ -82,7 +82,7 @@ bool WriteTextFile(const QString& text, const QString& path, platform::TextFileR
 // save holds no window. The user's input waits meanwhile (it is handled once the file
 // is written, so no command runs in the middle of a save); timers, painting and posted
 // events go on. `record` is changed only when the file was written.
-bool WriteTextFileAside(const QString& text, const QString& path, platform::TextFileRecord& record,
+bool WriteTextFileAside(const QString& text, const platform::FileWriter::UsersName& path, platform::TextFileRecord& record,
                         QString* error = nullptr);
 
 // True when the encoding holds every character of the text.

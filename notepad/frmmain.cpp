@@ -1052,7 +1052,7 @@ bool frmMain::SaveWordDocument(const QString& path)
         ok = ok && conversion.ok
              && platform::TextFile::readBytes(conversion.output, converted, nullptr, 2 * FileHandler::kMaxTextFileBytes);
         if (ok)
-            ok = platform::TextFile::writeBytes(path, converted);
+            ok = platform::TextFile::writeBytes(platform::FileWriter::UsersName(path), converted);
     }
     if (!ok)
         showMessageSafe(kTitle, kWordError, int(platform::MsgIcon::Critical));
@@ -1260,7 +1260,8 @@ bool frmMain::writePlainText(const QString& path, QString* error)
     }
     if (!mayWriteNow(path))
         return false; // nothing written, nothing to report
-    return FileHandler::WriteTextFileAside(text, path, textRecord_, error);
+    // The window's document is the user's file: opened, chosen or named on the command line.
+    return FileHandler::WriteTextFileAside(text, platform::FileWriter::UsersName(path), textRecord_, error);
 }
 
 void frmMain::declareUtf8(QString& text)
@@ -1337,7 +1338,7 @@ bool frmMain::SaveAFile()
         if (type == QLatin1String("rtf")) {
             if (!RTF_->mayDropUnkeptParts(this, path, path) || !mayWriteNow(path))
                 return false;
-            ok = RTF_->SaveFile(path, platform::RichTextBox::FileType::Rtf, &error);
+            ok = RTF_->SaveFile(platform::FileWriter::UsersName(path), platform::RichTextBox::FileType::Rtf, &error);
         }
         else if (!mayWriteNow(path) || !SaveWordDocument(path))
             return false; // its own message has been shown
@@ -1414,7 +1415,7 @@ bool frmMain::saveAs()
     case 2:
         if (!RTF_->mayDropUnkeptParts(this, kTitle, path) || !mayWriteNow(path))
             return false;
-        ok = RTF_->SaveFile(path, platform::RichTextBox::FileType::Rtf, &error);
+        ok = RTF_->SaveFile(platform::FileWriter::UsersName(path), platform::RichTextBox::FileType::Rtf, &error);
         break;
     case 3:
         if (!mayWriteNow(path) || !SaveWordDocument(path))

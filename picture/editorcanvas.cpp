@@ -222,7 +222,7 @@ bool EditorCanvas::writeBitmap(const QImage& image, const QString& path, QString
     QBuffer buffer(&bytes);
     if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "BMP"))
         return fail(imaging::notEnoughMemory(image.size()));
-    return platform::TextFile::saveBytes(path, bytes, reason);
+    return platform::TextFile::saveBytes(platform::FileWriter::UsersName(path), bytes, reason);
 }
 
 QImage EditorCanvas::blank(int width, int height)

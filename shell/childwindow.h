@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/fileidentity.h"
+#include "platform/core/filewriter.h"
 
 #include <QList>
 #include <QString>
@@ -81,6 +82,10 @@ public:
     // The file the text was read from or written to, as it was then: a later save
     // onto it asks first when another program has changed or deleted it since.
     virtual void keepFileIdentity(const platform::FileIdentity& identity) = 0;
+    // The window's file is `file`, a name the suite made for itself (a report or a page's
+    // source in its Temp): while the window is captioned with it, its Save writes it as
+    // such, never through a link or into another file put there since.
+    virtual void keepOwnName(const platform::FileWriter::OwnName& file) = 0;
 };
 
 // Makes the children. The frame knows only this interface, so it does not depend

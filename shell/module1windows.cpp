@@ -117,6 +117,9 @@ void NewDocumentWindow(frmMain& frame, const QString& path, const QString& capti
         identity = platform::FileIdentity::of(saveAs);
     if (loaded)
         document->keepFileIdentity(identity);
+    // A window captioned with the name it was written under keeps that name as the suite's.
+    if (saveAs != kEmpty && saveAs == shownCaption)
+        document->keepOwnName(platform::FileWriter::OwnName(saveAs));
     // The limits look at the file's size in bytes.
     const qint64 size = path != kEmpty ? QFileInfo(path).size() : 0;
     if (mode == 1 && size < kHtmlViewLimit) {
@@ -140,6 +143,8 @@ void NewDocumentFromText(frmMain& frame, const QString& text, const QString& cap
         box->setText(text);
     if (box && saveAs != kEmpty && saveOwnText(*box, saveAs))
         document->keepFileIdentity(platform::FileIdentity::of(saveAs));
+    if (saveAs != kEmpty && saveAs == caption)
+        document->keepOwnName(platform::FileWriter::OwnName(saveAs));
     // The limits look at the text's length in characters.
     const qint64 length = text != kEmpty ? text.size() : 0;
     if (mode == 1 && length < kHtmlViewLimit) {

@@ -901,7 +901,8 @@ bool StyleSheetModel::writeTo(const QString& path, QString* error)
                          .arg(ReadLimit / (1024 * 1024));
         return false;
     }
-    if (!platform::TextFile::writeBytes(path, *bytes, error))
+    // The style sheet is the user's file: opened, or chosen to save it as.
+    if (!platform::TextFile::writeBytes(platform::FileWriter::UsersName(path), *bytes, error))
         return false;
     ruleChanged = false;
     fileChanged = false;

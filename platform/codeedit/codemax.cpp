@@ -546,19 +546,21 @@ bool CodeMax::refuseUnheld(const TextFileRecord& record, const QString& text, QS
 
 bool CodeMax::WriteTextFile(const QString& path, const QString& text, QString* error)
 {
+    // The editor's file is the user's: the one it opened or the one chosen to save it as.
+    // A copy under a name of the program's own goes through SaveCopyToFile.
     noteTextWrite(path);
     FollowDeclaration(text);
     TextFileRecord* record = fileRecord();
     if (!record) {
         const std::optional<QByteArray> bytes = bytesOfNoFile(text, error);
-        if (!bytes || !TextFile::writeBytes(path, *bytes, error))
+        if (!bytes || !TextFile::writeBytes(FileWriter::UsersName(path), *bytes, error))
             return false;
         CloseUndoStep();
         return true;
     }
     if (refuseUnheld(*record, text, error))
         return false;
-    if (!record->write(path, text, error))
+    if (!record->write(FileWriter::UsersName(path), text, error))
         return false;
     CloseUndoStep();
     return true;

@@ -580,17 +580,17 @@ bool readLines(const QString& path, QStringList& lines, QString* error, qint64 m
     return true;
 }
 
-bool saveBytes(const QString& path, const QByteArray& bytes, QString* reason)
+bool saveBytes(const FileWriter::UsersName& path, const QByteArray& bytes, QString* reason)
 {
-    const WriteResult written = FileWriter::save(FileWriter::UsersName(path), bytes);
+    const WriteResult written = FileWriter::save(path, bytes);
     if (!written && reason)
         *reason = written.reason();
     return written.ok();
 }
 
-bool writeBytes(const QString& path, const QByteArray& bytes, QString* error)
+bool writeBytes(const FileWriter::UsersName& path, const QByteArray& bytes, QString* error)
 {
-    const WriteResult written = FileWriter::saveMakingFolder(FileWriter::UsersName(path), bytes);
+    const WriteResult written = FileWriter::saveMakingFolder(path, bytes);
     if (!written && error)
         *error = written.message();
     return written.ok();
@@ -619,7 +619,7 @@ bool makeOwnerOnly(const FileWriter::OwnName& name)
     return ok;
 }
 
-bool write(const QString& path, const QString& text, LineEnds ends, QString* error)
+bool write(const FileWriter::UsersName& path, const QString& text, LineEnds ends, QString* error)
 {
     return writeBytes(path, encode(text, ends), error);
 }
@@ -655,7 +655,7 @@ bool writeLines(const FileWriter::OwnName& path, const QStringList& lines, LineE
     return writeBytes(path, linesBytes(lines, ends), error);
 }
 
-bool writeLines(const QString& path, const QStringList& lines, LineEnds ends, QString* error)
+bool writeLines(const FileWriter::UsersName& path, const QStringList& lines, LineEnds ends, QString* error)
 {
     return writeBytes(path, linesBytes(lines, ends), error);
 }
@@ -3307,11 +3307,24 @@ std::optional<QByteArray> TextFileRecord::bytesFor(const QString& text) const
     return mark_ + *body + trailing_;
 }
 
-bool TextFileRecord::write(const QString& path, const QString& text, QString* error)
+bool TextFileRecord::write(const FileWriter::UsersName& path, const QString& text, QString* error)
+{
+    return writeWith(text, error,
+                     [&path](const QByteArray& bytes, QString* why) { return TextFile::writeBytes(path, bytes, why); });
+}
+
+bool TextFileRecord::write(const FileWriter::OwnName& path, const QString& text, QString* error)
+{
+    return writeWith(text, error,
+                     [&path](const QByteArray& bytes, QString* why) { return TextFile::writeBytes(path, bytes, why); });
+}
+
+bool TextFileRecord::writeWith(const QString& text, QString* error,
+                               const std::function<bool(const QByteArray& bytes, QString* error)>& writeBytes)
 {
     if (isGuessedReading(text)) {
         TextFileRecord before = *guessedBefore_;
-        if (!before.write(path, text, error))
+        if (!before.writeWith(text, error, writeBytes))
             return false;
         *this = std::move(before);
         return true;
@@ -3323,7 +3336,7 @@ bool TextFileRecord::write(const QString& path, const QString& text, QString* er
             *error = QStringLiteral("The text holds characters that the file's encoding cannot hold.");
         return false;
     }
-    if (!TextFile::writeBytes(path, mark_.isEmpty() && trailing_.isEmpty() ? *body : mark_ + *body + trailing_, error))
+    if (!writeBytes(mark_.isEmpty() && trailing_.isEmpty() ? *body : mark_ + *body + trailing_, error))
         return false;
     // The lines as planned are the lines written; the text read back is the text
     // given with its ends made LF.

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -153,15 +154,15 @@ bool readLines(const QString& path, QStringList& lines, QString* error = nullptr
 // too full for it refuses the save and leaves the file whole, and the bytes are
 // flushed to the disk.
 // `reason` receives why a save failed, without the file's name.
-bool saveBytes(const QString& path, const QByteArray& bytes, QString* reason = nullptr);
+bool saveBytes(const FileWriter::UsersName& path, const QByteArray& bytes, QString* reason = nullptr);
 
-// Writes through the safe save above; missing parent folders are created.
-bool write(const QString& path, const QString& text, LineEnds ends = LineEnds::AsIs,
+// Writes the user's file through the safe save above; missing parent folders are created.
+bool write(const FileWriter::UsersName& path, const QString& text, LineEnds ends = LineEnds::AsIs,
            QString* error = nullptr);
 // Each line followed by the line end (CR LF unless told otherwise).
-bool writeLines(const QString& path, const QStringList& lines, LineEnds ends = LineEnds::CrLf,
+bool writeLines(const FileWriter::UsersName& path, const QStringList& lines, LineEnds ends = LineEnds::CrLf,
                 QString* error = nullptr);
-bool writeBytes(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+bool writeBytes(const FileWriter::UsersName& path, const QByteArray& bytes, QString* error = nullptr);
 // As write, under a name the program makes itself (a hand-over or report file in the
 // suite's Temp, a settings or history file): written as FileWriter::save writes an
 // OwnName, never through a link or into another file planted under the name.
@@ -324,8 +325,11 @@ public:
     // when the encoding cannot hold one of its characters.
     [[nodiscard]] std::optional<QByteArray> bytesFor(const QString& text) const;
     // Writes the bytes of `text` whole or not at all; on success the record
-    // describes the file as written, so the next save compares with it.
-    bool write(const QString& path, const QString& text, QString* error = nullptr);
+    // describes the file as written, so the next save compares with it. The user's
+    // file as TextFile::writeBytes writes it, a name of the suite's own as
+    // FileWriter::save writes one (never through a link there).
+    bool write(const FileWriter::UsersName& path, const QString& text, QString* error = nullptr);
+    bool write(const FileWriter::OwnName& path, const QString& text, QString* error = nullptr);
 
 private:
     enum class End : quint8 { None, Lf, Cr, CrLf, LineSeparator, ParagraphSeparator, FrameStart, FrameEnd };
@@ -381,6 +385,9 @@ private:
     [[nodiscard]] std::vector<qsizetype> match(const std::vector<Line>& now, bool endsKept,
                                                std::vector<char>* paired = nullptr, bool* endsTold = nullptr) const;
     [[nodiscard]] Written plan(const QString& text) const;
+    // As write, the bytes going to the file through `writeBytes`.
+    bool writeWith(const QString& text, QString* error,
+                   const std::function<bool(const QByteArray& bytes, QString* error)>& writeBytes);
     // Decodes UTF-8 with stray bytes, keeping the bytes of each line that holds one.
     [[nodiscard]] QString decodeKeepingStrays(QByteArrayView body);
     // Decodes bytes in the charset they declare, keeping the bytes of each line whose

@@ -698,7 +698,8 @@ DhtmlResult DhtmlEdit::SaveDocument(const QString& path, const std::function<QSt
         return failure(DhtmlError::PathNotFound, QStringLiteral("the folder does not exist"));
     QString error;
     const PageEncoding encoding = encodingFor(html);
-    if (!TextFile::writeBytes(path, PageText::encode(html, encoding), &error))
+    // The page is the user's file (opened, or chosen to save it as): a link to it is followed.
+    if (!TextFile::writeBytes(FileWriter::UsersName(path), PageText::encode(html, encoding), &error))
         return failure(DhtmlError::AccessDenied, error);
     path_ = info.absoluteFilePath();
     encoding_ = encoding;

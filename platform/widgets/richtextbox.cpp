@@ -1274,9 +1274,9 @@ void RichTextBox::loadText(const QString& text, TextEncoding encoding, const QBy
     caretToStart();
 }
 
-bool RichTextBox::SaveFile(const QString& path, FileType type, QString* error) const
+bool RichTextBox::SaveFile(const FileWriter::UsersName& path, FileType type, QString* error) const
 {
-    noteTextWrite(path);
+    noteTextWrite(path.path());
     return TextFile::writeBytes(path, fileBytes(type), error);
 }
 

@@ -186,8 +186,10 @@ public:
     bool LoadFile(const QString& path, FileType type = FileType::RtfOrText,
                   QString* error = nullptr);
     // Writes the document whole or not at all: RTF (RtfOrText writes RTF too) or
-    // the plain text Text() as UTF-8 with CR LF line ends, pictures left out.
-    bool SaveFile(const QString& path, FileType type = FileType::Rtf,
+    // the plain text Text() as UTF-8 with CR LF line ends, pictures left out. The
+    // file is the user's (a link there is followed); a name of the owner's own is
+    // written by the owner with `fileBytes`.
+    bool SaveFile(const FileWriter::UsersName& path, FileType type = FileType::Rtf,
                   QString* error = nullptr) const;
     // The bytes SaveFile writes for `type`, for an owner that writes them under a
     // name of its own.

@@ -603,7 +603,8 @@ void frmBrowser::addShortcut(const QString& chosen)
     if (!platform::mayReplaceChangedName(this, context, chosen, path))
         return;
     QString error;
-    if (!platform::TextFile::writeBytes(path, platform::InternetShortcut::bytes(cboAddress_->currentText()), &error))
+    // The shortcut the user named in the dialog.
+    if (!platform::TextFile::writeBytes(platform::FileWriter::UsersName(path), platform::InternetShortcut::bytes(cboAddress_->currentText()), &error))
         Module1::ShowError(frame_, error, context);
 }
 
@@ -975,7 +976,7 @@ void frmBrowser::saveLocalPage()
                              }
                              QString error;
                              const bool ok =
-                                 platform::TextFile::writeBytes(path, pageBytes(path, markup, characterSet), &error);
+                                 platform::TextFile::writeBytes(platform::FileWriter::UsersName(path), pageBytes(path, markup, characterSet), &error);
                              // The next save puts in the changes made after this one.
                              if (ok && self)
                                  platform::runInPage(*self->page_, 
@@ -1261,7 +1262,7 @@ bool frmBrowser::exportFavorites(const QString& path)
 {
     namespace FE = shell::FavouritesExchange;
     QString error;
-    if (platform::TextFile::write(path, FE::bookmarkFile(FE::readFolder(favoritesFolder())),
+    if (platform::TextFile::write(platform::FileWriter::UsersName(path), FE::bookmarkFile(FE::readFolder(favoritesFolder())),
                                   platform::LineEnds::AsIs, &error))
         return true;
     Module1::ShowError(frame_, error, QStringLiteral("Velmora : Export Favorites"));

@@ -1509,8 +1509,9 @@ bool frmDocument::mnuFileSave_Click()
         && (!rtfText_->mayDropUnkeptParts(this, host_.frameCaption(), caption) || !mayStillWrite(caption)))
         return false;
     QString error;
-    const bool saved = type == platform::RichTextBox::FileType::Text ? writePlainText(caption, &error)
-                                                                     : rtfText_->SaveFile(caption, type, &error);
+    const FileName file = windowFile();
+    const bool saved = type == platform::RichTextBox::FileType::Text ? writePlainText(file, &error)
+                                                                     : writeFile(file, type, &error);
     if (!saved) {
         if (!error.isEmpty()) // empty: the user said no, and knows
             reportError(error, kSaveContext);
@@ -1549,14 +1550,16 @@ bool frmDocument::mnuFileSaveAs_Click()
         return false;
     QString error;
     const auto type = target.richText ? platform::RichTextBox::FileType::Rtf : platform::RichTextBox::FileType::Text;
-    const bool saved = target.richText ? rtfText_->SaveFile(target.path, type, &error)
-                                       : writePlainText(target.path, &error);
+    // The name chosen in the dialog is the user's.
+    const platform::FileWriter::UsersName chosen(target.path);
+    const bool saved = target.richText ? rtfText_->SaveFile(chosen, type, &error) : writePlainText(chosen, &error);
     if (!saved) {
         if (!error.isEmpty()) // empty: the user said no, and knows
             reportError(error, kSaveAsContext);
         return false;
     }
     setWindowTitle(target.path);
+    ownName_.reset();
     fileIdentity_ = platform::FileIdentity::of(target.path);
     rtfText_->setTag(shell::DocumentFiles::kNotChanged);
     return true;
@@ -1640,14 +1643,40 @@ bool frmDocument::readPageAgain(const QString& path, QString& text, QString* err
     return true;
 }
 
-bool frmDocument::writePlainText(const QString& path, QString* error)
+frmDocument::FileName frmDocument::windowFile() const
 {
+    const QString caption = windowTitle();
+    if (ownName_ && ownName_->path() == caption)
+        return *ownName_;
+    return platform::FileWriter::UsersName(caption);
+}
+
+bool frmDocument::writeFile(const FileName& file, platform::RichTextBox::FileType type, QString* error)
+{
+    if (const auto* users = std::get_if<platform::FileWriter::UsersName>(&file))
+        return rtfText_->SaveFile(*users, type, error);
+    const QString failed = saveOwnCopy(*rtfText_, std::get<platform::FileWriter::OwnName>(file).path(), type);
+    if (error)
+        *error = failed;
+    return failed.isEmpty();
+}
+
+bool frmDocument::writePlainText(const FileName& file, QString* error)
+{
+    const QString& path = std::visit([](const auto& name) -> const QString& { return name.path(); }, file);
+    // The bytes and the record's text go to the file as its kind of name is written.
+    const auto writeRecord = [this, &file](const QString& written, QString* why) {
+        return std::visit([&](const auto& name) { return pageRecord_->write(name, written, why); }, file);
+    };
+    const auto writeBytes = [&file](const QByteArray& bytes, QString* why) {
+        return std::visit([&](const auto& name) { return platform::TextFile::writeBytes(name, bytes, why); }, file);
+    };
     QString text = rtfText_->Text();
     text.remove(QChar::ObjectReplacementCharacter);
     // Unedited since it was read or last written: the page goes back as its bytes were,
     // each line with its own end.
     if (pageRecord_ && !pageRecord_->differs(text)) {
-        if (!pageRecord_->write(path, text, error))
+        if (!writeRecord(text, error))
             return false;
         declaredWhenWritten_ = platform::Charsets::declared(text);
         return true;
@@ -1665,7 +1694,7 @@ bool frmDocument::writePlainText(const QString& path, QString* error)
         const std::optional<QString> referenced = platform::Charsets::withReferences(
             text, [this](QStringView piece) { return pageRecord_->canHold(piece.toString()); });
         if (referenced && pageRecord_->canHold(*referenced)) {
-            if (!pageRecord_->write(path, *referenced, error))
+            if (!writeRecord(*referenced, error))
                 return false;
             declaredWhenWritten_.reset();
             return true;
@@ -1678,7 +1707,7 @@ bool frmDocument::writePlainText(const QString& path, QString* error)
         if (const std::optional<QByteArray> declared = platform::Charsets::declared(text)) {
             const std::optional<QByteArray> bytes =
                 pageRecord_->bytesWithEdit(*declared, withFileLineEnds(*pageRecord_, text), error);
-            if (!bytes || !platform::TextFile::writeBytes(path, *bytes, error))
+            if (!bytes || !writeBytes(*bytes, error))
                 return false;
             pageRecord_ = platform::TextFileRecord::asWindows1252(*bytes);
             declaredWhenWritten_ = declared;
@@ -1715,7 +1744,7 @@ bool frmDocument::writePlainText(const QString& path, QString* error)
                 kept ? pageRecord_->withReferences(text) : platform::Charsets::withReferences(text, holds)) {
             if (kept) {
                 if (pageRecord_->canHold(*referenced)) {
-                    if (!pageRecord_->write(path, *referenced, error))
+                    if (!writeRecord(*referenced, error))
                         return false;
                     declaredWhenWritten_ = platform::Charsets::declared(text);
                     return true;
@@ -1727,7 +1756,7 @@ bool frmDocument::writePlainText(const QString& path, QString* error)
     } else if (pageRecord_ && pageRecord_->encoding() == platform::TextEncoding::Utf8
                && rtfText_->loadedEncoding() == platform::TextEncoding::Utf8) {
         // UTF-8 with stray bytes: each line that holds one keeps its bytes while unedited.
-        if (!pageRecord_->write(path, text, error))
+        if (!writeRecord(text, error))
             return false;
         declaredWhenWritten_ = platform::Charsets::declared(text);
         return true;
@@ -1773,14 +1802,14 @@ bool frmDocument::writePlainText(const QString& path, QString* error)
         }
         text = platform::Charsets::declaringUtf8(text);
         if (pageRecord_) {
-            if (!pageRecord_->write(path, text, error))
+            if (!writeRecord(text, error))
                 return false;
             declaredWhenWritten_ = platform::Charsets::declared(text);
             return true;
         }
         bytes = text.toUtf8();
     }
-    if (!platform::TextFile::writeBytes(path, *bytes, error))
+    if (!writeBytes(*bytes, error))
         return false;
     declaredWhenWritten_ = platform::Charsets::declared(text);
     return true;
@@ -2078,7 +2107,7 @@ void frmDocument::mnuFileSend1_Click()
     QString error;
     if (target != caption)
         error = saveOwnCopy(*rtfText_, target, platform::RichTextBox::FileType::Rtf);
-    else if (!rtfText_->SaveFile(target, platform::RichTextBox::FileType::Rtf, &error) && error.isEmpty())
+    else if (!writeFile(windowFile(), platform::RichTextBox::FileType::Rtf, &error) && error.isEmpty())
         error = QStringLiteral("The document cannot be written to %1.").arg(target);
     if (!error.isEmpty())
         return reportError(error, kWordContext);

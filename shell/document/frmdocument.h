@@ -9,6 +9,7 @@
 #include "platform/core/fileidentity.h"
 #include "platform/core/officesuite.h"
 #include "platform/core/textfile.h"
+#include "platform/widgets/richtextbox.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -21,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <variant>
 
 class QAction;
 class QMenu;
@@ -99,6 +101,7 @@ public:
     void mnuEditPaste_Click() override;
     void ReserUndoCounter() override;
     void keepFileIdentity(const platform::FileIdentity& identity) override { fileIdentity_ = identity; }
+    void keepOwnName(const platform::FileWriter::OwnName& file) override { ownName_ = file; }
     // Takes a snapshot of the current text for Undo; the find dialog takes one
     // before it replaces.
     void PushUndoSnapshot();
@@ -314,7 +317,14 @@ private:
     // False when the file changed while a question of the save was open and the user
     // would not have it written over (asked here).
     bool mayStillWrite(const QString& path);
-    bool writePlainText(const QString& path, QString* error);
+    // The window's file: a name the suite made for itself (ownName_) while the window is
+    // captioned with it, else the user's file the caption names.
+    using FileName = std::variant<platform::FileWriter::UsersName, platform::FileWriter::OwnName>;
+    [[nodiscard]] FileName windowFile() const;
+    bool writePlainText(const FileName& file, QString* error);
+    // Writes the document as `type` to `file`, each kind as its writer takes it.
+    bool writeFile(const FileName& file, platform::RichTextBox::FileType type, QString* error);
+    std::optional<platform::FileWriter::OwnName> ownName_;
     // The charset the text declared when it was read or last written here: a text that
     // declares another one since (the change to UTF-8 undone, a declaration edited) is
     // written in the one it declares, so that its bytes never contradict it.

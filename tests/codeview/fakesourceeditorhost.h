@@ -63,9 +63,9 @@ public:
     void focusMainWindow() override { calls << "focusMainWindow"; }
     void focusPage() override { calls << "focusPage"; }
 
-    bool writePlainText(const QString& file, const QString& text, QString* error) override
+    bool writePlainText(const platform::FileWriter::UsersName& file, const QString& text, QString* error) override
     {
-        calls << "writePlainText:" + file;
+        calls << "writePlainText:" + file.path();
         written = text;
         return true;
     }

@@ -79,8 +79,8 @@ public:
         a_ = dir_.filePath(QStringLiteral("western.htm"));
         b_ = dir_.filePath(QStringLiteral("plain.htm"));
         // The first page declares no charset: it is read by a guess.
-        EXPECT_TRUE(platform::TextFile::writeBytes(a_, "<html><body>\n<p>Alphaone caf\xe9</p>\n</body></html>\n"));
-        EXPECT_TRUE(platform::TextFile::writeBytes(b_, "<html><body>\n<p>Betaone</p>\n</body></html>\n"));
+        EXPECT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::UsersName(a_), "<html><body>\n<p>Alphaone caf\xe9</p>\n</body></html>\n"));
+        EXPECT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::UsersName(b_), "<html><body>\n<p>Betaone</p>\n</body></html>\n"));
         model_.addFile(a_, QStringLiteral("Alphaone"));
         model_.addFile(b_, QStringLiteral("Betaone"));
         start({a_});

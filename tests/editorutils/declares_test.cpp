@@ -165,7 +165,7 @@ TEST_F(DeclaresLists, SaveWritesTheFirstTwentyOneItemsOfThreeCharactersOrMore)
 
 TEST_F(DeclaresLists, SaveOfAnEmptyListWritesAnEmptyFile)
 {
-    ASSERT_TRUE(platform::TextFile::write(path("TagCombo.tmp"), "old\r\n"));
+    ASSERT_TRUE(platform::TextFile::write(platform::FileWriter::UsersName(path("TagCombo.tmp")), "old\r\n"));
     Declares::SaveComboToFile(&combo_, path("TagCombo.tmp"));
     EXPECT_EQ(bytesOf(path("TagCombo.tmp")), QByteArray());
 }
@@ -187,7 +187,7 @@ TEST_F(DeclaresLists, SourceEditorRulesWriteShortItemsAndKeepTheListOnFailure)
 
 TEST_F(DeclaresLists, LoadAddsEachLineWhole)
 {
-    ASSERT_TRUE(platform::TextFile::writeBytes(path("list.tmp"), "a, b\r\n\"quoted\", tail\r\n\r\n  indented\nlast"));
+    ASSERT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::UsersName(path("list.tmp")), "a, b\r\n\"quoted\", tail\r\n\r\n  indented\nlast"));
     combo_.addItem("before");
     Declares::LoadComboFromFile(&combo_, path("list.tmp"));
     EXPECT_EQ(itemsOf(combo_), QStringList({"before", "a, b", "\"quoted\", tail", "", "  indented", "last"}));
@@ -229,7 +229,7 @@ TEST_F(DeclaresLists, ReadUrlFromShortcutGivesTheAddressAsItStands)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        ASSERT_TRUE(platform::TextFile::writeBytes(path("link.url"), row.file));
+        ASSERT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::UsersName(path("link.url")), row.file));
         EXPECT_EQ(Declares::ReadUrlFromShortcut(path("link.url")), QString(row.address));
     }
 

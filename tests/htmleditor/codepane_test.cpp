@@ -439,7 +439,7 @@ TEST_F(CodePaneTest, UpdateWritesThePaneBackOrReportsTheFailure)
 TEST_F(CodePaneTest, ALoadedPageLeavesNoCodeOfTheOldOneInThePane)
 {
     const QString path = dir.filePath(QStringLiteral("page.html"));
-    ASSERT_TRUE(platform::TextFile::writeBytes(path, "<html><body><p>one two</p></body></html>"));
+    ASSERT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::UsersName(path), "<html><body><p>one two</p></body></html>"));
     for (const bool element : {true, false}) {
         SCOPED_TRACE(element ? "Edit Object" : "Edit Source");
         select("Text", "P", QStringLiteral("<p>one two</p>"));
@@ -585,7 +585,7 @@ protected:
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         const QString path = dir.filePath(QStringLiteral("page.html"));
-        ASSERT_TRUE(platform::TextFile::writeBytes(path, page));
+        ASSERT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::UsersName(path), page));
         QSignalSpy complete(control, &EditControl::DocumentComplete);
         ASSERT_FALSE(control->LoadDocument(path).failed());
         ASSERT_TRUE(complete.wait(60000));

@@ -125,7 +125,7 @@ public:
         if (saveFailure.failed())
             return saveFailure;
         QString error;
-        if (!platform::TextFile::writeBytes(file, PageFile::encode(filter ? filter(html) : html, encoding), &error))
+        if (!platform::TextFile::writeBytes(platform::FileWriter::UsersName(file), PageFile::encode(filter ? filter(html) : html, encoding), &error))
             return {70, error};
         path = file;
         dirty = false;

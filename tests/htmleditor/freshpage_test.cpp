@@ -55,8 +55,8 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         page = dir.filePath(QStringLiteral("page.html"));
-        ASSERT_TRUE(platform::TextFile::writeBytes(
-            page, "<html><head><title>Page</title></head><body><h1 id=\"h\">Heading</h1><p id=\"p\">Text of the page.</p>"
+        ASSERT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::UsersName(
+            page), "<html><head><title>Page</title></head><body><h1 id=\"h\">Heading</h1><p id=\"p\">Text of the page.</p>"
                   "</body></html>"));
         control = new DhtmlEditControl;
         form = std::make_unique<MainForm>(control, optionsIn(dir));
@@ -194,8 +194,8 @@ TEST_F(FreshPageTest, AnInsertThatFailsSaysSoWithTheErrorIcon)
 // in editing: the menu's tick and the status bar's button say editing too.
 TEST_F(FreshPageTest, PreviewOfAPageWithEmbeddedMediaLeavesEditingTicked)
 {
-    ASSERT_TRUE(platform::TextFile::writeBytes(
-        page, "<html><head><title>Media</title></head><body><p>Film</p><EMBED src=\"anim.swf\"></body></html>"));
+    ASSERT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::UsersName(
+        page), "<html><head><title>Media</title></head><body><p>Film</p><EMBED src=\"anim.swf\"></body></html>"));
     open();
     QAction* preview = item("Preview");
     ASSERT_NE(preview, nullptr);
@@ -216,8 +216,8 @@ TEST_F(FreshPageTest, PreviewOfAPageWithEmbeddedMediaLeavesEditingTicked)
 // name whole, and the font box a font's name, a picture selected or text.
 TEST_F(FreshPageTest, TheBandsBoxesShowWholeNames)
 {
-    ASSERT_TRUE(platform::TextFile::writeBytes(
-        page, "<html><head><title>Boxes</title></head><body><p id=\"p\">Some text</p>"
+    ASSERT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::UsersName(
+        page), "<html><head><title>Boxes</title></head><body><p id=\"p\">Some text</p>"
               "<p><img id=\"i\" src=\"none.png\" width=\"40\" height=\"30\"></p></body></html>"));
     form->show();
     open();
@@ -291,7 +291,7 @@ TEST_F(FreshPageTest, SaveAsStartsInThePagesFolder)
     const QString site = dir.filePath(QStringLiteral("site"));
     ASSERT_TRUE(QDir().mkpath(site));
     QString path = site + QStringLiteral("/index.html");
-    ASSERT_TRUE(platform::TextFile::writeBytes(path, "<html><body><p>x</p></body></html>"));
+    ASSERT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::UsersName(path), "<html><body><p>x</p></body></html>"));
     window.DHTMLLoad2(path);
     while (real->CurrentDocumentPath().value != path)
         ASSERT_TRUE(complete.wait(kWait));
@@ -319,7 +319,7 @@ TEST(FreshStart, TheWindowNamesThePageAsSoonAsItShows)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("start page.html"));
-    ASSERT_TRUE(platform::TextFile::writeBytes(path, "<html><head><title>S</title></head><body><p>start</p></body></html>"));
+    ASSERT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::UsersName(path), "<html><head><title>S</title></head><body><p>start</p></body></html>"));
     auto* control = new DhtmlEditControl;
     MainForm form(control, optionsIn(dir));
     QStringList order;

@@ -135,7 +135,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(QDir().mkpath(root));
-        ASSERT_TRUE(platform::TextFile::writeBytes(pagePath, "<html><body><p>Hi</p></body></html>"));
+        ASSERT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::UsersName(pagePath), "<html><body><p>Hi</p></body></html>"));
         MainForm::Options options;
         options.settings = settings;
         options.dialogs = std::make_unique<QueuedDialogs>(dialogs);
@@ -157,7 +157,7 @@ protected:
         control->pasted.clear();
         control->commands.clear();
     }
-    void write(const QString& path, const QByteArray& bytes) { ASSERT_TRUE(platform::TextFile::writeBytes(path, bytes)); }
+    void write(const QString& path, const QByteArray& bytes) { ASSERT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::UsersName(path), bytes)); }
     template <typename T = QToolButton>
     T* child(const char* name) const { return form->findChild<T*>(QString::fromLatin1(name)); }
     void setColours(const QString& fore, const QString& back, const QString& size)
@@ -757,8 +757,8 @@ bool waitForPage(EditControl* control, Condition done)
 // A page file with a paragraph, and a picture beside it, shown in a real control.
 void openPictureFolder(DhtmlEditControl& control, const QTemporaryDir& dir, const QString& path)
 {
-    ASSERT_TRUE(platform::TextFile::writeBytes(path, "<!DOCTYPE html><html><head><title>T</title></head><body><p id=a>One</p></body></html>"));
-    ASSERT_TRUE(platform::TextFile::writeBytes(dir.filePath(QStringLiteral("pic.png")), "png"));
+    ASSERT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::UsersName(path), "<!DOCTYPE html><html><head><title>T</title></head><body><p id=a>One</p></body></html>"));
+    ASSERT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::UsersName(dir.filePath(QStringLiteral("pic.png"))), "png"));
     QWidget* view = control.widget();
     view->resize(400, 300);
     view->show();
@@ -812,8 +812,8 @@ TEST(InsertIntoRealPage, PictureDialogAndPageColoursChangeThePage)
 TEST(ImageDialog, SourceForNamesFilesBesideThePageBareAndOthersAsFileUrls)
 {
     QTemporaryDir dir;
-    ASSERT_TRUE(platform::TextFile::writeBytes(dir.filePath(QStringLiteral("a.png")), "p"));
-    ASSERT_TRUE(platform::TextFile::writeBytes(dir.filePath(QStringLiteral("sub/b c.png")), "p"));
+    ASSERT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::UsersName(dir.filePath(QStringLiteral("a.png"))), "p"));
+    ASSERT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::UsersName(dir.filePath(QStringLiteral("sub/b c.png"))), "p"));
     EXPECT_EQ(platform::ImageDialog::sourceFor(dir.filePath(QStringLiteral("a.png")), dir.path()), QStringLiteral("a.png"));
     EXPECT_EQ(platform::ImageDialog::sourceFor(dir.filePath(QStringLiteral("sub/b c.png")), dir.path()),
               QUrl::fromLocalFile(dir.filePath(QStringLiteral("sub/b c.png"))).toString(QUrl::FullyEncoded));

@@ -58,7 +58,7 @@ TEST(LumbraeProgram, MainWindowLoadsAQuotedPathAndSavesItByteForByte)
     // A page in the engine's own form, in Windows-1252 with CR LF line ends.
     const QByteArray bytes = "<!DOCTYPE html><!-- kept --><html><head><title>Caf\xE9</title></head>\r\n"
                              "<body>\r\n<p>Men\xFC \x80 5</p>\r\n</body></html>";
-    ASSERT_TRUE(platform::TextFile::writeBytes(path, bytes));
+    ASSERT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::UsersName(path), bytes));
 
     MainForm::Options options;
     options.settings = platform::SettingsStore(dir.filePath(QStringLiteral("config")));
@@ -74,7 +74,7 @@ TEST(LumbraeProgram, MainWindowLoadsAQuotedPathAndSavesItByteForByte)
     EXPECT_FALSE(control->BrowseMode());
 
     // Written over by another program meanwhile: the Save asks, and Yes writes the page back.
-    ASSERT_TRUE(platform::TextFile::writeBytes(path, "overwritten"));
+    ASSERT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::UsersName(path), "overwritten"));
     {
         testenv::MessageRecorder yes(platform::MsgAnswer::Yes);
         form.FileSave_Click();
@@ -94,9 +94,9 @@ TEST(LumbraeProgram, ARestorePointThatCannotBeWrittenIsSaidAndNotOffered)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("page.html"));
     const QByteArray bytes = "<html><body><p>the page</p></body></html>\n";
-    ASSERT_TRUE(platform::TextFile::writeBytes(path, bytes));
+    ASSERT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::UsersName(path), bytes));
     const QString thesis = dir.filePath(QStringLiteral("thesis.txt"));
-    ASSERT_TRUE(platform::TextFile::writeBytes(thesis, "my thesis\n"));
+    ASSERT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::UsersName(thesis), "my thesis\n"));
     const QString temp = dir.filePath(QStringLiteral("root/Temp"));
     ASSERT_TRUE(QDir().mkpath(temp));
     const QString restore = QDir(temp).filePath(QStringLiteral("Undo1.html"));
@@ -130,7 +130,7 @@ TEST(LumbraeProgram, ProgramStartsOnAQuotedPathWithBlanks)
     QDir().mkpath(folder);
     const QString path = QDir(folder).filePath(QStringLiteral("index page.html"));
     const QByteArray bytes = "<html>\n<body><p>started</p></body>\n</html>\n";
-    ASSERT_TRUE(platform::TextFile::writeBytes(path, bytes));
+    ASSERT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::UsersName(path), bytes));
     const QString root = dir.filePath(QStringLiteral("root"));
     const QString temp = QDir(root).filePath(QStringLiteral("Temp"));
     QDir().mkpath(temp);
@@ -195,15 +195,15 @@ TEST(LumbraeProgram, ARunFromAWritableProgramFolderLeavesItAsItWas)
     // What another user's run left there: a restore point and a web note.
     ASSERT_TRUE(QDir().mkpath(QDir(install).filePath(QStringLiteral("Temp"))));
     ASSERT_TRUE(QDir().mkpath(QDir(install).filePath(QStringLiteral("Links"))));
-    ASSERT_TRUE(platform::TextFile::writeBytes(QDir(install).filePath(QStringLiteral("Temp/Undo1.html")),
+    ASSERT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::OwnName(QDir(install).filePath(QStringLiteral("Temp/Undo1.html"))),
                                                "<html><body>another user's page</body></html>"));
-    ASSERT_TRUE(platform::TextFile::writeBytes(QDir(install).filePath(QStringLiteral("Links/Day Bank.html")),
+    ASSERT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::UsersName(QDir(install).filePath(QStringLiteral("Links/Day Bank.html"))),
                                                "another user's note"));
     const auto before = treeOf(install);
 
     const QString page = dir.filePath(QStringLiteral("page.html"));
     const QByteArray bytes = "<html>\n<body><p>mine</p></body>\n</html>\n";
-    ASSERT_TRUE(platform::TextFile::writeBytes(page, bytes));
+    ASSERT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::UsersName(page), bytes));
     const QString data = dir.filePath(QStringLiteral("data"));
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -251,7 +251,7 @@ TEST(LumbraeProgram, StartPageLoadsWhenTheControlWasReadyFirst)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("start.html"));
     const QByteArray bytes = "<html><body><p>start page</p></body></html>\n";
-    ASSERT_TRUE(platform::TextFile::writeBytes(path, bytes));
+    ASSERT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::UsersName(path), bytes));
 
     auto* control = new DhtmlEditControl;
     QSignalSpy first(control, &EditControl::DocumentComplete);
@@ -274,7 +274,7 @@ TEST(LumbraeProgram, InsertFromClipboardKeepsAnObjectTag)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("page.html"));
-    ASSERT_TRUE(platform::TextFile::writeBytes(path, "<html><body><p>old</p></body></html>\n"));
+    ASSERT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::UsersName(path), "<html><body><p>old</p></body></html>\n"));
     MainForm::Options options;
     options.settings = platform::SettingsStore(dir.filePath(QStringLiteral("config")));
     options.suiteRoot = dir.filePath(QStringLiteral("root"));

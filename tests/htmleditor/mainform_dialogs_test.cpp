@@ -107,7 +107,7 @@ protected:
         form->Form_Load(QString());
         control->drain();
         pagePath = dir.filePath(QStringLiteral("page.html"));
-        ASSERT_TRUE(platform::TextFile::writeBytes(pagePath, kPage));
+        ASSERT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::UsersName(pagePath), kPage));
     }
 
     void loadPage()
@@ -305,7 +305,7 @@ TEST_F(MainFormDialogsTest, SourceViewSavesThePageInTheEncodingItWasReadIn)
 {
     // A Windows-1252 page: the source window's own Save keeps its bytes' encoding,
     // so the page's declared charset stays true.
-    ASSERT_TRUE(platform::TextFile::writeBytes(pagePath, "<html><body><p>Caf\xE9</p></body></html>"));
+    ASSERT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::UsersName(pagePath), "<html><body><p>Caf\xE9</p></body></html>"));
     loadPage();
     form->HTMLSource_Click();
     frmCodeEditor* editor = form->codeEditor();
@@ -367,7 +367,7 @@ TEST_F(MainFormDialogsTest, PageSetupMetaTagsGoBeforeTheOnlyClosingHead)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        ASSERT_TRUE(platform::TextFile::writeBytes(pagePath, row.page));
+        ASSERT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::UsersName(pagePath), row.page));
         loadPage();
         form->HTMLTags_Click();
         auto* setup = shown<htmleditor::frmWizMeta>();
@@ -480,7 +480,7 @@ TEST_F(MainFormDialogsTest, MapPutsAnElementInTheCodePaneAndSetWritesItBack)
 TEST_F(MainFormDialogsTest, MapNeverWritesAPageTheDesignViewRefuses)
 {
     const QByteArray script = "<html><head></head><body><?php echo 1; ?></body></html>";
-    ASSERT_TRUE(platform::TextFile::writeBytes(pagePath, script));
+    ASSERT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::UsersName(pagePath), script));
     // The browse view's reading of the page, which is not its source.
     control->keptHtml = QStringLiteral("<html><head></head><body><!--?php echo 1; ?--></body></html>");
     {
@@ -683,8 +683,8 @@ TEST(DhtmlPageObjects, NodesColoursAndBodyAttributesRoundTrip)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("p.html"));
-    ASSERT_TRUE(platform::TextFile::writeBytes(
-        path, "<!DOCTYPE html><html><head><title>T</title></head><body><!-- note --><p id=a>One</p>"
+    ASSERT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::UsersName(
+        path), "<!DOCTYPE html><html><head><title>T</title></head><body><!-- note --><p id=a>One</p>"
               "<div><span>Two</span></div></body></html>"));
     DhtmlEditControl control;
     QWidget* view = control.widget();
@@ -738,8 +738,8 @@ TEST(PageSetupPage, ExitWritesEveryMarginAsTypedEvenEmpty)
     MainForm form(control, optionsIn(dir));
     form.resize(640, 480);
     QString path = dir.filePath(QStringLiteral("margins.html"));
-    ASSERT_TRUE(platform::TextFile::writeBytes(
-        path, "<html><head><title>M</title></head>"
+    ASSERT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::UsersName(
+        path), "<html><head><title>M</title></head>"
               "<body topmargin=\"5\" bottommargin=\"8\" leftmargin=\"3\"><p>Text</p></body></html>"));
     form.DHTMLLoad2(path);
     ASSERT_TRUE(waitForPage(control, [&] { return control->CurrentDocumentPath().value == path; }));

@@ -97,7 +97,7 @@ protected:
     QString page(const QString& name, const QByteArray& bytes)
     {
         const QString path = QDir(site).filePath(name);
-        EXPECT_TRUE(platform::TextFile::writeBytes(path, bytes));
+        EXPECT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::UsersName(path), bytes));
         return path;
     }
 
@@ -745,7 +745,7 @@ TEST_F(MainFormTest, RestoreItemsRewriteThePageOrRefuse)
     const QString path = page(QStringLiteral("index.html"), kPage);
     load(path);
     // Another program's change to the page is written over when the user says so.
-    ASSERT_TRUE(platform::TextFile::writeBytes(path, "overwritten"));
+    ASSERT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::UsersName(path), "overwritten"));
     {
         testenv::MessageRecorder yes(platform::MsgAnswer::Yes);
         form->undoSub_Click(1);
@@ -758,7 +758,7 @@ TEST_F(MainFormTest, RestoreItemsRewriteThePageOrRefuse)
 
     // A restore point that cannot be put back refuses before anything is asked.
     ASSERT_TRUE(QFile::remove(restoreFile(1)));
-    ASSERT_TRUE(platform::TextFile::writeBytes(path, "overwritten"));
+    ASSERT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::UsersName(path), "overwritten"));
     testenv::MessageRecorder boxes;
     form->undoSub_Click(1);
     ASSERT_EQ(boxes.shown.size(), 1);
@@ -810,7 +810,7 @@ TEST_F(MainFormTest, ARestorePointThatCouldNotBeWrittenIsNotListedAndSaysWhy)
         {"a link to the user's thesis at its name",
          [&] {
              QDir().mkpath(temp);
-             return platform::TextFile::writeBytes(thesisPath, thesis) && QFile::link(thesisPath, restoreFile(1));
+             return platform::TextFile::writeBytes(platform::FileWriter::UsersName(thesisPath), thesis) && QFile::link(thesisPath, restoreFile(1));
          },
          [&] {
              EXPECT_EQ(bytesOf(thesisPath), thesis);
@@ -895,7 +895,7 @@ TEST_F(MainFormTest, AGhostItemWhoseFileIsALinkIsRefused)
 {
     start();
     const QString thesis = dir.filePath(QStringLiteral("thesis.txt"));
-    ASSERT_TRUE(platform::TextFile::writeBytes(thesis, "my thesis\n"));
+    ASSERT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::UsersName(thesis), "my thesis\n"));
     ASSERT_TRUE(QDir().mkpath(QDir(root).filePath(QStringLiteral("Temp"))));
     ASSERT_TRUE(QFile::link(thesis, restoreFile(2)));
     form->undoSub_Click(0);
@@ -1093,7 +1093,7 @@ TEST_F(MainFormTest, ASideCopyNeverWritesThroughALinkStandingUnderItsName)
 {
     const QString thesis = dir.filePath(QStringLiteral("thesis.txt"));
     const QByteArray thesisBytes = "My thesis, two years of work.\n";
-    ASSERT_TRUE(platform::TextFile::writeBytes(thesis, thesisBytes));
+    ASSERT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::UsersName(thesis), thesisBytes));
     const QByteArray media = "<html><body><embed src=tune.mid></body></html>";
 
     start();

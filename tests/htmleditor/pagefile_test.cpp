@@ -26,7 +26,7 @@ QByteArray bytesOf(const QString& path)
 
 bool writeFile(const QString& path, const QByteArray& bytes)
 {
-    return platform::TextFile::writeBytes(path, bytes);
+    return platform::TextFile::writeBytes(platform::FileWriter::UsersName(path), bytes);
 }
 
 } // namespace
@@ -168,7 +168,7 @@ TEST(PageFile, ReadJudgesServerScriptByTheFilesName)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         const QString path = dir.filePath(QString::fromLatin1(row.name));
-        ASSERT_TRUE(platform::TextFile::writeBytes(path, sample));
+        ASSERT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::UsersName(path), sample));
         PageFile::Page page;
         PageFile::Failure failure;
         ASSERT_TRUE(PageFile::read(path, page, failure));

@@ -119,7 +119,7 @@ protected:
     QString write(const QString& name, const QByteArray& bytes)
     {
         const QString path = dir.filePath(name);
-        EXPECT_TRUE(platform::TextFile::writeBytes(path, bytes));
+        EXPECT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::UsersName(path), bytes));
         return path;
     }
 

@@ -671,7 +671,7 @@ TEST(PicturesRealPage, BackgroundActionSetsTheBodyBackground)
     const QString site = home.filePath(QStringLiteral("site")) + QLatin1Char('/');
     QDir().mkpath(site);
     const QString path = site + QStringLiteral("p.html");
-    ASSERT_TRUE(platform::TextFile::writeBytes(path, "<html><head><title>T</title></head><body><p>One</p></body></html>"));
+    ASSERT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::UsersName(path), "<html><head><title>T</title></head><body><p>One</p></body></html>"));
     const QString photo = site + QStringLiteral("photo.bmp");
     ASSERT_TRUE(solid(20, 10, qRgb(9, 9, 9)).save(photo));
 

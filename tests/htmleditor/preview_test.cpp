@@ -164,7 +164,7 @@ protected:
     {
         const QString path = QDir(site).filePath(QStringLiteral("index.htm"));
         // The file holds no media; the control's text holds the marker as after a swap.
-        EXPECT_TRUE(platform::TextFile::writeBytes(path, "<html><body><p>Tune</p></body></html>"));
+        EXPECT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::UsersName(path), "<html><body><p>Tune</p></body></html>"));
         control->keptHtml = kMarked;
         QString load = path;
         form->DHTMLLoad2(load);
@@ -343,7 +343,7 @@ TEST_F(PreviewTest, HandOverFilesAreByteExact)
     // A notepad file that cannot be written is reported; the other is still written.
     QFile::remove(QDir(root).filePath(QStringLiteral("Temp/default.bak")));
     QDir(root).rename(QStringLiteral("Temp"), QStringLiteral("Gone"));
-    ASSERT_TRUE(platform::TextFile::writeBytes(QDir(root).filePath(QStringLiteral("Temp")), "a file, not a folder"));
+    ASSERT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::OwnName(QDir(root).filePath(QStringLiteral("Temp"))), "a file, not a folder"));
     control->html = QStringLiteral("second");
     form->mnuHTMPad_Click();
     ASSERT_EQ(boxes.shown.size(), 1);
@@ -361,7 +361,7 @@ TEST_F(PreviewTest, AHandOverNameHoldingALinkIsNeitherWrittenThroughNorHandedOn)
     onlyInstalled(QString()); // a program started would say so in a box of its own
     form->setCodePaneText(QStringLiteral("<i>pane</i>"));
     const QString thesis = QDir(root).filePath(QStringLiteral("thesis.txt"));
-    ASSERT_TRUE(platform::TextFile::writeBytes(thesis, "my thesis\n"));
+    ASSERT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::UsersName(thesis), "my thesis\n"));
     const struct {
         const char* name;
         std::function<void()> run;
@@ -638,7 +638,7 @@ TEST_F(PreviewTest, ProjectObjectsOpenByTheirLastFourCharacters)
     QStringList pictures;
     form->pictureOpener = [&](const QString& path) { pictures.append(path); };
     const QString program = QDir(site).filePath(QStringLiteral("run me"));
-    ASSERT_TRUE(platform::TextFile::writeBytes(program, "#!/bin/sh\necho hi\n"));
+    ASSERT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::UsersName(program), "#!/bin/sh\necho hi\n"));
     QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     enum Route { Picture, Editor, Desktop, Refused };
     struct Row {
@@ -654,7 +654,7 @@ TEST_F(PreviewTest, ProjectObjectsOpenByTheirLastFourCharacters)
         SCOPED_TRACE(row.name);
         const QString path = QDir(site).filePath(QString::fromLatin1(row.name));
         if (row.route != Refused)
-            ASSERT_TRUE(platform::TextFile::writeBytes(path, "x"));
+            ASSERT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::UsersName(path), "x"));
         pictures.clear();
         opened.clear();
         dialogs->requests.clear();
@@ -691,7 +691,7 @@ TEST_F(PreviewTest, ProjectObjectsOpenByTheirLastFourCharacters)
 
     // The window's own picture editor: a file that is no picture is reported in the item's box.
     const QString broken = QDir(site).filePath(QStringLiteral("broken.gif"));
-    ASSERT_TRUE(platform::TextFile::writeBytes(broken, "not a picture"));
+    ASSERT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::UsersName(broken), "not a picture"));
     dialogs->answers.append(platform::FileChoice{broken, 1});
     form->mnuFileDocs_Click();
     ASSERT_EQ(boxes.shown.size(), 1);
@@ -810,8 +810,8 @@ TEST(PreviewPrintTest, PrintIntoAPdfFileHoldsThePageText)
         GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
     QTemporaryDir dir;
     const QString page = dir.filePath(QStringLiteral("print me.html"));
-    ASSERT_TRUE(platform::TextFile::writeBytes(
-        page, "<html><body><h1>Velmora printout</h1><p>Quartz lantern seventeen</p></body></html>"));
+    ASSERT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::UsersName(
+        page), "<html><body><h1>Velmora printout</h1><p>Quartz lantern seventeen</p></body></html>"));
     MainForm::Options options;
     options.settings = platform::SettingsStore(dir.filePath(QStringLiteral("config")));
     options.suiteRoot = dir.filePath(QStringLiteral("root"));

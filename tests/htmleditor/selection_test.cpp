@@ -642,8 +642,8 @@ TEST_F(SelectionRealTest, StatusPanelShowsItsWordsAsWritten)
 
     // A frameset is shown for browsing; the loader's word outlasts that view's own updates.
     const QString frameset = dir.filePath(QStringLiteral("frames.htm"));
-    ASSERT_TRUE(platform::TextFile::writeBytes(
-        frameset, "<html><head><title>F</title></head><frameset cols=\"50%,50%\"><frame src=\"a.htm\"></frameset></html>"));
+    ASSERT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::UsersName(
+        frameset), "<html><head><title>F</title></head><frameset cols=\"50%,50%\"><frame src=\"a.htm\"></frameset></html>"));
     testenv::MessageRecorder boxes;
     QSignalSpy complete(control, &EditControl::DocumentComplete);
     QSignalSpy displayed(control, &EditControl::DisplayChanged);

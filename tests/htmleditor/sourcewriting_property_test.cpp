@@ -177,7 +177,7 @@ public:
                         debug + QLatin1Char('/') + QLatin1String(name));
         for (const char* word : {"Alpha", "Beta", "Gamma"}) {
             const QString path = dir_.filePath(QString::fromLatin1(word).toLower() + QStringLiteral(".html"));
-            EXPECT_TRUE(platform::TextFile::writeBytes(path, pageBytes(word, std::strcmp(word, "Alpha") == 0)));
+            EXPECT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::UsersName(path), pageBytes(word, std::strcmp(word, "Alpha") == 0)));
             word_[path] = QString::fromLatin1(word);
         }
         a_ = dir_.filePath(QStringLiteral("alpha.html"));
@@ -312,7 +312,7 @@ public:
             break;
         case Op::OtherReplaces: {
             const QString aside = shown_ + QStringLiteral(".new");
-            RC_ASSERT(platform::TextFile::writeBytes(aside, read(shown_) + "<p>" + token.toUtf8() + "</p>\n"));
+            RC_ASSERT(platform::TextFile::writeBytes(platform::FileWriter::UsersName(aside), read(shown_) + "<p>" + token.toUtf8() + "</p>\n"));
             RC_ASSERT(std::rename(QFile::encodeName(aside).constData(), QFile::encodeName(shown_).constData()) == 0);
             savedByOthers_[shown_].insert(token);
             break;

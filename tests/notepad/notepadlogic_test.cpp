@@ -157,7 +157,7 @@ TEST(FileHandlerText, WritesBackInTheFormItWasRead)
         QString text;
         platform::TextFileRecord form = FileHandler::NewTextRecord();
         ASSERT_TRUE(FileHandler::ReadTextFile(path, text, &form));
-        ASSERT_TRUE(FileHandler::WriteTextFile(editorText, path, &form));
+        ASSERT_TRUE(FileHandler::WriteTextFile(editorText, platform::FileWriter::UsersName(path), &form));
         EXPECT_EQ(readBytes(path), r.written);
     }
 }
@@ -167,7 +167,7 @@ TEST(FileHandlerText, ALongerFileIsReplacedWhole)
     QTemporaryDir dir;
     const QString path = dir.filePath("a.txt");
     writeBytes(path, "0123456789");
-    ASSERT_TRUE(FileHandler::WriteTextFile("ab", path));
+    ASSERT_TRUE(FileHandler::WriteTextFile("ab", platform::FileWriter::UsersName(path)));
     EXPECT_EQ(readBytes(path), "ab");
 }
 
@@ -180,7 +180,7 @@ TEST(FileHandlerText, AnEncodingThatCannotHoldTheTextLeavesTheFile)
     platform::TextFileRecord form = FileHandler::NewTextRecord();
     ASSERT_TRUE(FileHandler::ReadTextFile(path, text, &form));
     QString error;
-    EXPECT_FALSE(FileHandler::WriteTextFile(QString::fromUtf8("\xE2\x9C\x93"), path, &form, &error));
+    EXPECT_FALSE(FileHandler::WriteTextFile(QString::fromUtf8("\xE2\x9C\x93"), platform::FileWriter::UsersName(path), &form, &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(readBytes(path), "caf\xE9");
 }

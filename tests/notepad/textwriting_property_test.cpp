@@ -83,8 +83,8 @@ public:
         EXPECT_TRUE(dir_.isValid());
         a_ = dir_.filePath(QStringLiteral("western.txt"));
         b_ = dir_.filePath(QStringLiteral("plain.txt"));
-        EXPECT_TRUE(platform::TextFile::writeBytes(a_, "Alpha one caf\xe9\nAlpha two\n"));
-        EXPECT_TRUE(platform::TextFile::writeBytes(b_, "Beta one\nBeta two\n"));
+        EXPECT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::UsersName(a_), "Alpha one caf\xe9\nAlpha two\n"));
+        EXPECT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::UsersName(b_), "Beta one\nBeta two\n"));
         model_.addFile(a_, QStringLiteral("Alpha one"));
         model_.addFile(b_, QStringLiteral("Beta one"));
         start();

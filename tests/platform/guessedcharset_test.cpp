@@ -91,7 +91,7 @@ TEST(GuessedCharset, TheGuessedReadingBroughtBackAfterARereadIsTheFileAsItWas)
         EXPECT_EQ(record.bytesFor(guessed), bytes);
         const QString path = dir.filePath(QStringLiteral("page.html"));
         QString error;
-        ASSERT_TRUE(record.write(path, guessed, &error)) << error.toStdString();
+        ASSERT_TRUE(record.write(platform::FileWriter::UsersName(path), guessed, &error)) << error.toStdString();
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll(), *bytes);

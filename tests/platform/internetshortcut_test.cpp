@@ -13,7 +13,7 @@ protected:
     QString write(const QByteArray& bytes)
     {
         const QString path = dir_.filePath(QStringLiteral("link%1.url").arg(++count_));
-        EXPECT_TRUE(platform::TextFile::writeBytes(path, bytes));
+        EXPECT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::UsersName(path), bytes));
         return path;
     }
 

@@ -23,6 +23,14 @@ using platform::RichTextBox;
 
 namespace {
 
+// RichTextBox::SaveFile writes the user's file: neither a plain string nor a name the
+// suite made for itself is taken.
+template <typename Name>
+concept SavedAsUsersFile = requires(const Name& name, const platform::RichTextBox& box) { box.SaveFile(name); };
+static_assert(SavedAsUsersFile<platform::FileWriter::UsersName>);
+static_assert(!SavedAsUsersFile<QString> && !SavedAsUsersFile<platform::FileWriter::OwnName>);
+
+
 // Reaches the control's clipboard conversions.
 class Box : public RichTextBox {
 public:
@@ -351,10 +359,10 @@ TEST(RichTextBoxTest, LoadAndSaveFiles)
 
     box.setTextRTF("{\\rtf1 {\\i a}\\par b}");
     const QString saved = dir.filePath("out.txt");
-    ASSERT_TRUE(box.SaveFile(saved, RichTextBox::FileType::Text, &error));
+    ASSERT_TRUE(box.SaveFile(platform::FileWriter::UsersName(saved), RichTextBox::FileType::Text, &error));
     EXPECT_EQ(readFile(saved), "a\r\nb");
     const QString savedRtf = dir.filePath("out.rtf");
-    ASSERT_TRUE(box.SaveFile(savedRtf, RichTextBox::FileType::Rtf, &error));
+    ASSERT_TRUE(box.SaveFile(platform::FileWriter::UsersName(savedRtf), RichTextBox::FileType::Rtf, &error));
     RichTextBox back;
     ASSERT_TRUE(back.LoadFile(savedRtf));
     EXPECT_EQ(back.Text(), "a\r\nb");
@@ -364,7 +372,7 @@ TEST(RichTextBoxTest, LoadAndSaveFiles)
     // A save that cannot be made reports it and leaves nothing half written.
     const QString blocked = dir.filePath("file-not-folder");
     writeFile(blocked, "x");
-    EXPECT_FALSE(box.SaveFile(blocked + "/out.rtf", RichTextBox::FileType::Rtf, &error));
+    EXPECT_FALSE(box.SaveFile(platform::FileWriter::UsersName(blocked + "/out.rtf"), RichTextBox::FileType::Rtf, &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(readFile(blocked), "x");
 }
@@ -651,11 +659,11 @@ TEST(RichTextBoxTest, ASaveThatWouldDropPartsNamesThemFirst)
         testenv::MessageRecorder messages(platform::MsgAnswer::Yes);
         EXPECT_TRUE(box.mayDropUnkeptParts(nullptr, QStringLiteral("Title"), path));
         EXPECT_EQ(messages.shown.size(), 1);
-        ASSERT_TRUE(box.SaveFile(path, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+        ASSERT_TRUE(box.SaveFile(platform::FileWriter::UsersName(path), RichTextBox::FileType::Rtf, &error)) << error.toStdString();
     }
     // The second save asks nothing (a message box now would fail the test).
     EXPECT_TRUE(box.mayDropUnkeptParts(nullptr, QStringLiteral("Title"), path));
-    ASSERT_TRUE(box.SaveFile(path, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+    ASSERT_TRUE(box.SaveFile(platform::FileWriter::UsersName(path), RichTextBox::FileType::Rtf, &error)) << error.toStdString();
     // What the document shows is all there, read back by another reader too.
     RichTextBox back;
     ASSERT_TRUE(back.LoadFile(path, RichTextBox::FileType::Rtf, &error));

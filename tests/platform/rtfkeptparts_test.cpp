@@ -157,14 +157,14 @@ TEST(RtfKeptParts, AnOfficeDocumentKeepsItsPartsThroughTwoEditedSaves)
     typeAfter(box, QStringLiteral("Last paragraph."), QStringLiteral(" Appended"));
     // A message box now would fail the test: there is nothing to ask.
     ASSERT_TRUE(box.mayDropUnkeptParts(nullptr, QStringLiteral("Title"), path));
-    ASSERT_TRUE(box.SaveFile(path, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+    ASSERT_TRUE(box.SaveFile(platform::FileWriter::UsersName(path), RichTextBox::FileType::Rtf, &error)) << error.toStdString();
     const QByteArray first = readBytes(path);
 
     RichTextBox again;
     ASSERT_TRUE(again.LoadFile(path, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
     typeAfter(again, QStringLiteral("Introduction"), QStringLiteral(" (brief)"));
     ASSERT_TRUE(again.mayDropUnkeptParts(nullptr, QStringLiteral("Title"), path));
-    ASSERT_TRUE(again.SaveFile(path, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+    ASSERT_TRUE(again.SaveFile(platform::FileWriter::UsersName(path), RichTextBox::FileType::Rtf, &error)) << error.toStdString();
     const QByteArray second = readBytes(path);
 
     const QString text = withFontNames(joined(second));
@@ -334,7 +334,7 @@ TEST(RtfKeptParts, ASaveNamesOnlyThePartsWhoseTextIsGone)
             EXPECT_TRUE(box.mayDropUnkeptParts(nullptr, QStringLiteral("Title"), path));
             EXPECT_EQ(yes.shown.size(), row.leftOut.isEmpty() ? 0 : 1);
         }
-        ASSERT_TRUE(box.SaveFile(path, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+        ASSERT_TRUE(box.SaveFile(platform::FileWriter::UsersName(path), RichTextBox::FileType::Rtf, &error)) << error.toStdString();
         // Asked once: the next save has nothing more to leave out.
         EXPECT_TRUE(box.unkeptParts().isEmpty());
         QString written = QString::fromLatin1(joined(readBytes(path)));
@@ -558,13 +558,13 @@ TEST(RtfKeptParts, UndoAfterASaveThatLeftAPartOutBringsThePartBack)
         ASSERT_TRUE(box.mayDropUnkeptParts(nullptr, QStringLiteral("Title"), path));
         ASSERT_EQ(yes.shown.size(), 1);
     }
-    ASSERT_TRUE(box.SaveFile(path, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+    ASSERT_TRUE(box.SaveFile(platform::FileWriter::UsersName(path), RichTextBox::FileType::Rtf, &error)) << error.toStdString();
     EXPECT_FALSE(readBytes(path).contains("bkmkstart second"));
 
     box.document()->undo();
     EXPECT_EQ(box.unkeptParts(), QStringList());
     ASSERT_TRUE(box.mayDropUnkeptParts(nullptr, QStringLiteral("Title"), path));
-    ASSERT_TRUE(box.SaveFile(path, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+    ASSERT_TRUE(box.SaveFile(platform::FileWriter::UsersName(path), RichTextBox::FileType::Rtf, &error)) << error.toStdString();
     QString written = QString::fromLatin1(joined(readBytes(path)));
     written.remove(QRegularExpression(QStringLiteral("\\\\f\\d+ ?")));
     EXPECT_TRUE(written.contains(QLatin1String("{\\*\\bkmkstart second}{\\*\\bkmkend second}Second paragraph")))
@@ -989,7 +989,7 @@ TEST(RtfKeptParts, LineSpacingKeepingOutlineLevelsAndParagraphStylesComeBackFrom
                     QApplication::sendEvent(&box, &press);
                 }
             }
-            ASSERT_TRUE(box.SaveFile(path, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+            ASSERT_TRUE(box.SaveFile(platform::FileWriter::UsersName(path), RichTextBox::FileType::Rtf, &error)) << error.toStdString();
             const QByteArray saved = readBytes(path);
             RichTextBox again;
             ASSERT_TRUE(again.LoadFile(path, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
@@ -1070,7 +1070,7 @@ TEST(RtfKeptParts, CharacterStylesComeBackFromASave)
     ASSERT_TRUE(box.LoadFile(path, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
     for (const QString& part : box.unkeptParts())
         EXPECT_FALSE(part.contains(QLatin1String("style"))) << part.toStdString();
-    ASSERT_TRUE(box.SaveFile(path, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+    ASSERT_TRUE(box.SaveFile(platform::FileWriter::UsersName(path), RichTextBox::FileType::Rtf, &error)) << error.toStdString();
     EXPECT_EQ(characterStyledRuns(readBytes(path)), styled);
     // A word typed inside "About me" takes the style of the text around it.
     RichTextBox again;
@@ -1084,7 +1084,7 @@ TEST(RtfKeptParts, CharacterStylesComeBackFromASave)
         QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
         QApplication::sendEvent(&again, &press);
     }
-    ASSERT_TRUE(again.SaveFile(path, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+    ASSERT_TRUE(again.SaveFile(platform::FileWriter::UsersName(path), RichTextBox::FileType::Rtf, &error)) << error.toStdString();
     QStringList edited = styled;
     edited.replace(edited.indexOf(QStringLiteral("About me = Strong Emphasis")), QStringLiteral("About all me = Strong Emphasis"));
     EXPECT_EQ(characterStyledRuns(readBytes(path)), edited);
@@ -1347,7 +1347,7 @@ TEST(RtfKeptParts, AnEmptyParagraphBeforeATableKeepsItsFormat)
     RichTextBox box;
     QString error;
     ASSERT_TRUE(box.LoadFile(path, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
-    ASSERT_TRUE(box.SaveFile(path, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+    ASSERT_TRUE(box.SaveFile(platform::FileWriter::UsersName(path), RichTextBox::FileType::Rtf, &error)) << error.toStdString();
     EXPECT_EQ(officeParagraphStyles(path, dir), styles);
 }
 
@@ -1440,6 +1440,6 @@ TEST(RtfKeptParts, AStyledParagraphStatesItsZeroSpacingAndIndents)
     RichTextBox box;
     QString error;
     ASSERT_TRUE(box.LoadFile(path, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
-    ASSERT_TRUE(box.SaveFile(path, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+    ASSERT_TRUE(box.SaveFile(platform::FileWriter::UsersName(path), RichTextBox::FileType::Rtf, &error)) << error.toStdString();
     EXPECT_EQ(officeParagraphSpacing(path, dir), spacing);
 }

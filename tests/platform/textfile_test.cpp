@@ -33,6 +33,24 @@ namespace tf = platform::TextFile;
 
 namespace {
 
+// The kind of a name is part of its type: the writers of the user's files take the
+// user's name alone, never a plain string nor a name the suite made for itself (which
+// goes to the writers of own names, and to those alone).
+using platform::FileWriter::OwnName;
+using platform::FileWriter::UsersName;
+template <typename Name>
+concept WrittenAsUsersFile = requires(const Name& name, platform::TextFileRecord& record) {
+    tf::write(name, QString());
+    tf::writeLines(name, QStringList());
+    tf::saveBytes(name, QByteArray());
+    record.write(name, QString());
+};
+template <typename Name>
+concept WrittenAsOwnFile = requires(const Name& name) { tf::writeOwnName(name, QString()); };
+static_assert(WrittenAsUsersFile<UsersName> && WrittenAsOwnFile<OwnName>);
+static_assert(!WrittenAsUsersFile<QString> && !WrittenAsUsersFile<OwnName> && !WrittenAsOwnFile<QString>
+              && !WrittenAsOwnFile<UsersName>);
+
 QByteArray readBytes(const QString& path)
 {
     QFile f(path);
@@ -88,7 +106,7 @@ TEST(TextFile, WritesUtf8WithoutMarkAndReadsLinesBack)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("sub/folder/list.txt");
-    ASSERT_TRUE(tf::writeLines(path, {"one, with comma", QString::fromUtf8("z\xC3\xBC"), ""}));
+    ASSERT_TRUE(tf::writeLines(platform::FileWriter::UsersName(path), {"one, with comma", QString::fromUtf8("z\xC3\xBC"), ""}));
     EXPECT_EQ(readBytes(path), QByteArray("one, with comma\r\nz\xC3\xBC\r\n\r\n"));
     QStringList lines;
     ASSERT_TRUE(tf::readLines(path, lines));
@@ -103,15 +121,15 @@ TEST(TextFile, AFailedReadOrWriteSaysWhyAndKeepsTheOldFile)
     EXPECT_TRUE(error.contains("missing.txt"));
 
     const QString path = dir.filePath("keep.txt");
-    ASSERT_TRUE(tf::write(path, "old"));
+    ASSERT_TRUE(tf::write(platform::FileWriter::UsersName(path), "old"));
     // A folder where the file's parent should be makes the write fail.
     const QString blocked = dir.filePath("keep.txt/inner.txt");
     error.clear();
-    EXPECT_FALSE(tf::write(blocked, "new", platform::LineEnds::AsIs, &error));
+    EXPECT_FALSE(tf::write(platform::FileWriter::UsersName(blocked), "new", platform::LineEnds::AsIs, &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(readBytes(path), QByteArray("old"));
     // Writing over an existing file replaces it whole.
-    ASSERT_TRUE(tf::write(path, "new\ntext", platform::LineEnds::CrLf));
+    ASSERT_TRUE(tf::write(platform::FileWriter::UsersName(path), "new\ntext", platform::LineEnds::CrLf));
     EXPECT_EQ(readBytes(path), QByteArray("new\r\ntext"));
 }
 
@@ -146,12 +164,12 @@ TEST(TextFile, ANameThatIsNotARegularFileIsNeverWrittenOver)
         SCOPED_TRACE(name.toStdString());
         const mode_t before = typeOf(name);
         QString error;
-        EXPECT_FALSE(tf::writeBytes(name, "text", &error));
+        EXPECT_FALSE(tf::writeBytes(platform::FileWriter::UsersName(name), "text", &error));
         EXPECT_TRUE(error.contains(name)) << error.toStdString();
         EXPECT_TRUE(error.contains("not a regular file")) << error.toStdString();
         EXPECT_EQ(typeOf(name), before);
         QString reason;
-        EXPECT_FALSE(tf::saveBytes(name, "text", &reason));
+        EXPECT_FALSE(tf::saveBytes(platform::FileWriter::UsersName(name), "text", &reason));
         EXPECT_FALSE(reason.isEmpty());
         EXPECT_EQ(typeOf(name), before);
     }
@@ -159,10 +177,10 @@ TEST(TextFile, ANameThatIsNotARegularFileIsNeverWrittenOver)
               names.size()) << "no file was left beside them";
     // A link to a regular file is followed: the file takes the bytes, the link stays.
     const QString target = dir.filePath("target.txt");
-    ASSERT_TRUE(tf::writeBytes(target, "old"));
+    ASSERT_TRUE(tf::writeBytes(platform::FileWriter::UsersName(target), "old"));
     const QString link = dir.filePath("link.txt");
     ASSERT_TRUE(QFile::link(target, link));
-    ASSERT_TRUE(tf::writeBytes(link, "new"));
+    ASSERT_TRUE(tf::writeBytes(platform::FileWriter::UsersName(link), "new"));
     EXPECT_EQ(typeOf(link), mode_t(S_IFLNK));
     EXPECT_EQ(readBytes(target), "new");
 }
@@ -239,7 +257,7 @@ TEST(TextFile, AWriterRefusesEveryNameThatIsNoRegularFileAndLeavesItAsItWas)
         EXPECT_FALSE(tf::isRegularFileOrMissing(t.path, &error));
         EXPECT_TRUE(error.contains(t.path) && error.contains(t.reason)) << error.toStdString();
         tf::removeRegularFile(t.path); // left as it was: checked below
-        EXPECT_TRUE(pipe.endsWithoutHelp([&] { EXPECT_FALSE(tf::writeBytes(t.path, "text", &error)); }));
+        EXPECT_TRUE(pipe.endsWithoutHelp([&] { EXPECT_FALSE(tf::writeBytes(platform::FileWriter::UsersName(t.path), "text", &error)); }));
         EXPECT_TRUE(error.contains(t.path)) << error.toStdString();
         EXPECT_EQ(typeOf(t.path), before);
     }
@@ -247,7 +265,7 @@ TEST(TextFile, AWriterRefusesEveryNameThatIsNoRegularFileAndLeavesItAsItWas)
     // A regular file, a link to one and a missing name: opened for both ways, made
     // when missing, emptied only when asked.
     const QString file = dir.filePath("kept.bin");
-    ASSERT_TRUE(tf::writeBytes(file, "12345"));
+    ASSERT_TRUE(tf::writeBytes(platform::FileWriter::UsersName(file), "12345"));
     const QString link = dir.filePath("to-kept.bin");
     ASSERT_TRUE(QFile::link(file, link));
     for (const QString& path : {file, link}) {
@@ -264,7 +282,7 @@ TEST(TextFile, AWriterRefusesEveryNameThatIsNoRegularFileAndLeavesItAsItWas)
         ASSERT_TRUE(tf::openRegularForWriting(path, emptied, true));
         EXPECT_EQ(emptied.size(), 0);
         emptied.close();
-        ASSERT_TRUE(tf::writeBytes(file, "12345"));
+        ASSERT_TRUE(tf::writeBytes(platform::FileWriter::UsersName(file), "12345"));
     }
     const QString fresh = dir.filePath("fresh.bin");
     EXPECT_TRUE(tf::isRegularFileOrMissing(fresh));
@@ -301,20 +319,20 @@ TEST(TextFile, AWritableFileInAFolderThatTakesNoNewFileIsSavedInPlace)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("shared.txt");
-    ASSERT_TRUE(tf::writeBytes(path, "the old and longer text"));
+    ASSERT_TRUE(tf::writeBytes(platform::FileWriter::UsersName(path), "the old and longer text"));
     ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::Permissions(0x6666)));
     const QString locked = dir.filePath("locked.txt");
-    ASSERT_TRUE(tf::writeBytes(locked, "locked"));
+    ASSERT_TRUE(tf::writeBytes(platform::FileWriter::UsersName(locked), "locked"));
     ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
     {
         testenv::ReadOnlyFolder readOnly(dir.path());
         EXPECT_TRUE(testenv::runUnprivileged([&] {
             QString error;
-            return tf::writeBytes(path, "new", &error) && readBytes(path) == "new"
+            return tf::writeBytes(platform::FileWriter::UsersName(path), "new", &error) && readBytes(path) == "new"
                    // A file the user may not write stays refused, with the system's reason.
-                   && !tf::writeBytes(locked, "x", &error) && !error.isEmpty()
+                   && !tf::writeBytes(platform::FileWriter::UsersName(locked), "x", &error) && !error.isEmpty()
                    // A new file there cannot be made at all.
-                   && !tf::writeBytes(dir.filePath("new.txt"), "x", &error);
+                   && !tf::writeBytes(platform::FileWriter::UsersName(dir.filePath("new.txt")), "x", &error);
         }));
     }
     EXPECT_EQ(readBytes(path), "new");
@@ -335,14 +353,14 @@ TEST(TextFile, ASavedFileKeepsItsOwnerAndGroup)
     const gid_t gid = nobody ? nobody->pw_gid : 65534;
     const QString theirs = dir.filePath("theirs.txt");
     const QString mine = dir.filePath("mine.txt");
-    ASSERT_TRUE(tf::writeBytes(theirs, "old"));
-    ASSERT_TRUE(tf::writeBytes(mine, "old"));
+    ASSERT_TRUE(tf::writeBytes(platform::FileWriter::UsersName(theirs), "old"));
+    ASSERT_TRUE(tf::writeBytes(platform::FileWriter::UsersName(mine), "old"));
     const QByteArray name = QFile::encodeName(theirs);
     ASSERT_EQ(::chown(name.constData(), uid, gid), 0);
     ASSERT_EQ(::chmod(name.constData(), 0640), 0);
     QString error;
-    ASSERT_TRUE(tf::writeBytes(theirs, "new text", &error)) << error.toStdString();
-    ASSERT_TRUE(tf::writeBytes(mine, "new text", &error)) << error.toStdString();
+    ASSERT_TRUE(tf::writeBytes(platform::FileWriter::UsersName(theirs), "new text", &error)) << error.toStdString();
+    ASSERT_TRUE(tf::writeBytes(platform::FileWriter::UsersName(mine), "new text", &error)) << error.toStdString();
     struct stat st {};
     ASSERT_EQ(::stat(name.constData(), &st), 0);
     EXPECT_EQ(st.st_uid, uid);
@@ -363,11 +381,11 @@ TEST(TextFile, ASaveOnAFullDiskSaysWhyAndLeavesTheFileWhole)
         GTEST_SKIP() << "mounting a small file system needs root";
     const QString path = disk.filePath(QStringLiteral("page.txt"));
     const QByteArray original(20000, 'o');
-    ASSERT_TRUE(tf::writeBytes(path, original));
+    ASSERT_TRUE(tf::writeBytes(platform::FileWriter::UsersName(path), original));
     // Room for part of the new file only: the disk fills up midway.
-    ASSERT_TRUE(tf::writeBytes(disk.filePath(QStringLiteral("filler")), QByteArray(24 * 1024, 'f')));
+    ASSERT_TRUE(tf::writeBytes(platform::FileWriter::UsersName(disk.filePath(QStringLiteral("filler"))), QByteArray(24 * 1024, 'f')));
     QString error;
-    EXPECT_FALSE(tf::writeBytes(path, QByteArray(30000, 'n'), &error));
+    EXPECT_FALSE(tf::writeBytes(platform::FileWriter::UsersName(path), QByteArray(30000, 'n'), &error));
     EXPECT_TRUE(error.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << error.toStdString();
     EXPECT_TRUE(readBytes(path) == original);
 }
@@ -397,14 +415,14 @@ TEST(TextFile, AnInPlaceSaveOnAFullDiskLeavesTheFileWhole)
     testenv::ReadOnlyFolder passable(dir.path()); // `nobody` may reach the disk's folder, not write in it
     EXPECT_TRUE(testenv::runUnprivileged([&] {
         QString error;
-        const bool refused = !tf::writeBytes(path, larger, &error);
+        const bool refused = !tf::writeBytes(platform::FileWriter::UsersName(path), larger, &error);
         return refused && error.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))
                && readBytes(path) == original;
     }));
     const QByteArray after = readBytes(path);
     EXPECT_TRUE(after == original) << "the file now holds " << after.size() << " bytes, "
                                    << after.left(16).toStdString() << "...";
-    EXPECT_TRUE(testenv::runUnprivileged([&] { return tf::writeBytes(path, shorter) && readBytes(path) == shorter; }));
+    EXPECT_TRUE(testenv::runUnprivileged([&] { return tf::writeBytes(platform::FileWriter::UsersName(path), shorter) && readBytes(path) == shorter; }));
     EXPECT_EQ(readBytes(path), shorter);
 }
 
@@ -422,11 +440,11 @@ TEST(TextFile, AFileOfOtherNamesOrOfAnOwnerASaverCannotGiveIsWrittenInPlace)
         SCOPED_TRACE("hard link");
         const QString path = dir.filePath("linked.txt");
         const QString other = dir.filePath("other name.txt");
-        ASSERT_TRUE(tf::writeBytes(path, "the old and longer text"));
+        ASSERT_TRUE(tf::writeBytes(platform::FileWriter::UsersName(path), "the old and longer text"));
         ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
         const ino_t before = inode(path);
         QString error;
-        ASSERT_TRUE(tf::writeBytes(path, "new", &error)) << error.toStdString();
+        ASSERT_TRUE(tf::writeBytes(platform::FileWriter::UsersName(path), "new", &error)) << error.toStdString();
         EXPECT_EQ(inode(path), before);
         EXPECT_EQ(readBytes(path), "new");
         EXPECT_EQ(readBytes(other), "new");
@@ -438,11 +456,11 @@ TEST(TextFile, AFileOfOtherNamesOrOfAnOwnerASaverCannotGiveIsWrittenInPlace)
         QTemporaryDir shared;
         ASSERT_EQ(::chmod(QFile::encodeName(shared.path()).constData(), 0777), 0);
         const QString path = shared.filePath("theirs.txt");
-        ASSERT_TRUE(tf::writeBytes(path, "the old and longer text"));
+        ASSERT_TRUE(tf::writeBytes(platform::FileWriter::UsersName(path), "the old and longer text"));
         const QByteArray name = QFile::encodeName(path);
         ASSERT_EQ(::chmod(name.constData(), 0666), 0);
         const ino_t before = inode(path);
-        EXPECT_TRUE(testenv::runUnprivileged([&] { return tf::writeBytes(path, "new"); }));
+        EXPECT_TRUE(testenv::runUnprivileged([&] { return tf::writeBytes(platform::FileWriter::UsersName(path), "new"); }));
         struct stat st {};
         ASSERT_EQ(::stat(name.constData(), &st), 0);
         EXPECT_EQ(st.st_uid, uid_t(0)) << "the file stays its owner's";
@@ -541,10 +559,10 @@ TEST(TextFileRecord, AnUnchangedTextIsWrittenAsTheBytesRead)
         EXPECT_FALSE(record->text().contains(u'\r'));
         // The text as an editor hands it back: every line end CR LF.
         const QString fromEditor = tf::convertLineEnds(record->text(), platform::LineEnds::CrLf);
-        ASSERT_TRUE(record->write(path, fromEditor, &error)) << error.toStdString();
+        ASSERT_TRUE(record->write(platform::FileWriter::UsersName(path), fromEditor, &error)) << error.toStdString();
         EXPECT_EQ(readBytes(path), row.bytes);
         // A second save of the same text still writes the same bytes.
-        ASSERT_TRUE(record->write(path, record->text(), &error));
+        ASSERT_TRUE(record->write(platform::FileWriter::UsersName(path), record->text(), &error));
         EXPECT_EQ(readBytes(path), row.bytes);
     }
 }
@@ -653,9 +671,9 @@ TEST(TextFileRecord, MostlyUtf8IsReadAsUtf8WithItsStrayBytesMarked)
     const QString path = dir.filePath("stray.txt");
     Record record = Record::fromBytes("caf\xC3\xA9 \xC3\xA9\r\nbad \xFF\r\n");
     QString error;
-    ASSERT_TRUE(record.write(path, QString::fromUtf16(u"new\ncaf\u00E9 \u00E9\nbad \uFFFD\n"), &error)) << error.toStdString();
+    ASSERT_TRUE(record.write(platform::FileWriter::UsersName(path), QString::fromUtf16(u"new\ncaf\u00E9 \u00E9\nbad \uFFFD\n"), &error)) << error.toStdString();
     EXPECT_EQ(readBytes(path), "new\r\ncaf\xC3\xA9 \xC3\xA9\r\nbad \xFF\r\n");
-    ASSERT_TRUE(record.write(path, QString::fromUtf16(u"NEW\ncaf\u00E9 \u00E9\nbad \uFFFD\n")));
+    ASSERT_TRUE(record.write(platform::FileWriter::UsersName(path), QString::fromUtf16(u"NEW\ncaf\u00E9 \u00E9\nbad \uFFFD\n")));
     EXPECT_EQ(readBytes(path), "NEW\r\ncaf\xC3\xA9 \xC3\xA9\r\nbad \xFF\r\n");
     // Another encoding chosen: the stray bytes, UTF-8's own, are not carried into it.
     record.setEncoding(E::Utf16Le);
@@ -717,9 +735,9 @@ TEST(TextFileRecord, AnEditedLineKeepsTheStrayBytesTheEditDidNotTouch)
         Record record = Record::fromBytes(file);
         ASSERT_EQ(record.text(), head + line + tail);
         QString error;
-        ASSERT_TRUE(record.write(path, head + row.first + tail, &error)) << error.toStdString();
+        ASSERT_TRUE(record.write(platform::FileWriter::UsersName(path), head + row.first + tail, &error)) << error.toStdString();
         EXPECT_EQ(readBytes(path).toHex(' '), (headBytes + row.firstBytes + tailBytes).toHex(' '));
-        ASSERT_TRUE(record.write(path, head + row.second + tail, &error)) << error.toStdString();
+        ASSERT_TRUE(record.write(platform::FileWriter::UsersName(path), head + row.second + tail, &error)) << error.toStdString();
         EXPECT_EQ(readBytes(path).toHex(' '), (headBytes + row.secondBytes + tailBytes).toHex(' '));
         // Read back, the file shows the text saved.
         EXPECT_EQ(Record::fromBytes(readBytes(path)).text(), head + row.second + tail);
@@ -752,11 +770,11 @@ TEST(TextFileRecord, AnEncodingThatCannotHoldTheTextRefusesAndCanBeChanged)
     const QString text = QString::fromUtf16(u"caf\u00E9 \u2713\nx\n");
     EXPECT_FALSE(record.canHold(text));
     QString error;
-    EXPECT_FALSE(record.write(path, text, &error));
+    EXPECT_FALSE(record.write(platform::FileWriter::UsersName(path), text, &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(path));
     record.setEncoding(platform::TextEncoding::Utf8);
-    ASSERT_TRUE(record.write(path, text, &error));
+    ASSERT_TRUE(record.write(platform::FileWriter::UsersName(path), text, &error));
     EXPECT_EQ(readBytes(path), QByteArray("caf\xC3\xA9 \xE2\x9C\x93\r\nx\n"));
 }
 
@@ -910,8 +928,8 @@ TEST(TextFileRecord, CodesDeletedInOneSaveAndUndoneForTheNextComeBackAsTheyWere)
         const qsizetype length = text.indexOf(QStringLiteral("ab")) - code;
         // Deleted alone, or with the letter before it; undone; saved.
         for (const qsizetype before : {0, 1}) {
-            ASSERT_TRUE(record.write(path, QString(text).remove(code - before, length + before)));
-            EXPECT_TRUE(record.write(path, text)) << "deleted with " << before << " letter before";
+            ASSERT_TRUE(record.write(platform::FileWriter::UsersName(path), QString(text).remove(code - before, length + before)));
+            EXPECT_TRUE(record.write(platform::FileWriter::UsersName(path), text)) << "deleted with " << before << " letter before";
             EXPECT_EQ(readBytes(path).toHex(' '), file.toHex(' ')) << "deleted with " << before << " letter before";
         }
     }
@@ -1017,7 +1035,7 @@ TEST(TextFileRecord, AStyleSheetFileIsReadInTheCharsetOfItsRule)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         const QString path = dir.filePath(QString::fromLatin1(row.name));
-        ASSERT_TRUE(platform::TextFile::writeBytes(path, row.bytes));
+        ASSERT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::UsersName(path), row.bytes));
         const std::optional<Record> record = Record::read(path);
         ASSERT_TRUE(record.has_value());
         EXPECT_EQ(record->charset(), row.charset);
@@ -1027,7 +1045,7 @@ TEST(TextFileRecord, AStyleSheetFileIsReadInTheCharsetOfItsRule)
     ASSERT_TRUE(japanese.has_value());
     EXPECT_TRUE(japanese->text().contains(QStringLiteral("\u3042")));
     const QString unknownSheet = dir.filePath(QStringLiteral("unknown.css"));
-    ASSERT_TRUE(platform::TextFile::writeBytes(unknownSheet, "@charset \"x-klingon\";\n\xE9"));
+    ASSERT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::UsersName(unknownSheet), "@charset \"x-klingon\";\n\xE9"));
     const std::optional<Record> unknown = Record::read(unknownSheet);
     ASSERT_TRUE(unknown.has_value());
     EXPECT_TRUE(unknown->unreadableCharset().contains("x-klingon"));
@@ -1301,12 +1319,12 @@ TEST(TextFileRecord, AnEmptyLineOfCrLfAfterALoneCrKeepsItsEndWhicheverEmptyLineI
             << "the bytes expected read back as the editor's lines";
         Record record = Record::fromBytes(c.file);
         QString error;
-        ASSERT_TRUE(record.write(path, text, &error)) << error.toStdString();
+        ASSERT_TRUE(record.write(platform::FileWriter::UsersName(path), text, &error)) << error.toStdString();
         EXPECT_EQ(readBytes(path).toHex(' ').toStdString(), c.expected.toHex(' ').toStdString());
         // Saved again, with the ends given or with every end LF: the same bytes.
-        ASSERT_TRUE(record.write(path, text, &error)) << error.toStdString();
+        ASSERT_TRUE(record.write(platform::FileWriter::UsersName(path), text, &error)) << error.toStdString();
         EXPECT_EQ(readBytes(path).toHex(' ').toStdString(), c.expected.toHex(' ').toStdString());
-        ASSERT_TRUE(record.write(path, record.text(), &error)) << error.toStdString();
+        ASSERT_TRUE(record.write(platform::FileWriter::UsersName(path), record.text(), &error)) << error.toStdString();
         EXPECT_EQ(readBytes(path).toHex(' ').toStdString(), c.expected.toHex(' ').toStdString());
     }
 }
@@ -1337,7 +1355,7 @@ TEST(TextFileRecord, StrayBytesThatWouldMakeACharacterAreWrittenAsTheText)
         SCOPED_TRACE(row.name);
         Record record = Record::fromBytes(row.file, Record::LineBreaks::CrLfAndUnicodeSeparators);
         ASSERT_TRUE(record.text().contains(QChar(QChar::ReplacementCharacter)));
-        ASSERT_TRUE(record.write(path, row.edited));
+        ASSERT_TRUE(record.write(platform::FileWriter::UsersName(path), row.edited));
         const QByteArray written = readBytes(path);
         EXPECT_EQ(written.toHex(' '), row.expected.toHex(' '));
         EXPECT_EQ(Record::fromBytes(written, Record::LineBreaks::CrLfAndUnicodeSeparators).text(), row.edited);
@@ -1384,7 +1402,7 @@ TEST(TextFileRecord, StrayBytesOutliveAnEditSpreadOverALongText)
         Record record = Record::fromBytes(bytes);
         ASSERT_EQ(record.encoding(), platform::TextEncoding::Utf8);
         QString error;
-        ASSERT_TRUE(record.write(path, edited, &error)) << error.toStdString();
+        ASSERT_TRUE(record.write(platform::FileWriter::UsersName(path), edited, &error)) << error.toStdString();
         const QByteArray written = readBytes(path);
         EXPECT_EQ(written.count("\xEF\xBF\xBD"), 0) << "stray bytes written as U+FFFD";
         EXPECT_TRUE(written == expected);

@@ -295,7 +295,7 @@ TEST(TextFileRecord, EditAndSaveRoundsKeepEveryUneditedLineAndReadBackAsTheEdito
             const QString newEnd = record.dominantLineEnd();
             const std::vector<EditorLine> lines = rounds.edit(file, newEnd);
             QString error;
-            ASSERT_TRUE(record.write(path, editorText(lines, hands), &error)) << error.toStdString();
+            ASSERT_TRUE(record.write(platform::FileWriter::UsersName(path), editorText(lines, hands), &error)) << error.toStdString();
             QFile written(path);
             ASSERT_TRUE(written.open(QIODevice::ReadOnly));
             const QByteArray bytes = written.readAll();

@@ -75,6 +75,7 @@ public:
     void mnuEditPaste_Click() override { calls.append(QStringLiteral("mnuEditPaste_Click")); }
     void ReserUndoCounter() override { calls.append(QStringLiteral("ReserUndoCounter")); }
     void keepFileIdentity(const platform::FileIdentity& identity) override { kept = identity; }
+    void keepOwnName(const platform::FileWriter::OwnName&) override {}
 
     QStringList calls;
     platform::FileIdentity kept;

@@ -199,7 +199,7 @@ protected:
     QString write(const QByteArray& bytes)
     {
         const QString path = dir_.filePath("link.url");
-        EXPECT_TRUE(platform::TextFile::writeBytes(path, bytes));
+        EXPECT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::UsersName(path), bytes));
         return path;
     }
 

@@ -225,7 +225,7 @@ TEST(SearchHistoryRules, FileRoundTripAndDamagedFiles)
     EXPECT_TRUE(missing.items().isEmpty());
 
     // Bytes that are not UTF-8 and control characters still give text entries.
-    ASSERT_TRUE(platform::TextFile::writeBytes(path, QByteArray("caf\xe9\r\n\x01\x02\r\nok\x07go\r\n")));
+    ASSERT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::UsersName(path), QByteArray("caf\xe9\r\n\x01\x02\r\nok\x07go\r\n")));
     SearchHistory damaged;
     damaged.load(path);
     EXPECT_EQ(damaged.items(), (QStringList{QString::fromUtf8("café"), "okgo"}));
@@ -235,7 +235,7 @@ TEST(SearchHistoryRules, FileRoundTripAndDamagedFiles)
     big.reserve(12'000'000);
     for (int i = 0; i < 1'000'000; ++i)
         big += "query " + QByteArray::number(i) + "\r\n";
-    ASSERT_TRUE(platform::TextFile::writeBytes(path, big));
+    ASSERT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::UsersName(path), big));
     // (Its time beside a plain read of the file is in complexity_bench.)
     SearchHistory large;
     large.load(path);

@@ -60,10 +60,10 @@ public:
         a_ = dir_.filePath(QStringLiteral("western.css"));
         b_ = dir_.filePath(QStringLiteral("plain.css"));
         // The first sheet has no @charset rule: it is read by a guess.
-        EXPECT_TRUE(platform::TextFile::writeBytes(
-            a_, "h1.Alphaone\r\n\t{\r\n\t\tfont-family: caf\xe9;\r\n\t}\r\n\r\np\r\n\t{\r\n\t\tcolor: red;\r\n\t}\r\n\r\n"));
-        EXPECT_TRUE(platform::TextFile::writeBytes(
-            b_, "h2.Betaone\r\n\t{\r\n\t\tfont-family: serif;\r\n\t}\r\n\r\n"));
+        EXPECT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::UsersName(
+            a_), "h1.Alphaone\r\n\t{\r\n\t\tfont-family: caf\xe9;\r\n\t}\r\n\r\np\r\n\t{\r\n\t\tcolor: red;\r\n\t}\r\n\r\n"));
+        EXPECT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::UsersName(
+            b_), "h2.Betaone\r\n\t{\r\n\t\tfont-family: serif;\r\n\t}\r\n\r\n"));
         model_.addFile(a_, QStringLiteral("Alphaone"));
         model_.addFile(b_, QStringLiteral("Betaone"));
         start();

@@ -136,7 +136,7 @@ public:
             // its own work, as much as any file's.
             if (change == OtherChange::Rename)
                 return;
-            RC_ASSERT(platform::TextFile::writeBytes(file, (word + lineEnd_).toUtf8()));
+            RC_ASSERT(platform::TextFile::writeBytes(platform::FileWriter::UsersName(file), (word + lineEnd_).toUtf8()));
             others_[file][word] = false;
             return;
         }
@@ -150,7 +150,7 @@ public:
         }
         case OtherChange::Replace: {
             const QString aside = file + QStringLiteral(".new");
-            RC_ASSERT(platform::TextFile::writeBytes(aside, read(file) + (word + lineEnd_).toUtf8()));
+            RC_ASSERT(platform::TextFile::writeBytes(platform::FileWriter::UsersName(aside), read(file) + (word + lineEnd_).toUtf8()));
             RC_ASSERT(std::rename(QFile::encodeName(aside).constData(), QFile::encodeName(file).constData()) == 0);
             others_[file][word] = false;
             break;

@@ -76,7 +76,7 @@ std::vector<Row> userFileRows()
              return r.ok();
          }},
         {"TextFile::writeBytes",
-         [](const QString& path, QString* why) { return platform::TextFile::writeBytes(path, newBytes(), why); }},
+         [](const QString& path, QString* why) { return platform::TextFile::writeBytes(platform::FileWriter::UsersName(path), newBytes(), why); }},
         {"Tamboret's Save (HexFile::saveTo)",
          [](const QString& path, QString* why) {
              QTemporaryDir work;

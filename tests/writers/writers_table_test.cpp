@@ -207,10 +207,10 @@ protected:
         const QImage shot = picture();
         return {
             {"a page, note, sheet or text a window saves (TextFile::writeBytes)", Kind::UsersFile, "page.html",
-             [](const QString& path, QString* why) { return platform::TextFile::writeBytes(path, payload(), why); },
+             [](const QString& path, QString* why) { return platform::TextFile::writeBytes(platform::FileWriter::UsersName(path), payload(), why); },
              identityOf},
             {"a JPEG, GIF, shot or ODF file saved (imaging::writeWholeFile)", Kind::UsersFile, "shot.gif",
-             [](const QString& path, QString* why) { return imaging::writeWholeFile(path, payload(), why); },
+             [](const QString& path, QString* why) { return imaging::writeWholeFile(platform::FileWriter::UsersName(path), payload(), why); },
              identityOf},
             {"the picture editor's Save as BMP (EditorCanvas::saveWorking)", Kind::UsersFile, "picture.bmp",
              [shot](const QString& path, QString* why) {

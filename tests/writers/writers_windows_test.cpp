@@ -59,11 +59,14 @@
 #include "platform/core/folders.h"
 #include "platform/core/settingsstore.h"
 #include "platform/widgets/filedialogs.h"
+#include "platform/widgets/richtextbox.h"
 #include "platform/webview/localframes.h"
 #include "platform/webview/pagecommands.h"
 #include "shell/browser/browserfactory.h"
 #include "shell/browser/frmbrowser.h"
 #include "shell/browser/pagereports.h"
+#include "shell/document/documentfactory.h"
+#include "shell/document/frmdocument.h"
 #include "shell/frmmain.h"
 #include "shell/module1windows.h"
 #include "tests/shell/browser/loopbackserver.h"
@@ -804,7 +807,13 @@ protected:
     }
     void TearDown() override
     {
+        // Nothing asks to be saved when the frame goes.
+        if (frame)
+            for (shell::ChildWindow* child : frame->children())
+                if (auto* doc = dynamic_cast<frmDocument*>(child))
+                    doc->rtfText()->setTag(QStringLiteral("Documnt not changed"));
         frame.reset();
+        documents.reset();
         factory.reset();
         WindowWriters::TearDown();
     }
@@ -813,9 +822,13 @@ protected:
     frmBrowser* open(const Cell& c)
     {
         frame.reset();
+        documents.reset();
         factory = std::make_unique<shell::BrowserFactory>(profile);
+        if (withDocuments)
+            documents = std::make_unique<shell::DocumentFactory>(*factory);
         frame = std::make_unique<frmMain>(platform::SettingsStore(c.config), platform::Launcher(c.programs),
-                                          factory.get());
+                                          withDocuments ? static_cast<shell::ChildFactory*>(documents.get())
+                                                        : factory.get());
         frame->show();
         Module1::OpenBrowserWindow(*frame, server.url(QStringLiteral("/n.html")), 2);
         auto* browser = dynamic_cast<frmBrowser*>(frame->activeChild());
@@ -828,6 +841,9 @@ protected:
     static inline QWebEngineProfile* profile = nullptr;
     LoopbackServer server;
     std::unique_ptr<shell::BrowserFactory> factory;
+    // Orbisk's own document windows, where a row opens one; else the frame makes none.
+    bool withDocuments = false;
+    std::unique_ptr<shell::DocumentFactory> documents;
     std::unique_ptr<frmMain> frame;
 };
 
@@ -866,6 +882,66 @@ TEST_F(OrbiskWriters, AHandOverOrReportFileNeverWritesThroughALinkAtItsName)
         EXPECT_EQ(QFile::symLinkTarget(own), c.thesis());
         EXPECT_TRUE(frame->statusText().contains(own)) << frame->statusText().toStdString();
         EXPECT_EQ(frame->children().size(), windows);
+    }
+}
+
+// A document window that View › Page Source or Page Links opened on its file in Temp
+// keeps that name as the suite's own: a link planted there after the window opened
+// is never written through by a later Save, which says why it wrote nothing.
+TEST_F(OrbiskWriters, ADocumentWindowOnAHandOverFileNeverSavesThroughALinkPlantedSince)
+{
+    withDocuments = true;
+    const struct {
+        const char* name;
+        const char* file;
+        std::function<void(frmBrowser&)> command;
+    } rows[] = {
+        {"View › Page Source", "Source.htm", [](frmBrowser& b) { b.mnuSrce_Click(); }},
+        {"Page Links", "Page_Links.txt", [](frmBrowser& b) { b.PageLinks_Click(); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Cell c = cell(cellFolder());
+        frmBrowser* browser = open(c);
+        ASSERT_NE(browser, nullptr);
+        const QString own = c.temp(QString::fromLatin1(row.file));
+        row.command(*browser);
+        frmDocument* document = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            for (shell::ChildWindow* child : frame->children())
+                if (auto* d = dynamic_cast<frmDocument*>(child); d && d->windowTitle() == own)
+                    document = d;
+            return document != nullptr;
+        })) << frame->statusText().toStdString();
+        const QByteArray written = bytesOf(own);
+        EXPECT_FALSE(QFileInfo(own).isSymLink());
+
+        // Another program puts a link to the user's thesis in the file's place; the user
+        // edits the window's text and saves it, agreeing to write over the change.
+        ASSERT_TRUE(QFile::remove(own));
+        ASSERT_TRUE(QFile::link(c.thesis(), own));
+        document->rtfText()->setText(QStringLiteral("edited in the window"));
+        frame->setStatusText(QString());
+        bool saved = true;
+        {
+            testenv::MessageRecorder yes(platform::MsgAnswer::Yes);
+            saved = document->mnuFileSave_Click();
+        }
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(contentsOf(c.user)["thesis.txt"], "my thesis\n");
+        EXPECT_EQ(QFile::symLinkTarget(own), c.thesis());
+        EXPECT_TRUE(frame->statusText().contains(own) && frame->statusText().contains(QStringLiteral("link")))
+            << frame->statusText().toStdString();
+
+        // The link gone, the window's next Save writes its file again.
+        ASSERT_TRUE(QFile::remove(own));
+        {
+            testenv::MessageRecorder yes(platform::MsgAnswer::Yes);
+            EXPECT_TRUE(document->mnuFileSave_Click()) << frame->statusText().toStdString();
+        }
+        EXPECT_FALSE(QFileInfo(own).isSymLink());
+        EXPECT_NE(bytesOf(own), written);
+        EXPECT_TRUE(bytesOf(own).contains("edited in the window"));
     }
 }
 

@@ -273,7 +273,7 @@ void frmBrowser::AddSiteIE_Click(int index)
     if (!platform::mayReplaceChangedName(this, kAddSiteTitle, choice->path, path))
         return;
     QString error;
-    if (!platform::TextFile::writeBytes(path, platform::InternetShortcut::bytes(cboAddress_->currentText()), &error))
+    if (!platform::TextFile::writeBytes(platform::FileWriter::UsersName(path), platform::InternetShortcut::bytes(cboAddress_->currentText()), &error))
         report(kAddSiteTitle, error);
 }
 

@@ -185,7 +185,7 @@ TEST(PageReports, NotesDeclareTheEncodingTheyAreWrittenIn)
     for (const QString& page : {notesTemplate(QStringLiteral("05/03/07"), QStringLiteral("14:30")),
                                 notePage(QStringLiteral("caf\u00e9 \u20ac"))}) {
         const QString path = dir.filePath(QStringLiteral("note.html"));
-        ASSERT_TRUE(platform::TextFile::write(path, page));
+        ASSERT_TRUE(platform::TextFile::write(platform::FileWriter::UsersName(path), page));
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();

@@ -146,7 +146,7 @@ TEST_F(DocumentInsert, TableReadsBackThroughTheInstalledOfficeSuite)
     w->mnuTab_Click(2);
     const QString saved = path(QStringLiteral("table.rtf"));
     QString error;
-    ASSERT_TRUE(w->rtfText()->SaveFile(saved, platform::RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+    ASSERT_TRUE(w->rtfText()->SaveFile(platform::FileWriter::UsersName(saved), platform::RichTextBox::FileType::Rtf, &error)) << error.toStdString();
     const auto converted = platform::OfficeSuite(office).convert(saved, QStringLiteral("html"));
     ASSERT_TRUE(converted.ok) << converted.error.toStdString();
     QFile html(converted.output);

@@ -61,8 +61,8 @@ public:
         RC_ASSERT(dir_.isValid());
         a_ = dir_.filePath(QStringLiteral("western.htm"));
         b_ = dir_.filePath(QStringLiteral("plain.txt"));
-        RC_ASSERT(platform::TextFile::writeBytes(a_, "<p>Alpha one caf\xe9</p>\n<p>Alpha two</p>\n"));
-        RC_ASSERT(platform::TextFile::writeBytes(b_, "Beta one\nBeta two\n"));
+        RC_ASSERT(platform::TextFile::writeBytes(platform::FileWriter::UsersName(a_), "<p>Alpha one caf\xe9</p>\n<p>Alpha two</p>\n"));
+        RC_ASSERT(platform::TextFile::writeBytes(platform::FileWriter::UsersName(b_), "Beta one\nBeta two\n"));
         model_.addFile(a_, QStringLiteral("Alpha one"));
         model_.addFile(b_, QStringLiteral("Beta one"));
         start();

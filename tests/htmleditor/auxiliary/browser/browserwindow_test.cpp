@@ -614,7 +614,7 @@ TEST_F(BrowserWindowTest, PageLinksNeverWriteThroughALinkPlantedAtTheirFile)
     ASSERT_TRUE(show(window, server.url(QStringLiteral("/links.html"))));
     const QString path = QDir(root.path()).filePath(QStringLiteral("Temp/test.htm"));
     const QString thesis = QDir(root.path()).filePath(QStringLiteral("thesis.txt"));
-    ASSERT_TRUE(platform::TextFile::writeBytes(thesis, "my thesis\n"));
+    ASSERT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::UsersName(thesis), "my thesis\n"));
     ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
     QFile::remove(path);
     ASSERT_TRUE(QFile::link(thesis, path));
