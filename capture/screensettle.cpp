@@ -67,16 +67,16 @@ std::vector<long> wmState(Display* display, Window window)
     return property(display, window, "WM_STATE", XInternAtom(display, "WM_STATE", True), 1);
 }
 
-// A manager at work names a window of its own on the root window, and that
-// window names itself. One that ended without a word (killed, crashed) leaves
-// the root's mark naming a window that is gone: nobody will place or answer.
+// A window manager at work holds the root window's substructure redirection:
+// only one client can, and the server takes it back the moment that client's
+// connection goes (killed, crashed, replaced). The mark a manager sets on the
+// root says less: a manager of no desktop convention sets none, one that ended
+// leaves its own behind, and any client may set one.
 bool managerRunning(Display* display)
 {
-    const auto check = property(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, 1);
-    if (check.size() != 1)
-        return false;
-    const auto own = property(display, Window(check[0]), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, 1);
-    return own.size() == 1 && own[0] == check[0];
+    XWindowAttributes root;
+    return XGetWindowAttributes(display, DefaultRootWindow(display), &root)
+        && (root.all_event_masks & SubstructureRedirectMask) != 0;
 }
 
 // True when `window` and the frame the window manager put around it are unmapped
@@ -188,12 +188,23 @@ bool placeShown(QWidget* window, const QPoint& outer, int ms)
     // The program answers nothing meanwhile (no event is handled): until the
     // frame stands where it belongs, nobody is told it is shown.
     const QDeadlineTimer deadline(ms);
-    const bool managed = managerRunning(display);
+    bool managed = managerRunning(display);
+    // A manager that ends while the program waits for it takes the window's
+    // request to be shown (and any to be moved) with it: the server is asked then.
+    bool managerEnded = false;
     // Shown once the server has it viewable and, under a manager, taken in as
     // shown: the manager has placed (and decorated) it then.
     const auto placedAt = [&]() -> std::optional<QPoint> {
         XSync(display, False);
         const Window id = liveId(window);
+        if (managed && !managerRunning(display)) {
+            managed = false;
+            managerEnded = true;
+            if (!viewableAt(display, id)) {
+                XMapWindow(display, id);
+                XSync(display, False);
+            }
+        }
         const std::optional<QPoint> at = viewableAt(display, id);
         if (!at || (managed && !managedNormal(display, id)))
             return std::nullopt;
@@ -225,9 +236,14 @@ bool placeShown(QWidget* window, const QPoint& outer, int ms)
             return false;
         QThread::msleep(10);
     }
-    const QMargins around = extentsOf(display, liveId(window));
-    const QPoint client = outer + QPoint(around.left(), around.top());
-    const QPoint before = *at;
+    // Where the client area goes: inside the manager's decoration, if one is at
+    // work (the extents a manager that ended set stay on the window, untrue).
+    const auto clientAt = [&] {
+        const QMargins around = managed ? extentsOf(display, liveId(window)) : QMargins();
+        return outer + QPoint(around.left(), around.top());
+    };
+    QPoint client = clientAt();
+    QPoint before = *at;
     bool asked = false;
     // Once asked, the manager's answer is taken, even a place of its own (one
     // it keeps on the screen).
@@ -235,6 +251,15 @@ bool placeShown(QWidget* window, const QPoint& outer, int ms)
     while (*at != client && !(asked && (*at != before || told))) {
         if (deadline.hasExpired())
             return false;
+        if (managerEnded) {
+            // Nobody is left to carry out or answer what the manager was asked.
+            managerEnded = false;
+            asked = false;
+            told = false;
+            client = clientAt();
+            before = *at;
+            continue;
+        }
         if (!asked) {
             if (watch && managed) {
                 XSelectInput(watch, liveId(window), StructureNotifyMask);

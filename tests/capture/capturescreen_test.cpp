@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +30,9 @@
 #include <thread>
 
 #include <csignal>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -421,4 +425,77 @@ TEST_F(CaptureScreen, AWindowIsPlacedAtOnceWhenTheManagerHasEnded)
     bare.show();
     EXPECT_TRUE(ScreenSettle::placeShown(&bare, QPoint(120, 90), 30000)) << "the hang guard ran out";
     EXPECT_EQ(ScreenSettle::clientPosition(&bare), std::optional<QPoint>(QPoint(120, 90)));
+}
+
+// The mark a manager leaves on the root window says nothing of whether one is at
+// work: one that ended leaves its own behind, any client may set one, and one
+// that ends while capture waits for it never answers. Capture then places the
+// frame itself, at once and where it was asked to.
+TEST_F(CaptureScreen, AManagerThatEndedNeitherFreezesNorMisplacesTheFrame)
+{
+    Display* own = XOpenDisplay(nullptr);
+    ASSERT_NE(own, nullptr);
+    const auto closeOwn = qScopeGuard([&] { XCloseDisplay(own); });
+    const Atom check = XInternAtom(own, "_NET_SUPPORTING_WM_CHECK", False);
+    // A window of another client that names itself as a manager's check window
+    // does, named so on the root.
+    const auto plantMark = [&] {
+        const Window other = XCreateSimpleWindow(own, DefaultRootWindow(own), -10, -10, 1, 1, 0, 0, 0);
+        XChangeProperty(own, other, check, XA_WINDOW, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&other), 1);
+        XChangeProperty(own, DefaultRootWindow(own), check, XA_WINDOW, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&other), 1);
+        XSync(own, False);
+    };
+    enum class Ending { Killed, KilledWhileCaptureWaits };
+    struct Case {
+        const char* name;
+        Ending ending;
+    };
+    for (const Case& c : {Case{"the manager killed, another client's window named on the root", Ending::Killed},
+                          Case{"the manager stopped, then killed while capture waits for it",
+                               Ending::KilledWhileCaptureWaits}}) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<QProcess> openbox = capturetest::startOpenbox();
+        ASSERT_NE(openbox, nullptr) << "openbox (scripts/packages.txt) did not start";
+        const auto endOpenbox = qScopeGuard([&] {
+            openbox->kill();
+            openbox->waitForFinished(10000);
+        });
+        // Shown once and hidden, as capture's frame is before a shot.
+        QWidget window(nullptr, Qt::Window);
+        window.resize(300, 200);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !ScreenSettle::decoration(&window).isNull(); }, 30000))
+            << "the window manager never took the window in";
+        window.hide();
+        ASSERT_TRUE(ScreenSettle::waitUntilUnmapped(&window, 30000));
+        if (c.ending == Ending::Killed) {
+            ASSERT_EQ(::kill(pid_t(openbox->processId()), SIGKILL), 0);
+            ASSERT_TRUE(openbox->waitForFinished(30000));
+            plantMark();
+        } else {
+            ASSERT_EQ(::kill(pid_t(openbox->processId()), SIGSTOP), 0);
+        }
+        window.move(400, 300);
+        window.show();
+        QElapsedTimer took;
+        took.start();
+        std::thread ending;
+        if (c.ending == Ending::KilledWhileCaptureWaits)
+            ending = std::thread([pid = pid_t(openbox->processId())] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+                ::kill(pid, SIGKILL);
+            });
+        const auto joinEnding = qScopeGuard([&] {
+            if (ending.joinable())
+                ending.join();
+        });
+        // A bound well below the guard the frame is shown with: an answer never
+        // coming shows as a wait of that whole bound.
+        EXPECT_TRUE(ScreenSettle::placeShown(&window, QPoint(120, 90), 15000)) << "the hang guard ran out";
+        EXPECT_LT(took.elapsed(), 10000);
+        // Nobody decorates the frame now: its client area stands where the frame was asked to.
+        EXPECT_EQ(ScreenSettle::clientPosition(&window), std::optional<QPoint>(QPoint(120, 90)));
+    }
 }
