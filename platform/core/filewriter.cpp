@@ -288,6 +288,8 @@ std::optional<Target> lookUp(const QString& path, QString* why)
 {
     if (*why = Folders::linkedHandOverFolder(path); !why->isEmpty())
         return std::nullopt;
+    if (*why = Folders::handOverNameNotOwn(path); !why->isEmpty())
+        return std::nullopt;
     Target t;
     t.path = path;
     t.native = QFile::encodeName(path);

@@ -43,7 +43,10 @@ namespace FileWriter {
 // fixed where the name is made, never chosen at a write.
 //
 // A name the user chose (in a dialog, or a file they opened, dropped or named on the
-// command line): a link to a file is followed, and the file it names is written.
+// command line): a link to a file is followed, and the file it names is written. Not
+// in the suite's hand-over folder (Temp): a file another program of the suite handed
+// over there is the suite's, and a link or a second name put there is refused
+// (Folders::handOverNameNotOwn), whoever opened it.
 class UsersName {
 public:
     explicit UsersName(QString path) : path_(std::move(path)) {}

@@ -68,6 +68,56 @@ void rememberRoot(const QString& root)
     known.roots.insert(absolute);
 }
 
+// The suite root suiteRoot() gives, named only (nothing made or seeded). Never the
+// programs' own folder, even where the user may write it: what one user's run left there
+// would become the next user's.
+QString rootPath()
+{
+    QString root = envFolder("VELMORA_HOME");
+    if (root.isEmpty()) {
+        QString data = xdgFolder("XDG_DATA_HOME");
+        if (data.isEmpty())
+            data = QDir::homePath() + QStringLiteral("/.local/share");
+        root = data + QStringLiteral("/velmora");
+    }
+    return root;
+}
+
+// The roots whose hand-over folder is looked at: those paths were asked below, and the
+// one suiteRoot() gives, which a program started on a file another one handed over
+// there may never have asked about.
+QSet<QString> handOverRoots()
+{
+    QSet<QString> roots;
+    {
+        KnownRoots& known = knownRoots();
+        const QMutexLocker lock(&known.mutex);
+        roots = known.roots;
+    }
+    roots.insert(QDir::cleanPath(QFileInfo(rootPath()).absoluteFilePath()));
+    return roots;
+}
+
+// The parts of `path` below the root it lies in, when it lies in that root's hand-over
+// folder (Temp spelt in any letter case, as suitePathIn() takes it), the root's own path
+// (ending in "/") in `prefix`, for each such root.
+template<typename Visit>
+QString forEachHandOverPath(const QString& path, const Visit& visit)
+{
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    for (const QString& root : handOverRoots()) {
+        const QString prefix = root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/');
+        if (!absolute.startsWith(prefix))
+            continue;
+        const QStringList parts = absolute.mid(prefix.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        if (parts.size() < 2 || parts.constFirst().compare(QLatin1String("Temp"), Qt::CaseInsensitive) != 0)
+            continue;
+        if (QString why = visit(prefix, parts); !why.isEmpty())
+            return why;
+    }
+    return {};
+}
+
 } // namespace
 
 QString installFolder()
@@ -80,15 +130,7 @@ QString installFolder()
 QString suiteRoot()
 {
     const QString install = installFolder();
-    // Never the programs' own folder, even where the user may write it: what one
-    // user's run left there would become the next user's.
-    QString root = envFolder("VELMORA_HOME");
-    if (root.isEmpty()) {
-        QString data = xdgFolder("XDG_DATA_HOME");
-        if (data.isEmpty())
-            data = QDir::homePath() + QStringLiteral("/.local/share");
-        root = data + QStringLiteral("/velmora");
-    }
+    const QString root = rootPath();
     // A root of its own starts with the files the suite ships (once; a user's
     // own files are never overwritten).
     if (!QFileInfo::exists(root + QStringLiteral("/.seeded"))) {
@@ -139,21 +181,7 @@ QString suitePathIn(const QString& root, const QString& relative)
 
 QString linkedHandOverFolder(const QString& path)
 {
-    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    QSet<QString> roots;
-    {
-        KnownRoots& known = knownRoots();
-        const QMutexLocker lock(&known.mutex);
-        roots = known.roots;
-    }
-    for (const QString& root : std::as_const(roots)) {
-        const QString prefix = root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/');
-        if (!absolute.startsWith(prefix))
-            continue;
-        const QStringList parts = absolute.mid(prefix.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-        // Temp spelt in any letter case, as suitePathIn() takes it.
-        if (parts.size() < 2 || parts.constFirst().compare(QLatin1String("Temp"), Qt::CaseInsensitive) != 0)
-            continue;
+    return forEachHandOverPath(path, [](const QString& prefix, const QStringList& parts) -> QString {
         QString folder = prefix;
         for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
             folder += parts[i];
@@ -164,8 +192,26 @@ QString linkedHandOverFolder(const QString& path)
                     .arg(QDir::toNativeSeparators(folder));
             folder += QLatin1Char('/');
         }
-    }
-    return {};
+        return {};
+    });
+}
+
+QString handOverNameNotOwn(const QString& path)
+{
+    return forEachHandOverPath(path, [&path](const QString&, const QStringList&) -> QString {
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+            return {};
+        if (S_ISLNK(st.st_mode))
+            return QStringLiteral("the suite's hand-over file \"%1\" is a link, and the suite never writes "
+                                  "through a link in its hand-over folder")
+                .arg(QDir::toNativeSeparators(path));
+        if (S_ISREG(st.st_mode) && st.st_nlink > 1)
+            return QStringLiteral("the suite's hand-over file \"%1\" is also another file's name, and the suite "
+                                  "never writes another file from its hand-over folder")
+                .arg(QDir::toNativeSeparators(path));
+        return {};
+    });
 }
 
 const QStringList& workingFolders()

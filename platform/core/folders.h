@@ -29,12 +29,18 @@ namespace Folders {
 [[nodiscard]] QString suitePathIn(const QString& root, const QString& relative);
 
 // Why `path` may not be written, when it lies in the hand-over folder (Temp) of a
-// suite root that suiteRoot() gave or suitePathIn() was asked about, and that folder,
+// suite root that suiteRoot() gives or suitePathIn() was asked about, and that folder,
 // or one between it and the file, is a link: the files one program leaves there for
 // another would be written wherever the link leads. Empty when the path is no such
 // file. The one writer of files (FileWriter) and the core's opening of a file to
 // write (TextFile::openRegularForWriting) refuse such a path with this reason.
 [[nodiscard]] QString linkedHandOverFolder(const QString& path);
+// Why `path`, a file in that hand-over folder, may not be written even where a user
+// opened it (a program started on a file another one handed over): the name is a link,
+// or a file that has other names, put there since it was handed over; writing it would
+// write another file. Empty when the path is no such file. The writer's save of a
+// user's file refuses such a path with this reason.
+[[nodiscard]] QString handOverNameNotOwn(const QString& path);
 
 // The folders below a suite root that the suite itself reads and writes (a
 // folder of its own inside one, as the picture gallery, among them).

@@ -7,6 +7,7 @@
 
 #include "htmlcolouring/htmlcolouring.h"
 #include "platform/core/charsets.h"
+#include "platform/core/filewriter.h"
 #include "platform/core/textfile.h"
 #include "platform/gui/rtfformat.h"
 #include "platform/widgets/richtextbox.h"
@@ -2986,4 +2987,49 @@ TEST_F(NotepadTest, ALineLongerThanASliceGoesInWholeNotOnePieceAtEachTurn)
         EXPECT_TRUE(readBytes(path) == c.bytes);
         closeAnswering(*w, MsgAnswer::No);
     }
+}
+
+// Another program of the suite hands a page over in the suite's Temp folder (Orbisk's
+// Send to Pad writes Temp/Temp.htm and starts Scrivane on it). A link, or a second name
+// of another file, put under that name while the window is open is never written
+// through by the window's Save, even when the user agrees to write over the change;
+// the failure is said and every file stays as it was.
+TEST_F(NotepadTest, AHandOverFileReplacedByALinkMeanwhileIsNeverWrittenThrough)
+{
+    const QString temp = QDir(qEnvironmentVariable("VELMORA_HOME")).filePath("Temp");
+    ASSERT_TRUE(QDir().mkpath(temp));
+    const QString handOver = QDir(temp).filePath("Temp.htm");
+    const QString victim = dir.filePath("notes.txt");
+    const struct Planting {
+        const char* name;
+        std::function<bool()> plant;
+    } plantings[] = {
+        {"a link to another file", [&] { return QFile::remove(handOver) && QFile::link(victim, handOver); }},
+        {"a second name of another file",
+         [&] {
+             return QFile::remove(handOver)
+                    && ::link(QFile::encodeName(victim).constData(), QFile::encodeName(handOver).constData()) == 0;
+         }},
+    };
+    for (const Planting& planting : plantings) {
+        SCOPED_TRACE(planting.name);
+        QFile::remove(handOver);
+        writeBytes(victim, "the user's own notes\r\n");
+        ASSERT_TRUE(platform::FileWriter::save(platform::FileWriter::OwnName(handOver), "<p>page</p>\r\n"));
+        auto w = start(handOver);
+        ASSERT_EQ(w->RTF()->Text(), "<p>page</p>\r\n");
+        w->RTF()->setSelStart(0);
+        QTest::keyClick(w->RTF(), 'X');
+        ASSERT_TRUE(planting.plant());
+        {
+            testenv::MessageRecorder messages(MsgAnswer::Yes);
+            EXPECT_FALSE(w->SaveAFile());
+            ASSERT_FALSE(messages.shown.isEmpty());
+            EXPECT_TRUE(messages.shown.last().text.contains("Temp.htm")) << messages.shown.last().text.toStdString();
+        }
+        EXPECT_EQ(readBytes(victim), "the user's own notes\r\n");
+        EXPECT_TRUE(w->DocumentChanged);
+        closeAnswering(*w, MsgAnswer::No);
+    }
+    QFile::remove(handOver);
 }

@@ -6,9 +6,15 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include <unistd.h>
 
 using namespace platform;
 
@@ -219,5 +225,75 @@ TEST(Folders, NothingIsWrittenThroughAHandOverFolderThatIsALink)
         EXPECT_TRUE(QDir(dir.filePath("elsewhere")).isEmpty());
         ASSERT_TRUE(QFile::remove(r + "/Temp"));
         ASSERT_TRUE(QFile::remove(r + "/Links"));
+    }
+}
+
+// A file one program of the suite handed over in Temp, opened by another (started on
+// it, so a user's name to that one): a link or a second name of another file put under
+// that name since is never written through, whether the program asked where the suite
+// root is or not; a plain file there is saved, and a link in the user's own Links is
+// followed as any link of the user's.
+TEST(Folders, AHandedOverFileThatBecameALinkOrASecondNameIsNeverWrittenThrough)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray saved = qgetenv("VELMORA_HOME");
+    const auto restore = qScopeGuard([&saved] { qputenv("VELMORA_HOME", saved); });
+    // The environment's root, never asked about in this process.
+    const QString fromEnvironment = dir.filePath("home");
+    qputenv("VELMORA_HOME", fromEnvironment.toUtf8());
+    const QString named = dir.filePath("named");
+    ASSERT_TRUE(QDir().mkpath(named));
+    (void)platform::Folders::suitePathIn(named, QStringLiteral("Links/a.url"));
+    const QString other = dir.filePath("other.txt");
+    using Plant = std::function<bool(const QString& name)>;
+    const struct {
+        const char* what;
+        Plant plant;
+    } plantings[] = {
+        {"link", [&](const QString& name) { return QFile::link(other, name); }},
+        {"second name",
+         [&](const QString& name) {
+             return ::link(QFile::encodeName(other).constData(), QFile::encodeName(name).constData()) == 0;
+         }},
+    };
+    for (const QString& r : {fromEnvironment, named}) {
+        ASSERT_TRUE(QDir().mkpath(r + "/Temp"));
+        ASSERT_TRUE(QDir().mkpath(r + "/Links"));
+        for (const auto& planting : plantings) {
+            SCOPED_TRACE(r.toStdString() + ": " + planting.what);
+            const QString handOver = r + "/Temp/Temp.htm";
+            QFile::remove(handOver);
+            QFile::remove(other);
+            ASSERT_TRUE(platform::FileWriter::save(platform::FileWriter::UsersName(other), "other"));
+            ASSERT_TRUE(planting.plant(handOver));
+            const platform::WriteResult page =
+                platform::FileWriter::save(platform::FileWriter::UsersName(handOver), "page");
+            EXPECT_FALSE(page.ok());
+            EXPECT_TRUE(page.reason().contains("hand-over file")) << page.message().toStdString();
+            QString error;
+            EXPECT_FALSE(platform::TextFile::write(platform::FileWriter::UsersName(handOver), "page",
+                                                   platform::LineEnds::AsIs, &error));
+            platform::FileWriter::Replacement download{platform::FileWriter::UsersName(handOver)};
+            EXPECT_FALSE(download.started().ok());
+            EXPECT_EQ(QFile::symLinkTarget(handOver).isEmpty(), std::string(planting.what) != "link");
+            QFile read(other);
+            ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+            EXPECT_EQ(read.readAll(), "other");
+            // The user's own arrangement in Links is theirs.
+            const QString note = r + "/Links/a.url";
+            QFile::remove(note);
+            ASSERT_TRUE(planting.plant(note));
+            EXPECT_TRUE(platform::FileWriter::save(platform::FileWriter::UsersName(note), "note"));
+            QFile::remove(note);
+        }
+        // A plain hand-over file is saved as the user's.
+        const QString handOver = r + "/Temp/Temp.htm";
+        QFile::remove(handOver);
+        ASSERT_TRUE(platform::FileWriter::save(platform::FileWriter::OwnName(handOver), "handed over"));
+        EXPECT_TRUE(platform::FileWriter::save(platform::FileWriter::UsersName(handOver), "edited"));
+        QFile read(handOver);
+        ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+        EXPECT_EQ(read.readAll(), "edited");
     }
 }
