@@ -3,8 +3,11 @@
 // linked spelling of the folder) against HTTP and FTP servers on 127.0.0.1 whose
 // behaviour is generated too (which validators they name, whether they honour
 // If-Range, lengths and ranges stated or "*", cuts at any byte, refusals, a file
-// replaced between requests). The model is the server's current file; whenever a
-// window says "Download Completed", the target must be that file byte for byte (cmp).
+// replaced between requests, or while a Retry prompt is up). The model is the server's
+// current file; whenever a window says "Download Completed", the target must be that file
+// byte for byte (cmp). A download paused, stopped or closed before, during or after its
+// reply leaves the user's earlier file as it was (Overwrite) or whole (Resume), and a
+// second window is refused a file another window's download holds, until that one lets go.
 
 #include "downloader/frmmain.h"
 
@@ -30,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -59,7 +63,7 @@ struct Plan {
 };
 
 struct Action {
-    enum Kind { Download, Pause, Resume, Stop, Reopen, AnotherWindow, Replace, SetStyle, Queue, PlantPart } kind = Download;
+    enum Kind { Download, Pause, Resume, Stop, Reopen, AnotherWindow, Replace, SetStyle, Queue, PlantPart, SecondWindow } kind = Download;
     bool overwrite = true;  // Download: the answer to "file exists"
     bool viaLink = false;   // Download: the folder spelled through a link to it
     int retries = 0;        // prompts after a lost connection answered Retry during this action
@@ -69,6 +73,15 @@ struct Action {
     // window (1), or closes it and resumes the file from a new one by File Exists › Resume (2),
     // naming the folder the other way (through the link or not) there (3).
     int pauseAt = 0;
+    // Download: how the user interrupts at pauseAt (3: once every byte sent has arrived,
+    // the reply not yet ended): 0 Pause, 1 Stop, 2 closing the window (and opening a new
+    // one). After a Stop or a close, `then` (1 to 3) downloads again by File Exists › Resume.
+    int interrupt = 0;
+    // Download, Resume: at the first Retry prompt the server's file is replaced (changed at
+    // `at`, `delta` bytes more) before the user answers.
+    bool replaceAtPrompt = false;
+    // SecondWindow: after it (refused or not), the earlier window's download is stopped (1)
+    // or its window closed (2), and this window asks again (`then` 0: nothing).
     bool replaceMeanwhile = false;
     bool restyleMeanwhile = false;
     int then = 0;
@@ -103,10 +116,24 @@ void showValue(const Action& a, std::ostream& os)
         os << "Download(" << (a.overwrite ? "Overwrite" : "Resume") << (a.viaLink ? ", via linkdir" : ", realdir")
            << ", server: ";
         showPlan(a.plan, os);
-        os << ", retries " << a.retries << (a.wholeAgain ? ", whole again: yes" : ", whole again: no")
-           << ")";
-        if (a.pauseAt > 0) {
-            os << ", Pause " << (a.pauseAt == 1 ? "before the reply" : "part way");
+        os << ", retries " << a.retries << (a.wholeAgain ? ", whole again: yes" : ", whole again: no");
+        if (a.replaceAtPrompt)
+            os << ", ServerReplacesFile(change at " << a.at << "/1000, length " << (a.delta >= 0 ? "+" : "") << a.delta
+               << ") at the first Retry prompt";
+        os << ")";
+        if (a.pauseAt > 0 && a.interrupt > 0) {
+            os << (a.interrupt == 1 ? ", Stop " : ", CloseAndReopen ")
+               << (a.pauseAt == 1 ? "before the reply" : a.pauseAt == 2 ? "part way" : "after the last byte");
+            if (a.replaceMeanwhile)
+                os << ", ServerReplacesFile(change at " << a.at << "/1000, length " << (a.delta >= 0 ? "+" : "") << a.delta
+                   << ")";
+            if (a.then > 0) {
+                os << ", Download(Resume" << (a.then == 3 ? ", the folder spelled the other way" : "") << ", server: ";
+                showPlan(a.thenPlan, os);
+                os << ")";
+            }
+        } else if (a.pauseAt > 0) {
+            os << ", Pause " << (a.pauseAt == 1 ? "before the reply" : a.pauseAt == 2 ? "part way" : "after the last byte");
             if (a.replaceMeanwhile)
                 os << ", ServerReplacesFile(change at " << a.at << "/1000, length " << (a.delta >= 0 ? "+" : "") << a.delta
                    << ")";
@@ -129,7 +156,20 @@ void showValue(const Action& a, std::ostream& os)
     case Action::Resume:
         os << "Resume(server: ";
         showPlan(a.plan, os);
-        os << ", retries " << a.retries << ")";
+        os << ", retries " << a.retries;
+        if (a.replaceAtPrompt)
+            os << ", ServerReplacesFile(change at " << a.at << "/1000, length " << (a.delta >= 0 ? "+" : "") << a.delta
+               << ") at the first Retry prompt";
+        os << ")";
+        return;
+    case Action::SecondWindow:
+        os << "SecondWindow(Download(" << (a.overwrite ? "Overwrite" : "Resume") << (a.viaLink ? ", via linkdir" : ", realdir")
+           << ", server: ";
+        showPlan(a.plan, os);
+        os << ")";
+        if (a.then > 0)
+            os << (a.then == 1 ? ", Stop in the earlier window" : ", the earlier window closed") << ", Download again";
+        os << ")";
         return;
     case Action::Stop:
         os << "Stop";
@@ -218,8 +258,9 @@ rc::Gen<Action> anAction()
 {
     using rc::gen::arbitrary;
     using rc::gen::inRange;
-    auto download = rc::gen::map(rc::gen::tuple(arbitrary<bool>(), inRange(0, 4), inRange(0, 3), arbitrary<bool>(), aPlan()),
-                                 [](const std::tuple<bool, int, int, bool, Plan>& t) {
+    auto download = rc::gen::map(rc::gen::tuple(arbitrary<bool>(), inRange(0, 4), inRange(0, 3), arbitrary<bool>(), aPlan(),
+                                                inRange(0, 4), inRange(0, 1000)),
+                                 [](const std::tuple<bool, int, int, bool, Plan, int, int>& t) {
                                      Action a;
                                      a.kind = Action::Download;
                                      a.overwrite = std::get<0>(t);
@@ -227,28 +268,46 @@ rc::Gen<Action> anAction()
                                      a.retries = std::get<2>(t);
                                      a.wholeAgain = std::get<3>(t);
                                      a.plan = std::get<4>(t);
+                                     a.replaceAtPrompt = std::get<5>(t) == 0;
+                                     a.at = std::get<6>(t) / 5;
                                      return a;
                                  });
     // A download paused before the reply (nothing of it is in the file yet, whatever the
     // file held before) or part way, the server's file or style changed meanwhile, then
-    // resumed here or from a new window.
+    // resumed here or from a new window. Or stopped there, or its window closed, then
+    // downloaded again by File Exists › Resume (or not).
     auto paused = rc::gen::map(
-        rc::gen::tuple(download, inRange(1, 3), inRange(0, 4), inRange(0, 1000), inRange(0, 7), aFirstStyle(), inRange(0, 4),
-                       aPlan()),
-        [](const std::tuple<Action, int, int, int, int, Style, int, Plan>& t) {
+        rc::gen::tuple(download, inRange(1, 4), inRange(0, 4), inRange(0, 1000), inRange(0, 7), aFirstStyle(), inRange(0, 4),
+                       aPlan(), inRange(0, 4)),
+        [](const std::tuple<Action, int, int, int, int, Style, int, Plan, int>& t) {
             static const int deltas[] = {0, 0, 0, 0, 9000, -9000, 3000};
             Action a = std::get<0>(t);
             a.pauseAt = std::get<1>(t);
+            a.interrupt = std::get<8>(t) < 2 ? 0 : std::get<8>(t) - 1;
             a.plan.kind = a.pauseAt == 1 ? Plan::Hold : Plan::Trickle;
+            if (a.pauseAt == 3)
+                a.plan.permille = 1000;
             a.replaceMeanwhile = std::get<2>(t) != 0;
             a.restyleMeanwhile = std::get<2>(t) >= 2;
             a.at = std::get<3>(t) / (std::get<2>(t) == 3 ? 1 : 5);
             a.delta = deltas[std::get<4>(t)];
             a.style = std::get<5>(t);
-            a.then = std::get<6>(t) == 0 ? 1 : std::get<6>(t);
+            a.then = std::get<6>(t) == 0 && a.interrupt == 0 ? 1 : std::get<6>(t);
             a.thenPlan = std::get<7>(t);
             return a;
         });
+    // Another window downloads into the same file, under either spelling: refused while an
+    // earlier window's download holds it; then the earlier one stopped or closed, and asked again.
+    auto second = rc::gen::map(rc::gen::tuple(arbitrary<bool>(), arbitrary<bool>(), aPlan(), inRange(0, 3)),
+                               [](const std::tuple<bool, bool, Plan, int>& t) {
+                                   Action a;
+                                   a.kind = Action::SecondWindow;
+                                   a.overwrite = std::get<0>(t);
+                                   a.viaLink = std::get<1>(t);
+                                   a.plan = std::get<2>(t);
+                                   a.then = std::get<3>(t);
+                                   return a;
+                               });
     auto forgetful = rc::gen::map(aForgetfulStyle(), [](const Style& st) {
         Action a;
         a.kind = Action::SetStyle;
@@ -266,13 +325,16 @@ rc::Gen<Action> anAction()
         a.kind = kind;
         return rc::gen::just(a);
     };
-    auto resume = rc::gen::map(rc::gen::tuple(inRange(0, 3), aPlan()), [](const std::tuple<int, Plan>& t) {
-        Action a;
-        a.kind = Action::Resume;
-        a.retries = std::get<0>(t);
-        a.plan = std::get<1>(t);
-        return a;
-    });
+    auto resume = rc::gen::map(rc::gen::tuple(inRange(0, 3), aPlan(), inRange(0, 4), inRange(0, 1000)),
+                               [](const std::tuple<int, Plan, int, int>& t) {
+                                   Action a;
+                                   a.kind = Action::Resume;
+                                   a.retries = std::get<0>(t);
+                                   a.plan = std::get<1>(t);
+                                   a.replaceAtPrompt = std::get<2>(t) == 0;
+                                   a.at = std::get<3>(t) / 5;
+                                   return a;
+                               });
     // Mostly a file of the same length, often changed early, inside any part kept of the
     // one before: only what the server says of it tells it apart.
     auto replace = rc::gen::map(rc::gen::tuple(inRange(0, 1000), inRange(0, 7), arbitrary<bool>()),
@@ -307,7 +369,8 @@ rc::Gen<Action> anAction()
                                            {6, paused},
                                            {2, forgetful},
                                            {1, queue},
-                                           {1, plant}});
+                                           {1, plant},
+                                           {3, second}});
 }
 
 // The server's file and what the target holds of it, as far as the servers see.
@@ -660,6 +723,8 @@ struct Sequence {
     int retriesLeft = 0;
     bool wholeAgain = true;
     QStringList prompts;
+    std::function<void()> atRetryPrompt; // what the server does while the next Retry prompt is up
+    int completions = 0;                 // "Download Completed" said by any window so far
 
     Sequence(platform::SettingsStore& store, bool overFtp) : user(store), ftp(overFtp)
     {
@@ -678,6 +743,11 @@ struct Sequence {
             http = std::make_unique<GeneratedHttp>(world);
         platform::setMessageHook([this](const platform::MessageRequest& r) {
             prompts << r.text.left(160);
+            if (r.buttons == platform::MsgButtons::RetryCancel && atRetryPrompt) {
+                auto meanwhile = std::move(atRetryPrompt);
+                atRetryPrompt = nullptr;
+                meanwhile();
+            }
             if (r.buttons == platform::MsgButtons::RetryCancel)
                 return retriesLeft-- > 0 ? platform::MsgAnswer::Retry : platform::MsgAnswer::Cancel;
             if (r.buttons == platform::MsgButtons::YesNo)
@@ -715,6 +785,7 @@ struct Sequence {
         QObject::connect(w, &frmMain::transferEnded, w, [this, w](const QString& status) {
             if (status != QLatin1String("completed"))
                 return;
+            ++completions;
             // A new file that took the target's place is the server's whatever the target was.
             if (world.unknowable && !world.beside)
                 return;
@@ -783,22 +854,91 @@ struct Sequence {
     bool pause(frmMain* w)
     {
         button(w, "cmdPause")->click();
+        // Once every byte the server announced is in, there is nothing left to pause: the
+        // click changes nothing, and the transfer waits for the server's end.
+        if (button(w, "cmdPause")->text() != QLatin1String("&Resume"))
+            return settle();
         if (!waitFor([w] { return !w->transferRunning(); })) {
             problems << QStringLiteral("a paused window kept its transfer running");
             return false;
         }
         return settle();
     }
+    static QByteArray contentOf(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // Whether another window than `w` has a download under way (running or paused).
+    bool heldElsewhere(frmMain* w)
+    {
+        for (QPointer<frmMain>& other : windows)
+            if (other && other != w && !button(other, "cmdDownload")->isEnabled())
+                return true;
+        return false;
+    }
+    // A download interrupted before any window said "Download Completed" leaves the user's
+    // earlier file as it was: untouched when the user chose Overwrite (the new file only
+    // takes its place whole), or at least as long when the user chose to resume it, unless
+    // the user was asked and agreed to fetch the whole file again.
+    void checkEarlierKept(const char* how, bool overwrite, const QByteArray& before, int completedBefore,
+                          qsizetype promptsBefore)
+    {
+        if (before.isNull() || completions != completedBefore)
+            return;
+        const QByteArray now = contentOf(target(false));
+        if (overwrite) {
+            if (now != before)
+                problems << QStringLiteral("an Overwrite %1 before it completed left the earlier file changed (%2 bytes, now %3)")
+                                .arg(QLatin1String(how))
+                                .arg(before.size())
+                                .arg(now.size());
+            return;
+        }
+        for (qsizetype i = promptsBefore; i < prompts.size(); ++i)
+            if (prompts.at(i).contains(QLatin1String("changed")))
+                return;
+        if (!world.unknowable && now.size() < before.size())
+            problems << QStringLiteral("a Resume %1 left the earlier file shorter (%2 bytes, now %3)")
+                            .arg(QLatin1String(how))
+                            .arg(before.size())
+                            .arg(now.size());
+    }
+    // The server's file replaced by another version: changed at `at` per mille, `delta` bytes added (or taken off).
+    void replaceServerFile(int permille, int delta)
+    {
+        QByteArray next = world.file;
+        if (delta > 0)
+            next += peers::patternBytes(delta, world.version + 100);
+        else if (delta < 0)
+            next.chop(qMin<qsizetype>(-delta, next.size() / 2));
+        const qsizetype at = next.size() * permille / 1000;
+        next.replace(at, qMin<qsizetype>(64, next.size() - at), peers::patternBytes(qMin<qsizetype>(64, next.size() - at), world.version + 200));
+        world.file = next;
+        ++world.version;
+        // A part the user chose to resume, of which no server has answered anything yet
+        // (or only the length, and this version has that length too): the window has
+        // nothing to tell the new version by.
+        if (world.userResumed && !world.recordHeld && (world.lengthHeld < 0 || world.lengthHeld == world.file.size()))
+            world.unknowable = true;
+        peers::writeFile(world.serverCopy, world.file);
+    }
     void act(const Action& a)
     {
         frmMain* w = current();
         retriesLeft = a.retries;
         wholeAgain = a.wholeAgain;
+        atRetryPrompt = nullptr;
+        if (a.replaceAtPrompt)
+            atRetryPrompt = [this, a] { replaceServerFile(a.at, a.delta); };
         switch (a.kind) {
         case Action::Download: {
             if (!button(w, "cmdDownload")->isEnabled())
                 return;
             const QString file = target(a.viaLink);
+            const QByteArray before = QFileInfo::exists(file) ? contentOf(file) : QByteArray();
+            const int completedBefore = completions;
+            const qsizetype promptsBefore = prompts.size();
             // A part of another version resumed with no record of it: the user's own choice,
             // with nothing a server says to tell it by.
             if (!a.overwrite && QFileInfo::exists(file) && !world.recordHeld && world.targetVersion != world.version)
@@ -810,13 +950,41 @@ struct Sequence {
             w->findChild<QLineEdit*>(QStringLiteral("txtURL"))->setText(ftp ? ftpServer->url() : http->url());
             button(w, "cmdDownload")->click();
             if (a.pauseAt > 0 && waitFor([this, w] { return world.holding || !w->transferRunning(); }) && world.holding
-                && button(w, "cmdPause")->isEnabled()) {
+                && a.pauseAt == 3
+                && !waitFor([this, w] { return !w->transferRunning() || w->BytesReceived() >= world.file.size(); })) {
+                problems << QStringLiteral("the window never took in the last byte the server sent");
+                return;
+            }
+            if (a.pauseAt > 0 && a.interrupt > 0 && world.holding && button(w, "cmdStop")->isEnabled()) {
+                if (a.interrupt == 1) {
+                    button(w, "cmdStop")->click();
+                    if (!settle())
+                        return;
+                } else {
+                    Action reopen;
+                    reopen.kind = Action::Reopen;
+                    act(reopen);
+                }
+                checkEarlierKept(a.interrupt == 1 ? "stopped" : "closed", a.overwrite, before, completedBefore, promptsBefore);
+                if (a.replaceMeanwhile)
+                    replaceServerFile(a.at, a.delta);
+                if (a.then > 0) {
+                    Action again = a;
+                    again.overwrite = false;
+                    if (a.then == 3)
+                        again.viaLink = !a.viaLink;
+                    again.pauseAt = 0;
+                    again.plan = a.thenPlan;
+                    act(again);
+                }
+                return;
+            }
+            if (a.pauseAt > 0 && a.interrupt == 0 && world.holding && button(w, "cmdPause")->isEnabled()) {
                 if (!pause(w))
                     return;
+                checkEarlierKept("paused", a.overwrite, before, completedBefore, promptsBefore);
                 if (a.replaceMeanwhile) {
-                    Action replace = a;
-                    replace.kind = Action::Replace;
-                    act(replace);
+                    replaceServerFile(a.at, a.delta);
                 }
                 if (a.restyleMeanwhile)
                     world.style = a.style;
@@ -866,23 +1034,63 @@ struct Sequence {
             if (windows.size() < 3)
                 openWindow();
             break;
-        case Action::Replace: {
-            QByteArray next = world.file;
-            if (a.delta > 0)
-                next += peers::patternBytes(a.delta, world.version + 100);
-            else if (a.delta < 0)
-                next.chop(qMin<qsizetype>(-a.delta, next.size() / 2));
-            const qsizetype at = next.size() * a.at / 1000;
-            next.replace(at, qMin<qsizetype>(64, next.size() - at), peers::patternBytes(qMin<qsizetype>(64, next.size() - at), world.version + 200));
-            world.file = next;
-            ++world.version;
-            // A part the user chose to resume, of which no server has answered anything yet
-            // (or only the length, and this version has that length too): the window has
-            // nothing to tell the new version by.
-            if (world.userResumed && !world.recordHeld && (world.lengthHeld < 0 || world.lengthHeld == world.file.size()))
-                world.unknowable = true;
-            peers::writeFile(world.serverCopy, world.file);
+        case Action::Replace:
+            replaceServerFile(a.at, a.delta);
             break;
+        case Action::SecondWindow: {
+            if (windows.size() >= 3)
+                return;
+            openWindow();
+            frmMain* second = current();
+            Action download = a;
+            download.kind = Action::Download;
+            download.then = 0;
+            // Asks in the new window, and sees whether it was refused for the file's being held.
+            auto ask = [&](bool held) {
+                const QString file = target(a.viaLink);
+                const qsizetype promptsBefore = prompts.size();
+                if (!held) {
+                    act(download);
+                } else {
+                    const QByteArray before = contentOf(file);
+                    const bool existed = QFileInfo::exists(file);
+                    second->askExisting = [a](const QString&) { return a.overwrite ? 0 : -1; };
+                    second->chooseTarget = [file](const QString&, const QString&) { return std::optional<QString>(file); };
+                    second->findChild<QLineEdit*>(QStringLiteral("txtURL"))->setText(ftp ? ftpServer->url() : http->url());
+                    button(second, "cmdDownload")->click();
+                    settle();
+                    if (!button(second, "cmdDownload")->isEnabled() || contentOf(file) != before || QFileInfo::exists(file) != existed)
+                        problems << QStringLiteral("a second window's download into a file another window's download holds went ahead");
+                }
+                bool refused = false;
+                for (qsizetype i = promptsBefore; i < prompts.size(); ++i)
+                    refused = refused || prompts.at(i).contains(QLatin1String("being written by another download"));
+                if (refused != held)
+                    problems << (held ? QStringLiteral("a second window was not told the file is held by another download")
+                                      : QStringLiteral("a second window was refused a file no other download holds"));
+            };
+            const bool held = heldElsewhere(second);
+            ask(held);
+            if (!held || a.then == 0 || !problems.isEmpty())
+                return;
+            // The earlier download lets go of the file: stopped, or its window closed.
+            for (QPointer<frmMain>& other : windows) {
+                if (!other || other == second || button(other, "cmdDownload")->isEnabled())
+                    continue;
+                if (a.then == 1) {
+                    button(other, "cmdStop")->click();
+                } else {
+                    QPointer<frmMain> closing = other;
+                    closing->close();
+                    if (!waitFor([&] { return closing.isNull(); }))
+                        problems << QStringLiteral("an earlier window never closed");
+                }
+            }
+            windows.removeAll(QPointer<frmMain>());
+            if (!settle())
+                return;
+            ask(heldElsewhere(second));
+            return;
         }
         case Action::SetStyle:
             world.style = a.style;
