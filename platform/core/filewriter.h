@@ -177,8 +177,9 @@ private:
 // `commit()` (once that program said it finished well) puts what it wrote in the
 // user's file's place, whole or not at all, as `save` does; a folder of the page's
 // parts written beside it goes beside the user's file (an earlier one's files replaced
-// one by one, a link there never written through). The folder and what is left in it
-// go with the object.
+// one by one, a link there never written through), put on that disk before the page is
+// saved and given its names only after, so that a save cut short leaves the earlier
+// page and its parts as they were. The folder and what is left in it go with the object.
 class EngineSave {
 public:
     explicit EngineSave(const UsersName& path);
