@@ -782,12 +782,14 @@ WriteResult EngineSave::commit()
     const auto inFolder = [](const QString& folder) {
         return QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
     };
-    const auto linkedOrOdd = [](const QByteArray& native) -> QString {
+    const QString kLinkNeverWrittenThrough =
+        QStringLiteral("a link stands under that name, and a link is never written through");
+    const auto linkedOrOdd = [&kLinkNeverWrittenThrough](const QByteArray& native) -> QString {
         struct stat there {};
         if (::lstat(native.constData(), &there) != 0)
             return {};
         if (S_ISLNK(there.st_mode))
-            return QStringLiteral("a link stands under that name, and a link is never written through");
+            return kLinkNeverWrittenThrough;
         return S_ISREG(there.st_mode) ? QString() : QString::fromLatin1(kNotRegularReason);
     };
     const QFileInfoList parts = QDir(folder_).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks);
@@ -799,9 +801,7 @@ WriteResult EngineSave::commit()
         struct stat there {};
         const bool standing = ::lstat(to.constData(), &there) == 0;
         if (standing && !S_ISDIR(there.st_mode)) {
-            const QString why = S_ISLNK(there.st_mode)
-                                    ? QStringLiteral("a link stands under that name, and a link is never written through")
-                                    : QStringLiteral("it is not a folder");
+            const QString why = S_ISLNK(there.st_mode) ? kLinkNeverWrittenThrough : QStringLiteral("it is not a folder");
             return fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(into), why));
         }
         QByteArray name = QFile::encodeName(part.fileName());
@@ -844,8 +844,14 @@ WriteResult EngineSave::commit()
         }
         // An earlier page's parts' folder: the new parts replace their names one by one,
         // beside the user's other files there.
-        if (const QString why = makeFolderOf(QDir(s.into).filePath(QStringLiteral("x"))); !why.isEmpty())
-            return fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(s.into), why));
+        // Looked at again: a link put there meanwhile is not written through either.
+        struct stat there {};
+        if (::lstat(to.constData(), &there) != 0)
+            return fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(s.into), systemReason(errno)));
+        if (!S_ISDIR(there.st_mode))
+            return fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(s.into),
+                                                     S_ISLNK(there.st_mode) ? kLinkNeverWrittenThrough
+                                                                            : QStringLiteral("it is not a folder")));
         for (const QFileInfo& file : inFolder(s.staging)) {
             const QString there = QDir(s.into).filePath(file.fileName());
             const QByteArray native = QFile::encodeName(there);

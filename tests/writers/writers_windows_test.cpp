@@ -1133,6 +1133,24 @@ TEST_F(OrbiskWriters, AWebPageSavedIsWholeOrTheEarlierFileStays)
         EXPECT_TRUE(boxes.shown.first().text.contains(QStringLiteral("page_files"))) << boxes.shown.first().text.toStdString();
     }
     {
+        // An earlier page's parts' folder with a link where one of the new parts goes:
+        // the part is not written through it, nor is the earlier page replaced.
+        SCOPED_TRACE("a link planted in the earlier page's parts");
+        const QDir d(cellFolder());
+        ASSERT_TRUE(d.mkpath(QStringLiteral("mine")) && d.mkpath(QStringLiteral("page_files")));
+        ASSERT_TRUE(put(d.filePath("mine/pic.png"), "my own picture\n"));
+        ASSERT_TRUE(put(d.filePath("page.html"), "<html><body>the earlier page</body></html>\n"));
+        ASSERT_TRUE(QFile::link(d.filePath("mine/pic.png"), d.filePath("page_files/pic.png")));
+        const Contents before = contentsOf(d.path());
+        testenv::MessageRecorder boxes;
+        ASSERT_TRUE(save(d.filePath("page.html")));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(contentsOf(d.path()), before) << "nothing written, through the link or beside it";
+        EXPECT_EQ(QFile::symLinkTarget(d.filePath("page_files/pic.png")), d.filePath("mine/pic.png"));
+        ASSERT_EQ(boxes.shown.size(), 1);
+        EXPECT_TRUE(boxes.shown.first().text.contains(QStringLiteral("pic.png"))) << boxes.shown.first().text.toStdString();
+    }
+    {
         // A write of the engine's that fails on a disk with room (its folder made
         // read-only under it, as a quota or a disk error would fail it) leaves no page
         // or a page cut short: the earlier page stays and it is said.
