@@ -569,13 +569,32 @@ WriteResult Replacement::commit()
     return WriteResult::failed(path_, why);
 }
 
-EngineSave::EngineSave(const UsersName& users) : path_(users.path())
+EngineSave::EngineSave(const UsersName& users, Staging staging) : path_(users.path())
 {
     const QString& path = path_;
     QString why;
     const std::optional<Target> t = lookUp(path, &why);
     if (!t) {
         started_ = WriteResult::failed(path, why);
+        return;
+    }
+    if (staging == Staging::BesideUsersFile) {
+        // A folder only its owner may enter, beside the user's name: the engine's writes
+        // land on the user's disk, and each one that fails is seen by the engine.
+        const QFileInfo info(QFileInfo(path).absoluteFilePath());
+        QByteArray name = QFile::encodeName(info.fileName());
+        name.truncate(NAME_MAX - 15);
+        const QByteArray stem = QFile::encodeName(info.absolutePath()) + "/." + name + ".";
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const QByteArray made = stem + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+            if (::mkdir(made.constData(), 0700) == 0) {
+                folder_ = QFile::decodeName(made);
+                return;
+            }
+            if (errno != EEXIST)
+                break;
+        }
+        started_ = WriteResult::failed(path, systemReason(errno));
         return;
     }
     // The engine writes what it saves into files of its own in the system's temporary

@@ -182,7 +182,13 @@ private:
 // page and its parts as they were. The folder and what is left in it go with the object.
 class EngineSave {
 public:
-    explicit EngineSave(const UsersName& path);
+    // Where the engine writes first. A page save: the engine makes its files in the
+    // system's temporary folder and moves them where it was told, so they are staged on
+    // that disk (see above). A download: the engine writes its partial file straight
+    // into the folder it is told and sees its own writes fail, so it is staged beside the
+    // user's file, where the last move is a rename and no other disk's room is needed.
+    enum class Staging { OnTemporaryDisk, BesideUsersFile };
+    EngineSave(const UsersName& path, Staging staging);
     ~EngineSave();
     EngineSave(const EngineSave&) = delete;
     EngineSave& operator=(const EngineSave&) = delete;

@@ -87,6 +87,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -1500,6 +1501,75 @@ TEST_F(OrbiskWriters, AWebPageWithPartsCutShortLeavesTheEarlierPartsAsTheyWere)
         for (const auto& box : boxes.shown)
             EXPECT_TRUE(box.text.contains(target)) << box.text.toStdString();
     }
+}
+
+} // namespace
+
+namespace {
+
+// A file downloaded from a page as the browser window downloads it: the engine told to
+// write where the writer stages it, and the user's file put in place once it finished.
+TEST_F(OrbiskWriters, ADownloadLargerThanTheTemporaryDiskArrivesWhole)
+{
+    QByteArray served;
+    served.reserve(600 * 1024);
+    for (int i = 0; served.size() < 600 * 1024; ++i)
+        served += "line " + QByteArray::number(i * 2654435761u) + " of the served file\n";
+    server.page(QStringLiteral("/big.bin"), served, "application/octet-stream");
+    const QString base = cellFolder();
+    testenv::SmallDisk disk(base, 256);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no small disk: only root may mount one";
+    const QByteArray tmpdir = qgetenv("TMPDIR");
+    const auto restore = qScopeGuard([&] { qputenv("TMPDIR", tmpdir); });
+    qputenv("TMPDIR", QFile::encodeName(disk.filePath(QString())));
+    ASSERT_EQ(QDir::cleanPath(QDir::tempPath()), QDir::cleanPath(disk.filePath(QString())));
+    const QString roomy = QDir(base).filePath(QStringLiteral("roomy"));
+    ASSERT_TRUE(QDir().mkpath(roomy));
+    const QString target = QDir(roomy).filePath(QStringLiteral("big.bin"));
+    const QString expected = QDir(base).filePath(QStringLiteral("served.bin"));
+    ASSERT_TRUE(put(expected, served));
+
+    QWebEnginePage page(profile);
+    bool ended = false;
+    platform::WriteResult written = platform::WriteResult::failed(target, QStringLiteral("not finished"));
+    const QMetaObject::Connection watch = QObject::connect(
+        profile, &QWebEngineProfile::downloadRequested, &page, [&](QWebEngineDownloadRequest* r) {
+            if (r->isSavePageDownload())
+                return;
+            auto saving = std::make_shared<platform::FileWriter::EngineSave>(
+                platform::FileWriter::UsersName(target), platform::FileWriter::EngineSave::Staging::BesideUsersFile);
+            if (!saving->started()) {
+                written = saving->started();
+                ended = true;
+                r->cancel();
+                return;
+            }
+            const QFileInfo engine(saving->enginePath());
+            r->setDownloadDirectory(engine.absolutePath());
+            r->setDownloadFileName(engine.fileName());
+            QObject::connect(r, &QWebEngineDownloadRequest::isFinishedChanged, &page, [&, r, saving] {
+                if (!r->isFinished() || ended)
+                    return;
+                written = r->state() == QWebEngineDownloadRequest::DownloadCompleted
+                              ? saving->commit()
+                              : platform::WriteResult::failed(target, r->interruptReasonString());
+                ended = true;
+            });
+            r->accept();
+        });
+    page.load(QUrl(server.url(QStringLiteral("/big.bin"))));
+    const bool done = waitFor([&] { return ended; });
+    QObject::disconnect(watch);
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(written) << written.message().toStdString();
+    QProcess cmp;
+    cmp.start(QStringLiteral("cmp"), {expected, target});
+    ASSERT_TRUE(cmp.waitForFinished(-1));
+    EXPECT_EQ(cmp.exitCode(), 0) << cmp.readAllStandardOutput().toStdString() << cmp.readAllStandardError().toStdString();
+    EXPECT_EQ(QDir(roomy).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("big.bin")})
+        << "nothing of the download's own is left beside it";
 }
 
 } // namespace
