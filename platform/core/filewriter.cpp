@@ -571,13 +571,32 @@ WriteResult Replacement::commit()
     return WriteResult::failed(path_, why);
 }
 
-EngineSave::EngineSave(const UsersName& users) : path_(users.path())
+EngineSave::EngineSave(const UsersName& users, Staging staging) : path_(users.path())
 {
     const QString& path = path_;
     QString why;
     const std::optional<Target> t = lookUp(path, &why);
     if (!t) {
         started_ = WriteResult::failed(path, why);
+        return;
+    }
+    if (staging == Staging::BesideUsersFile) {
+        // A folder only its owner may enter, beside the user's name: the engine's writes
+        // land on the user's disk, and each one that fails is seen by the engine.
+        const QFileInfo info(QFileInfo(path).absoluteFilePath());
+        QByteArray name = QFile::encodeName(info.fileName());
+        name.truncate(NAME_MAX - 15);
+        const QByteArray stem = QFile::encodeName(info.absolutePath()) + "/." + name + ".";
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const QByteArray made = stem + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+            if (::mkdir(made.constData(), 0700) == 0) {
+                folder_ = QFile::decodeName(made);
+                return;
+            }
+            if (errno != EEXIST)
+                break;
+        }
+        started_ = WriteResult::failed(path, systemReason(errno));
         return;
     }
     // The engine writes what it saves into files of its own in the system's temporary
@@ -763,47 +782,107 @@ WriteResult EngineSave::commit()
         return fail(why);
     if (bytes.isEmpty())
         return fail(QStringLiteral("the web engine wrote no page"));
-    // The page's parts first, so that the page never names parts that are not there.
+    // The page's parts are first put on the page's disk, each folder's files in a folder
+    // of the save's own beside the page (moved there where the engine's files are on that
+    // disk, else copied, every write's failure seen); then the page is saved; only then
+    // do the parts take their names, by renames on that disk, which take no room. A save
+    // cut short anywhere before leaves the earlier page and every file of its parts as
+    // they were.
     const QDir beside = QFileInfo(QFileInfo(path_).absoluteFilePath()).absoluteDir();
+    struct Staged {
+        QString into;    // the parts' folder beside the page
+        QString staging; // the save's own folder on the page's disk
+        bool standing;   // a folder under the parts' name already (an earlier page's)
+    };
+    std::vector<Staged> staged;
+    const auto dropStaged = qScopeGuard([&staged] {
+        for (const Staged& s : staged)
+            if (!s.staging.isEmpty())
+                (void)removeOwnFolder(OwnName(s.staging));
+    });
+    const auto inFolder = [](const QString& folder) {
+        return QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    };
+    const QString kLinkNeverWrittenThrough =
+        QStringLiteral("a link stands under that name, and a link is never written through");
+    const auto linkedOrOdd = [&kLinkNeverWrittenThrough](const QByteArray& native) -> QString {
+        struct stat there {};
+        if (::lstat(native.constData(), &there) != 0)
+            return {};
+        if (S_ISLNK(there.st_mode))
+            return kLinkNeverWrittenThrough;
+        return S_ISREG(there.st_mode) ? QString() : QString::fromLatin1(kNotRegularReason);
+    };
     const QFileInfoList parts = QDir(folder_).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks);
     for (const QFileInfo& part : parts) {
         const QString into = beside.filePath(part.fileName());
-        const QByteArray from = QFile::encodeName(part.absoluteFilePath());
         const QByteArray to = QFile::encodeName(into);
-        // On the same disk the folder is moved whole, where nothing stands under its name.
-        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-            continue;
-        if (errno != EEXIST && errno != EXDEV)
-            return fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(into), systemReason(errno)));
         // The parts' folder is a name the save makes for itself: a link there (to another
         // folder of the user's, say) is never written through, nor is anything but a folder.
         struct stat there {};
         const bool standing = ::lstat(to.constData(), &there) == 0;
         if (standing && !S_ISDIR(there.st_mode)) {
-            const QString why = S_ISLNK(there.st_mode)
-                                    ? QStringLiteral("a link stands under that name, and a link is never written through")
-                                    : QStringLiteral("it is not a folder");
+            const QString why = S_ISLNK(there.st_mode) ? kLinkNeverWrittenThrough : QStringLiteral("it is not a folder");
             return fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(into), why));
         }
-        // Copied file by file (another disk, or an earlier page's parts there), each
-        // written as a name the suite makes (a link there is never written through),
-        // every write's failure seen. A folder this save made goes again when a copy
-        // into it fails.
-        for (const QFileInfo& file : QDir(part.absoluteFilePath()).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
-            QByteArray part;
-            WriteResult copied = WriteResult::done();
-            if (!TextFile::readBytes(file.absoluteFilePath(), part, &why, std::numeric_limits<qint64>::max()))
-                copied = WriteResult::failed(file.absoluteFilePath(), why);
-            else
-                copied = save(OwnName(QDir(into).filePath(file.fileName())), part);
-            if (!copied) {
-                if (!standing)
-                    (void)removeOwnFolder(OwnName(into));
-                return fail(copied.message());
-            }
+        QByteArray name = QFile::encodeName(part.fileName());
+        name.truncate(NAME_MAX - 15);
+        const QByteArray stem = QFile::encodeName(beside.absolutePath()) + "/." + name + ".";
+        QByteArray made;
+        int madeError = EEXIST;
+        for (int attempt = 0; attempt < 100 && madeError == EEXIST; ++attempt) {
+            made = stem + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+            madeError = ::mkdir(made.constData(), 0777) == 0 ? 0 : errno;
+        }
+        if (madeError != 0)
+            return fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(into), systemReason(madeError)));
+        staged.push_back({into, QFile::decodeName(made), standing});
+        for (const QFileInfo& file : inFolder(part.absoluteFilePath())) {
+            const QString there = QDir(into).filePath(file.fileName());
+            if (const QString why = standing ? linkedOrOdd(QFile::encodeName(there)) : QString(); !why.isEmpty())
+                return fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(there), why));
+            const QString staging = QDir(staged.back().staging).filePath(file.fileName());
+            if (::rename(QFile::encodeName(file.absoluteFilePath()).constData(), QFile::encodeName(staging).constData()) == 0)
+                continue;
+            if (errno != EXDEV)
+                return fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(there), systemReason(errno)));
+            QByteArray partBytes;
+            if (!TextFile::readBytes(file.absoluteFilePath(), partBytes, &why, std::numeric_limits<qint64>::max()))
+                return fail(why);
+            if (const WriteResult copied = save(OwnName(staging), partBytes); !copied)
+                return fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(there), copied.message()));
         }
     }
-    return save(UsersName(path_), bytes);
+    if (const WriteResult saved = save(UsersName(path_), bytes); !saved)
+        return saved;
+    for (Staged& s : staged) {
+        const QByteArray from = QFile::encodeName(s.staging);
+        const QByteArray to = QFile::encodeName(s.into);
+        // A folder of the save's own takes the parts' name whole where none stood there.
+        if (!s.standing && ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) {
+            s.staging.clear();
+            continue;
+        }
+        // An earlier page's parts' folder: the new parts replace their names one by one,
+        // beside the user's other files there.
+        // Looked at again: a link put there meanwhile is not written through either.
+        struct stat there {};
+        if (::lstat(to.constData(), &there) != 0)
+            return fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(s.into), systemReason(errno)));
+        if (!S_ISDIR(there.st_mode))
+            return fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(s.into),
+                                                     S_ISLNK(there.st_mode) ? kLinkNeverWrittenThrough
+                                                                            : QStringLiteral("it is not a folder")));
+        for (const QFileInfo& file : inFolder(s.staging)) {
+            const QString there = QDir(s.into).filePath(file.fileName());
+            const QByteArray native = QFile::encodeName(there);
+            if (const QString why = linkedOrOdd(native); !why.isEmpty())
+                return fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(there), why));
+            if (::rename(QFile::encodeName(file.absoluteFilePath()).constData(), native.constData()) != 0)
+                return fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(there), systemReason(errno)));
+        }
+    }
+    return WriteResult::done();
 }
 
 QString linkToNoFile(const QString& path)

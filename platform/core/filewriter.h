@@ -180,11 +180,18 @@ private:
 // `commit()` (once that program said it finished well) puts what it wrote in the
 // user's file's place, whole or not at all, as `save` does; a folder of the page's
 // parts written beside it goes beside the user's file (an earlier one's files replaced
-// one by one, a link there never written through). The folder and what is left in it
-// go with the object.
+// one by one, a link there never written through), put on that disk before the page is
+// saved and given its names only after, so that a save cut short leaves the earlier
+// page and its parts as they were. The folder and what is left in it go with the object.
 class EngineSave {
 public:
-    explicit EngineSave(const UsersName& path);
+    // Where the engine writes first. A page save: the engine makes its files in the
+    // system's temporary folder and moves them where it was told, so they are staged on
+    // that disk (see above). A download: the engine writes its partial file straight
+    // into the folder it is told and sees its own writes fail, so it is staged beside the
+    // user's file, where the last move is a rename and no other disk's room is needed.
+    enum class Staging { OnTemporaryDisk, BesideUsersFile };
+    EngineSave(const UsersName& path, Staging staging);
     ~EngineSave();
     EngineSave(const EngineSave&) = delete;
     EngineSave& operator=(const EngineSave&) = delete;

@@ -113,7 +113,8 @@ bool savePageInto(QWebEnginePage& page, QWidget* parent, const QString& path)
     // The engine writes the page by name and says only later how it went: it writes
     // into a folder of the writer's, and the page takes the user's name only once the
     // engine said it finished whole.
-    auto saving = std::make_shared<platform::FileWriter::EngineSave>(platform::FileWriter::UsersName(path));
+    auto saving = std::make_shared<platform::FileWriter::EngineSave>(
+        platform::FileWriter::UsersName(path), platform::FileWriter::EngineSave::Staging::OnTemporaryDisk);
     if (!saving->started()) {
         say(parent, saving->started().message());
         return false;

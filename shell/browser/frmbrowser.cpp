@@ -1306,7 +1306,8 @@ void frmBrowser::DownloadRequested(QWebEngineDownloadRequest* download)
     }
     // The engine writes into a folder of the writer's beside the chosen name, and what it
     // wrote takes the user's name, whole, only once the engine said it finished well.
-    auto saving = std::make_shared<platform::FileWriter::EngineSave>(platform::FileWriter::UsersName(chosen));
+    auto saving = std::make_shared<platform::FileWriter::EngineSave>(
+        platform::FileWriter::UsersName(chosen), platform::FileWriter::EngineSave::Staging::BesideUsersFile);
     if (!saving->started()) {
         download->cancel();
         Module1::ShowError(frame_, saving->started().message(), context);

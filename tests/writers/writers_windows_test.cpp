@@ -90,6 +90,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -1209,6 +1210,24 @@ TEST_F(OrbiskWriters, AWebPageSavedIsWholeOrTheEarlierFileStays)
         EXPECT_TRUE(boxes.shown.first().text.contains(QStringLiteral("page_files"))) << boxes.shown.first().text.toStdString();
     }
     {
+        // An earlier page's parts' folder with a link where one of the new parts goes:
+        // the part is not written through it, nor is the earlier page replaced.
+        SCOPED_TRACE("a link planted in the earlier page's parts");
+        const QDir d(cellFolder());
+        ASSERT_TRUE(d.mkpath(QStringLiteral("mine")) && d.mkpath(QStringLiteral("page_files")));
+        ASSERT_TRUE(put(d.filePath("mine/pic.png"), "my own picture\n"));
+        ASSERT_TRUE(put(d.filePath("page.html"), "<html><body>the earlier page</body></html>\n"));
+        ASSERT_TRUE(QFile::link(d.filePath("mine/pic.png"), d.filePath("page_files/pic.png")));
+        const Contents before = contentsOf(d.path());
+        testenv::MessageRecorder boxes;
+        ASSERT_TRUE(save(d.filePath("page.html")));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(contentsOf(d.path()), before) << "nothing written, through the link or beside it";
+        EXPECT_EQ(QFile::symLinkTarget(d.filePath("page_files/pic.png")), d.filePath("mine/pic.png"));
+        ASSERT_EQ(boxes.shown.size(), 1);
+        EXPECT_TRUE(boxes.shown.first().text.contains(QStringLiteral("pic.png"))) << boxes.shown.first().text.toStdString();
+    }
+    {
         // A write of the engine's that fails on a disk with room (its folder made
         // read-only under it, as a quota or a disk error would fail it) leaves no page
         // or a page cut short: the earlier page stays and it is said.
@@ -1437,6 +1456,196 @@ TEST_F(OrbiskWriters, AWebPageCutShortByAFillingDiskLeavesTheEarlierPage)
                 EXPECT_TRUE(box.text.contains(target)) << box.text.toStdString();
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// A page with pictures saved over an earlier page whose parts' folder also holds a file
+// of the user's, on a disk with room for only some of what the new page brings: the
+// earlier page and every file of its parts' folder stay byte for byte (a picture of
+// the new page never takes an earlier picture's place under a page that stays the
+// earlier one), no folder is left behind, and the failure is said once. With room for
+// all, the new page and its pictures are saved and the user's own file stays. The
+// system's temporary folder on the page's own disk too, where what the engine wrote
+// is moved rather than copied, and where the engine itself runs out of room.
+TEST_F(OrbiskWriters, AWebPageWithPartsCutShortLeavesTheEarlierPartsAsTheyWere)
+{
+    const auto noise = [](int seed) {
+        QImage picture(120, 120, QImage::Format_RGB32);
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 120; ++x)
+                picture.setPixel(x, y, qRgb((x * 7919 + y * 104729 + seed) % 251, (x * y * 31 + 17 + seed) % 253,
+                                            (x * 13 ^ y * (101 + seed)) % 255));
+        QByteArray png;
+        QBuffer buffer(&png);
+        EXPECT_TRUE(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG"));
+        return png;
+    };
+    const QByteArray a = noise(1);
+    const QByteArray b = noise(2);
+    ASSERT_GT(a.size(), 24 * 1024);
+    server.page(QStringLiteral("/a.png"), a, "image/png");
+    server.page(QStringLiteral("/b.png"), b, "image/png");
+    QByteArray html = "<html><body><img src=\"a.png\"><img src=\"b.png\">";
+    for (int i = 0; i < 2000; ++i)
+        html += "<p>paragraph " + QByteArray::number(i) + " of the saved page</p>\n";
+    html += "<p>the end</p></body></html>";
+    ASSERT_GT(html.size(), 64 * 1024);
+    server.page(QStringLiteral("/two.html"), html);
+    QWebEnginePage page(profile);
+    QSignalSpy shown(&page, &QWebEnginePage::loadFinished);
+    page.load(QUrl(server.url(QStringLiteral("/two.html"))));
+    ASSERT_TRUE(waitFor([&] { return !shown.isEmpty(); }));
+    ASSERT_TRUE(shown.first().first().toBool());
+
+    struct Row {
+        const char* name;
+        qint64 leave;    // room left on the page's disk
+        bool earlierParts; // the earlier page's parts' folder there
+        bool sameDisk;   // the system's temporary folder on the page's disk
+        bool saved;
+    };
+    const qint64 picture = a.size() + 8 * 1024;
+    const Row rows[] = {
+        {"room for one of its pictures", picture, true, false, false},
+        {"room for its pictures, not the page", 2 * picture + 4096, true, false, false},
+        {"room for its pictures, not the page, no earlier parts", 2 * picture + 4096, false, false, false},
+        {"the temporary folder on the same disk, room for half the page", html.size() / 2, true, true, false},
+        {"room for all", 2 * picture + 2 * html.size(), true, false, true},
+        {"room for all, the temporary folder on the same disk", 4 * picture + 4 * html.size(), true, true, true},
+    };
+    const QByteArray tmpdir = qgetenv("TMPDIR");
+    const auto restore = qScopeGuard([&] { qputenv("TMPDIR", tmpdir); });
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString base = cellFolder();
+        testenv::SmallDisk disk(base, 768);
+        if (!disk.mounted())
+            GTEST_SKIP() << "no small disk: only root may mount one";
+        const QString target = disk.filePath(QStringLiteral("page.html"));
+        const QString parts = disk.filePath(QStringLiteral("page_files"));
+        const QString folder = QFileInfo(target).absolutePath();
+        ASSERT_TRUE(put(target, "<html><body>the earlier page, whole</body></html>\n"));
+        if (row.earlierParts) {
+            ASSERT_TRUE(QDir().mkpath(parts));
+            ASSERT_TRUE(put(parts + QStringLiteral("/mine.txt"), "the user's own notes\n"));
+            ASSERT_TRUE(put(parts + QStringLiteral("/a.png"), "the earlier page's picture a\n"));
+            ASSERT_TRUE(put(parts + QStringLiteral("/b.png"), "the earlier page's picture b\n"));
+        }
+        if (row.sameDisk) {
+            const QString temporary = disk.filePath(QStringLiteral("tmp"));
+            ASSERT_TRUE(QDir().mkpath(temporary));
+            qputenv("TMPDIR", QFile::encodeName(temporary));
+        } else {
+            qputenv("TMPDIR", tmpdir);
+        }
+        disk.fill(row.leave);
+        const Contents before = contentsOf(folder);
+
+        bool ended = false;
+        const QMetaObject::Connection watch = QObject::connect(
+            profile, &QWebEngineProfile::downloadRequested, &page, [&](QWebEngineDownloadRequest* r) {
+                if (r->isSavePageDownload())
+                    QObject::connect(r, &QWebEngineDownloadRequest::isFinishedChanged, &page,
+                                     [&, r] { ended = ended || r->isFinished(); });
+            });
+        testenv::MessageRecorder boxes;
+        const bool started = platform::WebPageCommands::savePageInto(page, nullptr, target);
+        const bool done = started && waitFor([&] { return ended; });
+        QObject::disconnect(watch);
+        ASSERT_TRUE(done);
+        const Contents after = contentsOf(folder);
+        if (row.saved) {
+            EXPECT_TRUE(boxes.shown.isEmpty());
+            const std::string saved = after.count("page.html") ? after.at("page.html") : std::string();
+            EXPECT_NE(saved.find("paragraph 1999 of the saved page"), std::string::npos);
+            EXPECT_EQ(after.count("page_files/a.png") ? after.at("page_files/a.png") : std::string(), a.toStdString());
+            EXPECT_EQ(after.count("page_files/b.png") ? after.at("page_files/b.png") : std::string(), b.toStdString());
+            EXPECT_EQ(after.count("page_files/mine.txt") ? after.at("page_files/mine.txt") : std::string(),
+                      "the user's own notes\n");
+            // Nothing of the save's own is left beside the page.
+            for (const auto& [name, bytes] : after)
+                EXPECT_TRUE(name == "filler" || name == "page.html" || name.rfind("page_files", 0) == 0
+                            || name.rfind("tmp", 0) == 0)
+                    << name;
+            continue;
+        }
+        EXPECT_EQ(after, before) << "the disk holds what it held";
+        EXPECT_EQ(boxes.shown.size(), 1) << "the failure said once";
+        for (const auto& box : boxes.shown)
+            EXPECT_TRUE(box.text.contains(target)) << box.text.toStdString();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A file downloaded from a page as the browser window downloads it: the engine told to
+// write where the writer stages it, and the user's file put in place once it finished.
+TEST_F(OrbiskWriters, ADownloadLargerThanTheTemporaryDiskArrivesWhole)
+{
+    QByteArray served;
+    served.reserve(600 * 1024);
+    for (int i = 0; served.size() < 600 * 1024; ++i)
+        served += "line " + QByteArray::number(i * 2654435761u) + " of the served file\n";
+    server.page(QStringLiteral("/big.bin"), served, "application/octet-stream");
+    const QString base = cellFolder();
+    testenv::SmallDisk disk(base, 256);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no small disk: only root may mount one";
+    const QByteArray tmpdir = qgetenv("TMPDIR");
+    const auto restore = qScopeGuard([&] { qputenv("TMPDIR", tmpdir); });
+    qputenv("TMPDIR", QFile::encodeName(disk.filePath(QString())));
+    ASSERT_EQ(QDir::cleanPath(QDir::tempPath()), QDir::cleanPath(disk.filePath(QString())));
+    const QString roomy = QDir(base).filePath(QStringLiteral("roomy"));
+    ASSERT_TRUE(QDir().mkpath(roomy));
+    const QString target = QDir(roomy).filePath(QStringLiteral("big.bin"));
+    const QString expected = QDir(base).filePath(QStringLiteral("served.bin"));
+    ASSERT_TRUE(put(expected, served));
+
+    QWebEnginePage page(profile);
+    bool ended = false;
+    platform::WriteResult written = platform::WriteResult::failed(target, QStringLiteral("not finished"));
+    const QMetaObject::Connection watch = QObject::connect(
+        profile, &QWebEngineProfile::downloadRequested, &page, [&](QWebEngineDownloadRequest* r) {
+            if (r->isSavePageDownload())
+                return;
+            auto saving = std::make_shared<platform::FileWriter::EngineSave>(
+                platform::FileWriter::UsersName(target), platform::FileWriter::EngineSave::Staging::BesideUsersFile);
+            if (!saving->started()) {
+                written = saving->started();
+                ended = true;
+                r->cancel();
+                return;
+            }
+            const QFileInfo engine(saving->enginePath());
+            r->setDownloadDirectory(engine.absolutePath());
+            r->setDownloadFileName(engine.fileName());
+            QObject::connect(r, &QWebEngineDownloadRequest::isFinishedChanged, &page, [&, r, saving] {
+                if (!r->isFinished() || ended)
+                    return;
+                written = r->state() == QWebEngineDownloadRequest::DownloadCompleted
+                              ? saving->commit()
+                              : platform::WriteResult::failed(target, r->interruptReasonString());
+                ended = true;
+            });
+            r->accept();
+        });
+    page.load(QUrl(server.url(QStringLiteral("/big.bin"))));
+    const bool done = waitFor([&] { return ended; });
+    QObject::disconnect(watch);
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(written) << written.message().toStdString();
+    QProcess cmp;
+    cmp.start(QStringLiteral("cmp"), {expected, target});
+    ASSERT_TRUE(cmp.waitForFinished(-1));
+    EXPECT_EQ(cmp.exitCode(), 0) << cmp.readAllStandardOutput().toStdString() << cmp.readAllStandardError().toStdString();
+    EXPECT_EQ(QDir(roomy).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("big.bin")})
+        << "nothing of the download's own is left beside it";
 }
 
 } // namespace
