@@ -1255,6 +1255,26 @@ TEST_F(ResumeSequences, TheSequencesOnceFoundEndWithTheServersFile)
           pausedOf(downloadOf(true, true, planOf(Plan::Trickle, 0), false), 2, false, 2, serve)},
          aborted, aborted},
     };
+    // An Overwrite of an older file cut before its first byte and retried: the retry must
+    // continue the new file beside the earlier one, not the earlier file.
+    Action replaced;
+    replaced.kind = Action::Replace;
+    Action overwriteCutRetried = downloadOf(true, true, planOf(Plan::Cut, 0));
+    overwriteCutRetried.retries = 1;
+    const auto retryRow = std::make_tuple("an Overwrite of an older file cut at its first byte, then retried",
+                                          std::vector<Action>{downloadOf(false, false, serve), replaced, overwriteCutRetried});
+    for (const bool ftp : {true, false}) {
+        SCOPED_TRACE(std::string(std::get<0>(retryRow)) + (ftp ? " (FTP)" : " (HTTP)"));
+        Sequence run(user, ftp);
+        run.world.style = dateAndTagInParts;
+        for (const Action& a : std::get<1>(retryRow)) {
+            run.act(a);
+            if (!run.problems.isEmpty())
+                break;
+        }
+        EXPECT_EQ(run.problems.join(QStringLiteral("; ")).toStdString(), std::string());
+        EXPECT_EQ(run.completions, 2);
+    }
     for (const auto& row : rows) {
         for (const bool ftp : {true, false}) {
             std::ostringstream shown;
