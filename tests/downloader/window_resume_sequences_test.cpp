@@ -380,6 +380,7 @@ struct World {
     Style style;
     QList<Plan> plans;
     bool holding = false;      // a request is being held unanswered
+    qint64 sentUpTo = -1;      // a held reply's last byte sent, as a position in the file (-1: none)
     int targetVersion = 0;     // the version the target's bytes were begun from (0: none)
     bool recordHeld = false;   // a server answered for the target's bytes naming their version: a download into it, or a resume of it
     qsizetype lengthHeld = -1; // a server answered a resume of the target's bytes naming only this length of the file
@@ -474,6 +475,7 @@ private:
     void answer(QTcpSocket* s, const QByteArray& request)
     {
         world_.holding = false;
+        world_.sentUpTo = -1;
         const Plan plan = world_.next();
         if (plan.kind == Plan::Hold) {
             world_.holding = true;
@@ -525,6 +527,8 @@ private:
         s->write(head + body);
         if (plan.kind == Plan::Trickle) {
             // The rest waits until the client gives up the connection (Pause, Stop, close).
+            world_.sentUpTo = (whole ? 0 : range.mid(range.indexOf('=') + 1, range.indexOf('-') - range.indexOf('=') - 1).toLongLong())
+                + body.size();
             world_.holding = true;
             QObject::connect(s, &QTcpSocket::disconnected, this, [this] { world_.holding = false; });
             return;
@@ -643,6 +647,7 @@ private:
             }
         } else if (verb == "RETR") {
             world_.holding = false;
+            world_.sentUpTo = -1;
             const qint64 from = st.rest;
             st.rest = 0;
             const Plan plan = world_.next();
@@ -669,6 +674,7 @@ private:
             c->write("150 sending\r\n");
             if (plan.kind == Plan::Trickle) {
                 // The rest waits until the client gives up the transfer (Pause, Stop, close).
+                world_.sentUpTo = from + bytes.size();
                 world_.holding = true;
                 onData(st, [&st, bytes] {
                     st.dataSocket->write(bytes);
@@ -949,9 +955,12 @@ struct Sequence {
             w->chooseTarget = [file](const QString&, const QString&) { return std::optional<QString>(file); };
             w->findChild<QLineEdit*>(QStringLiteral("txtURL"))->setText(ftp ? ftpServer->url() : http->url());
             button(w, "cmdDownload")->click();
+            // Part way through an Overwrite, the user acts on what the window shows: the bytes
+            // the server sent are taken in (and written somewhere) before the earlier file is
+            // compared, or a Stop could come before any byte and leave nothing to see.
             if (a.pauseAt > 0 && waitFor([this, w] { return world.holding || !w->transferRunning(); }) && world.holding
-                && a.pauseAt == 3
-                && !waitFor([this, w] { return !w->transferRunning() || w->BytesReceived() >= world.file.size(); })) {
+                && (a.pauseAt == 3 || (a.pauseAt >= 2 && a.overwrite))
+                && !waitFor([this, w] { return !w->transferRunning() || w->BytesReceived() >= world.sentUpTo; })) {
                 problems << QStringLiteral("the window never took in the last byte the server sent");
                 return;
             }
@@ -1246,6 +1255,26 @@ TEST_F(ResumeSequences, TheSequencesOnceFoundEndWithTheServersFile)
           pausedOf(downloadOf(true, true, planOf(Plan::Trickle, 0), false), 2, false, 2, serve)},
          aborted, aborted},
     };
+    // An Overwrite of an older file cut before its first byte and retried: the retry must
+    // continue the new file beside the earlier one, not the earlier file.
+    Action replaced;
+    replaced.kind = Action::Replace;
+    Action overwriteCutRetried = downloadOf(true, true, planOf(Plan::Cut, 0));
+    overwriteCutRetried.retries = 1;
+    const auto retryRow = std::make_tuple("an Overwrite of an older file cut at its first byte, then retried",
+                                          std::vector<Action>{downloadOf(false, false, serve), replaced, overwriteCutRetried});
+    for (const bool ftp : {true, false}) {
+        SCOPED_TRACE(std::string(std::get<0>(retryRow)) + (ftp ? " (FTP)" : " (HTTP)"));
+        Sequence run(user, ftp);
+        run.world.style = dateAndTagInParts;
+        for (const Action& a : std::get<1>(retryRow)) {
+            run.act(a);
+            if (!run.problems.isEmpty())
+                break;
+        }
+        EXPECT_EQ(run.problems.join(QStringLiteral("; ")).toStdString(), std::string());
+        EXPECT_EQ(run.completions, 2);
+    }
     for (const auto& row : rows) {
         for (const bool ftp : {true, false}) {
             std::ostringstream shown;
