@@ -87,6 +87,12 @@ protected:
         c.waitUncovered = real.waitUncovered;
         frame = std::make_unique<MDIForm1>(c);
         frame->show();
+        // What a test then does to the frame, the user does to a frame on the
+        // screen: a move or resize asked for before the window manager has shown
+        // it is not the place the frame stores, and the manager's first
+        // activation puts the stored place back.
+        if (!QTest::qWaitForWindowExposed(frame.get(), 60000))
+            ADD_FAILURE() << "the frame was never shown";
         frame->pictureWindow();
         frame->Text2->setText("0");
         return *frame;
