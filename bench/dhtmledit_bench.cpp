@@ -175,7 +175,7 @@ void BM_SaveFromControl(benchmark::State& state)
         state.SkipWithError("the control did not open the page");
     const QString out = fixture().dir.filePath(QStringLiteral("saved.html"));
     for (auto _ : state) {
-        if (!edit.SaveDocument(out).ok())
+        if (!edit.SaveDocument(platform::FileWriter::UsersName(out)).ok())
             state.SkipWithError("the control did not save");
     }
 }
@@ -209,7 +209,7 @@ void BM_SaveRealisticFromControl(benchmark::State& state)
         state.SkipWithError("the control did not open the page");
     const QString out = fixture().dir.filePath(QStringLiteral("saved-realistic.html"));
     for (auto _ : state) {
-        if (!edit.SaveDocument(out).ok())
+        if (!edit.SaveDocument(platform::FileWriter::UsersName(out)).ok())
             state.SkipWithError("the control did not save");
     }
 }
@@ -245,7 +245,7 @@ void saveAfterEdits(benchmark::State& state, const QString& name, Save save)
 void BM_SaveRealisticAfterAnEdit(benchmark::State& state)
 {
     saveAfterEdits(state, QStringLiteral("saved-edited.html"),
-                   [](platform::DhtmlEdit& edit, const QString& out) { return edit.SaveDocument(out).ok(); });
+                   [](platform::DhtmlEdit& edit, const QString& out) { return edit.SaveDocument(platform::FileWriter::UsersName(out)).ok(); });
 }
 BENCHMARK(BM_SaveRealisticAfterAnEdit)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()
     ->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -259,7 +259,7 @@ void BM_SaveRealisticAsTheWindowDoes(benchmark::State& state)
         platform::DhtmlResult r;
         if (read && (edit.DocumentHTML(&r).isEmpty() || !r.ok()))
             return false;
-        return edit.SaveDocument(out, &Declares::UnmaskMediaLinks).ok();
+        return edit.SaveDocument(platform::FileWriter::UsersName(out), &Declares::UnmaskMediaLinks).ok();
     });
 }
 BENCHMARK(BM_SaveRealisticAsTheWindowDoes)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime()

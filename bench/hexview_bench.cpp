@@ -188,12 +188,12 @@ int main(int argc, char** argv)
         bool saved = true;
         const double save = best(3, {}, [&] {
             (void)file.write(size / 2, "!", 1);
-            saved = saved && file.saveTo(dense).ok;
+            saved = saved && file.saveTo(platform::FileWriter::UsersName(dense)).ok;
         });
         // Save As: the whole file written anew and flushed under another name.
         const double saveAs = best(3, clear, [&] {
             (void)file.write(size / 2, "?", 1);
-            saved = saved && file.saveTo(target).ok;
+            saved = saved && file.saveTo(platform::FileWriter::UsersName(target)).ok;
         });
         clear();
         std::printf("| one-byte Save, 2 GiB dense%s | cp | %.3f s | %.3f s | %.2fx cp's speed | >= 0.8x |\n",

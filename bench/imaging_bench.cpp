@@ -86,7 +86,7 @@ int main(int argc, char** argv)
     imaging::GIF writer;
 
     // GIF from 24 bits.
-    const double ours24 = bestSeconds([&] { return writer.SaveGIF(photo, at("ours24.gif"), false, 0); });
+    const double ours24 = bestSeconds([&] { return writer.SaveGIF(photo, platform::FileWriter::UsersName(at("ours24.gif")), false, 0); });
     const double magick = bestSeconds([&] {
         return runTool(convert, {"-limit", "thread", "1", at("in.ppm"), "-dither", "None", "-remap", at("cube.gif"),
                                  at("in.gif")});
@@ -97,7 +97,7 @@ int main(int argc, char** argv)
     QImage indexed(at("in.gif"));
     if (indexed.format() != QImage::Format_Indexed8)
         indexed = indexed.convertToFormat(QImage::Format_Indexed8);
-    const double ours8 = bestSeconds([&] { return writer.SaveGIF(indexed, at("ours8.gif"), false, 0); });
+    const double ours8 = bestSeconds([&] { return writer.SaveGIF(indexed, platform::FileWriter::UsersName(at("ours8.gif")), false, 0); });
     const double gifsicle = bestSeconds([&] { return runTool("/usr/bin/gifsicle", {at("in.gif"), "-o", at("theirs8.gif")}); });
     report("GIF from Indexed8", ours8, gifsicle, 1.5);
     std::printf("%-32s ours %lld bytes, gifsicle %lld bytes\n", "  sizes", QFileInfo(at("ours8.gif")).size(),
@@ -106,7 +106,7 @@ int main(int argc, char** argv)
     // JPEG at quality 75 from a ready section.
     imaging::cDIBSection section;
     section.CreateFromPicture(photo);
-    const double oursJpeg = bestSeconds([&] { return mIntelJPEGLibrary::WriteJpegFile(section, at("ours.jpg"), 75); });
+    const double oursJpeg = bestSeconds([&] { return mIntelJPEGLibrary::WriteJpegFile(section, platform::FileWriter::UsersName(at("ours.jpg")), 75); });
     const double cjpeg = bestSeconds([&] {
         return runTool("/usr/bin/cjpeg", {"-quality", "75", "-outfile", at("theirs.jpg"), at("in.ppm")});
     });

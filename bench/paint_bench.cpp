@@ -79,7 +79,7 @@ int main(int argc, char** argv)
     for (int y = 0; y < picture.height(); ++y)
         for (int x = 0; x < picture.width(); ++x)
             picture.setPixel(x, y, qRgb(x & 255, y & 255, (x + y) & 255));
-    picture::EditorCanvas::writeBitmap(picture, platform::Folders::suitePath("Temp/default.bmp"));
+    picture::EditorCanvas::writeBitmap(picture, platform::FileWriter::UsersName(platform::Folders::suitePath("Temp/default.bmp")));
     const QString ppm = dir.filePath("in.ppm");
     picture.save(ppm, "PPM");
 
@@ -113,7 +113,7 @@ int main(int argc, char** argv)
         for (int x = 0; x < photo.width(); ++x)
             row[x] = qRgb((x * 7 + y) & 255, (y * 3) & 255, (x ^ y) & 255);
     }
-    picture::EditorCanvas::writeBitmap(photo, platform::Folders::suitePath("Temp/default.bmp"));
+    picture::EditorCanvas::writeBitmap(photo, platform::FileWriter::UsersName(platform::Folders::suitePath("Temp/default.bmp")));
     photo = QImage();
     picture::Form1 big(host, dialogs);
     if (big.canvas().size() != QSize(8000, 8000)) {
@@ -198,7 +198,7 @@ int main(int argc, char** argv)
         passing.start();
         imaging::cDIBSection section;
         section.CreateFromPicture(clean);
-        if (!mIntelJPEGLibrary::WriteJpegFile(section, direct, qualities[i])
+        if (!mIntelJPEGLibrary::WriteJpegFile(section, platform::FileWriter::UsersName(direct), qualities[i])
             || picture::EditorCanvas::readPicture(direct).isNull()) {
             std::fprintf(stderr, "the direct pass failed\n");
             return 1;

@@ -108,7 +108,7 @@ int main(int argc, char** argv)
     }
     const QString ppm = dir.filePath("in.ppm");
     photo.save(ppm, "PPM");
-    picture::EditorCanvas::writeBitmap(photo, platform::Folders::suitePath("Temp/default.bmp"));
+    picture::EditorCanvas::writeBitmap(photo, platform::FileWriter::UsersName(platform::Folders::suitePath("Temp/default.bmp")));
     const QString camera = dir.filePath("camera.jpg");
     photo.save(camera, "JPEG", 92);
     photo = QImage();

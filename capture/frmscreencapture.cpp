@@ -43,6 +43,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <optional>
+
 frmScreenCapture::frmScreenCapture(CaptureHost* frame) : QWidget(nullptr), frame_(frame)
 {
     setObjectName(QStringLiteral("frmScreenCapture"));
@@ -156,26 +158,40 @@ void frmScreenCapture::showInfo(const QString& title, const QString& text)
     platform::showMessage(frame_->frameWindow(), title, text, platform::MsgButtons::Ok, platform::MsgIcon::Information);
 }
 
-bool frmScreenCapture::writeBmp(const QString& path, QString* error, Name name) const
+namespace {
+
+// The picture as a bitmap file's bytes; nothing, with the reason, when there is no picture.
+std::optional<QByteArray> bitmapBytes(const QImage& picture, QString* error)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    if (picture().isNull() || !picture().save(&buffer, "BMP")) {
+    if (picture.isNull() || !picture.save(&buffer, "BMP")) {
         if (error)
-            *error = tr("There is no picture to write.");
-        return false;
+            *error = frmScreenCapture::tr("There is no picture to write.");
+        return std::nullopt;
     }
-    if (name == Name::HandOver) {
-        // A name of the suite's own for another program: never written through a
-        // link or into another file planted there.
-        const platform::WriteResult written = platform::FileWriter::save(platform::FileWriter::OwnName(path), bytes);
-        if (!written && error)
-            *error = written.message();
-        return written.ok();
-    }
+    return bytes;
+}
+
+} // namespace
+
+bool frmScreenCapture::writeBmp(const platform::FileWriter::UsersName& path, QString* error) const
+{
+    const std::optional<QByteArray> bytes = bitmapBytes(picture(), error);
     // A folder that is missing is reported, as for the other formats, not made.
-    return imaging::writeWholeFile(platform::FileWriter::UsersName(path), bytes, error);
+    return bytes && imaging::writeWholeFile(path, *bytes, error);
+}
+
+bool frmScreenCapture::writeBmp(const platform::FileWriter::OwnName& path, QString* error) const
+{
+    const std::optional<QByteArray> bytes = bitmapBytes(picture(), error);
+    if (!bytes)
+        return false;
+    const platform::WriteResult written = platform::FileWriter::save(path, *bytes);
+    if (!written && error)
+        *error = written.message();
+    return written.ok();
 }
 
 void frmScreenCapture::Form_Load()
@@ -247,7 +263,7 @@ void frmScreenCapture::mnuSave_Click()
     if (choice->filterIndex == 1) {
         imaging::cDIBSection section;
         section.CreateFromPicture(picture());
-        saved = mIntelJPEGLibrary::WriteJpegFile(section, path, frame_->jpegQuality(), &error);
+        saved = mIntelJPEGLibrary::WriteJpegFile(section, platform::FileWriter::UsersName(path), frame_->jpegQuality(), &error);
         // A .jpg name gets JPEG data or nothing: there is no bitmap fallback.
         if (!saved)
             platform::showMessage(frame_->frameWindow(), QString(), error, platform::MsgButtons::Ok, platform::MsgIcon::Warning);
@@ -261,11 +277,11 @@ void frmScreenCapture::mnuSave_Click()
         // started meanwhile must not free it, so it becomes the window's once done.
         auto writer = std::make_unique<imaging::GIF>();
         const QImage current = picture();
-        saved = writer->SaveGIF(current, path, true, current.pixel(0, 0));
+        saved = writer->SaveGIF(current, platform::FileWriter::UsersName(path), true, current.pixel(0, 0));
         error = writer->errorString();
         cGif = std::move(writer);
     } else {
-        saved = writeBmp(path, &error);
+        saved = writeBmp(platform::FileWriter::UsersName(path), &error);
     }
     if (saved) {
         const QImage back = readPicture(path);
@@ -482,7 +498,7 @@ void frmScreenCapture::mnuSendMy_Click()
     QGuiApplication::clipboard()->clear();
     QGuiApplication::clipboard()->setImage(picture());
     QString error;
-    if (!writeBmp(frame_->context().suitePath(QStringLiteral("Temp/default.bmp")), &error, Name::HandOver))
+    if (!writeBmp(platform::FileWriter::OwnName(frame_->context().suitePath(QStringLiteral("Temp/default.bmp"))), &error))
         showInfo(QStringLiteral("capture"), error);
     make_default_Image();
     frame_->setMessageLine(QStringLiteral("Quarn Paint get data (If don't edit a other picture now)"));
@@ -493,7 +509,7 @@ void frmScreenCapture::mnuSendFilter_Click()
     // The filters read the shot from the hand-over file: one that was not written is
     // said, and neither starts them nor closes the window, so the shot is not lost.
     QString error;
-    if (!writeBmp(frame_->context().suitePath(QStringLiteral("Temp/default.bmp")), &error, Name::HandOver)) {
+    if (!writeBmp(platform::FileWriter::OwnName(frame_->context().suitePath(QStringLiteral("Temp/default.bmp"))), &error)) {
         showInfo(QStringLiteral("capture"), error);
         return;
     }
@@ -511,7 +527,7 @@ void frmScreenCapture::mnuSendView_Click()
 {
     const QString path = frame_->context().suitePath(QStringLiteral("Temp/default.bmp"));
     QString error;
-    if (!writeBmp(path, &error, Name::HandOver)) {
+    if (!writeBmp(platform::FileWriter::OwnName(path), &error)) {
         showInfo(QStringLiteral("capture"), error);
         return;
     }
@@ -524,7 +540,7 @@ void frmScreenCapture::mnuSendPaint_Click()
 {
     const QString path = frame_->context().suitePath(QStringLiteral("Temp.bmp"));
     QString error;
-    if (!writeBmp(path, &error, Name::HandOver)) {
+    if (!writeBmp(platform::FileWriter::OwnName(path), &error)) {
         showInfo(QStringLiteral("Paint"), error);
         return;
     }

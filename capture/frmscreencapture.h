@@ -2,6 +2,8 @@
 
 #include "capture/capturelogic.h"
 
+#include "platform/core/filewriter.h"
+
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
@@ -85,11 +87,11 @@ private:
     // A null image, and the message naming the file in `error`, when it cannot be
     // read (cut short, not a picture, too large).
     [[nodiscard]] static QImage readPicture(const QString& path, QString* error = nullptr);
-    // Writes the picture as BMP, whole or not at all.
-    // Whose name a file is written under: one the user chose, or the suite's own for
-    // another program (the hand-over files in Temp).
-    enum class Name { Chosen, HandOver };
-    bool writeBmp(const QString& path, QString* error, Name name = Name::Chosen) const;
+    // Writes the picture as BMP, whole or not at all, under a name the user chose...
+    bool writeBmp(const platform::FileWriter::UsersName& path, QString* error) const;
+    // ...or under one of the suite's own for another program (the hand-over files in
+    // Temp): never written through a link or into another file planted there.
+    bool writeBmp(const platform::FileWriter::OwnName& path, QString* error) const;
     void sendToOffice(CaptureLogic::OfficeKind kind, const QString& failureTitle);
     void showInfo(const QString& title, const QString& text);
 

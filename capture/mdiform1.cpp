@@ -10,6 +10,7 @@
 #include "imaging/minteljpeglibrary.h"
 #include "imaging/picturefile.h"
 
+#include "platform/core/filewriter.h"
 #include "platform/pictures/actionpictures.h"
 #include "platform/pictures/tables.h"
 #include "platform/widgets/dpi.h"
@@ -477,7 +478,7 @@ void MDIForm1::Slider1_Change()
     const QString preview = context_.suitePath(QStringLiteral("Temp/default.jpg"));
     QDir().mkpath(QFileInfo(preview).absolutePath());
     QString message;
-    const bool written = mIntelJPEGLibrary::WriteJpegFile(section, preview, value, &message);
+    const bool written = mIntelJPEGLibrary::WriteJpegFile(section, platform::FileWriter::UsersName(preview), value, &message);
     Slider1->setToolTip(QStringLiteral("JPEG Compress Qality ") + QString::number(value) + QStringLiteral(" %"));
     if (!written && !window->picture().isNull())
         platform::showMessage(this, QString(), message, platform::MsgButtons::Ok, platform::MsgIcon::Warning);
@@ -494,7 +495,7 @@ void MDIForm1::cmdOK_Click()
     const QString path = context_.suitePath(QStringLiteral("Temp1.jpg"));
     QString message;
     // A .jpg name gets JPEG data or nothing.
-    if (!mIntelJPEGLibrary::WriteJpegFile(section, path, Slider1->value(), &message)) {
+    if (!mIntelJPEGLibrary::WriteJpegFile(section, platform::FileWriter::UsersName(path), Slider1->value(), &message)) {
         platform::showMessage(this, QString(), message, platform::MsgButtons::Ok, platform::MsgIcon::Warning);
         return;
     }

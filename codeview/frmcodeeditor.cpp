@@ -723,7 +723,7 @@ void frmCodeEditor::CmdOK_Click()
     if (!mnuViewFix->isChecked()) {
         const QString backup = backupPath();
         QDir().mkpath(QFileInfo(backup).absolutePath());
-        CE1->SaveCopyToFile(backup);
+        CE1->SaveCopyToFile(platform::FileWriter::OwnName(backup));
     }
     const QString path = host_.pagePath();
     host_.leaveBrowseMode();

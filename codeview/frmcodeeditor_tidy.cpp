@@ -31,7 +31,7 @@ public:
     {
         const QString path = editor_.backupPath();
         QDir().mkpath(QFileInfo(path).absolutePath());
-        editor_.CE1->SaveCopyToFile(path);
+        editor_.CE1->SaveCopyToFile(platform::FileWriter::OwnName(path));
     }
     void showAddress(const QString& url) override
     {

@@ -265,7 +265,7 @@ bool frmCodeEditor::writeTextFile(const QString& path, const QString& errorTitle
     if (platform::mayWriteText(this, QGuiApplication::applicationDisplayName(), origin_, path, chosenInDialog)
         != platform::TextWrite::Write)
         return false;
-    if (CE1->WriteTextFile(path, written, &error)) {
+    if (CE1->WriteTextFile(platform::FileWriter::UsersName(path), written, &error)) {
         holdsOtherPage_ = false;
         pageCopy_.reset();
         origin_ = platform::TextOrigin::ofFile(path);
@@ -334,7 +334,7 @@ void frmCodeEditor::SendToPad_Click()
     QDir().mkpath(QFileInfo(path).absolutePath());
     const QString title = QStringLiteral("Velmora : Snding to Pad v1.04 Vantix");
     QString error;
-    if (!CE1->SaveCopyToFile(path, &error)) {
+    if (!CE1->SaveCopyToFile(platform::FileWriter::OwnName(path), &error)) {
         reportError(title, error);
         return;
     }

@@ -169,7 +169,7 @@ bool frmDocument::writeText(const QString& path, const QString& text, bool chose
     // A text of no file is written as the program writes new files: CR LF line ends.
     if (!editor->HasFile())
         written = platform::TextFile::convertLineEnds(written, platform::LineEnds::CrLf);
-    return editor->WriteTextFile(path, written, error);
+    return editor->WriteTextFile(platform::FileWriter::UsersName(path), written, error);
 }
 
 } // namespace corvello

@@ -187,7 +187,7 @@ public:
     {
         const QString path = window_.backupPath();
         QDir().mkpath(QFileInfo(path).absolutePath());
-        window_.CE1->SaveCopyToFile(path);
+        window_.CE1->SaveCopyToFile(platform::FileWriter::OwnName(path));
     }
     void showAddress(const QString&) override {}
     [[nodiscard]] QRect editorGeometry() const override
@@ -566,7 +566,7 @@ void SourceWindow::mnnLineBraker_Click()
     // A failed backup does not stop the breaking.
     const QString backup = backupPath();
     QDir().mkpath(QFileInfo(backup).absolutePath());
-    CE1->SaveCopyToFile(backup);
+    CE1->SaveCopyToFile(platform::FileWriter::OwnName(backup));
     CE1->SetText(breakLines(CE1->Text()));
 }
 

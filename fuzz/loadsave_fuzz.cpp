@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         return 0;
     }
-    if (!e.SaveToFile(out))
+    if (!e.SaveToFile(platform::FileWriter::UsersName(out)))
         std::abort();
     QFile f(out);
     if (!f.open(QIODevice::ReadOnly) || f.readAll() != input)

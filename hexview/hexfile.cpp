@@ -326,8 +326,9 @@ FileStatus HexFile::open(const QString& sourcePath, const CopyProgress& progress
     return status;
 }
 
-FileStatus HexFile::saveTo(const QString& target, const CopyProgress& progress)
+FileStatus HexFile::saveTo(const platform::FileWriter::UsersName& name, const CopyProgress& progress)
 {
+    const QString& target = name.path();
     if (copying_)
         return FileStatus::failure(EBUSY, QStringLiteral("A copy is already running."));
     if (fd_ < 0)
@@ -356,7 +357,7 @@ FileStatus HexFile::saveTo(const QString& target, const CopyProgress& progress)
         struct stat after {};
         const auto sameFile = [this](const struct stat& st) { return base_.sameAs(st) && st.st_size == size_; };
         if (const std::optional<platform::WriteResult> written =
-                platform::FileWriter::overwriteInPlace(platform::FileWriter::UsersName(target), at, block, sameFile, &after)) {
+                platform::FileWriter::overwriteInPlace(name, at, block, sameFile, &after)) {
             if (!*written)
                 return fromWriter(*written);
             markSynced(platform::FileIdentity::of(after, target));
@@ -380,7 +381,7 @@ FileStatus HexFile::saveTo(const QString& target, const CopyProgress& progress)
         cancelled = copied.cancelled;
         return copied ? 0 : cancelled ? ECANCELED : (copied.number ? copied.number : EIO);
     };
-    const platform::WriteResult result = platform::FileWriter::save(platform::FileWriter::UsersName(target), size, feed);
+    const platform::WriteResult result = platform::FileWriter::save(name, size, feed);
     if (cancelled)
         return FileStatus::cancel();
     if (!result)

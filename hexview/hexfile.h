@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/fileidentity.h"
+#include "platform/core/filewriter.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -67,7 +68,7 @@ public:
     // Cancelled by the progress callback: the previous working copy stays as it was.
     FileStatus open(const QString& sourcePath, const CopyProgress& progress = {});
 
-    // Writes the working copy whole into `target` (a symlink is followed to its file,
+    // Writes the working copy whole into the user's file `target` (a symlink is followed to its file,
     // an existing file keeps its mode). On failure the target is left untouched. A
     // file with other names (hard links), or in a folder that takes no new file, is
     // written over in place where it may be written, so that its other names keep
@@ -76,7 +77,7 @@ public:
     // there, not changed since, one link) and every byte written since lies in one
     // block of kBlock bytes, that block alone is written over in place: one write of
     // at most one block either happens whole or not at all, as a replace does.
-    FileStatus saveTo(const QString& target, const CopyProgress& progress = {});
+    FileStatus saveTo(const platform::FileWriter::UsersName& name, const CopyProgress& progress = {});
 
     static constexpr qint64 kBlock = 4096;
 

@@ -61,7 +61,7 @@ EditControl::Error DhtmlEditControl::ReadAgainIn(const platform::PageEncoding& e
     return errorOf(edit_->readAgainIn(encoding, html));
 }
 
-EditControl::Error DhtmlEditControl::SaveDocument(const QString& path, const TextFilter& filter)
+EditControl::Error DhtmlEditControl::SaveDocument(const platform::FileWriter::UsersName& path, const TextFilter& filter)
 {
     return errorOf(edit_->SaveDocument(path, filter));
 }

@@ -22,7 +22,7 @@ public:
     [[nodiscard]] Result<QString> DocumentHTML() override;
     Error SetDocumentHTML(const QString& html) override;
     Error ReadAgainIn(const platform::PageEncoding& encoding, const QString& html) override;
-    Error SaveDocument(const QString& path, const TextFilter& filter = {}) override;
+    Error SaveDocument(const platform::FileWriter::UsersName& path, const TextFilter& filter = {}) override;
     Error MarkClean() override;
     [[nodiscard]] platform::PageEncoding DocumentEncoding() const override;
     [[nodiscard]] platform::PageEncoding EncodingFor(const QString& html) const override;

@@ -70,11 +70,11 @@ public:
     {
         return SetDocumentHTML(html);
     }
-    // Writes the page to `path` in the encoding its file was read in, whole or
-    // not at all; on success `path` is current and the page clean. `filter`, when
-    // given, makes the text written from the page's text.
+    // Writes the page to the user's file `path` in the encoding its file was read in,
+    // whole or not at all; on success `path` is current and the page clean. `filter`,
+    // when given, makes the text written from the page's text.
     using TextFilter = std::function<QString(const QString&)>;
-    virtual Error SaveDocument(const QString& path, const TextFilter& filter = {}) = 0;
+    virtual Error SaveDocument(const platform::FileWriter::UsersName& path, const TextFilter& filter = {}) = 0;
     // After the page's owner wrote the page to its current path itself: the page
     // is clean.
     virtual Error MarkClean() = 0;

@@ -817,9 +817,10 @@ void MainForm::DHTMLLoad2(QString& sfile)
         richTxtBox.Tag = sfile;
         // A page that could not be read makes no restore point: the buffer still
         // holds another page's text.
-        platform::WriteResult made = restore_.add(richTxtBox.bytes, richTxtBox.Tag);
+        const PageFile::PageName shown = platform::FileWriter::UsersName(sfile);
+        platform::WriteResult made = restore_.add(richTxtBox.bytes, shown);
         if (!currentPath().isEmpty()) {
-            const platform::WriteResult again = restore_.add(richTxtBox.bytes, richTxtBox.Tag);
+            const platform::WriteResult again = restore_.add(richTxtBox.bytes, shown);
             if (made)
                 made = again;
         }
@@ -1012,8 +1013,17 @@ bool MainForm::refuseSourceOnlyPage(const QString& title)
     return true;
 }
 
-bool MainForm::writePage(const QString& path, const QString& title)
+PageFile::PageName MainForm::pageName(const QString& path) const
 {
+    const auto absolute = [](const QString& name) { return QDir::cleanPath(QFileInfo(name).absoluteFilePath()); };
+    if (swappedPageIdentity_.isKnown() && absolute(path) == absolute(PageFile::swapPath(swappedPageIdentity_.path())))
+        return platform::FileWriter::OwnName(path);
+    return platform::FileWriter::UsersName(path);
+}
+
+bool MainForm::writePage(const platform::FileWriter::UsersName& page, const QString& title)
+{
+    const QString& path = page.path();
     // A character the page's charset lacks becomes a reference, which stands for it in
     // text and attribute values; inside a script, a style or a comment it would be other
     // text, so the page is saved as UTF-8, declaring UTF-8, or not at all.
@@ -1025,7 +1035,7 @@ bool MainForm::writePage(const QString& path, const QString& title)
     const EditControl::Result<QString> html = control_->DocumentHTML();
     if (html.ok()) {
         bool handled = false;
-        const bool written = writeGuessedPage(path, Declares::UnmaskMediaLinks(html.value), title, agreed, handled);
+        const bool written = writeGuessedPage(page, Declares::UnmaskMediaLinks(html.value), title, agreed, handled);
         if (handled || !written)
             return written;
     }
@@ -1034,7 +1044,7 @@ bool MainForm::writePage(const QString& path, const QString& title)
         QString error;
         const std::optional<QByteArray> kept = bytesKeepingStrays(Declares::UnmaskMediaLinks(html.value), handled, &error);
         if (handled) {
-            if (!kept || !PageFile::writeBytes(path, *kept, &error)) {
+            if (!kept || !PageFile::writeBytes(page, *kept, &error)) {
                 showError(title, error);
                 return false;
             }
@@ -1063,7 +1073,7 @@ bool MainForm::writePage(const QString& path, const QString& title)
                : EditControl::TextFilter([encoding, read = richTxtBox.Text](const QString& text) {
                      return platform::PageText::noBreakSpacesAsRead(Declares::UnmaskMediaLinks(text), read, encoding);
                  });
-    const EditControl::Error saved = control_->SaveDocument(path, filter);
+    const EditControl::Error saved = control_->SaveDocument(page, filter);
     if (saved.failed()) {
         showError(title, saved.description);
         return false;
@@ -1186,9 +1196,10 @@ void MainForm::takeGuessedReading(const QString& path)
     guessedReading_ = false;
 }
 
-bool MainForm::writeGuessedPage(const QString& path, const QString& page, const QString& title,
+bool MainForm::writeGuessedPage(const platform::FileWriter::UsersName& file, const QString& page, const QString& title,
                                 const platform::FileIdentity& agreed, bool& handled)
 {
+    const QString& path = file.path();
     handled = false;
     if (!guessedReading_ || richTxtBox.bytes.isEmpty())
         return true;
@@ -1200,7 +1211,7 @@ bool MainForm::writeGuessedPage(const QString& path, const QString& page, const 
     QString error;
     if (!record.differs(asRead) || pageUnedited(page)) {
         // Unedited: the file's own bytes, whatever charset they are in.
-        if (!PageFile::writeBytes(path, richTxtBox.bytes, &error)) {
+        if (!PageFile::writeBytes(file, richTxtBox.bytes, &error)) {
             showError(title, error);
             return false;
         }
@@ -1231,7 +1242,7 @@ bool MainForm::writeGuessedPage(const QString& path, const QString& page, const 
     // A change another program made while the question was open is asked about first.
     if (!platform::mayOverwrite(this, title, agreed, path, false))
         return false;
-    if (!PageFile::writeBytes(path, *bytes, &error)) {
+    if (!PageFile::writeBytes(file, *bytes, &error)) {
         showError(title, error);
         return false;
     }
@@ -1327,7 +1338,7 @@ bool MainForm::saveHtml()
     // saved here: written only when the user says so.
     if (!mayWritePage(path, title, false))
         return false;
-    return writePage(path, title);
+    return writePage(platform::FileWriter::UsersName(path), title);
 }
 
 MainForm::LossAnswer MainForm::askBeforeLosingText()
@@ -1390,7 +1401,7 @@ bool MainForm::saveAsHtml()
     if (!mayWritePage(path, title, true))
         return false;
     const QString before = currentPath();
-    if (!writePage(path, title))
+    if (!writePage(platform::FileWriter::UsersName(path), title))
         return false;
     // The source window's copy of the page is the page's under its new name.
     if (codeEditor_)
@@ -1417,7 +1428,7 @@ void MainForm::FileNew_Click()
     NewHTML();
     QString error;
     // The template is written once; the page becomes that file only when it was written.
-    if (!PageFile::writeBytes(path, richTxtBox.bytes, &error)) {
+    if (!PageFile::writeBytes(platform::FileWriter::UsersName(path), richTxtBox.bytes, &error)) {
         showError(kAppName + QStringLiteral(": FileNew_Click"), error);
         return;
     }

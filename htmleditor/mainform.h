@@ -532,9 +532,12 @@ private:
     // Save HTML and Save As HTML; true when a file was written.
     bool saveHtml();
     bool saveAsHtml();
-    // Writes the page (without the media marker) to `path` once; `title` names
-    // the box that reports a failure.
-    bool writePage(const QString& path, const QString& title);
+    // Writes the page (without the media marker) to the user's file `page` once; `title`
+    // names the box that reports a failure.
+    bool writePage(const platform::FileWriter::UsersName& page, const QString& title);
+    // The name of the page file `path` as a writer takes it: the swap page this editor
+    // made for the page it shows is its own; any other is the user's.
+    [[nodiscard]] PageFile::PageName pageName(const QString& path) const;
     // The page's file as it was read or last written here (by the source window too).
     platform::FileIdentity pageIdentity_;
     // A page with media is edited as its swap page: the page's own file as it was read,
@@ -562,7 +565,7 @@ private:
     // than Windows-1252 the page read again in it, the edits kept, and written in it.
     // `handled` false when the page is to be written as any other (the guess confirmed).
     // `agreed`: the file as the user agreed to write over it, before the charset question.
-    bool writeGuessedPage(const QString& path, const QString& page, const QString& title,
+    bool writeGuessedPage(const platform::FileWriter::UsersName& file, const QString& page, const QString& title,
                           const platform::FileIdentity& agreed, bool& handled);
     // True when `page` is the page as the engine holds it and nothing was edited since it
     // was read or saved: the engine writes a page otherwise than the file (its tags, its

@@ -83,7 +83,7 @@ public:
         bool readAgain = false;
         const bool guessed = form_.guessedReading_;
         if (const std::optional<QByteArray> bytes = form_.bytesReadAgain(path, text, readAgain, error); readAgain) {
-            if (!bytes || !stillAgreed() || !PageFile::writeBytes(path, *bytes, error))
+            if (!bytes || !stillAgreed() || !PageFile::writeBytes(form_.pageName(path), *bytes, error))
                 return false;
             if (guessed && !form_.guessedReading_) {
                 // The charset named for a guessed page: the page is shown as read in it,
@@ -101,7 +101,7 @@ public:
         // holding such bytes written as its bytes while unedited.
         bool stray = false;
         if (const std::optional<QByteArray> kept = form_.bytesKeepingStrays(text, stray, error); stray) {
-            if (!kept || !PageFile::writeBytes(path, *kept, error))
+            if (!kept || !PageFile::writeBytes(form_.pageName(path), *kept, error))
                 return false;
             form_.richTxtBox.bytes = *kept;
             (isSwappedPageFile(path) ? form_.swappedPageIdentity_ : form_.pageIdentity_) =
@@ -125,7 +125,7 @@ public:
             const platform::TextFileRecord record = platform::TextFileRecord::fromBytes(form_.richTxtBox.bytes);
             if (stray && record.encoding() == platform::TextEncoding::Utf8) {
                 const std::optional<QByteArray> kept = record.bytesFor(text);
-                if (!kept || !PageFile::writeBytes(path, *kept, error))
+                if (!kept || !PageFile::writeBytes(form_.pageName(path), *kept, error))
                     return false;
                 form_.richTxtBox.bytes = *kept;
                 (isSwappedPageFile(path) ? form_.swappedPageIdentity_ : form_.pageIdentity_) =
@@ -140,7 +140,7 @@ public:
             asUtf8 ? PageFile::encode(platform::Charsets::declaringUtf8(text), platform::TextEncoding::Utf8)
                    : PageFile::encode(platform::PageText::noBreakSpacesAsRead(text, form_.richTxtBox.Text, encoding),
                                       encoding);
-        if (!stillAgreed() || !PageFile::writeBytes(path, bytes, error))
+        if (!stillAgreed() || !PageFile::writeBytes(form_.pageName(path), bytes, error))
             return false;
         (isSwappedPageFile(path) ? form_.swappedPageIdentity_ : form_.pageIdentity_) = platform::FileIdentity::of(path);
         form_.keepChosenReading(path);
@@ -383,7 +383,7 @@ public:
         const platform::PageEncoding encoding = form_.control_->EncodingFor(text);
         const QByteArray bytes =
             PageFile::encode(platform::PageText::noBreakSpacesAsRead(text, form_.richTxtBox.Text, encoding), encoding);
-        if (!PageFile::writeBytes(path, bytes, &error))
+        if (!PageFile::writeBytes(form_.pageName(path), bytes, &error))
             return error.isEmpty() ? QStringLiteral("The page file cannot be written.") : error;
         form_.DHTMLLoad2(path);
         return {};

@@ -436,7 +436,7 @@ void MainForm::setupMYPage(const QString& text)
     if (!path.isEmpty() && !mayWritePage(path, kAppName, false))
         return;
     QString error;
-    if (!path.isEmpty() && !PageFile::writeBytes(path, PageFile::encode(page, control_->DocumentEncoding()), &error)) {
+    if (!path.isEmpty() && !PageFile::writeBytes(pageName(path), PageFile::encode(page, control_->DocumentEncoding()), &error)) {
         showError(kAppName, error.isEmpty() ? QStringLiteral("The page file cannot be written.") : error);
         return;
     }

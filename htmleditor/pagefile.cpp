@@ -126,14 +126,27 @@ bool isSwapPage(const QString& path)
     return !path.isEmpty() && unswapPath(path) != path;
 }
 
-bool writeBytes(const QString& path, const QByteArray& bytes, QString* error)
+const QString& pathOf(const PageName& name)
 {
-    if (!isSwapPage(path))
-        return platform::TextFile::writeBytes(platform::FileWriter::UsersName(path), bytes, error);
-    const platform::WriteResult written = platform::FileWriter::save(platform::FileWriter::OwnName(path), bytes);
+    return std::visit([](const auto& kind) -> const QString& { return kind.path(); }, name);
+}
+
+bool writeBytes(const platform::FileWriter::UsersName& path, const QByteArray& bytes, QString* error)
+{
+    return platform::TextFile::writeBytes(path, bytes, error);
+}
+
+bool writeBytes(const platform::FileWriter::OwnName& path, const QByteArray& bytes, QString* error)
+{
+    const platform::WriteResult written = platform::FileWriter::save(path, bytes);
     if (!written && error)
         *error = written.message();
     return written.ok();
+}
+
+bool writeBytes(const PageName& name, const QByteArray& bytes, QString* error)
+{
+    return std::visit([&](const auto& kind) { return writeBytes(kind, bytes, error); }, name);
 }
 
 QString tempCopyPath(const QString& path)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/filewriter.h"
 #include "platform/core/textfile.h"
 #include "platform/dhtmledit/pagetext.h"
 
@@ -9,6 +10,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <variant>
 
 // What the HTML editor decides about page files as text: whether a file can be
 // edited at all, how its text is read and written back, how its swap, preview
@@ -66,11 +68,19 @@ bool read(const QString& path, Page& page, Failure& failure);
 // `path` itself for a page that is no swap page.
 [[nodiscard]] QString unswapPath(const QString& path);
 [[nodiscard]] bool isSwapPage(const QString& path);
-// Writes a page's file: the user's page as TextFile::writeBytes writes it; a swap page,
-// a name this program made beside the user's page, never through a link or into a
-// folder or pipe planted under its name (another program may plant one after the
-// page was opened).
-[[nodiscard]] bool writeBytes(const QString& path, const QByteArray& bytes, QString* error);
+// The name of a page's file: the user's page, or a name this program made for itself (a
+// swap page beside the user's page, a restore file in Temp). Which one is known where
+// the name was made, never guessed from how it is spelt: a page the user named
+// "NAME~.html" is theirs.
+using PageName = std::variant<platform::FileWriter::UsersName, platform::FileWriter::OwnName>;
+[[nodiscard]] const QString& pathOf(const PageName& name);
+// Writes the user's page as TextFile::writeBytes writes it.
+[[nodiscard]] bool writeBytes(const platform::FileWriter::UsersName& path, const QByteArray& bytes, QString* error);
+// Writes a page under a name of this program's own, never through a link or into a
+// folder or pipe planted under its name (another program may plant one after the page
+// was opened).
+[[nodiscard]] bool writeBytes(const platform::FileWriter::OwnName& path, const QByteArray& bytes, QString* error);
+[[nodiscard]] bool writeBytes(const PageName& name, const QByteArray& bytes, QString* error);
 // The preview copy beside `path`: folder, "~", file name.
 [[nodiscard]] QString tempCopyPath(const QString& path);
 // ".html" appended when the file name holds no dot.

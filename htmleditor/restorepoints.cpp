@@ -61,13 +61,15 @@ void RestorePoints::claimBlock()
     }
 }
 
-platform::WriteResult RestorePoints::add(const QByteArray& bytes, const QString& pagePath)
+platform::WriteResult RestorePoints::add(const QByteArray& bytes, const PageFile::PageName& page)
 {
+    const QString& pagePath = PageFile::pathOf(page);
     claimBlock();
     const int number = std::min(count_ + 1, kMaxFiles);
     Item made;
     made.caption = QStringLiteral("Backup %1 [%2]").arg(number).arg(Declares::FileNameOf(pagePath));
     made.tag = pagePath;
+    made.page = page;
     made.restoreFile = fileFor(number);
     made.checksum = checksumOf(bytes);
     made.visible = true;
@@ -94,6 +96,7 @@ void RestorePoints::listGhost()
         Item& listed = items_[i - 1];
         listed.caption = QStringLiteral("Backup %1").arg(i);
         listed.tag = fileFor(i);
+        listed.page = platform::FileWriter::OwnName(listed.tag);
         listed.restoreFile = fileFor(i);
         listed.checksum.reset();
         listed.visible = true;
@@ -131,14 +134,8 @@ RestorePoints::Restored RestorePoints::restore(int index, const std::function<bo
         return result;
     }
     // A page that cannot be written stays as it was; the editor still shows it, and
-    // the restore says why. A listed restore file put back onto itself is the editor's
-    // own name, never written through a link.
-    if (chosen.tag == chosen.restoreFile) {
-        if (const platform::WriteResult written = platform::FileWriter::save(platform::FileWriter::OwnName(chosen.tag), bytes); !written) {
-            result.error = written.message();
-            return result;
-        }
-    } else if (QString error; !platform::TextFile::writeBytes(platform::FileWriter::UsersName(chosen.tag), bytes, &error)) {
+    // the restore says why.
+    if (QString error; !PageFile::writeBytes(chosen.page, bytes, &error)) {
         result.error = error;
         return result;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "htmleditor/pagefile.h"
 #include "platform/core/filewriter.h"
 
 #include <QByteArray>
@@ -25,6 +26,9 @@ public:
     struct Item {
         QString caption;     // "Backup 7 [index.html]"
         QString tag;         // the page the item restores
+        // Its name as a writer takes it: the user's page, or one of the editor's own
+        // (its swap page, a restore file listed as a page of its own).
+        PageFile::PageName page{platform::FileWriter::UsersName(QString())};
         QString restoreFile; // the file it restores from
         // The bytes' checksum when the point was made; none for items listed
         // from an earlier run, whose files are taken as they are.
@@ -51,11 +55,13 @@ public:
     // The restore file of this run's point `number` (1 to 100).
     [[nodiscard]] QString fileFor(int number) const;
 
-    // A restore point of `bytes`, read from `pagePath`, written under a name of the
+    // A restore point of `bytes`, read from `page`, written under a name of the
     // editor's own (never through a link planted there, nor into a Temp folder that
     // is a link). A point whose file could not be written is no restore point: it
     // gets no item, the numbering stays where it was, and the result says why.
-    [[nodiscard]] platform::WriteResult add(const QByteArray& bytes, const QString& pagePath);
+    // Restoring it writes `page` as its kind of name is written: a page of the
+    // editor's own (its swap page) is never written through a link put there since.
+    [[nodiscard]] platform::WriteResult add(const QByteArray& bytes, const PageFile::PageName& page);
 
     // Lists the restore files 1 to 20 (of this or an earlier run) as items.
     void listGhost();
@@ -65,7 +71,8 @@ public:
     // `mayWrite`, when given, is asked with the page's path just before the page is
     // written (the restore point is sound by then); false writes nothing. An item
     // "Ghost" listed restores its file onto itself: that name is the editor's own, so a
-    // link or another file put there is left as it is and the restore refused.
+    // link or another file put there is left as it is and the restore refused. So is
+    // a page of the editor's own restored.
     [[nodiscard]] Restored restore(int index, const std::function<bool(const QString&)>& mayWrite = {}) const;
 
 private:

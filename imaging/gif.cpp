@@ -124,7 +124,7 @@ int GIF::transparentIndex(const QImage& pic, const GifPalette& palette, QRgb col
     return best;
 }
 
-bool GIF::SaveGIF(const QImage& pic, const QString& sFileName, bool UseTrans, QRgb TransColor)
+bool GIF::SaveGIF(const QImage& pic, const platform::FileWriter::UsersName& sFileName, bool UseTrans, QRgb TransColor)
 {
     if (busy_)
         return false;
@@ -171,7 +171,7 @@ bool GIF::SaveGIF(const QImage& pic, const QString& sFileName, bool UseTrans, QR
         error_ = tr("The picture cannot be written as GIF.");
         return false;
     }
-    return writeWholeFile(platform::FileWriter::UsersName(sFileName), bytes, &error_);
+    return writeWholeFile(sFileName, bytes, &error_);
 }
 
 } // namespace imaging

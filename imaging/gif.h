@@ -2,6 +2,8 @@
 
 #include "imaging/gifencoder.h"
 
+#include "platform/core/filewriter.h"
+
 #include <QImage>
 #include <QObject>
 #include <QString>
@@ -22,12 +24,12 @@ public:
 
     explicit GIF(QObject* parent = nullptr);
 
-    // Writes `pic` to `sFileName`, whole or not at all; false when busy, when the
+    // Writes `pic` to the user's file `sFileName`, whole or not at all; false when busy, when the
     // picture is empty or a side is over 32767 pixels (no file is touched) or when the file cannot be written
     // (the old file stays; errorString() says why). With `UseTrans` the file is
     // GIF89a and marks as transparent the first table entry equal to `TransColor`
     // (alpha ignored) or, when none is, the entry that colour maps to.
-    bool SaveGIF(const QImage& pic, const QString& sFileName, bool UseTrans, QRgb TransColor);
+    bool SaveGIF(const QImage& pic, const platform::FileWriter::UsersName& sFileName, bool UseTrans, QRgb TransColor);
 
     [[nodiscard]] bool Busy() const { return busy_; }
     [[nodiscard]] QString errorString() const { return error_; }

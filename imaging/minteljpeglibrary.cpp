@@ -182,8 +182,9 @@ QByteArray encode(const Rows& rows, int quality, const std::atomic_bool* cancel,
 
 // Encodes `rows` and writes the file whole; `message` says why not (empty when
 // cancelled).
-bool writeRows(const Rows& rows, const QString& path, int quality, const std::atomic_bool* cancel, QString* message)
+bool writeRows(const Rows& rows, const imaging::PictureName& name, int quality, const std::atomic_bool* cancel, QString* message)
 {
+    const QString& path = imaging::pathOf(name);
     auto fail = [message](const QString& text) {
         if (message)
             *message = text;
@@ -200,7 +201,7 @@ bool writeRows(const Rows& rows, const QString& path, int quality, const std::at
     if (outcome == Outcome::WriteFailed || bytes.isEmpty())
         return fail(saveFailedMessage(path, QString::fromLocal8Bit(text) + QLatin1Char('.')));
     QString reason;
-    if (!imaging::writeWholeFile(platform::FileWriter::UsersName(path), bytes, &reason))
+    if (!imaging::writeWholeFile(name, bytes, &reason))
         return fail(saveFailedMessage(path, reason));
     if (message)
         message->clear();
@@ -219,8 +220,9 @@ QString saveFailedMessage(const QString& path, const QString& reason)
     return QStringLiteral("Failed to save to JPG ") + path + QStringLiteral(": ") + reason;
 }
 
-bool WriteJpegFile(const imaging::cDIBSection& section, const QString& path, int quality, QString* message)
+bool WriteJpegFile(const imaging::cDIBSection& section, const imaging::PictureName& name, int quality, QString* message)
 {
+    const QString& path = imaging::pathOf(name);
     auto fail = [message](const QString& text) {
         if (message)
             *message = text;
@@ -230,7 +232,7 @@ bool WriteJpegFile(const imaging::cDIBSection& section, const QString& path, int
         return fail(saveFailedMessage(path, QStringLiteral("the picture is empty.")));
     if (const QString refused = refusalMessage(QSize(section.Width(), section.Height()), path); !refused.isEmpty())
         return fail(refused);
-    return writeRows(sectionRows(section), path, quality, nullptr, message);
+    return writeRows(sectionRows(section), name, quality, nullptr, message);
 }
 
 QString refusalMessage(const QSize& size, const QString& path)
@@ -243,9 +245,10 @@ QString refusalMessage(const QSize& size, const QString& path)
     return {};
 }
 
-bool WriteJpegFile(const QImage& picture, const QString& path, int quality, QString* message,
+bool WriteJpegFile(const QImage& picture, const imaging::PictureName& name, int quality, QString* message,
                    const std::atomic_bool* cancel)
 {
+    const QString& path = imaging::pathOf(name);
     auto fail = [message](const QString& text) {
         if (message)
             *message = text;
@@ -255,7 +258,7 @@ bool WriteJpegFile(const QImage& picture, const QString& path, int quality, QStr
         return fail(saveFailedMessage(path, QStringLiteral("the picture is empty.")));
     if (const QString refused = refusalMessage(picture.size(), path); !refused.isEmpty())
         return fail(refused);
-    return writeRows(pictureRows(picture, picture.rect()), path, quality, cancel, message);
+    return writeRows(pictureRows(picture, picture.rect()), name, quality, cancel, message);
 }
 
 QRect jpegLookSource(const QRect& area, const QSize& size)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "imaging/wholefile.h"
+
 #include <QImage>
 #include <QRect>
 #include <QString>
@@ -23,8 +25,9 @@ QString saveFailedMessage(const QString& path, const QString& reason);
 // with the library's defaults otherwise. Whole or nothing: on failure the old file
 // stays, the result is false and `message` receives the text to show, naming the
 // path and the reason (the system's, when the file could not be written). An
-// empty section is a failed write.
-[[nodiscard]] bool WriteJpegFile(const imaging::cDIBSection& section, const QString& path, int quality,
+// empty section is a failed write. A name of the suite's own is never written through a
+// link planted there.
+[[nodiscard]] bool WriteJpegFile(const imaging::cDIBSection& section, const imaging::PictureName& path, int quality,
                                  QString* message = nullptr);
 
 // The message WriteJpegFile gives before any work for a picture of `size` it
@@ -35,7 +38,7 @@ QString saveFailedMessage(const QString& path, const QString& reason);
 // The same for a 32-bit picture, read in place (no section is made). When
 // `cancel` becomes set the write stops: false with an empty message, and the
 // old file stays.
-[[nodiscard]] bool WriteJpegFile(const QImage& picture, const QString& path, int quality, QString* message = nullptr,
+[[nodiscard]] bool WriteJpegFile(const QImage& picture, const imaging::PictureName& path, int quality, QString* message = nullptr,
                                  const std::atomic_bool* cancel = nullptr);
 
 // The encoder's unit of work: 16 × 16 pixels (colour is kept at half the

@@ -129,7 +129,7 @@ bool EditorCanvas::loadStored(const QString& path)
     return true;
 }
 
-bool EditorCanvas::saveWorking(const QString& path, QString* reason) const
+bool EditorCanvas::saveWorking(const platform::FileWriter::UsersName& path, QString* reason) const
 {
     settle();
     return writeBitmap(working_, path, reason);
@@ -155,9 +155,9 @@ std::optional<QByteArray> bitmapBytes(const QImage& picture, QString* reason)
     return bytes;
 }
 
-bool writeHandOver(const QString& path, const QByteArray& bytes, QString* reason)
+bool writeHandOver(const platform::FileWriter::OwnName& path, const QByteArray& bytes, QString* reason)
 {
-    const platform::WriteResult written = platform::FileWriter::save(platform::FileWriter::OwnName(path), bytes);
+    const platform::WriteResult written = platform::FileWriter::save(path, bytes);
     if (!written && reason)
         *reason = written.reason();
     return written.ok();
@@ -165,14 +165,14 @@ bool writeHandOver(const QString& path, const QByteArray& bytes, QString* reason
 
 } // namespace
 
-bool EditorCanvas::saveHandOver(const QString& path, QString* reason) const
+bool EditorCanvas::saveHandOver(const platform::FileWriter::OwnName& path, QString* reason) const
 {
     settle();
     const std::optional<QByteArray> bytes = bitmapBytes(working_, reason);
     return bytes && writeHandOver(path, *bytes, reason);
 }
 
-bool EditorCanvas::handOver(const QString& path, QString* reason)
+bool EditorCanvas::handOver(const platform::FileWriter::OwnName& path, QString* reason)
 {
     settle();
     const std::optional<QByteArray> bytes = bitmapBytes(working_, reason);
@@ -209,7 +209,7 @@ QImage EditorCanvas::readPicture(const QString& path, QString* error)
     return flat;
 }
 
-bool EditorCanvas::writeBitmap(const QImage& image, const QString& path, QString* reason)
+bool EditorCanvas::writeBitmap(const QImage& image, const platform::FileWriter::UsersName& path, QString* reason)
 {
     const auto fail = [reason](const QString& why) {
         if (reason)
@@ -222,7 +222,7 @@ bool EditorCanvas::writeBitmap(const QImage& image, const QString& path, QString
     QBuffer buffer(&bytes);
     if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "BMP"))
         return fail(imaging::notEnoughMemory(image.size()));
-    return platform::TextFile::saveBytes(platform::FileWriter::UsersName(path), bytes, reason);
+    return platform::TextFile::saveBytes(path, bytes, reason);
 }
 
 QImage EditorCanvas::blank(int width, int height)

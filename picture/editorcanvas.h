@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/filewriter.h"
+
 #include <QImage>
 #include <QObject>
 #include <QRect>
@@ -81,21 +83,21 @@ public:
     // white) as the stored picture. False, and nothing changes, when the file
     // cannot be read whole.
     bool loadStored(const QString& path);
-    // Writes the working image as a BMP file, whole or not at all.
-    bool saveWorking(const QString& path, QString* reason = nullptr) const;
+    // Writes the working image as the user's BMP file, whole or not at all.
+    bool saveWorking(const platform::FileWriter::UsersName& path, QString* reason = nullptr) const;
     // As saveWorking, under a name of the suite's own for another program (a hand-over
     // file in Temp): never written through a link or into another file planted there.
-    bool saveHandOver(const QString& path, QString* reason = nullptr) const;
+    bool saveHandOver(const platform::FileWriter::OwnName& path, QString* reason = nullptr) const;
     // As saveHandOver, and the stored picture becomes the picture written, taken
     // from the bytes in memory: the file is never read back, so a picture another
     // program put under that name cannot come into the canvas.
-    bool handOver(const QString& path, QString* reason = nullptr);
+    bool handOver(const platform::FileWriter::OwnName& path, QString* reason = nullptr);
 
     // Reads a picture file onto white in 32-bit RGB; a null image when it cannot
     // be read or is too large to hold.
     [[nodiscard]] static QImage readPicture(const QString& path, QString* error = nullptr);
-    // Writes `image` as BMP, whole or not at all.
-    static bool writeBitmap(const QImage& image, const QString& path, QString* reason = nullptr);
+    // Writes `image` as the user's BMP file, whole or not at all.
+    static bool writeBitmap(const QImage& image, const platform::FileWriter::UsersName& path, QString* reason = nullptr);
     // A white picture of that size, or a null image when it cannot be allocated.
     [[nodiscard]] static QImage blank(int width, int height);
 

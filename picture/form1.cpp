@@ -91,19 +91,6 @@ bool hasModifier(Qt::KeyboardModifiers shift)
     return shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
 }
 
-// A file the user chose.
-platform::WriteResult writeWhole(const QString& path, const QByteArray& bytes)
-{
-    return platform::FileWriter::save(platform::FileWriter::UsersName(path), bytes);
-}
-
-// A file under a name of the suite's own in its Temp folder, for another program
-// or window: never written through a link or into another file planted there.
-bool writeOwn(const QString& path, const QByteArray& bytes)
-{
-    return platform::FileWriter::save(platform::FileWriter::OwnName(path), bytes).ok();
-}
-
 // A picture from the clipboard or a drop as the canvas keeps it: what is
 // transparent shows white, as in an opened file, not the colour hidden under it.
 QImage flatOnWhite(const QImage& picture)
@@ -740,7 +727,7 @@ bool Form1::Form_Unload()
     // the reason is said and the window stays open with the picture.
     if (handOverKept_.isNull() || canvas_.working() != handOverKept_) {
         const QString handOver = tempPath(QStringLiteral("default.bmp"));
-        if (QString reason; !canvas_.saveHandOver(handOver, &reason)) {
+        if (QString reason; !canvas_.saveHandOver(platform::FileWriter::OwnName(handOver), &reason)) {
             showWriteFailure(host_.programTitle(), handOver, reason);
             return false;
         }
@@ -986,7 +973,7 @@ void Form1::RestoreDefaultImage()
     canvas_.setStoredPicture(arrival_);
     canvas_.commit();
     const QString handOver = tempPath(QStringLiteral("default.bmp"));
-    if (QString reason; !canvas_.saveHandOver(handOver, &reason))
+    if (QString reason; !canvas_.saveHandOver(platform::FileWriter::OwnName(handOver), &reason))
         showWriteFailure(host_.programTitle(), handOver, reason);
     Form_Resize();
     undo_.resetCounter();
@@ -1559,7 +1546,7 @@ void Form1::Slider1_Change(int value)
     // The whole picture (and the file) is made behind; the part on screen is
     // made by the next paint. Anything that reads or changes the canvas before
     // the pass is done waits for it.
-    jpegPass_.start(reference_, value, jpeg);
+    jpegPass_.start(reference_, value, platform::FileWriter::OwnName(jpeg));
     jpegShown_ = QRegion();
     const quint64 markChanges = undo_.markChanges();
     canvas_.setPending([this, markChanges] { takeJpegPreview(markChanges); });
@@ -1659,7 +1646,7 @@ void Form1::mnuFileSave_Click()
     if (!platform::mayOverwrite(this, host_.programTitle(), fileIdentity_, windowTitle(), false))
         return;
     QString reason;
-    if (!canvas_.saveWorking(windowTitle(), &reason))
+    if (!canvas_.saveWorking(platform::FileWriter::UsersName(windowTitle()), &reason))
         return showWriteFailure(kSavingTitle, windowTitle(), reason);
     recordFile(windowTitle());
     // A bitmap holds the working picture without loss: it becomes the stored
@@ -1674,7 +1661,7 @@ bool Form1::saveAsJpeg(QString& path)
     section.CreateFromPicture(canvas_.stored());
     path = pathWithType(path, QStringLiteral("jpg"));
     QString message;
-    if (!mIntelJPEGLibrary::WriteJpegFile(section, path, jpegQuality_, &message)) {
+    if (!mIntelJPEGLibrary::WriteJpegFile(section, platform::FileWriter::UsersName(path), jpegQuality_, &message)) {
         // One box: the writer's message names the file and the reason.
         platform::showMessage(this, host_.programTitle(),
                               message.isEmpty() ? QStringLiteral("FAILT TO SAVE JPEG ") + path : message,
@@ -1693,7 +1680,7 @@ bool Form1::saveAsGif(QString& path, QString* reason)
     path = pathWithType(path, QStringLiteral("gif"));
     imaging::GIF writer;
     const QImage& picture = canvas_.stored();
-    if (picture.isNull() || !writer.SaveGIF(picture, path, true, picture.pixel(0, 0))) {
+    if (picture.isNull() || !writer.SaveGIF(picture, platform::FileWriter::UsersName(path), true, picture.pixel(0, 0))) {
         if (reason)
             *reason = picture.isNull() ? QStringLiteral("there is no picture to write.") : writer.errorString();
         return false;
@@ -1745,7 +1732,7 @@ void Form1::mnuFileSaveAs_Click()
         make_default_Image();
     } else {
         path = pathWithType(path, QStringLiteral("bmp"));
-        ok = canvas_.saveWorking(path, &reason);
+        ok = canvas_.saveWorking(platform::FileWriter::UsersName(path), &reason);
         if (ok) {
             canvas_.commit(); // the bitmap holds the working picture without loss
             make_default_Image();
@@ -1793,7 +1780,7 @@ void Form1::mnuFileGallery_Click()
         return;
     const QString path = settings.fileName;
     QString reason;
-    if (!canvas_.saveWorking(path, &reason))
+    if (!canvas_.saveWorking(platform::FileWriter::UsersName(path), &reason))
         return showWriteFailure(QStringLiteral("Quarn Web Edit: Saving.."), path, reason);
     canvas_.loadStored(path);
     canvas_.commit();
@@ -1808,7 +1795,8 @@ void Form1::mnuFilePreview_Click()
 {
     const QString page = tempPath(QStringLiteral("Preview.html"));
     QCoreApplication::processEvents();
-    if (!writeOwn(page, previewPage(windowTitle())))
+    // A name of the editor's own: never written through a link or into another file there.
+    if (!platform::FileWriter::save(platform::FileWriter::OwnName(page), previewPage(windowTitle())).ok())
         return showInfo(QStringLiteral(" : Source v1.04"), QStringLiteral("The page %1 cannot be written.").arg(page));
     host_.openBrowserWindow(page, windowTitle());
 }
@@ -2231,7 +2219,7 @@ void Form1::mnuSend_PIC_Click()
     setSliderValue(100);
     QCoreApplication::processEvents();
     const QString temp = handOverPath();
-    if (QString reason; !canvas_.handOver(temp, &reason)) {
+    if (QString reason; !canvas_.handOver(platform::FileWriter::OwnName(temp), &reason)) {
         showWriteFailure(host_.programTitle(), temp, reason);
         return;
     }
@@ -2256,7 +2244,7 @@ void Form1::mnuSend_OBJ_Click()
     const QString temp = handOverPath();
     // A hand-over that could not be written is said, and nothing is handed over: a
     // file left there from before is not this picture.
-    if (QString reason; !canvas_.handOver(temp, &reason)) {
+    if (QString reason; !canvas_.handOver(platform::FileWriter::OwnName(temp), &reason)) {
         showWriteFailure(host_.programTitle(), temp, reason);
         return;
     }
@@ -2282,7 +2270,7 @@ void Form1::mnuSend_BKG_Click()
     // The background's file first: one that could not be written is said, and no
     // background is set or recorded to be read from it.
     const QString temp = tempPath(QStringLiteral("Background.bmp"));
-    if (QString reason; !canvas_.saveHandOver(temp, &reason)) {
+    if (QString reason; !canvas_.saveHandOver(platform::FileWriter::OwnName(temp), &reason)) {
         showWriteFailure(host_.programTitle(), temp, reason);
         return;
     }
@@ -2306,7 +2294,8 @@ void Form1::mnuSend_HTM_Click()
     const QString page = platform::PathText::changeExtension(settings.fileName, QStringLiteral("html"));
     if (!platform::mayReplaceChangedName(this, host_.programTitle(), settings.fileName, page))
         return;
-    if (const platform::WriteResult written = writeWhole(page, webPage(windowTitle(), text3_->text(), text2_->text()));
+    if (const platform::WriteResult written = platform::FileWriter::save(
+            platform::FileWriter::UsersName(page), webPage(windowTitle(), text3_->text(), text2_->text()));
         !written)
         return showSavingError(kSavingTitle, written.message());
     host_.openBrowserWindow(page, windowTitle());
@@ -2320,7 +2309,7 @@ void Form1::mnuSendClip_Click()
 void Form1::mnuSendPaint_Click()
 {
     const QString path = platform::Folders::suitePath(QStringLiteral("Temp.bmp"));
-    if (QString reason; !canvas_.saveHandOver(path, &reason))
+    if (QString reason; !canvas_.saveHandOver(platform::FileWriter::OwnName(path), &reason))
         return showWriteFailure(host_.programTitle(), path, reason);
     const QString paint = QStandardPaths::findExecutable(QStringLiteral("kolourpaint"));
     (void)(paint.isEmpty() ? platform::openWithDesktop(path) : platform::Launcher(QString()).start(paint, {path}));
@@ -2348,7 +2337,7 @@ void Form1::mnuSendWord_Click()
             "pt\"><draw:image><office:binary-data>" + png.toBase64() +
             "</office:binary-data></draw:image></draw:frame></text:p></office:text></office:body></office:document>\n";
         const QString path = tempPath(QStringLiteral("Picture.fodt"));
-        if (writeOwn(path, document) &&
+        if (platform::FileWriter::save(platform::FileWriter::OwnName(path), document).ok() &&
             platform::Launcher(QString()).start(office.program(), {QStringLiteral("-n"), path}))
             return;
     }
@@ -2361,7 +2350,7 @@ void Form1::startTool(const QString& program)
     // The tool reads the picture from the hand-over file: one that was not written is
     // said, and the tool is not started on an old one.
     const QString handOver = tempPath(QStringLiteral("default.bmp"));
-    if (QString reason; !canvas_.saveHandOver(handOver, &reason))
+    if (QString reason; !canvas_.saveHandOver(platform::FileWriter::OwnName(handOver), &reason))
         return showWriteFailure(host_.programTitle(), handOver, reason);
     handOverKept_ = QImage();
     QCoreApplication::processEvents();

@@ -210,7 +210,8 @@ void Form1::pageSaveAs()
     } else {
         path = pathWithType(path, QStringLiteral("bmp"));
         QString reason;
-        ok = canvas_.saveWorking(path, &reason); // the bitmap holds the working picture without loss
+        // The bitmap holds the working picture without loss.
+        ok = canvas_.saveWorking(platform::FileWriter::UsersName(path), &reason);
         if (ok)
             canvas_.commit();
         if (ok) {

@@ -24,7 +24,7 @@ constexpr int kTileHeight = 16 * mIntelJPEGLibrary::kJpegBlock;
 struct JpegPass::State {
     QImage source;
     int quality = 0;
-    QString path;
+    platform::FileWriter::OwnName path{QString()};
     QImage result;
     uchar* resultBits = nullptr;
     qsizetype resultStride = 0;
@@ -87,7 +87,7 @@ JpegPass::~JpegPass()
     cancel();
 }
 
-void JpegPass::start(const QImage& picture, int quality, const QString& path)
+void JpegPass::start(const QImage& picture, int quality, const platform::FileWriter::OwnName& path)
 {
     cancel();
     auto state = std::make_shared<State>();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/filewriter.h"
+
 #include <QImage>
 #include <QObject>
 #include <QString>
@@ -32,8 +34,9 @@ public:
     JpegPass& operator=(const JpegPass&) = delete;
 
     // Starts the pass of `picture` (32-bit) at `quality`, writing the file
-    // `path`; a pass at work is stopped and forgotten first.
-    void start(const QImage& picture, int quality, const QString& path);
+    // `path`, a name of the program's own (a link planted there is refused); a pass at
+    // work is stopped and forgotten first.
+    void start(const QImage& picture, int quality, const platform::FileWriter::OwnName& path);
     // Stops and forgets the pass at work, if any; the file keeps what it held.
     void cancel();
     // Waits until the pass is done and hands over its result; the pass is then

@@ -600,7 +600,7 @@ bool frmStylumenor::SaveStylesheet(const QString& path)
     if (!platform::mayOverwrite(this, Mtitle, agreed, target, target != path))
         return false;
     QString error;
-    if (!model_.writeTo(target, &error)) {
+    if (!model_.writeTo(platform::FileWriter::UsersName(target), &error)) {
         platform::showMessage(this, Mtitle,
                               QStringLiteral("The style sheet could not be saved to %1.\r\n%2")
                                   .arg(QDir::toNativeSeparators(target), error),

@@ -884,9 +884,9 @@ QString StyleSheetModel::encodingName() const
     return QStringLiteral("UTF-8");
 }
 
-bool StyleSheetModel::writeTo(const QString& path, QString* error)
+bool StyleSheetModel::writeTo(const platform::FileWriter::UsersName& path, QString* error)
 {
-    platform::noteTextWrite(path);
+    platform::noteTextWrite(path.path());
     const std::optional<QByteArray> bytes = fileBytes();
     if (!bytes) {
         if (error)
@@ -902,7 +902,7 @@ bool StyleSheetModel::writeTo(const QString& path, QString* error)
         return false;
     }
     // The style sheet is the user's file: opened, or chosen to save it as.
-    if (!platform::TextFile::writeBytes(platform::FileWriter::UsersName(path), *bytes, error))
+    if (!platform::TextFile::writeBytes(path, *bytes, error))
         return false;
     ruleChanged = false;
     fileChanged = false;

@@ -144,10 +144,10 @@ public:
     // again, later saves write `name`. False with `why` set, nothing changed, when an
     // edit cuts a character of it in two.
     bool rereadIn(const QByteArray& name, QString* why = nullptr);
-    // Writes the sheet in `encoding`, whole or not at all; on success both flags
+    // Writes the sheet in `encoding` to the user's file `path`, whole or not at all; on success both flags
     // are cleared, on failure (a character the encoding cannot hold, or a file
     // larger than ReadLimit, included) they stay and `error` says why.
-    bool writeTo(const QString& path, QString* error = nullptr);
+    bool writeTo(const platform::FileWriter::UsersName& path, QString* error = nullptr);
 
     // `text` as it can stand in a rule without taking the rules after it when
     // read again: white space made blanks as the reader does, a

@@ -404,7 +404,7 @@ void MDIForm1::cmdOk_Click()
     const QString path = platform::Folders::suitePath(QStringLiteral("Temp/default.bmp"));
     QString error;
     // The file is the hand-over that always survives the program, so a failed write keeps it open.
-    if (!Module1::writeBmp(canvas_->canvas().picture(), path, &error)) {
+    if (!Module1::writeBmp(canvas_->canvas().picture(), platform::FileWriter::OwnName(path), &error)) {
         platform::showMessage(this, Module1::AppTitle, error, platform::MsgButtons::Ok, platform::MsgIcon::Warning);
         return;
     }
@@ -451,7 +451,7 @@ bool MDIForm1::cmdSave(QString* error)
     // capture is started on a hand-over that holds the picture, never on one that failed.
     if (!canvas_->keepsHandOver()
         && !Module1::writeBmp(canvas_->canvas().picture(),
-                              platform::Folders::suitePath(QStringLiteral("Temp/default.bmp")), error))
+                              platform::FileWriter::OwnName(platform::Folders::suitePath(QStringLiteral("Temp/default.bmp"))), error))
         return false;
     bool ok = true;
     QCoreApplication::processEvents();
@@ -486,7 +486,7 @@ bool MDIForm1::cmdPrint(QString* error)
 bool MDIForm1::cmdPreview(QString* error)
 {
     const QString path = platform::Folders::suitePath(QStringLiteral("Temp.bmp"));
-    if (!Module1::writeBmp(canvas_->canvas().picture(), path, error))
+    if (!Module1::writeBmp(canvas_->canvas().picture(), platform::FileWriter::OwnName(path), error))
         return false;
     (void)platform::openWithDesktop(path); // the viewer's answer is not looked at
     return true;
@@ -495,7 +495,7 @@ bool MDIForm1::cmdPreview(QString* error)
 bool MDIForm1::cmdCopy(QString* error)
 {
     const QString path = platform::Folders::suitePath(QStringLiteral("Temp/default.bmp"));
-    const bool ok = canvas_->keepsHandOver() || Module1::writeBmp(canvas_->canvas().picture(), path, error);
+    const bool ok = canvas_->keepsHandOver() || Module1::writeBmp(canvas_->canvas().picture(), platform::FileWriter::OwnName(path), error);
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     clipboard->setImage(canvas_->canvas().picture());

@@ -46,8 +46,9 @@ bool withinLimit(const QImage& image)
     return !image.isNull() && imaging::pictureSizeAllowed(image.size());
 }
 
-bool writeBmp(const QImage& image, const QString& path, QString* error)
+bool writeBmp(const QImage& image, const platform::FileWriter::OwnName& name, QString* error)
 {
+    const QString& path = name.path();
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -59,7 +60,7 @@ bool writeBmp(const QImage& image, const QString& path, QString* error)
     }
     // The suite's own names in its Temp folder, for the other programs: never written
     // through a link or into another file planted there.
-    const platform::WriteResult written = platform::FileWriter::save(platform::FileWriter::OwnName(path), bytes);
+    const platform::WriteResult written = platform::FileWriter::save(name, bytes);
     if (!written && error)
         *error = QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), written.reason());
     return written.ok();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/filewriter.h"
+
 #include <QImage>
 #include <QString>
 
@@ -27,8 +29,9 @@ void ShowErrorBox(QWidget* parent, const QString& place, int number, const QStri
 [[nodiscard]] QImage readPicture(const QString& path, QString* error);
 // Whether a picture from elsewhere (the clipboard) is within the limit.
 [[nodiscard]] bool withinLimit(const QImage& image);
-// Writes a 24-bit Windows bitmap, whole or not at all.
-bool writeBmp(const QImage& image, const QString& path, QString* error);
+// Writes a 24-bit Windows bitmap, whole or not at all, under one of the suite's own
+// names (a hand-over file for the other programs).
+bool writeBmp(const QImage& image, const platform::FileWriter::OwnName& name, QString* error);
 
 } // namespace Module1
 

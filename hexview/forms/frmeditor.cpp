@@ -793,7 +793,7 @@ bool frmEditor::saveInto(const QString& target, bool saveAs)
     setWaitCursor(true);
     cancelCopy_ = false;
     MessagePump pump;
-    const FileStatus status = file_.saveTo(target, [&pump](int) {
+    const FileStatus status = file_.saveTo(platform::FileWriter::UsersName(target), [&pump](int) {
         pump();
         return true; // a save runs to its end; the target is replaced only when whole
     });

@@ -544,23 +544,22 @@ bool CodeMax::refuseUnheld(const TextFileRecord& record, const QString& text, QS
     return true;
 }
 
-bool CodeMax::WriteTextFile(const QString& path, const QString& text, QString* error)
+bool CodeMax::WriteTextFile(const FileWriter::UsersName& path, const QString& text, QString* error)
 {
-    // The editor's file is the user's: the one it opened or the one chosen to save it as.
     // A copy under a name of the program's own goes through SaveCopyToFile.
-    noteTextWrite(path);
+    noteTextWrite(path.path());
     FollowDeclaration(text);
     TextFileRecord* record = fileRecord();
     if (!record) {
         const std::optional<QByteArray> bytes = bytesOfNoFile(text, error);
-        if (!bytes || !TextFile::writeBytes(FileWriter::UsersName(path), *bytes, error))
+        if (!bytes || !TextFile::writeBytes(path, *bytes, error))
             return false;
         CloseUndoStep();
         return true;
     }
     if (refuseUnheld(*record, text, error))
         return false;
-    if (!record->write(FileWriter::UsersName(path), text, error))
+    if (!record->write(path, text, error))
         return false;
     CloseUndoStep();
     return true;
@@ -574,7 +573,7 @@ void CodeMax::CloseUndoStep()
     endUndoAction();
 }
 
-bool CodeMax::SaveCopyToFile(const QString& path, QString* error)
+bool CodeMax::SaveCopyToFile(const FileWriter::OwnName& path, QString* error)
 {
     const QString text = Text();
     FollowDeclaration(text);
@@ -595,13 +594,13 @@ bool CodeMax::SaveCopyToFile(const QString& path, QString* error)
     }
     // A copy goes under a name of the program's own (a backup, a hand-over file): a
     // link or another file planted there is left as it is, never written into.
-    const WriteResult written = FileWriter::save(FileWriter::OwnName(path), *bytes);
+    const WriteResult written = FileWriter::save(path, *bytes);
     if (!written && error)
         *error = written.message();
     return written.ok();
 }
 
-bool CodeMax::SaveToFile(const QString& path, QString* error)
+bool CodeMax::SaveToFile(const FileWriter::UsersName& path, QString* error)
 {
     if (!WriteTextFile(path, Text(), error))
         return false;

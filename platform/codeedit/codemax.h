@@ -171,18 +171,19 @@ public:
 
     // False with `error` set (a sentence) when refused; the text then stays.
     bool LoadFromFile(const QString& path, QString* error = nullptr);
-    // Whole or nothing. False with `error` set when the file cannot be written or the
+    // Whole or nothing, into the user's file `path` (opened, or chosen to save it as).
+    // False with `error` set when the file cannot be written or the
     // file's encoding cannot hold a character of the text (Windows-1252); the
     // caller may then SetFileFormat to UTF-8 and save again.
-    bool SaveToFile(const QString& path, QString* error = nullptr);
+    bool SaveToFile(const FileWriter::UsersName& path, QString* error = nullptr);
     // The same bytes as a copy under a name of the program's own (a backup, a file
     // handed to another program), written as FileWriter::save writes an OwnName: never
     // through a link or into another file there. The text stays as unsaved as it was,
     // so that a question about its typing still comes.
-    bool SaveCopyToFile(const QString& path, QString* error = nullptr);
+    bool SaveCopyToFile(const FileWriter::OwnName& path, QString* error = nullptr);
     // The same for `text` instead of the control's own (a text taken from it and
     // changed on its way out).
-    bool WriteTextFile(const QString& path, const QString& text, QString* error = nullptr);
+    bool WriteTextFile(const FileWriter::UsersName& path, const QString& text, QString* error = nullptr);
     // Ends the undo step the last edit is in, so that an edit made after it (after a
     // save) is undone on its own. Every write of the text does it.
     void CloseUndoStep();

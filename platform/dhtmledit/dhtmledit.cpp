@@ -657,8 +657,9 @@ QString DhtmlEdit::DocumentHTML(DhtmlResult* result)
     return lineEnd_ == QLatin1String("\n") ? html : PageText::withLineEnds(html, lineEnd_);
 }
 
-DhtmlResult DhtmlEdit::SaveDocument(const QString& path, const std::function<QString(const QString&)>& filter)
+DhtmlResult DhtmlEdit::SaveDocument(const FileWriter::UsersName& page, const std::function<QString(const QString&)>& filter)
 {
+    const QString& path = page.path();
     if (path.isEmpty())
         return failure(DhtmlError::InvalidArgument, QStringLiteral("no path given"));
     if (verdict_ == PageText::Verdict::NotText)
@@ -699,7 +700,7 @@ DhtmlResult DhtmlEdit::SaveDocument(const QString& path, const std::function<QSt
     QString error;
     const PageEncoding encoding = encodingFor(html);
     // The page is the user's file (opened, or chosen to save it as): a link to it is followed.
-    if (!TextFile::writeBytes(FileWriter::UsersName(path), PageText::encode(html, encoding), &error))
+    if (!TextFile::writeBytes(page, PageText::encode(html, encoding), &error))
         return failure(DhtmlError::AccessDenied, error);
     path_ = info.absoluteFilePath();
     encoding_ = encoding;

@@ -159,10 +159,10 @@ public:
     // refuses files that are not text and pages holding server-side script, which browse
     // view shows (and SaveDocument then refuses to write).
     DhtmlResult LoadDocument(const QString& path);
-    // Writes the page's HTML to `path` in the encoding its file was read in, whole or not at
-    // all; the page is then clean and `path` current. `filter`, when given, makes the text
-    // written from the page's HTML.
-    DhtmlResult SaveDocument(const QString& path, const std::function<QString(const QString&)>& filter = {});
+    // Writes the page's HTML to the user's file `path` in the encoding its file was read in,
+    // whole or not at all; the page is then clean and `path` current. `filter`, when given,
+    // makes the text written from the page's HTML.
+    DhtmlResult SaveDocument(const FileWriter::UsersName& path, const std::function<QString(const QString&)>& filter = {});
     // An empty page without a path.
     DhtmlResult NewDocument();
 

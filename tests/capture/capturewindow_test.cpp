@@ -286,7 +286,7 @@ TEST_F(CaptureWindow, QualityPreviewFromTheBackupCopy)
     f.Slider1->setValue(100);
     imaging::cDIBSection section;
     section.CreateFromPicture(picture);
-    ASSERT_TRUE(mIntelJPEGLibrary::WriteJpegFile(section, home.filePath("once.jpg"), 100));
+    ASSERT_TRUE(mIntelJPEGLibrary::WriteJpegFile(section, platform::FileWriter::UsersName(home.filePath("once.jpg")), 100));
     EXPECT_EQ(window().picture(), QImage(home.filePath("once.jpg")).convertToFormat(QImage::Format_RGB32));
 }
 

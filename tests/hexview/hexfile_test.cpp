@@ -24,8 +24,14 @@
 #include <unistd.h>
 
 using namespace hexview;
+using platform::FileWriter::UsersName;
 
 namespace {
+
+// The file saved is the user's: a bare path or a name of the suite's own does not compile.
+template <typename Name>
+concept SavedTo = requires(HexFile& f, const Name& n) { f.saveTo(n); };
+static_assert(SavedTo<UsersName> && !SavedTo<platform::FileWriter::OwnName> && !SavedTo<QString>);
 
 QByteArray pattern(qint64 n)
 {
@@ -219,7 +225,7 @@ TEST(HexFile, HolesAreKept)
     EXPECT_LT(copies[0].st_blocks * 512, qint64(4) << 20); // not written out in full
     struct stat st {};
     const QString saved = dir.filePath(QStringLiteral("saved"));
-    ASSERT_TRUE(file.saveTo(saved));
+    ASSERT_TRUE(file.saveTo(UsersName(saved)));
     ASSERT_EQ(::stat(QFile::encodeName(saved).constData(), &st), 0);
     EXPECT_EQ(st.st_size, size);
     EXPECT_LT(st.st_blocks * 512, qint64(4) << 20);
@@ -288,7 +294,7 @@ TEST(HexFile, SaveKeepsModeFollowsSymlinksAndFailsWithoutHarm)
     ASSERT_TRUE(file.open(source));
     ASSERT_TRUE(file.write(5, "Z", 1));
     EXPECT_FALSE(file.write(700000, "ZZ", 2)); // never past the end
-    ASSERT_TRUE(file.saveTo(link));
+    ASSERT_TRUE(file.saveTo(UsersName(link)));
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     QByteArray expected = pattern(700000);
     expected[4] = 'Z';
@@ -304,7 +310,7 @@ TEST(HexFile, SaveKeepsModeFollowsSymlinksAndFailsWithoutHarm)
     ASSERT_TRUE(file.write(650000, "Q", 1));
     {
         SizeLimit limit(600000);
-        const FileStatus s = file.saveTo(target);
+        const FileStatus s = file.saveTo(UsersName(target));
         EXPECT_FALSE(s.ok);
         EXPECT_EQ(s.number, EFBIG);
         EXPECT_EQ(s.description, QString::fromLocal8Bit(std::strerror(EFBIG)));
@@ -322,7 +328,7 @@ TEST(HexFile, SaveKeepsModeFollowsSymlinksAndFailsWithoutHarm)
     };
     for (const Failure& f : failures) {
         SCOPED_TRACE(f.target.toStdString());
-        const FileStatus s = file.saveTo(f.target);
+        const FileStatus s = file.saveTo(UsersName(f.target));
         EXPECT_FALSE(s.ok);
         EXPECT_EQ(s.number, f.number);
         EXPECT_EQ(s.description, QString::fromLocal8Bit(std::strerror(f.number)));
@@ -332,7 +338,7 @@ TEST(HexFile, SaveKeepsModeFollowsSymlinksAndFailsWithoutHarm)
     // A link loop is no missing name: it says so and stays a link, not replaced by a file.
     const QString loop = dir.filePath(QStringLiteral("loop"));
     ASSERT_TRUE(QFile::link(loop, loop));
-    const FileStatus looped = file.saveTo(loop);
+    const FileStatus looped = file.saveTo(UsersName(loop));
     EXPECT_FALSE(looped.ok);
     EXPECT_EQ(looped.number, ELOOP);
     EXPECT_TRUE(QFileInfo(loop).isSymLink());
@@ -349,7 +355,7 @@ TEST(HexFile, SaveKeepsTheOwnerWhereItMay)
     HexFile file;
     ASSERT_TRUE(file.open(target));
     ASSERT_TRUE(file.write(1, "Z", 1));
-    ASSERT_TRUE(file.saveTo(target));
+    ASSERT_TRUE(file.saveTo(UsersName(target)));
     struct stat st {};
     ASSERT_EQ(::stat(native.constData(), &st), 0);
     EXPECT_EQ(st.st_uid, 4321u);
@@ -422,7 +428,7 @@ TEST(HexFile, OneBlockChangesAreSavedInPlaceOnlyIntoTheUnchangedFileTheyCameFrom
         }
         struct stat before {};
         ASSERT_EQ(::stat(native.constData(), &before), 0);
-        ASSERT_TRUE(file.saveTo(path));
+        ASSERT_TRUE(file.saveTo(UsersName(path)));
         struct stat after {};
         ASSERT_EQ(::stat(native.constData(), &after), 0);
         EXPECT_EQ(after.st_ino == before.st_ino, r.inPlace);
@@ -433,7 +439,7 @@ TEST(HexFile, OneBlockChangesAreSavedInPlaceOnlyIntoTheUnchangedFileTheyCameFrom
         }
         // The next small change goes in place again into the file just written.
         ASSERT_TRUE(file.write(7, "Y", 1));
-        ASSERT_TRUE(file.saveTo(path));
+        ASSERT_TRUE(file.saveTo(UsersName(path)));
         struct stat again {};
         ASSERT_EQ(::stat(native.constData(), &again), 0);
         EXPECT_EQ(again.st_ino, after.st_ino);
@@ -459,7 +465,7 @@ TEST(HexFile, AFileInAFolderThatTakesNoNewFileIsSavedInPlace)
     {
         testenv::ReadOnlyFolder closed(dir.path());
         EXPECT_TRUE(testenv::runUnprivilegedHere([&] {
-            const FileStatus saved = file.saveTo(path);
+            const FileStatus saved = file.saveTo(UsersName(path));
             EXPECT_TRUE(saved) << saved.description.toStdString();
             return bool(saved);
         }));

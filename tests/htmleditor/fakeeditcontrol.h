@@ -118,14 +118,15 @@ public:
         complete();
         return {};
     }
-    Error SaveDocument(const QString& file, const TextFilter& filter = {}) override
+    Error SaveDocument(const platform::FileWriter::UsersName& name, const TextFilter& filter = {}) override
     {
+        const QString& file = name.path();
         if (dead)
             return deadError();
         if (saveFailure.failed())
             return saveFailure;
         QString error;
-        if (!platform::TextFile::writeBytes(platform::FileWriter::UsersName(file), PageFile::encode(filter ? filter(html) : html, encoding), &error))
+        if (!platform::TextFile::writeBytes(name, PageFile::encode(filter ? filter(html) : html, encoding), &error))
             return {70, error};
         path = file;
         dirty = false;

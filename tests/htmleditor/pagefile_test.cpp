@@ -1,4 +1,5 @@
 #include "editorutils/medialinks.h"
+#include "htmleditor/editcontrol.h"
 #include "htmleditor/pagefile.h"
 #include "htmleditor/restorepoints.h"
 
@@ -17,6 +18,21 @@
 #include <vector>
 
 namespace {
+
+// Whose name a page is written under is part of the name's type, said where the name is
+// made: a bare path compiles for none of the page writers, and the editing control
+// saves only the user's page.
+using platform::FileWriter::OwnName;
+using platform::FileWriter::UsersName;
+template <typename Name>
+concept PageWritten = requires(const Name& n, QString* error) { PageFile::writeBytes(n, QByteArray(), error); };
+template <typename Name>
+concept RestorePointOf = requires(RestorePoints& r, const Name& n) { r.add(QByteArray(), n); };
+template <typename Name>
+concept SavedByTheControl = requires(EditControl& c, const Name& n) { c.SaveDocument(n); };
+static_assert(PageWritten<UsersName> && PageWritten<OwnName> && PageWritten<PageFile::PageName> && !PageWritten<QString>);
+static_assert(RestorePointOf<UsersName> && RestorePointOf<OwnName> && !RestorePointOf<QString>);
+static_assert(SavedByTheControl<UsersName> && !SavedByTheControl<OwnName> && !SavedByTheControl<QString>);
 
 QByteArray bytesOf(const QString& path)
 {
@@ -93,7 +109,7 @@ TEST(PageFile, ASwapPageIsNeverWrittenThroughWhatWasPlantedAtItsName)
         QDir(swap).removeRecursively();
         ASSERT_TRUE(row.plant());
         QString error;
-        EXPECT_FALSE(PageFile::writeBytes(swap, "<p>page</p>", &error));
+        EXPECT_FALSE(PageFile::writeBytes(platform::FileWriter::OwnName(swap), "<p>page</p>", &error));
         EXPECT_FALSE(error.isEmpty()) << "the refusal says why";
         EXPECT_EQ(bytesOf(thesis), thesisBytes);
         EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("gone.txt"))));
@@ -102,11 +118,11 @@ TEST(PageFile, ASwapPageIsNeverWrittenThroughWhatWasPlantedAtItsName)
     QFile::remove(swap);
     QDir(swap).removeRecursively();
     QString error;
-    ASSERT_TRUE(PageFile::writeBytes(swap, "<p>swap</p>", &error)) << error.toStdString();
+    ASSERT_TRUE(PageFile::writeBytes(platform::FileWriter::OwnName(swap), "<p>swap</p>", &error)) << error.toStdString();
     EXPECT_EQ(bytesOf(swap), QByteArray("<p>swap</p>"));
     const QString page = dir.filePath(QStringLiteral("page.html"));
     ASSERT_TRUE(QFile::link(thesis, page));
-    ASSERT_TRUE(PageFile::writeBytes(page, "<p>page</p>", &error)) << error.toStdString();
+    ASSERT_TRUE(PageFile::writeBytes(platform::FileWriter::UsersName(page), "<p>page</p>", &error)) << error.toStdString();
     EXPECT_EQ(bytesOf(thesis), QByteArray("<p>page</p>"));
 }
 
@@ -325,7 +341,7 @@ TEST_F(RestorePointsTest, FirstPointHidesGhostAndRestoresTheBytesAsRead)
     RestorePoints points(temp);
     EXPECT_TRUE(points.ghostVisible());
     const QByteArray bytes("<p>caf\xE9</p>\r\n");
-    points.add(bytes, page);
+    points.add(bytes, platform::FileWriter::UsersName(page));
     EXPECT_FALSE(points.ghostVisible());
     EXPECT_EQ(points.item(1).caption, QStringLiteral("Backup 1 [index.html]"));
     EXPECT_EQ(points.item(1).tag, page);
@@ -343,7 +359,7 @@ TEST_F(RestorePointsTest, MenuScrollsAfterTwentyAndEachItemRestoresItsOwnPoint)
 {
     RestorePoints points(temp);
     for (int n = 1; n <= 21; ++n)
-        points.add(QByteArray("page ") + QByteArray::number(n), page);
+        points.add(QByteArray("page ") + QByteArray::number(n), platform::FileWriter::UsersName(page));
     EXPECT_EQ(points.item(1).caption, QStringLiteral("Backup 2 [index.html]"));
     EXPECT_EQ(points.item(1).restoreFile, points.fileFor(2));
     EXPECT_EQ(points.item(20).caption, QStringLiteral("Backup 21 [index.html]"));
@@ -357,7 +373,7 @@ TEST_F(RestorePointsTest, StalePointsWriteNothing)
 {
     RestorePoints points(temp);
     for (int n = 1; n <= RestorePoints::kMaxFiles + 2; ++n)
-        points.add(QByteArray("page ") + QByteArray::number(n), page);
+        points.add(QByteArray("page ") + QByteArray::number(n), platform::FileWriter::UsersName(page));
     // Past the cap every point reuses the last file: only the newest item still matches it.
     EXPECT_EQ(points.count(), RestorePoints::kMaxFiles);
     EXPECT_EQ(points.item(20).restoreFile, points.fileFor(100));

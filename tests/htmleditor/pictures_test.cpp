@@ -137,8 +137,8 @@ protected:
         QDir().mkpath(pageFolder);
         QDir().mkpath(elsewhere);
         QDir().mkpath(platform::Folders::suitePath(QStringLiteral("Temp")));
-        ASSERT_TRUE(picture::EditorCanvas::writeBitmap(solid(40, 30, qRgb(0, 0, 255)),
-                                                       platform::Folders::suitePath(QStringLiteral("Temp/default.bmp"))));
+        ASSERT_TRUE(picture::EditorCanvas::writeBitmap(
+            solid(40, 30, qRgb(0, 0, 255)), platform::FileWriter::UsersName(platform::Folders::suitePath(QStringLiteral("Temp/default.bmp")))));
         MainForm::Options options;
         options.settings = platform::SettingsStore(home.filePath(QStringLiteral("config")));
         options.suiteRoot = platform::Folders::suiteRoot();
@@ -170,7 +170,7 @@ protected:
         const QImage image = solid(20, 10, colour);
         if (name.endsWith(QLatin1String("gif"), Qt::CaseInsensitive)) {
             imaging::GIF writer;
-            EXPECT_TRUE(writer.SaveGIF(image, path, false, 0));
+            EXPECT_TRUE(writer.SaveGIF(image, platform::FileWriter::UsersName(path), false, 0));
         } else {
             EXPECT_TRUE(image.save(path));
         }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 using imaging::GIF;
+using platform::FileWriter::UsersName;
 
 namespace {
 
@@ -57,7 +58,7 @@ TEST_F(GifTest, CubeColoursAreKeptExactly)
 {
     const QImage picture = cubeColoursPicture();
     GIF writer;
-    ASSERT_TRUE(writer.SaveGIF(picture, path("cube.gif"), false, 0));
+    ASSERT_TRUE(writer.SaveGIF(picture, UsersName(path("cube.gif")), false, 0));
     const QByteArray file = picturetest::readAll(path("cube.gif"));
     EXPECT_TRUE(file.startsWith("GIF87a"));
     EXPECT_EQ(file.at(781), '\x2C');
@@ -74,7 +75,7 @@ TEST_F(GifTest, OtherColoursGoToTheirNearestCubeColour)
     picture.setPixel(1, 0, qRgba(100, 160, 223, 128));
     picture.setPixel(2, 0, qRgba(1, 2, 3, 255));
     GIF writer;
-    ASSERT_TRUE(writer.SaveGIF(picture, path("near.gif"), false, 0));
+    ASSERT_TRUE(writer.SaveGIF(picture, UsersName(path("near.gif")), false, 0));
     const QImage back(path("near.gif"));
     ASSERT_EQ(back.size(), QSize(3, 1));
     EXPECT_EQ(back.pixel(0, 0) & 0xFFFFFF, qRgb(0, 64, 255) & 0xFFFFFF);
@@ -91,7 +92,7 @@ TEST_F(GifTest, AnIndexedPictureKeepsItsTableAndIndexes)
         for (int x = 0; x < 4; ++x)
             picture.setPixel(x, y, indexes[y][x]);
     GIF writer;
-    ASSERT_TRUE(writer.SaveGIF(picture, path("indexed.gif"), false, 0));
+    ASSERT_TRUE(writer.SaveGIF(picture, UsersName(path("indexed.gif")), false, 0));
     const QByteArray file = picturetest::readAll(path("indexed.gif"));
     EXPECT_EQ(file.mid(13, 9), QByteArray::fromHex("0A141EC8643207" "0809"));
     EXPECT_EQ(file.mid(22, 768 - 9), QByteArray(768 - 9, '\0')); // padded with black
@@ -109,7 +110,7 @@ TEST_F(GifTest, AShortTableMakesIndexesPastItBlack)
     picture.bits()[0] = 0;
     picture.bits()[1] = 200; // no table entry
     GIF writer;
-    ASSERT_TRUE(writer.SaveGIF(picture, path("short.gif"), false, 0));
+    ASSERT_TRUE(writer.SaveGIF(picture, UsersName(path("short.gif")), false, 0));
     const QImage back(path("short.gif"));
     ASSERT_EQ(back.size(), QSize(2, 1));
     EXPECT_EQ(back.pixel(0, 0) & 0xFFFFFF, 0xFFFFFFu);
@@ -142,7 +143,7 @@ TEST_F(GifTest, TheTransparentIndex)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         GIF writer;
-        ASSERT_TRUE(writer.SaveGIF(c.picture, path("trans.gif"), true, c.colour));
+        ASSERT_TRUE(writer.SaveGIF(c.picture, UsersName(path("trans.gif")), true, c.colour));
         const QByteArray file = picturetest::readAll(path("trans.gif"));
         EXPECT_TRUE(file.startsWith("GIF89a"));
         EXPECT_EQ(file.mid(781, 6), QByteArray::fromHex("21F904090000"));
@@ -157,7 +158,7 @@ TEST_F(GifTest, TheTransparentPixelsReadBackAsTransparent)
     picture.setPixel(0, 0, qRgb(255, 255, 255));
     picture.setPixel(1, 0, qRgb(0, 0, 255));
     GIF writer;
-    ASSERT_TRUE(writer.SaveGIF(picture, path("t.gif"), true, qRgb(250, 250, 250)));
+    ASSERT_TRUE(writer.SaveGIF(picture, UsersName(path("t.gif")), true, qRgb(250, 250, 250)));
     const QImage back = QImage(path("t.gif")).convertToFormat(QImage::Format_ARGB32);
     ASSERT_EQ(back.size(), QSize(2, 1));
     EXPECT_EQ(qAlpha(back.pixel(0, 0)), 0);
@@ -170,13 +171,13 @@ TEST_F(GifTest, SmallAndOversizedPictures)
     // One pixel.
     QImage one(1, 1, QImage::Format_RGB32);
     one.fill(qRgb(255, 0, 0));
-    ASSERT_TRUE(writer.SaveGIF(one, path("one.gif"), false, 0));
+    ASSERT_TRUE(writer.SaveGIF(one, UsersName(path("one.gif")), false, 0));
     EXPECT_EQ(picturetest::codes(picturetest::readAll(path("one.gif"))), (QList<int>{256, 4, 257}));
     EXPECT_TRUE(picturetest::sameColours(QImage(path("one.gif")), one));
 
     // No pixels: no reader opens a 0 x 0 file, so none is written and the old file stays.
     ASSERT_TRUE(picturetest::writeAll(path("empty.gif"), "old"));
-    EXPECT_FALSE(writer.SaveGIF(QImage(), path("empty.gif"), false, 0));
+    EXPECT_FALSE(writer.SaveGIF(QImage(), UsersName(path("empty.gif")), false, 0));
     EXPECT_EQ(writer.errorString(), "The picture is empty.");
     EXPECT_EQ(picturetest::readAll(path("empty.gif")), "old");
     EXPECT_FALSE(writer.Busy());
@@ -188,11 +189,11 @@ TEST_F(GifTest, SmallAndOversizedPictures)
         ASSERT_FALSE(huge.isNull());
         huge.setColorTable({qRgb(0, 0, 0)});
         huge.fill(0);
-        EXPECT_FALSE(writer.SaveGIF(huge, path("old.gif"), false, 0));
+        EXPECT_FALSE(writer.SaveGIF(huge, UsersName(path("old.gif")), false, 0));
         EXPECT_FALSE(writer.Busy());
         EXPECT_EQ(picturetest::readAll(path("old.gif")), "old");
     }
-    EXPECT_TRUE(writer.SaveGIF(one, path("old.gif"), false, 0));
+    EXPECT_TRUE(writer.SaveGIF(one, UsersName(path("old.gif")), false, 0));
     EXPECT_TRUE(picturetest::readAll(path("old.gif")).startsWith("GIF87a"));
 }
 
@@ -203,12 +204,12 @@ TEST_F(GifTest, ReadOnlyTargetIsReplacedAndFailuresKeepTheOldFile)
     ASSERT_TRUE(picturetest::writeAll(path("ro.gif"), "old"));
     ASSERT_TRUE(QFile::setPermissions(path("ro.gif"), QFile::ReadOwner | QFile::ReadGroup));
     GIF writer;
-    ASSERT_TRUE(writer.SaveGIF(picture, path("ro.gif"), false, 0));
+    ASSERT_TRUE(writer.SaveGIF(picture, UsersName(path("ro.gif")), false, 0));
     EXPECT_TRUE(picturetest::sameColours(QImage(path("ro.gif")), picture));
 
     // A folder in the way: false with a reason, nothing written.
     ASSERT_TRUE(picturetest::writeAll(path("notafolder"), "x"));
-    EXPECT_FALSE(writer.SaveGIF(picture, path("notafolder") + "/x.gif", false, 0));
+    EXPECT_FALSE(writer.SaveGIF(picture, UsersName(path("notafolder") + "/x.gif"), false, 0));
     EXPECT_FALSE(writer.errorString().isEmpty());
     EXPECT_FALSE(writer.Busy());
     EXPECT_EQ(picturetest::readAll(path("notafolder")), "x");
@@ -225,9 +226,9 @@ TEST_F(GifTest, ProgressAndBusyDuringASave)
         progress.append(percents);
         EXPECT_TRUE(writer.Busy());
         // A second save while the first runs does nothing.
-        nested.append(writer.SaveGIF(picture, path("nested.gif"), false, 0));
+        nested.append(writer.SaveGIF(picture, UsersName(path("nested.gif")), false, 0));
     });
-    ASSERT_TRUE(writer.SaveGIF(picture, path("p.gif"), false, 0));
+    ASSERT_TRUE(writer.SaveGIF(picture, UsersName(path("p.gif")), false, 0));
     EXPECT_EQ(progress, (QList<int>{40, 80}));
     EXPECT_EQ(nested, (QList<bool>{false, false}));
     EXPECT_FALSE(QFile::exists(path("nested.gif")));

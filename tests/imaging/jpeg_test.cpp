@@ -1,5 +1,7 @@
 #include "imaging/cdibsection.h"
+#include "imaging/gif.h"
 #include "imaging/minteljpeglibrary.h"
+#include "imaging/wholefile.h"
 
 #include "tests/imaging/picture_testutil.h"
 
@@ -16,6 +18,23 @@
 using imaging::cDIBSection;
 
 namespace {
+
+// Whose name a picture is written under is part of the name's type: a bare path does
+// not compile, nor a name of the suite's own where only the user's file is written.
+using platform::FileWriter::OwnName;
+using platform::FileWriter::UsersName;
+template <typename Name>
+concept JpegOfSection = requires(const cDIBSection& s, const Name& n) { mIntelJPEGLibrary::WriteJpegFile(s, n, 75); };
+template <typename Name>
+concept JpegOfPicture = requires(const QImage& p, const Name& n) { mIntelJPEGLibrary::WriteJpegFile(p, n, 75); };
+template <typename Name>
+concept Gif = requires(imaging::GIF& g, const QImage& p, const Name& n) { g.SaveGIF(p, n, false, QRgb()); };
+template <typename Name>
+concept WholeFile = requires(const Name& n) { imaging::writeWholeFile(n, QByteArray()); };
+static_assert(JpegOfSection<UsersName> && JpegOfSection<OwnName> && !JpegOfSection<QString>);
+static_assert(JpegOfPicture<UsersName> && JpegOfPicture<OwnName> && !JpegOfPicture<QString>);
+static_assert(Gif<UsersName> && !Gif<OwnName> && !Gif<QString>);
+static_assert(WholeFile<UsersName> && WholeFile<OwnName> && !WholeFile<QString>);
 
 // Quarters of distinct colours, so a flipped or mirrored picture shows.
 QImage quarters(int width, int height)
@@ -126,7 +145,7 @@ TEST_F(JpegTest, WritesTheSectionUprightAtItsSize)
     cDIBSection section;
     section.CreateFromPicture(picture);
     QString message = "stale";
-    ASSERT_TRUE(mIntelJPEGLibrary::WriteJpegFile(section, path("q.jpg"), 90, &message));
+    ASSERT_TRUE(mIntelJPEGLibrary::WriteJpegFile(section, UsersName(path("q.jpg")), 90, &message));
     EXPECT_TRUE(message.isEmpty());
     const QImage back = QImage(path("q.jpg")).convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(back.size(), picture.size());
@@ -153,7 +172,7 @@ TEST_F(JpegTest, TheLibraryDefaultsMatchTheReferenceEncoder)
     section.CreateFromPicture(picture);
     for (int quality : {75, 30}) {
         SCOPED_TRACE(quality);
-        ASSERT_TRUE(mIntelJPEGLibrary::WriteJpegFile(section, path("ours.jpg"), quality));
+        ASSERT_TRUE(mIntelJPEGLibrary::WriteJpegFile(section, UsersName(path("ours.jpg")), quality));
         const auto reference = picturetest::run("/usr/bin/cjpeg", {"-quality", QString::number(quality), path("in.ppm")});
         ASSERT_EQ(reference.exitCode, 0);
         EXPECT_EQ(picturetest::readAll(path("ours.jpg")), reference.out);
@@ -168,7 +187,7 @@ TEST_F(JpegTest, QualityGoesToTheLibraryUnchanged)
     qint64 previous = -1;
     for (int quality : {0, 1, 50, 100}) {
         const QString name = path("q") + QString::number(quality) + ".jpg";
-        ASSERT_TRUE(mIntelJPEGLibrary::WriteJpegFile(section, name, quality));
+        ASSERT_TRUE(mIntelJPEGLibrary::WriteJpegFile(section, UsersName(name), quality));
         const qint64 size = QFileInfo(name).size();
         if (quality == 1) {
             EXPECT_EQ(picturetest::readAll(name), picturetest::readAll(path("q0.jpg"))); // 0 acts as 1
@@ -189,7 +208,7 @@ TEST_F(JpegTest, FailuresNameThePathAndTheReason)
 
     QString message;
     cDIBSection empty;
-    EXPECT_FALSE(mIntelJPEGLibrary::WriteJpegFile(empty, path("empty.jpg"), 75, &message));
+    EXPECT_FALSE(mIntelJPEGLibrary::WriteJpegFile(empty, UsersName(path("empty.jpg")), 75, &message));
     EXPECT_EQ(message, "Failed to save to JPG " + path("empty.jpg") + ": the picture is empty.");
     EXPECT_FALSE(QFile::exists(path("empty.jpg")));
 
@@ -199,21 +218,21 @@ TEST_F(JpegTest, FailuresNameThePathAndTheReason)
     ASSERT_TRUE(picturetest::writeAll(path("file"), "x"));
     message.clear();
     const QString inAFile = path("file") + "/in-a-file.jpg";
-    EXPECT_FALSE(mIntelJPEGLibrary::WriteJpegFile(section, inAFile, 75, &message));
+    EXPECT_FALSE(mIntelJPEGLibrary::WriteJpegFile(section, UsersName(inAFile), 75, &message));
     EXPECT_TRUE(message.startsWith("Failed to save to JPG " + inAFile + ": ")) << message.toStdString();
     EXPECT_TRUE(message.contains(QString::fromLocal8Bit(std::strerror(ENOTDIR)))) << message.toStdString();
 
     // A read-only target is replaced whole.
     ASSERT_TRUE(picturetest::writeAll(path("ro.jpg"), "old"));
     ASSERT_TRUE(QFile::setPermissions(path("ro.jpg"), QFile::ReadOwner));
-    EXPECT_TRUE(mIntelJPEGLibrary::WriteJpegFile(section, path("ro.jpg"), 75));
+    EXPECT_TRUE(mIntelJPEGLibrary::WriteJpegFile(section, UsersName(path("ro.jpg")), 75));
     EXPECT_EQ(QImage(path("ro.jpg")).size(), QSize(4, 4));
 
     // A section too tall for the format is refused before any file is touched.
     cDIBSection tall;
     ASSERT_TRUE(tall.Create(1, 70000));
     message.clear();
-    EXPECT_FALSE(mIntelJPEGLibrary::WriteJpegFile(tall, path("ro.jpg"), 75, &message));
+    EXPECT_FALSE(mIntelJPEGLibrary::WriteJpegFile(tall, UsersName(path("ro.jpg")), 75, &message));
     EXPECT_EQ(message, "Failed to save to JPG " + path("ro.jpg") + ": the picture is larger than 65500 pixels on a side.");
     EXPECT_EQ(QImage(path("ro.jpg")).size(), QSize(4, 4));
 }
@@ -239,10 +258,10 @@ TEST_F(JpegTest, ThePartOfAPictureLooksAsInTheWholePass)
     for (int quality : {0, 30, 75, 100}) {
         SCOPED_TRACE(quality);
         const QString name = path("whole") + QString::number(quality) + ".jpg";
-        ASSERT_TRUE(mIntelJPEGLibrary::WriteJpegFile(section, name, quality));
+        ASSERT_TRUE(mIntelJPEGLibrary::WriteJpegFile(section, UsersName(name), quality));
         // The picture is written without a section to the same bytes.
         const QString direct = path("direct") + QString::number(quality) + ".jpg";
-        ASSERT_TRUE(mIntelJPEGLibrary::WriteJpegFile(picture, direct, quality));
+        ASSERT_TRUE(mIntelJPEGLibrary::WriteJpegFile(picture, UsersName(direct), quality));
         EXPECT_EQ(picturetest::readAll(direct), picturetest::readAll(name));
         const QImage whole = QImage(name).convertToFormat(QImage::Format_RGB32);
         ASSERT_EQ(whole.size(), picture.size());
@@ -268,7 +287,7 @@ TEST_F(JpegTest, ThePartOfAPictureLooksAsInTheWholePass)
     const std::atomic_bool cancelled{true};
     EXPECT_TRUE(mIntelJPEGLibrary::jpegLook(picture, picture.rect(), 75, &cancelled).isNull());
     QString message = QStringLiteral("x");
-    EXPECT_FALSE(mIntelJPEGLibrary::WriteJpegFile(picture, path("cancelled.jpg"), 75, &message, &cancelled));
+    EXPECT_FALSE(mIntelJPEGLibrary::WriteJpegFile(picture, UsersName(path("cancelled.jpg")), 75, &message, &cancelled));
     EXPECT_TRUE(message.isEmpty());
     EXPECT_FALSE(QFile::exists(path("cancelled.jpg")));
 }

@@ -367,7 +367,7 @@ TEST(PictureFile, APictureWhoseDataCannotFillItsFrameIsRefusedUndecoded)
     }
     imaging::GIF writer;
     const QString gif = dir.filePath(QStringLiteral("plain.gif"));
-    ASSERT_TRUE(writer.SaveGIF(plain, gif, false, 0));
+    ASSERT_TRUE(writer.SaveGIF(plain, platform::FileWriter::UsersName(gif), false, 0));
     QFile written(gif);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     whole.append({QStringLiteral("plain.gif"), written.readAll(), plain.size()});

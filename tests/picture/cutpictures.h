@@ -64,7 +64,7 @@ inline QList<PictureFile> wholePictureFiles()
     QTemporaryDir dir;
     imaging::GIF writer;
     const QString gif = dir.filePath(QStringLiteral("whole.gif"));
-    if (writer.SaveGIF(busyPicture(), gif, false, 0)) {
+    if (writer.SaveGIF(busyPicture(), platform::FileWriter::UsersName(gif), false, 0)) {
         QFile f(gif);
         if (f.open(QIODevice::ReadOnly))
             files.append({QStringLiteral("whole.gif"), f.readAll(), busyPicture().size()});

@@ -1,6 +1,7 @@
 #include "picture/editorcanvas.h"
 #include "picture/editorlayout.h"
 #include "picture/editortexts.h"
+#include "picture/jpegpass.h"
 #include "picture/papersize.h"
 #include "picture/selectionstate.h"
 #include "picture/toolgeometry.h"
@@ -17,6 +18,27 @@
 using namespace picture;
 
 namespace {
+
+// Whose name the editor writes under is part of the name's type: the user's picture
+// takes the user's name, a hand-over or preview file only one of the editor's own, and
+// a bare path neither.
+using platform::FileWriter::OwnName;
+using platform::FileWriter::UsersName;
+template <typename Name>
+concept SavedWorking = requires(const EditorCanvas& c, const Name& n) { c.saveWorking(n); };
+template <typename Name>
+concept Bitmap = requires(const Name& n) { EditorCanvas::writeBitmap(QImage(), n); };
+template <typename Name>
+concept SavedHandOver = requires(const EditorCanvas& c, const Name& n) { c.saveHandOver(n); };
+template <typename Name>
+concept HandedOver = requires(EditorCanvas& c, const Name& n) { c.handOver(n); };
+template <typename Name>
+concept JpegPreview = requires(JpegPass& p, const Name& n) { p.start(QImage(), 75, n); };
+static_assert(SavedWorking<UsersName> && !SavedWorking<OwnName> && !SavedWorking<QString>);
+static_assert(Bitmap<UsersName> && !Bitmap<OwnName> && !Bitmap<QString>);
+static_assert(!SavedHandOver<UsersName> && SavedHandOver<OwnName> && !SavedHandOver<QString>);
+static_assert(!HandedOver<UsersName> && HandedOver<OwnName> && !HandedOver<QString>);
+static_assert(!JpegPreview<UsersName> && JpegPreview<OwnName> && !JpegPreview<QString>);
 
 // A load-and-commit pair, as every stroke makes it.
 std::optional<int> pair(UndoPictures& undo)
@@ -112,7 +134,7 @@ TEST(EditorCanvas, CommitAndLoadRaiseOneChangeEach)
 
     QTemporaryDir dir;
     const QString bmp = dir.filePath("a.bmp");
-    ASSERT_TRUE(canvas.saveWorking(bmp));
+    ASSERT_TRUE(canvas.saveWorking(platform::FileWriter::UsersName(bmp)));
     EditorCanvas other;
     ASSERT_TRUE(other.loadStored(bmp));
     EXPECT_EQ(other.size(), QSize(40, 30));

@@ -52,6 +52,7 @@
 #include <sys/stat.h>
 
 using namespace picture;
+using platform::FileWriter::UsersName;
 
 namespace {
 
@@ -126,7 +127,7 @@ protected:
         testenv::isolate(home.path());
         QDir().mkpath(platform::Folders::suitePath("Temp"));
         QDir().mkpath(platform::Folders::suitePath("Database/Gallery"));
-        ASSERT_TRUE(EditorCanvas::writeBitmap(solid(400, 300, qRgb(0, 0, 255)), temp("default.bmp")));
+        ASSERT_TRUE(EditorCanvas::writeBitmap(solid(400, 300, qRgb(0, 0, 255)), UsersName(temp("default.bmp"))));
     }
     void TearDown() override
     {
@@ -225,7 +226,7 @@ TEST_F(EditorWindow, AnUndoPictureTheDiskCouldNotTakeIsSaidAndNeverStandsInForIt
         GTEST_SKIP() << "a small disk needs root";
     testenv::isolate(disk.filePath(QStringLiteral("home")));
     QDir().mkpath(platform::Folders::suitePath("Temp"));
-    ASSERT_TRUE(EditorCanvas::writeBitmap(solid(400, 300, qRgb(0, 0, 255)), temp("default.bmp")));
+    ASSERT_TRUE(EditorCanvas::writeBitmap(solid(400, 300, qRgb(0, 0, 255)), UsersName(temp("default.bmp"))));
     Form1& f = open();
     f.Toolbar1_ButtonClick("k1");
     for (int x : {20, 40, 60})
@@ -264,7 +265,7 @@ TEST_F(EditorWindow, AnUndoPictureTheDiskCouldNotTakeIsSaidAndNeverStandsInForIt
 TEST_F(EditorWindow, UndoPicturesAreCompressedAndCappedOldestFirst)
 {
     // A plain picture whose uncompressed backups would take 2.9 MB each.
-    ASSERT_TRUE(EditorCanvas::writeBitmap(solid(1200, 800, qRgb(255, 255, 255)), temp("default.bmp")));
+    ASSERT_TRUE(EditorCanvas::writeBitmap(solid(1200, 800, qRgb(255, 255, 255)), UsersName(temp("default.bmp"))));
     Form1& f = open();
     f.Toolbar1_ButtonClick("k1");
     stroke(20);
@@ -333,7 +334,7 @@ TEST_F(EditorWindow, SaveWritesBitmapsInPlaceAndProposesOtherwise)
 {
     Form1& f = open();
     const QString bmp = home.filePath("a.BMP");
-    ASSERT_TRUE(EditorCanvas::writeBitmap(solid(30, 20, qRgb(0, 255, 0)), bmp));
+    ASSERT_TRUE(EditorCanvas::writeBitmap(solid(30, 20, qRgb(0, 255, 0)), UsersName(bmp)));
     ASSERT_TRUE(f.openPicture(bmp));
     f.canvas().working().setPixel(1, 1, qRgb(255, 0, 0));
     trigger("mnuFileSave");
@@ -377,7 +378,7 @@ TEST_F(EditorWindow, TheQualitySliderDownAndBackTo100LeavesThePictureAsItWas)
     // itself, every pixel as it was.
     const QImage picture = picturetest::noisyGradient(640, 480).convertToFormat(QImage::Format_RGB32);
     const QString bmp = home.filePath("photo.bmp");
-    ASSERT_TRUE(EditorCanvas::writeBitmap(picture, bmp));
+    ASSERT_TRUE(EditorCanvas::writeBitmap(picture, UsersName(bmp)));
     Form1& f = open();
     ASSERT_TRUE(f.openPicture(bmp));
     auto* slider = child<QSlider>("Slider1");
@@ -467,7 +468,7 @@ TEST_F(EditorWindow, NewThenSaveAsksForAName)
     Form1& f = open();
     const QString bmp = home.filePath("keep.bmp");
     const QImage kept = solid(30, 20, qRgb(0, 255, 0));
-    ASSERT_TRUE(EditorCanvas::writeBitmap(kept, bmp));
+    ASSERT_TRUE(EditorCanvas::writeBitmap(kept, UsersName(bmp)));
     ASSERT_TRUE(f.openPicture(bmp));
     trigger("mnuFileNew");
     EXPECT_EQ(f.windowTitle(), bmp);
@@ -670,9 +671,9 @@ TEST_F(EditorWindow, SendsHandOverThisWindowsPictureWhileAnotherProcessDraws)
 {
     const QImage own = picturetest::noisyGradient(200, 150).convertToFormat(QImage::Format_RGB32);
     const QString ownPath = home.filePath("own.bmp");
-    ASSERT_TRUE(EditorCanvas::writeBitmap(own, ownPath));
+    ASSERT_TRUE(EditorCanvas::writeBitmap(own, UsersName(ownPath)));
     const QString otherPath = home.filePath("other.bmp");
-    ASSERT_TRUE(EditorCanvas::writeBitmap(solid(200, 150, qRgb(255, 0, 255)), otherPath));
+    ASSERT_TRUE(EditorCanvas::writeBitmap(solid(200, 150, qRgb(255, 0, 255)), UsersName(otherPath)));
     Form1& f = open();
     ASSERT_TRUE(f.openPicture(ownPath));
     host.active = PictureHost::ActiveChild::Document;
@@ -942,7 +943,7 @@ QImage wholeJpegPass(const QImage& picture, int quality, const QString& file)
 {
     imaging::cDIBSection section;
     section.CreateFromPicture(picture);
-    if (!mIntelJPEGLibrary::WriteJpegFile(section, file, quality))
+    if (!mIntelJPEGLibrary::WriteJpegFile(section, UsersName(file), quality))
         return {};
     return EditorCanvas::readPicture(file);
 }
@@ -971,7 +972,7 @@ TEST_F(EditorWindow, QualitySliderShowsTheVisiblePartAtOnceAndFinishesThePicture
 {
     // Large enough that a pass over the whole picture clearly takes long.
     const QImage picture = picturetest::noisyGradient(3200, 2400);
-    ASSERT_TRUE(EditorCanvas::writeBitmap(picture, temp("default.bmp")));
+    ASSERT_TRUE(EditorCanvas::writeBitmap(picture, UsersName(temp("default.bmp"))));
     Form1& f = open();
     f.resize(800, 600);
     // Activation takes the canvas as the reference copy: it comes first.
@@ -1016,7 +1017,7 @@ TEST_F(EditorWindow, QualitySliderShowsTheVisiblePartAtOnceAndFinishesThePicture
 TEST_F(EditorWindow, QualitySliderMovesInARowAndWhatNeedsTheWholePicture)
 {
     const QImage picture = picturetest::noisyGradient(1000, 700);
-    ASSERT_TRUE(EditorCanvas::writeBitmap(picture, temp("default.bmp")));
+    ASSERT_TRUE(EditorCanvas::writeBitmap(picture, UsersName(temp("default.bmp"))));
     Form1& f = open();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
     auto* slider = child<QSlider>("Slider1");
@@ -1052,7 +1053,7 @@ TEST_F(EditorWindow, QualitySliderMovesInARowAndWhatNeedsTheWholePicture)
     dialogs.answers.append({home.filePath("saved.bmp"), 3});
     f.mnuFileSaveAs_Click();
     const QImage once = wholeJpegPass(stroked, 35, home.filePath("d35.jpg"));
-    ASSERT_TRUE(EditorCanvas::writeBitmap(once, home.filePath("expected.bmp")));
+    ASSERT_TRUE(EditorCanvas::writeBitmap(once, UsersName(home.filePath("expected.bmp"))));
     EXPECT_EQ(picturetest::readAll(home.filePath("saved.bmp")), picturetest::readAll(home.filePath("expected.bmp")));
     EXPECT_EQ(slider->value(), 100);
 
@@ -1085,7 +1086,7 @@ TEST_F(EditorWindow, EveryWayAPictureEntersStartsANewUndoHistory)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         const QString b = home.filePath(QStringLiteral("B-%1.bmp").arg(QLatin1String(row.name)));
-        ASSERT_TRUE(EditorCanvas::writeBitmap(solid(300, 200, qRgb(0, 255, 0)), b));
+        ASSERT_TRUE(EditorCanvas::writeBitmap(solid(300, 200, qRgb(0, 255, 0)), UsersName(b)));
         const QImage onDisk = EditorCanvas::readPicture(b);
         Form1& f = open();
         f.Toolbar1_ButtonClick("k1");
@@ -1146,7 +1147,7 @@ TEST_F(EditorWindow, NoOtherPictureComesBackIntoTheCanvas)
 
     {
         SCOPED_TRACE("activation while the JPEG preview is shown");
-        ASSERT_TRUE(EditorCanvas::writeBitmap(a, temp("default.bmp")));
+        ASSERT_TRUE(EditorCanvas::writeBitmap(a, UsersName(temp("default.bmp"))));
         Form1& f = open();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
         auto* slider = child<QSlider>("Slider1");
@@ -1170,8 +1171,8 @@ TEST_F(EditorWindow, NoOtherPictureComesBackIntoTheCanvas)
     }
     {
         SCOPED_TRACE("the Undo Ghost after a new picture");
-        ASSERT_TRUE(EditorCanvas::writeBitmap(a, temp("default.bmp")));
-        ASSERT_TRUE(EditorCanvas::writeBitmap(b, bPath));
+        ASSERT_TRUE(EditorCanvas::writeBitmap(a, UsersName(temp("default.bmp"))));
+        ASSERT_TRUE(EditorCanvas::writeBitmap(b, UsersName(bPath)));
         // An earlier window leaves backups of A.
         Form1& first = open();
         first.Toolbar1_ButtonClick("k1");
@@ -1194,7 +1195,7 @@ TEST_F(EditorWindow, NoOtherPictureComesBackIntoTheCanvas)
     }
     {
         SCOPED_TRACE("a second editor window");
-        ASSERT_TRUE(EditorCanvas::writeBitmap(a, temp("default.bmp")));
+        ASSERT_TRUE(EditorCanvas::writeBitmap(a, UsersName(temp("default.bmp"))));
         Form1& f = open();
         f.Toolbar1_ButtonClick("k1");
         stroke(20);
@@ -1226,13 +1227,13 @@ TEST_F(EditorWindow, NoOtherPictureComesBackIntoTheCanvas)
     }
     {
         SCOPED_TRACE("undo past the arrival after another program wrote the file");
-        ASSERT_TRUE(EditorCanvas::writeBitmap(b, bPath));
+        ASSERT_TRUE(EditorCanvas::writeBitmap(b, UsersName(bPath)));
         Form1& f = open();
         ASSERT_TRUE(f.openPicture(bPath));
         const QImage arrived = f.canvas().working().copy();
         f.Toolbar1_ButtonClick("k1");
         stroke(20);
-        ASSERT_TRUE(EditorCanvas::writeBitmap(a, bPath)); // another program's later picture
+        ASSERT_TRUE(EditorCanvas::writeBitmap(a, UsersName(bPath))); // another program's later picture
         trigger("mnuEditUndo");
         trigger("mnuEditUndo");
         EXPECT_TRUE(rgb(f.canvas().working()) == rgb(arrived));
@@ -1287,7 +1288,7 @@ TEST_F(EditorWindow, APipeNamedLikeAPictureIsRefusedAtOnceByEveryEntry)
 // size included, and the editor's border-size box its widest number.
 TEST_F(EditorWindow, PaperSizeCaptionsAndTheBorderSizeShowWhole)
 {
-    ASSERT_TRUE(EditorCanvas::writeBitmap(solid(1200, 1024, qRgb(0, 0, 255)), temp("default.bmp")));
+    ASSERT_TRUE(EditorCanvas::writeBitmap(solid(1200, 1024, qRgb(0, 0, 255)), UsersName(temp("default.bmp"))));
     Form1& f = open();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
     trigger("mnuEditResize2");
@@ -1330,7 +1331,7 @@ TEST_F(EditorWindow, AFailedSaveShowsOneBoxWithTheSystemsReason)
     const QString folder = home.filePath("gone");
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString bmp = folder + "/in-place.bmp";
-    ASSERT_TRUE(EditorCanvas::writeBitmap(solid(30, 20, qRgb(0, 255, 0)), bmp));
+    ASSERT_TRUE(EditorCanvas::writeBitmap(solid(30, 20, qRgb(0, 255, 0)), UsersName(bmp)));
     ASSERT_TRUE(f.openPicture(bmp));
     ASSERT_TRUE(QDir(folder).removeRecursively());
     // The file went with its folder: the user is asked first, and says to save it again.
@@ -1346,7 +1347,7 @@ TEST_F(EditorWindow, SaveWritesThePictureOnScreenUnderItsOwnNameThroughNewOpenAn
 {
     const auto rgb = [](const QImage& image) { return image.convertToFormat(QImage::Format_RGB32); };
     const QString b = home.filePath(QStringLiteral("B.bmp"));
-    ASSERT_TRUE(EditorCanvas::writeBitmap(solid(300, 200, qRgb(0, 255, 0)), b));
+    ASSERT_TRUE(EditorCanvas::writeBitmap(solid(300, 200, qRgb(0, 255, 0)), UsersName(b)));
     const QImage bOnDisk = rgb(EditorCanvas::readPicture(b));
     Form1& f = open();
 
@@ -1401,7 +1402,7 @@ TEST_F(EditorWindow, SaveInPlaceAsksBeforeOverwritingAFileAnotherProgramChanged)
     // Opens the picture afresh, makes an edit, and lets another program at it.
     const auto openEditAndChange = [&](const testenv::OtherProgramChange& change) {
         QFile::remove(bmp);
-        if (!EditorCanvas::writeBitmap(solid(30, 20, qRgb(0, 255, 0)), bmp) || !testenv::writtenAnHourAgo(bmp) ||
+        if (!EditorCanvas::writeBitmap(solid(30, 20, qRgb(0, 255, 0)), UsersName(bmp)) || !testenv::writtenAnHourAgo(bmp) ||
             !f.openPicture(bmp))
             return false;
         f.canvas().working().setPixel(1, 1, qRgb(255, 0, 0));
@@ -1613,7 +1614,7 @@ TEST_F(EditorWindow, AClosingWhoseHandOverCannotBeWrittenSaysWhyAndStaysOpen)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        ASSERT_TRUE(EditorCanvas::writeBitmap(solid(400, 300, qRgb(0, 0, 255)), temp("default.bmp")));
+        ASSERT_TRUE(EditorCanvas::writeBitmap(solid(400, 300, qRgb(0, 0, 255)), UsersName(temp("default.bmp"))));
         Form1& f = open();
         f.canvas().working().setPixel(3, 3, qRgb(255, 0, 0));
         ASSERT_TRUE(row.plant());
@@ -1645,7 +1646,7 @@ TEST_F(EditorWindow, TheQualitySliderMovedByKeysKeepsTheLastStroke)
     const QImage a = picturetest::noisyGradient(320, 240);
     for (const auto& [down, up] : {std::pair{Qt::Key_Left, Qt::Key_Right}, std::pair{Qt::Key_PageDown, Qt::Key_End}}) {
         SCOPED_TRACE(int(down));
-        ASSERT_TRUE(EditorCanvas::writeBitmap(a, temp("default.bmp")));
+        ASSERT_TRUE(EditorCanvas::writeBitmap(a, UsersName(temp("default.bmp"))));
         Form1& f = open();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
         f.Toolbar1_ButtonClick("k1");

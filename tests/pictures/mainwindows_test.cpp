@@ -228,7 +228,7 @@ const std::vector<Program>& programs()
              QDir(platform::Folders::suiteRoot()).mkpath(QStringLiteral("Temp"));
              QImage blank(200, 100, QImage::Format_RGB32);
              blank.fill(Qt::white);
-             EXPECT_TRUE(textart::Module1::writeBmp(blank, platform::Folders::suitePath(QStringLiteral("Temp/default.bmp")), nullptr));
+             EXPECT_TRUE(textart::Module1::writeBmp(blank, platform::FileWriter::OwnName(platform::Folders::suitePath(QStringLiteral("Temp/default.bmp"))), nullptr));
              return keep<textart::MDIForm1>(owner, install);
          },
          {}},

@@ -49,6 +49,11 @@ namespace DhtmlStatus = platform::DhtmlStatus;
 
 namespace {
 
+// The page saved is the user's file: a bare path or a name of the suite's own does not compile.
+template <typename Name>
+concept SavedPage = requires(DhtmlEdit& e, const Name& n) { e.SaveDocument(n); };
+static_assert(SavedPage<platform::FileWriter::UsersName> && !SavedPage<platform::FileWriter::OwnName> && !SavedPage<QString>);
+
 constexpr int kWait = 30000 * testenv::kSlowdown;
 
 class DhtmlEditTest : public ::testing::Test {
@@ -157,7 +162,7 @@ TEST_F(DhtmlEditTest, PagesInTheEnginesFormRoundTripByteExact)
         const QString out = dir.filePath(QStringLiteral("out.html"));
         QFile::remove(out);
         ASSERT_TRUE(edit->LoadDocument(in).ok());
-        const DhtmlResult saved = edit->SaveDocument(out);
+        const DhtmlResult saved = edit->SaveDocument(platform::FileWriter::UsersName(out));
         ASSERT_TRUE(saved.ok()) << saved.description.toStdString();
         EXPECT_EQ(read(out), c.bytes);
         EXPECT_EQ(edit->CurrentDocumentPath(), QFileInfo(out).absoluteFilePath());
@@ -197,9 +202,9 @@ TEST_F(DhtmlEditTest, ASavedPageSavedAgainIsByteIdentical)
         const QString first = dir.filePath(QStringLiteral("first.html"));
         const QString second = dir.filePath(QStringLiteral("second.html"));
         ASSERT_TRUE(edit->LoadDocument(write(QStringLiteral("in.html"), c.bytes)).ok());
-        ASSERT_TRUE(edit->SaveDocument(first).ok());
+        ASSERT_TRUE(edit->SaveDocument(platform::FileWriter::UsersName(first)).ok());
         ASSERT_TRUE(edit->LoadDocument(first).ok());
-        ASSERT_TRUE(edit->SaveDocument(second).ok());
+        ASSERT_TRUE(edit->SaveDocument(platform::FileWriter::UsersName(second)).ok());
         const QByteArray saved = read(first);
         EXPECT_TRUE(saved.contains(c.kept)) << saved.toStdString();
         EXPECT_EQ(read(second), saved);
@@ -239,7 +244,7 @@ TEST_F(DhtmlEditTest, SavesAfterChangesWriteThePageAsItNowIs)
             // what the next save writes.
             if (readBetween)
                 ASSERT_FALSE(edit->DocumentHTML().isEmpty());
-            ASSERT_TRUE(edit->SaveDocument(out).ok());
+            ASSERT_TRUE(edit->SaveDocument(platform::FileWriter::UsersName(out)).ok());
             const QString plain = evaluate(QStringLiteral("window.__dhtml.serializePlain()")).toString();
             EXPECT_EQ(QString::fromUtf8(read(out)), plain);
             const QString engine = evaluate(QStringLiteral("document.documentElement.outerHTML")).toString();
@@ -295,7 +300,7 @@ TEST_F(DhtmlEditTest, PageScriptsRefreshAndHandlersStayInert)
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(edit->DocumentTitle(), QStringLiteral("Before"));
     const QString out = dir.filePath(QStringLiteral("out.html"));
-    ASSERT_TRUE(edit->SaveDocument(out).ok());
+    ASSERT_TRUE(edit->SaveDocument(platform::FileWriter::UsersName(out)).ok());
     EXPECT_EQ(read(out), page);
     EXPECT_FALSE(edit->IsDirty());
     EXPECT_EQ(edit->view()->page()->url().path(), QFileInfo(path).absoluteFilePath());
@@ -518,7 +523,7 @@ TEST_F(DhtmlEditTest, BrowseViewShowsRefusedPagesButNeverSavesThem)
     loadAndWait(write(QStringLiteral("page.asp"), script));
     EXPECT_EQ(edit->DocumentTitle(), QStringLiteral("Script"));
     const QString out = dir.filePath(QStringLiteral("out.html"));
-    EXPECT_EQ(edit->SaveDocument(out).number, DhtmlError::FilterServerScript);
+    EXPECT_EQ(edit->SaveDocument(platform::FileWriter::UsersName(out)).number, DhtmlError::FilterServerScript);
     EXPECT_FALSE(QFile::exists(out));
 
     QImage picture(8, 6, QImage::Format_RGB32);
@@ -527,7 +532,7 @@ TEST_F(DhtmlEditTest, BrowseViewShowsRefusedPagesButNeverSavesThem)
     ASSERT_TRUE(picture.save(png));
     loadAndWait(png);
     EXPECT_EQ(evaluate(QStringLiteral("document.images.length ? document.images[0].naturalWidth : -1")).toInt(), 8);
-    EXPECT_EQ(edit->SaveDocument(out).number, DhtmlError::NotSupported);
+    EXPECT_EQ(edit->SaveDocument(platform::FileWriter::UsersName(out)).number, DhtmlError::NotSupported);
     EXPECT_FALSE(QFile::exists(out));
 }
 
@@ -551,7 +556,7 @@ TEST_F(DhtmlEditTest, EncodingIsKeptAndMissingCharactersBecomeReferences)
     const QString path = write(QStringLiteral("w.html"), "<html><head></head><body>\xE9</body></html>");
     ASSERT_TRUE(edit->LoadDocument(path).ok());
     ASSERT_TRUE(edit->setDocumentHTML(QStringLiteral("<html><head></head><body>\u00E9 \u03A9 \U0001F600</body></html>")).ok());
-    ASSERT_TRUE(edit->SaveDocument(path).ok());
+    ASSERT_TRUE(edit->SaveDocument(platform::FileWriter::UsersName(path)).ok());
     EXPECT_EQ(read(path), QByteArray("<html><head></head><body>\xE9 &#937; &#128512;</body></html>"));
 }
 
@@ -577,7 +582,7 @@ TEST_F(DhtmlEditTest, TypingMakesThePageDirtyAndSavingCleansIt)
     QTest::keyClicks(edit->view()->focusProxy(), QStringLiteral("Q"));
     while (!edit->DocumentHTML().contains(QStringLiteral("Q")))
         ASSERT_TRUE(changed.wait(kWait));
-    ASSERT_TRUE(edit->SaveDocument(path).ok());
+    ASSERT_TRUE(edit->SaveDocument(platform::FileWriter::UsersName(path)).ok());
     EXPECT_FALSE(edit->IsDirty());
     EXPECT_TRUE(read(path).contains("Q"));
 }
@@ -698,7 +703,7 @@ TEST_F(DhtmlEditTest, EverySaveInARandomRunOfEditsReadsAndSavesWritesThePageAsIt
                              .arg(random()));
             } else {
                 const QString out = dir.filePath(QStringLiteral("save%1.html").arg(saves++ % 3));
-                const DhtmlResult saved = edit->SaveDocument(out);
+                const DhtmlResult saved = edit->SaveDocument(platform::FileWriter::UsersName(out));
                 ASSERT_TRUE(saved.ok()) << saved.description.toStdString();
                 ASSERT_EQ(QString::fromUtf8(read(out)), plain()) << "save " << saves;
             }
@@ -831,7 +836,7 @@ TEST_F(DhtmlEditTest, ADeadRendererFailsEveryQueryUntilTheNextLoad)
     edit->IsDirty(&r);
     EXPECT_EQ(r.number, DhtmlError::Unexpected);
     const QString out = dir.filePath(QStringLiteral("out.html"));
-    EXPECT_EQ(edit->SaveDocument(out).number, DhtmlError::Unexpected);
+    EXPECT_EQ(edit->SaveDocument(platform::FileWriter::UsersName(out)).number, DhtmlError::Unexpected);
     EXPECT_FALSE(QFile::exists(out));
 
     ASSERT_TRUE(edit->LoadDocument(path).ok());

@@ -29,7 +29,7 @@ protected:
         QDir().mkpath(platform::Folders::suitePath(QStringLiteral("Temp")));
         QImage picture(40, 30, QImage::Format_RGB32);
         picture.fill(Qt::green);
-        ASSERT_TRUE(picture::EditorCanvas::writeBitmap(picture, platform::Folders::suitePath("Temp/default.bmp")));
+        ASSERT_TRUE(picture::EditorCanvas::writeBitmap(picture, platform::FileWriter::UsersName(platform::Folders::suitePath("Temp/default.bmp"))));
         factory = std::make_unique<FakeFactory>(false);
         frame = std::make_unique<frmMain>(platform::SettingsStore(settingsDir.path()),
                                           platform::Launcher(installDir.path()), factory.get());

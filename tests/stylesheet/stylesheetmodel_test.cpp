@@ -8,7 +8,14 @@
 
 #include <functional>
 
+using platform::FileWriter::UsersName;
+
 namespace {
+
+// The sheet written is the user's file: a bare path or a name of the suite's own does not compile.
+template <typename Name>
+concept WrittenTo = requires(StyleSheetModel& m, const Name& n) { m.writeTo(n); };
+static_assert(WrittenTo<UsersName> && !WrittenTo<platform::FileWriter::OwnName> && !WrittenTo<QString>);
 
 QByteArray readAll(const QString& path)
 {
@@ -195,7 +202,7 @@ TEST_F(Sheet, StatementsBeforeTheFirstRuleStayWhateverBecomesOfTheFirstClass)
         for (const ClassEntry& e : m.entries())
             names << e.name;
         EXPECT_EQ(names, step.names);
-        ASSERT_TRUE(m.writeTo(path("out.css")));
+        ASSERT_TRUE(m.writeTo(UsersName(path("out.css"))));
         const QString written = QString::fromUtf8(readAll(path("out.css")));
         EXPECT_TRUE(written.startsWith(expectedHead)) << written.toStdString();
         // Read again: the same statements at the head, and no class made of them.
@@ -329,7 +336,7 @@ TEST_F(Sheet, StoreRuleTable)
 TEST_F(Sheet, FilesAreWrittenByteExactAndReadBack)
 {
     // The empty list is one CR LF.
-    ASSERT_TRUE(model.writeTo(path("empty.css")));
+    ASSERT_TRUE(model.writeTo(UsersName(path("empty.css"))));
     EXPECT_EQ(readAll(path("empty.css")), QByteArray("\r\n"));
 
     ASSERT_TRUE(model.addEntry(QStringLiteral(".Class 1"), QStringLiteral(".Class 1"), QStringLiteral("font-size: 10px; color: red")));
@@ -340,7 +347,7 @@ TEST_F(Sheet, FilesAreWrittenByteExactAndReadBack)
     model.ruleChanged = true;
     model.StoreRule(QStringLiteral(".Class 1"), f);
     ASSERT_TRUE(model.addEntry(QStringLiteral("h1"), QStringLiteral("h1"), QStringLiteral("margin: 0")));
-    ASSERT_TRUE(model.writeTo(path("a.css")));
+    ASSERT_TRUE(model.writeTo(UsersName(path("a.css"))));
     EXPECT_FALSE(model.fileChanged);
     EXPECT_EQ(readAll(path("a.css")),
               QByteArray(".Class 1\r\n\t{\r\n\t\tfont-size: 12px; color: #FF0000; \r\n\t}\r\n"
@@ -357,7 +364,7 @@ TEST_F(Sheet, FilesAreWrittenByteExactAndReadBack)
     EXPECT_EQ(again.Mfilename, path("a.css"));
     EXPECT_EQ(shown.value("fontsize"), QStringLiteral("12px"));
     // Written again unchanged, the text is the same but for the trailing blanks of rebuilt bodies.
-    ASSERT_TRUE(again.writeTo(path("b.css")));
+    ASSERT_TRUE(again.writeTo(UsersName(path("b.css"))));
     EXPECT_EQ(readAll(path("b.css")),
               QByteArray(".Class 1\r\n\t{\r\n\t\tfont-size: 12px; color: #FF0000;\r\n\t}\r\n"
                          "h1\r\n\t{\r\n\t\tmargin: 0\r\n\t}\r\n\r\n"));
@@ -376,12 +383,12 @@ TEST_F(Sheet, RepeatedRulesAndClosingCommentsAreWrittenInTheirPlaces)
                                "@media (min-width: 1px)\r\n\t{\r\n\t\tb { y: 2 }\r\n\t}\r\n"
                                "/*# sourceMappingURL=a.map */\r\n\r\n";
     ASSERT_TRUE(model.LoadStylesheet(path("in.css"), fields).read);
-    ASSERT_TRUE(model.writeTo(path("out.css")));
+    ASSERT_TRUE(model.writeTo(UsersName(path("out.css"))));
     EXPECT_EQ(readAll(path("out.css")), written);
     // Read and written again: the same bytes, no rule added at the end.
     StyleSheetModel again;
     ASSERT_TRUE(again.LoadStylesheet(path("out.css"), fields).read);
-    ASSERT_TRUE(again.writeTo(path("again.css")));
+    ASSERT_TRUE(again.writeTo(UsersName(path("again.css"))));
     EXPECT_EQ(readAll(path("again.css")), written);
     // A new sheet keeps nothing of the old one's closing comments.
     again.clearEntries();
@@ -405,7 +412,7 @@ TEST_F(Sheet, ASheetOpensOnlyWhenWhatItWritesCanBeOpenedAgain)
         const StyleSheetModel::ReadResult result = sheet.LoadStylesheet(path("big.css"), fields);
         if (over == 0) {
             ASSERT_TRUE(result.read) << result.error.toStdString();
-            ASSERT_TRUE(sheet.writeTo(path("out.css")));
+            ASSERT_TRUE(sheet.writeTo(UsersName(path("out.css"))));
             EXPECT_EQ(QFileInfo(path("out.css")).size(), StyleSheetModel::ReadLimit);
         } else {
             EXPECT_FALSE(result.read);
@@ -425,7 +432,7 @@ TEST_F(Sheet, FailedWriteKeepsTheFlagsAndSaysWhy)
     blocker.close();
     model.ruleChanged = model.fileChanged = true;
     QString error;
-    EXPECT_FALSE(model.writeTo(path("plain/x.css"), &error));
+    EXPECT_FALSE(model.writeTo(UsersName(path("plain/x.css")), &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_TRUE(model.ruleChanged);
     EXPECT_TRUE(model.fileChanged);
@@ -474,7 +481,7 @@ TEST_F(Sheet, AtRuleBlocksSurviveAReadAndAWrite)
     file.write(text);
     file.close();
     ASSERT_TRUE(model.LoadStylesheet(path("m.css"), fields).read);
-    ASSERT_TRUE(model.writeTo(path("again.css")));
+    ASSERT_TRUE(model.writeTo(UsersName(path("again.css"))));
     StyleSheetModel again;
     ASSERT_TRUE(again.LoadStylesheet(path("again.css"), fields).read);
     for (const StyleSheetModel* m : {&model, &again}) {
@@ -520,7 +527,7 @@ TEST_F(Sheet, AFileIsWrittenBackInTheEncodingItWasReadIn)
         sheet.LoadStylesheet(path("in.css"), fields);
         ASSERT_EQ(sheet.entries().size(), 1);
         EXPECT_EQ(sheet.entries()[0].name, QStringLiteral(".caf\u00e9"));
-        ASSERT_TRUE(sheet.writeTo(path("out.css")));
+        ASSERT_TRUE(sheet.writeTo(UsersName(path("out.css"))));
         EXPECT_EQ(readAll(path("out.css")), bytes);
     }
 
@@ -534,7 +541,7 @@ TEST_F(Sheet, AFileIsWrittenBackInTheEncodingItWasReadIn)
     model.fileChanged = true;
     EXPECT_FALSE(model.encodingHoldsText());
     QString error;
-    EXPECT_FALSE(model.writeTo(path("cp.css"), &error));
+    EXPECT_FALSE(model.writeTo(UsersName(path("cp.css")), &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_TRUE(model.fileChanged);
     EXPECT_EQ(readAll(path("cp.css")), QByteArray("p.caf\xe9 { color: red }"));

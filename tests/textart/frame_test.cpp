@@ -56,7 +56,7 @@ protected:
     {
         QDir(platform::Folders::suiteRoot()).mkpath(QStringLiteral("Temp"));
         QFile::remove(platform::Folders::suitePath(QStringLiteral("Temp")));
-        ASSERT_TRUE(Module1::writeBmp(loadedPicture(), tempBmp(), nullptr));
+        ASSERT_TRUE(Module1::writeBmp(loadedPicture(), platform::FileWriter::OwnName(tempBmp()), nullptr));
         QGuiApplication::clipboard()->clear();
     }
     void TearDown() override { qunsetenv("VELMORA_RECORD_FILE"); }
@@ -112,7 +112,7 @@ TEST_F(GlyphoraFrame, ScrollsToTheCornerOfAPictureLargerThanItself)
     for (int y = 1024 - 8; y < 1024; ++y)
         for (int x = 1280 - 8; x < 1280; ++x)
             picture.setPixel(x, y, marker);
-    ASSERT_TRUE(Module1::writeBmp(picture, tempBmp(), nullptr));
+    ASSERT_TRUE(Module1::writeBmp(picture, platform::FileWriter::OwnName(tempBmp()), nullptr));
     MDIForm1& f = open();
     f.showMaximized();
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.isMaximized(); }, 60000));
@@ -528,7 +528,7 @@ TEST_F(GlyphoraFrame, TheFarCornerOfALargePictureShowsNoWideBandPastIt)
         for (int x = 0; x < picture.width(); ++x)
             if (x >= picture.width() - 16 || y >= picture.height() - 16)
                 picture.setPixel(x, y, edge);
-    ASSERT_TRUE(Module1::writeBmp(picture, tempBmp(), nullptr));
+    ASSERT_TRUE(Module1::writeBmp(picture, platform::FileWriter::OwnName(tempBmp()), nullptr));
     MDIForm1& f = open();
     auto* area = f.findChild<QMdiArea*>(QStringLiteral("MDIClient"));
     ASSERT_NE(area, nullptr);

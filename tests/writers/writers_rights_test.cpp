@@ -84,7 +84,7 @@ std::vector<Row> userFileRows()
              hexview::HexFile file;
              hexview::FileStatus status = put(source, newBytes()) ? file.open(source) : hexview::FileStatus::fromErrno(EIO);
              if (status)
-                 status = file.saveTo(path);
+                 status = file.saveTo(platform::FileWriter::UsersName(path));
              *why = status.description;
              return bool(status);
          }},
@@ -237,7 +237,7 @@ TEST(WritersRights, AnotherUsersFileStaysTheirs)
         if (status && !(file.write(11, "AB", 2) && file.write(2 * 65536 + 8, "CD", 2)))
             status = hexview::FileStatus::failure(EIO, QStringLiteral("edit refused"));
         if (status)
-            status = file.saveTo(path);
+            status = file.saveTo(platform::FileWriter::UsersName(path));
         saved = bool(status);
         why = status.description;
         return true;

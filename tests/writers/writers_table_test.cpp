@@ -8,7 +8,8 @@
 //     (HexFile::saveTo), a download over HTTP from 127.0.0.1 (HttpDownload);
 //   a name the program makes beside the user's files: the picture editor's and
 //     Glyphora's hand-over Temp/default.bmp (EditorCanvas::saveHandOver,
-//     Module1::writeBmp), a file copied into a page's folder (copyIntoFolder),
+//     Module1::writeBmp), capture's JPEG previews (imaging::writeWholeFile of an own
+//     name), a file copied into a page's folder (copyIntoFolder),
 //     Lumbrae's restore point Temp/Undo<n>.html (RestorePoints::add), listed only once
 //     written, the unsent message handed to the mail program (SendMail::ComposeMail),
 //     which is started on a written message only.
@@ -216,7 +217,7 @@ protected:
              [shot](const QString& path, QString* why) {
                  picture::EditorCanvas canvas;
                  canvas.setStoredPicture(shot);
-                 return canvas.saveWorking(path, why);
+                 return canvas.saveWorking(platform::FileWriter::UsersName(path), why);
              },
              identityOf},
             {"Tamboret's Save (HexFile::saveTo)", Kind::UsersFile, "data.bin",
@@ -224,7 +225,7 @@ protected:
                  hexview::HexFile file;
                  hexview::FileStatus status = file.open(dir.filePath("source.html"));
                  if (status)
-                     status = file.saveTo(path);
+                     status = file.saveTo(platform::FileWriter::UsersName(path));
                  *why = status.description;
                  return bool(status);
              },
@@ -239,11 +240,17 @@ protected:
              [shot](const QString& path, QString* why) {
                  picture::EditorCanvas canvas;
                  canvas.setStoredPicture(shot);
-                 return canvas.saveHandOver(path, why);
+                 return canvas.saveHandOver(platform::FileWriter::OwnName(path), why);
              },
              nullptr},
             {"Glyphora's hand-over (Module1::writeBmp)", Kind::OwnName, "default.bmp",
-             [shot](const QString& path, QString* why) { return textart::Module1::writeBmp(shot, path, why); },
+             [shot](const QString& path, QString* why) { return textart::Module1::writeBmp(shot, platform::FileWriter::OwnName(path), why); },
+             nullptr},
+            {"capture's JPEG previews Temp1.jpg and Temp/default.jpg (imaging::writeWholeFile of an own name)", Kind::OwnName,
+             "Temp1.jpg",
+             [](const QString& path, QString* why) {
+                 return imaging::writeWholeFile(platform::FileWriter::OwnName(path), payload(), why);
+             },
              nullptr},
             {"a file copied beside a page (copyIntoFolder)", Kind::OwnName, "tune.mid",
              [this](const QString& path, QString* why) {
@@ -256,7 +263,7 @@ protected:
             {"Lumbrae's restore point of a page it loads (RestorePoints::add)", Kind::OwnName, "Undo1.html",
              [this](const QString& path, QString* why) {
                  RestorePoints points(QFileInfo(path).absolutePath());
-                 const platform::WriteResult made = points.add(payload(), dir.filePath("source.html"));
+                 const platform::WriteResult made = points.add(payload(), platform::FileWriter::UsersName(dir.filePath("source.html")));
                  EXPECT_EQ(points.fileFor(1), path);
                  // Listed in the Restore menu only when its file holds the page.
                  EXPECT_EQ(points.count(), made ? 1 : 0);

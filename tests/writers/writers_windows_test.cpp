@@ -251,7 +251,7 @@ public:
                   std::function<QString(PictureWindow&)> followed)
         : command_(std::move(command)), followed_(std::move(followed))
     {
-        ok = picture::EditorCanvas::writeBitmap(pattern(40, 30), cell.temp(QStringLiteral("default.bmp")));
+        ok = picture::EditorCanvas::writeBitmap(pattern(40, 30), platform::FileWriter::UsersName(cell.temp(QStringLiteral("default.bmp"))));
         form = std::make_unique<picture::Form1>(host, dialogs);
         form->setProgramFolder(cell.programs);
         form->show();

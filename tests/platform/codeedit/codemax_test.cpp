@@ -34,6 +34,19 @@ namespace C = CodeMaxCommand;
 
 namespace {
 
+// Whose name the editor writes under is part of the name's type: its file takes the
+// user's name, a copy it keeps (a backup, a hand-over file) only one of its own, and a
+// bare path neither.
+template <typename Name>
+concept SavedFile = requires(CodeMax& e, const Name& n) { e.SaveToFile(n); };
+template <typename Name>
+concept WrittenText = requires(CodeMax& e, const Name& n) { e.WriteTextFile(n, QString()); };
+template <typename Name>
+concept SavedCopy = requires(CodeMax& e, const Name& n) { e.SaveCopyToFile(n); };
+static_assert(SavedFile<FileWriter::UsersName> && !SavedFile<FileWriter::OwnName> && !SavedFile<QString>);
+static_assert(WrittenText<FileWriter::UsersName> && !WrittenText<FileWriter::OwnName> && !WrittenText<QString>);
+static_assert(!SavedCopy<FileWriter::UsersName> && SavedCopy<FileWriter::OwnName> && !SavedCopy<QString>);
+
 class CodeMaxTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -673,7 +686,7 @@ TEST_F(CodeMaxTest, PrintToAFileReplacesItOnlyWithAWholePdf)
 {
     const QString target = dir.filePath("kept.pdf");
     const QByteArray earlier = "the earlier file, not a PDF at all\n";
-    ASSERT_TRUE(platform::FileWriter::save(platform::FileWriter::UsersName(target), earlier).ok());
+    ASSERT_TRUE(platform::FileWriter::save(FileWriter::UsersName(target), earlier).ok());
     dialogs.printTo = target;
     editor.SetText("");
     EXPECT_FALSE(editor.PrintText(0, 12)) << "nothing to print";
@@ -742,7 +755,7 @@ TEST_F(CodeMaxTest, FilesComeBackByteForByte)
         ASSERT_TRUE(editor.LoadFromFile(in, &error)) << error.toStdString();
         EXPECT_EQ(editor.FileFormat().encoding, row.encoding);
         EXPECT_EQ(editor.FileFormat().lineEnd, row.lineEnd);
-        ASSERT_TRUE(editor.SaveToFile(out, &error)) << error.toStdString();
+        ASSERT_TRUE(editor.SaveToFile(FileWriter::UsersName(out), &error)) << error.toStdString();
         EXPECT_EQ(readFile(out), row.bytes);
     }
 }
@@ -756,7 +769,7 @@ TEST_F(CodeMaxTest, AStrayByteIsMarkedAndItsLineKeepsItsBytesUntilEdited)
     show();
     editor.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 0);
     QTest::keyClicks(&editor, "x");
-    ASSERT_TRUE(editor.SaveToFile(path));
+    ASSERT_TRUE(editor.SaveToFile(FileWriter::UsersName(path)));
     EXPECT_EQ(readFile(path), "xcaf\xC3\xA9\r\nbad \xFF\r\n\xE2\x82\xAC\r\n");
 }
 
@@ -773,11 +786,11 @@ TEST_F(CodeMaxTest, ACopyWrittenElsewhereLeavesTheTypingUnsaved)
     editor.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 0);
     QTest::keyClicks(&editor, "x");
     ASSERT_TRUE(editor.isModified());
-    ASSERT_TRUE(editor.SaveCopyToFile(copy));
+    ASSERT_TRUE(editor.SaveCopyToFile(FileWriter::OwnName(copy)));
     EXPECT_EQ(readFile(copy), "x<p>one</p>\r\n<p>caf\xE9</p>\r\n");
     EXPECT_TRUE(editor.isModified());
     EXPECT_EQ(readFile(path), "<p>one</p>\r\n<p>caf\xE9</p>\r\n");
-    ASSERT_TRUE(editor.SaveToFile(path));
+    ASSERT_TRUE(editor.SaveToFile(FileWriter::UsersName(path)));
     EXPECT_FALSE(editor.isModified());
     EXPECT_EQ(readFile(path), "x<p>one</p>\r\n<p>caf\xE9</p>\r\n");
 }
@@ -799,7 +812,7 @@ TEST_F(CodeMaxTest, LinesAlikeMovedOrAfterALoneCrSaveExactlyTheEdits)
     lineStart(0);
     QTest::keyClick(&editor, Qt::Key_Down, Qt::ShiftModifier);
     QTest::keyClick(&editor, Qt::Key_Delete);
-    ASSERT_TRUE(editor.SaveToFile(path));
+    ASSERT_TRUE(editor.SaveToFile(FileWriter::UsersName(path)));
     EXPECT_EQ(readFile(path), "}\r\ncaf\xC3\xA9 1\nmove me\r\nPrudhommeaux\n\xC3\xA9t\xC3\xA9\nq = \"\r\" && b\n");
     // "move me" cut, Down, paste.
     lineStart(2);
@@ -807,13 +820,13 @@ TEST_F(CodeMaxTest, LinesAlikeMovedOrAfterALoneCrSaveExactlyTheEdits)
     QTest::keyClick(&editor, Qt::Key_X, Qt::ControlModifier);
     QTest::keyClick(&editor, Qt::Key_Down);
     QTest::keyClick(&editor, Qt::Key_V, Qt::ControlModifier);
-    ASSERT_TRUE(editor.SaveToFile(path));
+    ASSERT_TRUE(editor.SaveToFile(FileWriter::UsersName(path)));
     EXPECT_EQ(readFile(path), "}\r\ncaf\xC3\xA9 1\nPrudhommeaux\nmove me\r\n\xC3\xA9t\xC3\xA9\nq = \"\r\" && b\n");
     // End, Enter on the line ended by a lone CR: the new line's LF would join the CR.
     lineStart(5);
     QTest::keyClick(&editor, Qt::Key_End);
     QTest::keyClick(&editor, Qt::Key_Return);
-    ASSERT_TRUE(editor.SaveToFile(path));
+    ASSERT_TRUE(editor.SaveToFile(FileWriter::UsersName(path)));
     const QByteArray saved = readFile(path);
     EXPECT_EQ(saved, "}\r\ncaf\xC3\xA9 1\nPrudhommeaux\nmove me\r\n\xC3\xA9t\xC3\xA9\nq = \"\r\r\n\" && b\n");
     QString held = editor.Text();
@@ -838,7 +851,7 @@ TEST_F(CodeMaxTest, TextFromNoFileIsWrittenUtf8WithoutBom)
 {
     editor.SetText(QString::fromUtf8("\xE2\x82\xAC x\ny"));
     const QString path = dir.filePath("new.txt");
-    ASSERT_TRUE(editor.SaveToFile(path));
+    ASSERT_TRUE(editor.SaveToFile(FileWriter::UsersName(path)));
     EXPECT_EQ(readFile(path), "\xE2\x82\xAC x\ny");
 }
 
@@ -884,11 +897,11 @@ TEST_F(CodeMaxTest, ACharacterTheFileEncodingCannotHoldRefusesTheSave)
     ASSERT_TRUE(editor.LoadFromFile(path));
     editor.SetText(QString::fromUtf8("\xE2\x98\x83")); // a snowman
     QString error;
-    EXPECT_FALSE(editor.SaveToFile(path, &error));
+    EXPECT_FALSE(editor.SaveToFile(FileWriter::UsersName(path), &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(readFile(path), "caf\xE9") << "the file is untouched";
     editor.SetFileFormat({TextEncoding::Utf8, QStringLiteral("\r\n")});
-    EXPECT_TRUE(editor.SaveToFile(path));
+    EXPECT_TRUE(editor.SaveToFile(FileWriter::UsersName(path)));
     EXPECT_EQ(readFile(path), "\xE2\x98\x83");
 }
 
@@ -1024,7 +1037,7 @@ TEST_F(CodeMaxTest, PackagedFilesOfMixedEndsSaveAsTheControlHoldsThemOverTwoSave
             return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
         };
         const QString first = lines(editor.Text());
-        ASSERT_TRUE(editor.SaveToFile(path));
+        ASSERT_TRUE(editor.SaveToFile(FileWriter::UsersName(path)));
         EXPECT_EQ(platform::TextFileRecord::fromBytes(readFile(path)).text(), first);
         ASSERT_TRUE(editor.LoadFromFile(path));
         EXPECT_EQ(lines(editor.Text()), first);
@@ -1034,7 +1047,7 @@ TEST_F(CodeMaxTest, PackagedFilesOfMixedEndsSaveAsTheControlHoldsThemOverTwoSave
         QTest::keyClick(&editor, Qt::Key_Down, Qt::ShiftModifier);
         QTest::keyClick(&editor, Qt::Key_Delete);
         const QByteArray second = held();
-        ASSERT_TRUE(editor.SaveToFile(path));
+        ASSERT_TRUE(editor.SaveToFile(FileWriter::UsersName(path)));
         EXPECT_EQ(difference(readFile(path), second), "");
         ASSERT_TRUE(editor.LoadFromFile(path));
         EXPECT_EQ(difference(held(), second), "");
@@ -1063,7 +1076,7 @@ TEST_F(CodeMaxTest, UndoAfterAWriteTakesBackOnlyWhatWasTypedSince)
         editor.ResetEditState();
         caretTo(5);
         QTest::keyClicks(&editor, QStringLiteral("ab"));
-        ASSERT_TRUE(editor.WriteTextFile(path, editor.Text()));
+        ASSERT_TRUE(editor.WriteTextFile(FileWriter::UsersName(path), editor.Text()));
         QTest::keyClicks(&editor, QStringLiteral("cd"));
         QTest::keyClick(&editor, Qt::Key_Z, Qt::ControlModifier);
         EXPECT_EQ(editor.Text(), QStringLiteral("startab\r\n"));
