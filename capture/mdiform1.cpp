@@ -478,10 +478,15 @@ void MDIForm1::Slider1_Change()
     const QString preview = context_.suitePath(QStringLiteral("Temp/default.jpg"));
     QDir().mkpath(QFileInfo(preview).absolutePath());
     QString message;
-    const bool written = mIntelJPEGLibrary::WriteJpegFile(section, platform::FileWriter::UsersName(preview), value, &message);
+    // The preview is the program's own file: a link planted under its name is refused,
+    // and what it leads to is neither written nor shown.
+    const bool written = mIntelJPEGLibrary::WriteJpegFile(section, platform::FileWriter::OwnName(preview), value, &message);
     Slider1->setToolTip(QStringLiteral("JPEG Compress Qality ") + QString::number(value) + QStringLiteral(" %"));
-    if (!written && !window->picture().isNull())
-        platform::showMessage(this, QString(), message, platform::MsgButtons::Ok, platform::MsgIcon::Warning);
+    if (!written) {
+        if (!window->picture().isNull())
+            platform::showMessage(this, QString(), message, platform::MsgButtons::Ok, platform::MsgIcon::Warning);
+        return;
+    }
     const QImage shown = imaging::readPictureFile(preview);
     if (!shown.isNull())
         window->setPicture(shown);
@@ -494,8 +499,9 @@ void MDIForm1::cmdOK_Click()
     section.CreateFromPicture(window->picture());
     const QString path = context_.suitePath(QStringLiteral("Temp1.jpg"));
     QString message;
-    // A .jpg name gets JPEG data or nothing.
-    if (!mIntelJPEGLibrary::WriteJpegFile(section, platform::FileWriter::UsersName(path), Slider1->value(), &message)) {
+    // A .jpg name gets JPEG data or nothing. The name is the program's own: a link
+    // planted there is refused, never written through.
+    if (!mIntelJPEGLibrary::WriteJpegFile(section, platform::FileWriter::OwnName(path), Slider1->value(), &message)) {
         platform::showMessage(this, QString(), message, platform::MsgButtons::Ok, platform::MsgIcon::Warning);
         return;
     }

@@ -850,6 +850,40 @@ TEST_F(CaptureHandOver, AHandOverThatWasNotWrittenStopsTheFilters)
     EXPECT_FALSE(QFileInfo::exists(record)); // Siftane never started
 }
 
+// The JPEG previews (the quality slider's Temp/default.jpg, the OK button's Temp1.jpg)
+// are the program's own files: a link planted under either name is refused and said,
+// the file it leads to keeps its bytes, and the window keeps its picture.
+TEST_F(CaptureHandOver, APlantedLinkAtAPreviewNameIsNotWrittenThrough)
+{
+    const QImage picture = patternPicture(16, 12);
+    withDefaultPicture(picture);
+    MDIForm1& f = start();
+    const QString thesis = home.filePath("thesis.txt");
+    const QByteArray thesisBytes = "my thesis\n";
+    const struct {
+        const char* name;
+        QString preview;
+        std::function<void()> write;
+    } rows[] = {
+        {"the slider's preview", rootPath("Temp/default.jpg"), [&] { f.Slider1->setValue(60); }},
+        {"the OK button's picture", rootPath("Temp1.jpg"), [&] { f.cmdOK_Click(); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(writeAll(thesis, thesisBytes));
+        QFile::remove(row.preview);
+        ASSERT_TRUE(QFile::link(thesis, row.preview));
+        testenv::MessageRecorder answers(platform::MsgAnswer::Ok);
+        row.write();
+        EXPECT_EQ(readAll(thesis), thesisBytes);
+        EXPECT_EQ(QFile::symLinkTarget(row.preview), thesis);
+        ASSERT_EQ(answers.shown.size(), 1);
+        EXPECT_TRUE(answers.shown[0].text.contains(row.preview)) << answers.shown[0].text.toStdString();
+        EXPECT_TRUE(answers.shown[0].text.contains("link")) << answers.shown[0].text.toStdString();
+        EXPECT_EQ(window().picture().convertToFormat(QImage::Format_RGB32), picture);
+    }
+}
+
 // Save As gives the name the dialog returned the filter's extension: a file already
 // under that other name is asked about (the dialog asked about the name it showed),
 // and "No" leaves its bytes as they were.

@@ -7,6 +7,7 @@
 
 #include "platform/core/folders.h"
 #include "platform/core/settingsstore.h"
+#include "platform/core/textfile.h"
 
 #include "tests/picture/cutpictures.h"
 #include "tests/imaging/picture_testutil.h"
@@ -1057,18 +1058,37 @@ TEST_F(EditorWindow, QualitySliderMovesInARowAndWhatNeedsTheWholePicture)
     EXPECT_EQ(picturetest::readAll(home.filePath("saved.bmp")), picturetest::readAll(home.filePath("expected.bmp")));
     EXPECT_EQ(slider->value(), 100);
 
-    // The preview file cannot be written: the writer's message comes, and the
-    // canvas shows the reference copy.
+    // The preview file, a name of the editor's own, cannot be written (a folder, or a
+    // link to a file of the user's, planted under it): the writer's message comes,
+    // nothing is written where the link leads, and the canvas shows the reference copy.
     const QImage clean = f.referenceCopy().copy();
-    ASSERT_TRUE(QFile::remove(temp("default.jpg")));
-    ASSERT_TRUE(QDir().mkpath(temp("default.jpg")));
-    testenv::MessageRecorder messages;
-    slider->setValue(40);
-    EXPECT_TRUE(f.canvas().working() == clean);
-    EXPECT_TRUE(f.canvas().stored() == clean);
-    ASSERT_EQ(messages.shown.size(), 1);
-    EXPECT_TRUE(messages.shown[0].text.startsWith("Failed to save to JPG " + temp("default.jpg") + ": "))
-        << messages.shown[0].text.toStdString();
+    const QString thesis = home.filePath("thesis.txt");
+    const QByteArray thesisBytes = "my thesis\n";
+    const struct {
+        const char* name;
+        std::function<bool()> plant;
+        int quality;
+        const char* reason;
+    } rows[] = {
+        {"a folder", [&] { return QDir().mkpath(temp("default.jpg")); }, 40, ""},
+        {"a link to the user's file", [&] { return QFile::link(thesis, temp("default.jpg")); }, 41, "link"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(platform::TextFile::writeBytes(UsersName(thesis), thesisBytes));
+        QFile::remove(temp("default.jpg"));
+        QDir(temp("default.jpg")).removeRecursively();
+        ASSERT_TRUE(row.plant());
+        testenv::MessageRecorder messages;
+        slider->setValue(row.quality);
+        EXPECT_TRUE(f.canvas().working() == clean);
+        EXPECT_TRUE(f.canvas().stored() == clean);
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_TRUE(messages.shown[0].text.startsWith("Failed to save to JPG " + temp("default.jpg") + ": "))
+            << messages.shown[0].text.toStdString();
+        EXPECT_TRUE(messages.shown[0].text.contains(row.reason)) << messages.shown[0].text.toStdString();
+        EXPECT_EQ(picturetest::readAll(thesis), thesisBytes);
+    }
 }
 
 
