@@ -817,7 +817,10 @@ void MainForm::DHTMLLoad2(QString& sfile)
         richTxtBox.Tag = sfile;
         // A page that could not be read makes no restore point: the buffer still
         // holds another page's text.
-        const PageFile::PageName shown = platform::FileWriter::UsersName(sfile);
+        // The swap page the editor made, read again, is its own name: restoring it never
+        // writes through a link planted there since.
+        const PageFile::PageName shown = ownSwapPage ? PageFile::PageName(platform::FileWriter::OwnName(sfile))
+                                                     : PageFile::PageName(platform::FileWriter::UsersName(sfile));
         platform::WriteResult made = restore_.add(richTxtBox.bytes, shown);
         if (!currentPath().isEmpty()) {
             const platform::WriteResult again = restore_.add(richTxtBox.bytes, shown);

@@ -767,6 +767,42 @@ TEST_F(MainFormTest, RestoreItemsRewriteThePageOrRefuse)
     EXPECT_EQ(bytesOf(path), QByteArray("overwritten"));
 }
 
+// A page with media is edited as its swap page, a name the editor made beside it. A
+// restore point of the swap page (made when the source window's save loads it again)
+// puts it back as the editor's own name: a link planted there since is refused and
+// said, and the file the link leads to keeps its bytes.
+TEST_F(MainFormTest, RestoringTheSwapPageNeverWritesThroughALinkPlantedThere)
+{
+    start();
+    const QString original = page(QStringLiteral("index.html"), "<html><body><embed src=\"tune.mid\"></body></html>");
+    {
+        testenv::MessageRecorder media;
+        load(original);
+    }
+    const QString swap = QDir(site).filePath(QStringLiteral("index~.html"));
+    ASSERT_EQ(control->path, swap);
+    load(swap);
+    int item = 0;
+    for (int i = 1; i <= RestorePoints::kItems; ++i)
+        if (form->restorePoints().item(i).visible && form->restorePoints().item(i).tag == swap)
+            item = i;
+    ASSERT_NE(item, 0) << "no restore point of the swap page";
+
+    const QString thesis = dir.filePath(QStringLiteral("thesis.txt"));
+    const QByteArray thesisBytes = "my thesis\n";
+    ASSERT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::UsersName(thesis), thesisBytes));
+    ASSERT_TRUE(QFile::remove(swap));
+    ASSERT_TRUE(QFile::link(thesis, swap));
+    testenv::MessageRecorder boxes(platform::MsgAnswer::Yes);
+    form->undoSub_Click(item);
+    control->drain();
+    EXPECT_EQ(bytesOf(thesis), thesisBytes);
+    EXPECT_EQ(QFile::symLinkTarget(swap), thesis);
+    ASSERT_FALSE(boxes.shown.isEmpty());
+    EXPECT_EQ(boxes.shown.last().title, QStringLiteral("Quarn Web Edit: undoSub_Click"));
+    EXPECT_TRUE(boxes.shown.last().text.contains(QStringLiteral("link"))) << boxes.shown.last().text.toStdString();
+}
+
 // A restore point whose file cannot be written is no restore point: the Restore menu
 // does not offer it, the load says why, and nothing is written where the name or the
 // folder leads. The next load that can write it makes it, numbered as the first.
