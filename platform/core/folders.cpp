@@ -105,15 +105,37 @@ template<typename Visit>
 QString forEachHandOverPath(const QString& path, const Visit& visit)
 {
     const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QStringList all = absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    const auto isTemp = [](const QString& part) {
+        return part.compare(QLatin1String("Temp"), Qt::CaseInsensitive) == 0;
+    };
     for (const QString& root : handOverRoots()) {
         const QString prefix = root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/');
-        if (!absolute.startsWith(prefix))
+        if (absolute.startsWith(prefix)) {
+            const QStringList parts = absolute.mid(prefix.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+            if (parts.size() < 2 || !isTemp(parts.constFirst()))
+                continue;
+            if (QString why = visit(prefix, parts); !why.isEmpty())
+                return why;
             continue;
-        const QStringList parts = absolute.mid(prefix.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-        if (parts.size() < 2 || parts.constFirst().compare(QLatin1String("Temp"), Qt::CaseInsensitive) != 0)
+        }
+        // The same root spelt otherwise: named through a link (a home or data folder that
+        // is a link) where the path names it by its real path, or the other way round. The
+        // folder before a "Temp" of the path is compared with the root as the system
+        // resolves both; what lies below it is looked at as the path spells it, so that a
+        // link in the hand-over folder is still seen.
+        const QString real = QFileInfo(root).canonicalFilePath();
+        if (real.isEmpty())
             continue;
-        if (QString why = visit(prefix, parts); !why.isEmpty())
-            return why;
+        for (qsizetype i = 0; i + 2 < all.size(); ++i) {
+            if (!isTemp(all.at(i + 1)))
+                continue;
+            const QString folder = QLatin1Char('/') + all.mid(0, i + 1).join(QLatin1Char('/'));
+            if (QFileInfo(folder).canonicalFilePath() != real)
+                continue;
+            if (QString why = visit(folder + QLatin1Char('/'), all.mid(i + 1)); !why.isEmpty())
+                return why;
+        }
     }
     return {};
 }

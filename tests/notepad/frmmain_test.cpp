@@ -28,12 +28,14 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QToolBar>
@@ -3032,4 +3034,49 @@ TEST_F(NotepadTest, AHandOverFileReplacedByALinkMeanwhileIsNeverWrittenThrough)
         closeAnswering(*w, MsgAnswer::No);
     }
     QFile::remove(handOver);
+}
+
+// The same hand-over file reached by another spelling of the suite root: the root named
+// through a link (a home folder or XDG folder that is a link) while the program is
+// started on the file's real path (a shell's working folder, a file manager), or the
+// root named by its real path while the file is named through a link to it. A link put
+// under the hand-over name is still never written through by the window's Save.
+TEST_F(NotepadTest, AHandOverFileNamedThroughAnotherSpellingOfTheRootIsNeverWrittenThrough)
+{
+    const QString root = QDir(qEnvironmentVariable("VELMORA_HOME")).absolutePath();
+    ASSERT_TRUE(QDir().mkpath(root + "/Temp"));
+    const QString real = QFileInfo(root).canonicalFilePath();
+    const QString alias = dir.filePath("root-alias");
+    ASSERT_TRUE(QFile::link(real, alias));
+    const QByteArray saved = qgetenv("VELMORA_HOME");
+    const auto restore = qScopeGuard([&saved] { qputenv("VELMORA_HOME", saved); });
+    const QString victim = dir.filePath("notes.txt");
+    const struct {
+        const char* what;
+        QString rootNamed; // the root as the environment names it
+        QString fileNamed; // the hand-over file as the window was started on it
+    } spellings[] = {
+        {"root through a link, file by its real path", alias, real + "/Temp/Temp.htm"},
+        {"root by its real path, file through a link", real, alias + "/Temp/Temp.htm"},
+    };
+    for (const auto& s : spellings) {
+        SCOPED_TRACE(s.what);
+        qputenv("VELMORA_HOME", s.rootNamed.toUtf8());
+        const QString handOver = real + "/Temp/Temp.htm";
+        QFile::remove(handOver);
+        writeBytes(victim, "the user's own notes\r\n");
+        ASSERT_TRUE(platform::FileWriter::save(platform::FileWriter::OwnName(handOver), "<p>page</p>\r\n"));
+        auto w = start(s.fileNamed);
+        ASSERT_EQ(w->RTF()->Text(), "<p>page</p>\r\n");
+        w->RTF()->setSelStart(0);
+        QTest::keyClick(w->RTF(), 'X');
+        ASSERT_TRUE(QFile::remove(handOver) && QFile::link(victim, handOver));
+        {
+            testenv::MessageRecorder messages(MsgAnswer::Yes);
+            EXPECT_FALSE(w->SaveAFile());
+        }
+        EXPECT_EQ(readBytes(victim), "the user's own notes\r\n");
+        closeAnswering(*w, MsgAnswer::No);
+    }
+    QFile::remove(real + "/Temp/Temp.htm");
 }
