@@ -47,6 +47,17 @@ const QStringList& seededFolders()
     return names;
 }
 
+// The files the suite hands over from one program to another directly in its root
+// rather than in its hand-over folder: the picture for a paint program (Temp.bmp), the
+// JPEG look of a screen shot (Temp1.jpg), the text for the desktop's notepad (Temp.txt)
+// and the rich text for its word pad (temp.rtf).
+const QStringList& rootHandOverFiles()
+{
+    static const QStringList names{QStringLiteral("Temp.bmp"), QStringLiteral("Temp1.jpg"),
+                                   QStringLiteral("Temp.txt"), QStringLiteral("temp.rtf")};
+    return names;
+}
+
 // The suite roots paths were asked below, as absolute clean paths: the hand-over
 // folder of each is looked at before a file is written in it.
 struct KnownRoots {
@@ -109,11 +120,17 @@ QString forEachHandOverPath(const QString& path, const Visit& visit)
     const auto isTemp = [](const QString& part) {
         return part.compare(QLatin1String("Temp"), Qt::CaseInsensitive) == 0;
     };
+    // Below a root: in its hand-over folder, or one of the files handed over in the root
+    // itself.
+    const auto handedOver = [&isTemp](const QStringList& parts) {
+        return (parts.size() >= 2 && isTemp(parts.constFirst()))
+               || (parts.size() == 1 && rootHandOverFiles().contains(parts.constFirst(), Qt::CaseInsensitive));
+    };
     for (const QString& root : handOverRoots()) {
         const QString prefix = root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/');
         if (absolute.startsWith(prefix)) {
             const QStringList parts = absolute.mid(prefix.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-            if (parts.size() < 2 || !isTemp(parts.constFirst()))
+            if (!handedOver(parts))
                 continue;
             if (QString why = visit(prefix, parts); !why.isEmpty())
                 return why;
@@ -127,8 +144,8 @@ QString forEachHandOverPath(const QString& path, const Visit& visit)
         const QString real = QFileInfo(root).canonicalFilePath();
         if (real.isEmpty())
             continue;
-        for (qsizetype i = 0; i + 2 < all.size(); ++i) {
-            if (!isTemp(all.at(i + 1)))
+        for (qsizetype i = 0; i + 1 < all.size(); ++i) {
+            if (!handedOver(all.mid(i + 1)))
                 continue;
             const QString folder = QLatin1Char('/') + all.mid(0, i + 1).join(QLatin1Char('/'));
             if (QFileInfo(folder).canonicalFilePath() != real)

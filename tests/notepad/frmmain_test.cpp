@@ -3080,3 +3080,39 @@ TEST_F(NotepadTest, AHandOverFileNamedThroughAnotherSpellingOfTheRootIsNeverWrit
     }
     QFile::remove(real + "/Temp/Temp.htm");
 }
+
+// The suite also hands files over directly in its root (Orbisk's and Lumbrae's text for
+// the desktop's notepad, Temp.txt; Orbisk's rich text for the word pad, temp.rtf), and
+// the desktop may start this very program on them. A link put under such a name while
+// the window is open is never written through by its Save; the victim stays as it was.
+TEST_F(NotepadTest, AFileHandedOverInTheRootAndReplacedByALinkIsNeverWrittenThrough)
+{
+    const QString root = qEnvironmentVariable("VELMORA_HOME");
+    ASSERT_TRUE(QDir().mkpath(root));
+    const QString victim = dir.filePath("notes.txt");
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QList<MsgAnswer> answers; // the rich text is kept rich: no other name is asked for
+    } handOvers[] = {{"Temp.txt", "handed over\r\n", {MsgAnswer::Yes}},
+                     {"temp.rtf", "{\\rtf1\\ansi handed over\\par}", {MsgAnswer::Yes, MsgAnswer::No, MsgAnswer::Yes}}};
+    for (const auto& h : handOvers) {
+        SCOPED_TRACE(h.name);
+        const QString handOver = QDir(root).filePath(QString::fromLatin1(h.name));
+        QFile::remove(handOver);
+        writeBytes(victim, "the user's own notes\r\n");
+        ASSERT_TRUE(platform::FileWriter::save(platform::FileWriter::OwnName(handOver), h.bytes));
+        auto w = start(handOver);
+        ASSERT_TRUE(w->RTF()->Text().startsWith("handed over"));
+        w->RTF()->setSelStart(0);
+        QTest::keyClick(w->RTF(), 'X');
+        ASSERT_TRUE(QFile::remove(handOver) && QFile::link(victim, handOver));
+        {
+            testenv::MessageRecorder messages(h.answers);
+            EXPECT_FALSE(w->SaveAFile());
+        }
+        EXPECT_EQ(readBytes(victim), "the user's own notes\r\n");
+        closeAnswering(*w, MsgAnswer::No);
+        QFile::remove(handOver);
+    }
+}
