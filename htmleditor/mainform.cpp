@@ -941,7 +941,17 @@ void MainForm::undoSub_Click(int index)
     }
     // Shown again as it now stands on disk, in the view it was in.
     pageIdentity_ = platform::FileIdentity::of(restored.pagePath);
-    swappedPageIdentity_ = {};
+    // A swap page put back is still the swap page of its page, a name of the editor's
+    // own: the page's own file stays the one a save writes, and later writes of the page
+    // shown never go through a link put under the swap page's name.
+    const bool ownSwapPage = std::holds_alternative<platform::FileWriter::OwnName>(restore_.item(index).page)
+                             && PageFile::isSwapPage(restored.pagePath);
+    const auto absolute = [](const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); };
+    if (!ownSwapPage)
+        swappedPageIdentity_ = {};
+    else if (!swappedPageIdentity_.isKnown()
+             || absolute(restored.pagePath) != absolute(PageFile::swapPath(swappedPageIdentity_.path())))
+        swappedPageIdentity_ = platform::FileIdentity::of(PageFile::unswapPath(restored.pagePath));
     PageFile::Page page;
     PageFile::Failure failure;
     const bool read = PageFile::read(restored.pagePath, page, failure);

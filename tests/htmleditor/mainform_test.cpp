@@ -803,6 +803,47 @@ TEST_F(MainFormTest, RestoringTheSwapPageNeverWritesThroughALinkPlantedThere)
     EXPECT_TRUE(boxes.shown.last().text.contains(QStringLiteral("link"))) << boxes.shown.last().text.toStdString();
 }
 
+// The swap page put back from a restore point is still the editor's own name: the next
+// write of the page shown (head text from a wizard) never goes through a link planted
+// under that name since, and the file the link leads to keeps its bytes.
+TEST_F(MainFormTest, TheSwapPageStaysTheEditorsOwnAfterARestore)
+{
+    start();
+    const QString original =
+        page(QStringLiteral("index.html"), "<html><head></head><body><embed src=\"tune.mid\"></body></html>");
+    {
+        testenv::MessageRecorder media;
+        load(original);
+    }
+    const QString swap = QDir(site).filePath(QStringLiteral("index~.html"));
+    ASSERT_EQ(control->path, swap);
+    load(swap);
+    int item = 0;
+    for (int i = 1; i <= RestorePoints::kItems; ++i)
+        if (form->restorePoints().item(i).visible && form->restorePoints().item(i).tag == swap)
+            item = i;
+    ASSERT_NE(item, 0) << "no restore point of the swap page";
+    {
+        testenv::MessageRecorder boxes(platform::MsgAnswer::Yes);
+        form->undoSub_Click(item);
+        control->drain();
+    }
+    ASSERT_EQ(control->path, swap);
+
+    const QString thesis = dir.filePath(QStringLiteral("thesis.txt"));
+    const QByteArray thesisBytes = "my thesis\n";
+    ASSERT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::UsersName(thesis), thesisBytes));
+    ASSERT_TRUE(QFile::remove(swap));
+    ASSERT_TRUE(QFile::link(thesis, swap));
+    {
+        testenv::MessageRecorder boxes(platform::MsgAnswer::Yes);
+        form->setupMYPage(QStringLiteral("<meta name=\"a\">"));
+        control->drain();
+    }
+    EXPECT_EQ(bytesOf(thesis), thesisBytes);
+    EXPECT_EQ(QFile::symLinkTarget(swap), thesis);
+}
+
 // A restore point whose file cannot be written is no restore point: the Restore menu
 // does not offer it, the load says why, and nothing is written where the name or the
 // folder leads. The next load that can write it makes it, numbered as the first.
