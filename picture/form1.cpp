@@ -274,8 +274,27 @@ QString Form1::handOverPath() const
 {
     // In the window's own folder: the shared Temp folder's files are written by
     // every editor window of every program, and a document must embed this
-    // window's picture, not the one another window wrote last.
+    // window's picture, not the one another window wrote last. A window without one
+    // has none: the name alone would be a file of the folder the program was started in.
+    if (!undoFolder_->isValid())
+        return QString();
     return QDir(undoFolder()).filePath(QStringLiteral("Temp.bmp"));
+}
+
+bool Form1::handOverToSend(QString& path)
+{
+    setSliderValue(100);
+    QCoreApplication::processEvents();
+    path = handOverPath();
+    QString reason;
+    if (path.isEmpty()) {
+        path = tempPath(QString());
+        reason = QStringLiteral("the editor could not make a folder of its own there.");
+    } else if (canvas_.handOver(platform::FileWriter::OwnName(path), &reason)) {
+        return true;
+    }
+    showWriteFailure(host_.programTitle(), path, reason);
+    return false;
 }
 
 QString Form1::undoFolder() const
@@ -2216,13 +2235,8 @@ void Form1::mnuLinkFile_Click()
 
 void Form1::mnuSend_PIC_Click()
 {
-    setSliderValue(100);
-    QCoreApplication::processEvents();
-    const QString temp = handOverPath();
-    if (QString reason; !canvas_.handOver(platform::FileWriter::OwnName(temp), &reason)) {
-        showWriteFailure(host_.programTitle(), temp, reason);
+    if (QString temp; !handOverToSend(temp))
         return;
-    }
     canvas_.commit();
     switch (host_.activeChild()) {
     case PictureHost::ActiveChild::None:
@@ -2239,15 +2253,11 @@ void Form1::mnuSend_PIC_Click()
 
 void Form1::mnuSend_OBJ_Click()
 {
-    setSliderValue(100);
-    QCoreApplication::processEvents();
-    const QString temp = handOverPath();
     // A hand-over that could not be written is said, and nothing is handed over: a
     // file left there from before is not this picture.
-    if (QString reason; !canvas_.handOver(platform::FileWriter::OwnName(temp), &reason)) {
-        showWriteFailure(host_.programTitle(), temp, reason);
+    QString temp;
+    if (!handOverToSend(temp))
         return;
-    }
     canvas_.commit();
     switch (host_.activeChild()) {
     case PictureHost::ActiveChild::None:

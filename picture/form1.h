@@ -79,8 +79,12 @@ public:
     // with the window (owner-only), removed with it, so that no other window or
     // program reads or writes this window's history.
     [[nodiscard]] QString undoFolder() const;
-    // The file Send > Picture and Send > Object hand the picture over through.
+    // The file Send > Picture and Send > Object hand the picture over through; none for a
+    // window without a folder of its own.
     [[nodiscard]] QString handOverPath() const;
+    // Writes the picture to the window's hand-over file for a send, `path` its name; false,
+    // and the reason said, when it could not be written or the window has no folder of its own.
+    bool handOverToSend(QString& path);
     [[nodiscard]] QString undoPath(int backup) const;
 
     // State for hosts and tests.

@@ -33,6 +33,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QProcess>
 #include <QTest>
@@ -738,6 +739,45 @@ TEST_F(EditorWindow, ASendWhoseHandOverCannotBeWrittenIsSaidAndHandsNothingOver)
     EXPECT_TRUE(QDir(object).removeRecursively());
     EXPECT_TRUE(QDir(background).removeRecursively());
     Q_UNUSED(f);
+}
+
+// Where the suite's Temp folder cannot be made (something else stands under its name),
+// the window has no folder of its own for its hand-over: Send > Picture and Send >
+// Object hand nothing over and say why, and never write a file of that name in the
+// folder the program was started in, where the user's own picture of that name stays
+// byte for byte.
+TEST_F(EditorWindow, WithoutAFolderOfItsOwnASendNeverWritesTheUsersFolder)
+{
+    const QString tempFolder = platform::Folders::suitePath("Temp");
+    ASSERT_TRUE(QDir(tempFolder).removeRecursively());
+    ASSERT_TRUE(platform::FileWriter::save(platform::FileWriter::OwnName(tempFolder), "not a folder"));
+    const QString userFolder = home.filePath("pictures");
+    ASSERT_TRUE(QDir().mkpath(userFolder));
+    const QString users = QDir(userFolder).filePath("Temp.bmp");
+    ASSERT_TRUE(EditorCanvas::writeBitmap(solid(20, 10, qRgb(0, 255, 0)), UsersName(users)));
+    QFile file(users);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    const QString started = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(userFolder));
+    const auto back = qScopeGuard([&started] { QDir::setCurrent(started); });
+    {
+        testenv::MessageRecorder load;
+        open();
+    }
+    host.active = PictureHost::ActiveChild::Document;
+    for (const char* action : {"mnuSend_PIC", "mnuSend_OBJ"}) {
+        SCOPED_TRACE(action);
+        testenv::MessageRecorder messages;
+        trigger(action);
+        EXPECT_EQ(messages.shown.size(), 1);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), before);
+        file.close();
+    }
+    EXPECT_TRUE(host.pasted.isEmpty());
+    EXPECT_TRUE(host.embedded.isEmpty());
 }
 
 TEST_F(EditorWindow, PaperSizeKeepsTheAspectAndStretches)
