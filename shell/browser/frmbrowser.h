@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "platform/core/fileidentity.h"
+#include "platform/core/filewriter.h"
 #include "platform/core/officesuite.h"
 #include "platform/widgets/messagebox.h"
 #include "shell/browser/pagereports.h"
@@ -169,6 +170,10 @@ public:
     // A note window asks before closing whether to save what was typed into it
     // since it was opened or last saved.
     void askToSaveNote();
+    // The note this window made for itself under a name of its own (a new note, a note
+    // kept of a page): its saves write that name as the suite's own, never through a
+    // link or into another file put under it since.
+    void keepOwnNote(const platform::FileWriter::OwnName& note) { ownNote_ = note; }
     // A file the web view itself is to download (one not handed to the
     // Downloader): the user picks where it goes, or is told why nothing is saved.
     void DownloadRequested(QWebEngineDownloadRequest* download);
@@ -383,6 +388,8 @@ private:
     // The local page shown, as it was when its load started or it was last saved
     // here: a save onto a page another program changed since asks first.
     platform::FileIdentity localPageIdentity_;
+    // See keepOwnNote.
+    std::optional<platform::FileWriter::OwnName> ownNote_;
     bool frameClosingAfterSave_ = false;
     // The note's markup as last loaded or saved is kept in the page; a close
     // compares with it and asks once.

@@ -624,7 +624,8 @@ void frmBrowser::AddSiteToIEList_Click(int index)
                                    QStringLiteral("  Velmora: Add Today Notes v1.04 Vantix"));
                 return;
             }
-            openNoteWindow(self->frame_, path);
+            if (frmBrowser* note = openNoteWindow(self->frame_, path))
+                note->keepOwnNote(platform::FileWriter::OwnName(path));
         });
         return;
     }
@@ -738,8 +739,10 @@ void frmBrowser::mnuFileCreate_Click()
         Module1::ShowError(frame_, written.message(), QStringLiteral("  Velmora: New Web Notes v1.04 Vantix"));
         return;
     }
-    if (frmBrowser* note = openNoteWindow(frame_, path))
+    if (frmBrowser* note = openNoteWindow(frame_, path)) {
         note->setBrwWebBrowserTag(QStringLiteral("NOTE"));
+        note->keepOwnNote(platform::FileWriter::OwnName(path));
+    }
 }
 
 void frmBrowser::mnuFileNewtarget_Click()
@@ -975,8 +978,13 @@ void frmBrowser::saveLocalPage()
                                  return;
                              }
                              QString error;
-                             const bool ok =
-                                 platform::TextFile::writeBytes(platform::FileWriter::UsersName(path), pageBytes(path, markup, characterSet), &error);
+                             const QByteArray bytes = pageBytes(path, markup, characterSet);
+                             const auto absolute = [](const QString& name) {
+                                 return QDir::cleanPath(QFileInfo(name).absoluteFilePath());
+                             };
+                             const bool ok = self->ownNote_ && absolute(self->ownNote_->path()) == absolute(path)
+                                                 ? platform::TextFile::writeBytes(*self->ownNote_, bytes, &error)
+                                                 : platform::TextFile::writeBytes(platform::FileWriter::UsersName(path), bytes, &error);
                              // The next save puts in the changes made after this one.
                              if (ok && self)
                                  platform::runInPage(*self->page_, 

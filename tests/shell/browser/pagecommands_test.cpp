@@ -34,6 +34,8 @@
 #include <QListWidget>
 #include <QDir>
 #include <QFile>
+#include <optional>
+#include <QFileInfo>
 #include <QImage>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -1059,6 +1061,62 @@ TEST_F(PageCommandsTest, AWebNoteIsSavedWhenItsWindowClosesAndOtherPagesAreNot)
     frame->close();
     ASSERT_TRUE(waitFor([&] { return !frame->isVisible(); }));
     EXPECT_TRUE(read(lastPath).contains(QStringLiteral("kept at the end")));
+}
+
+// A web note is a file the window made under a name of its own in Links (a new note, a
+// note kept of the page shown). A link put under that name while the note is open is
+// never written through by the note's save, whether by Ctrl+S or by closing the window:
+// the file the link leads to keeps its bytes and the link stays.
+TEST_F(PageCommandsTest, ANoteWindowNeverWritesItsNoteThroughALinkPlantedThere)
+{
+    server.page(QStringLiteral("/a.html"), "<html><head><title>A</title></head><body>A</body></html>");
+    frmBrowser* browser = open(QStringLiteral("/a.html"));
+    ASSERT_NE(browser, nullptr);
+    QTemporaryDir elsewhere;
+    const QString victim = QDir(elsewhere.path()).filePath(QStringLiteral("diary.html"));
+    const QByteArray diary = "<html><body>my diary</body></html>";
+    const struct {
+        const char* what;
+        std::function<void()> command;
+        bool byClosing;
+    } rows[] = {
+        {"new web notes, saved with Ctrl+S", [&] { browser->mnuFileCreate_Click(); }, false},
+        {"a note kept of the page, saved by closing", [&] { browser->AddSiteToIEList_Click(3); }, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        frmBrowser* note = newNote(row.command);
+        ASSERT_NE(note, nullptr);
+        const QString path = QUrl(note->StartingAddress()).isLocalFile() ? QUrl(note->StartingAddress()).toLocalFile()
+                                                                          : note->StartingAddress();
+        ASSERT_TRUE(QFileInfo(path).isFile()) << path.toStdString();
+        QFile file(victim);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(diary);
+        file.close();
+        bool typed = false;
+        note->page()->runJavaScript(QStringLiteral("document.body.appendChild(document.createTextNode('typed')); true"),
+                                    QWebEngineScript::ApplicationWorld, [&typed](const QVariant&) { typed = true; });
+        ASSERT_TRUE(waitFor([&] { return typed; }));
+        ASSERT_TRUE(QFile::remove(path));
+        ASSERT_TRUE(QFile::link(victim, path));
+        std::optional<bool> saved;
+        QObject::connect(note, &frmBrowser::pageSaved, note, [&saved](const QString&, bool ok) { saved = ok; });
+        testenv::MessageRecorder answers(platform::MsgAnswer::Yes);
+        if (row.byClosing)
+            frame->subWindow(note)->close();
+        else
+            note->mnuFileSave_Click();
+        ASSERT_TRUE(waitFor([&] { return saved.has_value(); }));
+        EXPECT_FALSE(*saved);
+        EXPECT_EQ(read(victim).toUtf8(), diary);
+        EXPECT_EQ(QFile::symLinkTarget(path), victim);
+        // The window goes (its note saved anew where the link was) before the next row.
+        ASSERT_TRUE(QFile::remove(path));
+        QPointer<frmBrowser> going(note);
+        frame->subWindow(note)->close();
+        ASSERT_TRUE(waitFor([&] { return going.isNull() || going->isHidden(); }));
+    }
 }
 
 TEST_F(PageCommandsTest, SavingInPlaceWritesOnlyWebPages)
