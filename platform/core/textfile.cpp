@@ -304,6 +304,10 @@ int openRegularDescriptorForWriting(const QString& path, bool truncate, int* err
         return fail(ENOENT);
     if (!Folders::linkedHandOverFolder(path).isEmpty())
         return fail(ELOOP);
+    // Nor a link or a second name of another file put in the hand-over folder, whoever
+    // names it: the file another program handed over there is the suite's.
+    if (!Folders::handOverNameNotOwn(path).isEmpty())
+        return fail(ELOOP);
     constexpr int kFlags = O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
     int fd = ::open(native.constData(), O_RDWR | kFlags, 0666);
     if (fd < 0 && errno == EACCES)
@@ -333,6 +337,8 @@ bool openRegularForWriting(const QString& path, QFile& file, bool truncate, QStr
     if (const QString why = FileWriter::linkToNoFile(path); !why.isEmpty())
         return fail(why);
     if (const QString why = Folders::linkedHandOverFolder(path); !why.isEmpty())
+        return fail(why);
+    if (const QString why = Folders::handOverNameNotOwn(path); !why.isEmpty())
         return fail(why);
     int error = 0;
     const int fd = openRegularDescriptorForWriting(path, truncate, &error);

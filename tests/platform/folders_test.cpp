@@ -297,3 +297,53 @@ TEST(Folders, AHandedOverFileThatBecameALinkOrASecondNameIsNeverWrittenThrough)
         EXPECT_EQ(read.readAll(), "edited");
     }
 }
+
+// A download continued in place into the suite's hand-over folder (a part kept from an
+// earlier run) opens its file by the core's opening for writing: a link or a second name
+// of another file put under that name since is refused there too, and the other file
+// keeps its bytes; a plain file there is opened.
+TEST(Folders, AHandedOverFileIsNeverOpenedForWritingThroughALinkOrASecondName)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray saved = qgetenv("VELMORA_HOME");
+    const auto restore = qScopeGuard([&saved] { qputenv("VELMORA_HOME", saved); });
+    const QString root = dir.filePath("home");
+    qputenv("VELMORA_HOME", root.toUtf8());
+    ASSERT_TRUE(QDir().mkpath(root + "/Temp"));
+    const QString part = root + "/Temp/tune.zip";
+    const QString other = dir.filePath("other.txt");
+    const struct {
+        const char* what;
+        std::function<bool()> plant;
+        bool refused;
+    } rows[] = {
+        {"link", [&] { return QFile::link(other, part); }, true},
+        {"second name",
+         [&] { return ::link(QFile::encodeName(other).constData(), QFile::encodeName(part).constData()) == 0; }, true},
+        {"plain part", [&] { return platform::FileWriter::save(platform::FileWriter::UsersName(part), "part").ok(); },
+         false},
+    };
+    for (const auto& row : rows) {
+        for (const bool truncate : {false, true}) {
+            SCOPED_TRACE(std::string(row.what) + (truncate ? ", emptied" : ", continued"));
+            QFile::remove(part);
+            QFile::remove(other);
+            ASSERT_TRUE(platform::FileWriter::save(platform::FileWriter::UsersName(other), "other"));
+            ASSERT_TRUE(row.plant());
+            QFile file;
+            QString reason;
+            const bool opened = platform::TextFile::openRegularForWriting(part, file, truncate, &reason);
+            EXPECT_EQ(opened, !row.refused) << reason.toStdString();
+            if (opened) {
+                ASSERT_TRUE(file.seek(file.size()));
+                EXPECT_EQ(file.write("more"), 4);
+                file.close();
+            }
+            EXPECT_TRUE(!row.refused || reason.contains("hand-over file")) << reason.toStdString();
+            QFile read(other);
+            ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+            EXPECT_EQ(read.readAll(), "other");
+        }
+    }
+}
