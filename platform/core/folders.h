@@ -35,6 +35,10 @@ namespace Folders {
 // file. The one writer of files (FileWriter) and the core's opening of a file to
 // write (TextFile::openRegularForWriting) refuse such a path with this reason.
 [[nodiscard]] QString linkedHandOverFolder(const QString& path);
+// The root (ending in "/") whose hand-over folder `path` lies in, the shortest where it
+// lies in more than one; empty when it lies in none. Every folder below it, down to the
+// file, is the suite's own: no link there is followed.
+[[nodiscard]] QString handOverRootOf(const QString& path);
 // Why `path`, a file in that hand-over folder, may not be written even where a user
 // opened it (a program started on a file another one handed over): the name is a link,
 // or a file that has other names, put there since it was handed over; writing it would
