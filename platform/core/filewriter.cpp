@@ -193,16 +193,16 @@ Taking takeName(int dir, const QByteArray& temporary, const QByteArray& name, co
     if (!looked) {
         if (::renameat2(dir, temporary.constData(), dir, name.constData(), RENAME_NOREPLACE) == 0)
             return Taking::Done;
-        if (errno != EINVAL && errno != ENOSYS) {
-            *why = errno == EEXIST ? takenMeanwhile() : systemReason(errno);
-            return errno == EEXIST ? Taking::Refused : Taking::Failed;
-        }
+        const auto refused = [why](int error) {
+            *why = error == EEXIST ? takenMeanwhile() : systemReason(error);
+            return error == EEXIST ? Taking::Refused : Taking::Failed;
+        };
+        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+            return refused(errno);
         // A file system without the exclusive rename: a new hard link never replaces a
         // name either.
-        if (::linkat(dir, temporary.constData(), dir, name.constData(), 0) != 0) {
-            *why = errno == EEXIST ? takenMeanwhile() : systemReason(errno);
-            return errno == EEXIST ? Taking::Refused : Taking::Failed;
-        }
+        if (::linkat(dir, temporary.constData(), dir, name.constData(), 0) != 0)
+            return refused(errno);
         (void)::unlinkat(dir, temporary.constData(), 0);
         return Taking::Done;
     }
@@ -221,7 +221,7 @@ Taking takeName(int dir, const QByteArray& temporary, const QByteArray& name, co
         *why = takenMeanwhile();
         return Taking::Refused;
     }
-    if (errno != EINVAL && errno != ENOSYS) {
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
         *why = systemReason(errno);
         return Taking::Failed;
     }
@@ -1069,98 +1069,125 @@ WriteResult EngineSave::commit()
     // disk, else copied, every write's failure seen); then the page is saved; only then
     // do the parts take their names, by renames on that disk, which take no room. A save
     // cut short anywhere before leaves the earlier page and every file of its parts as
-    // they were.
+    // they were. The page's folder, each parts' folder and each folder of the save's own
+    // are held open from when they are looked at: what is put under their names since
+    // is never written into.
     const QDir beside = QFileInfo(QFileInfo(path_).absoluteFilePath()).absoluteDir();
+    QByteArray pageName;
+    const Fd besideDir = openFolderOf(path_, false, &pageName, &why);
+    if (!besideDir)
+        return fail(why);
     struct Staged {
-        QString into;    // the parts' folder beside the page
-        QString staging; // the save's own folder on the page's disk
-        bool standing;   // a folder under the parts' name already (an earlier page's)
+        QString into;       // the parts' folder beside the page
+        QByteArray name;    // its name there
+        QByteArray staging; // the name of the save's own folder there, on the page's disk
+        Fd stagingDir;      // that folder
+        Fd intoDir;         // the parts' folder that stood there (an earlier page's), if one did
     };
     std::vector<Staged> staged;
-    const auto dropStaged = qScopeGuard([&staged] {
+    const auto dropStaged = qScopeGuard([&staged, &beside] {
         for (const Staged& s : staged)
             if (!s.staging.isEmpty())
-                (void)removeOwnFolder(OwnName(s.staging));
+                (void)removeOwnFolder(OwnName(beside.filePath(QFile::decodeName(s.staging))));
     });
     const auto inFolder = [](const QString& folder) {
         return QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
     };
     const QString kLinkNeverWrittenThrough =
         QStringLiteral("a link stands under that name, and a link is never written through");
-    const auto linkedOrOdd = [&kLinkNeverWrittenThrough](const QByteArray& native) -> QString {
+    const auto linkedOrOdd = [&kLinkNeverWrittenThrough](int dir, const QByteArray& name) -> QString {
         struct stat there {};
-        if (::lstat(native.constData(), &there) != 0)
+        if (::fstatat(dir, name.constData(), &there, AT_SYMLINK_NOFOLLOW) != 0)
             return {};
         if (S_ISLNK(there.st_mode))
             return kLinkNeverWrittenThrough;
         return S_ISREG(there.st_mode) ? QString() : QString::fromLatin1(kNotRegularReason);
     };
+    // The parts' folder under `name` beside the page, held; why not where it is a link or
+    // no folder.
+    const auto openParts = [&](const QByteArray& name, Fd* into) -> QString {
+        into->reset(::openat(besideDir.get(), name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (*into)
+            return {};
+        struct stat there {};
+        if (::fstatat(besideDir.get(), name.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0)
+            return S_ISLNK(there.st_mode) ? kLinkNeverWrittenThrough : QStringLiteral("it is not a folder");
+        return systemReason(errno);
+    };
     const QFileInfoList parts = QDir(folder_).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks);
     for (const QFileInfo& part : parts) {
         const QString into = beside.filePath(part.fileName());
-        const QByteArray to = QFile::encodeName(into);
+        const QByteArray partName = QFile::encodeName(part.fileName());
         // The parts' folder is a name the save makes for itself: a link there (to another
         // folder of the user's, say) is never written through, nor is anything but a folder.
+        Fd intoDir;
         struct stat there {};
-        const bool standing = ::lstat(to.constData(), &there) == 0;
-        if (standing && !S_ISDIR(there.st_mode)) {
-            const QString why = S_ISLNK(there.st_mode) ? kLinkNeverWrittenThrough : QStringLiteral("it is not a folder");
-            return fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(into), why));
+        if (::fstatat(besideDir.get(), partName.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (const QString why = openParts(partName, &intoDir); !why.isEmpty())
+                return fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(into), why));
         }
-        QByteArray name = QFile::encodeName(part.fileName());
-        name.truncate(NAME_MAX - 15);
-        const QByteArray stem = QFile::encodeName(beside.absolutePath()) + "/." + name + ".";
+        const QByteArray stem = "." + partName.left(NAME_MAX - 15) + ".";
         QByteArray made;
         int madeError = EEXIST;
         for (int attempt = 0; attempt < 100 && madeError == EEXIST; ++attempt) {
             made = stem + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
-            madeError = ::mkdir(made.constData(), 0777) == 0 ? 0 : errno;
+            madeError = ::mkdirat(besideDir.get(), made.constData(), 0777) == 0 ? 0 : errno;
         }
         if (madeError != 0)
             return fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(into), systemReason(madeError)));
-        staged.push_back({into, QFile::decodeName(made), standing});
+        Fd stagingDir(::openat(besideDir.get(), made.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        staged.push_back({into, partName, made, std::move(stagingDir), std::move(intoDir)});
+        Staged& s = staged.back();
+        if (!s.stagingDir)
+            return fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(into), systemReason(errno)));
         for (const QFileInfo& file : inFolder(part.absoluteFilePath())) {
             const QString there = QDir(into).filePath(file.fileName());
-            if (const QString why = standing ? linkedOrOdd(QFile::encodeName(there)) : QString(); !why.isEmpty())
+            const QByteArray name = QFile::encodeName(file.fileName());
+            if (const QString why = s.intoDir ? linkedOrOdd(s.intoDir.get(), name) : QString(); !why.isEmpty())
                 return fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(there), why));
-            const QString staging = QDir(staged.back().staging).filePath(file.fileName());
-            if (::rename(QFile::encodeName(file.absoluteFilePath()).constData(), QFile::encodeName(staging).constData()) == 0)
+            if (::renameat(AT_FDCWD, QFile::encodeName(file.absoluteFilePath()).constData(), s.stagingDir.get(),
+                           name.constData())
+                == 0)
                 continue;
             if (errno != EXDEV)
                 return fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(there), systemReason(errno)));
             QByteArray partBytes;
             if (!TextFile::readBytes(file.absoluteFilePath(), partBytes, &why, std::numeric_limits<qint64>::max()))
                 return fail(why);
-            if (const WriteResult copied = save(OwnName(staging), partBytes); !copied)
-                return fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(there), copied.message()));
+            const Fd copy(::openat(s.stagingDir.get(), name.constData(),
+                                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666));
+            int failure = copy ? writeFromStart(copy.get(), partBytes) : errno;
+            if (failure == 0 && ::fsync(copy.get()) != 0)
+                failure = errno;
+            if (failure != 0)
+                return fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(there), systemReason(failure)));
         }
     }
     if (const WriteResult saved = save(UsersName(path_), bytes); !saved)
         return saved;
     for (Staged& s : staged) {
-        const QByteArray from = QFile::encodeName(s.staging);
-        const QByteArray to = QFile::encodeName(s.into);
         // A folder of the save's own takes the parts' name whole where none stood there.
-        if (!s.standing && ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) {
+        if (!s.intoDir
+            && ::renameat2(besideDir.get(), s.staging.constData(), besideDir.get(), s.name.constData(), RENAME_NOREPLACE)
+                   == 0) {
             s.staging.clear();
             continue;
         }
         // An earlier page's parts' folder: the new parts replace their names one by one,
-        // beside the user's other files there.
-        // Looked at again: a link put there meanwhile is not written through either.
-        struct stat there {};
-        if (::lstat(to.constData(), &there) != 0)
-            return fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(s.into), systemReason(errno)));
-        if (!S_ISDIR(there.st_mode))
-            return fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(s.into),
-                                                     S_ISLNK(there.st_mode) ? kLinkNeverWrittenThrough
-                                                                            : QStringLiteral("it is not a folder")));
-        for (const QFileInfo& file : inFolder(s.staging)) {
+        // beside the user's other files there, in the folder looked at (a link put under
+        // its name meanwhile is not written through); where none stood there when looked
+        // at, the folder standing there now is looked at as such.
+        if (!s.intoDir) {
+            if (const QString why = openParts(s.name, &s.intoDir); !why.isEmpty())
+                return fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(s.into), why));
+        }
+        const QString stagingPath = beside.filePath(QFile::decodeName(s.staging));
+        for (const QFileInfo& file : inFolder(stagingPath)) {
             const QString there = QDir(s.into).filePath(file.fileName());
-            const QByteArray native = QFile::encodeName(there);
-            if (const QString why = linkedOrOdd(native); !why.isEmpty())
+            const QByteArray name = QFile::encodeName(file.fileName());
+            if (const QString why = linkedOrOdd(s.intoDir.get(), name); !why.isEmpty())
                 return fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(there), why));
-            if (::rename(QFile::encodeName(file.absoluteFilePath()).constData(), native.constData()) != 0)
+            if (::renameat(s.stagingDir.get(), name.constData(), s.intoDir.get(), name.constData()) != 0)
                 return fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(there), systemReason(errno)));
         }
     }

@@ -90,6 +90,7 @@ struct Arm {
     std::string name;
     bool prefix;
     std::function<void()> act;
+    int skip = 0;
 };
 
 struct Row {
@@ -201,6 +202,36 @@ TEST(FileWriterSwap, WhatWasLookedAtIsWhatIsWritten)
          [](const QDir& d) { return FileWriter::removeOwnFile(FileWriter::OwnName(d.filePath("undo/pic1.bmp"))); },
          true,
          {{"victim", "<folder>"}, {"victim/pic1.bmp", "victim"}, {"undo", "-> victim"}, {"undo.moved", "<folder>"}}},
+        {"a saved page's parts' folder swapped for a link to another folder before the parts take their names",
+         [](const QDir& d) {
+             for (const char* folder : {"page_files", "victim"}) {
+                 ASSERT_TRUE(d.mkdir(folder));
+                 ASSERT_TRUE(put(d.filePath(QString::fromLatin1(folder) + "/a.png"), folder));
+             }
+             ASSERT_TRUE(put(d.filePath("page.html"), "old page"));
+         },
+         [](const QDir& d) {
+             // The part is renamed twice: into the save's own folder, then to its name.
+             return std::vector<Arm>{{Call::Rename, "a.png", false, folderSwappedForLink(d, "page_files", "victim"), 1}};
+         },
+         [](const QDir& d) {
+             FileWriter::EngineSave save(FileWriter::UsersName(d.filePath("page.html")),
+                                         FileWriter::EngineSave::Staging::BesideUsersFile);
+             if (!save.started())
+                 return save.started();
+             const QFileInfo engine(save.enginePath());
+             if (!put(engine.filePath(), kPage) || !engine.dir().mkdir("page_files")
+                 || !put(engine.dir().filePath("page_files/a.png"), "new part"))
+                 return WriteResult::failed(engine.filePath(), QStringLiteral("the engine's files were not made"));
+             return save.commit();
+         },
+         true,
+         {{"page.html", kPage.toStdString()},
+          {"victim", "<folder>"},
+          {"victim/a.png", "victim"},
+          {"page_files", "-> victim"},
+          {"page_files.moved", "<folder>"},
+          {"page_files.moved/a.png", "new part"}}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -210,7 +241,7 @@ TEST(FileWriterSwap, WhatWasLookedAtIsWhatIsWritten)
         row.plant(d);
         std::vector<std::unique_ptr<Between>> armed;
         for (const Arm& arm : row.between(d))
-            armed.push_back(std::make_unique<Between>(arm.call, arm.name, arm.act, arm.prefix));
+            armed.push_back(std::make_unique<Between>(arm.call, arm.name, arm.act, arm.prefix, arm.skip));
         const WriteResult result = row.write(d);
         bool fired = false;
         for (const auto& a : armed)

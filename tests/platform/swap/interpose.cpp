@@ -22,6 +22,7 @@ struct Armed {
     std::string name;
     bool prefix;
     std::function<void()> act;
+    int skip = 0;
     bool fired = false;
     bool live = true;
 };
@@ -55,6 +56,10 @@ void before(Call call, const char* path)
                 continue;
             if (a.prefix ? last.compare(0, a.name.size(), a.name) != 0 : last != a.name)
                 continue;
+            if (a.skip > 0) {
+                --a.skip;
+                continue;
+            }
             a.fired = true;
             act = a.act;
             break;
@@ -90,10 +95,10 @@ mode_t modeOf(int flags, va_list args)
 
 } // namespace
 
-Between::Between(Call call, std::string name, std::function<void()> act, bool prefix)
+Between::Between(Call call, std::string name, std::function<void()> act, bool prefix, int skip)
 {
     const std::lock_guard<std::mutex> guard(lock());
-    armed().push_back({call, std::move(name), prefix, std::move(act)});
+    armed().push_back({call, std::move(name), prefix, std::move(act), skip});
     slot_ = int(armed().size()) - 1;
 }
 

@@ -20,8 +20,8 @@ enum class Call {
 class Between {
 public:
     // `name` is matched against the last part of the name the call is given: whole, or
-    // its start where `prefix` is set.
-    Between(Call call, std::string name, std::function<void()> act, bool prefix = false);
+    // its start where `prefix` is set. The first `skip` calls that match are let be.
+    Between(Call call, std::string name, std::function<void()> act, bool prefix = false, int skip = 0);
     ~Between();
     Between(const Between&) = delete;
     Between& operator=(const Between&) = delete;
