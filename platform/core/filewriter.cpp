@@ -1136,10 +1136,11 @@ WriteResult EngineSave::commit()
         if (madeError != 0)
             return fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(into), systemReason(madeError)));
         Fd stagingDir(::openat(besideDir.get(), made.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        const int openError = errno;
         staged.push_back({into, partName, made, std::move(stagingDir), std::move(intoDir)});
         Staged& s = staged.back();
         if (!s.stagingDir)
-            return fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(into), systemReason(errno)));
+            return fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(into), systemReason(openError)));
         for (const QFileInfo& file : inFolder(part.absoluteFilePath())) {
             const QString there = QDir(into).filePath(file.fileName());
             const QByteArray name = QFile::encodeName(file.fileName());
