@@ -243,7 +243,9 @@ private:
 };
 
 // Removes a folder the suite made for its own files (a window's undo pictures, say)
-// and everything in it; a link in it is removed, never followed.
+// and everything in it; a link in it, or under its own name, is removed, never followed.
+// What is removed is what the folder opened holds: a folder in it swapped for a link
+// meanwhile never leads the removal elsewhere.
 WriteResult removeOwnFolder(const OwnName& path);
 // Removes a file the suite made for its own use under `path` (an undo picture, say):
 // the name itself, a link there removed and never followed; never a folder.
