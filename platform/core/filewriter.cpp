@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -53,6 +54,190 @@ QString systemReason(int number)
     return QString::fromLocal8Bit(std::strerror(number));
 }
 
+const QString& takenMeanwhile()
+{
+    static const QString reason = QStringLiteral("another file took that name meanwhile");
+    return reason;
+}
+
+// A descriptor, closed with its holder.
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() { reset(); }
+    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Fd& operator=(Fd&& other) noexcept
+    {
+        if (this != &other)
+            reset(std::exchange(other.fd_, -1));
+        return *this;
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    [[nodiscard]] int get() const { return fd_; }
+    [[nodiscard]] int release() { return std::exchange(fd_, -1); }
+    void reset(int fd = -1)
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = fd;
+    }
+    explicit operator bool() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// A name that leads to the very file open as `fd` (one opened only to stand for it, say),
+// for the calls that take a name only.
+QByteArray throughDescriptor(int fd)
+{
+    return "/proc/self/fd/" + QByteArray::number(fd);
+}
+
+// Opens the folder `path` is in, to stand for it (O_PATH): each folder of its path from
+// the file system's root in turn, the missing ones made where `make` says so. Below the
+// root of the suite's hand-over folder a link is not followed: those folders are the
+// suite's own. Every later step on the name works in the folder opened here, whatever
+// another program puts under the folder's name since. `name` gets the last part of the
+// path; on failure, `why` the reason and `error` the system's error number.
+Fd openFolderOf(const QString& path, bool make, QByteArray* name, QString* why, int* error = nullptr)
+{
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const qsizetype cut = absolute.lastIndexOf(u'/');
+    *name = QFile::encodeName(absolute.mid(cut + 1));
+    const QString folder = absolute.left(cut);
+    const QStringList parts = folder.split(u'/', Qt::SkipEmptyParts);
+    const QString handOver = Folders::handOverRootOf(absolute);
+    const qsizetype ownFrom = handOver.isEmpty() ? parts.size() : handOver.split(u'/', Qt::SkipEmptyParts).size();
+    const auto failed = [why, error](int number, const QString& reason) {
+        *why = reason;
+        if (error)
+            *error = number;
+        return Fd();
+    };
+    Fd dir(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!dir)
+        return failed(errno, systemReason(errno));
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QByteArray part = QFile::encodeName(parts[i]);
+        const int noLink = i >= ownFrom ? O_NOFOLLOW : 0;
+        int next = ::openat(dir.get(), part.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC | noLink);
+        if (next < 0 && errno == ENOENT && make) {
+            if (::mkdirat(dir.get(), part.constData(), 0777) != 0 && errno != EEXIST)
+                return failed(errno, QStringLiteral("the folder \"%1\" cannot be made").arg(QDir::toNativeSeparators(folder)));
+            next = ::openat(dir.get(), part.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC | noLink);
+        }
+        if (next < 0) {
+            const int number = errno;
+            struct stat st {};
+            if (noLink && ::fstatat(dir.get(), part.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+                const QString linked = Folders::linkedHandOverFolder(absolute);
+                return failed(number, !linked.isEmpty() ? linked
+                                                        : QStringLiteral("the suite's hand-over folder \"%1\" is a link")
+                                                              .arg(QDir::toNativeSeparators(handOver + parts.mid(ownFrom, i - ownFrom + 1).join(u'/'))));
+            }
+            return failed(number, systemReason(number));
+        }
+        dir.reset(next);
+    }
+    return dir;
+}
+
+// Makes a new file in the folder open as `dir`, under a name of its own beside `name`,
+// without following a link and never opening what is already there; its rights are a
+// new file's (the umask applied by the system, so that no thread changes the process's
+// umask). The descriptor, or -1 with errno set; `made` receives its name in the folder.
+int makeTemporaryIn(int dir, const QByteArray& name, QByteArray& made, mode_t mode)
+{
+    // The name is cut where it would take the temporary's past the longest name a
+    // folder takes: a dot before, a dot and up to 13 letters after.
+    const QByteArray stem = "." + name.left(NAME_MAX - 15) + ".";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        made = stem + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        const int fd = ::openat(dir, made.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// The new name is on the disk only once its folder is.
+void syncFolder(int dir)
+{
+    const Fd fd(::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd)
+        (void)::fsync(fd.get());
+}
+
+// How a new file's taking of a name ended.
+enum class Taking { Done, Refused, Failed };
+
+// The new file `temporary` in the folder open as `dir` takes the name `name` there: only
+// while nothing stands under it, where `looked` is null; else only from the very file
+// `looked` describes. The two swap places first, and the file that left the name is
+// looked at: another one (a link, another program's file put there meanwhile) gets its
+// name back, and the new file is refused. `keep` is set where the temporary's name must
+// not be removed (it holds another program's file).
+Taking takeName(int dir, const QByteArray& temporary, const QByteArray& name, const struct stat* looked, QString* why,
+                bool* keep)
+{
+    *keep = false;
+    if (!looked) {
+        if (::renameat2(dir, temporary.constData(), dir, name.constData(), RENAME_NOREPLACE) == 0)
+            return Taking::Done;
+        const auto refused = [why](int error) {
+            *why = error == EEXIST ? takenMeanwhile() : systemReason(error);
+            return error == EEXIST ? Taking::Refused : Taking::Failed;
+        };
+        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+            return refused(errno);
+        // A file system without the exclusive rename: a new hard link never replaces a
+        // name either.
+        if (::linkat(dir, temporary.constData(), dir, name.constData(), 0) != 0)
+            return refused(errno);
+        (void)::unlinkat(dir, temporary.constData(), 0);
+        return Taking::Done;
+    }
+    if (::renameat2(dir, temporary.constData(), dir, name.constData(), RENAME_EXCHANGE) == 0) {
+        struct stat left {};
+        if (::fstatat(dir, temporary.constData(), &left, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(left, *looked)) {
+            (void)::unlinkat(dir, temporary.constData(), 0);
+            return Taking::Done;
+        }
+        if (::renameat2(dir, temporary.constData(), dir, name.constData(), RENAME_EXCHANGE) != 0) {
+            *keep = true;
+            *why = QStringLiteral("another file took that name meanwhile, and now stands under \"%1\" beside it")
+                       .arg(QFile::decodeName(temporary));
+            return Taking::Refused;
+        }
+        *why = takenMeanwhile();
+        return Taking::Refused;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+        *why = systemReason(errno);
+        return Taking::Failed;
+    }
+    // A file system without the exchange: the name is looked at once more, just before.
+    struct stat now {};
+    if (::fstatat(dir, name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(now, *looked)) {
+        *why = takenMeanwhile();
+        return Taking::Refused;
+    }
+    if (::renameat(dir, temporary.constData(), dir, name.constData()) != 0) {
+        *why = systemReason(errno);
+        return Taking::Failed;
+    }
+    return Taking::Done;
+}
+
 // Writes `data` at the start of the file open as `fd`: 0, or the system's error number
 // (a disk that fills up midway says so, where a buffered write would not tell why).
 int writeFromStart(int fd, const QByteArray& data)
@@ -76,22 +261,28 @@ constexpr qint64 kKeepOldUpTo = qint64(64) << 20;
 // for the bytes refuses the save and leaves the file as it was; the old bytes are kept
 // in memory too, and put back should a write still fail (a disk error, a file system
 // that copies blocks on writing) where they fit in memory (kKeepOldUpTo). The bytes
-// are on the disk before the save reports success.
-QString writeInPlace(const QString& path, const Feed& feed, qint64 length)
+// are on the disk before the save reports success. Only the very file `looked` describes
+// is written, by its name `name` in the folder open as `dir`: a link or another file put
+// in its place since it was looked at is left as it is.
+QString writeInPlace(int dir, const QByteArray& name, const struct stat& looked, const Feed& feed, qint64 length)
 {
     // Not waiting on a pipe put in the file's place since it was looked at. Opened
     // for reading too where the user may, so that the old bytes can be put back.
-    const QByteArray native = QFile::encodeName(path);
-    int fd = ::open(native.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    constexpr int kOpen = O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW;
+    int fd = ::openat(dir, name.constData(), O_RDWR | kOpen);
     const bool readable = fd >= 0;
     if (fd < 0 && errno == EACCES)
-        fd = ::open(native.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        fd = ::openat(dir, name.constData(), O_WRONLY | kOpen);
     if (fd < 0)
-        return systemReason(errno);
+        return errno == ELOOP ? takenMeanwhile() : systemReason(errno);
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return QString::fromLatin1(kNotRegularReason);
+    }
+    if (!sameFile(st, looked)) {
+        ::close(fd);
+        return takenMeanwhile();
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     QByteArray old;
@@ -231,56 +422,16 @@ bool copyAttributes(const QByteArray& from, int fd)
     return true;
 }
 
-void syncFolder(const QString& folderPath)
-{
-    const int fd = ::open(QFile::encodeName(folderPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    (void)::fsync(fd);
-    ::close(fd);
-}
-
-// Makes the folder a file goes into; empty, or why it cannot be made.
-QString makeFolderOf(const QString& path)
-{
-    const QFileInfo info(path);
-    if (QDir().mkpath(info.absolutePath()))
-        return {};
-    // A parent that is there but no folder (a pipe, a file): the name itself cannot be written.
-    const QFileInfo parent(info.absolutePath());
-    if (parent.exists() && !parent.isDir())
-        return systemReason(ENOTDIR);
-    return QStringLiteral("the folder \"%1\" cannot be made").arg(QDir::toNativeSeparators(info.absolutePath()));
-}
-
-// Makes a new file beside `path` under a name of its own, without following a link
-// and never opening what is already there; its rights are a new file's (the umask
-// applied by the system, so that no thread changes the process's umask). The
-// descriptor, or -1 with errno set; `made` receives its name.
-int makeTemporaryBeside(const QFileInfo& info, QByteArray& made, mode_t mode)
-{
-    // The name is cut where it would take the temporary's past the longest name a
-    // folder takes: a dot before, a dot and up to 13 letters after.
-    QByteArray name = QFile::encodeName(info.fileName());
-    name.truncate(NAME_MAX - 15);
-    const QByteArray stem = QFile::encodeName(info.absolutePath()) + "/." + name + ".";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        made = stem + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
-        const int fd = ::open(made.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    errno = EEXIST;
-    return -1;
-}
-
-// The user's file a save replaces, looked up by the name the user gave.
+// The user's file a save replaces, looked up by the name the user gave, and held open
+// from then on: the folder it is in and the file itself, so that what is written and
+// replaced is what was looked at.
 struct Target {
-    QString path;     // the file itself: the name, or the file a link to a file names
-    QByteArray native;
+    QString path; // the file itself: the name, or the file a link to a file names
     bool exists = false;
     struct stat st {};
-    bool writable = false;
+    Fd folder;      // the folder it is in (O_PATH)
+    QByteArray name; // its name there
+    Fd file;        // the file looked at (O_PATH), where one was there
 };
 
 // Looks the user's name up: the file a save replaces, or why none may be.
@@ -292,8 +443,8 @@ std::optional<Target> lookUp(const QString& path, QString* why)
         return std::nullopt;
     Target t;
     t.path = path;
-    t.native = QFile::encodeName(path);
-    t.exists = ::stat(t.native.constData(), &t.st) == 0;
+    const QByteArray native = QFile::encodeName(path);
+    t.exists = ::stat(native.constData(), &t.st) == 0;
     // A name that cannot be looked up for another reason than that it is missing (a
     // link loop, a parent that is no folder) is not replaced by a file either.
     if (!t.exists && errno != ENOENT) {
@@ -311,18 +462,34 @@ std::optional<Target> lookUp(const QString& path, QString* why)
     }
     if (t.exists) {
         // A link stays a link: the file it names is the one replaced.
-        if (const QString real = QFileInfo(path).canonicalFilePath(); !real.isEmpty()) {
+        if (const QString real = QFileInfo(path).canonicalFilePath(); !real.isEmpty())
             t.path = real;
-            t.native = QFile::encodeName(real);
-        }
-        t.writable = ::access(t.native.constData(), W_OK) == 0;
         // A file its owner made read-only is the owner's choice: it is not replaced,
         // nor made writable to be.
-        if (!t.writable) {
+        if (::access(QFile::encodeName(t.path).constData(), W_OK) != 0) {
             *why = systemReason(errno);
             return std::nullopt;
         }
     }
+    t.folder = openFolderOf(t.path, false, &t.name, why);
+    if (!t.folder)
+        return std::nullopt;
+    struct stat there {};
+    if (!t.exists) {
+        // Nothing stood there: nothing may stand there now either.
+        if (::fstatat(t.folder.get(), t.name.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
+            *why = takenMeanwhile();
+            return std::nullopt;
+        }
+        return t;
+    }
+    // The file looked at, held: another one put under the name since is not it.
+    t.file.reset(::openat(t.folder.get(), t.name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!t.file || ::fstat(t.file.get(), &there) != 0 || !S_ISREG(there.st_mode) || !sameFile(there, t.st)) {
+        *why = takenMeanwhile();
+        return std::nullopt;
+    }
+    t.st = there;
     return t;
 }
 
@@ -337,24 +504,29 @@ mode_t temporaryRights(const Target& t)
 }
 
 // How a new file written beside `t` ended.
-enum class Ending { Done, InPlace, Failed };
+enum class Ending { Done, InPlace, Failed, Refused };
 
-// Gives the new file open as `fd` (the temporary `temporary`, its bytes written) the
-// old file's owner, group, mode and attributes, puts it on the disk, closes it and lets
-// it take the file's name. InPlace (the temporary gone, `fd` still open) where the new
-// file could not be given the old one's owner or rights; Failed with `why` where a
-// step failed, the temporary gone and `fd` closed.
-Ending finishReplacing(const Target& t, int fd, const QByteArray& temporary, QString* why)
+// Gives the new file open as `fd` (the temporary `temporary` in `t`'s folder, its bytes
+// written) the old file's owner, group, mode and attributes, puts it on the disk, closes
+// it and lets it take the file's name, only from the file looked at. InPlace (the
+// temporary gone, `fd` still open) where the new file could not be given the old one's
+// owner or rights; Failed with `why` where a step failed, Refused where another file
+// stands under the name now, `fd` closed. `keep` is set where the temporary's name must
+// stay (it holds another program's file); else the caller removes it.
+Ending finishReplacing(const Target& t, int fd, const QByteArray& temporary, QString* why, bool* keep)
 {
+    *keep = false;
     int failure = 0;
     if (t.exists) {
         // The rights are set after the owner, whose change clears the set-id bits, and
         // again after the attributes, as taking away an access list the folder gave
-        // leaves its mask in the group's bits.
+        // leaves its mask in the group's bits. The attributes are read from the file
+        // looked at, wherever it is now.
         const bool kept = keepOwner(fd, t.st) && ::fchmod(fd, t.st.st_mode & 07777) == 0
-                          && copyAttributes(t.native, fd) && ::fchmod(fd, t.st.st_mode & 07777) == 0;
+                          && copyAttributes(throughDescriptor(t.file.get()), fd)
+                          && ::fchmod(fd, t.st.st_mode & 07777) == 0;
         if (!kept) {
-            ::unlink(temporary.constData());
+            (void)::unlinkat(t.folder.get(), temporary.constData(), 0);
             return Ending::InPlace;
         }
     }
@@ -362,15 +534,19 @@ Ending finishReplacing(const Target& t, int fd, const QByteArray& temporary, QSt
         failure = errno;
     if (::close(fd) != 0 && failure == 0)
         failure = errno;
-    if (failure == 0 && ::rename(temporary.constData(), t.native.constData()) != 0)
-        failure = errno;
     if (failure != 0) {
-        ::unlink(temporary.constData());
         *why = systemReason(failure);
         return Ending::Failed;
     }
-    // The new name is on the disk only once its folder is.
-    syncFolder(QFileInfo(t.path).absolutePath());
+    switch (takeName(t.folder.get(), temporary, t.name, t.exists ? &t.st : nullptr, why, keep)) {
+    case Taking::Done:
+        break;
+    case Taking::Refused:
+        return Ending::Refused;
+    case Taking::Failed:
+        return Ending::Failed;
+    }
+    syncFolder(t.folder.get());
     return Ending::Done;
 }
 
@@ -391,7 +567,8 @@ WriteResult save(const UsersName& name, qint64 length, const StreamFeed& stream)
     if (!t)
         return fail(why);
     const auto inPlace = [&] {
-        const QString failed = writeInPlace(t->path, [&stream](int fd) { return stream(fd, true); }, length);
+        const QString failed = writeInPlace(t->folder.get(), t->name, t->st,
+                                            [&stream](int fd) { return stream(fd, true); }, length);
         return failed.isEmpty() ? WriteResult::done() : fail(failed);
     };
     // A file known by other names too (hard links) is written in place: a new file
@@ -399,7 +576,7 @@ WriteResult save(const UsersName& name, qint64 length, const StreamFeed& stream)
     if (t->exists && t->st.st_nlink > 1)
         return inPlace();
     QByteArray temporary;
-    const int fd = makeTemporaryBeside(QFileInfo(t->path), temporary, temporaryRights(*t));
+    const int fd = makeTemporaryIn(t->folder.get(), t->name, temporary, temporaryRights(*t));
     if (fd < 0) {
         const int error = errno;
         // No temporary file can be made beside a file whose folder the user may
@@ -410,18 +587,23 @@ WriteResult save(const UsersName& name, qint64 length, const StreamFeed& stream)
     }
     if (const int error = feed(fd); error != 0) {
         ::close(fd);
-        ::unlink(temporary.constData());
+        (void)::unlinkat(t->folder.get(), temporary.constData(), 0);
         return fail(systemReason(error));
     }
-    switch (finishReplacing(*t, fd, temporary, &why)) {
+    bool keep = false;
+    switch (finishReplacing(*t, fd, temporary, &why, &keep)) {
     case Ending::Done:
         return WriteResult::done();
     case Ending::InPlace:
         ::close(fd);
         return inPlace();
     case Ending::Failed:
+    case Ending::Refused:
         break;
     }
+    // The caller still has the bytes: nothing of this save is left behind.
+    if (!keep)
+        (void)::unlinkat(t->folder.get(), temporary.constData(), 0);
     return fail(why);
 }
 
@@ -436,13 +618,14 @@ std::optional<WriteResult> overwriteInPlace(const UsersName& name, qint64 offset
         return WriteResult::failed(path, why);
     if (!t->exists)
         return std::nullopt;
-    // Not waiting on a pipe put in the file's place since it was looked at.
-    const int fd = ::open(t->native.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    // Not waiting on a pipe put in the file's place since it was looked at, nor following
+    // a link put there.
+    const int fd = ::openat(t->folder.get(), t->name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
     if (fd < 0)
         return std::nullopt;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || !unchanged(st) || offset < 0
-        || offset + bytes.size() > qint64(st.st_size)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !sameFile(st, t->st) || st.st_nlink != 1 || !unchanged(st)
+        || offset < 0 || offset + bytes.size() > qint64(st.st_size)) {
         ::close(fd);
         return std::nullopt;
     }
@@ -477,13 +660,14 @@ int unnamedFile(const QString& folder, int* error)
     }
     // A file system without unnamed files: a named one of the owner's alone from its
     // first byte, its name removed at once.
+    const Fd dir(::open(native.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     QByteArray name;
-    fd = makeTemporaryBeside(QFileInfo(QFile::decodeName(native + "/workingcopy")), name, S_IRUSR | S_IWUSR);
+    fd = dir ? makeTemporaryIn(dir.get(), "workingcopy", name, S_IRUSR | S_IWUSR) : -1;
     if (fd < 0) {
         *error = errno;
         return -1;
     }
-    ::unlink(name.constData());
+    (void)::unlinkat(dir.get(), name.constData(), 0);
     return fd;
 }
 
@@ -491,14 +675,22 @@ Replacement::Replacement(const UsersName& name) : path_(name.path())
 {
     const QString& path = path_;
     QString why;
-    const std::optional<Target> t = lookUp(path, &why);
+    std::optional<Target> t = lookUp(path, &why);
     if (!t) {
         started_ = WriteResult::failed(path, why);
         return;
     }
-    fd_ = makeTemporaryBeside(QFileInfo(t->path), temporary_, temporaryRights(*t));
-    if (fd_ < 0)
+    fd_ = makeTemporaryIn(t->folder.get(), t->name, temporary_, temporaryRights(*t));
+    if (fd_ < 0) {
         started_ = WriteResult::failed(path, systemReason(errno));
+        return;
+    }
+    // What it replaces, remembered: the folder, held, and the file looked at.
+    folder_ = t->folder.release();
+    existed_ = t->exists;
+    device_ = quint64(t->st.st_dev);
+    inode_ = quint64(t->st.st_ino);
+    keptAs_ = QFileInfo(t->path).absoluteDir().filePath(QFile::decodeName(temporary_));
 }
 
 bool Replacement::openFile(QFile& file) const
@@ -520,6 +712,8 @@ qint64 Replacement::size() const
 Replacement::~Replacement()
 {
     discard();
+    if (folder_ >= 0)
+        ::close(folder_);
 }
 
 void Replacement::discard()
@@ -528,7 +722,7 @@ void Replacement::discard()
         return;
     ::close(fd_);
     fd_ = -1;
-    ::unlink(temporary_.constData());
+    (void)::unlinkat(folder_, temporary_.constData(), 0);
 }
 
 WriteResult Replacement::commit()
@@ -541,33 +735,56 @@ WriteResult Replacement::commit()
     fd_ = -1;
     const auto fail = [this, fd](const QString& why) {
         ::close(fd);
-        ::unlink(temporary_.constData());
+        (void)::unlinkat(folder_, temporary_.constData(), 0);
         return WriteResult::failed(path_, why);
     };
-    // The file is looked up again: what stands under the name now is what is replaced.
+    // Another file under the name is not replaced, and the new one is not lost either: it
+    // stays beside it under its own name, which the refusal gives.
+    const auto refuse = [this](const QString& why) {
+        return WriteResult::failed(path_, QStringLiteral("%1; the new file was kept as \"%2\"")
+                                              .arg(why, QDir::toNativeSeparators(keptAs_)));
+    };
+    // The file is looked up again (one made read-only meanwhile is not replaced), and
+    // must be the one looked at when the new file was begun, in the same folder; a name
+    // left empty meanwhile takes the new file as a new name.
     QString why;
     const std::optional<Target> t = lookUp(path_, &why);
     if (!t)
         return fail(why);
+    struct stat folderNow {};
+    struct stat folderThen {};
+    if (::fstat(t->folder.get(), &folderNow) != 0 || ::fstat(folder_, &folderThen) != 0 || !sameFile(folderNow, folderThen)) {
+        ::close(fd);
+        return refuse(QStringLiteral("another folder took the folder's place meanwhile"));
+    }
+    if (t->exists && (!existed_ || quint64(t->st.st_dev) != device_ || quint64(t->st.st_ino) != inode_)) {
+        ::close(fd);
+        return refuse(takenMeanwhile());
+    }
     struct stat written {};
     if (::fstat(fd, &written) != 0)
         return fail(systemReason(errno));
     const auto inPlace = [&] {
-        const QString failed = writeInPlace(t->path, [fd](int to) { return copyWhole(fd, to); }, written.st_size);
+        const QString failed = writeInPlace(t->folder.get(), t->name, t->st,
+                                            [fd](int to) { return copyWhole(fd, to); }, written.st_size);
         ::close(fd);
-        ::unlink(temporary_.constData());
+        (void)::unlinkat(folder_, temporary_.constData(), 0);
         return failed.isEmpty() ? WriteResult::done() : WriteResult::failed(path_, failed);
     };
     if (t->exists && t->st.st_nlink > 1)
         return inPlace();
-    switch (finishReplacing(*t, fd, temporary_, &why)) {
+    bool keep = false;
+    switch (finishReplacing(*t, fd, temporary_, &why, &keep)) {
     case Ending::Done:
         return WriteResult::done();
     case Ending::InPlace:
         return inPlace();
+    case Ending::Refused:
+        return keep ? WriteResult::failed(path_, why) : refuse(why);
     case Ending::Failed:
         break;
     }
+    (void)::unlinkat(folder_, temporary_.constData(), 0);
     return WriteResult::failed(path_, why);
 }
 
@@ -691,15 +908,22 @@ QLockFile::LockError Lock::error() const
 namespace {
 
 // Removes the name `path` itself (a link there, never what it names); never a folder.
+// The name is removed from the folder looked at, held open, whatever is put under that
+// folder's name meanwhile.
 WriteResult removeName(const QString& path)
 {
-    const QByteArray native = QFile::encodeName(path);
+    QByteArray name;
+    QString why;
+    const Fd dir = openFolderOf(path, false, &name, &why);
+    if (!dir)
+        return WriteResult::failed(path, why);
     struct stat st {};
-    if (::lstat(native.constData(), &st) != 0)
+    if (::fstatat(dir.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return WriteResult::failed(path, systemReason(errno));
     if (S_ISDIR(st.st_mode))
         return WriteResult::failed(path, systemReason(EISDIR));
-    if (::unlink(native.constData()) != 0)
+    // A folder put there meanwhile is not removed either (unlink takes no folder).
+    if (::unlinkat(dir.get(), name.constData(), 0) != 0)
         return WriteResult::failed(path, systemReason(errno));
     VELMORA_STAY_HERE();
     return WriteResult::done();
@@ -738,12 +962,70 @@ QString TemporaryFolder::filePath(const QString& name) const
     return path_ + u'/' + name;
 }
 
+namespace {
+
+// Removes everything in the folder open as `fd` (closed here): each name is removed from
+// that folder, and each folder in it opened from it, a link not followed, so that a
+// folder swapped for a link meanwhile never leads the removal elsewhere. A link is
+// removed itself. False when something stays.
+bool emptyFolder(int fd)
+{
+    DIR* folder = ::fdopendir(fd);
+    if (!folder) {
+        ::close(fd);
+        return false;
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(folder)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.emplace_back(entry->d_name);
+    }
+    bool whole = true;
+    for (const std::string& name : names) {
+        if (::unlinkat(fd, name.c_str(), 0) == 0 || errno == ENOENT)
+            continue;
+        if (errno != EISDIR && errno != EPERM) {
+            whole = false;
+            continue;
+        }
+        const int inner = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (inner < 0 || !emptyFolder(inner) || ::unlinkat(fd, name.c_str(), AT_REMOVEDIR) != 0)
+            whole = false;
+    }
+    ::closedir(folder);
+    return whole;
+}
+
+} // namespace
+
 WriteResult removeOwnFolder(const OwnName& name)
 {
     const QString& path = name.path();
-    if (!QFileInfo::exists(path) || QDir(path).removeRecursively())
+    const QString notWhole = QStringLiteral("the folder could not be removed whole");
+    QByteArray last;
+    QString why;
+    int error = 0;
+    const Fd parent = openFolderOf(path, false, &last, &why, &error);
+    if (!parent)
+        return error == ENOENT ? WriteResult::done() : WriteResult::failed(path, why);
+    struct stat st {};
+    if (::fstatat(parent.get(), last.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? WriteResult::done() : WriteResult::failed(path, systemReason(errno));
+    if (!S_ISDIR(st.st_mode)) {
+        // A link under the folder's name is removed itself, never followed.
+        if (!S_ISLNK(st.st_mode))
+            return WriteResult::failed(path, systemReason(ENOTDIR));
+        if (::unlinkat(parent.get(), last.constData(), 0) != 0 && errno != ENOENT)
+            return WriteResult::failed(path, systemReason(errno));
         return WriteResult::done();
-    return WriteResult::failed(path, QStringLiteral("the folder could not be removed whole"));
+    }
+    const int folder = ::openat(parent.get(), last.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0)
+        return WriteResult::failed(path, systemReason(errno));
+    // Emptied as opened; its name then goes only while it is still a folder's.
+    if (!emptyFolder(folder) || ::unlinkat(parent.get(), last.constData(), AT_REMOVEDIR) != 0)
+        return WriteResult::failed(path, notWhole);
+    return WriteResult::done();
 }
 
 QString EngineSave::enginePath() const
@@ -787,98 +1069,126 @@ WriteResult EngineSave::commit()
     // disk, else copied, every write's failure seen); then the page is saved; only then
     // do the parts take their names, by renames on that disk, which take no room. A save
     // cut short anywhere before leaves the earlier page and every file of its parts as
-    // they were.
+    // they were. The page's folder, each parts' folder and each folder of the save's own
+    // are held open from when they are looked at: what is put under their names since
+    // is never written into.
     const QDir beside = QFileInfo(QFileInfo(path_).absoluteFilePath()).absoluteDir();
+    QByteArray pageName;
+    const Fd besideDir = openFolderOf(path_, false, &pageName, &why);
+    if (!besideDir)
+        return fail(why);
     struct Staged {
-        QString into;    // the parts' folder beside the page
-        QString staging; // the save's own folder on the page's disk
-        bool standing;   // a folder under the parts' name already (an earlier page's)
+        QString into;       // the parts' folder beside the page
+        QByteArray name;    // its name there
+        QByteArray staging; // the name of the save's own folder there, on the page's disk
+        Fd stagingDir;      // that folder
+        Fd intoDir;         // the parts' folder that stood there (an earlier page's), if one did
     };
     std::vector<Staged> staged;
-    const auto dropStaged = qScopeGuard([&staged] {
+    const auto dropStaged = qScopeGuard([&staged, &beside] {
         for (const Staged& s : staged)
             if (!s.staging.isEmpty())
-                (void)removeOwnFolder(OwnName(s.staging));
+                (void)removeOwnFolder(OwnName(beside.filePath(QFile::decodeName(s.staging))));
     });
     const auto inFolder = [](const QString& folder) {
         return QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
     };
     const QString kLinkNeverWrittenThrough =
         QStringLiteral("a link stands under that name, and a link is never written through");
-    const auto linkedOrOdd = [&kLinkNeverWrittenThrough](const QByteArray& native) -> QString {
+    const auto linkedOrOdd = [&kLinkNeverWrittenThrough](int dir, const QByteArray& name) -> QString {
         struct stat there {};
-        if (::lstat(native.constData(), &there) != 0)
+        if (::fstatat(dir, name.constData(), &there, AT_SYMLINK_NOFOLLOW) != 0)
             return {};
         if (S_ISLNK(there.st_mode))
             return kLinkNeverWrittenThrough;
         return S_ISREG(there.st_mode) ? QString() : QString::fromLatin1(kNotRegularReason);
     };
+    // The parts' folder under `name` beside the page, held; why not where it is a link or
+    // no folder.
+    const auto openParts = [&](const QByteArray& name, Fd* into) -> QString {
+        into->reset(::openat(besideDir.get(), name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (*into)
+            return {};
+        struct stat there {};
+        if (::fstatat(besideDir.get(), name.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0)
+            return S_ISLNK(there.st_mode) ? kLinkNeverWrittenThrough : QStringLiteral("it is not a folder");
+        return systemReason(errno);
+    };
     const QFileInfoList parts = QDir(folder_).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks);
     for (const QFileInfo& part : parts) {
         const QString into = beside.filePath(part.fileName());
-        const QByteArray to = QFile::encodeName(into);
+        const QByteArray partName = QFile::encodeName(part.fileName());
         // The parts' folder is a name the save makes for itself: a link there (to another
         // folder of the user's, say) is never written through, nor is anything but a folder.
+        Fd intoDir;
         struct stat there {};
-        const bool standing = ::lstat(to.constData(), &there) == 0;
-        if (standing && !S_ISDIR(there.st_mode)) {
-            const QString why = S_ISLNK(there.st_mode) ? kLinkNeverWrittenThrough : QStringLiteral("it is not a folder");
-            return fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(into), why));
+        if (::fstatat(besideDir.get(), partName.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (const QString why = openParts(partName, &intoDir); !why.isEmpty())
+                return fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(into), why));
         }
-        QByteArray name = QFile::encodeName(part.fileName());
-        name.truncate(NAME_MAX - 15);
-        const QByteArray stem = QFile::encodeName(beside.absolutePath()) + "/." + name + ".";
+        const QByteArray stem = "." + partName.left(NAME_MAX - 15) + ".";
         QByteArray made;
         int madeError = EEXIST;
         for (int attempt = 0; attempt < 100 && madeError == EEXIST; ++attempt) {
             made = stem + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
-            madeError = ::mkdir(made.constData(), 0777) == 0 ? 0 : errno;
+            madeError = ::mkdirat(besideDir.get(), made.constData(), 0777) == 0 ? 0 : errno;
         }
         if (madeError != 0)
             return fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(into), systemReason(madeError)));
-        staged.push_back({into, QFile::decodeName(made), standing});
+        Fd stagingDir(::openat(besideDir.get(), made.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        const int openError = errno;
+        staged.push_back({into, partName, made, std::move(stagingDir), std::move(intoDir)});
+        Staged& s = staged.back();
+        if (!s.stagingDir)
+            return fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(into), systemReason(openError)));
         for (const QFileInfo& file : inFolder(part.absoluteFilePath())) {
             const QString there = QDir(into).filePath(file.fileName());
-            if (const QString why = standing ? linkedOrOdd(QFile::encodeName(there)) : QString(); !why.isEmpty())
+            const QByteArray name = QFile::encodeName(file.fileName());
+            if (const QString why = s.intoDir ? linkedOrOdd(s.intoDir.get(), name) : QString(); !why.isEmpty())
                 return fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(there), why));
-            const QString staging = QDir(staged.back().staging).filePath(file.fileName());
-            if (::rename(QFile::encodeName(file.absoluteFilePath()).constData(), QFile::encodeName(staging).constData()) == 0)
+            if (::renameat(AT_FDCWD, QFile::encodeName(file.absoluteFilePath()).constData(), s.stagingDir.get(),
+                           name.constData())
+                == 0)
                 continue;
             if (errno != EXDEV)
                 return fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(there), systemReason(errno)));
             QByteArray partBytes;
             if (!TextFile::readBytes(file.absoluteFilePath(), partBytes, &why, std::numeric_limits<qint64>::max()))
                 return fail(why);
-            if (const WriteResult copied = save(OwnName(staging), partBytes); !copied)
-                return fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(there), copied.message()));
+            const Fd copy(::openat(s.stagingDir.get(), name.constData(),
+                                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666));
+            int failure = copy ? writeFromStart(copy.get(), partBytes) : errno;
+            if (failure == 0 && ::fsync(copy.get()) != 0)
+                failure = errno;
+            if (failure != 0)
+                return fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(there), systemReason(failure)));
         }
     }
     if (const WriteResult saved = save(UsersName(path_), bytes); !saved)
         return saved;
     for (Staged& s : staged) {
-        const QByteArray from = QFile::encodeName(s.staging);
-        const QByteArray to = QFile::encodeName(s.into);
         // A folder of the save's own takes the parts' name whole where none stood there.
-        if (!s.standing && ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) {
+        if (!s.intoDir
+            && ::renameat2(besideDir.get(), s.staging.constData(), besideDir.get(), s.name.constData(), RENAME_NOREPLACE)
+                   == 0) {
             s.staging.clear();
             continue;
         }
         // An earlier page's parts' folder: the new parts replace their names one by one,
-        // beside the user's other files there.
-        // Looked at again: a link put there meanwhile is not written through either.
-        struct stat there {};
-        if (::lstat(to.constData(), &there) != 0)
-            return fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(s.into), systemReason(errno)));
-        if (!S_ISDIR(there.st_mode))
-            return fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(s.into),
-                                                     S_ISLNK(there.st_mode) ? kLinkNeverWrittenThrough
-                                                                            : QStringLiteral("it is not a folder")));
-        for (const QFileInfo& file : inFolder(s.staging)) {
+        // beside the user's other files there, in the folder looked at (a link put under
+        // its name meanwhile is not written through); where none stood there when looked
+        // at, the folder standing there now is looked at as such.
+        if (!s.intoDir) {
+            if (const QString why = openParts(s.name, &s.intoDir); !why.isEmpty())
+                return fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(s.into), why));
+        }
+        const QString stagingPath = beside.filePath(QFile::decodeName(s.staging));
+        for (const QFileInfo& file : inFolder(stagingPath)) {
             const QString there = QDir(s.into).filePath(file.fileName());
-            const QByteArray native = QFile::encodeName(there);
-            if (const QString why = linkedOrOdd(native); !why.isEmpty())
+            const QByteArray name = QFile::encodeName(file.fileName());
+            if (const QString why = linkedOrOdd(s.intoDir.get(), name); !why.isEmpty())
                 return fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(there), why));
-            if (::rename(QFile::encodeName(file.absoluteFilePath()).constData(), native.constData()) != 0)
+            if (::renameat(s.stagingDir.get(), name.constData(), s.intoDir.get(), name.constData()) != 0)
                 return fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(there), systemReason(errno)));
         }
     }
@@ -907,7 +1217,9 @@ WriteResult saveMakingFolder(const UsersName& name, const QByteArray& bytes)
     const QString& path = name.path();
     if (const QString why = Folders::linkedHandOverFolder(path); !why.isEmpty())
         return WriteResult::failed(path, why);
-    if (const QString why = makeFolderOf(path); !why.isEmpty())
+    QByteArray last;
+    QString why;
+    if (!openFolderOf(path, true, &last, &why))
         return WriteResult::failed(path, why);
     return save(name, bytes);
 }
@@ -924,23 +1236,27 @@ WriteResult save(const OwnName& name, const Feed& feed, Rights rights)
     const auto fail = [&path](const QString& why) { return WriteResult::failed(path, why); };
     if (const QString why = Folders::linkedHandOverFolder(path); !why.isEmpty())
         return fail(why);
-    if (const QString why = makeFolderOf(path); !why.isEmpty())
+    // The folder, made where missing, is held from here on: the new file goes into it
+    // and takes its name there, whatever is put under the folder's name meanwhile.
+    QByteArray last;
+    QString why;
+    const Fd dir = openFolderOf(path, true, &last, &why);
+    if (!dir)
         return fail(why);
-    const QFileInfo info(path);
-    const QByteArray native = QFile::encodeName(info.absoluteFilePath());
+    const char* const native = last.constData();
     // What stands under the name now, the name itself looked at (a link not followed):
     // nothing (an empty optional), a file that may be replaced (an empty reason), or
     // why it may not.
-    const auto standing = [&native](struct stat& st) -> std::optional<QString> {
+    const auto standing = [&dir, native](struct stat& st) -> std::optional<QString> {
         // What the name leads to first, so that a pipe behind a link is called what it
         // is; then the name itself.
-        if (::stat(native.constData(), &st) != 0 && errno != ENOENT)
+        if (::fstatat(dir.get(), native, &st, 0) != 0 && errno != ENOENT)
             return systemReason(errno);
-        if (::lstat(native.constData(), &st) != 0)
+        if (::fstatat(dir.get(), native, &st, AT_SYMLINK_NOFOLLOW) != 0)
             return errno == ENOENT ? std::nullopt : std::optional<QString>(systemReason(errno));
         if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
             return QString::fromLatin1(kNotRegularReason);
-        if (struct stat behind {}; S_ISLNK(st.st_mode) && ::stat(native.constData(), &behind) == 0
+        if (struct stat behind {}; S_ISLNK(st.st_mode) && ::fstatat(dir.get(), native, &behind, 0) == 0
                                    && !S_ISREG(behind.st_mode))
             return QString::fromLatin1(kNotRegularReason);
         if (S_ISLNK(st.st_mode))
@@ -951,61 +1267,61 @@ WriteResult save(const OwnName& name, const Feed& feed, Rights rights)
             return QStringLiteral("another user's file stands under that name");
         return QString();
     };
-    const QString taken = QStringLiteral("another file took that name meanwhile");
     struct stat old {};
     const std::optional<QString> there = standing(old);
     if (there && !there->isEmpty())
         return fail(*there);
     const bool replacing = there.has_value();
+    // The earlier copy, held: its rights and attributes are read from it, not from
+    // whatever stands under the name by then.
+    Fd earlier;
+    if (replacing) {
+        earlier.reset(::openat(dir.get(), native, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        struct stat held {};
+        if (!earlier || ::fstat(earlier.get(), &held) != 0 || !sameFile(held, old))
+            return fail(takenMeanwhile());
+    }
 
     // The new file: made under a name of its own that nothing stood under (a link there
     // is not followed).
     QByteArray temporary;
     // Its owner's alone while it is written where it replaces a file (see temporaryRights).
-    const int fd = makeTemporaryBeside(info, temporary, ownerOnly || replacing ? 0600 : 0666);
+    const int fd = makeTemporaryIn(dir.get(), last, temporary, ownerOnly || replacing ? 0600 : 0666);
     if (fd < 0)
         return fail(systemReason(errno));
     int failure = feed(fd);
     // An earlier copy replaced leaves its rights and attributes exactly as they were
     // (what the folder's default access list gave the new file taken away again).
     if (failure == 0 && replacing && !ownerOnly
-        && !(::fchmod(fd, old.st_mode & 07777) == 0 && copyAttributes(native, fd)
+        && !(::fchmod(fd, old.st_mode & 07777) == 0 && copyAttributes(throughDescriptor(earlier.get()), fd)
              && ::fchmod(fd, old.st_mode & 07777) == 0))
         failure = errno != 0 ? errno : EPERM;
     if (failure == 0 && ::fsync(fd) != 0)
         failure = errno;
     if (::close(fd) != 0 && failure == 0)
         failure = errno;
-    QString why = failure == 0 ? QString() : systemReason(failure);
+    why = failure == 0 ? QString() : systemReason(failure);
+    bool keep = false;
     if (why.isEmpty() && replacing) {
-        // Only the very file looked at is replaced; a rename replaces the name's entry,
-        // never writing into what stood there.
+        // Only the very file looked at is replaced: what stands there is looked at once
+        // more, for a reason to give, and the new file then takes the name only from
+        // that file (see takeName); a rename never writes into what stood there.
         struct stat now {};
         const std::optional<QString> still = standing(now);
-        if (!still || !still->isEmpty() || now.st_dev != old.st_dev || now.st_ino != old.st_ino)
-            why = still && !still->isEmpty() ? *still : taken;
-        else if (::rename(temporary.constData(), native.constData()) != 0)
-            why = systemReason(errno);
+        if (!still || !still->isEmpty() || !sameFile(now, old))
+            why = still && !still->isEmpty() ? *still : takenMeanwhile();
+        else
+            (void)takeName(dir.get(), temporary, last, &old, &why, &keep);
     } else if (why.isEmpty()) {
         // The name is taken only while nothing stands under it.
-        if (::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, native.constData(), RENAME_NOREPLACE) != 0) {
-            if (errno == EINVAL || errno == ENOSYS) {
-                // A file system without the exclusive rename: a new hard link never
-                // replaces a name either.
-                if (::link(temporary.constData(), native.constData()) != 0)
-                    why = errno == EEXIST ? taken : systemReason(errno);
-                else
-                    ::unlink(temporary.constData());
-            } else {
-                why = errno == EEXIST ? taken : systemReason(errno);
-            }
-        }
+        (void)takeName(dir.get(), temporary, last, nullptr, &why, &keep);
     }
     if (!why.isEmpty()) {
-        ::unlink(temporary.constData());
+        if (!keep)
+            (void)::unlinkat(dir.get(), temporary.constData(), 0);
         return fail(why);
     }
-    syncFolder(info.absolutePath());
+    syncFolder(dir.get());
     return WriteResult::done();
 }
 

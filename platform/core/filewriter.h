@@ -143,7 +143,10 @@ enum class Rights { NewFile, OwnerOnly };
 // and for good when the new file is given up (`discard()`, or the object going), the
 // earlier file is as it was. A read-only file is refused, as by `save`. Copied in
 // place, the earlier file's bytes are put back after a failed write only where they
-// fit in memory (files of up to 64 MiB), as by `save`.
+// fit in memory (files of up to 64 MiB), as by `save`. Only the file that stood under
+// the name when the new one was begun is replaced: where another one (or a link) took
+// its place meanwhile, `commit()` refuses, that file stays, and the new one is kept
+// beside it under its own name, which the refusal gives.
 class Replacement {
 public:
     explicit Replacement(const UsersName& path);
@@ -168,9 +171,16 @@ public:
 
 private:
     QString path_;
-    QByteArray temporary_;
+    QByteArray temporary_; // the new file's name in its folder
     int fd_ = -1;
     WriteResult started_;
+    // What the new file replaces, remembered when it was begun: the folder (held open)
+    // and the file that stood there, if one did.
+    int folder_ = -1;
+    bool existed_ = false;
+    quint64 device_ = 0;
+    quint64 inode_ = 0;
+    QString keptAs_; // where the new file stays when another file took the name meanwhile
 };
 
 // A user's file (as `save` takes it) that another program writes by name, the web
@@ -233,7 +243,9 @@ private:
 };
 
 // Removes a folder the suite made for its own files (a window's undo pictures, say)
-// and everything in it; a link in it is removed, never followed.
+// and everything in it; a link in it, or under its own name, is removed, never followed.
+// What is removed is what the folder opened holds: a folder in it swapped for a link
+// meanwhile never leads the removal elsewhere.
 WriteResult removeOwnFolder(const OwnName& path);
 // Removes a file the suite made for its own use under `path` (an undo picture, say):
 // the name itself, a link there removed and never followed; never a folder.

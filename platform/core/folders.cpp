@@ -235,6 +235,17 @@ QString linkedHandOverFolder(const QString& path)
     });
 }
 
+QString handOverRootOf(const QString& path)
+{
+    QString shortest;
+    (void)forEachHandOverPath(path, [&shortest](const QString& prefix, const QStringList&) -> QString {
+        if (shortest.isEmpty() || prefix.size() < shortest.size())
+            shortest = prefix;
+        return {};
+    });
+    return shortest;
+}
+
 QString handOverNameNotOwn(const QString& path)
 {
     return forEachHandOverPath(path, [&path](const QString&, const QStringList&) -> QString {

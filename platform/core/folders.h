@@ -35,6 +35,10 @@ namespace Folders {
 // file. The one writer of files (FileWriter) and the core's opening of a file to
 // write (TextFile::openRegularForWriting) refuse such a path with this reason.
 [[nodiscard]] QString linkedHandOverFolder(const QString& path);
+// The root (ending in "/") whose hand-over folder `path` lies in, the shortest where it
+// lies in more than one; empty when it lies in none. Every folder below it, down to the
+// file, is the suite's own: no link there is followed.
+[[nodiscard]] QString handOverRootOf(const QString& path);
 // Why `path`, a file in that hand-over folder (or one the suite hands over in the root
 // itself: Temp.bmp, Temp1.jpg, Temp.txt, temp.rtf; the root spelt any way that leads to
 // it), may not be written even where a user opened it (a program started on a file

@@ -141,6 +141,14 @@ TEST_F(FileWriterTable, EveryFileOfTheFolderHoldsWhatItShould)
          save("a.txt"), true, {{"a.txt", page.toStdString()}, {"b.txt", page.toStdString()}}},
         {"a user's file where a folder stands", [](const QDir& d) { ASSERT_TRUE(d.mkdir("page.html")); },
          save("page.html"), false, {{"page.html", "<folder>"}}, "not a regular file"},
+        {"an own folder removed where a link to the user's folder stands",
+         [](const QDir& d) {
+             ASSERT_TRUE(d.mkdir("photos"));
+             ASSERT_TRUE(put(d.filePath("photos/a.jpg"), "mine"));
+             ASSERT_TRUE(QFile::link("photos", d.filePath("undo")));
+         },
+         [](const QDir& d) { return FileWriter::removeOwnFolder(FileWriter::OwnName(d.filePath("undo"))); }, true,
+         {{"photos", "<folder>"}, {"photos/a.jpg", "mine"}}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -1,0 +1,351 @@
+#include "platform/core/filewriter.h"
+#include "tests/platform/swap/interpose.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <cstdio>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace {
+
+using platform::WriteResult;
+using swaptest::Between;
+using swaptest::Call;
+namespace FileWriter = platform::FileWriter;
+
+QByteArray native(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+bool put(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// Every name under `folder` (links not followed): a regular file's bytes, "-> name" for a
+// link (the last part of what it names), "<folder>" for a folder.
+std::map<std::string, std::string> contentsOf(const QString& folder)
+{
+    std::map<std::string, std::string> seen;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const std::string name = QDir(folder).relativeFilePath(path).toStdString();
+        struct stat st {};
+        if (::lstat(native(path).constData(), &st) != 0)
+            continue;
+        if (S_ISLNK(st.st_mode)) {
+            seen[name] = "-> " + QFileInfo(QFile::symLinkTarget(path)).fileName().toStdString();
+        } else if (S_ISDIR(st.st_mode)) {
+            seen[name] = "<folder>";
+        } else {
+            QFile file(path);
+            seen[name] = file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : "<unreadable>";
+        }
+    }
+    return seen;
+}
+
+// What the other program does, in the row's folder.
+void moveAside(const QDir& d, const char* from, const char* to)
+{
+    ASSERT_EQ(std::rename(native(d.filePath(from)).constData(), native(d.filePath(to)).constData()), 0);
+}
+
+void putLink(const QDir& d, const char* name, const char* target)
+{
+    ::unlink(native(d.filePath(name)).constData());
+    ASSERT_EQ(::symlink(target, native(d.filePath(name)).constData()), 0);
+}
+
+// A folder of the writer's swapped for a link to another folder: the folder itself goes on
+// under another name.
+std::function<void()> folderSwappedForLink(const QDir& d, const char* folder, const char* victim)
+{
+    return [d, folder, victim] {
+        moveAside(d, folder, (std::string(folder) + ".moved").c_str());
+        putLink(d, folder, victim);
+    };
+}
+
+struct Arm {
+    Call call;
+    std::string name;
+    bool prefix;
+    std::function<void()> act;
+    int skip = 0;
+};
+
+struct Row {
+    const char* name;
+    std::function<void(const QDir&)> plant;
+    // What the other program does, and just before which of the writer's calls.
+    std::function<std::vector<Arm>(const QDir&)> between;
+    std::function<WriteResult(const QDir&)> write;
+    bool written;
+    std::map<std::string, std::string> after;
+};
+
+const QByteArray kPage = "<html>new</html>\n";
+
+// Each way another program may change a name between the writer's look at it and its
+// write: nothing is written through a link or into another folder, nothing another
+// program put there is replaced or removed, and every file holds what the row says.
+TEST(FileWriterSwap, WhatWasLookedAtIsWhatIsWritten)
+{
+    const std::vector<Row> rows = {
+        {"a link put at a side copy's name just after it was looked at",
+         [](const QDir& d) {
+             ASSERT_TRUE(put(d.filePath("victim.txt"), "victim\n"));
+             ASSERT_TRUE(put(d.filePath("index~.html"), "old copy"));
+         },
+         [](const QDir& d) {
+             return std::vector<Arm>{{Call::Rename, "index~.html", false, [d] { putLink(d, "index~.html", "victim.txt"); }}};
+         },
+         [](const QDir& d) { return FileWriter::save(FileWriter::OwnName(d.filePath("index~.html")), kPage); }, false,
+         {{"victim.txt", "victim\n"}, {"index~.html", "-> victim.txt"}}},
+        {"a side copy's folder swapped for a link to another folder once it was looked at",
+         [](const QDir& d) {
+             ASSERT_TRUE(d.mkdir("pages"));
+             ASSERT_TRUE(d.mkdir("victim"));
+         },
+         [](const QDir& d) {
+             return std::vector<Arm>{{Call::Create, ".index~.html.", true, folderSwappedForLink(d, "pages", "victim")}};
+         },
+         [](const QDir& d) { return FileWriter::save(FileWriter::OwnName(d.filePath("pages/index~.html")), kPage); },
+         true,
+         {{"victim", "<folder>"},
+          {"pages", "-> victim"},
+          {"pages.moved", "<folder>"},
+          {"pages.moved/index~.html", kPage.toStdString()}}},
+        {"a user's file replaced by another file after the new one was begun",
+         [](const QDir& d) { ASSERT_TRUE(put(d.filePath("report.txt"), "old\n")); },
+         [](const QDir& d) {
+             return std::vector<Arm>{{Call::Rename, "report.txt", false, [d] {
+                                          ASSERT_TRUE(put(d.filePath("theirs.txt"), "theirs\n"));
+                                          moveAside(d, "theirs.txt", "report.txt");
+                                      }}};
+         },
+         [](const QDir& d) { return FileWriter::save(FileWriter::UsersName(d.filePath("report.txt")), kPage); }, false,
+         {{"report.txt", "theirs\n"}}},
+        {"a user's file replaced by a link after the new one was begun",
+         [](const QDir& d) {
+             ASSERT_TRUE(put(d.filePath("report.txt"), "old\n"));
+             ASSERT_TRUE(put(d.filePath("victim.txt"), "victim\n"));
+         },
+         [](const QDir& d) {
+             return std::vector<Arm>{{Call::Rename, "report.txt", false, [d] { putLink(d, "report.txt", "victim.txt"); }}};
+         },
+         [](const QDir& d) { return FileWriter::save(FileWriter::UsersName(d.filePath("report.txt")), kPage); }, false,
+         {{"report.txt", "-> victim.txt"}, {"victim.txt", "victim\n"}}},
+        {"a user's file of two names, written in place, swapped for a link once looked at",
+         [](const QDir& d) {
+             ASSERT_TRUE(put(d.filePath("a.txt"), "one\n"));
+             ASSERT_EQ(::link(native(d.filePath("a.txt")).constData(), native(d.filePath("b.txt")).constData()), 0);
+             ASSERT_TRUE(put(d.filePath("victim.txt"), "victim\n"));
+         },
+         [](const QDir& d) {
+             return std::vector<Arm>{{Call::OpenWrite, "a.txt", false, [d] { putLink(d, "a.txt", "victim.txt"); }}};
+         },
+         [](const QDir& d) { return FileWriter::save(FileWriter::UsersName(d.filePath("a.txt")), kPage); }, false,
+         {{"a.txt", "-> victim.txt"}, {"b.txt", "one\n"}, {"victim.txt", "victim\n"}}},
+        {"an own folder being removed swapped for a link to another folder",
+         [](const QDir& d) {
+             for (const char* folder : {"undo", "victim"}) {
+                 ASSERT_TRUE(d.mkdir(folder));
+                 ASSERT_TRUE(put(d.filePath(QString::fromLatin1(folder) + "/a.bmp"), "a"));
+                 ASSERT_TRUE(put(d.filePath(QString::fromLatin1(folder) + "/b.bmp"), "b"));
+             }
+         },
+         [](const QDir& d) {
+             const auto swap = std::make_shared<std::function<void()>>(folderSwappedForLink(d, "undo", "victim"));
+             const auto once = [swap] {
+                 if (*swap)
+                     (*swap)();
+                 *swap = nullptr;
+             };
+             return std::vector<Arm>{{Call::Remove, "a.bmp", false, once}, {Call::Remove, "b.bmp", false, once}};
+         },
+         [](const QDir& d) { return FileWriter::removeOwnFolder(FileWriter::OwnName(d.filePath("undo"))); }, false,
+         {{"victim", "<folder>"},
+          {"victim/a.bmp", "a"},
+          {"victim/b.bmp", "b"},
+          {"undo", "-> victim"},
+          {"undo.moved", "<folder>"}}},
+        {"an own file being removed, its folder swapped for a link to another folder",
+         [](const QDir& d) {
+             for (const char* folder : {"undo", "victim"}) {
+                 ASSERT_TRUE(d.mkdir(folder));
+                 ASSERT_TRUE(put(d.filePath(QString::fromLatin1(folder) + "/pic1.bmp"), folder));
+             }
+         },
+         [](const QDir& d) {
+             return std::vector<Arm>{{Call::Remove, "pic1.bmp", false, folderSwappedForLink(d, "undo", "victim")}};
+         },
+         [](const QDir& d) { return FileWriter::removeOwnFile(FileWriter::OwnName(d.filePath("undo/pic1.bmp"))); },
+         true,
+         {{"victim", "<folder>"}, {"victim/pic1.bmp", "victim"}, {"undo", "-> victim"}, {"undo.moved", "<folder>"}}},
+        {"a saved page's parts' folder swapped for a link to another folder before the parts take their names",
+         [](const QDir& d) {
+             for (const char* folder : {"page_files", "victim"}) {
+                 ASSERT_TRUE(d.mkdir(folder));
+                 ASSERT_TRUE(put(d.filePath(QString::fromLatin1(folder) + "/a.png"), folder));
+             }
+             ASSERT_TRUE(put(d.filePath("page.html"), "old page"));
+         },
+         [](const QDir& d) {
+             // The part is renamed twice: into the save's own folder, then to its name.
+             return std::vector<Arm>{{Call::Rename, "a.png", false, folderSwappedForLink(d, "page_files", "victim"), 1}};
+         },
+         [](const QDir& d) {
+             FileWriter::EngineSave save(FileWriter::UsersName(d.filePath("page.html")),
+                                         FileWriter::EngineSave::Staging::BesideUsersFile);
+             if (!save.started())
+                 return save.started();
+             const QFileInfo engine(save.enginePath());
+             if (!put(engine.filePath(), kPage) || !engine.dir().mkdir("page_files")
+                 || !put(engine.dir().filePath("page_files/a.png"), "new part"))
+                 return WriteResult::failed(engine.filePath(), QStringLiteral("the engine's files were not made"));
+             return save.commit();
+         },
+         true,
+         {{"page.html", kPage.toStdString()},
+          {"victim", "<folder>"},
+          {"victim/a.png", "victim"},
+          {"page_files", "-> victim"},
+          {"page_files.moved", "<folder>"},
+          {"page_files.moved/a.png", "new part"}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QDir d(folder.path());
+        row.plant(d);
+        std::vector<std::unique_ptr<Between>> armed;
+        for (const Arm& arm : row.between(d))
+            armed.push_back(std::make_unique<Between>(arm.call, arm.name, arm.act, arm.prefix, arm.skip));
+        const WriteResult result = row.write(d);
+        bool fired = false;
+        for (const auto& a : armed)
+            fired = fired || a->fired();
+        armed.clear();
+        EXPECT_TRUE(fired) << "the other program's change never ran";
+        EXPECT_EQ(result.ok(), row.written) << result.message().toStdString();
+        EXPECT_EQ(contentsOf(d.path()), row.after);
+    }
+}
+
+QByteArray attribute(const QString& path, const char* name)
+{
+    QByteArray value(256, '\0');
+    const ssize_t n = ::getxattr(native(path).constData(), name, value.data(), size_t(value.size()));
+    return n < 0 ? QByteArray() : value.left(n);
+}
+
+// The rights and attributes a replacing save gives the new file are the replaced file's,
+// even where another file stood under the name for a while in between.
+TEST(FileWriterSwap, TheReplacedFilesAttributesAreTheOnesKept)
+{
+    QTemporaryDir folder(QDir::currentPath() + QStringLiteral("/swap-XXXXXX"));
+    ASSERT_TRUE(folder.isValid());
+    const QDir d(folder.path());
+    const QString path = d.filePath("private.txt");
+    ASSERT_TRUE(put(path, "secret\n"));
+    ASSERT_EQ(::chmod(native(path).constData(), 0600), 0);
+    ASSERT_TRUE(put(d.filePath("planted.txt"), "planted\n"));
+    ASSERT_EQ(::chmod(native(d.filePath("planted.txt")).constData(), 0644), 0);
+    if (::setxattr(native(path).constData(), "user.origin", "camera", 6, 0) != 0
+        || ::setxattr(native(d.filePath("planted.txt")).constData(), "user.origin", "planted", 7, 0) != 0)
+        GTEST_SKIP() << "this file system keeps no extended attributes";
+
+    // The other program puts its file under the name once the new file is begun, and the
+    // user's file back just before the new one takes the name.
+    Between plant(Call::Create, ".private.txt.", [&d] {
+        moveAside(d, "private.txt", "private.moved");
+        moveAside(d, "planted.txt", "private.txt");
+    }, true);
+    Between back(Call::Rename, "private.txt", [&d] {
+        moveAside(d, "private.txt", "planted.txt");
+        moveAside(d, "private.moved", "private.txt");
+    });
+    const WriteResult result = FileWriter::save(FileWriter::UsersName(path), "secret, edited\n");
+    ASSERT_TRUE(plant.fired());
+    ASSERT_TRUE(back.fired());
+    EXPECT_TRUE(result.ok()) << result.message().toStdString();
+
+    EXPECT_EQ(contentsOf(d.path()),
+              (std::map<std::string, std::string>{{"private.txt", "secret, edited\n"}, {"planted.txt", "planted\n"}}));
+    EXPECT_EQ(attribute(path, "user.origin"), "camera");
+    struct stat st {};
+    ASSERT_EQ(::stat(native(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+// A download replaces the file it was started for, or nothing: when another file took
+// that name while it was written, the other file stays, and the downloaded bytes are
+// kept in a file the refusal names.
+TEST(FileWriterSwap, AReplacementCommitsOnlyOverTheFileItWasStartedFor)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QDir d(folder.path());
+    const QString path = d.filePath("report.pdf");
+    ASSERT_TRUE(put(path, "old\n"));
+    const QByteArray downloaded = "%PDF downloaded\n";
+
+    struct Case {
+        const char* name;
+        bool atTheRename; // the other file comes just before the new one takes the name, or while it is written
+    };
+    for (const Case& c : {Case{"while it is written", false}, Case{"just before it takes the name", true}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(put(path, "old\n"));
+        FileWriter::Replacement replacement{FileWriter::UsersName(path)};
+        ASSERT_TRUE(replacement.started().ok()) << replacement.started().message().toStdString();
+        ASSERT_EQ(::write(replacement.descriptor(), downloaded.constData(), size_t(downloaded.size())),
+                  ssize_t(downloaded.size()));
+        const auto theirs = [&d] {
+            ASSERT_TRUE(put(d.filePath("theirs.pdf"), "theirs\n"));
+            moveAside(d, "theirs.pdf", "report.pdf");
+        };
+        std::unique_ptr<Between> armed;
+        if (c.atTheRename)
+            armed = std::make_unique<Between>(Call::Rename, "report.pdf", theirs);
+        else
+            theirs();
+        const WriteResult result = replacement.commit();
+        if (armed) {
+            EXPECT_TRUE(armed->fired());
+        }
+        EXPECT_FALSE(result.ok());
+        auto after = contentsOf(d.path());
+        EXPECT_EQ(after["report.pdf"], "theirs\n");
+        // The downloaded bytes are in the one other file, and the refusal names it.
+        after.erase("report.pdf");
+        ASSERT_EQ(after.size(), 1u) << result.message().toStdString();
+        EXPECT_EQ(after.begin()->second, downloaded.toStdString());
+        EXPECT_TRUE(result.reason().contains(QString::fromStdString(after.begin()->first)))
+            << result.reason().toStdString();
+        ASSERT_TRUE(QFile::remove(d.filePath(QString::fromStdString(after.begin()->first))));
+    }
+}
+
+} // namespace
