@@ -1,5 +1,6 @@
 #include "platform/core/filewriter.h"
 #include "tests/platform/swap/interpose.h"
+#include "tests/writers/folderbytes.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -27,41 +28,9 @@ using swaptest::Between;
 using swaptest::Call;
 namespace FileWriter = platform::FileWriter;
 
-QByteArray native(const QString& path)
-{
-    return QFile::encodeName(path);
-}
-
-bool put(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
-// Every name under `folder` (links not followed): a regular file's bytes, "-> name" for a
-// link (the last part of what it names), "<folder>" for a folder.
-std::map<std::string, std::string> contentsOf(const QString& folder)
-{
-    std::map<std::string, std::string> seen;
-    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const std::string name = QDir(folder).relativeFilePath(path).toStdString();
-        struct stat st {};
-        if (::lstat(native(path).constData(), &st) != 0)
-            continue;
-        if (S_ISLNK(st.st_mode)) {
-            seen[name] = "-> " + QFileInfo(QFile::symLinkTarget(path)).fileName().toStdString();
-        } else if (S_ISDIR(st.st_mode)) {
-            seen[name] = "<folder>";
-        } else {
-            QFile file(path);
-            seen[name] = file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : "<unreadable>";
-        }
-    }
-    return seen;
-}
+using writerstest::contentsOf;
+using writerstest::native;
+using writerstest::put;
 
 // What the other program does, in the row's folder.
 void moveAside(const QDir& d, const char* from, const char* to)
