@@ -49,12 +49,15 @@ const QStringList& seededFolders()
 
 // The files the suite hands over from one program to another directly in its root
 // rather than in its hand-over folder: the picture for a paint program (Temp.bmp), the
-// JPEG look of a screen shot (Temp1.jpg), the text for the desktop's notepad (Temp.txt)
-// and the rich text for its word pad (temp.rtf).
+// JPEG look of a screen shot (Temp1.jpg), the text for the desktop's notepad (Temp.txt),
+// the rich text for its word pad (temp.rtf), and the copies of a document and the
+// message a mail is made of (default.txt, default.rtf, ~temp.eml).
 const QStringList& rootHandOverFiles()
 {
-    static const QStringList names{QStringLiteral("Temp.bmp"), QStringLiteral("Temp1.jpg"),
-                                   QStringLiteral("Temp.txt"), QStringLiteral("temp.rtf")};
+    static const QStringList names{QStringLiteral("Temp.bmp"),    QStringLiteral("Temp1.jpg"),
+                                   QStringLiteral("Temp.txt"),    QStringLiteral("temp.rtf"),
+                                   QStringLiteral("default.txt"), QStringLiteral("default.rtf"),
+                                   QStringLiteral("~temp.eml")};
     return names;
 }
 

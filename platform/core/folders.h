@@ -40,9 +40,9 @@ namespace Folders {
 // file, is the suite's own: no link there is followed.
 [[nodiscard]] QString handOverRootOf(const QString& path);
 // Why `path`, a file in that hand-over folder (or one the suite hands over in the root
-// itself: Temp.bmp, Temp1.jpg, Temp.txt, temp.rtf; the root spelt any way that leads to
-// it), may not be written even where a user opened it (a program started on a file
-// another one handed over): the name is a link, or a file that has other names, put
+// itself: Temp.bmp, Temp1.jpg, Temp.txt, temp.rtf, default.txt, default.rtf, ~temp.eml;
+// the root spelt any way that leads to it), may not be written even where a user opened
+// it (a program started on a file another one handed over): the name is a link, or a file that has other names, put
 // there since it was handed over; writing it would write another file. Empty when the
 // path is no such file. The writer's save of a user's file and the core's opening of a
 // file to write refuse such a path with this reason.

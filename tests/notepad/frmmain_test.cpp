@@ -3082,8 +3082,9 @@ TEST_F(NotepadTest, AHandOverFileNamedThroughAnotherSpellingOfTheRootIsNeverWrit
 }
 
 // The suite also hands files over directly in its root (Orbisk's and Lumbrae's text for
-// the desktop's notepad, Temp.txt; Orbisk's rich text for the word pad, temp.rtf), and
-// the desktop may start this very program on them. A link put under such a name while
+// the desktop's notepad, Temp.txt; Orbisk's rich text for the word pad, temp.rtf; the
+// copies of a document a mail is made of, default.txt and default.rtf), and the desktop
+// may start this very program on them. A link put under such a name while
 // the window is open is never written through by its Save; the victim stays as it was.
 TEST_F(NotepadTest, AFileHandedOverInTheRootAndReplacedByALinkIsNeverWrittenThrough)
 {
@@ -3095,7 +3096,9 @@ TEST_F(NotepadTest, AFileHandedOverInTheRootAndReplacedByALinkIsNeverWrittenThro
         QByteArray bytes;
         QList<MsgAnswer> answers; // the rich text is kept rich: no other name is asked for
     } handOvers[] = {{"Temp.txt", "handed over\r\n", {MsgAnswer::Yes}},
-                     {"temp.rtf", "{\\rtf1\\ansi handed over\\par}", {MsgAnswer::Yes, MsgAnswer::No, MsgAnswer::Yes}}};
+                     {"temp.rtf", "{\\rtf1\\ansi handed over\\par}", {MsgAnswer::Yes, MsgAnswer::No, MsgAnswer::Yes}},
+                     {"default.txt", "handed over\r\n", {MsgAnswer::Yes}},
+                     {"default.rtf", "{\\rtf1\\ansi handed over\\par}", {MsgAnswer::Yes, MsgAnswer::No, MsgAnswer::Yes}}};
     for (const auto& h : handOvers) {
         SCOPED_TRACE(h.name);
         const QString handOver = QDir(root).filePath(QString::fromLatin1(h.name));
