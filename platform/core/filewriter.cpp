@@ -150,6 +150,19 @@ Fd openFolderOf(const QString& path, bool make, QByteArray* name, QString* why, 
     return dir;
 }
 
+// The first `room` bytes of the name `name`, cut between letters: a name the writer makes
+// from it is then one the suite can give back (a letter cut in two reads back as another
+// name, under which nothing stands).
+QByteArray cutName(const QByteArray& name, qsizetype room)
+{
+    if (name.size() <= room)
+        return name;
+    qsizetype cut = room;
+    while (cut > 0 && (uchar(name[cut]) & 0xc0) == 0x80)
+        --cut;
+    return name.left(cut);
+}
+
 // Makes a new file in the folder open as `dir`, under a name of its own beside `name`,
 // without following a link and never opening what is already there; its rights are a
 // new file's (the umask applied by the system, so that no thread changes the process's
@@ -158,7 +171,7 @@ int makeTemporaryIn(int dir, const QByteArray& name, QByteArray& made, mode_t mo
 {
     // The name is cut where it would take the temporary's past the longest name a
     // folder takes: a dot before, a dot and up to 13 letters after.
-    const QByteArray stem = "." + name.left(NAME_MAX - 15) + ".";
+    const QByteArray stem = "." + cutName(name, NAME_MAX - 15) + ".";
     for (int attempt = 0; attempt < 100; ++attempt) {
         made = stem + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
         const int fd = ::openat(dir, made.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
@@ -801,8 +814,7 @@ EngineSave::EngineSave(const UsersName& users, Staging staging) : path_(users.pa
         // A folder only its owner may enter, beside the user's name: the engine's writes
         // land on the user's disk, and each one that fails is seen by the engine.
         const QFileInfo info(QFileInfo(path).absoluteFilePath());
-        QByteArray name = QFile::encodeName(info.fileName());
-        name.truncate(NAME_MAX - 15);
+        const QByteArray name = cutName(QFile::encodeName(info.fileName()), NAME_MAX - 15);
         const QByteArray stem = QFile::encodeName(info.absolutePath()) + "/." + name + ".";
         for (int attempt = 0; attempt < 100; ++attempt) {
             const QByteArray made = stem + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
@@ -1126,7 +1138,7 @@ WriteResult EngineSave::commit()
             if (const QString why = openParts(partName, &intoDir); !why.isEmpty())
                 return fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(into), why));
         }
-        const QByteArray stem = "." + partName.left(NAME_MAX - 15) + ".";
+        const QByteArray stem = "." + cutName(partName, NAME_MAX - 15) + ".";
         QByteArray made;
         int madeError = EEXIST;
         for (int attempt = 0; attempt < 100 && madeError == EEXIST; ++attempt) {

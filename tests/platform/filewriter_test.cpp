@@ -296,4 +296,44 @@ TEST(FileWriter, AReplacingSaveKeepsTheAccessListAndAttributes)
     EXPECT_NE(after.st_ino, inode);
 }
 
+// A name of the longest length a folder takes, in letters of two bytes each, cut for
+// the writer's own names beside it: what the writer says it made, and made, are one
+// name. A new download the engine writes beside it lands in a folder that is there and
+// goes, and a download refused at its end is kept under the name the refusal gives.
+TEST(FileWriter, TheLongestNameInTwoByteLettersKeepsTheWritersOwnNamesFindable)
+{
+    QTemporaryDir dir;
+    // 1 + 125 * 2 + 4 = 255 bytes: cut at 240 bytes, a letter is split unless the cut
+    // is made between letters.
+    QString name = QStringLiteral("a");
+    for (int i = 0; i < 125; ++i)
+        name += QChar(0xe9);
+    name += QStringLiteral(".txt");
+    ASSERT_EQ(native(name).size(), 255);
+    const QString path = dir.filePath(name);
+    ASSERT_TRUE(put(path, "earlier\n"));
+    {
+        FileWriter::EngineSave download(FileWriter::UsersName(path), FileWriter::EngineSave::Staging::BesideUsersFile);
+        ASSERT_TRUE(download.started().ok()) << download.started().message().toStdString();
+        EXPECT_TRUE(QFileInfo(QFileInfo(download.enginePath()).path()).isDir()) << download.enginePath().toStdString();
+    }
+    EXPECT_EQ(contentsOf(dir.path()), (std::map<std::string, std::string>{{name.toStdString(), "earlier\n"}}));
+
+    FileWriter::Replacement replacement{FileWriter::UsersName(path)};
+    ASSERT_TRUE(replacement.started().ok()) << replacement.started().message().toStdString();
+    ASSERT_EQ(::write(replacement.descriptor(), "new\n", 4), 4);
+    // Another program puts another file under the name meanwhile.
+    ASSERT_TRUE(put(dir.filePath("other"), "other\n"));
+    ASSERT_EQ(::rename(native(dir.filePath("other")).constData(), native(path).constData()), 0);
+    const WriteResult refused = replacement.commit();
+    ASSERT_FALSE(refused.ok());
+    const QString reason = refused.reason();
+    const qsizetype from = reason.indexOf(QStringLiteral("kept as \""));
+    ASSERT_GE(from, 0) << reason.toStdString();
+    const QString kept = reason.mid(from + 9, reason.size() - from - 10);
+    QFile keptFile(kept);
+    ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly)) << kept.toStdString();
+    EXPECT_EQ(keptFile.readAll(), "new\n");
+}
+
 } // namespace
