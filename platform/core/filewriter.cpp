@@ -60,6 +60,12 @@ const QString& takenMeanwhile()
     return reason;
 }
 
+const QString& otherNames()
+{
+    static const QString reason = QStringLiteral("a file with other names (hard links) stands under that name");
+    return reason;
+}
+
 // A descriptor, closed with its holder.
 class Fd {
 public:
@@ -190,8 +196,10 @@ void syncFolder(int dir)
         (void)::fsync(fd.get());
 }
 
-// How a new file's taking of a name ended.
-enum class Taking { Done, Refused, Failed };
+// How a new file's taking of a name ended. OtherNames: the file looked at was given
+// another name since (a hard link), which the new file would leave with the old bytes;
+// it keeps its name, and the new file is not put in its place.
+enum class Taking { Done, Refused, Failed, OtherNames };
 
 // The new file `temporary` in the folder open as `dir` takes the name `name` there: only
 // while nothing stands under it, where `looked` is null; else only from the very file
@@ -221,7 +229,8 @@ Taking takeName(int dir, const QByteArray& temporary, const QByteArray& name, co
     }
     if (::renameat2(dir, temporary.constData(), dir, name.constData(), RENAME_EXCHANGE) == 0) {
         struct stat left {};
-        if (::fstatat(dir, temporary.constData(), &left, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(left, *looked)) {
+        const bool same = ::fstatat(dir, temporary.constData(), &left, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(left, *looked);
+        if (same && left.st_nlink == 1) {
             (void)::unlinkat(dir, temporary.constData(), 0);
             return Taking::Done;
         }
@@ -231,6 +240,8 @@ Taking takeName(int dir, const QByteArray& temporary, const QByteArray& name, co
                        .arg(QFile::decodeName(temporary));
             return Taking::Refused;
         }
+        if (same)
+            return Taking::OtherNames;
         *why = takenMeanwhile();
         return Taking::Refused;
     }
@@ -244,6 +255,8 @@ Taking takeName(int dir, const QByteArray& temporary, const QByteArray& name, co
         *why = takenMeanwhile();
         return Taking::Refused;
     }
+    if (now.st_nlink > 1)
+        return Taking::OtherNames;
     if (::renameat(dir, temporary.constData(), dir, name.constData()) != 0) {
         *why = systemReason(errno);
         return Taking::Failed;
@@ -543,16 +556,23 @@ Ending finishReplacing(const Target& t, int fd, const QByteArray& temporary, QSt
             return Ending::InPlace;
         }
     }
-    if (::fsync(fd) != 0)
+    if (::fsync(fd) != 0) {
         failure = errno;
-    if (::close(fd) != 0 && failure == 0)
-        failure = errno;
-    if (failure != 0) {
+        ::close(fd);
         *why = systemReason(failure);
         return Ending::Failed;
     }
-    switch (takeName(t.folder.get(), temporary, t.name, t.exists ? &t.st : nullptr, why, keep)) {
+    // The new file stays open while it takes the name: where the file looked at was
+    // given another name meanwhile, it is written in place from it.
+    const Taking taken = takeName(t.folder.get(), temporary, t.name, t.exists ? &t.st : nullptr, why, keep);
+    if (taken == Taking::OtherNames) {
+        (void)::unlinkat(t.folder.get(), temporary.constData(), 0);
+        return Ending::InPlace;
+    }
+    ::close(fd);
+    switch (taken) {
     case Taking::Done:
+    case Taking::OtherNames:
         break;
     case Taking::Refused:
         return Ending::Refused;
@@ -1274,7 +1294,7 @@ WriteResult save(const OwnName& name, const Feed& feed, Rights rights)
         if (S_ISLNK(st.st_mode))
             return QStringLiteral("a link stands under that name, and a link is never written through");
         if (st.st_nlink > 1)
-            return QStringLiteral("a file with other names (hard links) stands under that name");
+            return otherNames();
         if (st.st_uid != ::geteuid())
             return QStringLiteral("another user's file stands under that name");
         return QString();
@@ -1322,8 +1342,8 @@ WriteResult save(const OwnName& name, const Feed& feed, Rights rights)
         const std::optional<QString> still = standing(now);
         if (!still || !still->isEmpty() || !sameFile(now, old))
             why = still && !still->isEmpty() ? *still : takenMeanwhile();
-        else
-            (void)takeName(dir.get(), temporary, last, &old, &why, &keep);
+        else if (takeName(dir.get(), temporary, last, &old, &why, &keep) == Taking::OtherNames)
+            why = otherNames();
     } else if (why.isEmpty()) {
         // The name is taken only while nothing stands under it.
         (void)takeName(dir.get(), temporary, last, nullptr, &why, &keep);
