@@ -782,8 +782,15 @@ WriteResult Replacement::commit()
     // left empty meanwhile takes the new file as a new name.
     QString why;
     const std::optional<Target> t = lookUp(path_, &why);
-    if (!t)
-        return fail(why);
+    if (!t) {
+        // What stands under the name now is not replaced (a link to no file, a pipe, the
+        // file made read-only): the downloaded bytes stay beside it all the same.
+        struct stat kept {};
+        if (::fstatat(folder_, temporary_.constData(), &kept, AT_SYMLINK_NOFOLLOW) != 0)
+            return fail(why);
+        ::close(fd);
+        return refuse(why);
+    }
     struct stat folderNow {};
     struct stat folderThen {};
     if (::fstat(t->folder.get(), &folderNow) != 0 || ::fstat(folder_, &folderThen) != 0 || !sameFile(folderNow, folderThen)) {

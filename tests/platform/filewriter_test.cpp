@@ -15,6 +15,7 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include <cstring>
 
@@ -334,6 +335,50 @@ TEST(FileWriter, TheLongestNameInTwoByteLettersKeepsTheWritersOwnNamesFindable)
     QFile keptFile(kept);
     ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly)) << kept.toStdString();
     EXPECT_EQ(keptFile.readAll(), "new\n");
+}
+
+// A download refused at its end because something the writer will not replace took the
+// name while it was written (a link to no file, a pipe, the file made read-only) keeps
+// the downloaded bytes in the file the refusal names, and leaves what took the name.
+TEST(FileWriter, ADownloadRefusedAtItsEndKeepsItsBytesWhereTheRefusalSays)
+{
+    struct Case {
+        const char* name;
+        bool existed;                          // a file stood under the name when the download began
+        std::function<void(const QString&)> meanwhile; // what another program does to the name
+        std::string after;                     // what stands under the name after
+    };
+    const std::vector<Case> cases = {
+        {"a link to no file put where nothing stood", false,
+         [](const QString& path) { ASSERT_EQ(::symlink("missing.pdf", native(path).constData()), 0); }, "-> missing.pdf"},
+        {"the file swapped for a pipe", true,
+         [](const QString& path) {
+             ASSERT_EQ(::unlink(native(path).constData()), 0);
+             ASSERT_EQ(::mkfifo(native(path).constData(), 0600), 0);
+         },
+         "<pipe>"},
+    };
+    const QByteArray downloaded = "%PDF downloaded\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("report.pdf");
+        if (c.existed)
+            ASSERT_TRUE(put(path, "old\n"));
+        FileWriter::Replacement replacement{FileWriter::UsersName(path)};
+        ASSERT_TRUE(replacement.started().ok()) << replacement.started().message().toStdString();
+        ASSERT_EQ(::write(replacement.descriptor(), downloaded.constData(), size_t(downloaded.size())),
+                  ssize_t(downloaded.size()));
+        c.meanwhile(path);
+        const WriteResult result = replacement.commit();
+        EXPECT_FALSE(result.ok());
+        auto after = contentsOf(dir.path());
+        EXPECT_EQ(after["report.pdf"], c.after);
+        after.erase("report.pdf");
+        ASSERT_EQ(after.size(), 1u) << result.message().toStdString();
+        EXPECT_EQ(after.begin()->second, downloaded.toStdString());
+        EXPECT_TRUE(result.reason().contains(QString::fromStdString(after.begin()->first))) << result.reason().toStdString();
+    }
 }
 
 } // namespace
