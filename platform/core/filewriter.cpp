@@ -245,13 +245,20 @@ Taking takeName(int dir, const QByteArray& temporary, const QByteArray& name, co
         *why = takenMeanwhile();
         return Taking::Refused;
     }
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
-        *why = systemReason(errno);
+    // The file looked at was removed meanwhile (by another program): the new one takes the
+    // name left empty, as a new file would, rather than leave neither the old file nor it.
+    const int exchangeError = errno;
+    if (exchangeError == ENOENT && ::faccessat(dir, temporary.constData(), F_OK, AT_SYMLINK_NOFOLLOW) == 0)
+        return takeName(dir, temporary, name, nullptr, why, keep);
+    if (exchangeError != EINVAL && exchangeError != ENOSYS && exchangeError != EOPNOTSUPP) {
+        *why = systemReason(exchangeError);
         return Taking::Failed;
     }
     // A file system without the exchange: the name is looked at once more, just before.
     struct stat now {};
-    if (::fstatat(dir, name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(now, *looked)) {
+    if (::fstatat(dir, name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
+        return takeName(dir, temporary, name, nullptr, why, keep);
+    if (!sameFile(now, *looked)) {
         *why = takenMeanwhile();
         return Taking::Refused;
     }

@@ -166,6 +166,14 @@ TEST(FileWriterSwap, WhatWasLookedAtIsWhatIsWritten)
          },
          [](const QDir& d) { return FileWriter::save(FileWriter::UsersName(d.filePath("report.txt")), kPage); }, true,
          {{"report.txt", kPage.toStdString()}, {"backup.txt", kPage.toStdString()}}},
+        {"a user's file removed by another program just before the new one takes its name",
+         [](const QDir& d) { ASSERT_TRUE(put(d.filePath("report.txt"), "old\n")); },
+         [](const QDir& d) {
+             return std::vector<Arm>{{Call::Rename, "report.txt", false,
+                                      [d] { ASSERT_EQ(::unlink(native(d.filePath("report.txt")).constData()), 0); }}};
+         },
+         [](const QDir& d) { return FileWriter::save(FileWriter::UsersName(d.filePath("report.txt")), kPage); }, true,
+         {{"report.txt", kPage.toStdString()}}},
         {"a second name made for a side copy just before the new one takes its name",
          [](const QDir& d) { ASSERT_TRUE(put(d.filePath("index~.html"), "old copy")); },
          [](const QDir& d) {
