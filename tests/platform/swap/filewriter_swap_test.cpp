@@ -1,4 +1,5 @@
 #include "platform/core/filewriter.h"
+#include "platform/core/textfile.h"
 #include "tests/platform/swap/interpose.h"
 
 #include <QDir>
@@ -400,6 +401,42 @@ TEST(FileWriterSwap, AReplacementOfAFileGivenASecondNameMeanwhileWritesItInPlace
     EXPECT_TRUE(result.ok()) << result.message().toStdString();
     EXPECT_EQ(contentsOf(d.path()), (std::map<std::string, std::string>{{"report.pdf", downloaded.toStdString()},
                                                                         {"copy.pdf", downloaded.toStdString()}}));
+}
+
+// A download to a name where nothing stood writes a new file there, or nothing: a file
+// or a link another program puts under the name between the look and the opening is
+// left whole, and the opening refused.
+TEST(FileWriterSwap, ANewDownloadNeverOpensWhatWasPutUnderItsNameMeanwhile)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const QDir&)> meanwhile;
+        std::map<std::string, std::string> after;
+    };
+    const std::vector<Case> cases = {
+        {"a link to the user's other file", [](const QDir& d) { putLink(d, "a.zip", "victim.txt"); },
+         {{"a.zip", "-> victim.txt"}, {"victim.txt", "victim\n"}}},
+        {"a link to no file", [](const QDir& d) { putLink(d, "a.zip", "elsewhere.txt"); },
+         {{"a.zip", "-> elsewhere.txt"}, {"victim.txt", "victim\n"}}},
+        {"a file another program saved", [](const QDir& d) { ASSERT_TRUE(put(d.filePath("a.zip"), "theirs\n")); },
+         {{"a.zip", "theirs\n"}, {"victim.txt", "victim\n"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QDir d(folder.path());
+        ASSERT_TRUE(put(d.filePath("victim.txt"), "victim\n"));
+        Between armed(Call::Create, "a.zip", [&] { c.meanwhile(d); });
+        QFile file;
+        QString reason;
+        const bool opened = platform::TextFile::openRegularForWriting(d.filePath("a.zip"), file, true, &reason);
+        EXPECT_TRUE(armed.fired());
+        EXPECT_FALSE(opened);
+        EXPECT_FALSE(reason.isEmpty());
+        file.close();
+        EXPECT_EQ(contentsOf(d.path()), c.after);
+    }
 }
 
 } // namespace
