@@ -780,9 +780,16 @@ WriteResult Replacement::commit()
     };
     // Another file under the name is not replaced, and the new one is not lost either: it
     // stays beside it under its own name, which the refusal gives.
+    // It is named where its folder is now: a folder renamed away meanwhile took it along.
     const auto refuse = [this](const QString& why) {
+        char target[PATH_MAX + 1];
+        const ssize_t length = ::readlink(throughDescriptor(folder_).constData(), target, PATH_MAX);
+        const QString folderNow = length > 0 ? QFile::decodeName(QByteArray(target, qsizetype(length))) : QString();
+        const QString kept = folderNow.startsWith(u'/') && QFileInfo(folderNow).isDir()
+                                 ? QDir(folderNow).filePath(QFile::decodeName(temporary_))
+                                 : keptAs_;
         return WriteResult::failed(path_, QStringLiteral("%1; the new file was kept as \"%2\"")
-                                              .arg(why, QDir::toNativeSeparators(keptAs_)));
+                                              .arg(why, QDir::toNativeSeparators(kept)));
     };
     // The file is looked up again (one made read-only meanwhile is not replaced), and
     // must be the one looked at when the new file was begun, in the same folder; a name

@@ -381,4 +381,28 @@ TEST(FileWriter, ADownloadRefusedAtItsEndKeepsItsBytesWhereTheRefusalSays)
     }
 }
 
+// A download whose folder is renamed away while it runs, another folder put under its
+// name, is refused at its end, and the refusal names where the downloaded bytes are.
+TEST(FileWriter, ADownloadWhoseFolderWasSwappedNamesWhereItsBytesAre)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("Downloads"));
+    const QString path = dir.filePath("Downloads/report.pdf");
+    ASSERT_TRUE(put(path, "old\n"));
+    FileWriter::Replacement replacement{FileWriter::UsersName(path)};
+    ASSERT_TRUE(replacement.started().ok()) << replacement.started().message().toStdString();
+    ASSERT_EQ(::write(replacement.descriptor(), "new\n", 4), 4);
+    ASSERT_EQ(::rename(native(dir.filePath("Downloads")).constData(), native(dir.filePath("Moved")).constData()), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("Downloads"));
+    const WriteResult refused = replacement.commit();
+    ASSERT_FALSE(refused.ok());
+    const QString reason = refused.reason();
+    const qsizetype from = reason.indexOf(QStringLiteral("kept as \""));
+    ASSERT_GE(from, 0) << reason.toStdString();
+    QFile kept(reason.mid(from + 9, reason.size() - from - 10));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << reason.toStdString();
+    EXPECT_EQ(kept.readAll(), "new\n");
+    EXPECT_EQ(contentsOf(dir.filePath("Moved"))["report.pdf"], "old\n");
+}
+
 } // namespace
