@@ -542,11 +542,11 @@ enum class Ending { Done, InPlace, Failed, Refused };
 // Gives the new file open as `fd` (the temporary `temporary` in `t`'s folder, its bytes
 // written) the old file's owner, group, mode and attributes, puts it on the disk, closes
 // it and lets it take the file's name, only from the file looked at. InPlace (the
-// temporary gone, `fd` still open) where the new file could not be given the old one's
-// owner or rights; Failed with `why` where a step failed, Refused where another file
+// temporary gone, `*fd` open on the new file) where the new file could not be given the
+// old one's owner or rights, or the file looked at was given another name meanwhile; Failed with `why` where a step failed, Refused where another file
 // stands under the name now, `fd` closed. `keep` is set where the temporary's name must
 // stay (it holds another program's file); else the caller removes it.
-Ending finishReplacing(const Target& t, int fd, const QByteArray& temporary, QString* why, bool* keep)
+Ending finishReplacing(const Target& t, int* fd, const QByteArray& temporary, QString* why, bool* keep)
 {
     *keep = false;
     int failure = 0;
@@ -555,28 +555,35 @@ Ending finishReplacing(const Target& t, int fd, const QByteArray& temporary, QSt
         // again after the attributes, as taking away an access list the folder gave
         // leaves its mask in the group's bits. The attributes are read from the file
         // looked at, wherever it is now.
-        const bool kept = keepOwner(fd, t.st) && ::fchmod(fd, t.st.st_mode & 07777) == 0
-                          && copyAttributes(throughDescriptor(t.file.get()), fd)
-                          && ::fchmod(fd, t.st.st_mode & 07777) == 0;
+        const bool kept = keepOwner(*fd, t.st) && ::fchmod(*fd, t.st.st_mode & 07777) == 0
+                          && copyAttributes(throughDescriptor(t.file.get()), *fd)
+                          && ::fchmod(*fd, t.st.st_mode & 07777) == 0;
         if (!kept) {
             (void)::unlinkat(t.folder.get(), temporary.constData(), 0);
             return Ending::InPlace;
         }
     }
-    if (::fsync(fd) != 0) {
+    if (::fsync(*fd) != 0)
         failure = errno;
-        ::close(fd);
+    // A spare descriptor on the new file, closed once it took the name: where the file
+    // looked at was given another name meanwhile, it is written in place from it.
+    Fd spare(failure == 0 ? ::fcntl(*fd, F_DUPFD_CLOEXEC, 0) : -1);
+    if (::close(std::exchange(*fd, -1)) != 0 && failure == 0)
+        failure = errno;
+    if (failure != 0) {
         *why = systemReason(failure);
         return Ending::Failed;
     }
-    // The new file stays open while it takes the name: where the file looked at was
-    // given another name meanwhile, it is written in place from it.
     const Taking taken = takeName(t.folder.get(), temporary, t.name, t.exists ? &t.st : nullptr, why, keep);
     if (taken == Taking::OtherNames) {
         (void)::unlinkat(t.folder.get(), temporary.constData(), 0);
+        if (!spare) {
+            *why = otherNames();
+            return Ending::Failed;
+        }
+        *fd = spare.release();
         return Ending::InPlace;
     }
-    ::close(fd);
     switch (taken) {
     case Taking::Done:
     case Taking::OtherNames:
@@ -616,7 +623,7 @@ WriteResult save(const UsersName& name, qint64 length, const StreamFeed& stream)
     if (t->exists && t->st.st_nlink > 1)
         return inPlace();
     QByteArray temporary;
-    const int fd = makeTemporaryIn(t->folder.get(), t->name, temporary, temporaryRights(*t));
+    int fd = makeTemporaryIn(t->folder.get(), t->name, temporary, temporaryRights(*t));
     if (fd < 0) {
         const int error = errno;
         // No temporary file can be made beside a file whose folder the user may
@@ -631,7 +638,7 @@ WriteResult save(const UsersName& name, qint64 length, const StreamFeed& stream)
         return fail(systemReason(error));
     }
     bool keep = false;
-    switch (finishReplacing(*t, fd, temporary, &why, &keep)) {
+    switch (finishReplacing(*t, &fd, temporary, &why, &keep)) {
     case Ending::Done:
         return WriteResult::done();
     case Ending::InPlace:
@@ -771,7 +778,7 @@ WriteResult Replacement::commit()
         return started_;
     if (fd_ < 0)
         return WriteResult::failed(path_, QStringLiteral("the new file was given up"));
-    const int fd = fd_;
+    int fd = fd_;
     fd_ = -1;
     const auto fail = [this, fd](const QString& why) {
         ::close(fd);
@@ -828,7 +835,7 @@ WriteResult Replacement::commit()
     if (t->exists && t->st.st_nlink > 1)
         return inPlace();
     bool keep = false;
-    switch (finishReplacing(*t, fd, temporary_, &why, &keep)) {
+    switch (finishReplacing(*t, &fd, temporary_, &why, &keep)) {
     case Ending::Done:
         return WriteResult::done();
     case Ending::InPlace:
