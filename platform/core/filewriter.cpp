@@ -60,6 +60,12 @@ const QString& takenMeanwhile()
     return reason;
 }
 
+const QString& otherNames()
+{
+    static const QString reason = QStringLiteral("a file with other names (hard links) stands under that name");
+    return reason;
+}
+
 // A descriptor, closed with its holder.
 class Fd {
 public:
@@ -150,6 +156,19 @@ Fd openFolderOf(const QString& path, bool make, QByteArray* name, QString* why, 
     return dir;
 }
 
+// The first `room` bytes of the name `name`, cut between letters: a name the writer makes
+// from it is then one the suite can give back (a letter cut in two reads back as another
+// name, under which nothing stands).
+QByteArray cutName(const QByteArray& name, qsizetype room)
+{
+    if (name.size() <= room)
+        return name;
+    qsizetype cut = room;
+    while (cut > 0 && (uchar(name[cut]) & 0xc0) == 0x80)
+        --cut;
+    return name.left(cut);
+}
+
 // Makes a new file in the folder open as `dir`, under a name of its own beside `name`,
 // without following a link and never opening what is already there; its rights are a
 // new file's (the umask applied by the system, so that no thread changes the process's
@@ -158,7 +177,7 @@ int makeTemporaryIn(int dir, const QByteArray& name, QByteArray& made, mode_t mo
 {
     // The name is cut where it would take the temporary's past the longest name a
     // folder takes: a dot before, a dot and up to 13 letters after.
-    const QByteArray stem = "." + name.left(NAME_MAX - 15) + ".";
+    const QByteArray stem = "." + cutName(name, NAME_MAX - 15) + ".";
     for (int attempt = 0; attempt < 100; ++attempt) {
         made = stem + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
         const int fd = ::openat(dir, made.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
@@ -177,8 +196,10 @@ void syncFolder(int dir)
         (void)::fsync(fd.get());
 }
 
-// How a new file's taking of a name ended.
-enum class Taking { Done, Refused, Failed };
+// How a new file's taking of a name ended. OtherNames: the file looked at was given
+// another name since (a hard link), which the new file would leave with the old bytes;
+// it keeps its name, and the new file is not put in its place.
+enum class Taking { Done, Refused, Failed, OtherNames };
 
 // The new file `temporary` in the folder open as `dir` takes the name `name` there: only
 // while nothing stands under it, where `looked` is null; else only from the very file
@@ -208,7 +229,8 @@ Taking takeName(int dir, const QByteArray& temporary, const QByteArray& name, co
     }
     if (::renameat2(dir, temporary.constData(), dir, name.constData(), RENAME_EXCHANGE) == 0) {
         struct stat left {};
-        if (::fstatat(dir, temporary.constData(), &left, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(left, *looked)) {
+        const bool same = ::fstatat(dir, temporary.constData(), &left, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(left, *looked);
+        if (same && left.st_nlink == 1) {
             (void)::unlinkat(dir, temporary.constData(), 0);
             return Taking::Done;
         }
@@ -218,19 +240,30 @@ Taking takeName(int dir, const QByteArray& temporary, const QByteArray& name, co
                        .arg(QFile::decodeName(temporary));
             return Taking::Refused;
         }
+        if (same)
+            return Taking::OtherNames;
         *why = takenMeanwhile();
         return Taking::Refused;
     }
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
-        *why = systemReason(errno);
+    // The file looked at was removed meanwhile (by another program): the new one takes the
+    // name left empty, as a new file would, rather than leave neither the old file nor it.
+    const int exchangeError = errno;
+    if (exchangeError == ENOENT && ::faccessat(dir, temporary.constData(), F_OK, AT_SYMLINK_NOFOLLOW) == 0)
+        return takeName(dir, temporary, name, nullptr, why, keep);
+    if (exchangeError != EINVAL && exchangeError != ENOSYS && exchangeError != EOPNOTSUPP) {
+        *why = systemReason(exchangeError);
         return Taking::Failed;
     }
     // A file system without the exchange: the name is looked at once more, just before.
     struct stat now {};
-    if (::fstatat(dir, name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(now, *looked)) {
+    if (::fstatat(dir, name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
+        return takeName(dir, temporary, name, nullptr, why, keep);
+    if (!sameFile(now, *looked)) {
         *why = takenMeanwhile();
         return Taking::Refused;
     }
+    if (now.st_nlink > 1)
+        return Taking::OtherNames;
     if (::renameat(dir, temporary.constData(), dir, name.constData()) != 0) {
         *why = systemReason(errno);
         return Taking::Failed;
@@ -509,11 +542,11 @@ enum class Ending { Done, InPlace, Failed, Refused };
 // Gives the new file open as `fd` (the temporary `temporary` in `t`'s folder, its bytes
 // written) the old file's owner, group, mode and attributes, puts it on the disk, closes
 // it and lets it take the file's name, only from the file looked at. InPlace (the
-// temporary gone, `fd` still open) where the new file could not be given the old one's
-// owner or rights; Failed with `why` where a step failed, Refused where another file
+// temporary gone, `*fd` open on the new file) where the new file could not be given the
+// old one's owner or rights, or the file looked at was given another name meanwhile; Failed with `why` where a step failed, Refused where another file
 // stands under the name now, `fd` closed. `keep` is set where the temporary's name must
 // stay (it holds another program's file); else the caller removes it.
-Ending finishReplacing(const Target& t, int fd, const QByteArray& temporary, QString* why, bool* keep)
+Ending finishReplacing(const Target& t, int* fd, const QByteArray& temporary, QString* why, bool* keep)
 {
     *keep = false;
     int failure = 0;
@@ -522,24 +555,38 @@ Ending finishReplacing(const Target& t, int fd, const QByteArray& temporary, QSt
         // again after the attributes, as taking away an access list the folder gave
         // leaves its mask in the group's bits. The attributes are read from the file
         // looked at, wherever it is now.
-        const bool kept = keepOwner(fd, t.st) && ::fchmod(fd, t.st.st_mode & 07777) == 0
-                          && copyAttributes(throughDescriptor(t.file.get()), fd)
-                          && ::fchmod(fd, t.st.st_mode & 07777) == 0;
+        const bool kept = keepOwner(*fd, t.st) && ::fchmod(*fd, t.st.st_mode & 07777) == 0
+                          && copyAttributes(throughDescriptor(t.file.get()), *fd)
+                          && ::fchmod(*fd, t.st.st_mode & 07777) == 0;
         if (!kept) {
             (void)::unlinkat(t.folder.get(), temporary.constData(), 0);
             return Ending::InPlace;
         }
     }
-    if (::fsync(fd) != 0)
+    if (::fsync(*fd) != 0)
         failure = errno;
-    if (::close(fd) != 0 && failure == 0)
+    // A spare descriptor on the new file, closed once it took the name: where the file
+    // looked at was given another name meanwhile, it is written in place from it.
+    Fd spare(failure == 0 ? ::fcntl(*fd, F_DUPFD_CLOEXEC, 0) : -1);
+    if (::close(std::exchange(*fd, -1)) != 0 && failure == 0)
         failure = errno;
     if (failure != 0) {
         *why = systemReason(failure);
         return Ending::Failed;
     }
-    switch (takeName(t.folder.get(), temporary, t.name, t.exists ? &t.st : nullptr, why, keep)) {
+    const Taking taken = takeName(t.folder.get(), temporary, t.name, t.exists ? &t.st : nullptr, why, keep);
+    if (taken == Taking::OtherNames) {
+        (void)::unlinkat(t.folder.get(), temporary.constData(), 0);
+        if (!spare) {
+            *why = otherNames();
+            return Ending::Failed;
+        }
+        *fd = spare.release();
+        return Ending::InPlace;
+    }
+    switch (taken) {
     case Taking::Done:
+    case Taking::OtherNames:
         break;
     case Taking::Refused:
         return Ending::Refused;
@@ -576,7 +623,7 @@ WriteResult save(const UsersName& name, qint64 length, const StreamFeed& stream)
     if (t->exists && t->st.st_nlink > 1)
         return inPlace();
     QByteArray temporary;
-    const int fd = makeTemporaryIn(t->folder.get(), t->name, temporary, temporaryRights(*t));
+    int fd = makeTemporaryIn(t->folder.get(), t->name, temporary, temporaryRights(*t));
     if (fd < 0) {
         const int error = errno;
         // No temporary file can be made beside a file whose folder the user may
@@ -591,7 +638,7 @@ WriteResult save(const UsersName& name, qint64 length, const StreamFeed& stream)
         return fail(systemReason(error));
     }
     bool keep = false;
-    switch (finishReplacing(*t, fd, temporary, &why, &keep)) {
+    switch (finishReplacing(*t, &fd, temporary, &why, &keep)) {
     case Ending::Done:
         return WriteResult::done();
     case Ending::InPlace:
@@ -731,7 +778,7 @@ WriteResult Replacement::commit()
         return started_;
     if (fd_ < 0)
         return WriteResult::failed(path_, QStringLiteral("the new file was given up"));
-    const int fd = fd_;
+    int fd = fd_;
     fd_ = -1;
     const auto fail = [this, fd](const QString& why) {
         ::close(fd);
@@ -740,17 +787,31 @@ WriteResult Replacement::commit()
     };
     // Another file under the name is not replaced, and the new one is not lost either: it
     // stays beside it under its own name, which the refusal gives.
+    // It is named where its folder is now: a folder renamed away meanwhile took it along.
     const auto refuse = [this](const QString& why) {
+        char target[PATH_MAX + 1];
+        const ssize_t length = ::readlink(throughDescriptor(folder_).constData(), target, PATH_MAX);
+        const QString folderNow = length > 0 ? QFile::decodeName(QByteArray(target, qsizetype(length))) : QString();
+        const QString kept = folderNow.startsWith(u'/') && QFileInfo(folderNow).isDir()
+                                 ? QDir(folderNow).filePath(QFile::decodeName(temporary_))
+                                 : keptAs_;
         return WriteResult::failed(path_, QStringLiteral("%1; the new file was kept as \"%2\"")
-                                              .arg(why, QDir::toNativeSeparators(keptAs_)));
+                                              .arg(why, QDir::toNativeSeparators(kept)));
     };
     // The file is looked up again (one made read-only meanwhile is not replaced), and
     // must be the one looked at when the new file was begun, in the same folder; a name
     // left empty meanwhile takes the new file as a new name.
     QString why;
     const std::optional<Target> t = lookUp(path_, &why);
-    if (!t)
-        return fail(why);
+    if (!t) {
+        // What stands under the name now is not replaced (a link to no file, a pipe, the
+        // file made read-only): the downloaded bytes stay beside it all the same.
+        struct stat kept {};
+        if (::fstatat(folder_, temporary_.constData(), &kept, AT_SYMLINK_NOFOLLOW) != 0)
+            return fail(why);
+        ::close(fd);
+        return refuse(why);
+    }
     struct stat folderNow {};
     struct stat folderThen {};
     if (::fstat(t->folder.get(), &folderNow) != 0 || ::fstat(folder_, &folderThen) != 0 || !sameFile(folderNow, folderThen)) {
@@ -774,7 +835,7 @@ WriteResult Replacement::commit()
     if (t->exists && t->st.st_nlink > 1)
         return inPlace();
     bool keep = false;
-    switch (finishReplacing(*t, fd, temporary_, &why, &keep)) {
+    switch (finishReplacing(*t, &fd, temporary_, &why, &keep)) {
     case Ending::Done:
         return WriteResult::done();
     case Ending::InPlace:
@@ -801,8 +862,7 @@ EngineSave::EngineSave(const UsersName& users, Staging staging) : path_(users.pa
         // A folder only its owner may enter, beside the user's name: the engine's writes
         // land on the user's disk, and each one that fails is seen by the engine.
         const QFileInfo info(QFileInfo(path).absoluteFilePath());
-        QByteArray name = QFile::encodeName(info.fileName());
-        name.truncate(NAME_MAX - 15);
+        const QByteArray name = cutName(QFile::encodeName(info.fileName()), NAME_MAX - 15);
         const QByteArray stem = QFile::encodeName(info.absolutePath()) + "/." + name + ".";
         for (int attempt = 0; attempt < 100; ++attempt) {
             const QByteArray made = stem + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
@@ -1126,7 +1186,7 @@ WriteResult EngineSave::commit()
             if (const QString why = openParts(partName, &intoDir); !why.isEmpty())
                 return fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(into), why));
         }
-        const QByteArray stem = "." + partName.left(NAME_MAX - 15) + ".";
+        const QByteArray stem = "." + cutName(partName, NAME_MAX - 15) + ".";
         QByteArray made;
         int madeError = EEXIST;
         for (int attempt = 0; attempt < 100 && madeError == EEXIST; ++attempt) {
@@ -1262,7 +1322,7 @@ WriteResult save(const OwnName& name, const Feed& feed, Rights rights)
         if (S_ISLNK(st.st_mode))
             return QStringLiteral("a link stands under that name, and a link is never written through");
         if (st.st_nlink > 1)
-            return QStringLiteral("a file with other names (hard links) stands under that name");
+            return otherNames();
         if (st.st_uid != ::geteuid())
             return QStringLiteral("another user's file stands under that name");
         return QString();
@@ -1310,8 +1370,8 @@ WriteResult save(const OwnName& name, const Feed& feed, Rights rights)
         const std::optional<QString> still = standing(now);
         if (!still || !still->isEmpty() || !sameFile(now, old))
             why = still && !still->isEmpty() ? *still : takenMeanwhile();
-        else
-            (void)takeName(dir.get(), temporary, last, &old, &why, &keep);
+        else if (takeName(dir.get(), temporary, last, &old, &why, &keep) == Taking::OtherNames)
+            why = otherNames();
     } else if (why.isEmpty()) {
         // The name is taken only while nothing stands under it.
         (void)takeName(dir.get(), temporary, last, nullptr, &why, &keep);

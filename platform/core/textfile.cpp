@@ -296,7 +296,10 @@ int openRegularDescriptorForWriting(const QString& path, bool truncate, int* err
     // stop the writer for good.
     if (path.isEmpty())
         return fail(ENOENT);
-    if (::stat(native.constData(), &st) == 0 && !S_ISREG(st.st_mode))
+    const bool existed = ::stat(native.constData(), &st) == 0;
+    if (!existed && errno != ENOENT)
+        return fail(errno);
+    if (existed && !S_ISREG(st.st_mode))
         return fail(0);
     // A link to no file would make one where it points, out of the user's sight; a
     // hand-over folder that is a link would take the file elsewhere.
@@ -308,15 +311,23 @@ int openRegularDescriptorForWriting(const QString& path, bool truncate, int* err
     // names it: the file another program handed over there is the suite's.
     if (!Folders::handOverNameNotOwn(path).isEmpty())
         return fail(ELOOP);
-    constexpr int kFlags = O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    // Only what was looked at is opened: a name where nothing stood is made new, never
+    // opening a file or following a link another program puts there meanwhile; a file
+    // that stood there is opened only as that very file.
+    const int kFlags = (existed ? 0 : O_CREAT | O_EXCL) | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
     int fd = ::open(native.constData(), O_RDWR | kFlags, 0666);
     if (fd < 0 && errno == EACCES)
         fd = ::open(native.constData(), O_WRONLY | kFlags, 0666);
     if (fd < 0)
         return fail(errno == EISDIR || errno == ENXIO ? 0 : errno);
+    const struct stat looked = st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return fail(0);
+    }
+    if (existed && (st.st_dev != looked.st_dev || st.st_ino != looked.st_ino)) {
+        ::close(fd);
+        return fail(EEXIST);
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (truncate && ::ftruncate(fd, 0) != 0) {

@@ -15,6 +15,7 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include <cstring>
 
@@ -294,6 +295,114 @@ TEST(FileWriter, AReplacingSaveKeepsTheAccessListAndAttributes)
     EXPECT_EQ(contentsOf(dir.path()), (std::map<std::string, std::string>{{"private.txt", "secret, edited\n"}}));
     // It was replaced (the common path), not written in place.
     EXPECT_NE(after.st_ino, inode);
+}
+
+// A name of the longest length a folder takes, in letters of two bytes each, cut for
+// the writer's own names beside it: what the writer says it made, and made, are one
+// name. A new download the engine writes beside it lands in a folder that is there and
+// goes, and a download refused at its end is kept under the name the refusal gives.
+TEST(FileWriter, TheLongestNameInTwoByteLettersKeepsTheWritersOwnNamesFindable)
+{
+    QTemporaryDir dir;
+    // 1 + 125 * 2 + 4 = 255 bytes: cut at 240 bytes, a letter is split unless the cut
+    // is made between letters.
+    QString name = QStringLiteral("a");
+    for (int i = 0; i < 125; ++i)
+        name += QChar(0xe9);
+    name += QStringLiteral(".txt");
+    ASSERT_EQ(native(name).size(), 255);
+    const QString path = dir.filePath(name);
+    ASSERT_TRUE(put(path, "earlier\n"));
+    {
+        FileWriter::EngineSave download(FileWriter::UsersName(path), FileWriter::EngineSave::Staging::BesideUsersFile);
+        ASSERT_TRUE(download.started().ok()) << download.started().message().toStdString();
+        EXPECT_TRUE(QFileInfo(QFileInfo(download.enginePath()).path()).isDir()) << download.enginePath().toStdString();
+    }
+    EXPECT_EQ(contentsOf(dir.path()), (std::map<std::string, std::string>{{name.toStdString(), "earlier\n"}}));
+
+    FileWriter::Replacement replacement{FileWriter::UsersName(path)};
+    ASSERT_TRUE(replacement.started().ok()) << replacement.started().message().toStdString();
+    ASSERT_EQ(::write(replacement.descriptor(), "new\n", 4), 4);
+    // Another program puts another file under the name meanwhile.
+    ASSERT_TRUE(put(dir.filePath("other"), "other\n"));
+    ASSERT_EQ(::rename(native(dir.filePath("other")).constData(), native(path).constData()), 0);
+    const WriteResult refused = replacement.commit();
+    ASSERT_FALSE(refused.ok());
+    const QString reason = refused.reason();
+    const qsizetype from = reason.indexOf(QStringLiteral("kept as \""));
+    ASSERT_GE(from, 0) << reason.toStdString();
+    const QString kept = reason.mid(from + 9, reason.size() - from - 10);
+    QFile keptFile(kept);
+    ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly)) << kept.toStdString();
+    EXPECT_EQ(keptFile.readAll(), "new\n");
+}
+
+// A download refused at its end because something the writer will not replace took the
+// name while it was written (a link to no file, a pipe, the file made read-only) keeps
+// the downloaded bytes in the file the refusal names, and leaves what took the name.
+TEST(FileWriter, ADownloadRefusedAtItsEndKeepsItsBytesWhereTheRefusalSays)
+{
+    struct Case {
+        const char* name;
+        bool existed;                          // a file stood under the name when the download began
+        std::function<void(const QString&)> meanwhile; // what another program does to the name
+        std::string after;                     // what stands under the name after
+    };
+    const std::vector<Case> cases = {
+        {"a link to no file put where nothing stood", false,
+         [](const QString& path) { ASSERT_EQ(::symlink("missing.pdf", native(path).constData()), 0); }, "-> missing.pdf"},
+        {"the file swapped for a pipe", true,
+         [](const QString& path) {
+             ASSERT_EQ(::unlink(native(path).constData()), 0);
+             ASSERT_EQ(::mkfifo(native(path).constData(), 0600), 0);
+         },
+         "<pipe>"},
+    };
+    const QByteArray downloaded = "%PDF downloaded\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("report.pdf");
+        if (c.existed)
+            ASSERT_TRUE(put(path, "old\n"));
+        FileWriter::Replacement replacement{FileWriter::UsersName(path)};
+        ASSERT_TRUE(replacement.started().ok()) << replacement.started().message().toStdString();
+        ASSERT_EQ(::write(replacement.descriptor(), downloaded.constData(), size_t(downloaded.size())),
+                  ssize_t(downloaded.size()));
+        c.meanwhile(path);
+        const WriteResult result = replacement.commit();
+        EXPECT_FALSE(result.ok());
+        auto after = contentsOf(dir.path());
+        EXPECT_EQ(after["report.pdf"], c.after);
+        after.erase("report.pdf");
+        ASSERT_EQ(after.size(), 1u) << result.message().toStdString();
+        EXPECT_EQ(after.begin()->second, downloaded.toStdString());
+        EXPECT_TRUE(result.reason().contains(QString::fromStdString(after.begin()->first))) << result.reason().toStdString();
+    }
+}
+
+// A download whose folder is renamed away while it runs, another folder put under its
+// name, is refused at its end, and the refusal names where the downloaded bytes are.
+TEST(FileWriter, ADownloadWhoseFolderWasSwappedNamesWhereItsBytesAre)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("Downloads"));
+    const QString path = dir.filePath("Downloads/report.pdf");
+    ASSERT_TRUE(put(path, "old\n"));
+    FileWriter::Replacement replacement{FileWriter::UsersName(path)};
+    ASSERT_TRUE(replacement.started().ok()) << replacement.started().message().toStdString();
+    ASSERT_EQ(::write(replacement.descriptor(), "new\n", 4), 4);
+    ASSERT_EQ(::rename(native(dir.filePath("Downloads")).constData(), native(dir.filePath("Moved")).constData()), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("Downloads"));
+    const WriteResult refused = replacement.commit();
+    ASSERT_FALSE(refused.ok());
+    const QString reason = refused.reason();
+    const qsizetype from = reason.indexOf(QStringLiteral("kept as \""));
+    ASSERT_GE(from, 0) << reason.toStdString();
+    QFile kept(reason.mid(from + 9, reason.size() - from - 10));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << reason.toStdString();
+    EXPECT_EQ(kept.readAll(), "new\n");
+    EXPECT_EQ(contentsOf(dir.filePath("Moved"))["report.pdf"], "old\n");
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "platform/core/filewriter.h"
+#include "platform/core/textfile.h"
 #include "tests/platform/swap/interpose.h"
 #include "tests/writers/folderbytes.h"
 
@@ -124,6 +125,36 @@ TEST(FileWriterSwap, WhatWasLookedAtIsWhatIsWritten)
          },
          [](const QDir& d) { return FileWriter::save(FileWriter::UsersName(d.filePath("report.txt")), kPage); }, false,
          {{"report.txt", "-> victim.txt"}, {"victim.txt", "victim\n"}}},
+        {"a second name made for a user's file just before the new one takes its name",
+         [](const QDir& d) { ASSERT_TRUE(put(d.filePath("report.txt"), "old\n")); },
+         [](const QDir& d) {
+             return std::vector<Arm>{{Call::Rename, "report.txt", false, [d] {
+                                          ASSERT_EQ(::link(native(d.filePath("report.txt")).constData(),
+                                                           native(d.filePath("backup.txt")).constData()),
+                                                    0);
+                                      }}};
+         },
+         [](const QDir& d) { return FileWriter::save(FileWriter::UsersName(d.filePath("report.txt")), kPage); }, true,
+         {{"report.txt", kPage.toStdString()}, {"backup.txt", kPage.toStdString()}}},
+        {"a user's file removed by another program just before the new one takes its name",
+         [](const QDir& d) { ASSERT_TRUE(put(d.filePath("report.txt"), "old\n")); },
+         [](const QDir& d) {
+             return std::vector<Arm>{{Call::Rename, "report.txt", false,
+                                      [d] { ASSERT_EQ(::unlink(native(d.filePath("report.txt")).constData()), 0); }}};
+         },
+         [](const QDir& d) { return FileWriter::save(FileWriter::UsersName(d.filePath("report.txt")), kPage); }, true,
+         {{"report.txt", kPage.toStdString()}}},
+        {"a second name made for a side copy just before the new one takes its name",
+         [](const QDir& d) { ASSERT_TRUE(put(d.filePath("index~.html"), "old copy")); },
+         [](const QDir& d) {
+             return std::vector<Arm>{{Call::Rename, "index~.html", false, [d] {
+                                          ASSERT_EQ(::link(native(d.filePath("index~.html")).constData(),
+                                                           native(d.filePath("kept.html")).constData()),
+                                                    0);
+                                      }}};
+         },
+         [](const QDir& d) { return FileWriter::save(FileWriter::OwnName(d.filePath("index~.html")), kPage); }, false,
+         {{"index~.html", "old copy"}, {"kept.html", "old copy"}}},
         {"a user's file of two names, written in place, swapped for a link once looked at",
          [](const QDir& d) {
              ASSERT_TRUE(put(d.filePath("a.txt"), "one\n"));
@@ -314,6 +345,66 @@ TEST(FileWriterSwap, AReplacementCommitsOnlyOverTheFileItWasStartedFor)
         EXPECT_TRUE(result.reason().contains(QString::fromStdString(after.begin()->first)))
             << result.reason().toStdString();
         ASSERT_TRUE(QFile::remove(d.filePath(QString::fromStdString(after.begin()->first))));
+    }
+}
+
+// A download whose file is given a second name just before the new file takes its place
+// writes the file itself, so that both names hold the downloaded bytes.
+TEST(FileWriterSwap, AReplacementOfAFileGivenASecondNameMeanwhileWritesItInPlace)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QDir d(folder.path());
+    const QString path = d.filePath("report.pdf");
+    ASSERT_TRUE(put(path, "old\n"));
+    const QByteArray downloaded = "%PDF downloaded\n";
+    FileWriter::Replacement replacement{FileWriter::UsersName(path)};
+    ASSERT_TRUE(replacement.started().ok()) << replacement.started().message().toStdString();
+    ASSERT_EQ(::write(replacement.descriptor(), downloaded.constData(), size_t(downloaded.size())),
+              ssize_t(downloaded.size()));
+    Between armed(Call::Rename, "report.pdf", [&d] {
+        ASSERT_EQ(::link(native(d.filePath("report.pdf")).constData(), native(d.filePath("copy.pdf")).constData()), 0);
+    });
+    const WriteResult result = replacement.commit();
+    EXPECT_TRUE(armed.fired());
+    EXPECT_TRUE(result.ok()) << result.message().toStdString();
+    EXPECT_EQ(contentsOf(d.path()), (std::map<std::string, std::string>{{"report.pdf", downloaded.toStdString()},
+                                                                        {"copy.pdf", downloaded.toStdString()}}));
+}
+
+// A download to a name where nothing stood writes a new file there, or nothing: a file
+// or a link another program puts under the name between the look and the opening is
+// left whole, and the opening refused.
+TEST(FileWriterSwap, ANewDownloadNeverOpensWhatWasPutUnderItsNameMeanwhile)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const QDir&)> meanwhile;
+        std::map<std::string, std::string> after;
+    };
+    const std::vector<Case> cases = {
+        {"a link to the user's other file", [](const QDir& d) { putLink(d, "a.zip", "victim.txt"); },
+         {{"a.zip", "-> victim.txt"}, {"victim.txt", "victim\n"}}},
+        {"a link to no file", [](const QDir& d) { putLink(d, "a.zip", "elsewhere.txt"); },
+         {{"a.zip", "-> elsewhere.txt"}, {"victim.txt", "victim\n"}}},
+        {"a file another program saved", [](const QDir& d) { ASSERT_TRUE(put(d.filePath("a.zip"), "theirs\n")); },
+         {{"a.zip", "theirs\n"}, {"victim.txt", "victim\n"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QDir d(folder.path());
+        ASSERT_TRUE(put(d.filePath("victim.txt"), "victim\n"));
+        Between armed(Call::Create, "a.zip", [&] { c.meanwhile(d); });
+        QFile file;
+        QString reason;
+        const bool opened = platform::TextFile::openRegularForWriting(d.filePath("a.zip"), file, true, &reason);
+        EXPECT_TRUE(armed.fired());
+        EXPECT_FALSE(opened);
+        EXPECT_FALSE(reason.isEmpty());
+        file.close();
+        EXPECT_EQ(contentsOf(d.path()), c.after);
     }
 }
 
