@@ -1,6 +1,8 @@
 // Lumbrae started as a separate program with a page path, many at a time on one
 // X server, the way another program of the suite hands it a page.
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDirIterator>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -316,3 +318,78 @@ TEST(LumbraeStart, TwoWindowsDoNotOpenOnTheSameSpot)
     }
 }
 
+
+namespace {
+
+// Every file below `folder` by its path there, with its bytes' hash.
+QMap<QString, QByteArray> filesBelow(const QString& folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        files.insert(QDir(folder).relativeFilePath(path), file.open(QIODevice::ReadOnly) && hash.addData(&file)
+                                                              ? hash.result()
+                                                              : QByteArrayLiteral("unreadable"));
+    }
+    return files;
+}
+
+} // namespace
+
+// Run from a copy of the install folder its user may write (a build tree run by its
+// owner; any install run as root) with no VELMORA_HOME, the program leaves that folder as
+// it was: its working files go to the user's data folder, which is seeded with the files
+// the build lists as shipped and nothing that another user left beside the program.
+TEST(LumbraeStart, AWritableInstallFolderIsLeftAsItWasAndSeedsOnlyTheShippedFiles)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QDir built(QStringLiteral(VELMORA_BIN_DIR));
+    const QDir install(dir.filePath(QStringLiteral("install")));
+    ASSERT_TRUE(QDir().mkpath(install.path()));
+    QStringList shipped = QString::fromUtf8(bytesOf(built.filePath(QStringLiteral("shipped-files.txt"))))
+                              .split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(shipped.isEmpty());
+    for (const QString& name : shipped + QStringList{QStringLiteral("shipped-files.txt"), QStringLiteral("Lumbrae")}) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(install.filePath(name)).path()));
+        ASSERT_TRUE(QFile::copy(built.filePath(name), install.filePath(name))) << name.toStdString();
+    }
+    // What another user of this copy left in it.
+    const QByteArray othersPage = "<html><body>another user's page</body></html>\n";
+    for (const QString& name : {QStringLiteral("Temp/Undo1.html"), QStringLiteral("Temp/default.bmp"),
+                                QStringLiteral("Links/Day Bank.html")}) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(install.filePath(name)).path()));
+        QFile file(install.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(othersPage) == othersPage.size());
+    }
+    const QMap<QString, QByteArray> before = filesBelow(install.path());
+
+    const QString page = dir.filePath(QStringLiteral("page.html"));
+    const QByteArray pageBytes = "<html><body><p>this user's page</p></body></html>\n";
+    {
+        QFile file(page);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(pageBytes) == pageBytes.size());
+    }
+    QProcessEnvironment environment = environmentFor(dir.path());
+    environment.remove(QStringLiteral("VELMORA_HOME"));
+    const QDir root(QDir(dir.filePath(QStringLiteral("data"))).filePath(QStringLiteral("velmora")));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(install.filePath(QStringLiteral("Lumbrae")), {page});
+    ASSERT_TRUE(program.waitForStarted());
+    // The page shown has its restore point in the user's root: the program has used it.
+    const bool used = QTest::qWaitFor([&] { return bytesOf(root.filePath(QStringLiteral("Temp/Undo1.html"))) == pageBytes; }, 60000);
+    program.kill();
+    program.waitForFinished();
+    ASSERT_TRUE(used) << "no restore point of the page in " << root.path().toStdString();
+
+    EXPECT_EQ(filesBelow(install.path()), before);
+    for (const QString& name : shipped)
+        EXPECT_EQ(bytesOf(root.filePath(name)), bytesOf(install.filePath(name))) << name.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(root.filePath(QStringLiteral("Temp/default.bmp"))));
+    EXPECT_FALSE(QFileInfo::exists(root.filePath(QStringLiteral("Links/Day Bank.html"))));
+}
