@@ -10,6 +10,27 @@
 
 namespace platform {
 
+namespace {
+
+// The one window a property of type WINDOW names, or None.
+::Window windowProperty(Display* display, ::Window window, Atom name)
+{
+    Atom actual = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    ::Window named = None;
+    if (XGetWindowProperty(display, window, name, 0, 1, False, XA_WINDOW, &actual, &format, &count, &after, &data)
+            == Success
+        && data && format == 32 && count == 1)
+        named = *reinterpret_cast<const ::Window*>(data);
+    if (data)
+        XFree(data);
+    return named;
+}
+
+} // namespace
+
 void setWindowOwner(QWidget* owned, QWindow* owner)
 {
     QWindow* window = owned ? owned->windowHandle() : nullptr;
@@ -25,15 +46,21 @@ void setWindowOwner(QWidget* owned, QWindow* owner)
     if (!display)
         return;
     const ::Window ownerId = ::Window(owner->winId());
-    XChangeProperty(display, ::Window(window->winId()), XA_WM_TRANSIENT_FOR, XA_WINDOW, 32, PropModeReplace,
+    const ::Window ownedId = ::Window(window->winId());
+    XChangeProperty(display, ownedId, XA_WM_TRANSIENT_FOR, XA_WINDOW, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&ownerId), 1);
     // A manager keeps an owned window above its owner from the owner's next raise
     // on; until then it stays where the manager's first guess put it, which may be
-    // under the owner. It is put right above its owner now (not above everything):
-    // another program's window in front still covers both.
+    // under the owner. While the owner is the active window it is put above it
+    // now. Otherwise another program is in front (the user went to it before this
+    // program heard of its own activation), and a restack, which a manager may
+    // carry out as a raise to the top, would cover that program's window.
+    if (windowProperty(display, DefaultRootWindow(display), XInternAtom(display, "_NET_ACTIVE_WINDOW", False))
+        != ownerId)
+        return;
     XEvent restack{};
     restack.xclient.type = ClientMessage;
-    restack.xclient.window = ::Window(window->winId());
+    restack.xclient.window = ownedId;
     restack.xclient.message_type = XInternAtom(display, "_NET_RESTACK_WINDOW", False);
     restack.xclient.format = 32;
     restack.xclient.data.l[0] = 2; // asked for by the program's own logic (a pager's source)

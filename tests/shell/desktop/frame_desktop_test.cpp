@@ -506,6 +506,18 @@ TEST_F(FrameOnTheDesktop, TheAssistantStaysAboveTheFrameAndBelowWhatTheUserMustU
         << "the assistant came over the other program: assistant at " << desktoptest::levelOf(assistant)
         << ", the other program at " << desktoptest::levelOf(otherWindow);
     quiet.hide();
+
+    // The frame's native window made again and its activation heard of only now,
+    // when the user has gone to the other program already (a busy machine): the
+    // frame tells the window manager its windows' owner again, and that does not
+    // bring the assistant over the other program.
+    QEvent madeAgain(QEvent::WinIdChange);
+    QCoreApplication::sendEvent(frame.get(), &madeAgain);
+    QEvent heardLate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(frame.get(), &heardLate);
+    ASSERT_TRUE(desktoptest::managerCaughtUp()) << "the window manager never answered";
+    EXPECT_GT(desktoptest::levelOf(otherWindow), desktoptest::levelOf(assistant))
+        << "the assistant came over the other program when the frame heard late of its activation";
 }
 
 // The frame saved while maximized on a larger screen (1280 x 1024) comes back on
