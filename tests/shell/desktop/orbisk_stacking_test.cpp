@@ -156,7 +156,9 @@ TEST_F(OrbiskOnTheDesktop, TheAssistantStaysAboveTheFrameAndBelowOtherPrograms)
     ASSERT_TRUE(activate(message));
     ASSERT_TRUE(waitFor([&] { return activeWindow() == message; }, 60000));
     EXPECT_TRUE(waitFor([&] { return levelOf(message) > levelOf(assistant); }, 60000))
-        << "another program's window in front stays above the assistant";
+        << "another program's window in front stays above the assistant: the other program's window " << message
+        << " is at " << levelOf(message) << ", the assistant at " << levelOf(assistant) << ", the frame at "
+        << levelOf(frame) << ", the active window " << activeWindow() << ": " << listed(orbisk);
 
     // Orbisk comes back: the assistant is above its frame again.
     ASSERT_TRUE(activate(frame));

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QPoint>
 #include <QRect>
+#include <QTest>
 #include <QWidget>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
@@ -19,7 +20,15 @@ namespace desktoptest {
 
 inline Display* display()
 {
-    return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->display();
+    Display* shown = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->display();
+    // Other programs' windows come and go while a test reads them: a read of one
+    // just gone fails, and is seen to fail, instead of ending the test's process.
+    static const bool tolerant = [] {
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        return true;
+    }();
+    (void)tolerant;
+    return shown;
 }
 
 inline std::vector<unsigned long> property(Window window, const char* name, Atom type)
@@ -125,6 +134,30 @@ inline Window activeWindow()
 {
     const auto active = property(DefaultRootWindow(display()), "_NET_ACTIVE_WINDOW", XA_WINDOW);
     return active.empty() ? None : active[0];
+}
+
+// Whether the window manager has handled every request sent on this connection
+// before: it answers a request for a new window's frame extents in its turn.
+inline bool managerCaughtUp()
+{
+    Display* shown = display();
+    const Window probe = XCreateSimpleWindow(shown, DefaultRootWindow(shown), 0, 0, 1, 1, 0, 0, 0);
+    XEvent request{};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = probe;
+    request.xclient.message_type = XInternAtom(shown, "_NET_REQUEST_FRAME_EXTENTS", False);
+    request.xclient.format = 32;
+    XSendEvent(shown, DefaultRootWindow(shown), False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+    XFlush(shown);
+    bool answered = false;
+    for (int tries = 0; tries < 3000 && !answered; ++tries) {
+        answered = !property(probe, "_NET_FRAME_EXTENTS", XA_CARDINAL).empty();
+        if (!answered)
+            QTest::qWait(20);
+    }
+    XDestroyWindow(shown, probe);
+    XFlush(shown);
+    return answered;
 }
 
 // The windows of process `pid` that the window manager keeps and shows (not
