@@ -381,6 +381,7 @@ struct World {
     QList<Plan> plans;
     bool holding = false;      // a request is being held unanswered
     qint64 sentUpTo = -1;      // a held reply's last byte sent, as a position in the file (-1: none)
+    qint64 sentBody = 0;       // how many of the file's bytes the held reply sent
     int targetVersion = 0;     // the version the target's bytes were begun from (0: none)
     bool recordHeld = false;   // a server answered for the target's bytes naming their version: a download into it, or a resume of it
     qsizetype lengthHeld = -1; // a server answered a resume of the target's bytes naming only this length of the file
@@ -529,6 +530,7 @@ private:
             // The rest waits until the client gives up the connection (Pause, Stop, close).
             world_.sentUpTo = (whole ? 0 : range.mid(range.indexOf('=') + 1, range.indexOf('-') - range.indexOf('=') - 1).toLongLong())
                 + body.size();
+            world_.sentBody = body.size();
             world_.holding = true;
             QObject::connect(s, &QTcpSocket::disconnected, this, [this] { world_.holding = false; });
             return;
@@ -675,6 +677,7 @@ private:
             if (plan.kind == Plan::Trickle) {
                 // The rest waits until the client gives up the transfer (Pause, Stop, close).
                 world_.sentUpTo = from + bytes.size();
+                world_.sentBody = bytes.size();
                 world_.holding = true;
                 onData(st, [&st, bytes] {
                     st.dataSocket->write(bytes);
@@ -955,12 +958,21 @@ struct Sequence {
             w->chooseTarget = [file](const QString&, const QString&) { return std::optional<QString>(file); };
             w->findChild<QLineEdit*>(QStringLiteral("txtURL"))->setText(ftp ? ftpServer->url() : http->url());
             button(w, "cmdDownload")->click();
-            // Part way through an Overwrite, the user acts on what the window shows: the bytes
+            // Part way through, the user acts on what the window shows: the reply and the bytes
             // the server sent are taken in (and written somewhere) before the earlier file is
-            // compared, or a Stop could come before any byte and leave nothing to see.
+            // compared, or a Stop could come before any byte and leave nothing to see. What the
+            // server's reply named is then what the window knows of the part's version: on a
+            // busy machine a Pause clicked before the window read the reply would leave it a
+            // part of another program's with nothing to tell its version by.
             if (a.pauseAt > 0 && waitFor([this, w] { return world.holding || !w->transferRunning(); }) && world.holding
-                && (a.pauseAt == 3 || (a.pauseAt >= 2 && a.overwrite))
-                && !waitFor([this, w] { return !w->transferRunning() || w->BytesReceived() >= world.sentUpTo; })) {
+                && a.pauseAt >= 2
+                && !waitFor([this, w] {
+                       // What the FTP job learnt of the file before it asked for the bytes is
+                       // posted to the window already; an HTTP reply's head sets the bytes
+                       // taken in to where its range starts.
+                       QCoreApplication::sendPostedEvents();
+                       return !w->transferRunning() || (ftp && world.sentBody == 0) || w->BytesReceived() >= world.sentUpTo;
+                   })) {
                 problems << QStringLiteral("the window never took in the last byte the server sent");
                 return;
             }
