@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QScopeGuard>
+#include <QUrl>
 
 #include <algorithm>
 #include <cerrno>
@@ -34,6 +35,13 @@ WriteResult WriteResult::failed(const QString& path, const QString& reason)
     result.failed_ = true;
     result.path_ = path;
     result.reason_ = reason;
+    return result;
+}
+
+WriteResult WriteResult::usersFileThere(const QString& path)
+{
+    WriteResult result = failed(path, QStringLiteral("a file the suite did not make stands under that name"));
+    result.usersFile_ = true;
     return result;
 }
 
@@ -1284,6 +1292,95 @@ WriteResult saveMakingFolder(const UsersName& name, const QByteArray& bytes)
     return save(name, bytes);
 }
 
+namespace {
+
+// The record of the files the suite wrote under names of its own beside the user's files:
+// a line for each, its state as written (device, inode, size, the times its bytes and
+// its entry last changed, to the nanosecond) and its name. A file there matches its
+// line only while nobody wrote, replaced, renamed or changed it since. Kept in the
+// suite's root, so that a later run knows what an earlier one made.
+QString madeRecordPath()
+{
+    return QDir(Folders::suiteRoot()).filePath(QStringLiteral("Names made beside files.txt"));
+}
+
+constexpr qint64 kMadeRecordLimit = qint64(4) << 20;
+constexpr qsizetype kMadeRecordLines = 2000;
+
+QByteArray madeKey(const QString& path)
+{
+    return QUrl::toPercentEncoding(QDir::cleanPath(QFileInfo(path).absoluteFilePath()), "/");
+}
+
+QByteArray madeLine(const QByteArray& key, const struct stat& st)
+{
+    return QByteArray::number(quint64(st.st_dev)) + ' ' + QByteArray::number(quint64(st.st_ino)) + ' '
+           + QByteArray::number(qint64(st.st_size)) + ' ' + QByteArray::number(qint64(st.st_mtim.tv_sec)) + '.'
+           + QByteArray::number(qint64(st.st_mtim.tv_nsec)) + ' ' + QByteArray::number(qint64(st.st_ctim.tv_sec))
+           + '.' + QByteArray::number(qint64(st.st_ctim.tv_nsec)) + ' ' + key;
+}
+
+QList<QByteArray> madeLines()
+{
+    QFile file(madeRecordPath());
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMadeRecordLimit)
+        return {};
+    QList<QByteArray> lines = file.readAll().split('\n');
+    lines.removeAll(QByteArray());
+    return lines;
+}
+
+QByteArray keyOfLine(const QByteArray& line)
+{
+    const qsizetype cut = line.lastIndexOf(' ');
+    return cut < 0 ? QByteArray() : line.mid(cut + 1);
+}
+
+// Whether the file `st` describes under `path` is one the suite wrote there, unchanged.
+bool madeBySuite(const QString& path, const struct stat& st)
+{
+    return madeLines().contains(madeLine(madeKey(path), st));
+}
+
+// Records the file under `path` (its name itself looked at) as the suite's own, as it
+// stands now. Lines of files no longer as written are dropped on the way.
+void recordMade(const QString& path)
+{
+    const QString record = madeRecordPath();
+    Lock lock(OwnName(record + QStringLiteral(".lock")));
+    if (!lock.tryLock(10000))
+        return;
+    const QByteArray key = madeKey(path);
+    struct stat now {};
+    if (::lstat(QFile::encodeName(path).constData(), &now) != 0 || !S_ISREG(now.st_mode)
+        || now.st_nlink != 1)
+        return;
+    QList<QByteArray> kept;
+    for (const QByteArray& line : madeLines()) {
+        const QByteArray other = keyOfLine(line);
+        struct stat st {};
+        if (other.isEmpty() || other == key
+            || ::lstat(QFile::encodeName(QUrl::fromPercentEncoding(other)).constData(), &st) != 0
+            || madeLine(other, st) != line)
+            continue;
+        kept.append(line);
+    }
+    kept.append(madeLine(key, now));
+    if (kept.size() > kMadeRecordLines)
+        kept.erase(kept.begin(), kept.end() - kMadeRecordLines);
+    (void)save(OwnName(record), kept.join('\n') + '\n', Rights::OwnerOnly);
+}
+
+} // namespace
+
+WriteResult replaceUsersFile(const OwnName& name, const QByteArray& bytes)
+{
+    const WriteResult written = save(UsersName(name.path()), bytes);
+    if (written && name.isBesideUsersFiles())
+        recordMade(name.path());
+    return written;
+}
+
 WriteResult save(const OwnName& name, const QByteArray& bytes, Rights rights)
 {
     return save(name, [&bytes](int fd) { return writeFromStart(fd, bytes); }, rights);
@@ -1332,6 +1429,9 @@ WriteResult save(const OwnName& name, const Feed& feed, Rights rights)
     if (there && !there->isEmpty())
         return fail(*there);
     const bool replacing = there.has_value();
+    // Beside the user's files, a file there the suite did not make is the user's.
+    if (replacing && name.isBesideUsersFiles() && !madeBySuite(path, old))
+        return WriteResult::usersFileThere(path);
     // The earlier copy, held: its rights and attributes are read from it, not from
     // whatever stands under the name by then.
     Fd earlier;
@@ -1382,6 +1482,8 @@ WriteResult save(const OwnName& name, const Feed& feed, Rights rights)
         return fail(why);
     }
     syncFolder(dir.get());
+    if (name.isBesideUsersFiles())
+        recordMade(path);
     return WriteResult::done();
 }
 

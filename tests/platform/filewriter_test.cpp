@@ -169,6 +169,58 @@ TEST_F(FileWriterTable, EveryFileOfTheFolderHoldsWhatItShould)
 
 // A hand-over name with a pipe under it (or behind a link there) is refused at once:
 // nothing waits for a reader, and the pipe stays.
+// A name the suite makes for itself beside the user's files replaces only a file the
+// suite wrote there and nobody changed since; the user's own file of that name keeps
+// its bytes, and the refusal says it is the user's, until the user agrees.
+TEST(FileWriter, AnOwnNameBesideTheUsersFilesReplacesOnlyWhatTheSuiteMade)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString copy = dir.filePath("~index.html");
+    const FileWriter::OwnName own = FileWriter::OwnName::besideUsersFiles(copy);
+
+    // The user's own file under the name.
+    ASSERT_TRUE(put(copy, "the user's notes\n"));
+    WriteResult r = FileWriter::save(own, "copy 1");
+    EXPECT_FALSE(r.ok());
+    EXPECT_TRUE(r.usersFileStandsThere()) << r.message().toStdString();
+    EXPECT_EQ(contentsOf(dir.path()), (std::map<std::string, std::string>{{"~index.html", "the user's notes\n"}}));
+
+    // Nothing there: written, and then the suite's own, replaced by its next copies.
+    ASSERT_TRUE(QFile::remove(copy));
+    ASSERT_TRUE(FileWriter::save(own, "copy 1").ok());
+    r = FileWriter::save(own, "copy 2");
+    EXPECT_TRUE(r.ok()) << r.message().toStdString();
+    EXPECT_EQ(contentsOf(dir.path()), (std::map<std::string, std::string>{{"~index.html", "copy 2"}}));
+
+    // Written over by another program (same length), or replaced by another file: the
+    // user's again.
+    const std::vector<std::function<bool()>> others{
+        [&] { return put(copy, "mine 2"); },
+        [&] { return QFile::remove(copy) && put(copy, "copy 2"); },
+    };
+    for (std::size_t i = 0; i < others.size(); ++i) {
+        ASSERT_TRUE(FileWriter::save(own, "copy 2").ok()) << i;
+        ASSERT_TRUE(others[i]()) << i;
+        r = FileWriter::save(own, "copy 3");
+        EXPECT_TRUE(r.usersFileStandsThere()) << i << ' ' << r.message().toStdString();
+        QFile file(copy);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_NE(file.readAll(), QByteArray("copy 3")) << i;
+        file.close();
+        // Once the user agreed, it is replaced, and the suite's own from then on.
+        ASSERT_TRUE(FileWriter::replaceUsersFile(own, "agreed").ok()) << i;
+        r = FileWriter::save(own, "copy 4");
+        EXPECT_TRUE(r.ok()) << i << ' ' << r.message().toStdString();
+        EXPECT_EQ(contentsOf(dir.path()), (std::map<std::string, std::string>{{"~index.html", "copy 4"}})) << i;
+    }
+
+    // A plain own name (in the suite's folders) replaces an earlier copy as before.
+    const QString handOver = dir.filePath("default.bmp");
+    ASSERT_TRUE(put(handOver, "earlier"));
+    EXPECT_TRUE(FileWriter::save(FileWriter::OwnName(handOver), "BM").ok());
+}
+
 TEST(FileWriter, APipeUnderAnOwnNameIsRefusedWithoutWaiting)
 {
     QTemporaryDir dir;
