@@ -806,6 +806,12 @@ WriteResult Replacement::commit()
         return WriteResult::failed(path_, QStringLiteral("%1; the new file was kept as \"%2\"")
                                               .arg(why, QDir::toNativeSeparators(kept)));
     };
+    // The new file's name, taken away by another program while the bytes were written
+    // (a cleaner of hidden files, say), is given back: the file is still open here.
+    if (const QString lost = nameTheNewFile(fd); !lost.isEmpty()) {
+        ::close(fd);
+        return WriteResult::failed(path_, lost);
+    }
     // The file is looked up again (one made read-only meanwhile is not replaced), and
     // must be the one looked at when the new file was begun, in the same folder; a name
     // left empty meanwhile takes the new file as a new name.
@@ -855,6 +861,48 @@ WriteResult Replacement::commit()
     }
     (void)::unlinkat(folder_, temporary_.constData(), 0);
     return WriteResult::failed(path_, why);
+}
+
+QString Replacement::nameTheNewFile(int& fd)
+{
+    struct stat mine {};
+    if (::fstat(fd, &mine) != 0)
+        return systemReason(errno);
+    struct stat named {};
+    if (::fstatat(folder_, temporary_.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(named, mine))
+        return QString();
+    // A new name of its own (another file may stand under the old one now): the file
+    // linked again where the system lets a file with no name left be, else its bytes
+    // copied into a new file beside it.
+    const QByteArray base = QFile::encodeName(QFileInfo(path_).fileName());
+    QByteArray fresh;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        fresh = "." + cutName(base, NAME_MAX - 15) + "." + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        if (::linkat(AT_FDCWD, throughDescriptor(fd).constData(), folder_, fresh.constData(), AT_SYMLINK_FOLLOW) == 0) {
+            temporary_ = fresh;
+            return QString();
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    const int copy = makeTemporaryIn(folder_, base, fresh, 0600);
+    int failure = copy < 0 ? errno : copyWhole(fd, copy);
+    if (failure == 0 && ::fchmod(copy, mine.st_mode & 07777) != 0)
+        failure = errno;
+    if (failure != 0) {
+        if (copy >= 0) {
+            ::close(copy);
+            (void)::unlinkat(folder_, fresh.constData(), 0);
+        }
+        return QStringLiteral("another program removed the download's temporary file \"%1\" before it ended, and "
+                              "its bytes could not be kept in a new one (%2)")
+            .arg(QDir::toNativeSeparators(keptAs_), systemReason(failure));
+    }
+    ::close(fd);
+    fd = copy;
+    temporary_ = fresh;
+    keptAs_ = QFileInfo(keptAs_).absoluteDir().filePath(QFile::decodeName(fresh));
+    return QString();
 }
 
 EngineSave::EngineSave(const UsersName& users, Staging staging) : path_(users.path())

@@ -173,7 +173,9 @@ enum class Rights { NewFile, OwnerOnly };
 // fit in memory (files of up to 64 MiB), as by `save`. Only the file that stood under
 // the name when the new one was begun is replaced: where another one (or a link) took
 // its place meanwhile, `commit()` refuses, that file stays, and the new one is kept
-// beside it under its own name, which the refusal gives.
+// beside it under its own name, which the refusal gives. A new file whose name another
+// program removed meanwhile is given a name again at `commit()` (its bytes copied into a
+// new file where the system cannot link it again), so that it still takes the place.
 class Replacement {
 public:
     explicit Replacement(const UsersName& path);
@@ -197,6 +199,10 @@ public:
     void discard();
 
 private:
+    // Gives the new file open as `fd` its name back where another program took it away
+    // (`fd` may then be another descriptor on a copy): empty, or why it could not be.
+    QString nameTheNewFile(int& fd);
+
     QString path_;
     QByteArray temporary_; // the new file's name in its folder
     int fd_ = -1;

@@ -3,6 +3,7 @@
 #include "tests/downloader/peers.h"
 #include "tests/support/unwrittenpipe.h"
 
+#include <QDir>
 #include <QSignalSpy>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -645,6 +646,38 @@ TEST_F(HttpEngine, ATargetRemovedOrSwappedWhileWrittenIsNeverCompleted)
             ASSERT_TRUE(QFile::remove(target()));
         }
     }
+}
+
+// The temporary a download over an earlier file is written into, removed by another
+// program (a cleaner of hidden files, say) while the engine still writes it: the
+// download still ends whole under the target's name.
+TEST_F(HttpEngine, ADownloadWhoseTemporaryWasRemovedMidwayEndsWhole)
+{
+    const QByteArray body = peers::patternBytes(100000, 31);
+    ASSERT_TRUE(peers::writeFile(target(), "an earlier download"));
+    peers::ScriptedServer server([&](const QByteArray&) {
+        return "HTTP/1.0 200 OK\r\nContent-Length: 100000\r\n\r\n" + body.left(40000);
+    }, /*keepOpen=*/true);
+    HttpDownload d;
+    Result r;
+    QObject::connect(&d, &HttpDownload::finished, &d, [&r](Outcome o, const QString& m) {
+        r.finished = true;
+        r.outcome = o;
+        r.message = m;
+    });
+    ASSERT_TRUE(d.start({server.url("/a.zip"), target()}, &r.why)) << r.why.toStdString();
+    ASSERT_TRUE(waitFor([&] { return d.position() == 40000 && !server.held.isEmpty(); }));
+    const QStringList temporaries = QDir(dir.path()).entryList(QStringList{".a.zip.*"}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(temporaries.size(), 1) << temporaries.join(u' ').toStdString();
+    ASSERT_TRUE(QFile::remove(dir.filePath(temporaries[0])));
+    server.held.last()->write(body.mid(40000));
+    server.held.last()->disconnectFromHost();
+    ASSERT_TRUE(waitFor([&] { return r.finished; }));
+    EXPECT_EQ(r.outcome, Outcome::Completed) << r.message.toStdString();
+    const QByteArray written = peers::readFile(target());
+    EXPECT_EQ(written.size(), body.size());
+    EXPECT_TRUE(written == body) << "the target differs from the served file";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.zip"});
 }
 
 TEST_F(HttpEngine, AWriteThatFailsAtTheEndIsNoCompletion)
