@@ -1355,9 +1355,14 @@ QString madeRecordPath()
 constexpr qint64 kMadeRecordLimit = qint64(4) << 20;
 constexpr qsizetype kMadeRecordLines = 2000;
 
+// The file's name in its folder as the folder really is: a page's folder reached through a
+// link is the same folder, and what the suite made there is its own by either way in.
 QByteArray madeKey(const QString& path)
 {
-    return QUrl::toPercentEncoding(QDir::cleanPath(QFileInfo(path).absoluteFilePath()), "/");
+    const QFileInfo info(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    const QString key = folder.isEmpty() ? info.filePath() : QDir(folder).filePath(info.fileName());
+    return QUrl::toPercentEncoding(key, "/");
 }
 
 QByteArray madeLine(const QByteArray& key, const struct stat& st)
@@ -1421,12 +1426,16 @@ void recordMade(const QString& path)
 
 } // namespace
 
+namespace {
+WriteResult saveOwn(const OwnName& name, const Feed& feed, Rights rights, bool agreed);
+} // namespace
+
 WriteResult replaceUsersFile(const OwnName& name, const QByteArray& bytes)
 {
-    const WriteResult written = save(UsersName(name.path()), bytes);
-    if (written && name.isBesideUsersFiles())
-        recordMade(name.path());
-    return written;
+    // The user's Yes is for their file under the suite's name, not for what a link or a
+    // second name put there while they were asked leads to: still a name of the suite's
+    // own, never written through a link or into another file.
+    return saveOwn(name, [&bytes](int fd) { return writeFromStart(fd, bytes); }, Rights::NewFile, true);
 }
 
 WriteResult save(const OwnName& name, const QByteArray& bytes, Rights rights)
@@ -1435,6 +1444,13 @@ WriteResult save(const OwnName& name, const QByteArray& bytes, Rights rights)
 }
 
 WriteResult save(const OwnName& name, const Feed& feed, Rights rights)
+{
+    return saveOwn(name, feed, rights, false);
+}
+
+namespace {
+// `agreed`: the user said a file of theirs standing under a name beside their files may go.
+WriteResult saveOwn(const OwnName& name, const Feed& feed, Rights rights, bool agreed)
 {
     const QString& path = name.path();
     const bool ownerOnly = rights == Rights::OwnerOnly;
@@ -1478,7 +1494,7 @@ WriteResult save(const OwnName& name, const Feed& feed, Rights rights)
         return fail(*there);
     const bool replacing = there.has_value();
     // Beside the user's files, a file there the suite did not make is the user's.
-    if (replacing && name.isBesideUsersFiles() && !madeBySuite(path, old))
+    if (replacing && name.isBesideUsersFiles() && !agreed && !madeBySuite(path, old))
         return WriteResult::usersFileThere(path);
     // The earlier copy, held: its rights and attributes are read from it, not from
     // whatever stands under the name by then.
@@ -1534,6 +1550,7 @@ WriteResult save(const OwnName& name, const Feed& feed, Rights rights)
         recordMade(path);
     return WriteResult::done();
 }
+} // namespace
 
 } // namespace FileWriter
 } // namespace platform

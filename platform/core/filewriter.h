@@ -159,8 +159,9 @@ enum class Rights { NewFile, OwnerOnly };
 // As save of an own name, the bytes given by `feed` (a copy of another file, say).
 [[nodiscard]] WriteResult save(const OwnName& path, const Feed& feed, Rights rights = Rights::NewFile);
 // The user agreed that the file of theirs standing under the suite's own name `path`
-// (one a save refused with usersFileStandsThere()) be replaced: it is saved as a name of
-// the user's (as save of a UsersName), and from then on it counts as the suite's own.
+// (one a save refused with usersFileStandsThere()) be replaced: it is saved as that own
+// name is (a link there, or a file with other names, is still refused: nothing is written
+// into another file), and from then on it counts as the suite's own.
 [[nodiscard]] WriteResult replaceUsersFile(const OwnName& path, const QByteArray& bytes);
 
 // The user's file (as `save` takes it) replaced by a new file written over time, a

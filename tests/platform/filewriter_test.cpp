@@ -221,6 +221,57 @@ TEST(FileWriter, AnOwnNameBesideTheUsersFilesReplacesOnlyWhatTheSuiteMade)
     EXPECT_TRUE(FileWriter::save(FileWriter::OwnName(handOver), "BM").ok());
 }
 
+// While the user is asked whether their file under the suite's name may go, another
+// program may put a link or a second name of another file there: the user's Yes is
+// for the file they were asked about, and no other file of theirs takes the bytes.
+TEST(FileWriter, AnAgreedReplaceNeverWritesIntoAnotherFileOfTheUsers)
+{
+    const std::vector<std::pair<const char*, std::function<bool(const QString& copy, const QString& other)>>> swaps = {
+        {"a link to another file", [](const QString& copy, const QString& other) {
+             return QFile::remove(copy) && ::symlink(native(other).constData(), native(copy).constData()) == 0;
+         }},
+        {"another file's second name", [](const QString& copy, const QString& other) {
+             return QFile::remove(copy) && ::link(native(other).constData(), native(copy).constData()) == 0;
+         }},
+    };
+    for (const auto& [swap, make] : swaps) {
+        QTemporaryDir dir;
+        const QString copy = dir.filePath("~page.html");
+        const QString other = dir.filePath("notes.html");
+        ASSERT_TRUE(put(copy, "the user's own copy") && put(other, "the user's notes")) << swap;
+        const FileWriter::OwnName own = FileWriter::OwnName::besideUsersFiles(copy);
+        ASSERT_TRUE(FileWriter::save(own, "preview").usersFileStandsThere()) << swap;
+        // The question is open: the name changes under it.
+        ASSERT_TRUE(make(copy, other)) << swap;
+        (void)FileWriter::replaceUsersFile(own, "preview");
+        QFile notes(other);
+        ASSERT_TRUE(notes.open(QIODevice::ReadOnly)) << swap;
+        EXPECT_EQ(notes.readAll(), QByteArray("the user's notes")) << swap;
+    }
+}
+
+// A page's folder reached through a link is the same folder: what the suite wrote there
+// by one way in is its own by the other too, and is replaced without asking.
+TEST(FileWriter, AnOwnNameWrittenThroughALinkedFolderIsTheSuitesByItsRealPath)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("site"));
+    ASSERT_TRUE(QFile::link(dir.filePath("site"), dir.filePath("shortcut")));
+    const struct {
+        const char* first;
+        const char* second;
+    } ways[] = {{"shortcut/~page.html", "site/~page.html"}, {"site/~index.html", "shortcut/~index.html"}};
+    for (const auto& way : ways) {
+        ASSERT_TRUE(FileWriter::save(FileWriter::OwnName::besideUsersFiles(dir.filePath(way.first)), "first").ok())
+            << way.first;
+        const WriteResult again = FileWriter::save(FileWriter::OwnName::besideUsersFiles(dir.filePath(way.second)), "second");
+        EXPECT_TRUE(again.ok()) << way.second << ": " << again.message().toStdString();
+        QFile file(dir.filePath(way.first));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), QByteArray("second")) << way.second;
+    }
+}
+
 TEST(FileWriter, APipeUnderAnOwnNameIsRefusedWithoutWaiting)
 {
     QTemporaryDir dir;
