@@ -775,9 +775,17 @@ void Replacement::discard()
 {
     if (fd_ < 0)
         return;
+    // Only the new file's own name goes: another program may have taken it away and put
+    // a file or a link of its own there meanwhile.
+    struct stat mine {};
+    struct stat named {};
+    const bool ours = ::fstat(fd_, &mine) == 0
+                      && ::fstatat(folder_, temporary_.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
+                      && sameFile(named, mine);
     ::close(fd_);
     fd_ = -1;
-    (void)::unlinkat(folder_, temporary_.constData(), 0);
+    if (ours)
+        (void)::unlinkat(folder_, temporary_.constData(), 0);
 }
 
 WriteResult Replacement::commit()

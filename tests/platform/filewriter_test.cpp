@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -506,6 +507,34 @@ TEST(FileWriter, ADownloadWhoseFolderWasSwappedNamesWhereItsBytesAre)
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << reason.toStdString();
     EXPECT_EQ(kept.readAll(), "new\n");
     EXPECT_EQ(contentsOf(dir.filePath("Moved"))["report.pdf"], "old\n");
+}
+
+// A download given up after another program took its new file's name and put a file of
+// its own there: that file is not the download's, and stays.
+TEST(FileWriter, AGivenUpDownloadLeavesWhatAnotherProgramPutUnderItsNewFilesName)
+{
+    const std::vector<std::pair<const char*, std::function<bool(const QString& name, const QString& other)>>> puts = {
+        {"another file", [](const QString& name, const QString&) { return put(name, "another program's file"); }},
+        {"a link", [](const QString& name, const QString& other) {
+             return ::symlink(native(other).constData(), native(name).constData()) == 0;
+         }},
+    };
+    for (const auto& [what, plant] : puts) {
+        QTemporaryDir dir;
+        const QString target = dir.filePath("report.pdf");
+        ASSERT_TRUE(put(target, "old\n")) << what;
+        std::optional<FileWriter::Replacement> download(std::in_place, FileWriter::UsersName(target));
+        ASSERT_TRUE(download->started().ok()) << what;
+        ASSERT_EQ(::write(download->descriptor(), "new\n", 4), 4) << what;
+        const QStringList names = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+        ASSERT_EQ(names.size(), 2) << what;
+        const QString temporary = dir.filePath(names.at(names.at(0) == "report.pdf" ? 1 : 0));
+        ASSERT_TRUE(QFile::remove(temporary)) << what;
+        ASSERT_TRUE(plant(temporary, target)) << what;
+        const std::map<std::string, std::string> before = contentsOf(dir.path());
+        download.reset();
+        EXPECT_EQ(contentsOf(dir.path()), before) << what;
+    }
 }
 
 } // namespace
