@@ -881,10 +881,12 @@ QString Replacement::nameTheNewFile(int& fd)
         return QString();
     // A new name of its own (another file may stand under the old one now): the file
     // linked again where the system lets a file with no name left be, else its bytes
-    // copied into a new file beside it.
+    // copied into a new file beside it. A file that still has a name elsewhere (another
+    // program renamed or moved it) is copied, never linked: the target would be another
+    // name of the file that program holds, and a later save of it would change both.
     const QByteArray base = QFile::encodeName(QFileInfo(path_).fileName());
     QByteArray fresh;
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    for (int attempt = 0; mine.st_nlink == 0 && attempt < 100; ++attempt) {
         fresh = "." + cutName(base, NAME_MAX - 15) + "." + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
         if (::linkat(AT_FDCWD, throughDescriptor(fd).constData(), folder_, fresh.constData(), AT_SYMLINK_FOLLOW) == 0) {
             temporary_ = fresh;

@@ -537,4 +537,32 @@ TEST(FileWriter, AGivenUpDownloadLeavesWhatAnotherProgramPutUnderItsNewFilesName
     }
 }
 
+// A download's new file that another program renamed while it was written (moved aside,
+// or into another folder) still ends under the target's name, whole; the target is a
+// file of its own, never another name of the file the other program now holds (a later
+// save of the target, written in place, would change that file too).
+TEST(FileWriter, ADownloadWhoseNewFileWasRenamedEndsInAFileOfItsOwn)
+{
+    for (const char* moved : {"moved.part", "Elsewhere/moved.part"}) {
+        QTemporaryDir dir;
+        ASSERT_TRUE(QDir(dir.path()).mkdir("Elsewhere"));
+        const QString target = dir.filePath("report.pdf");
+        ASSERT_TRUE(put(target, "old\n")) << moved;
+        FileWriter::Replacement download{FileWriter::UsersName(target)};
+        ASSERT_TRUE(download.started().ok()) << moved;
+        const QByteArray bytes = QByteArray("downloaded bytes\n").repeated(5000);
+        ASSERT_EQ(::write(download.descriptor(), bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size())) << moved;
+        const QStringList names = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+        ASSERT_EQ(names.size(), 2) << moved;
+        const QString temporary = dir.filePath(names.at(names.at(0) == "report.pdf" ? 1 : 0));
+        ASSERT_TRUE(QFile::rename(temporary, dir.filePath(moved))) << moved;
+        const WriteResult done = download.commit();
+        ASSERT_TRUE(done.ok()) << moved << ": " << done.message().toStdString();
+        EXPECT_EQ(contentsOf(dir.path())["report.pdf"], bytes.toStdString()) << moved;
+        struct stat st {};
+        ASSERT_EQ(::lstat(native(target).constData(), &st), 0);
+        EXPECT_EQ(st.st_nlink, 1u) << moved;
+    }
+}
+
 } // namespace
