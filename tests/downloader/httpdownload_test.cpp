@@ -18,6 +18,8 @@
 
 using Outcome = HttpDownload::Outcome;
 
+#include <sys/stat.h>
+
 namespace {
 
 struct Result {
@@ -678,6 +680,45 @@ TEST_F(HttpEngine, ADownloadWhoseTemporaryWasRemovedMidwayEndsWhole)
     EXPECT_EQ(written.size(), body.size());
     EXPECT_TRUE(written == body) << "the target differs from the served file";
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.zip"});
+}
+
+// The new file a download over an earlier file is written into, renamed by another
+// program while the engine still writes it (moved aside, or into another folder): the
+// download ends whole under the target's name, in a file of its own, not as another
+// name of the file that program now holds.
+TEST_F(HttpEngine, ADownloadWhoseNewFileWasRenamedMidwayEndsInAFileOfItsOwn)
+{
+    const QByteArray body = peers::readFile("/usr/share/common-licenses/GPL-3");
+    ASSERT_GT(body.size(), 20000);
+    const QByteArray head = "HTTP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
+    for (const char* moved : {"kept.part", "Aside/kept.part"}) {
+        SCOPED_TRACE(moved);
+        QTemporaryDir here;
+        ASSERT_TRUE(QDir(here.path()).mkdir("Aside"));
+        const QString file = here.filePath("a.zip");
+        ASSERT_TRUE(peers::writeFile(file, "an earlier download"));
+        peers::ScriptedServer server([&](const QByteArray&) { return head + body.left(20000); }, /*keepOpen=*/true);
+        HttpDownload d;
+        Result r;
+        QObject::connect(&d, &HttpDownload::finished, &d, [&r](Outcome o, const QString& m) {
+            r.finished = true;
+            r.outcome = o;
+            r.message = m;
+        });
+        ASSERT_TRUE(d.start({server.url("/a.zip"), file}, &r.why)) << r.why.toStdString();
+        ASSERT_TRUE(waitFor([&] { return d.position() == 20000 && !server.held.isEmpty(); }));
+        const QStringList temporaries = QDir(here.path()).entryList(QStringList{".a.zip.*"}, QDir::Files | QDir::Hidden);
+        ASSERT_EQ(temporaries.size(), 1);
+        ASSERT_TRUE(QFile::rename(here.filePath(temporaries[0]), here.filePath(moved)));
+        server.held.last()->write(body.mid(20000));
+        server.held.last()->disconnectFromHost();
+        ASSERT_TRUE(waitFor([&] { return r.finished; }));
+        EXPECT_EQ(r.outcome, Outcome::Completed) << r.message.toStdString();
+        EXPECT_TRUE(peers::readFile(file) == body) << "the target differs from the served file";
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(file).constData(), &st), 0);
+        EXPECT_EQ(st.st_nlink, 1u) << "the target is another name of the renamed file";
+    }
 }
 
 TEST_F(HttpEngine, AWriteThatFailsAtTheEndIsNoCompletion)
