@@ -168,8 +168,6 @@ TEST_F(FileWriterTable, EveryFileOfTheFolderHoldsWhatItShould)
     }
 }
 
-// A hand-over name with a pipe under it (or behind a link there) is refused at once:
-// nothing waits for a reader, and the pipe stays.
 // A name the suite makes for itself beside the user's files replaces only a file the
 // suite wrote there and nobody changed since; the user's own file of that name keeps
 // its bytes, and the refusal says it is the user's, until the user agrees.
@@ -273,6 +271,8 @@ TEST(FileWriter, AnOwnNameWrittenThroughALinkedFolderIsTheSuitesByItsRealPath)
     }
 }
 
+// A hand-over name with a pipe under it (or behind a link there) is refused at once:
+// nothing waits for a reader, and the pipe stays.
 TEST(FileWriter, APipeUnderAnOwnNameIsRefusedWithoutWaiting)
 {
     QTemporaryDir dir;
