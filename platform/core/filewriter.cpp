@@ -796,7 +796,8 @@ WriteResult Replacement::commit()
         return WriteResult::failed(path_, QStringLiteral("the new file was given up"));
     int fd = fd_;
     fd_ = -1;
-    const auto fail = [this, fd](const QString& why) {
+    // By reference: naming the new file again may put it on another descriptor.
+    const auto fail = [this, &fd](const QString& why) {
         ::close(fd);
         (void)::unlinkat(folder_, temporary_.constData(), 0);
         return WriteResult::failed(path_, why);
