@@ -1386,10 +1386,10 @@ QByteArray madeLine(const QByteArray& key, const struct stat& st)
 
 QList<QByteArray> madeLines()
 {
-    QFile file(madeRecordPath());
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMadeRecordLimit)
+    QByteArray bytes;
+    if (!TextFile::readBytes(madeRecordPath(), bytes, nullptr, kMadeRecordLimit))
         return {};
-    QList<QByteArray> lines = file.readAll().split('\n');
+    QList<QByteArray> lines = bytes.split('\n');
     lines.removeAll(QByteArray());
     return lines;
 }
