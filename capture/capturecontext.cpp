@@ -81,7 +81,7 @@ CaptureContext CaptureContext::standard()
     return context;
 }
 
-QString CaptureContext::suitePath(const QString& relative) const
+platform::FileWriter::OwnName CaptureContext::suitePath(const QString& relative) const
 {
-    return platform::Folders::suitePathIn(suiteRoot, relative);
+    return platform::FileWriter::OwnName(platform::Folders::suitePathIn(suiteRoot, relative));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/filewriter.h"
+
 #include "platform/core/settingsstore.h"
 
 #include <QDateTime>
@@ -42,5 +44,6 @@ struct CaptureContext {
     // The running program's: install folder, suite root, the user's settings,
     // the wall clock, the real screen, file dialogs and the default printer.
     [[nodiscard]] static CaptureContext standard();
-    [[nodiscard]] QString suitePath(const QString& relative) const;
+    // A file below the suite root: a name of the suite's own.
+    [[nodiscard]] platform::FileWriter::OwnName suitePath(const QString& relative) const;
 };

@@ -196,7 +196,7 @@ bool frmScreenCapture::writeBmp(const platform::FileWriter::OwnName& path, QStri
 
 void frmScreenCapture::Form_Load()
 {
-    setPicture(readPicture(frame_->context().suitePath(QStringLiteral("Temp/default.bmp"))));
+    setPicture(readPicture(frame_->context().suitePath(QStringLiteral("Temp/default.bmp")).path()));
     make_default_Image();
 }
 
@@ -498,7 +498,7 @@ void frmScreenCapture::mnuSendMy_Click()
     QGuiApplication::clipboard()->clear();
     QGuiApplication::clipboard()->setImage(picture());
     QString error;
-    if (!writeBmp(platform::FileWriter::OwnName(frame_->context().suitePath(QStringLiteral("Temp/default.bmp"))), &error))
+    if (!writeBmp(frame_->context().suitePath(QStringLiteral("Temp/default.bmp")), &error))
         showInfo(QStringLiteral("capture"), error);
     make_default_Image();
     frame_->setMessageLine(QStringLiteral("Quarn Paint get data (If don't edit a other picture now)"));
@@ -509,7 +509,7 @@ void frmScreenCapture::mnuSendFilter_Click()
     // The filters read the shot from the hand-over file: one that was not written is
     // said, and neither starts them nor closes the window, so the shot is not lost.
     QString error;
-    if (!writeBmp(platform::FileWriter::OwnName(frame_->context().suitePath(QStringLiteral("Temp/default.bmp"))), &error)) {
+    if (!writeBmp(frame_->context().suitePath(QStringLiteral("Temp/default.bmp")), &error)) {
         showInfo(QStringLiteral("capture"), error);
         return;
     }
@@ -525,28 +525,28 @@ void frmScreenCapture::mnuSendFilter_Click()
 
 void frmScreenCapture::mnuSendView_Click()
 {
-    const QString path = frame_->context().suitePath(QStringLiteral("Temp/default.bmp"));
+    const platform::FileWriter::OwnName path = frame_->context().suitePath(QStringLiteral("Temp/default.bmp"));
     QString error;
-    if (!writeBmp(platform::FileWriter::OwnName(path), &error)) {
+    if (!writeBmp(path, &error)) {
         showInfo(QStringLiteral("capture"), error);
         return;
     }
-    const platform::LaunchResult opened = platform::openWithDesktop(path);
+    const platform::LaunchResult opened = platform::openWithDesktop(path.path());
     if (!opened)
         showInfo(QStringLiteral("capture"), opened.error);
 }
 
 void frmScreenCapture::mnuSendPaint_Click()
 {
-    const QString path = frame_->context().suitePath(QStringLiteral("Temp.bmp"));
+    const platform::FileWriter::OwnName path = frame_->context().suitePath(QStringLiteral("Temp.bmp"));
     QString error;
-    if (!writeBmp(platform::FileWriter::OwnName(path), &error)) {
+    if (!writeBmp(path, &error)) {
         showInfo(QStringLiteral("Paint"), error);
         return;
     }
     const QString paint = QStandardPaths::findExecutable(QStringLiteral("kolourpaint"));
-    const auto started = paint.isEmpty() ? platform::openWithDesktop(path)
-                                         : platform::Launcher(QString()).start(paint, {path});
+    const auto started = paint.isEmpty() ? platform::openWithDesktop(path.path())
+                                         : platform::Launcher(QString()).start(paint, {path.path()});
     if (!started)
         showInfo(QStringLiteral("Paint"), started.error);
 }
@@ -569,14 +569,14 @@ void frmScreenCapture::sendToOffice(CaptureLogic::OfficeKind kind, const QString
     }
     // A name of the suite's own for the office suite: never written through a link or
     // into another file planted there.
-    const QString path = frame_->context().suitePath(QStringLiteral("Temp/") + CaptureLogic::officeFileName(kind));
-    if (const platform::WriteResult written = platform::FileWriter::save(platform::FileWriter::OwnName(path), CaptureLogic::flatOdf(kind, picture()));
+    const platform::FileWriter::OwnName path = frame_->context().suitePath(QStringLiteral("Temp/") + CaptureLogic::officeFileName(kind));
+    if (const platform::WriteResult written = platform::FileWriter::save(path, CaptureLogic::flatOdf(kind, picture()));
         !written) {
         fail(written.message());
         return;
     }
     const auto started = platform::Launcher(QString()).start(
-        suite.program(), {CaptureLogic::officeModuleArgument(kind), QStringLiteral("-n"), path});
+        suite.program(), {CaptureLogic::officeModuleArgument(kind), QStringLiteral("-n"), path.path()});
     if (!started) {
         fail(started.error);
         return;

@@ -475,19 +475,19 @@ void MDIForm1::Slider1_Change()
     window->setPicture(window->backupPicture());
     imaging::cDIBSection section;
     section.CreateFromPicture(window->picture());
-    const QString preview = context_.suitePath(QStringLiteral("Temp/default.jpg"));
-    QDir().mkpath(QFileInfo(preview).absolutePath());
+    const platform::FileWriter::OwnName preview = context_.suitePath(QStringLiteral("Temp/default.jpg"));
+    QDir().mkpath(QFileInfo(preview.path()).absolutePath());
     QString message;
     // The preview is the program's own file: a link planted under its name is refused,
     // and what it leads to is neither written nor shown.
-    const bool written = mIntelJPEGLibrary::WriteJpegFile(section, platform::FileWriter::OwnName(preview), value, &message);
+    const bool written = mIntelJPEGLibrary::WriteJpegFile(section, preview, value, &message);
     Slider1->setToolTip(QStringLiteral("JPEG Compress Qality ") + QString::number(value) + QStringLiteral(" %"));
     if (!written) {
         if (!window->picture().isNull())
             platform::showMessage(this, QString(), message, platform::MsgButtons::Ok, platform::MsgIcon::Warning);
         return;
     }
-    const QImage shown = imaging::readPictureFile(preview);
+    const QImage shown = imaging::readPictureFile(preview.path());
     if (!shown.isNull())
         window->setPicture(shown);
 }
@@ -497,15 +497,15 @@ void MDIForm1::cmdOK_Click()
     frmScreenCapture* window = pictureWindow();
     imaging::cDIBSection section;
     section.CreateFromPicture(window->picture());
-    const QString path = context_.suitePath(QStringLiteral("Temp1.jpg"));
+    const platform::FileWriter::OwnName path = context_.suitePath(QStringLiteral("Temp1.jpg"));
     QString message;
     // A .jpg name gets JPEG data or nothing. The name is the program's own: a link
     // planted there is refused, never written through.
-    if (!mIntelJPEGLibrary::WriteJpegFile(section, platform::FileWriter::OwnName(path), Slider1->value(), &message)) {
+    if (!mIntelJPEGLibrary::WriteJpegFile(section, path, Slider1->value(), &message)) {
         platform::showMessage(this, QString(), message, platform::MsgButtons::Ok, platform::MsgIcon::Warning);
         return;
     }
-    const QImage shown = imaging::readPictureFile(path);
+    const QImage shown = imaging::readPictureFile(path.path());
     if (!shown.isNull())
         window->setPicture(shown);
 }

@@ -819,7 +819,7 @@ void MainForm::DHTMLLoad2(QString& sfile)
         // holds another page's text.
         // The swap page the editor made, read again, is its own name: restoring it never
         // writes through a link planted there since.
-        const PageFile::PageName shown = ownSwapPage ? PageFile::PageName(platform::FileWriter::OwnName(sfile))
+        const PageFile::PageName shown = ownSwapPage ? PageFile::PageName(platform::FileWriter::OwnName::besideUsersFiles(sfile))
                                                      : PageFile::PageName(platform::FileWriter::UsersName(sfile));
         platform::WriteResult made = restore_.add(richTxtBox.bytes, shown);
         if (!currentPath().isEmpty()) {
@@ -853,13 +853,19 @@ void MainForm::DHTMLLoad2(QString& sfile)
         // The swap page is a name of the editor's own beside the page: never written
         // through a link or into another file there. One that cannot be written is
         // said, and nothing is opened in its place.
-        const platform::WriteResult written =
-            platform::FileWriter::save(platform::FileWriter::OwnName(sfile), PageFile::encode(text, page.encoding));
+        const std::optional<platform::WriteResult> written = writeSideCopy(sfile, PageFile::encode(text, page.encoding));
         if (!written) {
+            // The user kept their own file of that name: the page is not opened.
             showLoaderWord(QStringLiteral("   EMBED"));
             pageIdentity_ = {};
             swappedPageIdentity_ = {};
-            showError(QStringLiteral("Swap Embed Media files v1.04 Vantix!!!"), written.message());
+            return;
+        }
+        if (!*written) {
+            showLoaderWord(QStringLiteral("   EMBED"));
+            pageIdentity_ = {};
+            swappedPageIdentity_ = {};
+            showError(QStringLiteral("Swap Embed Media files v1.04 Vantix!!!"), written->message());
             return;
         }
         pageIdentity_ = platform::FileIdentity::of(sfile);
@@ -1030,8 +1036,25 @@ PageFile::PageName MainForm::pageName(const QString& path) const
 {
     const auto absolute = [](const QString& name) { return QDir::cleanPath(QFileInfo(name).absoluteFilePath()); };
     if (swappedPageIdentity_.isKnown() && absolute(path) == absolute(PageFile::swapPath(swappedPageIdentity_.path())))
-        return platform::FileWriter::OwnName(path);
+        return platform::FileWriter::OwnName::besideUsersFiles(path);
     return platform::FileWriter::UsersName(path);
+}
+
+std::optional<platform::WriteResult> MainForm::writeSideCopy(const QString& path, const QByteArray& bytes)
+{
+    // A name of the editor's own beside the page: never written through a link there,
+    // nor over a file of the user's unasked.
+    const platform::FileWriter::OwnName name = platform::FileWriter::OwnName::besideUsersFiles(path);
+    const platform::WriteResult written = platform::FileWriter::save(name, bytes);
+    if (!written.usersFileStandsThere())
+        return written;
+    const platform::MsgAnswer answer =
+        platform::showMessage(this, kAppName,
+                              QStringLiteral("%1 already exists.\r\n\r\nReplace it?").arg(QDir::toNativeSeparators(path)),
+                              platform::MsgButtons::YesNo, platform::MsgIcon::Warning);
+    if (answer != platform::MsgAnswer::Yes)
+        return std::nullopt;
+    return platform::FileWriter::replaceUsersFile(name, bytes);
 }
 
 bool MainForm::writePage(const platform::FileWriter::UsersName& page, const QString& title)
@@ -1486,9 +1509,11 @@ bool MainForm::SaveTempCopy()
     const QString page = Declares::UnmaskMediaLinks(html.value);
     const platform::PageEncoding encoding = control_->EncodingFor(page);
     const QByteArray bytes = PageFile::encode(platform::PageText::noBreakSpacesAsRead(page, richTxtBox.Text, encoding), encoding);
-    // A name of the editor's own beside the page: never written through a link there.
-    if (const platform::WriteResult written = platform::FileWriter::save(platform::FileWriter::OwnName(TempCopyPath), bytes); !written) {
-        showError(title, written.message());
+    const std::optional<platform::WriteResult> written = writeSideCopy(TempCopyPath, bytes);
+    if (!written)
+        return false;
+    if (!*written) {
+        showError(title, written->message());
         return false;
     }
     return true;

@@ -538,6 +538,10 @@ private:
     // The name of the page file `path` as a writer takes it: the swap page this editor
     // made for the page it shows is its own; any other is the user's.
     [[nodiscard]] PageFile::PageName pageName(const QString& path) const;
+    // Writes a copy the editor names itself beside the page (its preview copy, its swap
+    // page). A file of the user's under that name is replaced only when the user says so:
+    // nullopt when they said No.
+    [[nodiscard]] std::optional<platform::WriteResult> writeSideCopy(const QString& path, const QByteArray& bytes);
     // The page's file as it was read or last written here (by the source window too).
     platform::FileIdentity pageIdentity_;
     // A page with media is edited as its swap page: the page's own file as it was read,

@@ -138,7 +138,12 @@ bool writeBytes(const platform::FileWriter::UsersName& path, const QByteArray& b
 
 bool writeBytes(const platform::FileWriter::OwnName& path, const QByteArray& bytes, QString* error)
 {
-    const platform::WriteResult written = platform::FileWriter::save(path, bytes);
+    // A page written under a name of the editor's own beside the user's files is the swap
+    // page it shows, and each writer asked first about a change another program made to
+    // it: the file there is the one the user edits and agreed to write, whatever became
+    // of the record of it. It is still never written through a link or into another file.
+    const platform::WriteResult written = path.isBesideUsersFiles() ? platform::FileWriter::replaceUsersFile(path, bytes)
+                                                                     : platform::FileWriter::save(path, bytes);
     if (!written && error)
         *error = written.message();
     return written.ok();

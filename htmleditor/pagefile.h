@@ -78,7 +78,8 @@ using PageName = std::variant<platform::FileWriter::UsersName, platform::FileWri
 [[nodiscard]] bool writeBytes(const platform::FileWriter::UsersName& path, const QByteArray& bytes, QString* error);
 // Writes a page under a name of this program's own, never through a link or into a
 // folder or pipe planted under its name (another program may plant one after the page
-// was opened).
+// was opened). The swap page shown (a name beside the user's files) is written over
+// whatever the suite's record says of it: the callers asked about other programs' changes.
 [[nodiscard]] bool writeBytes(const platform::FileWriter::OwnName& path, const QByteArray& bytes, QString* error);
 [[nodiscard]] bool writeBytes(const PageName& name, const QByteArray& bytes, QString* error);
 // The preview copy beside `path`: folder, "~", file name.

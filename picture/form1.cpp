@@ -240,7 +240,7 @@ Form1::Form1(PictureHost& host, PictureDialogs& dialogs, QWidget* parent)
 {
     setObjectName(QStringLiteral("Form1"));
     QDir().mkpath(platform::Folders::suitePath(QStringLiteral("Temp")));
-    undoFolder_ = std::make_unique<QTemporaryDir>(tempPath(QStringLiteral("Undo-XXXXXX")));
+    undoFolder_ = std::make_unique<QTemporaryDir>(tempPath(QStringLiteral("Undo-XXXXXX")).path());
     // Removed by the writer when the window goes.
     undoFolder_->setAutoRemove(false);
     programFolder_ = platform::Folders::installFolder();
@@ -265,32 +265,33 @@ Form1::~Form1()
         (void)platform::FileWriter::removeOwnFolder(platform::FileWriter::OwnName(undoFolder_->path()));
 }
 
-QString Form1::tempPath(const QString& name)
+platform::FileWriter::OwnName Form1::tempPath(const QString& name)
 {
-    return platform::Folders::suitePath(QStringLiteral("Temp/") + name);
+    return platform::FileWriter::OwnName(platform::Folders::suitePath(QStringLiteral("Temp/") + name));
 }
 
-QString Form1::handOverPath() const
+platform::FileWriter::OwnName Form1::handOverPath() const
 {
     // In the window's own folder: the shared Temp folder's files are written by
     // every editor window of every program, and a document must embed this
     // window's picture, not the one another window wrote last. A window without one
     // has none: the name alone would be a file of the folder the program was started in.
     if (!undoFolder_->isValid())
-        return QString();
-    return QDir(undoFolder()).filePath(QStringLiteral("Temp.bmp"));
+        return platform::FileWriter::OwnName(QString());
+    return platform::FileWriter::OwnName(QDir(undoFolder()).filePath(QStringLiteral("Temp.bmp")));
 }
 
 bool Form1::handOverToSend(QString& path)
 {
     setSliderValue(100);
     QCoreApplication::processEvents();
-    path = handOverPath();
+    const platform::FileWriter::OwnName handOver = handOverPath();
+    path = handOver.path();
     QString reason;
     if (path.isEmpty()) {
-        path = tempPath(QString());
+        path = tempPath(QString()).path();
         reason = QStringLiteral("the editor could not make a folder of its own there.");
-    } else if (canvas_.handOver(platform::FileWriter::OwnName(path), &reason)) {
+    } else if (canvas_.handOver(handOver, &reason)) {
         return true;
     }
     showWriteFailure(host_.programTitle(), path, reason);
@@ -718,14 +719,14 @@ void Form1::Form_Load()
     // A hand-over file that is there but cannot be read (cut short, say) is kept: the
     // blank canvas shown in its place is not written over it unless it is edited.
     handOverKept_ = QImage();
-    if (!canvas_.loadStored(tempPath(QStringLiteral("default.bmp")))) {
+    if (!canvas_.loadStored(tempPath(QStringLiteral("default.bmp")).path())) {
         canvas_.setStoredPicture(EditorCanvas::blank(728, 482));
-        if (struct stat st {}; ::lstat(QFile::encodeName(tempPath(QStringLiteral("default.bmp"))).constData(), &st) == 0)
+        if (struct stat st {}; ::lstat(QFile::encodeName(tempPath(QStringLiteral("default.bmp")).path()).constData(), &st) == 0)
             handOverKept_ = canvas_.stored();
     }
     canvas_.commit();
     arrival_ = canvas_.working().copy();
-    setWindowTitle(tempPath(QStringLiteral("default.bmp")));
+    setWindowTitle(tempPath(QStringLiteral("default.bmp")).path());
     combo1_->addItems(page_ ? pageActionItems() : actionItems());
     combo1_->setCurrentIndex(-1);
     reference_ = canvas_.working().copy();
@@ -745,9 +746,9 @@ bool Form1::Form_Unload()
     // The picture goes back into its hand-over file; where that cannot be written,
     // the reason is said and the window stays open with the picture.
     if (handOverKept_.isNull() || canvas_.working() != handOverKept_) {
-        const QString handOver = tempPath(QStringLiteral("default.bmp"));
-        if (QString reason; !canvas_.saveHandOver(platform::FileWriter::OwnName(handOver), &reason)) {
-            showWriteFailure(host_.programTitle(), handOver, reason);
+        const platform::FileWriter::OwnName handOver = tempPath(QStringLiteral("default.bmp"));
+        if (QString reason; !canvas_.saveHandOver(handOver, &reason)) {
+            showWriteFailure(host_.programTitle(), handOver.path(), reason);
             return false;
         }
     }
@@ -958,7 +959,7 @@ void Form1::strokeCommit()
     // written behind, by the writer.
     canvas_.commitChanged();
     canvas_.commitUnchanged();
-    writer_.write(tempPath(QStringLiteral("Temp.bmp")), canvas_.stored(), PictureWriter::Form::Bitmap, false);
+    writer_.write(tempPath(QStringLiteral("Temp.bmp")).path(), canvas_.stored(), PictureWriter::Form::Bitmap, false);
 }
 
 void Form1::enterPicture(const QImage& picture, const QString& title, bool isNew)
@@ -991,9 +992,9 @@ void Form1::RestoreDefaultImage()
     // have written another picture there since.
     canvas_.setStoredPicture(arrival_);
     canvas_.commit();
-    const QString handOver = tempPath(QStringLiteral("default.bmp"));
-    if (QString reason; !canvas_.saveHandOver(platform::FileWriter::OwnName(handOver), &reason))
-        showWriteFailure(host_.programTitle(), handOver, reason);
+    const platform::FileWriter::OwnName handOver = tempPath(QStringLiteral("default.bmp"));
+    if (QString reason; !canvas_.saveHandOver(handOver, &reason))
+        showWriteFailure(host_.programTitle(), handOver.path(), reason);
     Form_Resize();
     undo_.resetCounter();
 }
@@ -1528,11 +1529,11 @@ void Form1::Slider1_Change(int value)
     if (sliderWas_ >= slider1_->maximum() && value < slider1_->maximum())
         reference_ = canvas_.working().copy();
     sliderWas_ = value;
-    const QString jpeg = tempPath(QStringLiteral("default.jpg"));
+    const platform::FileWriter::OwnName jpeg = tempPath(QStringLiteral("default.jpg"));
     // A picture the JPEG file cannot hold is refused before any work.
     // At 100 no JPEG is made: the canvas shows the picture itself (below).
     const bool itself = value >= slider1_->maximum();
-    const QString refused = itself ? QString() : mIntelJPEGLibrary::refusalMessage(reference_.size(), jpeg);
+    const QString refused = itself ? QString() : mIntelJPEGLibrary::refusalMessage(reference_.size(), jpeg.path());
     if (refused.isEmpty()) {
         // The working image is replaced by the preview, so it is not copied.
         canvas_.setStoredOnly(reference_);
@@ -1565,7 +1566,7 @@ void Form1::Slider1_Change(int value)
     // The whole picture (and the file) is made behind; the part on screen is
     // made by the next paint. Anything that reads or changes the canvas before
     // the pass is done waits for it.
-    jpegPass_.start(reference_, value, platform::FileWriter::OwnName(jpeg));
+    jpegPass_.start(reference_, value, jpeg);
     jpegShown_ = QRegion();
     const quint64 markChanges = undo_.markChanges();
     canvas_.setPending([this, markChanges] { takeJpegPreview(markChanges); });
@@ -1812,12 +1813,12 @@ void Form1::mnuFileGallery_Click()
 
 void Form1::mnuFilePreview_Click()
 {
-    const QString page = tempPath(QStringLiteral("Preview.html"));
+    const platform::FileWriter::OwnName page = tempPath(QStringLiteral("Preview.html"));
     QCoreApplication::processEvents();
     // A name of the editor's own: never written through a link or into another file there.
-    if (!platform::FileWriter::save(platform::FileWriter::OwnName(page), previewPage(windowTitle())).ok())
-        return showInfo(QStringLiteral(" : Source v1.04"), QStringLiteral("The page %1 cannot be written.").arg(page));
-    host_.openBrowserWindow(page, windowTitle());
+    if (!platform::FileWriter::save(page, previewPage(windowTitle())).ok())
+        return showInfo(QStringLiteral(" : Source v1.04"), QStringLiteral("The page %1 cannot be written.").arg(page.path()));
+    host_.openBrowserWindow(page.path(), windowTitle());
 }
 
 void Form1::mnuFilePrint_Click()
@@ -1966,7 +1967,7 @@ void Form1::Command4_MouseDown(int button)
         if (pictureFromClipboard(&picture)) {
             canvas_.setStoredPicture(picture);
         } else {
-            picture = EditorCanvas::readPicture(tempPath(QStringLiteral("default.bmp")));
+            picture = EditorCanvas::readPicture(tempPath(QStringLiteral("default.bmp")).path());
             if (!picture.isNull())
                 canvas_.setStoredPicture(picture);
         }
@@ -2279,9 +2280,9 @@ void Form1::mnuSend_BKG_Click()
     QCoreApplication::processEvents();
     // The background's file first: one that could not be written is said, and no
     // background is set or recorded to be read from it.
-    const QString temp = tempPath(QStringLiteral("Background.bmp"));
-    if (QString reason; !canvas_.saveHandOver(platform::FileWriter::OwnName(temp), &reason)) {
-        showWriteFailure(host_.programTitle(), temp, reason);
+    const platform::FileWriter::OwnName temp = tempPath(QStringLiteral("Background.bmp"));
+    if (QString reason; !canvas_.saveHandOver(temp, &reason)) {
+        showWriteFailure(host_.programTitle(), temp.path(), reason);
         return;
     }
     host_.setBackground(canvas_.stored());
@@ -2346,9 +2347,9 @@ void Form1::mnuSendWord_Click()
             QByteArray::number(size.width() * 0.75) + "pt\" svg:height=\"" + QByteArray::number(size.height() * 0.75) +
             "pt\"><draw:image><office:binary-data>" + png.toBase64() +
             "</office:binary-data></draw:image></draw:frame></text:p></office:text></office:body></office:document>\n";
-        const QString path = tempPath(QStringLiteral("Picture.fodt"));
-        if (platform::FileWriter::save(platform::FileWriter::OwnName(path), document).ok() &&
-            platform::Launcher(QString()).start(office.program(), {QStringLiteral("-n"), path}))
+        const platform::FileWriter::OwnName path = tempPath(QStringLiteral("Picture.fodt"));
+        if (platform::FileWriter::save(path, document).ok() &&
+            platform::Launcher(QString()).start(office.program(), {QStringLiteral("-n"), path.path()}))
             return;
     }
     putOnClipboard(canvas_.stored());
@@ -2359,9 +2360,9 @@ void Form1::startTool(const QString& program)
     ResetTool();
     // The tool reads the picture from the hand-over file: one that was not written is
     // said, and the tool is not started on an old one.
-    const QString handOver = tempPath(QStringLiteral("default.bmp"));
-    if (QString reason; !canvas_.saveHandOver(platform::FileWriter::OwnName(handOver), &reason))
-        return showWriteFailure(host_.programTitle(), handOver, reason);
+    const platform::FileWriter::OwnName handOver = tempPath(QStringLiteral("default.bmp"));
+    if (QString reason; !canvas_.saveHandOver(handOver, &reason))
+        return showWriteFailure(host_.programTitle(), handOver.path(), reason);
     handOverKept_ = QImage();
     QCoreApplication::processEvents();
     const platform::LaunchResult started = platform::Launcher(programFolder_).start(program);

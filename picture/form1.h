@@ -73,15 +73,15 @@ public:
     // behind (the part on screen already shows it).
     [[nodiscard]] bool jpegPreviewPending() const { return canvas_.pending(); }
 
-    // Files of the suite root's Temp folder.
-    [[nodiscard]] static QString tempPath(const QString& name);
+    // Files of the suite root's Temp folder: names of the suite's own.
+    [[nodiscard]] static platform::FileWriter::OwnName tempPath(const QString& name);
     // The window's own folder of undo pictures ("Undo<n>.bmp"), under Temp: made
     // with the window (owner-only), removed with it, so that no other window or
     // program reads or writes this window's history.
     [[nodiscard]] QString undoFolder() const;
     // The file Send > Picture and Send > Object hand the picture over through; none for a
     // window without a folder of its own.
-    [[nodiscard]] QString handOverPath() const;
+    [[nodiscard]] platform::FileWriter::OwnName handOverPath() const;
     // Writes the picture to the window's hand-over file for a send, `path` its name; false,
     // and the reason said, when it could not be written or the window has no folder of its own.
     bool handOverToSend(QString& path);

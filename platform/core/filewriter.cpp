@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QScopeGuard>
+#include <QUrl>
 
 #include <algorithm>
 #include <cerrno>
@@ -34,6 +35,13 @@ WriteResult WriteResult::failed(const QString& path, const QString& reason)
     result.failed_ = true;
     result.path_ = path;
     result.reason_ = reason;
+    return result;
+}
+
+WriteResult WriteResult::usersFileThere(const QString& path)
+{
+    WriteResult result = failed(path, QStringLiteral("a file the suite did not make stands under that name"));
+    result.usersFile_ = true;
     return result;
 }
 
@@ -767,9 +775,17 @@ void Replacement::discard()
 {
     if (fd_ < 0)
         return;
+    // Only the new file's own name goes: another program may have taken it away and put
+    // a file or a link of its own there meanwhile.
+    struct stat mine {};
+    struct stat named {};
+    const bool ours = ::fstat(fd_, &mine) == 0
+                      && ::fstatat(folder_, temporary_.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
+                      && sameFile(named, mine);
     ::close(fd_);
     fd_ = -1;
-    (void)::unlinkat(folder_, temporary_.constData(), 0);
+    if (ours)
+        (void)::unlinkat(folder_, temporary_.constData(), 0);
 }
 
 WriteResult Replacement::commit()
@@ -780,7 +796,8 @@ WriteResult Replacement::commit()
         return WriteResult::failed(path_, QStringLiteral("the new file was given up"));
     int fd = fd_;
     fd_ = -1;
-    const auto fail = [this, fd](const QString& why) {
+    // By reference: naming the new file again may put it on another descriptor.
+    const auto fail = [this, &fd](const QString& why) {
         ::close(fd);
         (void)::unlinkat(folder_, temporary_.constData(), 0);
         return WriteResult::failed(path_, why);
@@ -798,6 +815,12 @@ WriteResult Replacement::commit()
         return WriteResult::failed(path_, QStringLiteral("%1; the new file was kept as \"%2\"")
                                               .arg(why, QDir::toNativeSeparators(kept)));
     };
+    // The new file's name, taken away by another program while the bytes were written
+    // (a cleaner of hidden files, say), is given back: the file is still open here.
+    if (const QString lost = nameTheNewFile(fd); !lost.isEmpty()) {
+        ::close(fd);
+        return WriteResult::failed(path_, lost);
+    }
     // The file is looked up again (one made read-only meanwhile is not replaced), and
     // must be the one looked at when the new file was begun, in the same folder; a name
     // left empty meanwhile takes the new file as a new name.
@@ -847,6 +870,50 @@ WriteResult Replacement::commit()
     }
     (void)::unlinkat(folder_, temporary_.constData(), 0);
     return WriteResult::failed(path_, why);
+}
+
+QString Replacement::nameTheNewFile(int& fd)
+{
+    struct stat mine {};
+    if (::fstat(fd, &mine) != 0)
+        return systemReason(errno);
+    struct stat named {};
+    if (::fstatat(folder_, temporary_.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(named, mine))
+        return QString();
+    // A new name of its own (another file may stand under the old one now): the file
+    // linked again where the system lets a file with no name left be, else its bytes
+    // copied into a new file beside it. A file that still has a name elsewhere (another
+    // program renamed or moved it) is copied, never linked: the target would be another
+    // name of the file that program holds, and a later save of it would change both.
+    const QByteArray base = QFile::encodeName(QFileInfo(path_).fileName());
+    QByteArray fresh;
+    for (int attempt = 0; mine.st_nlink == 0 && attempt < 100; ++attempt) {
+        fresh = "." + cutName(base, NAME_MAX - 15) + "." + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        if (::linkat(AT_FDCWD, throughDescriptor(fd).constData(), folder_, fresh.constData(), AT_SYMLINK_FOLLOW) == 0) {
+            temporary_ = fresh;
+            return QString();
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    const int copy = makeTemporaryIn(folder_, base, fresh, 0600);
+    int failure = copy < 0 ? errno : copyWhole(fd, copy);
+    if (failure == 0 && ::fchmod(copy, mine.st_mode & 07777) != 0)
+        failure = errno;
+    if (failure != 0) {
+        if (copy >= 0) {
+            ::close(copy);
+            (void)::unlinkat(folder_, fresh.constData(), 0);
+        }
+        return QStringLiteral("another program removed the download's temporary file \"%1\" before it ended, and "
+                              "its bytes could not be kept in a new one (%2)")
+            .arg(QDir::toNativeSeparators(keptAs_), systemReason(failure));
+    }
+    ::close(fd);
+    fd = copy;
+    temporary_ = fresh;
+    keptAs_ = QFileInfo(keptAs_).absoluteDir().filePath(QFile::decodeName(fresh));
+    return QString();
 }
 
 EngineSave::EngineSave(const UsersName& users, Staging staging) : path_(users.path())
@@ -1284,12 +1351,117 @@ WriteResult saveMakingFolder(const UsersName& name, const QByteArray& bytes)
     return save(name, bytes);
 }
 
+namespace {
+
+// The record of the files the suite wrote under names of its own beside the user's files:
+// a line for each, its state as written (device, inode, size, the times its bytes and
+// its entry last changed, to the nanosecond) and its name. A file there matches its
+// line only while nobody wrote, replaced, renamed or changed it since. Kept in the
+// suite's root, so that a later run knows what an earlier one made.
+QString madeRecordPath()
+{
+    return QDir(Folders::suiteRoot()).filePath(QStringLiteral("Names made beside files.txt"));
+}
+
+constexpr qint64 kMadeRecordLimit = qint64(4) << 20;
+constexpr qsizetype kMadeRecordLines = 2000;
+
+// The file's name in its folder as the folder really is: a page's folder reached through a
+// link is the same folder, and what the suite made there is its own by either way in.
+QByteArray madeKey(const QString& path)
+{
+    const QFileInfo info(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    const QString key = folder.isEmpty() ? info.filePath() : QDir(folder).filePath(info.fileName());
+    return QUrl::toPercentEncoding(key, "/");
+}
+
+QByteArray madeLine(const QByteArray& key, const struct stat& st)
+{
+    return QByteArray::number(quint64(st.st_dev)) + ' ' + QByteArray::number(quint64(st.st_ino)) + ' '
+           + QByteArray::number(qint64(st.st_size)) + ' ' + QByteArray::number(qint64(st.st_mtim.tv_sec)) + '.'
+           + QByteArray::number(qint64(st.st_mtim.tv_nsec)) + ' ' + QByteArray::number(qint64(st.st_ctim.tv_sec))
+           + '.' + QByteArray::number(qint64(st.st_ctim.tv_nsec)) + ' ' + key;
+}
+
+QList<QByteArray> madeLines()
+{
+    QByteArray bytes;
+    if (!TextFile::readBytes(madeRecordPath(), bytes, nullptr, kMadeRecordLimit))
+        return {};
+    QList<QByteArray> lines = bytes.split('\n');
+    lines.removeAll(QByteArray());
+    return lines;
+}
+
+QByteArray keyOfLine(const QByteArray& line)
+{
+    const qsizetype cut = line.lastIndexOf(' ');
+    return cut < 0 ? QByteArray() : line.mid(cut + 1);
+}
+
+// Whether the file `st` describes under `path` is one the suite wrote there, unchanged.
+bool madeBySuite(const QString& path, const struct stat& st)
+{
+    return madeLines().contains(madeLine(madeKey(path), st));
+}
+
+// Records the file under `path` (its name itself looked at) as the suite's own, as it
+// stands now. Lines of files no longer as written are dropped on the way.
+void recordMade(const QString& path)
+{
+    const QString record = madeRecordPath();
+    Lock lock(OwnName(record + QStringLiteral(".lock")));
+    if (!lock.tryLock(10000))
+        return;
+    const QByteArray key = madeKey(path);
+    struct stat now {};
+    if (::lstat(QFile::encodeName(path).constData(), &now) != 0 || !S_ISREG(now.st_mode)
+        || now.st_nlink != 1)
+        return;
+    QList<QByteArray> kept;
+    for (const QByteArray& line : madeLines()) {
+        const QByteArray other = keyOfLine(line);
+        struct stat st {};
+        if (other.isEmpty() || other == key
+            || ::lstat(QFile::encodeName(QUrl::fromPercentEncoding(other)).constData(), &st) != 0
+            || madeLine(other, st) != line)
+            continue;
+        kept.append(line);
+    }
+    kept.append(madeLine(key, now));
+    if (kept.size() > kMadeRecordLines)
+        kept.erase(kept.begin(), kept.end() - kMadeRecordLines);
+    (void)save(OwnName(record), kept.join('\n') + '\n', Rights::OwnerOnly);
+}
+
+} // namespace
+
+namespace {
+WriteResult saveOwn(const OwnName& name, const Feed& feed, Rights rights, bool agreed);
+} // namespace
+
+WriteResult replaceUsersFile(const OwnName& name, const QByteArray& bytes)
+{
+    // The user's Yes is for their file under the suite's name, not for what a link or a
+    // second name put there while they were asked leads to: still a name of the suite's
+    // own, never written through a link or into another file.
+    return saveOwn(name, [&bytes](int fd) { return writeFromStart(fd, bytes); }, Rights::NewFile, true);
+}
+
 WriteResult save(const OwnName& name, const QByteArray& bytes, Rights rights)
 {
     return save(name, [&bytes](int fd) { return writeFromStart(fd, bytes); }, rights);
 }
 
 WriteResult save(const OwnName& name, const Feed& feed, Rights rights)
+{
+    return saveOwn(name, feed, rights, false);
+}
+
+namespace {
+// `agreed`: the user said a file of theirs standing under a name beside their files may go.
+WriteResult saveOwn(const OwnName& name, const Feed& feed, Rights rights, bool agreed)
 {
     const QString& path = name.path();
     const bool ownerOnly = rights == Rights::OwnerOnly;
@@ -1332,6 +1504,9 @@ WriteResult save(const OwnName& name, const Feed& feed, Rights rights)
     if (there && !there->isEmpty())
         return fail(*there);
     const bool replacing = there.has_value();
+    // Beside the user's files, a file there the suite did not make is the user's.
+    if (replacing && name.isBesideUsersFiles() && !agreed && !madeBySuite(path, old))
+        return WriteResult::usersFileThere(path);
     // The earlier copy, held: its rights and attributes are read from it, not from
     // whatever stands under the name by then.
     Fd earlier;
@@ -1382,8 +1557,11 @@ WriteResult save(const OwnName& name, const Feed& feed, Rights rights)
         return fail(why);
     }
     syncFolder(dir.get());
+    if (name.isBesideUsersFiles())
+        recordMade(path);
     return WriteResult::done();
 }
+} // namespace
 
 } // namespace FileWriter
 } // namespace platform

@@ -23,16 +23,22 @@ public:
     [[nodiscard]] static WriteResult done() { return WriteResult(); }
     // `reason` without the file's name (the system's reason, or a sentence of ours).
     [[nodiscard]] static WriteResult failed(const QString& path, const QString& reason);
+    // Refused because a file the suite did not make stands under a name of its own in
+    // a user's folder (see OwnName::besideUsersFiles): the caller asks the user first.
+    [[nodiscard]] static WriteResult usersFileThere(const QString& path);
 
     [[nodiscard]] bool ok() const { return !failed_; }
     explicit operator bool() const { return ok(); }
     [[nodiscard]] const QString& path() const { return path_; }
     [[nodiscard]] const QString& reason() const { return reason_; }
+    // Whether the write was refused only because the file there is the user's.
+    [[nodiscard]] bool usersFileStandsThere() const { return usersFile_; }
     // "Cannot write "<path>": <reason>"; empty when the write was done.
     [[nodiscard]] QString message() const;
 
 private:
     bool failed_ = false;
+    bool usersFile_ = false;
     QString path_;
     QString reason_;
 };
@@ -60,10 +66,24 @@ private:
 class OwnName {
 public:
     explicit OwnName(QString path) : path_(std::move(path)) {}
+    // A name the suite makes for itself in a folder of the user's, beside their files (a
+    // page's preview copy or swap page, a kept copy of a file): the user may have a file
+    // of their own under it. A file there is replaced only where the suite made it (the
+    // writer keeps a record of each file it wrote under such a name, in the suite's
+    // root, across runs) and nobody changed it since; any other is refused with
+    // usersFileStandsThere(), and replaced only by replaceUsersFile once the user agreed.
+    [[nodiscard]] static OwnName besideUsersFiles(QString path)
+    {
+        OwnName name(std::move(path));
+        name.beside_ = true;
+        return name;
+    }
     [[nodiscard]] const QString& path() const { return path_; }
+    [[nodiscard]] bool isBesideUsersFiles() const { return beside_; }
 
 private:
     QString path_;
+    bool beside_ = false;
 };
 
 // The one writer of the files a user can see: documents, pages, pictures, notes,
@@ -127,7 +147,10 @@ using StreamFeed = std::function<int(int fd, bool inPlace)>;
 // name only when nothing is there, or when a plain regular file of
 // one name is there (an earlier copy), which it then replaces whole. A link (to
 // anything), a file with other names, a folder, pipe, device or socket there is
-// left as it is and the write refused: nothing is ever written into another file.
+// left as it is and the write refused: nothing is ever written into another file. Under
+// a name beside the user's files (OwnName::besideUsersFiles) the plain file there must
+// also be one the suite made there and nobody changed since: another is the user's, and
+// is left as it is (usersFileStandsThere()).
 // Missing parent folders are made. The new file's rights are those of a new file
 // (the replaced file's, when one was replaced), or its owner's alone, from the first
 // byte, for `OwnerOnly` (text the user may have chosen not to keep).
@@ -135,6 +158,11 @@ enum class Rights { NewFile, OwnerOnly };
 [[nodiscard]] WriteResult save(const OwnName& path, const QByteArray& bytes, Rights rights = Rights::NewFile);
 // As save of an own name, the bytes given by `feed` (a copy of another file, say).
 [[nodiscard]] WriteResult save(const OwnName& path, const Feed& feed, Rights rights = Rights::NewFile);
+// The user agreed that the file of theirs standing under the suite's own name `path`
+// (one a save refused with usersFileStandsThere()) be replaced: it is saved as that own
+// name is (a link there, or a file with other names, is still refused: nothing is written
+// into another file), and from then on it counts as the suite's own.
+[[nodiscard]] WriteResult replaceUsersFile(const OwnName& path, const QByteArray& bytes);
 
 // The user's file (as `save` takes it) replaced by a new file written over time, a
 // download say: the bytes go into a new file beside it, open as `descriptor()`, which
@@ -146,7 +174,9 @@ enum class Rights { NewFile, OwnerOnly };
 // fit in memory (files of up to 64 MiB), as by `save`. Only the file that stood under
 // the name when the new one was begun is replaced: where another one (or a link) took
 // its place meanwhile, `commit()` refuses, that file stays, and the new one is kept
-// beside it under its own name, which the refusal gives.
+// beside it under its own name, which the refusal gives. A new file whose name another
+// program removed meanwhile is given a name again at `commit()` (its bytes copied into a
+// new file where the system cannot link it again), so that it still takes the place.
 class Replacement {
 public:
     explicit Replacement(const UsersName& path);
@@ -170,6 +200,10 @@ public:
     void discard();
 
 private:
+    // Gives the new file open as `fd` its name back where another program took it away
+    // (`fd` may then be another descriptor on a copy): empty, or why it could not be.
+    QString nameTheNewFile(int& fd);
+
     QString path_;
     QByteArray temporary_; // the new file's name in its folder
     int fd_ = -1;

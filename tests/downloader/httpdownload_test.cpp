@@ -3,6 +3,7 @@
 #include "tests/downloader/peers.h"
 #include "tests/support/unwrittenpipe.h"
 
+#include <QDir>
 #include <QSignalSpy>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -16,6 +17,8 @@
 #include <memory>
 
 using Outcome = HttpDownload::Outcome;
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -644,6 +647,77 @@ TEST_F(HttpEngine, ATargetRemovedOrSwappedWhileWrittenIsNeverCompleted)
             EXPECT_FALSE(QFileInfo(target()).isFile());
             ASSERT_TRUE(QFile::remove(target()));
         }
+    }
+}
+
+// The temporary a download over an earlier file is written into, removed by another
+// program (a cleaner of hidden files, say) while the engine still writes it: the
+// download still ends whole under the target's name.
+TEST_F(HttpEngine, ADownloadWhoseTemporaryWasRemovedMidwayEndsWhole)
+{
+    const QByteArray body = peers::patternBytes(100000, 31);
+    ASSERT_TRUE(peers::writeFile(target(), "an earlier download"));
+    peers::ScriptedServer server([&](const QByteArray&) {
+        return "HTTP/1.0 200 OK\r\nContent-Length: 100000\r\n\r\n" + body.left(40000);
+    }, /*keepOpen=*/true);
+    HttpDownload d;
+    Result r;
+    QObject::connect(&d, &HttpDownload::finished, &d, [&r](Outcome o, const QString& m) {
+        r.finished = true;
+        r.outcome = o;
+        r.message = m;
+    });
+    ASSERT_TRUE(d.start({server.url("/a.zip"), target()}, &r.why)) << r.why.toStdString();
+    ASSERT_TRUE(waitFor([&] { return d.position() == 40000 && !server.held.isEmpty(); }));
+    const QStringList temporaries = QDir(dir.path()).entryList(QStringList{".a.zip.*"}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(temporaries.size(), 1) << temporaries.join(u' ').toStdString();
+    ASSERT_TRUE(QFile::remove(dir.filePath(temporaries[0])));
+    server.held.last()->write(body.mid(40000));
+    server.held.last()->disconnectFromHost();
+    ASSERT_TRUE(waitFor([&] { return r.finished; }));
+    EXPECT_EQ(r.outcome, Outcome::Completed) << r.message.toStdString();
+    const QByteArray written = peers::readFile(target());
+    EXPECT_EQ(written.size(), body.size());
+    EXPECT_TRUE(written == body) << "the target differs from the served file";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.zip"});
+}
+
+// The new file a download over an earlier file is written into, renamed by another
+// program while the engine still writes it (moved aside, or into another folder): the
+// download ends whole under the target's name, in a file of its own, not as another
+// name of the file that program now holds.
+TEST_F(HttpEngine, ADownloadWhoseNewFileWasRenamedMidwayEndsInAFileOfItsOwn)
+{
+    const QByteArray body = peers::readFile("/usr/share/common-licenses/GPL-3");
+    ASSERT_GT(body.size(), 20000);
+    const QByteArray head = "HTTP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
+    for (const char* moved : {"kept.part", "Aside/kept.part"}) {
+        SCOPED_TRACE(moved);
+        QTemporaryDir here;
+        ASSERT_TRUE(QDir(here.path()).mkdir("Aside"));
+        const QString file = here.filePath("a.zip");
+        ASSERT_TRUE(peers::writeFile(file, "an earlier download"));
+        peers::ScriptedServer server([&](const QByteArray&) { return head + body.left(20000); }, /*keepOpen=*/true);
+        HttpDownload d;
+        Result r;
+        QObject::connect(&d, &HttpDownload::finished, &d, [&r](Outcome o, const QString& m) {
+            r.finished = true;
+            r.outcome = o;
+            r.message = m;
+        });
+        ASSERT_TRUE(d.start({server.url("/a.zip"), file}, &r.why)) << r.why.toStdString();
+        ASSERT_TRUE(waitFor([&] { return d.position() == 20000 && !server.held.isEmpty(); }));
+        const QStringList temporaries = QDir(here.path()).entryList(QStringList{".a.zip.*"}, QDir::Files | QDir::Hidden);
+        ASSERT_EQ(temporaries.size(), 1);
+        ASSERT_TRUE(QFile::rename(here.filePath(temporaries[0]), here.filePath(moved)));
+        server.held.last()->write(body.mid(20000));
+        server.held.last()->disconnectFromHost();
+        ASSERT_TRUE(waitFor([&] { return r.finished; }));
+        EXPECT_EQ(r.outcome, Outcome::Completed) << r.message.toStdString();
+        EXPECT_TRUE(peers::readFile(file) == body) << "the target differs from the served file";
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(file).constData(), &st), 0);
+        EXPECT_EQ(st.st_nlink, 1u) << "the target is another name of the renamed file";
     }
 }
 

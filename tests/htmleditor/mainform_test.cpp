@@ -727,6 +727,77 @@ TEST_F(MainFormTest, PreviewCopyGoesBesideThePageWithoutTheMarker)
     EXPECT_EQ(control->path, path);
 }
 
+// A file of the user's that happens to bear the name of the preview copy ("~index.html")
+// or of the swap page ("index~.html") is replaced only when the user says so: No keeps
+// it and cancels the preview or the opening; Yes replaces it, and from then on the copy
+// is the editor's own. A copy the editor made in an earlier run is still its own.
+TEST_F(MainFormTest, AFileOfTheUsersUnderASideCopysNameIsReplacedOnlyWhenTheUserSaysSo)
+{
+    const QByteArray media = "<html><body><embed src=tune.mid></body></html>";
+    const QByteArray theirs = "the user's own notes\n";
+    start();
+    const QString index = page(QStringLiteral("index.html"), media);
+    const QString swap = QDir(site).filePath(QStringLiteral("index~.html"));
+    const QString plain = page(QStringLiteral("plain.html"), kPage);
+    const QString preview = QDir(site).filePath(QStringLiteral("~plain.html"));
+    ASSERT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::UsersName(swap), theirs));
+    ASSERT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::UsersName(preview), theirs));
+
+    // Opening the page with media: No keeps the user's file, and nothing is opened.
+    {
+        testenv::MessageRecorder boxes({MsgAnswer::Ok, MsgAnswer::No});
+        load(index);
+        ASSERT_EQ(boxes.shown.size(), 2);
+        EXPECT_TRUE(boxes.shown[1].text.contains(QStringLiteral("already exists"))) << boxes.shown[1].text.toStdString();
+        EXPECT_TRUE(boxes.shown[1].text.contains(QDir::toNativeSeparators(swap))) << boxes.shown[1].text.toStdString();
+    }
+    EXPECT_EQ(bytesOf(swap), theirs);
+    EXPECT_NE(control->path, swap);
+    // Yes replaces it with the swap page, which is opened.
+    {
+        testenv::MessageRecorder boxes({MsgAnswer::Ok, MsgAnswer::Yes});
+        load(index);
+        EXPECT_EQ(boxes.shown.size(), 2);
+    }
+    EXPECT_EQ(control->path, swap);
+    EXPECT_TRUE(bytesOf(swap).contains("CLASSE")) << bytesOf(swap).toStdString();
+
+    // The preview copy of a page: No cancels the preview and keeps the user's file.
+    load(plain);
+    control->html = QStringLiteral("<p>edited</p>");
+    {
+        testenv::MessageRecorder boxes(MsgAnswer::No);
+        EXPECT_FALSE(form->SaveTempCopy());
+        ASSERT_EQ(boxes.shown.size(), 1);
+        EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("already exists"))) << boxes.shown[0].text.toStdString();
+        EXPECT_TRUE(boxes.shown[0].text.contains(QDir::toNativeSeparators(preview))) << boxes.shown[0].text.toStdString();
+    }
+    EXPECT_EQ(bytesOf(preview), theirs);
+    {
+        testenv::MessageRecorder boxes(MsgAnswer::Yes);
+        EXPECT_TRUE(form->SaveTempCopy());
+        EXPECT_EQ(boxes.shown.size(), 1);
+    }
+    EXPECT_EQ(bytesOf(preview), QByteArray("<p>edited</p>"));
+
+    // In a later run both are the editor's own: written again without a question.
+    start();
+    control->html = QStringLiteral("<p>again</p>");
+    {
+        testenv::MessageRecorder boxes;
+        load(index);
+        ASSERT_EQ(boxes.shown.size(), 1);
+        EXPECT_EQ(boxes.shown[0].title, QStringLiteral("Swap Embed Media files v1.04 Vantix!!!"));
+    }
+    EXPECT_EQ(control->path, swap);
+    load(plain);
+    control->html = QStringLiteral("<p>again</p>");
+    EXPECT_TRUE(form->SaveTempCopy());
+    EXPECT_EQ(bytesOf(preview), QByteArray("<p>again</p>"));
+    EXPECT_EQ(bytesOf(index), media);
+    EXPECT_EQ(bytesOf(plain), kPage);
+}
+
 TEST_F(MainFormTest, PreviewCopyOfAnUnsavedPageNeedsAName)
 {
     start();

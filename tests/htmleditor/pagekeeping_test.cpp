@@ -1789,6 +1789,48 @@ TEST_F(PageKeepingTest, TheSourceWindowKnowsThePageFileUnderAnotherSpelling)
 
 namespace {
 
+// A page with media is edited as its swap page, which the editor wrote. Its record of
+// the names it made beside the user's files lost (removed with the suite's root, say),
+// or the swap page's rights changed by another program, the page it shows is still the
+// one Save Code writes: the edit is saved there, not refused as someone else's file.
+TEST_F(PageKeepingTest, SaveCodeWritesTheSwapPageShownWhateverBecameOfTheRecordOfIt)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const QByteArray mediaPage = "<html><head><title>S</title></head><body>\n<p id=\"p\">Quiet words</p>\n"
+                                 "<p><EMBED src=\"tune.mid\"></p>\n</body></html>\n";
+    const QString record = QDir(platform::Folders::suiteRoot()).filePath(QStringLiteral("Names made beside files.txt"));
+    const struct {
+        const char* what;
+        std::function<bool(const QString& swap)> change;
+    } rows[] = {
+        {"the record removed", [&](const QString&) { return QFile::remove(record); }},
+        {"the rights changed by another program",
+         [](const QString& swap) { return testenv::changeByAnotherProgram(swap, "chmod 0640 \"$1\""); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const QString page = write(QStringLiteral("media.html"), mediaPage);
+        const QString swap = PageFile::swapPath(page);
+        (void)QFile::remove(swap);
+        {
+            testenv::MessageRecorder opening;
+            QString path = page;
+            form->DHTMLLoad2(path);
+            ASSERT_EQ(control->CurrentDocumentPath().value, QFileInfo(swap).absoluteFilePath());
+        }
+        ASSERT_TRUE(QFileInfo::exists(record));
+        ASSERT_TRUE(row.change(swap));
+        frmCodeEditor* editor = typeInSourceWindow(QStringLiteral("<!-- SOURCE -->"));
+        testenv::MessageRecorder saving(platform::MsgAnswer::Yes);
+        EXPECT_TRUE(editor->mnuFileSave_Click());
+        for (const platform::MessageRequest& shown : saving.shown)
+            ADD_FAILURE() << "message: " << shown.text.toStdString();
+        EXPECT_TRUE(read(swap).contains("<!-- SOURCE -->")) << read(swap).toStdString();
+        editor->CmdCancel_Click();
+    }
+}
+
 // A page with media is edited as its swap page; the source window's Save As under the
 // page's own name writes the page's file. It asks before writing over a change another
 // program made to that file since it was read; once the window wrote it, the main

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -164,6 +165,109 @@ TEST_F(FileWriterTable, EveryFileOfTheFolderHoldsWhatItShould)
             EXPECT_TRUE(result.message().contains(result.path())) << result.message().toStdString();
         }
         EXPECT_EQ(contentsOf(d.path()), row.after);
+    }
+}
+
+// A name the suite makes for itself beside the user's files replaces only a file the
+// suite wrote there and nobody changed since; the user's own file of that name keeps
+// its bytes, and the refusal says it is the user's, until the user agrees.
+TEST(FileWriter, AnOwnNameBesideTheUsersFilesReplacesOnlyWhatTheSuiteMade)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString copy = dir.filePath("~index.html");
+    const FileWriter::OwnName own = FileWriter::OwnName::besideUsersFiles(copy);
+
+    // The user's own file under the name.
+    ASSERT_TRUE(put(copy, "the user's notes\n"));
+    WriteResult r = FileWriter::save(own, "copy 1");
+    EXPECT_FALSE(r.ok());
+    EXPECT_TRUE(r.usersFileStandsThere()) << r.message().toStdString();
+    EXPECT_EQ(contentsOf(dir.path()), (std::map<std::string, std::string>{{"~index.html", "the user's notes\n"}}));
+
+    // Nothing there: written, and then the suite's own, replaced by its next copies.
+    ASSERT_TRUE(QFile::remove(copy));
+    ASSERT_TRUE(FileWriter::save(own, "copy 1").ok());
+    r = FileWriter::save(own, "copy 2");
+    EXPECT_TRUE(r.ok()) << r.message().toStdString();
+    EXPECT_EQ(contentsOf(dir.path()), (std::map<std::string, std::string>{{"~index.html", "copy 2"}}));
+
+    // Written over by another program (same length), or replaced by another file: the
+    // user's again.
+    const std::vector<std::function<bool()>> others{
+        [&] { return put(copy, "mine 2"); },
+        [&] { return QFile::remove(copy) && put(copy, "copy 2"); },
+    };
+    for (std::size_t i = 0; i < others.size(); ++i) {
+        ASSERT_TRUE(FileWriter::save(own, "copy 2").ok()) << i;
+        ASSERT_TRUE(others[i]()) << i;
+        r = FileWriter::save(own, "copy 3");
+        EXPECT_TRUE(r.usersFileStandsThere()) << i << ' ' << r.message().toStdString();
+        QFile file(copy);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_NE(file.readAll(), QByteArray("copy 3")) << i;
+        file.close();
+        // Once the user agreed, it is replaced, and the suite's own from then on.
+        ASSERT_TRUE(FileWriter::replaceUsersFile(own, "agreed").ok()) << i;
+        r = FileWriter::save(own, "copy 4");
+        EXPECT_TRUE(r.ok()) << i << ' ' << r.message().toStdString();
+        EXPECT_EQ(contentsOf(dir.path()), (std::map<std::string, std::string>{{"~index.html", "copy 4"}})) << i;
+    }
+
+    // A plain own name (in the suite's folders) replaces an earlier copy as before.
+    const QString handOver = dir.filePath("default.bmp");
+    ASSERT_TRUE(put(handOver, "earlier"));
+    EXPECT_TRUE(FileWriter::save(FileWriter::OwnName(handOver), "BM").ok());
+}
+
+// While the user is asked whether their file under the suite's name may go, another
+// program may put a link or a second name of another file there: the user's Yes is
+// for the file they were asked about, and no other file of theirs takes the bytes.
+TEST(FileWriter, AnAgreedReplaceNeverWritesIntoAnotherFileOfTheUsers)
+{
+    const std::vector<std::pair<const char*, std::function<bool(const QString& copy, const QString& other)>>> swaps = {
+        {"a link to another file", [](const QString& copy, const QString& other) {
+             return QFile::remove(copy) && ::symlink(native(other).constData(), native(copy).constData()) == 0;
+         }},
+        {"another file's second name", [](const QString& copy, const QString& other) {
+             return QFile::remove(copy) && ::link(native(other).constData(), native(copy).constData()) == 0;
+         }},
+    };
+    for (const auto& [swap, make] : swaps) {
+        QTemporaryDir dir;
+        const QString copy = dir.filePath("~page.html");
+        const QString other = dir.filePath("notes.html");
+        ASSERT_TRUE(put(copy, "the user's own copy") && put(other, "the user's notes")) << swap;
+        const FileWriter::OwnName own = FileWriter::OwnName::besideUsersFiles(copy);
+        ASSERT_TRUE(FileWriter::save(own, "preview").usersFileStandsThere()) << swap;
+        // The question is open: the name changes under it.
+        ASSERT_TRUE(make(copy, other)) << swap;
+        (void)FileWriter::replaceUsersFile(own, "preview");
+        QFile notes(other);
+        ASSERT_TRUE(notes.open(QIODevice::ReadOnly)) << swap;
+        EXPECT_EQ(notes.readAll(), QByteArray("the user's notes")) << swap;
+    }
+}
+
+// A page's folder reached through a link is the same folder: what the suite wrote there
+// by one way in is its own by the other too, and is replaced without asking.
+TEST(FileWriter, AnOwnNameWrittenThroughALinkedFolderIsTheSuitesByItsRealPath)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("site"));
+    ASSERT_TRUE(QFile::link(dir.filePath("site"), dir.filePath("shortcut")));
+    const struct {
+        const char* first;
+        const char* second;
+    } ways[] = {{"shortcut/~page.html", "site/~page.html"}, {"site/~index.html", "shortcut/~index.html"}};
+    for (const auto& way : ways) {
+        ASSERT_TRUE(FileWriter::save(FileWriter::OwnName::besideUsersFiles(dir.filePath(way.first)), "first").ok())
+            << way.first;
+        const WriteResult again = FileWriter::save(FileWriter::OwnName::besideUsersFiles(dir.filePath(way.second)), "second");
+        EXPECT_TRUE(again.ok()) << way.second << ": " << again.message().toStdString();
+        QFile file(dir.filePath(way.first));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), QByteArray("second")) << way.second;
     }
 }
 
@@ -403,6 +507,62 @@ TEST(FileWriter, ADownloadWhoseFolderWasSwappedNamesWhereItsBytesAre)
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << reason.toStdString();
     EXPECT_EQ(kept.readAll(), "new\n");
     EXPECT_EQ(contentsOf(dir.filePath("Moved"))["report.pdf"], "old\n");
+}
+
+// A download given up after another program took its new file's name and put a file of
+// its own there: that file is not the download's, and stays.
+TEST(FileWriter, AGivenUpDownloadLeavesWhatAnotherProgramPutUnderItsNewFilesName)
+{
+    const std::vector<std::pair<const char*, std::function<bool(const QString& name, const QString& other)>>> puts = {
+        {"another file", [](const QString& name, const QString&) { return put(name, "another program's file"); }},
+        {"a link", [](const QString& name, const QString& other) {
+             return ::symlink(native(other).constData(), native(name).constData()) == 0;
+         }},
+    };
+    for (const auto& [what, plant] : puts) {
+        QTemporaryDir dir;
+        const QString target = dir.filePath("report.pdf");
+        ASSERT_TRUE(put(target, "old\n")) << what;
+        std::optional<FileWriter::Replacement> download(std::in_place, FileWriter::UsersName(target));
+        ASSERT_TRUE(download->started().ok()) << what;
+        ASSERT_EQ(::write(download->descriptor(), "new\n", 4), 4) << what;
+        const QStringList names = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+        ASSERT_EQ(names.size(), 2) << what;
+        const QString temporary = dir.filePath(names.at(names.at(0) == "report.pdf" ? 1 : 0));
+        ASSERT_TRUE(QFile::remove(temporary)) << what;
+        ASSERT_TRUE(plant(temporary, target)) << what;
+        const std::map<std::string, std::string> before = contentsOf(dir.path());
+        download.reset();
+        EXPECT_EQ(contentsOf(dir.path()), before) << what;
+    }
+}
+
+// A download's new file that another program renamed while it was written (moved aside,
+// or into another folder) still ends under the target's name, whole; the target is a
+// file of its own, never another name of the file the other program now holds (a later
+// save of the target, written in place, would change that file too).
+TEST(FileWriter, ADownloadWhoseNewFileWasRenamedEndsInAFileOfItsOwn)
+{
+    for (const char* moved : {"moved.part", "Elsewhere/moved.part"}) {
+        QTemporaryDir dir;
+        ASSERT_TRUE(QDir(dir.path()).mkdir("Elsewhere"));
+        const QString target = dir.filePath("report.pdf");
+        ASSERT_TRUE(put(target, "old\n")) << moved;
+        FileWriter::Replacement download{FileWriter::UsersName(target)};
+        ASSERT_TRUE(download.started().ok()) << moved;
+        const QByteArray bytes = QByteArray("downloaded bytes\n").repeated(5000);
+        ASSERT_EQ(::write(download.descriptor(), bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size())) << moved;
+        const QStringList names = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+        ASSERT_EQ(names.size(), 2) << moved;
+        const QString temporary = dir.filePath(names.at(names.at(0) == "report.pdf" ? 1 : 0));
+        ASSERT_TRUE(QFile::rename(temporary, dir.filePath(moved))) << moved;
+        const WriteResult done = download.commit();
+        ASSERT_TRUE(done.ok()) << moved << ": " << done.message().toStdString();
+        EXPECT_EQ(contentsOf(dir.path())["report.pdf"], bytes.toStdString()) << moved;
+        struct stat st {};
+        ASSERT_EQ(::lstat(native(target).constData(), &st), 0);
+        EXPECT_EQ(st.st_nlink, 1u) << moved;
+    }
 }
 
 } // namespace
