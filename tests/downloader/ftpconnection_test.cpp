@@ -94,6 +94,32 @@ TEST_F(FtpEngine, ScriptedLoginTakesMultiLineRepliesWholeAndDownloads)
     EXPECT_TRUE(server.commands.contains("RETR a.bin"));
 }
 
+// A finished transfer leaves its file's pages to the system's writeback, as a plain write
+// does, instead of having the file system push them all out when the file is closed.
+TEST_F(FtpEngine, AFinishedTransferLeavesItsPagesToTheSystemsWriteback)
+{
+    const QByteArray body = peers::patternBytes(16 * 1024 * 1024, 12);
+    ScriptedFtp server("220 ready\r\n", standardAnswers(body, body.size()));
+    bool ok = false;
+    QStringList log;
+    ASSERT_TRUE(onWorker([&] {
+        CFTPConnection c;
+        QObject::connect(&c, &CFTPConnection::ReplyMessage, [&](const QString& m) { log << m; });
+        c.setTimeout(10);
+        c.setPassiveMode(true);
+        ok = c.Connect("127.0.0.1", QString::number(server.port())) && c.DownloadFile("A.BIN", target(), 1, 0);
+    }));
+    ASSERT_TRUE(ok) << log.join("").toStdString();
+    ASSERT_EQ(peers::readFile(target()), body);
+    const QString plain = dir.filePath("plain.bin");
+    ASSERT_TRUE(peers::writeFile(plain, body));
+    const qint64 pages = body.size() / 4096;
+    const auto plainWaiting = peers::pagesWaitingForTheDisk(plain);
+    if (!plainWaiting || *plainWaiting < pages / 2)
+        GTEST_SKIP() << "this system writes files out at once or cannot tell";
+    EXPECT_GT(peers::pagesWaitingForTheDisk(target()).value_or(0), pages / 2);
+}
+
 TEST_F(FtpEngine, TheListedSizeIsThatOfTheExactNameWhenCasesDiffer)
 {
     // A case-sensitive server holding A.BIN and a.bin: the size of a.bin is the one that counts.
