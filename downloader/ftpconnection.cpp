@@ -927,6 +927,18 @@ bool CFTPConnection::DownloadFile(const QString& fileName, const QString& localF
         resetTransfer();
         return false;
     }
+    // Without a length to hold the file to, only the way the data connection ended tells
+    // the file's end. One that ended in a reset carried part of it, also when the final
+    // reply came first or in the same moment and the watch during the transfer ended
+    // before the reset was read.
+    if (whole < 0 && dataReset()) {
+        failWith(7, QStringLiteral("The connection to the server was lost: the server reset the data connection after %1 "
+                                   "bytes.")
+                        .arg(bytesReceived_));
+        closeData();
+        resetTransfer();
+        return false;
+    }
     // Ended inside the bytes fetched again, of a file whose listed length says it goes on:
     // the connection dropped, the file did not change.
     if (bytesReceived_ < checkedEnd_ && whole >= checkedEnd_) {

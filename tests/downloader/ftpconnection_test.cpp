@@ -248,6 +248,74 @@ TEST_F(FtpEngine, ARestartThatIsToldNoLengthIsHeldToTheLengthFirstListed)
     }
 }
 
+// A server that tells no length leaves the end of the data connection as the only sign of
+// the file's end: one that ends in a reset carried part of it, whether the final reply came
+// before the reset, right after it, or in the same moment.
+TEST_F(FtpEngine, AResetDataConnectionIsNoWholeFileWhateverTheFinalReplysMoment)
+{
+    const QByteArray body = peers::patternBytes(300000, 13);
+    enum class Order { ReplyAfterReset, ReplyBeforeReset };
+    struct Case {
+        const char* name;
+        qsizetype sent;
+        Order order;
+    };
+    const Case cases[] = {
+        {"half, then the reset, then 226", body.size() / 2, Order::ReplyAfterReset},
+        {"226, then half and the reset", body.size() / 2, Order::ReplyBeforeReset},
+        {"nothing, then the reset, then 226", 0, Order::ReplyAfterReset},
+        {"all but one byte, then the reset, then 226", body.size() - 1, Order::ReplyAfterReset},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ScriptedFtp server("220 ok\r\n", [&](ScriptedFtp& ftp, const QByteArray& c) -> QByteArray {
+            if (c.startsWith("USER"))
+                return "331 password please\r\n";
+            if (c.startsWith("PASS"))
+                return "230 logged in\r\n";
+            if (c.startsWith("TYPE"))
+                return "200 ok\r\n";
+            if (c == "PASV")
+                return ftp.passiveReply();
+            if (c == "LIST") {
+                ftp.sendData("-rw-r--r-- 1 o g 10 Jan 1 2020 other.bin\r\n", "226 done\r\n");
+                return "150 listing\r\n";
+            }
+            if (c.startsWith("RETR")) {
+                if (k.order == Order::ReplyBeforeReset) {
+                    ftp.writeControl("150 sending\r\n226 sent\r\n");
+                    ftp.sendDataThenReset(body.left(k.sent));
+                    return {};
+                }
+                ftp.writeControl("150 sending\r\n");
+                ftp.sendDataThenReset(body.left(k.sent), "226 sent\r\n");
+                return {};
+            }
+            return "550 no\r\n"; // no SIZE, no MDTM
+        });
+        const QString file = dir.filePath("r.bin");
+        QFile::remove(file);
+        bool ok = true;
+        int error = 0;
+        qint64 listed = 0;
+        ASSERT_TRUE(onWorker([&] {
+            CFTPConnection c;
+            c.setTimeout(5);
+            c.setPassiveMode(true);
+            c.setUserName("u");
+            c.setPassword("p");
+            ok = c.Connect("127.0.0.1", QString::number(server.port())) && c.DownloadFile("r.bin", file, 1, 0);
+            error = c.FtpGetLastError();
+            listed = c.listedSize();
+        }));
+        ASSERT_EQ(listed, -1); // nothing but the connection's end tells the length
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(error, 7);
+        const QByteArray kept = peers::readFile(file);
+        EXPECT_EQ(kept, body.left(kept.size()));
+    }
+}
+
 TEST_F(FtpEngine, AWriteThatFailsAtTheEndIsNoSuccess)
 {
     // The listing names no size for b.bin, so only the write itself can tell the file is short.

@@ -401,9 +401,10 @@ public:
     }
     // Sends `bytes` on the data connection, then resets it and says nothing on control:
     // a data connection lost on the way.
-    void sendDataThenReset(const QByteArray& bytes)
+    // `after`, when given, goes out on control right behind the reset, in the same moment.
+    void sendDataThenReset(const QByteArray& bytes, const QByteArray& after = {})
     {
-        auto go = [this, bytes] {
+        auto go = [this, bytes, after] {
             if (client_)
                 client_->flush(); // what was said on control goes first
             QTcpSocket* d = dataClient_;
@@ -413,6 +414,10 @@ public:
             const linger hard{1, 0};
             setsockopt(static_cast<int>(d->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
             d->abort();
+            if (client_ && !after.isEmpty()) {
+                client_->write(after);
+                client_->flush();
+            }
         };
         if (dataClient_)
             go();
