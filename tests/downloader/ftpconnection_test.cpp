@@ -250,7 +250,7 @@ TEST_F(FtpEngine, ARestartThatIsToldNoLengthIsHeldToTheLengthFirstListed)
 
 // A server that tells no length leaves the end of the data connection as the only sign of
 // the file's end: one that ends in a reset carried part of it, whether the final reply came
-// before the reset, right after it, or in the same moment.
+// before the reset, right after it, or in the same moment. An earlier file stays as it was.
 TEST_F(FtpEngine, AResetDataConnectionIsNoWholeFileWhateverTheFinalReplysMoment)
 {
     const QByteArray body = peers::patternBytes(300000, 13);
@@ -266,8 +266,9 @@ TEST_F(FtpEngine, AResetDataConnectionIsNoWholeFileWhateverTheFinalReplysMoment)
         {"nothing, then the reset, then 226", 0, Order::ReplyAfterReset},
         {"all but one byte, then the reset, then 226", body.size() - 1, Order::ReplyAfterReset},
     };
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.name);
+    for (const Case& k : cases)
+    for (const bool earlier : {false, true}) {
+        SCOPED_TRACE(std::string(k.name) + (earlier ? ", over an earlier file" : ""));
         ScriptedFtp server("220 ok\r\n", [&](ScriptedFtp& ftp, const QByteArray& c) -> QByteArray {
             if (c.startsWith("USER"))
                 return "331 password please\r\n";
@@ -295,6 +296,9 @@ TEST_F(FtpEngine, AResetDataConnectionIsNoWholeFileWhateverTheFinalReplysMoment)
         });
         const QString file = dir.filePath("r.bin");
         QFile::remove(file);
+        const QByteArray earlierBytes = "the user's earlier file";
+        if (earlier)
+            ASSERT_TRUE(peers::writeFile(file, earlierBytes));
         bool ok = true;
         int error = 0;
         qint64 listed = 0;
@@ -312,7 +316,10 @@ TEST_F(FtpEngine, AResetDataConnectionIsNoWholeFileWhateverTheFinalReplysMoment)
         EXPECT_FALSE(ok);
         EXPECT_EQ(error, 7);
         const QByteArray kept = peers::readFile(file);
-        EXPECT_EQ(kept, body.left(kept.size()));
+        if (earlier)
+            EXPECT_EQ(kept, earlierBytes);
+        else
+            EXPECT_EQ(kept, body.left(kept.size()));
     }
 }
 
