@@ -99,7 +99,15 @@ TEST_F(FtpEngine, ScriptedLoginTakesMultiLineRepliesWholeAndDownloads)
 TEST_F(FtpEngine, AFinishedTransferLeavesItsPagesToTheSystemsWriteback)
 {
     const QByteArray body = peers::patternBytes(16 * 1024 * 1024, 12);
-    ScriptedFtp server("220 ready\r\n", standardAnswers(body, body.size()));
+    // The 150 goes out before the data: more than 1 MiB ahead of it is refused, and on a
+    // busy machine the data written first could get that far ahead.
+    ScriptedFtp server("220 ready\r\n", [base = standardAnswers(body, body.size()), body](ScriptedFtp& ftp, const QByteArray& c) {
+        if (!c.startsWith("RETR"))
+            return base(ftp, c);
+        ftp.writeControl("150 sending\r\n");
+        ftp.sendData(body, "226 sent\r\n");
+        return QByteArray();
+    });
     bool ok = false;
     QStringList log;
     ASSERT_TRUE(onWorker([&] {

@@ -367,7 +367,12 @@ public:
         else
             QObject::connect(&data_, &QTcpServer::newConnection, this, go, Qt::SingleShotConnection);
     }
-    void writeControl(const QByteArray& bytes) { client_->write(bytes); }
+    // Written out at once: a reply said before data is sent reaches the client first.
+    void writeControl(const QByteArray& bytes)
+    {
+        client_->write(bytes);
+        client_->flush();
+    }
     // Sends `bytes` on the data connection once it is there and keeps it open: a transfer
     // under way; sendData() later sends the rest and ends it.
     void sendDataAndHold(const QByteArray& bytes)
