@@ -10,10 +10,12 @@
 #include <QTcpSocket>
 
 #include <atomic>
+#include <cerrno>
 
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -177,7 +179,10 @@ void CFTPConnection::pump(int sliceMs)
         data_->waitForBytesWritten(sliceMs);
     else if (uploading_ && data_ && control_ && control_->state() == QAbstractSocket::ConnectedState)
         control_->waitForReadyRead(sliceMs);
-    else if (data_ && data_->state() == QAbstractSocket::ConnectedState)
+    else if (readsDataDirectly()) {
+        pollfd ready{dataFd_, POLLIN, 0};
+        (void)::poll(&ready, 1, sliceMs);
+    } else if (data_ && data_->state() == QAbstractSocket::ConnectedState)
         data_->waitForReadyRead(sliceMs);
     else if (listener_ && listener_->isListening())
         listener_->waitForNewConnection(sliceMs);
@@ -219,6 +224,8 @@ void CFTPConnection::pump(int sliceMs)
             break;
         onData(QByteArrayView(dataBuffer_.constData(), n));
     }
+    if (readsDataDirectly())
+        readDataDirectly();
     // A block that has left the socket: the next one follows.
     if (uploading_ && pieceSize_ > 0 && data_ && data_->state() == QAbstractSocket::ConnectedState
         && data_->bytesToWrite() == 0) {
@@ -920,6 +927,18 @@ bool CFTPConnection::DownloadFile(const QString& fileName, const QString& localF
         resetTransfer();
         return false;
     }
+    // Without a length to hold the file to, only the way the data connection ended tells
+    // the file's end. One that ended in a reset carried part of it, also when the final
+    // reply came first or in the same moment and the watch during the transfer ended
+    // before the reset was read.
+    if (whole < 0 && dataReset()) {
+        failWith(7, QStringLiteral("The connection to the server was lost: the server reset the data connection after %1 "
+                                   "bytes.")
+                        .arg(bytesReceived_));
+        closeData();
+        resetTransfer();
+        return false;
+    }
     // Ended inside the bytes fetched again, of a file whose listed length says it goes on:
     // the connection dropped, the file did not change.
     if (bytesReceived_ < checkedEnd_ && whole >= checkedEnd_) {
@@ -1167,11 +1186,45 @@ void CFTPConnection::finishUpload()
 
 void CFTPConnection::watchData()
 {
+    dataEnded_ = false;
     if (dataFd_ >= 0)
         ::close(dataFd_);
     dataFd_ = data_ && data_->socketDescriptor() >= 0
         ? ::fcntl(static_cast<int>(data_->socketDescriptor()), F_DUPFD_CLOEXEC, 0)
         : -1;
+}
+
+// Once the file is open, a download's bytes are read from the connection's descriptor
+// straight into the buffer they are written from, as many as wait, up to a bound per
+// pass. Through the socket object every byte was copied once more, from its own buffer,
+// and every pass asked the system how much waited before reading it. Until the file is
+// open the socket object reads, a piece at a time, so that the server's reply opening
+// the transfer is taken before much data is held back for it.
+bool CFTPConnection::readsDataDirectly() const
+{
+    return downloading_ && fileOpen_ && dataFd_ >= 0 && !dataEnded_ && data_
+        && data_->state() == QAbstractSocket::ConnectedState && data_->bytesAvailable() == 0;
+}
+
+void CFTPConnection::readDataDirectly()
+{
+    qint64 budget = kDataPerPass;
+    while (budget > 0 && readsDataDirectly()) {
+        const ssize_t n = ::recv(dataFd_, dataBuffer_.data(), static_cast<size_t>(dataBuffer_.size()), 0);
+        if (n > 0) {
+            onData(QByteArrayView(dataBuffer_.constData(), n));
+            budget -= n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return;
+        // The end of the data, or a broken connection: the socket object reads that for
+        // itself on the next pass and takes the state it always took from it.
+        dataEnded_ = true;
+        return;
+    }
 }
 
 bool CFTPConnection::dataReset() const

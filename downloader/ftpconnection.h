@@ -30,6 +30,7 @@ public:
     static constexpr qsizetype kMaxPending = 1024 * 1024;     // data before the 150 reply
     static constexpr qint64 kBlockSize = 4096;                 // one upload block
     static constexpr qint64 kDataReadSize = 512 * 1024;        // data taken from the socket at a time
+    static constexpr qint64 kDataPerPass = 8 * 1024 * 1024;    // then replies and requests get their turn
 
     CFTPConnection();
     ~CFTPConnection() override;
@@ -166,6 +167,8 @@ private:
     // Keeps a second descriptor of the data connection: after the socket object has
     // closed its own, the connection's state still tells a reset from a clean close.
     void watchData();
+    [[nodiscard]] bool readsDataDirectly() const;
+    void readDataDirectly();
     [[nodiscard]] bool dataReset() const;
     void closeData();
     void resetTransfer();
@@ -215,6 +218,7 @@ private:
     QString fileStamp_, expectedStamp_;
     bool watchReset_ = false;    // a reset of the data connection ends the transfer at once
     int dataFd_ = -1;
+    bool dataEnded_ = false;     // the descriptor read the data connection's end or an error
     std::atomic<bool> cancelRequested_{false};
     std::atomic<bool> breakRequested_{false};
 };

@@ -330,7 +330,12 @@ int openRegularDescriptorForWriting(const QString& path, bool truncate, int* err
         return fail(EEXIST);
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    if (truncate && ::ftruncate(fd, 0) != 0) {
+    // A file made just now is empty already. Emptying it all the same is not free: the
+    // file system takes an emptied file for one being rewritten in place and, to keep its
+    // old contents from being lost half-written, pushes every page out to the disk when
+    // it is closed; after a gigabyte downloaded that close took half a second, longer on
+    // a busy machine.
+    if (truncate && existed && ::ftruncate(fd, 0) != 0) {
         const int why = errno;
         ::close(fd);
         return fail(why);

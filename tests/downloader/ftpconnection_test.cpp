@@ -94,6 +94,40 @@ TEST_F(FtpEngine, ScriptedLoginTakesMultiLineRepliesWholeAndDownloads)
     EXPECT_TRUE(server.commands.contains("RETR a.bin"));
 }
 
+// A finished transfer leaves its file's pages to the system's writeback, as a plain write
+// does, instead of having the file system push them all out when the file is closed.
+TEST_F(FtpEngine, AFinishedTransferLeavesItsPagesToTheSystemsWriteback)
+{
+    const QByteArray body = peers::patternBytes(16 * 1024 * 1024, 12);
+    // The 150 goes out before the data: more than 1 MiB ahead of it is refused, and on a
+    // busy machine the data written first could get that far ahead.
+    ScriptedFtp server("220 ready\r\n", [base = standardAnswers(body, body.size()), body](ScriptedFtp& ftp, const QByteArray& c) {
+        if (!c.startsWith("RETR"))
+            return base(ftp, c);
+        ftp.writeControl("150 sending\r\n");
+        ftp.sendData(body, "226 sent\r\n");
+        return QByteArray();
+    });
+    bool ok = false;
+    QStringList log;
+    ASSERT_TRUE(onWorker([&] {
+        CFTPConnection c;
+        QObject::connect(&c, &CFTPConnection::ReplyMessage, [&](const QString& m) { log << m; });
+        c.setTimeout(10);
+        c.setPassiveMode(true);
+        ok = c.Connect("127.0.0.1", QString::number(server.port())) && c.DownloadFile("A.BIN", target(), 1, 0);
+    }));
+    ASSERT_TRUE(ok) << log.join("").toStdString();
+    ASSERT_EQ(peers::readFile(target()), body);
+    const QString plain = dir.filePath("plain.bin");
+    ASSERT_TRUE(peers::writeFile(plain, body));
+    const qint64 pages = body.size() / 4096;
+    const auto plainWaiting = peers::pagesWaitingForTheDisk(plain);
+    if (!plainWaiting || *plainWaiting < pages / 2)
+        GTEST_SKIP() << "this system writes files out at once or cannot tell";
+    EXPECT_GT(peers::pagesWaitingForTheDisk(target()).value_or(0), pages / 2);
+}
+
 TEST_F(FtpEngine, TheListedSizeIsThatOfTheExactNameWhenCasesDiffer)
 {
     // A case-sensitive server holding A.BIN and a.bin: the size of a.bin is the one that counts.
@@ -219,6 +253,81 @@ TEST_F(FtpEngine, ARestartThatIsToldNoLengthIsHeldToTheLengthFirstListed)
         EXPECT_TRUE(why.contains(QString::fromLatin1(c.says))) << why.toStdString();
         if (c.downloaded)
             EXPECT_EQ(peers::readFile(target()), body);
+    }
+}
+
+// A server that tells no length leaves the end of the data connection as the only sign of
+// the file's end: one that ends in a reset carried part of it, whether the final reply came
+// before the reset, right after it, or in the same moment. An earlier file stays as it was.
+TEST_F(FtpEngine, AResetDataConnectionIsNoWholeFileWhateverTheFinalReplysMoment)
+{
+    const QByteArray body = peers::patternBytes(300000, 13);
+    enum class Order { ReplyAfterReset, ReplyBeforeReset };
+    struct Case {
+        const char* name;
+        qsizetype sent;
+        Order order;
+    };
+    const Case cases[] = {
+        {"half, then the reset, then 226", body.size() / 2, Order::ReplyAfterReset},
+        {"226, then half and the reset", body.size() / 2, Order::ReplyBeforeReset},
+        {"nothing, then the reset, then 226", 0, Order::ReplyAfterReset},
+        {"all but one byte, then the reset, then 226", body.size() - 1, Order::ReplyAfterReset},
+    };
+    for (const Case& k : cases)
+    for (const bool earlier : {false, true}) {
+        SCOPED_TRACE(std::string(k.name) + (earlier ? ", over an earlier file" : ""));
+        ScriptedFtp server("220 ok\r\n", [&](ScriptedFtp& ftp, const QByteArray& c) -> QByteArray {
+            if (c.startsWith("USER"))
+                return "331 password please\r\n";
+            if (c.startsWith("PASS"))
+                return "230 logged in\r\n";
+            if (c.startsWith("TYPE"))
+                return "200 ok\r\n";
+            if (c == "PASV")
+                return ftp.passiveReply();
+            if (c == "LIST") {
+                ftp.sendData("-rw-r--r-- 1 o g 10 Jan 1 2020 other.bin\r\n", "226 done\r\n");
+                return "150 listing\r\n";
+            }
+            if (c.startsWith("RETR")) {
+                if (k.order == Order::ReplyBeforeReset) {
+                    ftp.writeControl("150 sending\r\n226 sent\r\n");
+                    ftp.sendDataThenReset(body.left(k.sent));
+                    return {};
+                }
+                ftp.writeControl("150 sending\r\n");
+                ftp.sendDataThenReset(body.left(k.sent), "226 sent\r\n");
+                return {};
+            }
+            return "550 no\r\n"; // no SIZE, no MDTM
+        });
+        const QString file = dir.filePath("r.bin");
+        QFile::remove(file);
+        const QByteArray earlierBytes = "the user's earlier file";
+        if (earlier)
+            ASSERT_TRUE(peers::writeFile(file, earlierBytes));
+        bool ok = true;
+        int error = 0;
+        qint64 listed = 0;
+        ASSERT_TRUE(onWorker([&] {
+            CFTPConnection c;
+            c.setTimeout(5);
+            c.setPassiveMode(true);
+            c.setUserName("u");
+            c.setPassword("p");
+            ok = c.Connect("127.0.0.1", QString::number(server.port())) && c.DownloadFile("r.bin", file, 1, 0);
+            error = c.FtpGetLastError();
+            listed = c.listedSize();
+        }));
+        ASSERT_EQ(listed, -1); // nothing but the connection's end tells the length
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(error, 7);
+        const QByteArray kept = peers::readFile(file);
+        if (earlier)
+            EXPECT_EQ(kept, earlierBytes);
+        else
+            EXPECT_EQ(kept, body.left(kept.size()));
     }
 }
 

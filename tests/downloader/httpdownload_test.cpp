@@ -583,6 +583,29 @@ TEST_F(HttpEngine, ARangeRefusedWith416SaysChangedOnlyWhenTheTotalShowsIt)
     }
 }
 
+// A finished download leaves its file's pages to the system's writeback, as any other
+// program's write does. Emptying the new, already empty file when it was opened made the
+// file system push every page out when it was closed: on a gigabyte that close took
+// about half a second and the CPU of the writeback, more on a busy machine.
+TEST_F(HttpEngine, AFinishedDownloadLeavesItsPagesToTheSystemsWriteback)
+{
+    const QByteArray body = peers::patternBytes(16 * 1024 * 1024, 11);
+    peers::ScriptedServer server([&](const QByteArray&) { return okReply(body); });
+    HttpDownload d;
+    const Result r = runDownload(d, {server.url("/big.bin"), target()});
+    ASSERT_TRUE(r.finished) << r.why.toStdString();
+    ASSERT_EQ(r.outcome, Outcome::Completed) << r.message.toStdString();
+    ASSERT_EQ(peers::readFile(target()), body);
+    // The same bytes written plainly beside it show what waiting pages look like here.
+    const QString plain = dir.filePath("plain.bin");
+    ASSERT_TRUE(peers::writeFile(plain, body));
+    const qint64 pages = body.size() / 4096;
+    const auto plainWaiting = peers::pagesWaitingForTheDisk(plain);
+    if (!plainWaiting || *plainWaiting < pages / 2)
+        GTEST_SKIP() << "this system writes files out at once or cannot tell";
+    EXPECT_GT(peers::pagesWaitingForTheDisk(target()).value_or(0), pages / 2);
+}
+
 // The target removed, or something else put under its name, while the body is written:
 // the bytes went into a file no name holds any more, so the download is not complete,
 // whether its length was announced or the close ends it. What is under the name now is

@@ -24,6 +24,10 @@
 #include <sys/resource.h>
 #include <unistd.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
+
+#include <fcntl.h>
+#include <optional>
 
 namespace peers {
 
@@ -124,6 +128,28 @@ inline QByteArray readFile(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// How many of a file's pages wait in memory to be written out, from the kernel's
+// page-cache report (cachestat, Linux 6.5 and later); nothing where the kernel has no
+// such report. A file whose close forced its pages out has none left waiting.
+inline std::optional<qint64> pagesWaitingForTheDisk(const QString& path)
+{
+    struct Range {
+        quint64 offset, length;
+    } range{0, 0}; // length 0: to the end of the file
+    struct Stat {
+        quint64 cached, dirty, writeback, evicted, recentlyEvicted;
+    } stat{};
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    constexpr long kCachestat = 451; // the same number on every architecture
+    const long done = ::syscall(kCachestat, fd, &range, &stat, 0);
+    ::close(fd);
+    if (done != 0)
+        return std::nullopt;
+    return static_cast<qint64>(stat.dirty);
 }
 
 // While it lives, files of this process cannot grow beyond `bytes` (a disk that is full there).
@@ -341,7 +367,12 @@ public:
         else
             QObject::connect(&data_, &QTcpServer::newConnection, this, go, Qt::SingleShotConnection);
     }
-    void writeControl(const QByteArray& bytes) { client_->write(bytes); }
+    // Written out at once: a reply said before data is sent reaches the client first.
+    void writeControl(const QByteArray& bytes)
+    {
+        client_->write(bytes);
+        client_->flush();
+    }
     // Sends `bytes` on the data connection once it is there and keeps it open: a transfer
     // under way; sendData() later sends the rest and ends it.
     void sendDataAndHold(const QByteArray& bytes)
@@ -375,9 +406,10 @@ public:
     }
     // Sends `bytes` on the data connection, then resets it and says nothing on control:
     // a data connection lost on the way.
-    void sendDataThenReset(const QByteArray& bytes)
+    // `after`, when given, goes out on control right behind the reset, in the same moment.
+    void sendDataThenReset(const QByteArray& bytes, const QByteArray& after = {})
     {
-        auto go = [this, bytes] {
+        auto go = [this, bytes, after] {
             if (client_)
                 client_->flush(); // what was said on control goes first
             QTcpSocket* d = dataClient_;
@@ -387,6 +419,10 @@ public:
             const linger hard{1, 0};
             setsockopt(static_cast<int>(d->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
             d->abort();
+            if (client_ && !after.isEmpty()) {
+                client_->write(after);
+                client_->flush();
+            }
         };
         if (dataClient_)
             go();
