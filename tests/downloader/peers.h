@@ -50,6 +50,15 @@ inline bool portAnswers(quint16 port)
     return ok;
 }
 
+// Whether a server program started and answers on `port` itself: one that could not
+// take the port (another server still held it) ends, and what answered was the other.
+inline bool startedOnItsPort(QProcess& server, quint16 port)
+{
+    return server.waitForStarted(60000)
+        && waitFor([&] { return server.state() != QProcess::Running || portAnswers(port); }, 60000)
+        && server.state() == QProcess::Running;
+}
+
 // Reads one request head per connection and answers with `reply(request)`;
 // the connection closes after the reply unless `keepOpen` is set.
 class ScriptedServer : public QObject {
@@ -234,7 +243,7 @@ public:
                             .toUtf8());
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.start(binary, {"-D", "-f", conf});
-        if (!process_.waitForStarted(60000) || !waitFor([this] { return portAnswers(port_); }, 60000))
+        if (!startedOnItsPort(process_, port_))
             port_ = 0;
     }
     ~Lighttpd()
@@ -277,7 +286,7 @@ public:
             args = QStringList{"-c", QString::fromLatin1(kThrottled), QString::number(port_), root, QString::number(sendLimit),
                                writable ? "1" : "0", refuseMdtm ? "1" : "0"};
         process_.start(python, args);
-        if (!process_.waitForStarted(60000) || !waitFor([this] { return portAnswers(port_); }, 60000))
+        if (!startedOnItsPort(process_, port_))
             port_ = 0;
     }
     ~PyFtpd()
