@@ -19,7 +19,29 @@
 
 namespace platform {
 
-FolderCopyResult copyIntoFolder(const QString& source, const QString& folder)
+namespace {
+
+// Whether the two open files hold the same bytes.
+bool sameBytes(QFile& a, QFile& b)
+{
+    if (a.size() != b.size())
+        return false;
+    char left[1 << 16];
+    char right[1 << 16];
+    for (;;) {
+        const qint64 n = a.read(left, sizeof left);
+        if (n < 0 || b.read(right, n) != n)
+            return false;
+        if (n == 0)
+            return true;
+        if (std::memcmp(left, right, size_t(n)) != 0)
+            return false;
+    }
+}
+
+} // namespace
+
+FolderCopyResult copyIntoFolder(const QString& source, const QString& folder, ExistingFile existing)
 {
     FolderCopyResult result;
     const QFileInfo info(source);
@@ -42,6 +64,24 @@ FolderCopyResult copyIntoFolder(const QString& source, const QString& folder)
     if (struct stat st {}; ::stat(QFile::encodeName(folder).constData(), &st) != 0 && errno == ENOENT) {
         result.error = QStringLiteral("%1: %2").arg(folder, QString::fromLocal8Bit(std::strerror(ENOENT)));
         return result;
+    }
+    // A file of that name there already: one of the same bytes needs no copy; another is
+    // the user's, replaced only when they said so.
+    if (QFile there; TextFile::isRegularFile(result.target) && TextFile::openRegularFile(result.target, there)) {
+        const bool same = sameBytes(in, there);
+        if (same) {
+            result.sameBytes = true;
+            return result;
+        }
+        if (existing == ExistingFile::Keep) {
+            result.anotherFileThere = true;
+            result.error = QStringLiteral("%1: another file of that name is there already").arg(result.target);
+            return result;
+        }
+        if (!in.seek(0)) {
+            result.error = QStringLiteral("%1: %2").arg(source, in.errorString());
+            return result;
+        }
     }
     // The copy takes the name only where nothing stands or an earlier plain file does:
     // a link there (to anything) or a file with other names is never written through.

@@ -38,9 +38,21 @@ TEST(FolderCopy, NeverOntoItselfAndWhole)
     EXPECT_TRUE(self.sameFile);
     EXPECT_EQ(readFile(dir.filePath("page/a.wav")), "old");
 
-    const platform::FolderCopyResult over = platform::copyIntoFolder(dir.filePath("elsewhere/a.wav"), dir.filePath("page"));
+    // Another file of that name is the user's: kept, unless they said to replace it.
+    const platform::FolderCopyResult kept = platform::copyIntoFolder(dir.filePath("elsewhere/a.wav"), dir.filePath("page"));
+    EXPECT_FALSE(kept.ok());
+    EXPECT_TRUE(kept.anotherFileThere);
+    EXPECT_FALSE(kept.copied);
+    EXPECT_EQ(readFile(dir.filePath("page/a.wav")), "old");
+    const platform::FolderCopyResult over = platform::copyIntoFolder(dir.filePath("elsewhere/a.wav"), dir.filePath("page"),
+                                                                     platform::ExistingFile::Replace);
     EXPECT_TRUE(over.copied);
     EXPECT_EQ(readFile(dir.filePath("page/a.wav")), "newer sound");
+    // The same bytes there already: nothing to copy, nothing asked.
+    const platform::FolderCopyResult same = platform::copyIntoFolder(dir.filePath("elsewhere/a.wav"), dir.filePath("page"));
+    EXPECT_TRUE(same.ok());
+    EXPECT_TRUE(same.sameBytes);
+    EXPECT_FALSE(same.copied);
 
     const platform::FolderCopyResult missing = platform::copyIntoFolder(dir.filePath("none.wav"), dir.filePath("page"));
     EXPECT_FALSE(missing.ok());
