@@ -67,9 +67,9 @@ FolderCopyResult copyIntoFolder(const QString& source, const QString& folder, Ex
     }
     // A file of that name there already: one of the same bytes needs no copy; another is
     // the user's, replaced only when they said so.
-    if (QFile there; TextFile::isRegularFile(result.target) && TextFile::openRegularFile(result.target, there)) {
-        const bool same = sameBytes(in, there);
-        if (same) {
+    // One that cannot be read to compare is still another file: kept just the same.
+    if (TextFile::isRegularFile(result.target)) {
+        if (QFile there; TextFile::openRegularFile(result.target, there) && sameBytes(in, there)) {
             result.sameBytes = true;
             return result;
         }

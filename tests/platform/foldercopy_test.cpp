@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace {
 
 bool writeFile(const QString& path, const QByteArray& bytes)
@@ -111,4 +113,33 @@ TEST(FolderCopy, ATargetThatIsNotARegularFileIsNeverReplaced)
         EXPECT_TRUE(copy.error.contains(t.reason)) << copy.error.toStdString();
         EXPECT_EQ(kindOf(t.path), before);
     }
+}
+
+// A file of that name the user cannot read is still theirs: not being able to
+// compare it is no leave to replace it.
+TEST(FolderCopy, AnUnreadableFileOfThatNameIsKept)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("page"));
+    ASSERT_TRUE(QDir(dir.path()).mkpath("elsewhere"));
+    const uid_t user = ::geteuid() == 0 ? uid_t(65534) : ::geteuid();
+    const gid_t group = ::geteuid() == 0 ? gid_t(65534) : ::getegid();
+    for (const char* path : {"", "page", "elsewhere"})
+        ASSERT_EQ(::chown(QFile::encodeName(dir.filePath(path)).constData(), user, group), 0);
+    // Root reads every file: the copy is made as an ordinary user.
+    ASSERT_EQ(::setegid(group), 0);
+    ASSERT_EQ(::seteuid(user), 0);
+    const bool made = writeFile(dir.filePath("page/a.wav"), "mine") && writeFile(dir.filePath("elsewhere/a.wav"), "other")
+        && QFile::setPermissions(dir.filePath("page/a.wav"), QFile::WriteOwner);
+    platform::FolderCopyResult kept;
+    if (made)
+        kept = platform::copyIntoFolder(dir.filePath("elsewhere/a.wav"), dir.filePath("page"));
+    QFile::setPermissions(dir.filePath("page/a.wav"), QFile::ReadOwner | QFile::WriteOwner);
+    ASSERT_EQ(::seteuid(::getuid()), 0);
+    ASSERT_EQ(::setegid(::getgid()), 0);
+    ASSERT_TRUE(made);
+    EXPECT_FALSE(kept.ok());
+    EXPECT_TRUE(kept.anotherFileThere);
+    EXPECT_FALSE(kept.copied);
+    EXPECT_EQ(readFile(dir.filePath("page/a.wav")), "mine");
 }
