@@ -752,7 +752,9 @@ void FrmEmbed::CommandGenerate_Click()
 {
     wizards::IframeValues v = values();
     if (internal_) {
-        const QString documentFolder = QFileInfo(page_.currentDocumentPath()).absolutePath();
+        // A page with no file yet has no folder (not the one the program runs in).
+        const QString documentPath = page_.currentDocumentPath();
+        const QString documentFolder = documentPath.isEmpty() ? QString() : QFileInfo(documentPath).absolutePath();
         const QString picked =
             pickFile_ ? pickFile_(this, QString(), QStringLiteral("All Project objects |*.*")) : QString();
         if (!picked.isEmpty()) {

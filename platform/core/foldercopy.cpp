@@ -44,6 +44,11 @@ bool sameBytes(QFile& a, QFile& b)
 FolderCopyResult copyIntoFolder(const QString& source, const QString& folder, ExistingFile existing)
 {
     FolderCopyResult result;
+    // No folder (a page with no file yet) is not the folder the program runs in.
+    if (folder.isEmpty()) {
+        result.error = QStringLiteral("%1: there is no folder to put it in: the page has no file yet").arg(source);
+        return result;
+    }
     const QFileInfo info(source);
     result.target = QDir(folder).filePath(info.fileName());
     if (!TextFile::isRegularFile(source, &result.error))

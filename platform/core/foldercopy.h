@@ -24,6 +24,7 @@ enum class ExistingFile { Keep, Replace };
 // names, is never written through nor replaced: the copy is refused. A source that already is the target, under
 // any spelling (a link, "./", another letter case on a folding file system), is
 // never copied onto itself.
+// No folder at all (an empty name) is refused, never taken for the current one.
 [[nodiscard]] FolderCopyResult copyIntoFolder(const QString& source, const QString& folder,
                                               ExistingFile existing = ExistingFile::Keep);
 

@@ -271,6 +271,35 @@ TEST(IframeWizardDialog, InternalCopiesIntoThePageFolderAndAsksBeforeReplacingAF
               "MARGINHEIGHT=0></IFRAME>\r\n");
 }
 
+// A page not saved yet has no folder: a picked file is not put into it, nor into the
+// folder the program was started in, and the frame is not made.
+TEST(IframeWizardDialog, APageWithoutAFileTakesNoFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(writeFile(dir.filePath("inner.html"), "picked"));
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    FakePage page;
+    QStringList boxes;
+    platform::setMessageHook([&](const platform::MessageRequest& r) {
+        boxes << r.title;
+        return platform::MsgAnswer::Ok;
+    });
+    for (const QString& picked : {dir.filePath("inner.html"), QStringLiteral("inner.html")}) {
+        SCOPED_TRACE(picked.toStdString());
+        boxes.clear();
+        page.inserted.clear();
+        FrmEmbed wizard(page, true);
+        wizard.setFilePicker([&](QWidget*, const QString&, const QString&) { return picked; });
+        wizard.CommandGenerate_Click();
+        EXPECT_TRUE(page.inserted.isEmpty()) << qPrintable(page.inserted.value(0));
+        EXPECT_EQ(boxes, QStringList{"EMBED"});
+    }
+    platform::setMessageHook({});
+    QDir::setCurrent(before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"inner.html"});
+}
+
 // Every caption of the wizards is drawn whole at the default font: no button, box
 // or label is narrower than its text needs.
 TEST(WizardDialogs, CaptionsAreNotCut)
