@@ -143,3 +143,29 @@ TEST(FolderCopy, AnUnreadableFileOfThatNameIsKept)
     EXPECT_FALSE(kept.copied);
     EXPECT_EQ(readFile(dir.filePath("page/a.wav")), "mine");
 }
+
+// A large file of the same size whose bytes differ only near the end (past the
+// first pieces compared) is another file; one of the same bytes needs no copy.
+TEST(FolderCopy, ALargeFileOfTheSameSizeIsComparedWhole)
+{
+    QFile real(QStringLiteral("/usr/share/doc/libboost-filesystem1.74.0/copyright"));
+    if (!real.open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "no large file to copy here";
+    const QByteArray bytes = real.readAll();
+    ASSERT_GT(bytes.size(), 1 << 20);
+    QByteArray changed = bytes;
+    changed[changed.size() - 2] = changed[changed.size() - 2] ^ 1;
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("page"));
+    ASSERT_TRUE(writeFile(dir.filePath("page/copyright"), changed));
+    const platform::FolderCopyResult kept = platform::copyIntoFolder(real.fileName(), dir.filePath("page"));
+    EXPECT_TRUE(kept.anotherFileThere);
+    EXPECT_EQ(readFile(dir.filePath("page/copyright")), changed);
+    const platform::FolderCopyResult over =
+        platform::copyIntoFolder(real.fileName(), dir.filePath("page"), platform::ExistingFile::Replace);
+    EXPECT_TRUE(over.copied);
+    EXPECT_EQ(readFile(dir.filePath("page/copyright")), bytes);
+    const platform::FolderCopyResult same = platform::copyIntoFolder(real.fileName(), dir.filePath("page"));
+    EXPECT_TRUE(same.sameBytes);
+    EXPECT_FALSE(same.copied);
+}
