@@ -78,7 +78,12 @@ FolderCopyResult copyIntoFolder(const QString& source, const QString& folder, Ex
             result.sameBytes = true;
             return result;
         }
-        if (existing == ExistingFile::Keep) {
+        // A link there, or a file with other names, is never replaced (the writer
+        // refuses it below): it is no file to ask the user about.
+        struct stat st {};
+        const bool plain = ::lstat(QFile::encodeName(result.target).constData(), &st) == 0 && S_ISREG(st.st_mode)
+            && st.st_nlink == 1;
+        if (plain && existing == ExistingFile::Keep) {
             result.anotherFileThere = true;
             result.error = QStringLiteral("%1: another file of that name is there already").arg(result.target);
             return result;

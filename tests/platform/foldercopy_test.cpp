@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <unistd.h>
 
 namespace {
@@ -168,4 +170,36 @@ TEST(FolderCopy, ALargeFileOfTheSameSizeIsComparedWhole)
     const platform::FolderCopyResult same = platform::copyIntoFolder(real.fileName(), dir.filePath("page"));
     EXPECT_TRUE(same.sameBytes);
     EXPECT_FALSE(same.copied);
+}
+
+// A link under the name, or a file with other names, is never replaced: asking the
+// user whether to replace it would be a question whose Yes fails. The copy is
+// refused at once, and what stands there is left as it was.
+TEST(FolderCopy, ALinkOrAFileWithOtherNamesIsNoFileToAskAbout)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("page"));
+    ASSERT_TRUE(QDir(dir.path()).mkpath("elsewhere"));
+    ASSERT_TRUE(writeFile(dir.filePath("elsewhere/a.png"), "picked"));
+    ASSERT_TRUE(writeFile(dir.filePath("thesis.txt"), "thesis"));
+    const QString target = dir.filePath("page/a.png");
+    const std::pair<const char*, std::function<bool()>> rows[] = {
+        {"a link", [&] { return QFile::link(dir.filePath("thesis.txt"), target); }},
+        {"a hard link", [&] { return ::link(QFile::encodeName(dir.filePath("thesis.txt")).constData(),
+                                             QFile::encodeName(target).constData()) == 0; }},
+    };
+    for (const auto& [what, make] : rows) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(make());
+        for (const platform::ExistingFile existing : {platform::ExistingFile::Keep, platform::ExistingFile::Replace}) {
+            const platform::FolderCopyResult copy =
+                platform::copyIntoFolder(dir.filePath("elsewhere/a.png"), dir.filePath("page"), existing);
+            EXPECT_FALSE(copy.ok());
+            EXPECT_FALSE(copy.anotherFileThere);
+            EXPECT_FALSE(copy.copied);
+            EXPECT_TRUE(copy.error.contains(target)) << copy.error.toStdString();
+        }
+        EXPECT_EQ(readFile(dir.filePath("thesis.txt")), "thesis");
+        ASSERT_TRUE(QFile::remove(target));
+    }
 }
