@@ -9,6 +9,7 @@
 #include "platform/core/colortext.h"
 #include "platform/core/folders.h"
 #include "platform/core/foldercopy.h"
+#include "platform/widgets/foldercopyquestion.h"
 #include "platform/widgets/messagebox.h"
 
 #include <QAction>
@@ -389,10 +390,13 @@ void MainForm::linkStyleSheet()
     // Only a style sheet that is there is copied and linked.
     if (!QFileInfo(choice->path).isFile())
         return;
-    // Never onto itself, however the two paths are spelt; a copy that could not be
-    // made is said, and the page does not link a sheet its folder lacks.
-    if (const platform::FolderCopyResult copy = platform::copyIntoFolder(choice->path, pageFolder); !copy.ok()) {
-        showError(kAppName, copy.error);
+    // Never onto itself, however the two paths are spelt; another sheet of that name
+    // there is replaced only when the user says so. A copy that could not be made is
+    // said, and the page does not link a sheet its folder lacks nor one it kept.
+    if (const platform::FolderCopyResult copy = platform::copyIntoFolderAsking(this, kAppName, choice->path, pageFolder);
+        !copy.ok()) {
+        if (!copy.anotherFileThere)
+            showError(kAppName, copy.error);
         return;
     }
     setupMYPage(QStringLiteral("<link rel=\"stylesheet\" href=\"") + escapedAttribute(Declares::FileNameOf(choice->path)) +

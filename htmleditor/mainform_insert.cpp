@@ -11,6 +11,7 @@
 #include "htmleditor/insertsnippets.h"
 
 #include "platform/core/foldercopy.h"
+#include "platform/widgets/foldercopyquestion.h"
 #include "platform/core/folders.h"
 #include "platform/core/registrystore.h"
 #include "platform/widgets/messagebox.h"
@@ -216,9 +217,12 @@ void MainForm::insertPickedFile(Picked kind)
 
     QString failure;
     // The page refers to the file by its bare name: a file from elsewhere is copied
-    // beside the page. The copy never goes onto the file itself.
+    // beside the page. The copy never goes onto the file itself; another file of that
+    // name there is replaced only when the user says so, and kept, nothing is inserted.
     if (Declares::FolderOf(picked) != pageFolder) {
-        const platform::FolderCopyResult copied = platform::copyIntoFolder(picked, pageFolder);
+        const platform::FolderCopyResult copied = platform::copyIntoFolderAsking(this, title, picked, pageFolder);
+        if (copied.anotherFileThere && !copied.copied)
+            return;
         if (!copied.ok())
             failure = copied.error;
     }

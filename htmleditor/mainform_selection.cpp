@@ -6,6 +6,7 @@
 #include "htmleditor/insertsnippets.h"
 
 #include "platform/core/foldercopy.h"
+#include "platform/widgets/foldercopyquestion.h"
 #include "platform/widgets/messagebox.h"
 
 #include <QAction>
@@ -173,8 +174,23 @@ void MainForm::InsertFileHyperlink(const QString& path, const QString& destinati
     const bool address = isAddress(path);
     const QString folder = address ? QString() : Declares::FolderOf(path);
     const QString name = address ? path : Declares::FileNameOf(path);
+    // The copy never lands on the file itself, nor writes through what stands under
+    // its name; another file of that name there is replaced only when the user says so,
+    // and while it is kept nothing is linked. One that could not be made is said.
+    QString failure;
+    const auto copyBeside = [&] {
+        if (destination.size() <= 1 || destination == folder)
+            return true;
+        const platform::FolderCopyResult copy = platform::copyIntoFolderAsking(this, kAppName, path, destination);
+        if (copy.anotherFileThere && !copy.copied)
+            return false;
+        failure = copy.error;
+        return true;
+    };
     const EditControl::Result<int> status = control_->QueryStatus(kHyperlink);
     if (status.ok() && status.value == EditControl::kEnabled) {
+        if (!copyBeside())
+            return;
         (void)control_->ExecCommand(kHyperlink, EditControl::kDontPrompt, name);
     } else {
         const QString tag = statusBar()->toolTip();
@@ -191,15 +207,13 @@ void MainForm::InsertFileHyperlink(const QString& path, const QString& destinati
             platform::showMessage(this, kAppName, refusal, platform::MsgButtons::Ok, platform::MsgIcon::Information);
             return;
         }
+        if (!copyBeside())
+            return;
         // The name goes into the markup as text: a quote or bracket in it builds nothing.
         InsertHTMLAtSelection(InsertSnippets::linkParagraph(name));
     }
-    // The copy never lands on the file itself, nor writes through what stands under
-    // its name; one that could not be made is said.
-    if (destination.size() > 1 && destination != folder) {
-        if (const platform::FolderCopyResult copy = platform::copyIntoFolder(path, destination); !copy.ok())
-            showError(kAppName, copy.error);
-    }
+    if (!failure.isEmpty())
+        showError(kAppName, failure);
 }
 
 // ---------------------------------------------------------------- display change

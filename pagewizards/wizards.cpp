@@ -661,7 +661,7 @@ void frmMenu::Command11_Click()
 
 FrmEmbed::FrmEmbed(wizards::PageTarget& page, bool internal, QWidget* owner)
     : QDialog(owner), page_(page), internal_(internal), pickFile_(wizards::defaultFilePicker()),
-      copy_([](const QString& source, const QString& folder) { return platform::copyIntoFolder(source, folder).error; })
+      copy_(&platform::copyIntoFolder)
 {
     setObjectName(QStringLiteral("FrmEmbed"));
     setWindowTitle(QStringLiteral("EMBED"));
@@ -752,15 +752,33 @@ void FrmEmbed::CommandGenerate_Click()
 {
     wizards::IframeValues v = values();
     if (internal_) {
-        const QString documentFolder = QFileInfo(page_.currentDocumentPath()).absolutePath();
+        // A page with no file yet has no folder (not the one the program runs in).
+        const QString documentPath = page_.currentDocumentPath();
+        const QString documentFolder = documentPath.isEmpty() ? QString() : QFileInfo(documentPath).absolutePath();
         const QString picked =
             pickFile_ ? pickFile_(this, QString(), QStringLiteral("All Project objects |*.*")) : QString();
         if (!picked.isEmpty()) {
             const QString name = QFileInfo(picked).fileName();
             v.source = name;
-            // The page's own file under another spelling is never copied onto itself.
-            const QString error = copy_ ? copy_(picked, documentFolder) : QString();
-            if (QFileInfo(picked).absolutePath() != documentFolder && error.isEmpty()
+            // The page's own file under another spelling is never copied onto itself; another
+            // file of that name in the page's folder is the user's, replaced only when they say
+            // so. Nothing is put into the page that its folder does not hold.
+            platform::FolderCopyResult copied = copy_(picked, documentFolder, platform::ExistingFile::Keep);
+            if (copied.anotherFileThere) {
+                if (platform::showMessage(this, QStringLiteral("EMBED"),
+                                          QStringLiteral("A file named ") + name
+                                              + QStringLiteral(" is in the page's folder already.\r\n\r\nReplace it?"),
+                                          platform::MsgButtons::YesNo, platform::MsgIcon::Question)
+                    != platform::MsgAnswer::Yes)
+                    return;
+                copied = copy_(picked, documentFolder, platform::ExistingFile::Replace);
+            }
+            if (!copied.ok()) {
+                platform::showMessage(this, QStringLiteral("EMBED"), copied.error, platform::MsgButtons::Ok,
+                                      platform::MsgIcon::Critical);
+                return;
+            }
+            if (QFileInfo(picked).absolutePath() != documentFolder
                 && wizards::iframeSourceIsPage(name)) {
                 platform::showMessage(this, QStringLiteral("Transfering Object to Project Folder !!!"),
                                       QStringLiteral("If this web Document Embed onther object [ Save as Web Page ] : ")

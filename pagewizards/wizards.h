@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/foldercopy.h"
+
 #include "pagewizards/wizardhost.h"
 #include "pagewizards/wizardtext.h"
 
@@ -157,8 +159,9 @@ private:
 class FrmEmbed : public QDialog {
     Q_OBJECT
 public:
-    // Copies a picked file into the page's folder; returns the error, empty on success.
-    using FolderCopy = std::function<QString(const QString& source, const QString& folder)>;
+    // Copies a picked file into the page's folder (platform::copyIntoFolder's contract).
+    using FolderCopy =
+        std::function<platform::FolderCopyResult(const QString& source, const QString& folder, platform::ExistingFile existing)>;
 
     FrmEmbed(wizards::PageTarget& page, bool internal, QWidget* owner = nullptr);
     void setFilePicker(wizards::FilePicker picker) { pickFile_ = std::move(picker); }

@@ -12,6 +12,7 @@
 #include "platform/core/filewriter.h"
 #include "platform/core/folders.h"
 #include "platform/core/foldercopy.h"
+#include "platform/widgets/foldercopyquestion.h"
 #include "platform/widgets/messagebox.h"
 
 #include <QComboBox>
@@ -121,7 +122,11 @@ bool Form1::pageAction()
         source = name;
     } else if (tag == QLatin1String("IMG")) {
         if (pictureFolder != pageFolder) {
-            const platform::FolderCopyResult copy = platform::copyIntoFolder(picturePath, pageFolder);
+            // Another picture of that name beside the page is replaced only when the user says so.
+            const platform::FolderCopyResult copy =
+                platform::copyIntoFolderAsking(this, host_.programTitle(), picturePath, pageFolder);
+            if (copy.anotherFileThere && !copy.copied)
+                return false;
             if (!copy.ok())
                 return fail(copy.error);
         }
@@ -245,7 +250,12 @@ void Form1::pageLinkFile()
         if (pageFolder.isEmpty()) {
             error = QStringLiteral("The page has no file yet, so the file cannot be put beside it.");
         } else {
-            const platform::FolderCopyResult copy = platform::copyIntoFolder(file, pageFolder);
+            // Another file of that name beside the page is replaced only when the user
+            // says so; kept, nothing is linked.
+            const platform::FolderCopyResult copy =
+                platform::copyIntoFolderAsking(this, kLinkFileTitle, file, pageFolder);
+            if (copy.anotherFileThere && !copy.copied)
+                return;
             error = copy.error;
         }
     }

@@ -668,9 +668,14 @@ TEST_F(FormatTest, StyleSheetLinkCopiesIntoThePageFolderOnlyFromElsewhere)
         AtName atName;          // what stands at the page folder's s.css before
         QByteArray sheetAfter;  // the page folder's s.css afterwards (through a link)
         bool linked;
+        platform::MsgAnswer replace = platform::MsgAnswer::Ok; // to "Replace it?"; Ok: not asked
     };
     const Row rows[] = {
-        {"from elsewhere replaces the page folder's file", "sheets/s.css", AtName::OldCopy, "new", true},
+        // Another file of that name in the page folder is the user's: asked about first.
+        {"from elsewhere, the user replaces the page folder's file", "sheets/s.css", AtName::OldCopy, "new", true,
+         platform::MsgAnswer::Yes},
+        {"from elsewhere, the user keeps the page folder's file", "sheets/s.css", AtName::OldCopy, "old", false,
+         platform::MsgAnswer::No},
         {"already in the page folder: not copied", "site/s.css", AtName::OldCopy, "old", true},
         {"the page folder by another spelling: never onto itself", "site/sub/../s.css", AtName::OldCopy, "old", true},
         {"cancelled", nullptr, AtName::OldCopy, "old", false},
@@ -682,7 +687,7 @@ TEST_F(FormatTest, StyleSheetLinkCopiesIntoThePageFolderOnlyFromElsewhere)
     int serial = 0;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        testenv::MessageRecorder messages;
+        testenv::MessageRecorder messages(row.replace);
         // A page of its own each time: the window read none of them itself, so it
         // knows nothing of one it wrote before that asks about another program's change.
         const QString path = loadPage(page, QStringLiteral("page%1.html").arg(++serial));
@@ -709,7 +714,10 @@ TEST_F(FormatTest, StyleSheetLinkCopiesIntoThePageFolderOnlyFromElsewhere)
         EXPECT_EQ(bytesOf(thesis), QByteArray("thesis"));
         EXPECT_EQ(bytesOf(path), row.linked ? linked : page);
         EXPECT_EQ(control->loads, row.linked ? QList<QString>{path} : QList<QString>{});
-        if (row.atName == AtName::OldCopy) {
+        if (row.replace != platform::MsgAnswer::Ok) {
+            ASSERT_EQ(messages.shown.size(), 1);
+            EXPECT_EQ(messages.shown.first().buttons, platform::MsgButtons::YesNo);
+        } else if (row.atName == AtName::OldCopy) {
             EXPECT_TRUE(messages.shown.isEmpty());
         } else {
             ASSERT_EQ(messages.shown.size(), 1);

@@ -81,14 +81,15 @@ private:
     Log& log_;
 };
 
-// Records the message boxes shown, answering each with Ok.
+// Records the message boxes shown, answering each with Ok (a question with `answer`).
 class Boxes {
 public:
+    platform::MsgAnswer answer = platform::MsgAnswer::Yes;
     Boxes()
     {
         platform::setMessageHook([this](const platform::MessageRequest& r) {
             shown.append({r.title, r.text});
-            return platform::MsgAnswer::Ok;
+            return r.buttons == platform::MsgButtons::YesNo ? answer : platform::MsgAnswer::Ok;
         });
     }
     ~Boxes()
@@ -285,10 +286,21 @@ TEST_F(InsertTest, PickedMediaIsCopiedBesideThePageAndNamedBare)
     write(site + QStringLiteral("/b.mid"), "beside the page");
     Boxes boxes;
 
-    // From another folder: replaces the older a.wav beside the page.
+    // From another folder: the older a.wav beside the page is the user's; kept when
+    // they say No (and nothing inserted), replaced when they say Yes.
+    boxes.answer = platform::MsgAnswer::No;
+    dialogs.files = {pick(elsewhere + QStringLiteral("/a.wav"))};
+    form->mnuInsSounds_Click(2);
+    EXPECT_EQ(bytesOf(site + QStringLiteral("/a.wav")), QByteArray("older sound"));
+    EXPECT_TRUE(control->pasted.isEmpty()) << control->pasted.join(u'\n').toStdString();
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_TRUE(boxes.shown.last().second.contains(QStringLiteral("Replace it?")));
+    boxes.answer = platform::MsgAnswer::Yes;
     dialogs.files = {pick(elsewhere + QStringLiteral("/a.wav"))};
     form->mnuInsSounds_Click(2);
     EXPECT_EQ(bytesOf(site + QStringLiteral("/a.wav")), QByteArray("new sound"));
+    EXPECT_EQ(boxes.shown.size(), 2);
+    boxes.shown.clear();
     EXPECT_EQ(control->pasted,
               QStringList{QStringLiteral("<embed src=\"a.wavCLASSE2147418113\" width=\"235\" height=\"46\" border=\"1\" "
                                          "align=\"middle\" hidden=\"false\" controls=\"smallconsole\" loop=\"false\" "

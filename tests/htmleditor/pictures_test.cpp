@@ -540,6 +540,23 @@ TEST_F(PicturesTest, LinksPickFilesAndShortcutsForThePage)
             EXPECT_EQ(bytesOf(pageFolder + "far.png"), bytesOf(outside));
     }
 
+    // Another far.png beside the page is the user's: No keeps it and links nothing,
+    // Yes replaces it with the picked one.
+    const QString theirs = picture(pageFolder, QStringLiteral("far.png"), qRgb(10, 200, 10));
+    const QByteArray theirBytes = bytesOf(theirs);
+    box->setText(QStringLiteral("before"));
+    for (const platform::MsgAnswer answer : {platform::MsgAnswer::No, platform::MsgAnswer::Yes}) {
+        const bool yes = answer == platform::MsgAnswer::Yes;
+        SCOPED_TRACE(yes ? "Yes" : "No");
+        testenv::MessageRecorder messages(answer);
+        pictureDialogs.answers = {{outside, 0}};
+        f.mnuLinkFile_Click();
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_EQ(messages.shown.first().buttons, platform::MsgButtons::YesNo);
+        EXPECT_EQ(bytesOf(theirs), yes ? bytesOf(outside) : theirBytes);
+        EXPECT_EQ(box->text(), yes ? QStringLiteral("far.png") : QStringLiteral("before"));
+    }
+
     // Shortcuts: the address they hold; a cancelled dialog changes nothing.
     const QString favorites = platform::Folders::suitePath(QStringLiteral("Favorites"));
     QDir().mkpath(favorites);

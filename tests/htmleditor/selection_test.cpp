@@ -377,13 +377,25 @@ TEST_F(FileLinkTest, LinksTheBareNameAndCopiesOnlyFromAnotherFolder)
     const QString source = write(dir.filePath(QStringLiteral("files")), QStringLiteral("a \"b\".png"), "new");
     write(page, QStringLiteral("a \"b\".png"), "old");
 
-    // The link command takes the selection.
+    // The older file of that name beside the page is the user's: kept when they say
+    // No, and then nothing is linked.
     control->statuses.insert(5016, 3);
+    {
+        testenv::MessageRecorder messages(platform::MsgAnswer::No);
+        form->InsertFileHyperlink(source, page);
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_EQ(messages.shown.first().buttons, platform::MsgButtons::YesNo);
+        EXPECT_TRUE(control->commandIds().isEmpty());
+        EXPECT_EQ(read(page + QStringLiteral("a \"b\".png")), QByteArray("old"));
+    }
+    // Yes: replaced, and the link command takes the selection.
+    testenv::MessageRecorder messages(platform::MsgAnswer::Yes);
     form->InsertFileHyperlink(source, page);
+    ASSERT_EQ(messages.shown.size(), 1);
     ASSERT_EQ(control->commandIds(), QList<int>{5016});
     EXPECT_EQ(control->commands.first().option, 2);
     EXPECT_EQ(control->commands.first().value.toString(), QStringLiteral("a \"b\".png"));
-    EXPECT_EQ(read(page + QStringLiteral("a \"b\".png")), QByteArray("new")) << "the older copy is replaced";
+    EXPECT_EQ(read(page + QStringLiteral("a \"b\".png")), QByteArray("new")) << "the older file is replaced";
 
     // Unavailable on a paragraph: a new paragraph with the link in front of the selection,
     // the name written as text.

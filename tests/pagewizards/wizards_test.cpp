@@ -201,43 +201,67 @@ TEST(MenuWizardDialog, RowsFromPickedFiles)
     EXPECT_EQ(editor.calls, (QStringList{"show", "put", "focus editor"}));
 }
 
-TEST(IframeWizardDialog, InternalCopiesIntoThePageFolder)
+TEST(IframeWizardDialog, InternalCopiesIntoThePageFolderAndAsksBeforeReplacingAFileThere)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(QDir(dir.path()).mkpath("site/sub"));
     ASSERT_TRUE(writeFile(dir.filePath("site/sub/inner.html"), "new page"));
     ASSERT_TRUE(writeFile(dir.filePath("site/inner.html"), "old page"));
     ASSERT_TRUE(writeFile(dir.filePath("site/own.html"), "own"));
+    ASSERT_TRUE(writeFile(dir.filePath("site/sub/twin.html"), "twin"));
+    ASSERT_TRUE(writeFile(dir.filePath("site/twin.html"), "twin"));
     FakePage page;
     page.path = dir.filePath("site/index.html");
     QStringList boxes;
+    platform::MsgAnswer answer = platform::MsgAnswer::Ok;
     platform::setMessageHook([&](const platform::MessageRequest& r) {
-        boxes << r.title;
-        return platform::MsgAnswer::Ok;
+        boxes << (r.buttons == platform::MsgButtons::YesNo ? QStringLiteral("question") : r.title);
+        return r.buttons == platform::MsgButtons::YesNo ? answer : platform::MsgAnswer::Ok;
     });
 
     struct Case {
+        const char* what;
         QString picked;
-        QString source;
-        int boxes;
+        platform::MsgAnswer answer; // to "Replace it?"
+        const char* source;         // the SRC inserted; nullptr: nothing inserted
+        QStringList boxes;
+        const char* innerAfter;     // site/inner.html afterwards
     } cases[] = {
-        {dir.filePath("site/sub/inner.html"), "inner.html", 1}, // copied over the older file, with the warning
-        {dir.filePath("site/sub/../own.html"), "own.html", 1},  // its own file under another spelling: no copy
-        {QString(), "", 1},                                     // cancelled: empty SRC
+        {"another file of that name, the user keeps it", dir.filePath("site/sub/inner.html"), platform::MsgAnswer::No,
+         nullptr, {"question"}, "old page"},
+        {"another file of that name, the user replaces it", dir.filePath("site/sub/inner.html"), platform::MsgAnswer::Yes,
+         "inner.html", {"question", "Transfering Object to Project Folder !!!"}, "new page"},
+        {"its own file under another spelling", dir.filePath("site/sub/../own.html"), platform::MsgAnswer::No, "own.html",
+         {}, "new page"},
+        {"a file of the same bytes there", dir.filePath("site/sub/twin.html"), platform::MsgAnswer::No, "twin.html",
+         {"Transfering Object to Project Folder !!!"}, "new page"},
+        {"a file that went before it was copied", dir.filePath("site/sub/gone.html"), platform::MsgAnswer::Yes, nullptr,
+         {"EMBED"}, "new page"},
+        {"cancelled", QString(), platform::MsgAnswer::No, "", {}, "new page"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes.clear();
+        answer = c.answer;
+        page.inserted.clear();
         FrmEmbed wizard(page, true);
         wizard.setFilePicker([&](QWidget*, const QString&, const QString&) { return c.picked; });
         child<QLineEdit>(wizard, "TextW")->setText("abc");
         wizard.CommandGenerate_Click();
-        ASSERT_FALSE(page.inserted.isEmpty());
-        EXPECT_TRUE(page.inserted.last().startsWith("<IFRAME SRC=\"" + c.source + "\" NAME=\"\" WIDTH=0 HEIGHT=120"))
-            << qPrintable(page.inserted.last());
-        EXPECT_EQ(boxes.size(), c.boxes) << qPrintable(c.picked);
+        if (c.source) {
+            ASSERT_EQ(page.inserted.size(), 1);
+            EXPECT_TRUE(page.inserted.last().startsWith(QStringLiteral("<IFRAME SRC=\"") + c.source
+                                                        + QStringLiteral("\" NAME=\"\" WIDTH=0 HEIGHT=120")))
+                << qPrintable(page.inserted.last());
+        } else {
+            EXPECT_TRUE(page.inserted.isEmpty()) << qPrintable(page.inserted.value(0));
+        }
+        EXPECT_EQ(boxes, c.boxes);
+        EXPECT_EQ(readFile(dir.filePath("site/inner.html")), c.innerAfter);
     }
     platform::setMessageHook({});
-    EXPECT_EQ(readFile(dir.filePath("site/inner.html")), "new page");
     EXPECT_EQ(readFile(dir.filePath("site/own.html")), "own");
+    EXPECT_EQ(readFile(dir.filePath("site/twin.html")), "twin");
 
     FakePage external;
     FrmEmbed outside(external, false);
@@ -245,6 +269,35 @@ TEST(IframeWizardDialog, InternalCopiesIntoThePageFolder)
     EXPECT_EQ(external.inserted.value(0),
               "<IFRAME SRC=\"http://www.\" NAME=\"\" WIDTH=120 HEIGHT=120 ALIGN=top FRAMEBORDER=0 MARGINWIDTH=0 "
               "MARGINHEIGHT=0></IFRAME>\r\n");
+}
+
+// A page not saved yet has no folder: a picked file is not put into it, nor into the
+// folder the program was started in, and the frame is not made.
+TEST(IframeWizardDialog, APageWithoutAFileTakesNoFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(writeFile(dir.filePath("inner.html"), "picked"));
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    FakePage page;
+    QStringList boxes;
+    platform::setMessageHook([&](const platform::MessageRequest& r) {
+        boxes << r.title;
+        return platform::MsgAnswer::Ok;
+    });
+    for (const QString& picked : {dir.filePath("inner.html"), QStringLiteral("inner.html")}) {
+        SCOPED_TRACE(picked.toStdString());
+        boxes.clear();
+        page.inserted.clear();
+        FrmEmbed wizard(page, true);
+        wizard.setFilePicker([&](QWidget*, const QString&, const QString&) { return picked; });
+        wizard.CommandGenerate_Click();
+        EXPECT_TRUE(page.inserted.isEmpty()) << qPrintable(page.inserted.value(0));
+        EXPECT_EQ(boxes, QStringList{"EMBED"});
+    }
+    platform::setMessageHook({});
+    QDir::setCurrent(before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"inner.html"});
 }
 
 // Every caption of the wizards is drawn whole at the default font: no button, box

@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <unistd.h>
+
 namespace {
 
 bool writeFile(const QString& path, const QByteArray& bytes)
@@ -38,9 +42,21 @@ TEST(FolderCopy, NeverOntoItselfAndWhole)
     EXPECT_TRUE(self.sameFile);
     EXPECT_EQ(readFile(dir.filePath("page/a.wav")), "old");
 
-    const platform::FolderCopyResult over = platform::copyIntoFolder(dir.filePath("elsewhere/a.wav"), dir.filePath("page"));
+    // Another file of that name is the user's: kept, unless they said to replace it.
+    const platform::FolderCopyResult kept = platform::copyIntoFolder(dir.filePath("elsewhere/a.wav"), dir.filePath("page"));
+    EXPECT_FALSE(kept.ok());
+    EXPECT_TRUE(kept.anotherFileThere);
+    EXPECT_FALSE(kept.copied);
+    EXPECT_EQ(readFile(dir.filePath("page/a.wav")), "old");
+    const platform::FolderCopyResult over = platform::copyIntoFolder(dir.filePath("elsewhere/a.wav"), dir.filePath("page"),
+                                                                     platform::ExistingFile::Replace);
     EXPECT_TRUE(over.copied);
     EXPECT_EQ(readFile(dir.filePath("page/a.wav")), "newer sound");
+    // The same bytes there already: nothing to copy, nothing asked.
+    const platform::FolderCopyResult same = platform::copyIntoFolder(dir.filePath("elsewhere/a.wav"), dir.filePath("page"));
+    EXPECT_TRUE(same.ok());
+    EXPECT_TRUE(same.sameBytes);
+    EXPECT_FALSE(same.copied);
 
     const platform::FolderCopyResult missing = platform::copyIntoFolder(dir.filePath("none.wav"), dir.filePath("page"));
     EXPECT_FALSE(missing.ok());
@@ -98,5 +114,92 @@ TEST(FolderCopy, ATargetThatIsNotARegularFileIsNeverReplaced)
         EXPECT_TRUE(copy.error.contains(t.path)) << copy.error.toStdString();
         EXPECT_TRUE(copy.error.contains(t.reason)) << copy.error.toStdString();
         EXPECT_EQ(kindOf(t.path), before);
+    }
+}
+
+// A file of that name the user cannot read is still theirs: not being able to
+// compare it is no leave to replace it.
+TEST(FolderCopy, AnUnreadableFileOfThatNameIsKept)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("page"));
+    ASSERT_TRUE(QDir(dir.path()).mkpath("elsewhere"));
+    const uid_t user = ::geteuid() == 0 ? uid_t(65534) : ::geteuid();
+    const gid_t group = ::geteuid() == 0 ? gid_t(65534) : ::getegid();
+    for (const char* path : {"", "page", "elsewhere"})
+        ASSERT_EQ(::chown(QFile::encodeName(dir.filePath(path)).constData(), user, group), 0);
+    // Root reads every file: the copy is made as an ordinary user.
+    ASSERT_EQ(::setegid(group), 0);
+    ASSERT_EQ(::seteuid(user), 0);
+    const bool made = writeFile(dir.filePath("page/a.wav"), "mine") && writeFile(dir.filePath("elsewhere/a.wav"), "other")
+        && QFile::setPermissions(dir.filePath("page/a.wav"), QFile::WriteOwner);
+    platform::FolderCopyResult kept;
+    if (made)
+        kept = platform::copyIntoFolder(dir.filePath("elsewhere/a.wav"), dir.filePath("page"));
+    QFile::setPermissions(dir.filePath("page/a.wav"), QFile::ReadOwner | QFile::WriteOwner);
+    ASSERT_EQ(::seteuid(::getuid()), 0);
+    ASSERT_EQ(::setegid(::getgid()), 0);
+    ASSERT_TRUE(made);
+    EXPECT_FALSE(kept.ok());
+    EXPECT_TRUE(kept.anotherFileThere);
+    EXPECT_FALSE(kept.copied);
+    EXPECT_EQ(readFile(dir.filePath("page/a.wav")), "mine");
+}
+
+// A large file of the same size whose bytes differ only near the end (past the
+// first pieces compared) is another file; one of the same bytes needs no copy.
+TEST(FolderCopy, ALargeFileOfTheSameSizeIsComparedWhole)
+{
+    QFile real(QStringLiteral("/usr/share/doc/libboost-filesystem1.74.0/copyright"));
+    if (!real.open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "no large file to copy here";
+    const QByteArray bytes = real.readAll();
+    ASSERT_GT(bytes.size(), 1 << 20);
+    QByteArray changed = bytes;
+    changed[changed.size() - 2] = changed[changed.size() - 2] ^ 1;
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("page"));
+    ASSERT_TRUE(writeFile(dir.filePath("page/copyright"), changed));
+    const platform::FolderCopyResult kept = platform::copyIntoFolder(real.fileName(), dir.filePath("page"));
+    EXPECT_TRUE(kept.anotherFileThere);
+    EXPECT_EQ(readFile(dir.filePath("page/copyright")), changed);
+    const platform::FolderCopyResult over =
+        platform::copyIntoFolder(real.fileName(), dir.filePath("page"), platform::ExistingFile::Replace);
+    EXPECT_TRUE(over.copied);
+    EXPECT_EQ(readFile(dir.filePath("page/copyright")), bytes);
+    const platform::FolderCopyResult same = platform::copyIntoFolder(real.fileName(), dir.filePath("page"));
+    EXPECT_TRUE(same.sameBytes);
+    EXPECT_FALSE(same.copied);
+}
+
+// A link under the name, or a file with other names, is never replaced: asking the
+// user whether to replace it would be a question whose Yes fails. The copy is
+// refused at once, and what stands there is left as it was.
+TEST(FolderCopy, ALinkOrAFileWithOtherNamesIsNoFileToAskAbout)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("page"));
+    ASSERT_TRUE(QDir(dir.path()).mkpath("elsewhere"));
+    ASSERT_TRUE(writeFile(dir.filePath("elsewhere/a.png"), "picked"));
+    ASSERT_TRUE(writeFile(dir.filePath("thesis.txt"), "thesis"));
+    const QString target = dir.filePath("page/a.png");
+    const std::pair<const char*, std::function<bool()>> rows[] = {
+        {"a link", [&] { return QFile::link(dir.filePath("thesis.txt"), target); }},
+        {"a hard link", [&] { return ::link(QFile::encodeName(dir.filePath("thesis.txt")).constData(),
+                                             QFile::encodeName(target).constData()) == 0; }},
+    };
+    for (const auto& [what, make] : rows) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(make());
+        for (const platform::ExistingFile existing : {platform::ExistingFile::Keep, platform::ExistingFile::Replace}) {
+            const platform::FolderCopyResult copy =
+                platform::copyIntoFolder(dir.filePath("elsewhere/a.png"), dir.filePath("page"), existing);
+            EXPECT_FALSE(copy.ok());
+            EXPECT_FALSE(copy.anotherFileThere);
+            EXPECT_FALSE(copy.copied);
+            EXPECT_TRUE(copy.error.contains(target)) << copy.error.toStdString();
+        }
+        EXPECT_EQ(readFile(dir.filePath("thesis.txt")), "thesis");
+        ASSERT_TRUE(QFile::remove(target));
     }
 }

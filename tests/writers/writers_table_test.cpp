@@ -252,10 +252,11 @@ protected:
                  return imaging::writeWholeFile(platform::FileWriter::OwnName(path), payload(), why);
              },
              nullptr},
-            {"a file copied beside a page (copyIntoFolder)", Kind::OwnName, "tune.mid",
+            {"a file copied beside a page, replacing as the user agreed (copyIntoFolder)", Kind::OwnName, "tune.mid",
              [this](const QString& path, QString* why) {
                  const platform::FolderCopyResult copy =
-                     platform::copyIntoFolder(source(QFileInfo(path).fileName()), QFileInfo(path).absolutePath());
+                     platform::copyIntoFolder(source(QFileInfo(path).fileName()), QFileInfo(path).absolutePath(),
+                                              platform::ExistingFile::Replace);
                  *why = copy.error;
                  return copy.ok();
              },
