@@ -243,7 +243,7 @@ def main():
                     ancestors = ppid.split(",")
                     ppid = ancestors[0]
                     events.append({"pid": pid, "ppid": ppid, "ancestors": ancestors, "op": op, "path": path, "path2": path2,
-                                   "frames": frames})
+                                   "flags": flags, "frames": frames})
         resolver = Frames(root)
         resolver.resolve([frame for e in events for frame in e["frames"]])
 
@@ -268,6 +268,7 @@ def main():
         # The stack that started each process, and each process's parent.
         started = {}
         spawns = defaultdict(list)  # parent pid -> [(index, event)]
+        spawned_by = {}  # pid -> the spawn that started it, where its number was noted
         has_ours = defaultdict(bool)
         for i, e in enumerate(events):
             # A program's start is noted in its process before the program replaces the
@@ -278,6 +279,10 @@ def main():
                 started[e["pid"]] = e
             if e["op"] == "spawn":
                 spawns[e["pid"]].append((i, e))
+                # A spawn noted with the new process's number (negative): that process
+                # was started by this very stack.
+                if e["flags"].startswith("-") and e["flags"][1:].isdigit():
+                    spawned_by[e["flags"][1:]] = e
         parents = {e["pid"]: e["ppid"] for e in events}
         ancestors = {e["pid"]: e["ancestors"] for e in events}
         noted = {e["pid"] for e in events}
@@ -304,11 +309,19 @@ def main():
                 # A parent that noted nothing (a program that does not use the C library)
                 # is passed over for the nearest of its own parents that did.
                 parent = next((p for p in ancestors.get(pid, [])[1:] if p in noted), parent)
-            earlier = [e for i, e in spawns.get(parent, []) if i < index]
-            if earlier:
-                kind = decide(earlier[-1])
+            # The stack that started this very process, where its number was noted;
+            # otherwise the parent's last start before the event.
+            exact = spawned_by.get(pid)
+            if exact is not None and exact["pid"] == parent:
+                kind = decide(exact)
                 if kind[0]:
                     return kind
+            else:
+                earlier = [e for i, e in spawns.get(parent, []) if i < index]
+                if earlier:
+                    kind = decide(earlier[-1])
+                    if kind[0]:
+                        return kind
             return starter(parent, index, depth + 1)
 
         # The library's own files, and the folders it makes new ones in for them.

@@ -433,7 +433,7 @@ int posix_spawn(pid_t* pid, const char* path, const void* actions, const void* a
         real<int (*)(pid_t*, const char*, const void*, const void*, char* const[], char* const[])>("posix_spawn");
     const int r = next(pid, path, actions, attr, argv, envp);
     if (r == 0 && pid)
-        note("spawn", AT_FDCWD, path, long(*pid));
+        note("spawn", AT_FDCWD, path, -long(*pid));
     return r;
 }
 
@@ -444,7 +444,7 @@ int posix_spawnp(pid_t* pid, const char* file, const void* actions, const void* 
         real<int (*)(pid_t*, const char*, const void*, const void*, char* const[], char* const[])>("posix_spawnp");
     const int r = next(pid, file, actions, attr, argv, envp);
     if (r == 0 && pid)
-        note("spawn", AT_FDCWD, file, long(*pid));
+        note("spawn", AT_FDCWD, file, -long(*pid));
     return r;
 }
 
@@ -455,7 +455,12 @@ pid_t fork()
 {
     static const auto next = real<pid_t (*)()>("fork");
     note("spawn", AT_FDCWD, "/", 0);
-    return next();
+    const pid_t child = next();
+    // Noted again with the new process's number once there is one, so its calls are told
+    // by this very stack, whatever other threads start meanwhile.
+    if (child > 0)
+        note("spawn", AT_FDCWD, "/", -long(child));
+    return child;
 }
 
 long syscall(long number, ...)
@@ -467,9 +472,13 @@ long syscall(long number, ...)
     for (long& v : a)
         v = va_arg(args, long);
     va_end(args);
-    if (number == SYS_clone || number == SYS_clone3)
+    const bool spawns = number == SYS_clone || number == SYS_clone3;
+    if (spawns)
         note("spawn", AT_FDCWD, "/", number);
-    return next(number, a[0], a[1], a[2], a[3], a[4], a[5]);
+    const long r = next(number, a[0], a[1], a[2], a[3], a[4], a[5]);
+    if (spawns && r > 0)
+        note("spawn", AT_FDCWD, "/", -r);
+    return r;
 }
 
 int clone(int (*fn)(void*), void* stack, int flags, void* arg, ...)
@@ -484,7 +493,10 @@ int clone(int (*fn)(void*), void* stack, int flags, void* arg, ...)
     // Threads are no new processes.
     if (!(flags & CLONE_THREAD))
         note("spawn", AT_FDCWD, "/", flags);
-    return next(fn, stack, flags, arg, parentTid, tls, childTid);
+    const int child = next(fn, stack, flags, arg, parentTid, tls, childTid);
+    if (!(flags & CLONE_THREAD) && child > 0)
+        note("spawn", AT_FDCWD, "/", -long(child));
+    return child;
 }
 
 // A shell started for a command line: its child's calls stand for this stack's.
