@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QStandardPaths>
 
+#include <mutex>
 #include <optional>
 
 #include <sys/stat.h>
@@ -82,19 +83,76 @@ void rememberRoot(const QString& root)
     known.roots.insert(absolute);
 }
 
+// `path` as the system resolves it, for a path that need not exist yet: the deepest
+// part of it that exists (a link that leads nowhere yet followed to where it leads)
+// resolved, the rest appended. Relative paths are taken from the current folder, as
+// opening a file there would take them.
+QString resolvedPath(const QString& path)
+{
+    QString existing = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QStringList rest;
+    for (int hops = 0; hops < 40; ++hops) {
+        const QFileInfo info(existing);
+        if (info.exists()) {
+            const QString real = info.canonicalFilePath();
+            rest.prepend(real.isEmpty() ? existing : real);
+            return QDir::cleanPath(rest.join(QLatin1Char('/')));
+        }
+        if (info.isSymLink()) {
+            // A link to a folder not made yet: where the folder would be made.
+            existing = QDir::cleanPath(QFileInfo(info.absolutePath(), info.symLinkTarget()).absoluteFilePath());
+            continue;
+        }
+        const qsizetype slash = existing.lastIndexOf(QLatin1Char('/'));
+        if (slash <= 0) {
+            rest.prepend(existing);
+            return QDir::cleanPath(rest.join(QLatin1Char('/')));
+        }
+        rest.prepend(existing.mid(slash + 1));
+        existing = existing.left(slash);
+    }
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+// The folder of the running program as the system resolves it (where it was started
+// from, whatever link named it), known without the application object too.
+const QString& programFolder()
+{
+    static const QString folder = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).path();
+    return folder;
+}
+
+// Whether a root at `root` would be the programs' folder or lie inside it.
+bool insideProgramFolder(const QString& root)
+{
+    const QString install = programFolder();
+    if (install.isEmpty() || install == QLatin1String("."))
+        return false;
+    const QString resolved = resolvedPath(root);
+    return resolved == install || resolved.startsWith(install.endsWith(QLatin1Char('/')) ? install : install + QLatin1Char('/'));
+}
+
 // The suite root suiteRoot() gives, named only (nothing made or seeded). Never the
-// programs' own folder, even where the user may write it: what one user's run left there
-// would become the next user's.
+// programs' own folder nor a folder inside it, even where the user may write it or names
+// it as the root: what one user's run left there would become the next user's, and an
+// update of the programs would take it. Such a root is passed over for the next one.
 QString rootPath()
 {
-    QString root = envFolder("VELMORA_HOME");
-    if (root.isEmpty()) {
-        QString data = xdgFolder("XDG_DATA_HOME");
-        if (data.isEmpty())
-            data = QDir::homePath() + QStringLiteral("/.local/share");
-        root = data + QStringLiteral("/velmora");
+    const QString named = envFolder("VELMORA_HOME");
+    if (!named.isEmpty()) {
+        if (!insideProgramFolder(named))
+            return named;
+        static std::once_flag told;
+        std::call_once(told, [&named] {
+            qWarning("VELMORA_HOME (%s) names the programs' folder or a folder inside it, which the suite never "
+                     "writes; the desktop's data folder holds the suite root instead",
+                     qPrintable(QDir::toNativeSeparators(named)));
+        });
     }
-    return root;
+    const QString data = xdgFolder("XDG_DATA_HOME");
+    if (!data.isEmpty() && !insideProgramFolder(data + QStringLiteral("/velmora")))
+        return data + QStringLiteral("/velmora");
+    return QDir::homePath() + QStringLiteral("/.local/share/velmora");
 }
 
 // The roots whose hand-over folder is looked at: those paths were asked below, and the

@@ -22,6 +22,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineView>
 
+#include <functional>
 #include <map>
 
 #include <gtest/gtest.h>
@@ -242,6 +243,86 @@ TEST(LumbraeProgram, ARunFromAWritableProgramFolderLeavesItAsItWas)
         EXPECT_TRUE(shipped.contains(name) || !before.count(name) || before.at(name) != content)
             << name.toStdString() << " came into the new root from the programs' folder";
     EXPECT_FALSE(QFile::exists(QDir(root).filePath(QStringLiteral("Links/Day Bank.html"))));
+}
+
+// A suite root named (VELMORA_HOME) at the programs' folder, at a folder inside it, or
+// at a link leading there, is not taken: the programs' folder is never written, and
+// the user's working files go to the root the desktop's data folder gives.
+TEST(LumbraeProgram, ARootNamedInsideTheProgramFolderIsNotWritten)
+{
+    struct Case {
+        const char* name;
+        std::function<QString(const QString& install, const QString& dir)> root;
+    };
+    const Case cases[] = {
+        {"the programs' folder itself", [](const QString& install, const QString&) { return install; }},
+        {"a working folder inside it",
+         [](const QString& install, const QString&) { return QDir(install).filePath(QStringLiteral("Help")); }},
+        {"a folder inside it not made yet",
+         [](const QString& install, const QString&) { return QDir(install).filePath(QStringLiteral("work/root")); }},
+        {"a link to it",
+         [](const QString& install, const QString& dir) {
+             const QString link = QDir(dir).filePath(QStringLiteral("my root"));
+             return QFile::link(install, link) ? link : QString();
+         }},
+        {"spelt relative to the folder the program starts in",
+         [](const QString&, const QString&) { return QStringLiteral("./work"); }},
+    };
+    const QString list = QStringLiteral(VELMORA_BIN_DIR "/shipped-files.txt");
+    QFile manifest(list);
+    ASSERT_TRUE(manifest.open(QIODevice::ReadOnly)) << "the build lists no shipped files";
+    QStringList shipped;
+    for (const QByteArray& line : manifest.readAll().split('\n'))
+        if (!line.trimmed().isEmpty())
+            shipped << QString::fromUtf8(line.trimmed());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString install = dir.filePath(QStringLiteral("install"));
+        for (const QString& file : shipped + QStringList{QStringLiteral("shipped-files.txt"), QStringLiteral("Lumbrae")}) {
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(QDir(install).filePath(file)).path()));
+            ASSERT_TRUE(QFile::copy(QStringLiteral(VELMORA_BIN_DIR "/") + file, QDir(install).filePath(file)));
+        }
+        const auto before = treeOf(install);
+        const QString named = c.root(install, dir.path());
+        ASSERT_FALSE(named.isEmpty());
+
+        const QString page = dir.filePath(QStringLiteral("page.html"));
+        const QByteArray bytes = "<html>\n<body><p>mine</p></body>\n</html>\n";
+        ASSERT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::UsersName(page), bytes));
+        const QString data = dir.filePath(QStringLiteral("data"));
+        const QString root = QDir(data).filePath(QStringLiteral("velmora"));
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("VELMORA_HOME"), named);
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("HOME"), dir.path());
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), data);
+        program.setProcessEnvironment(environment);
+        program.setWorkingDirectory(install);
+        program.start(QDir(install).filePath(QStringLiteral("Lumbrae")), {page});
+        ASSERT_TRUE(program.waitForStarted());
+        // The page's restore point shows the program has loaded it, wherever it was written.
+        const bool restored = QTest::qWaitFor(
+            [&] {
+                return bytesOf(QDir(root).filePath(QStringLiteral("Temp/Undo1.html"))) == bytes
+                    || treeOf(install) != before || program.state() != QProcess::Running;
+            },
+            120000);
+        program.kill();
+        program.waitForFinished();
+        EXPECT_TRUE(restored) << "the program wrote no restore point";
+
+        const auto after = treeOf(install);
+        for (const auto& [name, content] : after)
+            EXPECT_TRUE(before.count(name) && before.at(name) == content)
+                << name.toStdString() << " was written in the programs' folder";
+        EXPECT_EQ(after.size(), before.size());
+        EXPECT_EQ(bytesOf(QDir(root).filePath(QStringLiteral("Temp/Undo1.html"))), bytes);
+        for (const QString& file : shipped)
+            EXPECT_TRUE(bytesOf(QDir(root).filePath(file)) == bytesOf(QDir(install).filePath(file)))
+                << file.toStdString() << " is not in the root as shipped";
+    }
 }
 
 // The control may finish its first empty page before the window asks for the
