@@ -15,7 +15,11 @@
 #include <mutex>
 #include <optional>
 
+#include <vector>
+
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform::Folders {
 namespace {
@@ -32,6 +36,26 @@ QString xdgFolder(const char* name)
 {
     const QString folder = envFolder(name);
     return QDir::isAbsolutePath(folder) ? folder : QString();
+}
+
+// The user's home folder: $HOME when it names one by an absolute path, else the user's
+// own from the system's table of users (a program started from a service or with a
+// clean environment has no HOME; the toolkit would answer the file system's root).
+QString homeFolder()
+{
+    const QString home = envFolder("HOME");
+    if (QDir::isAbsolutePath(home))
+        return home;
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size_t(size > 0 ? size : 16384));
+    passwd entry {};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir) {
+        const QString own = QDir::cleanPath(QFile::decodeName(found->pw_dir));
+        if (QDir::isAbsolutePath(own))
+            return own;
+    }
+    return QDir::homePath();
 }
 
 bool isWritableFolder(const QString& path)
@@ -152,7 +176,7 @@ QString rootPath()
     const QString data = xdgFolder("XDG_DATA_HOME");
     if (!data.isEmpty() && !insideProgramFolder(data + QStringLiteral("/velmora")))
         return data + QStringLiteral("/velmora");
-    return QDir::homePath() + QStringLiteral("/.local/share/velmora");
+    return homeFolder() + QStringLiteral("/.local/share/velmora");
 }
 
 // The roots whose hand-over folder is looked at: those paths were asked below, and the
@@ -351,7 +375,7 @@ QString configFolder()
 {
     QString config = xdgFolder("XDG_CONFIG_HOME");
     if (config.isEmpty())
-        config = QDir::homePath() + QStringLiteral("/.config");
+        config = homeFolder() + QStringLiteral("/.config");
     return config + QStringLiteral("/velmora");
 }
 

@@ -62,7 +62,9 @@ namespace Folders {
 // entries, or `fallback` when it has none.
 [[nodiscard]] QStringList xdgBaseFolders(const char* name, const QStringList& fallback);
 
-// Per-user INI files: $XDG_CONFIG_HOME/velmora (~/.config/velmora).
+// Per-user INI files: $XDG_CONFIG_HOME/velmora (~/.config/velmora). Here and in
+// suiteRoot(), ~ is $HOME when it is an absolute path, else the user's home folder as
+// the system's table of users gives it.
 [[nodiscard]] QString configFolder();
 
 // Machine-wide INI files: /etc/velmora when it exists and is writable, else <configFolder>/machine.

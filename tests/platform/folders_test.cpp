@@ -14,6 +14,9 @@
 #include <functional>
 #include <string>
 
+#include <optional>
+
+#include <pwd.h>
 #include <unistd.h>
 
 using namespace platform;
@@ -156,6 +159,47 @@ TEST(Folders, RelativeXdgFoldersAreIgnored)
     EXPECT_EQ(config, dir.filePath("home/.config/velmora"));
     EXPECT_EQ(QDir(dir.filePath("start")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               QStringList());
+}
+
+// A home folder the environment does not give (HOME unset, as a program started from
+// a service or a clean environment finds it, empty, or relative) is the user's own
+// from the system's table of users: the root and the settings are not put below the
+// file system's root, nor below the folder a program happens to start in.
+TEST(Folders, AHomeTheEnvironmentDoesNotGiveIsTheUsersOwn)
+{
+    const passwd* user = ::getpwuid(::getuid());
+    ASSERT_NE(user, nullptr);
+    const QString home = QDir::cleanPath(QFile::decodeName(user->pw_dir));
+    ASSERT_TRUE(QDir::isAbsolutePath(home));
+    QTemporaryDir dir;
+    const QString cwd = QDir::currentPath();
+    const QByteArray saved[] = {qgetenv("VELMORA_HOME"), qgetenv("XDG_DATA_HOME"), qgetenv("XDG_CONFIG_HOME"),
+                                qgetenv("HOME")};
+    const auto restore = qScopeGuard([&] {
+        QDir::setCurrent(cwd);
+        qputenv("VELMORA_HOME", saved[0]);
+        qputenv("XDG_DATA_HOME", saved[1]);
+        qputenv("XDG_CONFIG_HOME", saved[2]);
+        qputenv("HOME", saved[3]);
+    });
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    qunsetenv("VELMORA_HOME");
+    qunsetenv("XDG_DATA_HOME");
+    qunsetenv("XDG_CONFIG_HOME");
+    const std::optional<QByteArray> homes[] = {std::nullopt, QByteArray(), QByteArray("home")};
+    for (const auto& value : homes) {
+        SCOPED_TRACE(value ? "HOME=\"" + value->toStdString() + "\"" : std::string("HOME unset"));
+        if (value)
+            qputenv("HOME", *value);
+        else
+            qunsetenv("HOME");
+        EXPECT_EQ(Folders::configFolder(), home + "/.config/velmora");
+        // Which root the program takes as its own, asked without making it (the test
+        // would otherwise write into the real home).
+        const QString root = home + "/.local/share/velmora";
+        EXPECT_EQ(Folders::handOverRootOf(root + "/Temp/page.htm"), root + "/");
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 
 // The suite's working folders are made when a path in them is asked for (a fresh
