@@ -255,16 +255,22 @@ QString suiteRoot()
 {
     const QString install = installFolder();
     const QString root = rootPath();
-    // A root of its own starts with the files the suite ships (once; a user's
-    // own files are never overwritten).
-    if (!QFileInfo::exists(root + QStringLiteral("/.seeded"))) {
+    // A root of its own starts with the files the suite ships (a user's own files are
+    // never overwritten). The mark holds the list of shipped files it was seeded from:
+    // a list that has changed since (a later build ships more; the list was cut short
+    // when the programs were copied) seeds the files the root lacks again.
+    const QString mark = root + QStringLiteral("/.seeded");
+    QByteArray list;
+    QByteArray seededFrom;
+    const bool listed = TextFile::readBytes(QDir(install).filePath(QStringLiteral("shipped-files.txt")), list);
+    if (!QFileInfo::exists(mark) || (listed && (!TextFile::readBytes(mark, seededFrom) || seededFrom != list))) {
         QDir().mkpath(root);
         const bool seeded = seedRoot(install, root);
         // Marked only when every shipped file is there: a seeding cut short (a full
         // disk) is taken up again at the next start, its missing files copied then.
         // A mark that cannot be written is tried again too.
         if (seeded)
-            (void)FileWriter::save(FileWriter::OwnName(root + QStringLiteral("/.seeded")), QByteArray());
+            (void)FileWriter::save(FileWriter::OwnName(mark), list);
     }
     rememberRoot(root);
     return root;

@@ -15,8 +15,9 @@ namespace Folders {
 // Where Temp, Debug, Help, Links and the other working folders are read and written:
 // $VELMORA_HOME when set, otherwise $XDG_DATA_HOME/velmora (~/.local/share/velmora);
 // never the install folder, which no program writes: a root that would be that folder
-// or lie inside it (named there, through a link, or relative to it) is passed over. A root is created and seeded
-// with the shipped files (shippedFiles()) on first use.
+// or lie inside it (named there, through a link, or relative to it) is passed over.
+// A root is created and seeded with the shipped files (shippedFiles()) it lacks on first use, and
+// again when the list of shipped files has changed since it was.
 [[nodiscard]] QString suiteRoot();
 
 // A path below the suite root. Backslashes in `relative` are taken as separators,

@@ -325,6 +325,79 @@ TEST(LumbraeProgram, ARootNamedInsideTheProgramFolderIsNotWritten)
     }
 }
 
+// A root seeded from a list of shipped files that has since grown (a later build ships
+// a new page; the list was cut short when the programs were copied) receives the files
+// it lacks at the next start; the user's own work there, a shipped file the user changed
+// among it, is left as it is.
+TEST(LumbraeProgram, ARootSeededFromAnEarlierListReceivesWhatTheListNowAdds)
+{
+    QTemporaryDir dir;
+    const QString install = dir.filePath(QStringLiteral("install"));
+    QFile manifest(QStringLiteral(VELMORA_BIN_DIR "/shipped-files.txt"));
+    ASSERT_TRUE(manifest.open(QIODevice::ReadOnly)) << "the build lists no shipped files";
+    QStringList shipped;
+    for (const QByteArray& line : manifest.readAll().split('\n'))
+        if (!line.trimmed().isEmpty())
+            shipped << QString::fromUtf8(line.trimmed());
+    ASSERT_GE(shipped.size(), 4);
+    for (const QString& file : shipped + QStringList{QStringLiteral("Lumbrae")}) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(QDir(install).filePath(file)).path()));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VELMORA_BIN_DIR "/") + file, QDir(install).filePath(file)));
+    }
+    const QString list = QDir(install).filePath(QStringLiteral("shipped-files.txt"));
+    const auto writeList = [&list](const QStringList& files) {
+        QFile::remove(list);
+        return platform::TextFile::writeBytes(platform::FileWriter::OwnName(list),
+                                              (files.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    };
+    const QStringList earlier = shipped.mid(0, shipped.size() / 2);
+    const QString data = dir.filePath(QStringLiteral("data"));
+    const QString root = QDir(data).filePath(QStringLiteral("velmora"));
+    const QString page = dir.filePath(QStringLiteral("page.html"));
+    const auto run = [&](const QByteArray& bytes) {
+        if (!platform::TextFile::writeBytes(platform::FileWriter::UsersName(page), bytes))
+            return false;
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("VELMORA_HOME"));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("HOME"), dir.path());
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), data);
+        program.setProcessEnvironment(environment);
+        program.setWorkingDirectory(dir.path());
+        program.start(QDir(install).filePath(QStringLiteral("Lumbrae")), {page});
+        if (!program.waitForStarted())
+            return false;
+        // The page's restore point shows the program has loaded it, past its seeding.
+        const bool restored = QTest::qWaitFor(
+            [&] {
+                return bytesOf(QDir(root).filePath(QStringLiteral("Temp/Undo1.html"))) == bytes
+                    || program.state() != QProcess::Running;
+            },
+            120000);
+        program.kill();
+        program.waitForFinished();
+        return restored && bytesOf(QDir(root).filePath(QStringLiteral("Temp/Undo1.html"))) == bytes;
+    };
+
+    ASSERT_TRUE(writeList(earlier));
+    ASSERT_TRUE(run("<html><body><p>first</p></body></html>\n")) << "the program wrote no restore point";
+    for (const QString& file : earlier)
+        ASSERT_TRUE(QFile::exists(QDir(root).filePath(file))) << file.toStdString();
+    ASSERT_FALSE(QFile::exists(QDir(root).filePath(shipped.constLast())));
+    // The user's own change to a shipped file of the root.
+    const QString changed = QDir(root).filePath(earlier.constFirst());
+    QFile::remove(changed);
+    ASSERT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::UsersName(changed), "my own version\n"));
+
+    ASSERT_TRUE(writeList(shipped));
+    ASSERT_TRUE(run("<html><body><p>second</p></body></html>\n")) << "the program wrote no restore point";
+    for (const QString& file : shipped.mid(1))
+        EXPECT_TRUE(bytesOf(QDir(root).filePath(file)) == bytesOf(QDir(install).filePath(file)))
+            << file.toStdString() << " is not in the root as shipped";
+    EXPECT_EQ(bytesOf(changed), QByteArray("my own version\n"));
+}
+
 // The control may finish its first empty page before the window asks for the
 // start page (or not finish it at all): the page still loads.
 TEST(LumbraeProgram, StartPageLoadsWhenTheControlWasReadyFirst)
