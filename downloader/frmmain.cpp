@@ -12,6 +12,7 @@
 #include "downloader/windowtools.h"
 
 #include "platform/webview/pagescripts.h"
+#include "platform/core/folders.h"
 #include "platform/core/pathtext.h"
 #include "platform/core/textfile.h"
 #include "platform/webview/navigationrules.h"
@@ -168,7 +169,7 @@ frmMain::frmMain(Setup setup, QWidget* parent)
     new ButtonMnemonicsFirst(menuBar(), {cmdDownload, cmdRun, cmdPause, cmdStop});
 
     chooseTarget = [this](const QString& folder, const QString& name) -> std::optional<QString> {
-        QFileDialog dialog(this, QString(), folder, QStringLiteral("All Files (*)"));
+        QFileDialog dialog(this, QString(), platform::Folders::dialogFolder(folder), QStringLiteral("All Files (*)"));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         // An existing file is the file-exists dialog's question (overwrite, resume or cancel);
         // a "replace it?" here first would ask about replacing a file the user may mean to resume.

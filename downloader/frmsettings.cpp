@@ -3,6 +3,7 @@
 #include "downloader/downloadtext.h"
 #include "downloader/windowtools.h"
 
+#include "platform/core/folders.h"
 #include "platform/widgets/windowplacement.h"
 
 #include <QApplication>
@@ -121,7 +122,8 @@ frmDownloadItOptions::frmDownloadItOptions(CRegister reg, QWidget* owner)
     connect(browse, &QPushButton::clicked, this, &frmDownloadItOptions::Command3_Click);
 
     chooseFile = [this](const QString& folder, const QString& name) -> std::optional<QString> {
-        const QString chosen = QFileDialog::getSaveFileName(this, QString(), folder + QLatin1Char('/') + name,
+        const QString chosen = QFileDialog::getSaveFileName(this, QString(),
+                                                            platform::Folders::dialogFolder(folder) + QLatin1Char('/') + name,
                                                             QStringLiteral("All Files (*)"));
         if (chosen.isEmpty())
             return std::nullopt;

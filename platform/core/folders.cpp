@@ -377,6 +377,16 @@ QStringList xdgBaseFolders(const char* name, const QStringList& fallback)
     return folders.isEmpty() ? fallback : folders;
 }
 
+QString dialogFolder(const QString& folder)
+{
+    if (QDir::isAbsolutePath(folder) && QFileInfo(folder).isDir())
+        return QDir::cleanPath(folder);
+    const QString home = homeFolder();
+    if (QFileInfo(home).isDir())
+        return home;
+    return QDir::rootPath();
+}
+
 QString configFolder()
 {
     QString config = xdgFolder("XDG_CONFIG_HOME");

@@ -63,6 +63,13 @@ namespace Folders {
 // entries, or `fallback` when it has none.
 [[nodiscard]] QStringList xdgBaseFolders(const char* name, const QStringList& fallback);
 
+// The folder a file dialog offered `folder` (a save folder from the settings, the
+// desktop's download folder) opens in: that folder when it is one, else the user's home
+// folder, else the file system's root. Never the folder the program was started from,
+// which the toolkit falls back to for a folder that is not there (a disk not mounted):
+// one press of Save would write there, the programs' own folder perhaps.
+[[nodiscard]] QString dialogFolder(const QString& folder);
+
 // Per-user INI files: $XDG_CONFIG_HOME/velmora (~/.config/velmora). Here and in
 // suiteRoot(), ~ is $HOME when it is an absolute path, else the user's home folder as
 // the system's table of users gives it.

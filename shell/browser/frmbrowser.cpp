@@ -1286,9 +1286,7 @@ void frmBrowser::DownloadRequested(QWebEngineDownloadRequest* download)
                            context);
         return;
     }
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    if (folder.isEmpty())
-        folder = QDir::homePath();
+    const QString folder = platform::Folders::dialogFolder(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
     const QString suggested = QDir(folder).filePath(download->suggestedFileName());
     const QString chosen = choosePath_ ? choosePath_(this, suggested)
                                        : QFileDialog::getSaveFileName(this, QStringLiteral("Save File"), suggested);

@@ -22,11 +22,15 @@
 #include "platform/core/charsets.h"
 
 #include "htmlcolouring/htmlcolouring.h"
+#include "platform/core/filewriter.h"
 #include "platform/core/folders.h"
+#include "platform/core/textfile.h"
 #include "platform/gui/rtfformat.h"
 #include "platform/widgets/richtextbox.h"
 
 #include <QAction>
+#include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -255,6 +259,60 @@ TEST_F(DownloaderWindow, ClipboardAddressUnlessSwitchedOff)
     QGuiApplication::clipboard()->setText("no address here");
     frmMain* none = open({});
     EXPECT_EQ(child<QLineEdit>(none, "txtURL")->text(), "");
+}
+
+// The desktop's download folder that is not there (a disk not mounted, a folder never
+// made below a missing one): the save dialog starts in the user's home folder,
+// never in the folder the program was started from (the programs' own one, say), where
+// one press of Save would write the download.
+TEST_F(DownloaderWindow, AMissingDownloadFolderNeverStartsTheSaveDialogWhereTheProgramStarted)
+{
+    QTemporaryDir dir;
+    const QString programs = dir.filePath("programs");
+    const QString home = dir.filePath("home");
+    const QString config = dir.filePath("config");
+    for (const QString& folder : {programs, home, config})
+        ASSERT_TRUE(QDir().mkpath(folder));
+    const QString cwd = QDir::currentPath();
+    const QByteArray saved[] = {qgetenv("HOME"), qgetenv("XDG_CONFIG_HOME")};
+    const auto restore = qScopeGuard([&] {
+        QDir::setCurrent(cwd);
+        qputenv("HOME", saved[0]);
+        qputenv("XDG_CONFIG_HOME", saved[1]);
+    });
+    qputenv("HOME", home.toUtf8());
+    qputenv("XDG_CONFIG_HOME", config.toUtf8());
+    ASSERT_TRUE(QDir::setCurrent(programs));
+    const struct {
+        const char* name;
+        QString line;
+        QString expected;
+    } cases[] = {
+        {"a folder below a missing one", "XDG_DOWNLOAD_DIR=\"" + dir.filePath("usb disk/Downloads") + "\"\n", home},
+        {"an existing folder", "XDG_DOWNLOAD_DIR=\"" + config + "\"\n", config},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(QDir(config).filePath("user-dirs.dirs"));
+        ASSERT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::UsersName(QDir(config).filePath("user-dirs.dirs")),
+                                                   c.line.toUtf8()));
+        frmMain* w = open({});
+        child<QLineEdit>(w, "txtURL")->setText("http://127.0.0.1:9/a.bin");
+        QString started;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                started = d->directory().absolutePath();
+                d->reject();
+            }
+        });
+        poll.start(10);
+        child<QPushButton>(w, "cmdDownload")->click();
+        poll.stop();
+        EXPECT_EQ(started, c.expected);
+        EXPECT_EQ(QDir(programs).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        w->close();
+    }
 }
 
 TEST_F(DownloaderWindow, BothSettingsDialogsWithNothingStored)

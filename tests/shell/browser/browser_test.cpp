@@ -40,6 +40,7 @@
 #include <QToolButton>
 #include <QMdiSubWindow>
 #include <QScreen>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTimer>
@@ -1083,6 +1084,47 @@ TEST_F(BrowserTest, BrowserWindowsStayWholeThroughStyleChanges)
 } // namespace
 
 namespace {
+
+// The desktop's download folder that is not there (a disk not mounted): the save dialog
+// is offered the file in the user's home folder, never a folder that is missing, for
+// which the dialog would open in the folder the program was started from.
+TEST_F(BrowserTest, AMissingDownloadFolderOffersTheDownloadInTheHomeFolder)
+{
+    QTemporaryDir dir;
+    const QString home = dir.filePath(QStringLiteral("home"));
+    const QString config = dir.filePath(QStringLiteral("config"));
+    ASSERT_TRUE(QDir().mkpath(home));
+    ASSERT_TRUE(QDir().mkpath(config));
+    QFile dirs(QDir(config).filePath(QStringLiteral("user-dirs.dirs")));
+    ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+    dirs.write("XDG_DOWNLOAD_DIR=\"" + QFile::encodeName(dir.filePath(QStringLiteral("usb disk/Downloads"))) + "\"\n");
+    dirs.close();
+    const QByteArray saved[] = {qgetenv("HOME"), qgetenv("XDG_CONFIG_HOME")};
+    qputenv("HOME", home.toUtf8());
+    qputenv("XDG_CONFIG_HOME", config.toUtf8());
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", saved[0]);
+        qputenv("XDG_CONFIG_HOME", saved[1]);
+    });
+    server.page(QStringLiteral("/files/pack.zip"), QByteArray("PK\x03\x04", 4), "application/zip");
+    server.page(QStringLiteral("/links.html"),
+                "<html><head><title>Links</title></head><body><a id=\"dl\" href=\"/files/pack.zip\">get</a></body></html>");
+    auto frame = makeFrame();
+    frame->show();
+    Module1::OpenBrowserWindow(*frame, server.url(QStringLiteral("/links.html")), 2);
+    frmBrowser* browser = dynamic_cast<frmBrowser*>(frame->activeChild());
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(loaded(browser, server.url(QStringLiteral("/links.html"))));
+    QString suggested;
+    browser->setSavePathChooser([&](QWidget*, const QString& offered) {
+        suggested = offered;
+        return QString();
+    });
+    clickElement(browser, QStringLiteral("dl"));
+    ASSERT_TRUE(waitFor([&] { return !suggested.isEmpty(); })) << "the user is asked where the file goes";
+    EXPECT_EQ(suggested, QDir(home).filePath(QStringLiteral("pack.zip")));
+    frame->close();
+}
 
 TEST_F(BrowserTest, WithTheSwitchOffTheWebViewSavesADownloadWhereTheUserSays)
 {
