@@ -52,8 +52,10 @@ LIBRARY_OWN_NAMES = (r"(^|/)QtProject\.conf(\.lock|\.[A-Za-z0-9]{6})?$", r"(^|/)
 
 # Files a library of the system reads by itself by the name it is given, whatever code
 # of the suite called it: the X library reads the authority file the X server's
-# starter made (xvfb-run, named by XAUTHORITY) when a program connects to the server.
-LIBRARY_READ_NAMES = (r"(^|/)xvfb-run\.[^/]+/Xauthority$",)
+# starter made (xvfb-run, named by XAUTHORITY) when a program connects to the server;
+# the toolkit's standard paths read the desktop's list of the user's folders
+# (user-dirs.dirs in the settings folder) when asked for the download folder.
+LIBRARY_READ_NAMES = (r"(^|/)xvfb-run\.[^/]+/Xauthority$", r"(^|/)user-dirs\.dirs$")
 
 WRITES = {"write", "rename", "link", "unlink", "rmdir", "mkdir"}
 
