@@ -1,5 +1,7 @@
 #include "shell/assistant.h"
 
+#include "platform/widgets/windowowner.h"
+
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
@@ -70,11 +72,16 @@ void Assistant::MoveTo(int x, int y)
 
 void Assistant::Show()
 {
-    show();
+    showWanted_ = true;
+    platform::whenOnScreen(parentWidget(), this, [this] {
+        if (showWanted_)
+            show();
+    });
 }
 
 void Assistant::Hide()
 {
+    showWanted_ = false;
     Stop();
     hide();
 }

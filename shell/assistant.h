@@ -24,6 +24,8 @@ public:
 
     // Places the character at a screen position in pixels.
     void MoveTo(int x, int y);
+    // Shown once the window of its owner (the parent's window) is on the screen:
+    // the window manager then stacks it right above that window.
     void Show();
     void Hide();
 
@@ -73,6 +75,8 @@ private:
     bool balloonOnLeft_ = false;
     int balloonStyle_ = 0;
     bool soundEffects_ = true;
+    // Show was asked for and Hide has not been since.
+    bool showWanted_ = false;
     QTimer* poseTimer_;
     QTimer* speechTimer_;
 };

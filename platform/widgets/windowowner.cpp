@@ -1,9 +1,16 @@
 #include "platform/widgets/windowowner.h"
 
+#include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QWidget>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
+
+namespace {
+// Named before the X headers, which take `Expose` for a macro of their own.
+constexpr QEvent::Type kWindowExposed = QEvent::Expose;
+} // namespace
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -29,7 +36,52 @@ namespace {
     return named;
 }
 
+// Waits for a window's first expose: the window manager has mapped it then.
+class ExposeWatch : public QObject {
+public:
+    ExposeWatch(QWindow* watched, QObject* context, std::function<void()> then)
+        : QObject(context), watched_(watched), then_(std::move(then))
+    {
+        watched->installEventFilter(this);
+    }
+    ~ExposeWatch() override
+    {
+        if (watched_)
+            watched_->removeEventFilter(this);
+    }
+
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (object == watched_ && event->type() == kWindowExposed && watched_->isExposed()) {
+            watched_->removeEventFilter(this);
+            watched_ = nullptr;
+            const std::function<void()> then = std::move(then_);
+            deleteLater();
+            then();
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWindow> watched_;
+    std::function<void()> then_;
+};
+
 } // namespace
+
+void whenOnScreen(QWidget* owner, QObject* context, std::function<void()> then)
+{
+    // Its native window is made now when it is not yet: an owned window shown
+    // would have it made anyway, to name it.
+    if (owner)
+        (void)owner->window()->winId();
+    QWindow* window = owner ? owner->window()->windowHandle() : nullptr;
+    if (!window || window->isExposed()) {
+        then();
+        return;
+    }
+    new ExposeWatch(window, context, std::move(then));
+}
 
 void setWindowOwner(QWidget* owned, QWindow* owner)
 {

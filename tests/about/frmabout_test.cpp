@@ -232,7 +232,8 @@ TEST_F(frmAboutTest, ActivationLeavesOtherBoxesAsTheyAre)
     QPointer<frmAbout> box = frmAbout::showFor(AboutProgram::Stylumen, &owner_);
     ASSERT_TRUE(box);
     owner_.activateWindow();
-    waitFor([&] { return QApplication::activeWindow() == &owner_; });
+    ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == &owner_; }))
+        << "the owner never became active, so the box's activation would change nothing";
     box->activateWindow();
     ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == box; }));
     QCoreApplication::processEvents();

@@ -35,7 +35,7 @@ bool windowManagerRunning()
     return set && XGetSelectionOwner(display, XInternAtom(display, selection.constData(), False)) != None;
 }
 
-std::unique_ptr<QProcess> startOpenbox()
+std::unique_ptr<QProcess> startOpenbox(const QStringList& arguments)
 {
     const QString program = QStringLiteral("/usr/bin/openbox");
     if (!QFileInfo(program).isExecutable())
@@ -43,7 +43,7 @@ std::unique_ptr<QProcess> startOpenbox()
     auto process = std::make_unique<QProcess>();
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // Its own configuration: none of the user's files or session.
-    process->start(program, {QStringLiteral("--sm-disable")});
+    process->start(program, QStringList{QStringLiteral("--sm-disable")} + arguments);
     if (!process->waitForStarted(10000))
         return nullptr;
     if (!QTest::qWaitFor([] { return windowManagerRunning(); }, 60000))

@@ -3,6 +3,7 @@
 // A window manager on the tests' X server.
 
 #include <QProcess>
+#include <QStringList>
 
 #include <memory>
 
@@ -15,7 +16,8 @@ bool windowManagerRunning();
 
 // Starts openbox on the tests' X server and waits (bounded) until it manages
 // windows (a window shown now gets its decoration); null when it is not
-// installed or does not come up.
-std::unique_ptr<QProcess> startOpenbox();
+// installed or does not come up. `arguments` are added to its command line (a
+// configuration file of the test's own).
+std::unique_ptr<QProcess> startOpenbox(const QStringList& arguments = {});
 
 } // namespace capturetest

@@ -770,12 +770,12 @@ struct Sequence {
         for (QPointer<frmMain>& w : windows)
             if (w)
                 w->close();
-        waitFor([this] {
+        EXPECT_TRUE(waitFor([this] {
             for (QPointer<frmMain>& w : windows)
                 if (w)
                     return false;
             return true;
-        });
+        })) << "a window closed at the sequence's end was never done with";
         platform::setMessageHook([](const platform::MessageRequest& request) {
             ADD_FAILURE() << "unexpected message box: " << request.title.toStdString() << ": " << request.text.toStdString();
             return platform::MsgAnswer::Cancel;
@@ -1047,7 +1047,7 @@ struct Sequence {
         case Action::Reopen: {
             QPointer<frmMain> old = windows.takeLast();
             old->close();
-            waitFor([&] { return old.isNull(); });
+            EXPECT_TRUE(waitFor([&] { return old.isNull(); })) << "the window closed by the user was never done with";
             openWindow();
             break;
         }

@@ -850,6 +850,7 @@ TEST(InsertIntoRealPage, ThePictureBoxBrowsesFromThePagesFolder)
     QString browsedFrom;
     bool captionTookTheKey = false;
     bool answered = false;
+    bool dialogActive = false;
     QTimer poll;
     poll.setInterval(10);
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -860,7 +861,7 @@ TEST(InsertIntoRealPage, ThePictureBoxBrowsesFromThePagesFolder)
         // A mnemonic reaches only the active window: on a busy machine the box
         // becomes active a moment after it shows.
         dialog->activateWindow();
-        (void)QTest::qWaitForWindowActive(dialog, 30000);
+        dialogActive = QTest::qWaitForWindowActive(dialog, 30000);
         dialog->altBox()->setFocus();
         QTest::keyClick(dialog, Qt::Key_P, Qt::AltModifier);
         captionTookTheKey = dialog->focusWidget() == dialog->sourceBox();
@@ -876,6 +877,7 @@ TEST(InsertIntoRealPage, ThePictureBoxBrowsesFromThePagesFolder)
     poll.stop();
     ASSERT_TRUE(answered);
     EXPECT_TRUE(done.ok()) << done.error.description.toStdString();
+    EXPECT_TRUE(dialogActive) << "the picture box never became the active window, so no mnemonic could reach it";
     EXPECT_TRUE(captionTookTheKey) << "Alt+P did not reach the picture source box";
     EXPECT_EQ(QDir::cleanPath(browsedFrom), QDir::cleanPath(QFileInfo(path).absolutePath()));
     EXPECT_TRUE(control.DocumentHTML().value.contains(QStringLiteral("<img src=\"pic.png\">")))

@@ -349,6 +349,8 @@ TEST_F(FrameTest, TheAssistantStaysAboveTheFrameOnly)
     ASSERT_NE(assistant, nullptr);
     ASSERT_TRUE(assistant->isWindow());
     EXPECT_FALSE(assistant->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    // Shown once the frame is on the screen.
+    ASSERT_TRUE(waitFor([&] { return assistant->isVisible(); }, 10000)) << "the assistant never came with its frame";
     ASSERT_NE(assistant->windowHandle(), nullptr);
     EXPECT_EQ(assistant->windowHandle()->transientParent(), frame->windowHandle()) << "kept above the frame by the desktop";
 }
@@ -409,8 +411,10 @@ TEST_F(FrameTest, StatusReportsWithAndWithoutTheAssistant)
     CharacterFile character;
     auto frame = makeFrame();
     frame->MDIForm_Load(QString());
+    frame->show();
     shell::Assistant* assistant = frame->AssistantCharacter();
     ASSERT_NE(assistant, nullptr);
+    ASSERT_TRUE(waitFor([&] { return assistant->isVisible(); }, 10000)) << "the assistant never came with its frame";
 
     Module1::ShowStatus(*frame, QStringLiteral("Page ready"));
     EXPECT_EQ(frame->statusPictureName(), QStringLiteral("Image7"));
@@ -453,7 +457,10 @@ TEST_F(FrameTest, AssistantStartsPlacedAndGreets)
     frame->MDIForm_Load(QString());
     shell::Assistant* assistant = frame->AssistantCharacter();
     ASSERT_NE(assistant, nullptr);
-    EXPECT_TRUE(assistant->isVisible());
+    // It comes with its frame, not before it.
+    EXPECT_FALSE(assistant->isVisible());
+    frame->show();
+    EXPECT_TRUE(waitFor([&] { return assistant->isVisible(); }, 10000));
     EXPECT_EQ(assistant->characterPosition().x(), 11000 / 19);
     EXPECT_EQ(assistant->pos().y(), 6500 / 20);
     EXPECT_EQ(assistant->currentAnimation(), QStringLiteral("Announce"));

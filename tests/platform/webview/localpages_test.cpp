@@ -423,7 +423,8 @@ TEST_P(LocalPagesTest, AScriptSendsNothingOutByGoingToAnAddress)
         ASSERT_TRUE(secured.load(QUrl::fromLocalFile(dir.filePath(QStringLiteral("away.htm")))));
         QSignalSpy loaded(secured.page, &QWebEnginePage::loadFinished);
         if (!way.isEmpty()) {
-            QTRY_VERIFY_WITH_TIMEOUT(secured.page->title() == QStringLiteral("tried"), 10000);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return secured.page->title() == QStringLiteral("tried"); }, 60000))
+                << "the page's title is still \"" << secured.page->title().toStdString() << "\"";
             // The step is stopped before it starts, or a load it started ends
             // refused. Then the window goes to a page of the server itself:
             // what the script sent would have come before it.
@@ -447,13 +448,15 @@ TEST_P(LocalPagesTest, AScriptSendsNothingOutByGoingToAnAddress)
         // The page takes input once it has run its script; on a busy machine a
         // click may still come before it is drawn, so it is clicked until the
         // link is followed.
-        QTRY_VERIFY_WITH_TIMEOUT(secured.page->title() == QStringLiteral("tried"), 10000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return secured.page->title() == QStringLiteral("tried"); }, 60000))
+            << "the page's title is still \"" << secured.page->title().toStdString() << "\"";
         for (int tries = 0; tries < 6 && loaded.isEmpty(); ++tries) {
             QTest::mouseClick(secured.view.focusProxy(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 200));
             loaded.wait(5000);
         }
         EXPECT_FALSE(loaded.isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(secured.page->title() == QStringLiteral("Away"), 10000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return secured.page->title() == QStringLiteral("Away"); }, 60000))
+            << "the page's title is still \"" << secured.page->title().toStdString() << "\"";
         EXPECT_EQ(server.requested, QStringList{QStringLiteral("/away?k=user")});
         EXPECT_EQ(secured.page->title(), QStringLiteral("Away"));
     }
@@ -533,7 +536,8 @@ TEST_P(LocalPagesTest, AFormTheUserSendsByAddressGoesOutAndNoOtherDoes)
                       .toUtf8());
         SecuredView secured(GetParam().interceptor);
         ASSERT_TRUE(secured.load(QUrl::fromLocalFile(dir.filePath(QStringLiteral("form.htm")))));
-        QTRY_VERIFY_WITH_TIMEOUT(secured.page->title() == QStringLiteral("tried"), 10000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return secured.page->title() == QStringLiteral("tried"); }, 60000))
+            << "the page's title is still \"" << secured.page->title().toStdString() << "\"";
         QSignalSpy loaded(secured.page, &QWebEnginePage::loadFinished);
         if (!c.script)
             QTest::mouseClick(secured.view.focusProxy(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 200));

@@ -1216,6 +1216,10 @@ TEST_F(BrowserTest, KeysShownInTheMenusWorkFromAnywhereInTheFrame)
     auto frame = makeFrame();
     frame->MDIForm_Load(QString());
     frame->show();
+    // The assistant comes once the frame is on the screen; the test's windowing
+    // system hands every window it shows the focus, so the frame is activated after.
+    ASSERT_NE(frame->AssistantCharacter(), nullptr);
+    ASSERT_TRUE(waitFor([&] { return frame->AssistantCharacter()->isVisible(); })) << "the assistant never came";
     frame->activateWindow();
     ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == frame.get(); }));
     frmBrowser* home = browserAt(*frame, 0);

@@ -85,8 +85,11 @@ class OrbiskOnTheDesktop : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        openbox = capturetest::startOpenbox();
+        openbox = capturetest::startOpenbox(openboxArguments);
         ASSERT_NE(openbox, nullptr) << "openbox (scripts/packages.txt) did not start";
+        beforeOrbisk();
+        if (HasFatalFailure())
+            return;
         // A suite root and settings of the test's own, with the assistant's character.
         const QString help = QFileInfo(QStringLiteral(ORBISK)).absolutePath() + QStringLiteral("/Help/Help.dat");
         ASSERT_TRUE(QDir().mkpath(root.filePath(QStringLiteral("Help"))));
@@ -116,7 +119,11 @@ protected:
         }
     }
 
+    // What the user does on the desktop before starting Orbisk.
+    virtual void beforeOrbisk() {}
+
     std::unique_ptr<QProcess> openbox;
+    QStringList openboxArguments;
     QStringList arguments;
     QTemporaryDir root;
     QProcess orbisk;
@@ -213,6 +220,79 @@ TEST_F(OrbiskOnTheDesktop, AtItsStartTheAssistantStandsInFrontOfTheFrame)
         60000);
     EXPECT_TRUE(inFront) << "at start-up the assistant is at " << levelOf(assistant) << ", the frame at "
                          << levelOf(frame) << ", the active window " << activeWindow() << ": " << listed(orbisk);
+}
+
+// A window manager that does not hand a new window the focus (as one that leaves
+// the user in the program they went on working in while Orbisk started): the
+// frame comes up without being activated, so nothing that waits for its activation
+// puts the assistant in its place. The window manager stacks a window above its
+// owner only when the owner is one it already manages as the window is mapped.
+class OrbiskNotActivatedAtStart : public OrbiskOnTheDesktop {
+protected:
+    void SetUp() override
+    {
+        QFile shipped(QStringLiteral("/etc/xdg/openbox/rc.xml"));
+        ASSERT_TRUE(shipped.open(QIODevice::ReadOnly)) << "openbox's configuration (scripts/packages.txt) is missing";
+        QByteArray configuration = shipped.readAll();
+        const QByteArray focusNew = "<focusNew>yes</focusNew>";
+        ASSERT_TRUE(configuration.contains(focusNew));
+        configuration.replace(focusNew, "<focusNew>no</focusNew>");
+        QFile own(config.filePath(QStringLiteral("rc.xml")));
+        ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+        ASSERT_EQ(own.write(configuration), configuration.size());
+        own.close();
+        openboxArguments = {QStringLiteral("--config-file"), own.fileName()};
+        OrbiskOnTheDesktop::SetUp();
+    }
+
+    // The user works in another program, which has the focus as Orbisk starts: a
+    // manager with no window focused would hand the new frame the focus anyway.
+    void beforeOrbisk() override
+    {
+        other.start(QStringLiteral("/usr/bin/xmessage"), {QStringLiteral("another program")});
+        ASSERT_TRUE(other.waitForStarted(10000)) << "xmessage (scripts/packages.txt) did not start";
+        // xmessage names no process on its window: it is known by its class.
+        ASSERT_TRUE(waitFor(
+            [&] {
+                for (unsigned long w : stacking()) {
+                    XClassHint hint{};
+                    if (XGetClassHint(display(), w, &hint)) {
+                        if (hint.res_class && std::string(hint.res_class) == "Xmessage")
+                            message = w;
+                        XFree(hint.res_name);
+                        XFree(hint.res_class);
+                    }
+                }
+                return message != None;
+            },
+            60000))
+            << "xmessage's window never showed";
+        ASSERT_TRUE(activate(message));
+        ASSERT_TRUE(waitFor([&] { return activeWindow() == message; }, 60000)) << "xmessage never became active";
+    }
+
+    QTemporaryDir config;
+    Window message = None;
+};
+
+TEST_F(OrbiskNotActivatedAtStart, TheAssistantStandsAboveItsFrame)
+{
+    Window frame = None, assistant = None;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            frame = windowOf(orbisk.processId(), "_NET_WM_WINDOW_TYPE_NORMAL");
+            assistant = windowOf(orbisk.processId(), "_NET_WM_WINDOW_TYPE_UTILITY");
+            return frame != None && assistant != None && levelOf(frame) >= 0 && levelOf(assistant) >= 0;
+        },
+        60000))
+        << "Orbisk's frame and assistant never showed: " << listed(orbisk);
+    ASSERT_TRUE(managerCaughtUp());
+    ASSERT_EQ(activeWindow(), message) << "the other program lost the focus: " << listed(orbisk);
+    // Both are stacked once the window manager lists them, and nothing here
+    // restacks them later.
+    EXPECT_GT(levelOf(assistant), levelOf(frame))
+        << "the assistant is at " << levelOf(assistant) << ", the frame at " << levelOf(frame) << ": "
+        << listed(orbisk);
 }
 
 // Orbisk started on a page, as from a file manager: the page is drawn in the frame,
