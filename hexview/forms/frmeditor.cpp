@@ -39,6 +39,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
 #include <QToolBar>
 
@@ -50,6 +51,20 @@
 using namespace hexview;
 
 namespace {
+
+// Holds the editor's fixed client area at its full size where the screen has the
+// room, and scrolls it where it has not (a small screen, a desktop set to larger
+// fonts): the window can then be made smaller than the area instead of reaching
+// past the screen's edge.
+class ClientScroller : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    [[nodiscard]] QSize sizeHint() const override
+    {
+        const int frame = 2 * frameWidth();
+        return widget() ? widget()->size() + QSize(frame, frame) : QScrollArea::sizeHint();
+    }
+};
 
 constexpr auto kCaption = "Quarn Hex Editor v1.04.6";
 const QColor kActive(255, 0, 0);
@@ -217,6 +232,9 @@ frmEditor::frmEditor(const QString& commandLine, QWidget* parent)
     for (QWidget* w : findChildren<QWidget*>())
         w->installEventFilter(this);
     installEventFilter(this);
+    // As large as the client area needs, not the share of the screen a window
+    // that does not say its size is given.
+    resize(sizeHint());
     platform::centreOnScreen(this);
 }
 
@@ -382,7 +400,11 @@ void frmEditor::buildControls()
     client->setObjectName(QStringLiteral("client"));
     // A row below the design's area shows the file's path.
     client->setFixedSize(px(9525), px(7260 + 255));
-    setCentralWidget(client);
+    auto* scroller = new ClientScroller(this);
+    scroller->setObjectName(QStringLiteral("clientScroller"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidget(client);
+    setCentralWidget(scroller);
     QFont courier(QStringLiteral("Courier New"));
     courier.setStyleHint(QFont::TypeWriter);
     courier.setPointSize(9);
