@@ -15,6 +15,7 @@
 #include "platform/core/launcher.h"
 #include "platform/core/settingsstore.h"
 #include "platform/gui/desktopopen.h"
+#include "platform/widgets/captionfit.h"
 #include "platform/widgets/fileproperties.h"
 #include "platform/pictures/menus.h"
 #include "platform/pictures/pictures.h"
@@ -469,6 +470,11 @@ void frmEditor::buildControls()
                              rectTwips(1410 + 330 * i, 540, 315, 240), headerFont, Qt::black, Qt::AlignCenter);
     lblSelect_ = makeLabel(client, QStringLiteral("lblSelect"), QStringLiteral("OFFSET > DEC"), rectTwips(90, 540, 1260, 240),
                            headerFont, Qt::black);
+    // Room for the wider of the caption's two texts in this system's fonts.
+    for (const QString& text : {QStringLiteral("OFFSET > HEX"), QStringLiteral("OFFSET > DEC")}) {
+        lblSelect_->setText(text);
+        platform::fitCaption(lblSelect_);
+    }
     lblSelect_->installEventFilter(this);
 
     // The scroll buttons and the track with its thumb.
