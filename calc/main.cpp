@@ -4,6 +4,7 @@
 
 #include "platform/core/settingsstore.h"
 #include "platform/clipboard/clipboardkeeping.h"
+#include "platform/widgets/windowplacement.h"
 
 #include <QApplication>
 
@@ -13,6 +14,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     platform::keepClipboardOnExit();
+    platform::keepWindowsWholeOnScreen();
     QApplication::setApplicationName(QStringLiteral("Calc"));
     // Arguments are ignored.
     auto* window = new scientific(std::make_unique<calculator::ProgramHost>(), platform::SettingsStore::user());

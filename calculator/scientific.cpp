@@ -13,6 +13,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -251,6 +252,8 @@ void scientific::buildWindow()
 void scientific::buildKeys()
 {
     const PanelKind kind = host_->kind();
+    // The panel as designed: a window widened to its title shows nothing past it.
+    const QRect panel = twips(0, 0, kind == PanelKind::Program ? 3075 : 3060, kind == PanelKind::Shell ? 5940 : 5970);
     for (const calculator::KeyDefinition& entry : calculator::CalcEngine::keys()) {
         const KeyPlace at = placeOf(entry.caption, kind);
         auto* button = new QPushButton(entry.caption, this);
@@ -259,6 +262,14 @@ void scientific::buildKeys()
         button->setGeometry(twips(at.left, at.top, at.width, at.height));
         const bool small = entry.caption == QLatin1String("<Rate>") || entry.caption == QLatin1String("<Tax.>");
         button->setFont(small ? serif(6.75) : sansSerif(8.25));
+        // The designed widths were measured with other fonts: a key narrower than
+        // its caption grows to it, moving left where it would pass the panel's edge.
+        const int needed = QFontMetrics(button->font()).horizontalAdvance(entry.caption) + 4;
+        if (button->width() < needed) {
+            QRect grown = button->geometry();
+            grown.setWidth(needed);
+            button->setGeometry(platform::pullInside(grown, panel));
+        }
         const QString array = entry.array;
         const int index = entry.index;
         connect(button, &QPushButton::clicked, this, [this, array, index] { engine_->press(array, index); });

@@ -3,6 +3,7 @@
 #include "capture/capturecontext.h"
 #include "capture/mdiform1.h"
 #include "platform/clipboard/clipboardkeeping.h"
+#include "platform/widgets/windowplacement.h"
 
 #include <QApplication>
 
@@ -10,6 +11,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     platform::keepClipboardOnExit();
+    platform::keepWindowsWholeOnScreen();
     QApplication::setApplicationName(QStringLiteral("capture"));
     MDIForm1 frame(CaptureContext::standard());
     frame.show();

@@ -2,6 +2,7 @@
 
 #include "platform/core/settingsstore.h"
 #include "platform/clipboard/clipboardkeeping.h"
+#include "platform/widgets/windowplacement.h"
 
 #include <QApplication>
 #include <QDir>
@@ -10,6 +11,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     platform::keepClipboardOnExit();
+    platform::keepWindowsWholeOnScreen();
     QApplication::setApplicationName(QStringLiteral("Corvello"));
     // The start-up window is never shown; the program ends with the editor window.
     QApplication::setQuitOnLastWindowClosed(false);

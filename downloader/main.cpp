@@ -2,6 +2,7 @@
 #include "downloader/frmmain.h"
 
 #include "platform/clipboard/clipboardkeeping.h"
+#include "platform/widgets/windowplacement.h"
 
 #include <QApplication>
 
@@ -9,6 +10,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     platform::keepClipboardOnExit();
+    platform::keepWindowsWholeOnScreen();
     app.setApplicationName(QStringLiteral("Downloader"));
     downloader::frmMain::Setup setup{CRegister(), platform::SettingsStore::user(), app.arguments().mid(1)};
     auto* window = new downloader::frmMain(std::move(setup));

@@ -3,6 +3,7 @@
 
 #include "hexview/commandline.h"
 #include "platform/clipboard/clipboardkeeping.h"
+#include "platform/widgets/windowplacement.h"
 
 #include <QApplication>
 
@@ -10,6 +11,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     platform::keepClipboardOnExit();
+    platform::keepWindowsWholeOnScreen();
     QApplication::setApplicationName(QStringLiteral("Tamboret"));
     frmEditor window(hexview::CommandLine::join(QApplication::arguments().mid(1)));
     window.show();

@@ -6,6 +6,7 @@
 #include "platform/core/launcher.h"
 #include "platform/dhtmledit/dhtmledit.h"
 #include "platform/clipboard/clipboardkeeping.h"
+#include "platform/widgets/windowplacement.h"
 
 #include <QApplication>
 
@@ -15,6 +16,7 @@ int main(int argc, char** argv)
     platform::DhtmlEdit::registerUrlScheme();
     QApplication app(argc, argv);
     platform::keepClipboardOnExit();
+    platform::keepWindowsWholeOnScreen();
     QApplication::setApplicationName(QStringLiteral("Lumbrae"));
 
     MainForm::Options options;

@@ -1,6 +1,7 @@
 // Zoom: the screen magnifier. It takes no command line.
 #include "magnifier/frmmain.h"
 #include "platform/clipboard/clipboardkeeping.h"
+#include "platform/widgets/windowplacement.h"
 
 #include <QApplication>
 
@@ -8,6 +9,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     platform::keepClipboardOnExit();
+    platform::keepWindowsWholeOnScreen();
     QApplication::setApplicationName(QStringLiteral("Zoom"));
     magnifier::frmMain window;
     window.show();

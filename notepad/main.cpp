@@ -3,6 +3,7 @@
 
 #include "platform/core/launcher.h"
 #include "platform/clipboard/clipboardkeeping.h"
+#include "platform/widgets/windowplacement.h"
 
 #include <QApplication>
 
@@ -10,6 +11,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     platform::keepClipboardOnExit();
+    platform::keepWindowsWholeOnScreen();
     QApplication::setApplicationName(QStringLiteral("Scrivane"));
     // A path may arrive split over several arguments: they are joined with blanks.
     notepad::frmMain window(platform::Launcher::joinArguments(QApplication::arguments().mid(1)));

@@ -1,6 +1,7 @@
 // Cobbleton: builds an HTML object tag and puts it on the clipboard. It takes no command line.
 #include "objectplug/frmactivex.h"
 #include "platform/clipboard/clipboardkeeping.h"
+#include "platform/widgets/windowplacement.h"
 
 #include <QApplication>
 
@@ -8,6 +9,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     platform::keepClipboardOnExit();
+    platform::keepWindowsWholeOnScreen();
     QApplication::setApplicationName(QStringLiteral("Cobbleton"));
     frmActiveX window;
     window.show();

@@ -9,6 +9,7 @@
 #include "shell/startupcommand.h"
 #include "shell/version.h"
 #include "platform/clipboard/clipboardkeeping.h"
+#include "platform/widgets/windowplacement.h"
 
 #include <QApplication>
 #include <QDir>
@@ -22,6 +23,7 @@ int main(int argc, char** argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     platform::keepClipboardOnExit();
+    platform::keepWindowsWholeOnScreen();
     QApplication::setApplicationName(QStringLiteral("Orbisk"));
     QApplication::setApplicationVersion(shell::Version::text());
 

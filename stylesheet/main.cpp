@@ -1,6 +1,7 @@
 // Stylumen: the CSS editor. It takes no command line.
 #include "stylesheet/frmstylumenor.h"
 #include "platform/clipboard/clipboardkeeping.h"
+#include "platform/widgets/windowplacement.h"
 
 #include <QApplication>
 
@@ -8,6 +9,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     platform::keepClipboardOnExit();
+    platform::keepWindowsWholeOnScreen();
     QApplication::setApplicationName(QStringLiteral("Stylumen"));
     frmStylumenor window;
     window.show();

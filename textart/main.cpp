@@ -1,6 +1,7 @@
 // Glyphora: extruded text over the picture handed over in Temp/default.bmp. It takes no command line.
 #include "textart/mdiform1.h"
 #include "platform/clipboard/clipboardkeeping.h"
+#include "platform/widgets/windowplacement.h"
 
 #include <QApplication>
 
@@ -8,6 +9,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     platform::keepClipboardOnExit();
+    platform::keepWindowsWholeOnScreen();
     QApplication::setApplicationName(QStringLiteral("Glyphora"));
     textart::MDIForm1 frame;
     frame.show();

@@ -15,6 +15,7 @@
 #include "platform/core/launcher.h"
 #include "platform/core/settingsstore.h"
 #include "platform/gui/desktopopen.h"
+#include "platform/widgets/captionfit.h"
 #include "platform/widgets/fileproperties.h"
 #include "platform/pictures/menus.h"
 #include "platform/pictures/pictures.h"
@@ -39,6 +40,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
 #include <QToolBar>
 
@@ -50,6 +52,20 @@
 using namespace hexview;
 
 namespace {
+
+// Holds the editor's fixed client area at its full size where the screen has the
+// room, and scrolls it where it has not (a small screen, a desktop set to larger
+// fonts): the window can then be made smaller than the area instead of reaching
+// past the screen's edge.
+class ClientScroller : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    [[nodiscard]] QSize sizeHint() const override
+    {
+        const int frame = 2 * frameWidth();
+        return widget() ? widget()->size() + QSize(frame, frame) : QScrollArea::sizeHint();
+    }
+};
 
 constexpr auto kCaption = "Quarn Hex Editor v1.04.6";
 const QColor kActive(255, 0, 0);
@@ -217,6 +233,9 @@ frmEditor::frmEditor(const QString& commandLine, QWidget* parent)
     for (QWidget* w : findChildren<QWidget*>())
         w->installEventFilter(this);
     installEventFilter(this);
+    // As large as the client area needs, not the share of the screen a window
+    // that does not say its size is given.
+    resize(sizeHint());
     platform::centreOnScreen(this);
 }
 
@@ -382,7 +401,11 @@ void frmEditor::buildControls()
     client->setObjectName(QStringLiteral("client"));
     // A row below the design's area shows the file's path.
     client->setFixedSize(px(9525), px(7260 + 255));
-    setCentralWidget(client);
+    auto* scroller = new ClientScroller(this);
+    scroller->setObjectName(QStringLiteral("clientScroller"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidget(client);
+    setCentralWidget(scroller);
     QFont courier(QStringLiteral("Courier New"));
     courier.setStyleHint(QFont::TypeWriter);
     courier.setPointSize(9);
@@ -447,6 +470,11 @@ void frmEditor::buildControls()
                              rectTwips(1410 + 330 * i, 540, 315, 240), headerFont, Qt::black, Qt::AlignCenter);
     lblSelect_ = makeLabel(client, QStringLiteral("lblSelect"), QStringLiteral("OFFSET > DEC"), rectTwips(90, 540, 1260, 240),
                            headerFont, Qt::black);
+    // Room for the wider of the caption's two texts in this system's fonts.
+    for (const QString& text : {QStringLiteral("OFFSET > HEX"), QStringLiteral("OFFSET > DEC")}) {
+        lblSelect_->setText(text);
+        platform::fitCaption(lblSelect_);
+    }
     lblSelect_->installEventFilter(this);
 
     // The scroll buttons and the track with its thumb.

@@ -1,12 +1,58 @@
 #include "platform/widgets/windowplacement.h"
 
+#include <QApplication>
+#include <QEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
+#include <QMargins>
 #include <QRegion>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
 namespace platform {
+namespace {
+
+// The frame the window manager draws around a window: the window's own once it
+// has one, else about what most managers draw (a thin border and a title bar a
+// little taller than a bold line of the window's text).
+QMargins frameAround(const QWidget* window)
+{
+    const QRect frame = window->frameGeometry();
+    const QRect inner = window->geometry();
+    const QMargins own(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                       frame.bottom() - inner.bottom());
+    if (!own.isNull())
+        return own;
+    constexpr int kBorder = 4;
+    QFont bold = window->font();
+    bold.setBold(true);
+    return QMargins(kBorder, kBorder + QFontMetrics(bold).height() + 8, kBorder, kBorder);
+}
+
+class WholeOnScreen : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto* window = static_cast<QWidget*>(watched);
+            // Only at the first showing: where the user moves a window later is theirs.
+            if (window->isWindow() && !window->property(kKept).toBool()) {
+                window->setProperty(kKept, true);
+                keepWholeOnScreen(window);
+            }
+        }
+        return false;
+    }
+
+private:
+    static constexpr const char* kKept = "platformKeptOnScreen";
+};
+
+} // namespace
 
 void setTopmost(QWidget* window, bool topmost)
 {
@@ -139,6 +185,52 @@ QRect keepOnAScreen(const QRect& rect)
     for (const QScreen* screen : QGuiApplication::screens())
         screens.append(screen->availableGeometry());
     return keepOnAScreen(rect, screens, primary->availableGeometry());
+}
+
+void keepWholeOnScreen(QWidget* window)
+{
+    if (!window || !window->isWindow())
+        return;
+    const Qt::WindowType type = window->windowType();
+    if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen || type == Qt::Desktop)
+        return;
+    if (window->windowFlags().testFlag(Qt::FramelessWindowHint) ||
+        (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+        return;
+    const QMargins frame = frameAround(window);
+    if (!window->testAttribute(Qt::WA_Moved)) {
+        // The window manager places it: only its size must let it fit.
+        const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+        if (!screen)
+            return;
+        const QSize room = screen->availableGeometry().marginsRemoved(frame).size();
+        const QSize size = window->size();
+        if (size.width() > room.width() || size.height() > room.height())
+            window->resize(size.boundedTo(room).expandedTo(window->minimumSize()));
+        return;
+    }
+    // Until the manager has framed it, a window moved by its frame's corner
+    // (move) and one placed by its own (setGeometry) tell the same position: the
+    // frame may start there or a border and title bar above and left of it.
+    const QRect byClient = window->geometry().marginsAdded(frame);
+    const QRect byFrame(window->geometry().topLeft(), byClient.size());
+    if (keepOnAScreen(byClient) == byClient && keepOnAScreen(byFrame) == byFrame)
+        return;
+    QRect inner = keepOnAScreen(byFrame).marginsRemoved(frame);
+    // A window never becomes smaller than its controls need; one that cannot fit
+    // shows its top left corner, where its title and first controls are.
+    inner.setSize(inner.size().expandedTo(window->minimumSize()));
+    window->setGeometry(inner);
+}
+
+QObject* keepWindowsWholeOnScreen()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return nullptr;
+    auto* watcher = new WholeOnScreen(app);
+    app->installEventFilter(watcher);
+    return watcher;
 }
 
 } // namespace platform

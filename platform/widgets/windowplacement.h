@@ -3,6 +3,7 @@
 #include <QList>
 #include <QRect>
 
+class QObject;
 class QWidget;
 
 namespace platform {
@@ -35,5 +36,19 @@ void pullOntoScreen(QWidget* window);
 [[nodiscard]] QRect keepOnAScreen(const QRect& rect, const QList<QRect>& screens, const QRect& primary);
 // The same against the screens there are now.
 [[nodiscard]] QRect keepOnAScreen(const QRect& rect);
+
+// Fits a window about to be shown to the screens, its window manager's frame
+// included: one larger than the screen's free area is made as small as its
+// minimum size lets it, and one that reaches past an edge moves in. A window the
+// screens already show whole is left exactly where and as large as it is. A
+// frameless window (a grab's overlay, a pop-up) and one shown maximized, full
+// screen or minimized are left alone.
+void keepWholeOnScreen(QWidget* window);
+
+// Has every window of the program kept whole on its screen when it is first
+// shown: designs given in twips, and a desktop whose fonts are set larger, make
+// windows that no longer fit a small screen. Returns the watcher, which the
+// application owns (deleting it ends the rule).
+QObject* keepWindowsWholeOnScreen();
 
 } // namespace platform

@@ -133,6 +133,21 @@ TEST_F(Panel, OffUnloadsTheWindow)
     EXPECT_TRUE(alive.isNull());
 }
 
+// Every key of the panel, in each program that carries it, draws its caption
+// inside its face (the keys' designed widths were measured with other fonts).
+TEST_F(Panel, EveryKeyDrawsItsCaptionWhole)
+{
+    for (const calculator::PanelKind kind :
+         {calculator::PanelKind::Shell, calculator::PanelKind::HtmlEditor, calculator::PanelKind::Program}) {
+        SCOPED_TRACE(int(kind));
+        auto host = std::make_unique<FakeHost>();
+        host->panelKind = kind;
+        scientific* panel = open(std::move(host));
+        panel->show();
+        EXPECT_EQ(testenv::cutCaptions(panel).join(QLatin1Char('\n')).toStdString(), "");
+    }
+}
+
 // ---- Calc ----
 
 class CalcProgram : public Panel {

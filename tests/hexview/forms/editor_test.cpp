@@ -9,6 +9,7 @@
 #include "platform/core/settingsstore.h"
 #include "about/frmabout.h"
 #include "tests/hexview/sizelimit.h"
+#include "tests/support/captions.h"
 #include "tests/support/otherprogram.h"
 #include "tests/support/recording.h"
 #include "tests/support/testenv.h"
@@ -721,6 +722,21 @@ TEST_F(Editor, PagesThroughA650ByteFile)
     QTest::mouseClick(radix, Qt::LeftButton);
     EXPECT_EQ(radix->text(), QStringLiteral("OFFSET > DEC"));
     EXPECT_EQ(child<QLabel>(QStringLiteral("Label2(10)"))->text(), QStringLiteral("10"));
+}
+
+// The offset caption the user clicks to switch the radix reads whole either way,
+// clear of the column numbers beside it.
+TEST_F(Editor, TheOffsetCaptionReadsWholeInEitherRadix)
+{
+    open(file(QStringLiteral("small.bin"), QByteArray(100, 'a')));
+    auto* radix = child<QLabel>(QStringLiteral("lblSelect"));
+    for (const char* shown : {"OFFSET > DEC", "OFFSET > HEX"}) {
+        SCOPED_TRACE(shown);
+        ASSERT_EQ(radix->text(), QLatin1String(shown));
+        testenv::expectCaptionReadable(radix);
+        EXPECT_LE(radix->geometry().right(), child<QLabel>(QStringLiteral("Label2(0)"))->geometry().left());
+        QTest::mouseClick(radix, Qt::LeftButton);
+    }
 }
 
 TEST_F(Editor, UndoRestoresBytesAndMarksTheFileChanged)
