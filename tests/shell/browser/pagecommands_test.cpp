@@ -1325,7 +1325,11 @@ TEST_F(PageCommandsTest, SavingALocalPageBeforeItsLoadEndsAsksFirst)
         EXPECT_EQ(bytes(), original);
         ASSERT_EQ(no.shown.size(), 1);
         EXPECT_TRUE(no.shown[0].text.contains(QStringLiteral("scripts"))) << no.shown[0].text.toStdString();
-        browser->page()->runJavaScript(QStringLiteral("window.halt = true;"), QWebEngineScript::MainWorld);
+        // The next opening of the same file must be seen by its own title: the one
+        // this document set would pass a wait made before the new one was even loaded.
+        browser->page()->runJavaScript(QStringLiteral("window.halt = true; document.title = 'Halted';"),
+                                       QWebEngineScript::MainWorld);
+        ASSERT_TRUE(waitFor([&] { return browser->page()->title() == QLatin1String("Halted"); }));
     }
 }
 
