@@ -162,7 +162,12 @@ bool insideProgramFolder(const QString& root)
 // update of the programs would take it. Such a root is passed over for the next one.
 QString rootPath()
 {
-    const QString named = envFolder("VELMORA_HOME");
+    // A root named by a relative path lies below the folder the program was started
+    // in, as a relative path on its command line does, and is given by its full path:
+    // file addresses made of it (a start page, a preview) are ones a browser opens.
+    QString named = envFolder("VELMORA_HOME");
+    if (!named.isEmpty() && !QDir::isAbsolutePath(named))
+        named = QDir::cleanPath(QDir::current().absoluteFilePath(named));
     if (!named.isEmpty()) {
         if (!insideProgramFolder(named))
             return named;
