@@ -162,7 +162,12 @@ bool insideProgramFolder(const QString& root)
 // update of the programs would take it. Such a root is passed over for the next one.
 QString rootPath()
 {
-    const QString named = envFolder("VELMORA_HOME");
+    // A root named by a relative path lies below the folder the program was started
+    // in, as a relative path on its command line does, and is given by its full path:
+    // file addresses made of it (a start page, a preview) are ones a browser opens.
+    QString named = envFolder("VELMORA_HOME");
+    if (!named.isEmpty() && !QDir::isAbsolutePath(named))
+        named = QDir::cleanPath(QDir::current().absoluteFilePath(named));
     if (!named.isEmpty()) {
         if (!insideProgramFolder(named))
             return named;
@@ -244,6 +249,12 @@ QString forEachHandOverPath(const QString& path, const Visit& visit)
 
 } // namespace
 
+namespace {
+std::optional<QStringList> readShippedFiles(const QString& install);
+QStringList namesOfList(const QByteArray& list);
+bool seedFiles(const QString& install, const QString& root, const QStringList& names);
+} // namespace
+
 QString installFolder()
 {
     if (QCoreApplication::instance())
@@ -256,21 +267,35 @@ QString suiteRoot()
     const QString install = installFolder();
     const QString root = rootPath();
     // A root of its own starts with the files the suite ships (a user's own files are
-    // never overwritten). The mark holds the list of shipped files it was seeded from:
-    // a list that has changed since (a later build ships more; the list was cut short
-    // when the programs were copied) seeds the files the root lacks again.
+    // never overwritten). The mark holds every name the root has been seeded with: a
+    // list naming a file none of those did (a later build ships more; the list was cut
+    // short when the programs were copied) seeds that file. A shipped file the user
+    // deleted is not brought back by a list that changed for another reason, nor by
+    // starting the programs from two installs in turn.
     const QString mark = root + QStringLiteral("/.seeded");
-    QByteArray list;
-    QByteArray seededFrom;
-    const bool listed = TextFile::readBytes(QDir(install).filePath(QStringLiteral("shipped-files.txt")), list);
-    if (!QFileInfo::exists(mark) || (listed && (!TextFile::readBytes(mark, seededFrom) || seededFrom != list))) {
+    const std::optional<QStringList> shipped = readShippedFiles(install);
+    QByteArray markBytes;
+    const bool marked = QFileInfo::exists(mark);
+    QStringList seededWith;
+    if (marked && TextFile::readBytes(mark, markBytes))
+        seededWith = namesOfList(markBytes);
+    QStringList fresh;
+    if (shipped) {
+        for (const QString& name : *shipped)
+            if (!seededWith.contains(name))
+                fresh << name;
+    }
+    if (!marked || !fresh.isEmpty()) {
         QDir().mkpath(root);
-        const bool seeded = seedRoot(install, root);
+        const bool seeded = marked ? seedFiles(install, root, fresh) : seedRoot(install, root);
         // Marked only when every shipped file is there: a seeding cut short (a full
         // disk) is taken up again at the next start, its missing files copied then.
         // A mark that cannot be written is tried again too.
-        if (seeded)
-            (void)FileWriter::save(FileWriter::OwnName(mark), list);
+        if (seeded) {
+            QStringList all = seededWith + fresh;
+            all.removeDuplicates();
+            (void)FileWriter::save(FileWriter::OwnName(mark), (all.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+        }
     }
     rememberRoot(root);
     return root;
@@ -406,22 +431,45 @@ QString machineConfigFolder()
 
 namespace {
 
-// The shipped files, or nothing when the list cannot be read.
-std::optional<QStringList> readShippedFiles(const QString& install)
+// The paths a list of files names, one a line; only a path inside the folder names
+// a shipped file.
+QStringList namesOfList(const QByteArray& list)
 {
-    QByteArray list;
-    if (!TextFile::readBytes(QDir(install).filePath(QStringLiteral("shipped-files.txt")), list))
-        return std::nullopt;
     QStringList files;
     for (const QByteArray& line : list.split('\n')) {
         const QString name = QString::fromUtf8(line).trimmed();
-        // Only a path inside the folder names a shipped file.
         if (name.isEmpty() || QDir::isAbsolutePath(name) || QDir::cleanPath(name) != name
             || name == QLatin1String("..") || name.startsWith(QLatin1String("../")))
             continue;
         files << name;
     }
     return files;
+}
+
+// The shipped files, or nothing when the list cannot be read.
+std::optional<QStringList> readShippedFiles(const QString& install)
+{
+    QByteArray list;
+    if (!TextFile::readBytes(QDir(install).filePath(QStringLiteral("shipped-files.txt")), list))
+        return std::nullopt;
+    return namesOfList(list);
+}
+
+// Copies those of `names` that `root` lacks from `install`; false when one could not be.
+bool seedFiles(const QString& install, const QString& root, const QStringList& names)
+{
+    bool all = true;
+    for (const QString& name : names) {
+        const QString target = root + QLatin1Char('/') + name;
+        if (QFileInfo::exists(target))
+            continue;
+        // Never written through a link that stands under the name.
+        QByteArray bytes;
+        if (!TextFile::readBytes(install + QLatin1Char('/') + name, bytes) || !QDir().mkpath(QFileInfo(target).path())
+            || !FileWriter::save(FileWriter::OwnName(target), bytes))
+            all = false;
+    }
+    return all;
 }
 
 } // namespace
@@ -437,18 +485,7 @@ bool seedRoot(const QString& install, const QString& root)
     const std::optional<QStringList> shipped = readShippedFiles(install);
     if (!shipped)
         return false;
-    bool all = true;
-    for (const QString& name : *shipped) {
-        const QString target = root + QLatin1Char('/') + name;
-        if (QFileInfo::exists(target))
-            continue;
-        // Never written through a link that stands under the name.
-        QByteArray bytes;
-        if (!TextFile::readBytes(install + QLatin1Char('/') + name, bytes) || !QDir().mkpath(QFileInfo(target).path())
-            || !FileWriter::save(FileWriter::OwnName(target), bytes))
-            all = false;
-    }
-    return all;
+    return seedFiles(install, root, *shipped);
 }
 
 } // namespace platform::Folders

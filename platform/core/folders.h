@@ -13,11 +13,13 @@ namespace Folders {
 [[nodiscard]] QString installFolder();
 
 // Where Temp, Debug, Help, Links and the other working folders are read and written:
-// $VELMORA_HOME when set, otherwise $XDG_DATA_HOME/velmora (~/.local/share/velmora);
+// $VELMORA_HOME when set (a relative one below the current folder, given by its full path),
+// otherwise $XDG_DATA_HOME/velmora (~/.local/share/velmora);
 // never the install folder, which no program writes: a root that would be that folder
 // or lie inside it (named there, through a link, or relative to it) is passed over.
 // A root is created and seeded with the shipped files (shippedFiles()) it lacks on first use, and
-// again when the list of shipped files has changed since it was.
+// later with a file a list names that the root was never seeded with (a file the user deleted
+// stays deleted).
 [[nodiscard]] QString suiteRoot();
 
 // A path below the suite root. Backslashes in `relative` are taken as separators,

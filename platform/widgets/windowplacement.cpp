@@ -1,12 +1,15 @@
 #include "platform/widgets/windowplacement.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMargins>
 #include <QRegion>
+#include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -29,6 +32,75 @@ QMargins frameAround(const QWidget* window)
     bold.setBold(true);
     return QMargins(kBorder, kBorder + QFontMetrics(bold).height() + 8, kBorder, kBorder);
 }
+
+// The frame the window manager has drawn around a window, or none while it has not.
+QMargins ownFrame(const QWidget* window)
+{
+    const QRect frame = window->frameGeometry();
+    const QRect inner = window->geometry();
+    return QMargins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                    frame.bottom() - inner.bottom());
+}
+
+// Looks again at a window its program placed once the window manager has framed it:
+// only its own frame tells whether it lies whole. A guess at the frame made before
+// would move a window that fits (one the user left against an edge, or filling the
+// screen) or leave a pixel of one past the edge. A window that is never framed (no
+// window manager) has no frame to keep on the screen.
+class WhenFramed : public QObject {
+public:
+    explicit WhenFramed(QWidget* window) : QObject(window), window_(window)
+    {
+        clock_.start();
+        connect(&timer_, &QTimer::timeout, this, &WhenFramed::look);
+        timer_.start(25);
+    }
+
+private:
+    void look()
+    {
+        if (!window_ || !window_->isVisible() || clock_.hasExpired(kPatienceMs)) {
+            finish();
+            return;
+        }
+        const QMargins margins = ownFrame(window_);
+        if (margins.isNull())
+            return;
+        const QRect frame = window_->frameGeometry();
+        // Under a scale of the desktop that is not whole, the screen's pixels the
+        // frame covers may reach one past what the window's own measures tell (its
+        // place and size are each rounded): a pixel is kept free at the right and
+        // bottom edges.
+        const qreal ratio = window_->devicePixelRatioF();
+        const int slack = qFuzzyCompare(ratio, qreal(qRound(ratio))) ? 0 : 1;
+        QList<QRect> screens;
+        for (const QScreen* screen : QGuiApplication::screens())
+            screens.append(screen->availableGeometry().adjusted(0, 0, -slack, -slack));
+        const QScreen* primary = QGuiApplication::primaryScreen();
+        if (!primary) {
+            finish();
+            return;
+        }
+        const QRect kept =
+            keepOnAScreen(frame, screens, primary->availableGeometry().adjusted(0, 0, -slack, -slack));
+        if (kept != frame) {
+            QRect inner = kept.marginsRemoved(margins);
+            inner.setSize(inner.size().expandedTo(window_->minimumSize()));
+            window_->setGeometry(inner);
+        }
+        finish();
+    }
+    void finish()
+    {
+        timer_.stop();
+        deleteLater();
+    }
+
+    static constexpr qint64 kPatienceMs = 5000;
+    QPointer<QWidget> window_;
+    QTimer timer_;
+    QElapsedTimer clock_;
+};
 
 class WholeOnScreen : public QObject {
 public:
@@ -208,6 +280,14 @@ void keepWholeOnScreen(QWidget* window)
         if (size.width() > room.width() || size.height() > room.height())
             window->resize(size.boundedTo(room).expandedTo(window->minimumSize()));
         return;
+    }
+    if (ownFrame(window).isNull()) {
+        // Not framed yet: its frame is known once it is, and looked at then. Only a
+        // window that does not fit even without a frame is brought in now, so that
+        // it does not first show past the edge.
+        new WhenFramed(window);
+        if (keepOnAScreen(window->geometry()) == window->geometry())
+            return;
     }
     // Until the manager has framed it, a window moved by its frame's corner
     // (move) and one placed by its own (setGeometry) tell the same position: the

@@ -5,6 +5,9 @@
 #include "tests/capture/windowmanager.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMargins>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -158,5 +161,101 @@ INSTANTIATE_TEST_SUITE_P(Programs, LargeFont,
                          ::testing::Values("Orbisk", "Lumbrae", "Corvello", "Downloader", "Tamboret", "Scrivane",
                                            "capture", "Stylumen", "Calc", "Glyphora", "Zoom", "Cobbleton"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+} // namespace
+
+namespace {
+
+// The manager's decoration around the first framed window of `pid`: left, right, top, bottom.
+std::vector<unsigned long> frameExtents(qint64 pid)
+{
+    XSync(display(), False);
+    for (const unsigned long id : cardinals(DefaultRootWindow(display()), "_NET_CLIENT_LIST", XA_WINDOW)) {
+        const std::vector<unsigned long> owner = cardinals(id, "_NET_WM_PID", XA_CARDINAL);
+        if (owner.size() == 1 && qint64(owner[0]) == pid)
+            return cardinals(id, "_NET_FRAME_EXTENTS", XA_CARDINAL);
+    }
+    return {};
+}
+
+// A window the user left where it lay whole on the screen comes back there at the
+// next start, at its size, to the pixel: against the screen's lower right corner, and
+// filling the screen without being maximised. One whose frame passed an edge comes in.
+class SavedPlace : public LargeFont {};
+
+TEST_F(SavedPlace, AWindowSavedWholeOnTheScreenComesBackWhereItWasAndOneReachingPastAnEdgeComesIn)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    if (screen.size() != QSize(1024, 768))
+        GTEST_SKIP() << "needs the 1024x768 screen the desktop tests run on";
+    QProcessEnvironment env = program_.processEnvironment();
+    env.remove(QStringLiteral("QT_FONT_DPI")); // 96 dots per inch: a pixel is 15 twips
+    program_.setProcessEnvironment(env);
+    const QString settings = root_.filePath(QStringLiteral("config/velmora/Quarn Pad /Quarn Pad.ini"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(settings).path()));
+    const auto start = [&](const QRect& frameAt, const QSize& size) {
+        QFile file(settings);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return qint64(0);
+        file.write(QStringLiteral("[Settings]\r\nMainLeft=%1\r\nMainTop=%2\r\nMainWidth=%3\r\nMainHeight=%4\r\n")
+                       .arg(frameAt.x() * 15)
+                       .arg(frameAt.y() * 15)
+                       .arg(size.width() * 15)
+                       .arg(size.height() * 15)
+                       .toUtf8());
+        file.close();
+        program_.start(QStringLiteral(VELMORA_BIN_DIR "/Scrivane"), {});
+        if (!program_.waitForStarted(30000))
+            return qint64(0);
+        const qint64 pid = program_.processId();
+        return QTest::qWaitFor([&] { return frameExtents(pid).size() == 4 && !framedWindows(pid).empty(); }, 60000)
+                   ? pid
+                   : qint64(0);
+    };
+    const auto stop = [&] {
+        program_.kill();
+        program_.waitForFinished(10000);
+    };
+
+    // The manager's own decoration, from a first start.
+    qint64 pid = start(QRect(100, 100, 0, 0), QSize(600, 400));
+    ASSERT_NE(pid, 0) << "Scrivane showed no window";
+    const std::vector<unsigned long> e = frameExtents(pid);
+    stop();
+    const QMargins decoration{int(e[0]), int(e[2]), int(e[1]), int(e[3])};
+
+    const QSize small(600, 400);
+    const QSize smallFramed = small.grownBy(decoration);
+    const QSize filling = QSize(1023, 767).shrunkBy(decoration);
+    struct Case {
+        const char* what;
+        QRect frame; // where the frame was saved, the client's size in its margins
+        QRect expected;
+    } cases[] = {
+        {"against the lower right corner",
+         QRect(QPoint(1024 - smallFramed.width(), 768 - smallFramed.height()), smallFramed),
+         QRect(QPoint(1024 - smallFramed.width(), 768 - smallFramed.height()), smallFramed)},
+        {"filling the screen", QRect(QPoint(1, 1), filling.grownBy(decoration)),
+         QRect(QPoint(1, 1), filling.grownBy(decoration))},
+        {"its title bar's height past the bottom",
+         QRect(QPoint(200, 768 - smallFramed.height() + decoration.top()), smallFramed),
+         QRect(QPoint(200, 768 - smallFramed.height()), smallFramed)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pid = start(c.frame, c.frame.size().shrunkBy(decoration));
+        ASSERT_NE(pid, 0) << "Scrivane showed no window";
+        // A window the program or the rule still moves just after it was framed.
+        const bool there = QTest::qWaitFor(
+            [&] {
+                const std::vector<Managed> windows = framedWindows(pid);
+                return windows.size() == 1 && windows.front().frame == c.expected;
+            },
+            5000);
+        EXPECT_TRUE(there) << describe(framedWindows(pid)).toStdString() << "\nexpected at " << c.expected.x()
+                           << "," << c.expected.y() << " " << c.expected.width() << "x" << c.expected.height();
+        stop();
+    }
+}
 
 } // namespace

@@ -23,6 +23,7 @@
 #include <QWebEngineView>
 
 #include <functional>
+#include <utility>
 #include <map>
 
 #include <gtest/gtest.h>
@@ -396,6 +397,81 @@ TEST(LumbraeProgram, ARootSeededFromAnEarlierListReceivesWhatTheListNowAdds)
         EXPECT_TRUE(bytesOf(QDir(root).filePath(file)) == bytesOf(QDir(install).filePath(file)))
             << file.toStdString() << " is not in the root as shipped";
     EXPECT_EQ(bytesOf(changed), QByteArray("my own version\n"));
+}
+
+// A shipped file the user deleted from the root stays deleted: a later list of shipped
+// files brings only the files no list seeded the root from before, and a user who
+// starts the programs from two installs in turn (a build tree and a copy that lists
+// fewer files) does not get back at each switch what was deleted.
+TEST(LumbraeProgram, AShippedFileTheUserDeletedDoesNotComeBackWhenTheListChanges)
+{
+    QTemporaryDir dir;
+    QFile manifest(QStringLiteral(VELMORA_BIN_DIR "/shipped-files.txt"));
+    ASSERT_TRUE(manifest.open(QIODevice::ReadOnly)) << "the build lists no shipped files";
+    QStringList shipped;
+    for (const QByteArray& line : manifest.readAll().split('\n'))
+        if (!line.trimmed().isEmpty())
+            shipped << QString::fromUtf8(line.trimmed());
+    ASSERT_GE(shipped.size(), 4);
+    const QStringList earlier = shipped.mid(0, shipped.size() / 2);
+    const QString older = dir.filePath(QStringLiteral("older"));
+    const QString newer = dir.filePath(QStringLiteral("newer"));
+    for (const auto& [install, listed] : {std::pair{older, earlier}, std::pair{newer, shipped}}) {
+        for (const QString& file : shipped + QStringList{QStringLiteral("Lumbrae")}) {
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(QDir(install).filePath(file)).path()));
+            ASSERT_TRUE(QFile::copy(QStringLiteral(VELMORA_BIN_DIR "/") + file, QDir(install).filePath(file)));
+        }
+        ASSERT_TRUE(platform::TextFile::writeBytes(
+            platform::FileWriter::OwnName(QDir(install).filePath(QStringLiteral("shipped-files.txt"))),
+            (listed.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8()));
+    }
+    const QString data = dir.filePath(QStringLiteral("data"));
+    const QString root = QDir(data).filePath(QStringLiteral("velmora"));
+    const QString page = dir.filePath(QStringLiteral("page.html"));
+    int runs = 0;
+    const auto run = [&](const QString& install) {
+        const QByteArray bytes = QStringLiteral("<html><body><p>run %1</p></body></html>\n").arg(++runs).toUtf8();
+        if (!platform::TextFile::writeBytes(platform::FileWriter::UsersName(page), bytes))
+            return false;
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("VELMORA_HOME"));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("HOME"), dir.path());
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), data);
+        program.setProcessEnvironment(environment);
+        program.setWorkingDirectory(dir.path());
+        program.start(QDir(install).filePath(QStringLiteral("Lumbrae")), {page});
+        if (!program.waitForStarted())
+            return false;
+        // The page's restore point shows the program has loaded it, past its seeding.
+        const QString undo = QDir(root).filePath(QStringLiteral("Temp/Undo1.html"));
+        const bool restored = QTest::qWaitFor(
+            [&] { return bytesOf(undo) == bytes || program.state() != QProcess::Running; }, 120000);
+        program.kill();
+        program.waitForFinished();
+        return restored && bytesOf(undo) == bytes;
+    };
+    const auto inRoot = [&root](const QString& file) { return QFile::exists(QDir(root).filePath(file)); };
+
+    ASSERT_TRUE(run(older)) << "the program wrote no restore point";
+    ASSERT_TRUE(inRoot(earlier.at(1)));
+    ASSERT_TRUE(QFile::remove(QDir(root).filePath(earlier.at(1))));
+
+    ASSERT_TRUE(run(newer)) << "the program wrote no restore point";
+    EXPECT_EQ(bytesOf(QDir(root).filePath(shipped.constLast())), bytesOf(QDir(newer).filePath(shipped.constLast())))
+        << "the file the later list adds was not seeded";
+    EXPECT_FALSE(inRoot(earlier.at(1))) << earlier.at(1).toStdString() << " came back after the user deleted it";
+    ASSERT_TRUE(QFile::remove(QDir(root).filePath(shipped.constLast())));
+
+    // Back and forth between the two installs.
+    ASSERT_TRUE(run(older)) << "the program wrote no restore point";
+    ASSERT_TRUE(run(newer)) << "the program wrote no restore point";
+    EXPECT_FALSE(inRoot(earlier.at(1))) << earlier.at(1).toStdString() << " came back after the user deleted it";
+    EXPECT_FALSE(inRoot(shipped.constLast())) << shipped.constLast().toStdString()
+                                              << " came back after the user deleted it";
+    for (const QString& file : shipped.mid(2, shipped.size() - 3))
+        EXPECT_EQ(bytesOf(QDir(root).filePath(file)), bytesOf(QDir(newer).filePath(file))) << file.toStdString();
 }
 
 // The control may finish its first empty page before the window asks for the

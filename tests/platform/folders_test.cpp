@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,30 @@ TEST(Folders, SuiteRootFollowsVelmoraHome)
     EXPECT_EQ(Folders::suiteRoot(), dir.filePath("data/velmora"));
     qputenv("XDG_DATA_HOME", data);
     qputenv("VELMORA_HOME", saved);
+}
+
+// A root named by a relative path is the folder of that name below the one the
+// program was started in, given by its full path: a file address made of a path in
+// it (a start page, a preview) is one a browser can open.
+TEST(Folders, ARelativeVelmoraHomeIsTakenFromTheStartFolder)
+{
+    QTemporaryDir dir;
+    const QString start = QDir::currentPath();
+    const QByteArray saved = qgetenv("VELMORA_HOME");
+    const auto restore = qScopeGuard([&] {
+        QDir::setCurrent(start);
+        qputenv("VELMORA_HOME", saved);
+    });
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    for (const char* named : {"root", "./root", "sub/../root"}) {
+        SCOPED_TRACE(named);
+        qputenv("VELMORA_HOME", named);
+        const QString root = Folders::suiteRoot();
+        EXPECT_EQ(root, dir.filePath("root"));
+        EXPECT_TRUE(QUrl::fromLocalFile(Folders::suitePath("Help/start.htm")).path().startsWith(dir.path() + "/"))
+            << QUrl::fromLocalFile(Folders::suitePath("Help/start.htm")).toString().toStdString();
+        EXPECT_TRUE(QFileInfo(dir.filePath("root")).isDir());
+    }
 }
 
 TEST(Folders, ConfigFollowsXdg)
