@@ -64,11 +64,16 @@ bool isWritableFolder(const QString& path)
     return info.isDir() && info.isWritable();
 }
 
+// The values the looks below keep are made once and never destroyed: a temporary folder
+// a program keeps for its whole run is removed by the writer at exit, which looks here
+// then, after a value made later than that folder would already be gone.
+
 // The folders below a root that hold the shipped files and the suite's working files.
 const QStringList& seededFolders()
 {
-    static const QStringList names{QStringLiteral("Help"), QStringLiteral("Debug"), QStringLiteral("Temp"),
-                                   QStringLiteral("Links"), QStringLiteral("Database")};
+    static const QStringList& names = *new QStringList{QStringLiteral("Help"), QStringLiteral("Debug"),
+                                                       QStringLiteral("Temp"), QStringLiteral("Links"),
+                                                       QStringLiteral("Database")};
     return names;
 }
 
@@ -79,7 +84,7 @@ const QStringList& seededFolders()
 // message a mail is made of (default.txt, default.rtf, ~temp.eml).
 const QStringList& rootHandOverFiles()
 {
-    static const QStringList names{QStringLiteral("Temp.bmp"),    QStringLiteral("Temp1.jpg"),
+    static const QStringList& names = *new QStringList{QStringLiteral("Temp.bmp"),    QStringLiteral("Temp1.jpg"),
                                    QStringLiteral("Temp.txt"),    QStringLiteral("temp.rtf"),
                                    QStringLiteral("default.txt"), QStringLiteral("default.rtf"),
                                    QStringLiteral("~temp.eml")};
@@ -95,7 +100,7 @@ struct KnownRoots {
 
 KnownRoots& knownRoots()
 {
-    static KnownRoots known;
+    static KnownRoots& known = *new KnownRoots;
     return known;
 }
 
@@ -142,7 +147,7 @@ QString resolvedPath(const QString& path)
 // from, whatever link named it), known without the application object too.
 const QString& programFolder()
 {
-    static const QString folder = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).path();
+    static const QString& folder = *new QString(QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).path());
     return folder;
 }
 
@@ -382,8 +387,9 @@ QString handOverNameNotOwn(const QString& path)
 
 const QStringList& workingFolders()
 {
-    static const QStringList names = seededFolders() + QStringList{QStringLiteral("Favorites"), QStringLiteral("History"),
-                                                                   QStringLiteral("Database/Gallery")};
+    static const QStringList& names = *new QStringList(
+        seededFolders() + QStringList{QStringLiteral("Favorites"), QStringLiteral("History"),
+                                      QStringLiteral("Database/Gallery")});
     return names;
 }
 

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -229,6 +231,32 @@ TEST(Folders, AHomeTheEnvironmentDoesNotGiveIsTheUsersOwn)
 
 // The suite's working folders are made when a path in them is asked for (a fresh
 // root has none); a folder of any other name is left to whoever names it.
+// A temporary folder a program keeps for its whole run (a document's preview folder)
+// is removed at exit by the writer, which looks up the suite's folders then. Looks
+// first made after that folder must still stand at its removal: read through values
+// already destroyed, they corrupted the heap and the program crashed on ending.
+// Checked under valgrind, which sees every read of freed memory.
+TEST(Folders, TheirLooksStillServeATemporaryFolderRemovedAtExit)
+{
+    const QString valgrind = QStandardPaths::findExecutable(QStringLiteral("valgrind"));
+    ASSERT_FALSE(valgrind.isEmpty()) << "valgrind is one of the packages the tests need";
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    QProcess helper;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELMORA_HOME"), root.filePath(QStringLiteral("root")));
+    helper.setProcessEnvironment(env);
+    helper.start(valgrind, {QStringLiteral("--error-exitcode=9"), QStringLiteral("--leak-check=no"),
+                            QStringLiteral("--quiet"), QStringLiteral(TEMPFOLDER_AT_EXIT)});
+    ASSERT_TRUE(helper.waitForFinished(240000));
+    const QString errors = QString::fromLocal8Bit(helper.readAllStandardError());
+    EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(helper.exitCode(), 0) << errors.toStdString();
+    const QString folder = QString::fromLocal8Bit(helper.readAllStandardOutput()).trimmed();
+    ASSERT_TRUE(folder.startsWith(QDir::tempPath())) << folder.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folder)) << "the temporary folder outlived its program";
+}
+
 TEST(Folders, WorkingFoldersAreMadeWhenAPathInThemIsAsked)
 {
     QTemporaryDir root;
