@@ -2,6 +2,7 @@
 // manager: the real program on a fresh suite root, the keys sent through the X
 // server as the user's keyboard sends them, the result read from the file saved.
 #include "tests/capture/windowmanager.h"
+#include "tests/desktop/programdesktop.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -53,28 +54,12 @@ protected:
         ASSERT_TRUE(QDir().mkpath(root_.filePath(QStringLiteral("Help"))));
         ASSERT_TRUE(QFile::copy(QStringLiteral(VELMORA_BIN_DIR "/Help/Help.dat"),
                                 root_.filePath(QStringLiteral("Help/Help.dat"))));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("VELMORA_HOME"), root_.path());
-        env.insert(QStringLiteral("HOME"), root_.filePath(QStringLiteral("home")));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), root_.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), root_.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
-                   QStringLiteral("--no-sandbox --disable-gpu --disable-background-networking"));
-        program_.setProcessEnvironment(env);
-        program_.setWorkingDirectory(root_.path());
-        program_.setProcessChannelMode(QProcess::ForwardedChannels);
+        desktopprogram::prepare(program_, desktopprogram::environment(root_, root_.path()), root_);
     }
     void TearDown() override
     {
-        if (program_.state() != QProcess::NotRunning) {
-            program_.kill();
-            program_.waitForFinished(10000);
-        }
-        if (openbox_) {
-            openbox_->terminate();
-            openbox_->waitForFinished(5000);
-        }
+        desktopprogram::endProgram(program_);
+        desktopprogram::endWindowManager(openbox_);
     }
 
     static bool keys(const QStringList& arguments)

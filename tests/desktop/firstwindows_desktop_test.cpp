@@ -5,6 +5,7 @@
 // screen, each title is drawn whole (read from the screen's pixels), and no window
 // of another kind stands over a dialog the user must answer.
 #include "tests/capture/windowmanager.h"
+#include "tests/desktop/programdesktop.h"
 #include "tests/support/screensizes.h"
 #include "tests/support/wmtitle.h"
 
@@ -350,29 +351,14 @@ protected:
         opener.write("#!/bin/sh\nexit 0\n");
         opener.close();
         ASSERT_TRUE(opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = desktopprogram::environment(root_, root_.path());
         env.insert(QStringLiteral("PATH"), tools + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
-        env.insert(QStringLiteral("VELMORA_HOME"), root_.path());
-        env.insert(QStringLiteral("HOME"), root_.filePath(QStringLiteral("home")));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), root_.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), root_.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
-                   QStringLiteral("--no-sandbox --disable-gpu --disable-background-networking"));
-        program_.setProcessEnvironment(env);
-        program_.setWorkingDirectory(root_.path());
-        program_.setProcessChannelMode(QProcess::ForwardedChannels);
+        desktopprogram::prepare(program_, env, root_);
     }
     void TearDown() override
     {
-        if (program_.state() != QProcess::NotRunning) {
-            program_.kill();
-            program_.waitForFinished(10000);
-        }
-        if (openbox_) {
-            openbox_->terminate();
-            openbox_->waitForFinished(5000);
-        }
+        desktopprogram::endProgram(program_);
+        desktopprogram::endWindowManager(openbox_);
     }
 
     // Every shown window of the program whole: its frame on the screen, its title

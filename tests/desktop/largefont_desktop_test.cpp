@@ -3,6 +3,7 @@
 // real window manager: each window a program opens at its start lies whole on
 // the screen, its frame and title bar included.
 #include "tests/capture/windowmanager.h"
+#include "tests/desktop/programdesktop.h"
 
 #include <QDir>
 #include <QFile>
@@ -105,30 +106,15 @@ protected:
         openbox_ = capturetest::startOpenbox();
         ASSERT_NE(openbox_, nullptr) << "openbox did not start";
         ASSERT_TRUE(root_.isValid());
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("VELMORA_HOME"), root_.filePath(QStringLiteral("root")));
-        env.insert(QStringLiteral("HOME"), root_.filePath(QStringLiteral("home")));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), root_.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), root_.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        QProcessEnvironment env = desktopprogram::environment(root_, root_.filePath(QStringLiteral("root")));
         // Fonts at 144 dots per inch: the toolkit draws every window half as large again.
         env.insert(QStringLiteral("QT_FONT_DPI"), QStringLiteral("144"));
-        env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
-                   QStringLiteral("--no-sandbox --disable-gpu --disable-background-networking"));
-        program_.setProcessEnvironment(env);
-        program_.setWorkingDirectory(root_.path());
-        program_.setProcessChannelMode(QProcess::ForwardedChannels);
+        desktopprogram::prepare(program_, env, root_);
     }
     void TearDown() override
     {
-        if (program_.state() != QProcess::NotRunning) {
-            program_.kill();
-            program_.waitForFinished(10000);
-        }
-        if (openbox_) {
-            openbox_->terminate();
-            openbox_->waitForFinished(5000);
-        }
+        desktopprogram::endProgram(program_);
+        desktopprogram::endWindowManager(openbox_);
     }
 
     QTemporaryDir root_;

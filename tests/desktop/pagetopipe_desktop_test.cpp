@@ -4,6 +4,7 @@
 // the user closes the program's windows, the program must end: a reader of the
 // web engine left waiting on the pipe would keep it running for ever.
 #include "tests/capture/windowmanager.h"
+#include "tests/desktop/programdesktop.h"
 #include "tests/support/wmtitle.h"
 
 #include <QDir>
@@ -186,18 +187,9 @@ protected:
         openbox_ = capturetest::startOpenbox();
         ASSERT_NE(openbox_, nullptr) << "openbox (scripts/packages.txt) did not start";
         ASSERT_TRUE(root_.isValid());
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("VELMORA_HOME"), root_.filePath(QStringLiteral("root")));
-        env.insert(QStringLiteral("HOME"), root_.filePath(QStringLiteral("home")));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), root_.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), root_.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
-                   QStringLiteral("--no-sandbox --disable-gpu --disable-background-networking"));
         ASSERT_TRUE(QDir().mkpath(root_.filePath(QStringLiteral("home"))));
-        program_.setProcessEnvironment(env);
-        program_.setWorkingDirectory(root_.path());
-        program_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        desktopprogram::prepare(program_, desktopprogram::environment(root_, root_.filePath(QStringLiteral("root"))),
+                                root_, QProcess::ForwardedErrorChannel);
         // The page, its colour filling the view, and the pipe it sends the window to.
         ASSERT_TRUE(QDir().mkpath(root_.filePath(QStringLiteral("site"))));
         page_ = root_.filePath(QStringLiteral("site/page.html"));
@@ -216,13 +208,9 @@ protected:
             // A reader still waiting is let go (it reads an empty file), then the program is ended.
             if (const int fd = ::open(QFile::encodeName(pipe_).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); fd >= 0)
                 ::close(fd);
-            program_.kill();
-            program_.waitForFinished(30000);
         }
-        if (openbox_) {
-            openbox_->terminate();
-            openbox_->waitForFinished(5000);
-        }
+        desktopprogram::endProgram(program_, 30000);
+        desktopprogram::endWindowManager(openbox_);
     }
 
     bool act(const QStringList& steps)

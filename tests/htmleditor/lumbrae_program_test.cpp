@@ -160,8 +160,10 @@ TEST(LumbraeProgram, ProgramStartsOnAQuotedPathWithBlanks)
     EXPECT_EQ(bytesOf(restore), bytes);
 }
 
+namespace {
+
 // Every file below `folder`, by relative path, with its bytes.
-static std::map<QString, QByteArray> treeOf(const QString& folder)
+std::map<QString, QByteArray> treeOf(const QString& folder)
 {
     std::map<QString, QByteArray> files;
     QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
@@ -173,6 +175,96 @@ static std::map<QString, QByteArray> treeOf(const QString& folder)
     return files;
 }
 
+// The files the build lists as shipped with the programs; none when it lists none.
+QStringList shippedFiles()
+{
+    QFile manifest(QStringLiteral(VELMORA_BIN_DIR "/shipped-files.txt"));
+    QStringList shipped;
+    if (!manifest.open(QIODevice::ReadOnly))
+        return shipped;
+    for (const QByteArray& line : manifest.readAll().split('\n'))
+        if (!line.trimmed().isEmpty())
+            shipped << QString::fromUtf8(line.trimmed());
+    return shipped;
+}
+
+// A programs' folder made at `install` as a user copies one: `files` of the build,
+// each in its place below the folder.
+void copyProgramsFolder(const QString& install, const QStringList& files)
+{
+    for (const QString& file : files) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(QDir(install).filePath(file)).path()));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VELMORA_BIN_DIR "/") + file, QDir(install).filePath(file)))
+            << file.toStdString();
+    }
+}
+
+// The root the program makes for a user whose home is `dir` and who names none: in
+// the desktop's data folder there.
+QString rootMadeFor(const QString& dir)
+{
+    return QDir(dir).filePath(QStringLiteral("data/velmora"));
+}
+
+// Where Lumbrae runs: the user's home is `dir`, the desktop's folders below it.
+struct LumbraeRun {
+    QString install;         // the programs' folder the program is started from
+    QString dir;             // the user's home
+    QString workingFolder;   // the folder the program starts in
+    QString home;            // VELMORA_HOME; none named when empty
+    QString root() const { return rootMadeFor(dir); }
+    QString restorePoint() const { return QDir(root()).filePath(QStringLiteral("Temp/Undo1.html")); }
+
+    // Starts the program on `page` and ends it once the page's restore point in the
+    // user's root holds `bytes` (the program has loaded it, past its seeding of the
+    // root), once `stop` holds, or once the program ended by itself. False when none
+    // of these came within two minutes.
+    bool untilRestored(const QString& page, const QByteArray& bytes, const std::function<bool()>& stop = {}) const
+    {
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (home.isEmpty())
+            environment.remove(QStringLiteral("VELMORA_HOME"));
+        else
+            environment.insert(QStringLiteral("VELMORA_HOME"), home);
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QDir(dir).filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("HOME"), dir);
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), QDir(dir).filePath(QStringLiteral("data")));
+        program.setProcessEnvironment(environment);
+        program.setWorkingDirectory(workingFolder);
+        program.start(QDir(install).filePath(QStringLiteral("Lumbrae")), {page});
+        if (!program.waitForStarted())
+            return false;
+        const QString undo = restorePoint();
+        const bool restored = QTest::qWaitFor(
+            [&] { return bytesOf(undo) == bytes || (stop && stop()) || program.state() != QProcess::Running; },
+            120000);
+        program.kill();
+        program.waitForFinished();
+        return restored;
+    }
+};
+
+// The programs' folder `install` as it was `before` the program ran.
+void expectUnchanged(const QString& install, const std::map<QString, QByteArray>& before)
+{
+    const auto after = treeOf(install);
+    for (const auto& [name, content] : after)
+        EXPECT_TRUE(before.count(name) && before.at(name) == content)
+            << name.toStdString() << " was written in the programs' folder";
+    EXPECT_EQ(after.size(), before.size());
+}
+
+// Each of `files` in `root` whole, as the programs' folder `install` ships it.
+void expectAsShipped(const QString& root, const QString& install, const QStringList& files)
+{
+    for (const QString& file : files)
+        EXPECT_TRUE(bytesOf(QDir(root).filePath(file)) == bytesOf(QDir(install).filePath(file)))
+            << file.toStdString() << " is not in the root as shipped";
+}
+
+} // namespace
+
 // A user runs the program from a folder they may write (a build tree, an install
 // made as root) without a suite root of their own: the programs' folder stays as it
 // was, another user's working files lying there included, and the root made for the
@@ -181,19 +273,10 @@ TEST(LumbraeProgram, ARunFromAWritableProgramFolderLeavesItAsItWas)
 {
     QTemporaryDir dir;
     const QString install = dir.filePath(QStringLiteral("install"));
-    const QString list = QStringLiteral(VELMORA_BIN_DIR "/shipped-files.txt");
-    QFile manifest(list);
-    ASSERT_TRUE(manifest.open(QIODevice::ReadOnly)) << "the build lists no shipped files";
-    QStringList shipped;
-    for (const QByteArray& line : manifest.readAll().split('\n'))
-        if (!line.trimmed().isEmpty())
-            shipped << QString::fromUtf8(line.trimmed());
-    ASSERT_FALSE(shipped.isEmpty());
-    for (const QString& file : shipped + QStringList{QStringLiteral("shipped-files.txt"), QStringLiteral("Lumbrae")}) {
-        ASSERT_TRUE(QDir().mkpath(QFileInfo(QDir(install).filePath(file)).path()));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(VELMORA_BIN_DIR "/") + file, QDir(install).filePath(file)))
-            << file.toStdString();
-    }
+    const QStringList shipped = shippedFiles();
+    ASSERT_FALSE(shipped.isEmpty()) << "the build lists no shipped files";
+    ASSERT_NO_FATAL_FAILURE(
+        copyProgramsFolder(install, shipped + QStringList{QStringLiteral("shipped-files.txt"), QStringLiteral("Lumbrae")}));
     // What another user's run left there: a restore point and a web note.
     ASSERT_TRUE(QDir().mkpath(QDir(install).filePath(QStringLiteral("Temp"))));
     ASSERT_TRUE(QDir().mkpath(QDir(install).filePath(QStringLiteral("Links"))));
@@ -206,39 +289,16 @@ TEST(LumbraeProgram, ARunFromAWritableProgramFolderLeavesItAsItWas)
     const QString page = dir.filePath(QStringLiteral("page.html"));
     const QByteArray bytes = "<html>\n<body><p>mine</p></body>\n</html>\n";
     ASSERT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::UsersName(page), bytes));
-    const QString data = dir.filePath(QStringLiteral("data"));
-    QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("VELMORA_HOME"));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("HOME"), dir.path());
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), data);
-    program.setProcessEnvironment(environment);
-    program.setWorkingDirectory(dir.path());
-    program.start(QDir(install).filePath(QStringLiteral("Lumbrae")), {page});
-    ASSERT_TRUE(program.waitForStarted());
+    const LumbraeRun run{install, dir.path(), dir.path(), {}};
     // The page's restore point shows the program has loaded it, wherever it was written.
-    const QString root = QDir(data).filePath(QStringLiteral("velmora"));
-    const bool restored = QTest::qWaitFor(
-        [&] {
-            return bytesOf(QDir(root).filePath(QStringLiteral("Temp/Undo1.html"))) == bytes
-                || treeOf(install) != before || program.state() != QProcess::Running;
-        },
-        120000);
-    program.kill();
-    program.waitForFinished();
-    ASSERT_TRUE(restored) << "the program wrote no restore point";
+    ASSERT_TRUE(run.untilRestored(page, bytes, [&] { return treeOf(install) != before; }))
+        << "the program wrote no restore point";
 
-    const auto after = treeOf(install);
-    for (const auto& [name, content] : after)
-        EXPECT_TRUE(before.count(name) && before.at(name) == content)
-            << name.toStdString() << " was written in the programs' folder";
-    EXPECT_EQ(after.size(), before.size());
-    EXPECT_EQ(bytesOf(QDir(root).filePath(QStringLiteral("Temp/Undo1.html"))), bytes);
+    expectUnchanged(install, before);
+    const QString root = run.root();
+    EXPECT_EQ(bytesOf(run.restorePoint()), bytes);
     // The new root: the shipped files, whole, and what the program itself made.
-    for (const QString& file : shipped)
-        EXPECT_TRUE(bytesOf(QDir(root).filePath(file)) == bytesOf(QDir(install).filePath(file)))
-            << file.toStdString() << " is not in the new root as shipped";
+    expectAsShipped(root, install, shipped);
     // Nothing else of the programs' folder came into it.
     for (const auto& [name, content] : treeOf(root))
         EXPECT_TRUE(shipped.contains(name) || !before.count(name) || before.at(name) != content)
@@ -269,21 +329,14 @@ TEST(LumbraeProgram, ARootNamedInsideTheProgramFolderIsNotWritten)
         {"spelt relative to the folder the program starts in",
          [](const QString&, const QString&) { return QStringLiteral("./work"); }},
     };
-    const QString list = QStringLiteral(VELMORA_BIN_DIR "/shipped-files.txt");
-    QFile manifest(list);
-    ASSERT_TRUE(manifest.open(QIODevice::ReadOnly)) << "the build lists no shipped files";
-    QStringList shipped;
-    for (const QByteArray& line : manifest.readAll().split('\n'))
-        if (!line.trimmed().isEmpty())
-            shipped << QString::fromUtf8(line.trimmed());
+    const QStringList shipped = shippedFiles();
+    ASSERT_FALSE(shipped.isEmpty()) << "the build lists no shipped files";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
         const QString install = dir.filePath(QStringLiteral("install"));
-        for (const QString& file : shipped + QStringList{QStringLiteral("shipped-files.txt"), QStringLiteral("Lumbrae")}) {
-            ASSERT_TRUE(QDir().mkpath(QFileInfo(QDir(install).filePath(file)).path()));
-            ASSERT_TRUE(QFile::copy(QStringLiteral(VELMORA_BIN_DIR "/") + file, QDir(install).filePath(file)));
-        }
+        ASSERT_NO_FATAL_FAILURE(copyProgramsFolder(
+            install, shipped + QStringList{QStringLiteral("shipped-files.txt"), QStringLiteral("Lumbrae")}));
         const auto before = treeOf(install);
         const QString named = c.root(install, dir.path());
         ASSERT_FALSE(named.isEmpty());
@@ -291,38 +344,14 @@ TEST(LumbraeProgram, ARootNamedInsideTheProgramFolderIsNotWritten)
         const QString page = dir.filePath(QStringLiteral("page.html"));
         const QByteArray bytes = "<html>\n<body><p>mine</p></body>\n</html>\n";
         ASSERT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::UsersName(page), bytes));
-        const QString data = dir.filePath(QStringLiteral("data"));
-        const QString root = QDir(data).filePath(QStringLiteral("velmora"));
-        QProcess program;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("VELMORA_HOME"), named);
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
-        environment.insert(QStringLiteral("HOME"), dir.path());
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), data);
-        program.setProcessEnvironment(environment);
-        program.setWorkingDirectory(install);
-        program.start(QDir(install).filePath(QStringLiteral("Lumbrae")), {page});
-        ASSERT_TRUE(program.waitForStarted());
+        const LumbraeRun run{install, dir.path(), install, named};
         // The page's restore point shows the program has loaded it, wherever it was written.
-        const bool restored = QTest::qWaitFor(
-            [&] {
-                return bytesOf(QDir(root).filePath(QStringLiteral("Temp/Undo1.html"))) == bytes
-                    || treeOf(install) != before || program.state() != QProcess::Running;
-            },
-            120000);
-        program.kill();
-        program.waitForFinished();
-        EXPECT_TRUE(restored) << "the program wrote no restore point";
+        EXPECT_TRUE(run.untilRestored(page, bytes, [&] { return treeOf(install) != before; }))
+            << "the program wrote no restore point";
 
-        const auto after = treeOf(install);
-        for (const auto& [name, content] : after)
-            EXPECT_TRUE(before.count(name) && before.at(name) == content)
-                << name.toStdString() << " was written in the programs' folder";
-        EXPECT_EQ(after.size(), before.size());
-        EXPECT_EQ(bytesOf(QDir(root).filePath(QStringLiteral("Temp/Undo1.html"))), bytes);
-        for (const QString& file : shipped)
-            EXPECT_TRUE(bytesOf(QDir(root).filePath(file)) == bytesOf(QDir(install).filePath(file)))
-                << file.toStdString() << " is not in the root as shipped";
+        expectUnchanged(install, before);
+        EXPECT_EQ(bytesOf(run.restorePoint()), bytes);
+        expectAsShipped(run.root(), install, shipped);
     }
 }
 
@@ -334,17 +363,9 @@ TEST(LumbraeProgram, ARootSeededFromAnEarlierListReceivesWhatTheListNowAdds)
 {
     QTemporaryDir dir;
     const QString install = dir.filePath(QStringLiteral("install"));
-    QFile manifest(QStringLiteral(VELMORA_BIN_DIR "/shipped-files.txt"));
-    ASSERT_TRUE(manifest.open(QIODevice::ReadOnly)) << "the build lists no shipped files";
-    QStringList shipped;
-    for (const QByteArray& line : manifest.readAll().split('\n'))
-        if (!line.trimmed().isEmpty())
-            shipped << QString::fromUtf8(line.trimmed());
-    ASSERT_GE(shipped.size(), 4);
-    for (const QString& file : shipped + QStringList{QStringLiteral("Lumbrae")}) {
-        ASSERT_TRUE(QDir().mkpath(QFileInfo(QDir(install).filePath(file)).path()));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(VELMORA_BIN_DIR "/") + file, QDir(install).filePath(file)));
-    }
+    const QStringList shipped = shippedFiles();
+    ASSERT_GE(shipped.size(), 4) << "the build lists too few shipped files";
+    ASSERT_NO_FATAL_FAILURE(copyProgramsFolder(install, shipped + QStringList{QStringLiteral("Lumbrae")}));
     const QString list = QDir(install).filePath(QStringLiteral("shipped-files.txt"));
     const auto writeList = [&list](const QStringList& files) {
         QFile::remove(list);
@@ -352,33 +373,12 @@ TEST(LumbraeProgram, ARootSeededFromAnEarlierListReceivesWhatTheListNowAdds)
                                               (files.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
     };
     const QStringList earlier = shipped.mid(0, shipped.size() / 2);
-    const QString data = dir.filePath(QStringLiteral("data"));
-    const QString root = QDir(data).filePath(QStringLiteral("velmora"));
+    const LumbraeRun lumbrae{install, dir.path(), dir.path(), {}};
+    const QString root = lumbrae.root();
     const QString page = dir.filePath(QStringLiteral("page.html"));
     const auto run = [&](const QByteArray& bytes) {
-        if (!platform::TextFile::writeBytes(platform::FileWriter::UsersName(page), bytes))
-            return false;
-        QProcess program;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.remove(QStringLiteral("VELMORA_HOME"));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
-        environment.insert(QStringLiteral("HOME"), dir.path());
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), data);
-        program.setProcessEnvironment(environment);
-        program.setWorkingDirectory(dir.path());
-        program.start(QDir(install).filePath(QStringLiteral("Lumbrae")), {page});
-        if (!program.waitForStarted())
-            return false;
-        // The page's restore point shows the program has loaded it, past its seeding.
-        const bool restored = QTest::qWaitFor(
-            [&] {
-                return bytesOf(QDir(root).filePath(QStringLiteral("Temp/Undo1.html"))) == bytes
-                    || program.state() != QProcess::Running;
-            },
-            120000);
-        program.kill();
-        program.waitForFinished();
-        return restored && bytesOf(QDir(root).filePath(QStringLiteral("Temp/Undo1.html"))) == bytes;
+        return platform::TextFile::writeBytes(platform::FileWriter::UsersName(page), bytes)
+            && lumbrae.untilRestored(page, bytes) && bytesOf(lumbrae.restorePoint()) == bytes;
     };
 
     ASSERT_TRUE(writeList(earlier));
@@ -393,9 +393,7 @@ TEST(LumbraeProgram, ARootSeededFromAnEarlierListReceivesWhatTheListNowAdds)
 
     ASSERT_TRUE(writeList(shipped));
     ASSERT_TRUE(run("<html><body><p>second</p></body></html>\n")) << "the program wrote no restore point";
-    for (const QString& file : shipped.mid(1))
-        EXPECT_TRUE(bytesOf(QDir(root).filePath(file)) == bytesOf(QDir(install).filePath(file)))
-            << file.toStdString() << " is not in the root as shipped";
+    expectAsShipped(root, install, shipped.mid(1));
     EXPECT_EQ(bytesOf(changed), QByteArray("my own version\n"));
 }
 
@@ -406,51 +404,25 @@ TEST(LumbraeProgram, ARootSeededFromAnEarlierListReceivesWhatTheListNowAdds)
 TEST(LumbraeProgram, AShippedFileTheUserDeletedDoesNotComeBackWhenTheListChanges)
 {
     QTemporaryDir dir;
-    QFile manifest(QStringLiteral(VELMORA_BIN_DIR "/shipped-files.txt"));
-    ASSERT_TRUE(manifest.open(QIODevice::ReadOnly)) << "the build lists no shipped files";
-    QStringList shipped;
-    for (const QByteArray& line : manifest.readAll().split('\n'))
-        if (!line.trimmed().isEmpty())
-            shipped << QString::fromUtf8(line.trimmed());
-    ASSERT_GE(shipped.size(), 4);
+    const QStringList shipped = shippedFiles();
+    ASSERT_GE(shipped.size(), 4) << "the build lists too few shipped files";
     const QStringList earlier = shipped.mid(0, shipped.size() / 2);
     const QString older = dir.filePath(QStringLiteral("older"));
     const QString newer = dir.filePath(QStringLiteral("newer"));
     for (const auto& [install, listed] : {std::pair{older, earlier}, std::pair{newer, shipped}}) {
-        for (const QString& file : shipped + QStringList{QStringLiteral("Lumbrae")}) {
-            ASSERT_TRUE(QDir().mkpath(QFileInfo(QDir(install).filePath(file)).path()));
-            ASSERT_TRUE(QFile::copy(QStringLiteral(VELMORA_BIN_DIR "/") + file, QDir(install).filePath(file)));
-        }
+        ASSERT_NO_FATAL_FAILURE(copyProgramsFolder(install, shipped + QStringList{QStringLiteral("Lumbrae")}));
         ASSERT_TRUE(platform::TextFile::writeBytes(
             platform::FileWriter::OwnName(QDir(install).filePath(QStringLiteral("shipped-files.txt"))),
             (listed.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8()));
     }
-    const QString data = dir.filePath(QStringLiteral("data"));
-    const QString root = QDir(data).filePath(QStringLiteral("velmora"));
+    const QString root = rootMadeFor(dir.path());
     const QString page = dir.filePath(QStringLiteral("page.html"));
     int runs = 0;
     const auto run = [&](const QString& install) {
         const QByteArray bytes = QStringLiteral("<html><body><p>run %1</p></body></html>\n").arg(++runs).toUtf8();
-        if (!platform::TextFile::writeBytes(platform::FileWriter::UsersName(page), bytes))
-            return false;
-        QProcess program;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.remove(QStringLiteral("VELMORA_HOME"));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
-        environment.insert(QStringLiteral("HOME"), dir.path());
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), data);
-        program.setProcessEnvironment(environment);
-        program.setWorkingDirectory(dir.path());
-        program.start(QDir(install).filePath(QStringLiteral("Lumbrae")), {page});
-        if (!program.waitForStarted())
-            return false;
-        // The page's restore point shows the program has loaded it, past its seeding.
-        const QString undo = QDir(root).filePath(QStringLiteral("Temp/Undo1.html"));
-        const bool restored = QTest::qWaitFor(
-            [&] { return bytesOf(undo) == bytes || program.state() != QProcess::Running; }, 120000);
-        program.kill();
-        program.waitForFinished();
-        return restored && bytesOf(undo) == bytes;
+        const LumbraeRun lumbrae{install, dir.path(), dir.path(), {}};
+        return platform::TextFile::writeBytes(platform::FileWriter::UsersName(page), bytes)
+            && lumbrae.untilRestored(page, bytes) && bytesOf(lumbrae.restorePoint()) == bytes;
     };
     const auto inRoot = [&root](const QString& file) { return QFile::exists(QDir(root).filePath(file)); };
 

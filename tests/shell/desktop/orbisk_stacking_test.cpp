@@ -122,6 +122,19 @@ protected:
     // What the user does on the desktop before starting Orbisk.
     virtual void beforeOrbisk() {}
 
+    // Waits for Orbisk's frame and its assistant both to show in the window manager's
+    // stacking; false when they have not within a minute.
+    bool frameAndAssistantShown(Window& frame, Window& assistant)
+    {
+        return waitFor(
+            [&] {
+                frame = windowOf(orbisk.processId(), "_NET_WM_WINDOW_TYPE_NORMAL");
+                assistant = windowOf(orbisk.processId(), "_NET_WM_WINDOW_TYPE_UTILITY");
+                return frame != None && assistant != None && levelOf(frame) >= 0 && levelOf(assistant) >= 0;
+            },
+            60000);
+    }
+
     std::unique_ptr<QProcess> openbox;
     QStringList openboxArguments;
     QStringList arguments;
@@ -134,13 +147,7 @@ TEST_F(OrbiskOnTheDesktop, TheAssistantStaysAboveTheFrameAndBelowOtherPrograms)
 {
     // Start-up: the frame (with its first browser window) and the assistant, both mapped.
     Window frame = None, assistant = None;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            frame = windowOf(orbisk.processId(), "_NET_WM_WINDOW_TYPE_NORMAL");
-            assistant = windowOf(orbisk.processId(), "_NET_WM_WINDOW_TYPE_UTILITY");
-            return frame != None && assistant != None && levelOf(frame) >= 0 && levelOf(assistant) >= 0;
-        },
-        60000))
+    ASSERT_TRUE(frameAndAssistantShown(frame, assistant))
         << "Orbisk's frame and assistant never showed: " << listed(orbisk);
     // The frame settles a moment after it shows, once its first page is up.
     ASSERT_TRUE(activate(frame));
@@ -278,13 +285,7 @@ protected:
 TEST_F(OrbiskNotActivatedAtStart, TheAssistantStandsAboveItsFrame)
 {
     Window frame = None, assistant = None;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            frame = windowOf(orbisk.processId(), "_NET_WM_WINDOW_TYPE_NORMAL");
-            assistant = windowOf(orbisk.processId(), "_NET_WM_WINDOW_TYPE_UTILITY");
-            return frame != None && assistant != None && levelOf(frame) >= 0 && levelOf(assistant) >= 0;
-        },
-        60000))
+    ASSERT_TRUE(frameAndAssistantShown(frame, assistant))
         << "Orbisk's frame and assistant never showed: " << listed(orbisk);
     ASSERT_TRUE(managerCaughtUp());
     ASSERT_EQ(activeWindow(), message) << "the other program lost the focus: " << listed(orbisk);
