@@ -64,6 +64,10 @@ enum Property : int {
     // Table: the number of its table style (RTF \ts on each row) in the style
     // sheet carried in the head.
     TableStyle,
+    // Character format of a table cell: the cell stands past the last cell of its
+    // row in the file (the grid is as wide as the widest row). While it is empty
+    // it is no cell of the row's and is not written.
+    PastRowEnd,
 };
 
 // Picture resources: the image itself is an ImageResource named "rtfpict:" and
@@ -133,8 +137,8 @@ void setDocumentInfo(QTextDocument& document, const QMap<QString, QString>& info
 // an index or contents entry, a field's instruction, another \* destination.
 struct KeptPart {
     // What the user is told when it is left out: "bookmark", "header", "footer",
-    // "footnote", "comment", "index entry", "table of contents entry", "field" or
-    // "other part"; empty for a companion of another part (a bookmark's end, a
+    // "footnote", "comment", "index entry", "table of contents entry", "field",
+    // "hidden text", "picture" (one not drawn), "object" or "other part"; empty for a companion of another part (a bookmark's end, a
     // footnote's mark) that is not named on its own.
     QString kind;
     // The group as RTF, 7-bit: characters outside ASCII as \uN, font and colour

@@ -24,6 +24,7 @@
 #include <set>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -84,6 +85,7 @@ struct ParaState {
     bool keepLines = false; // \keep
     int outline = -1; // \outlinelevel, -1 for none
     int style = -1; // \s, -1 for none
+    bool shaded = false; // \shading, \cbpat or a pattern: a shading the editor does not show
 };
 
 enum class Dest {
@@ -358,7 +360,7 @@ const std::unordered_map<std::string_view, Kw>& keywords()
         {"themedata", KwSkipDest}, {"colorschememapping", KwSkipDest},
         {"datastore", KwSkipDest}, {"latentstyles", KwSkipDest}, {"generator", KwSkipDest},
         {"userprops", KwSkipDest}, {"docvar", KwSkipDest}, {"mmathPr", KwSkipDest},
-        {"objclass", KwSkipDest}, {"objname", KwSkipDest}, {"sp", KwSkipDest},
+        {"objclass", KwSkipDest}, {"objname", KwSkipDest}, {"sp", KwSkipDest}, {"object", KwSkipDest},
         {"shptxt", KwSkipDest}, {"do", KwSkipDest}, {"comment", KwSkipDest},
         // Groups that stand in the text but show nothing of their own.
         {"shprslt", KwDiscardDest}, {"nonesttables", KwDiscardDest},
@@ -641,7 +643,10 @@ private:
     void commitFont();
     void colourText(QStringView s);
     void pictHex(QStringView s);
-    void finishPict();
+    void finishPict(const Group& ended);
+    // Hidden text (\\v) is not shown: it is carried, at its place, as the group
+    // "{\\v ...}" it makes with its formats.
+    void flushHidden();
     void groupEnded(const Group& ended);
 
     void handleKeyword(Kw kw, bool hasParam, int param, bool first);
@@ -704,6 +709,11 @@ private:
     QString infoValue_;
     // Carried parts waiting for the character they stand before.
     std::vector<int> pendingKept_;
+    // Hidden text read since the last shown character, and its formats.
+    QString hiddenText_;
+    CharState hiddenState_;
+    // The formats of the last shown text.
+    CharState shownState_;
     // True while a group closed by its brace ends (not one cut off by the file's end).
     bool groupClosed_ = false;
     // The carried fields (their numbers) that some text or picture shows.
@@ -747,6 +757,11 @@ private:
     bool columnsNamed_ = false;
     // The table inside the cell being read is named already.
     bool nestedTableNamed_ = false;
+    // \chbrdr was read: the border style after it is a character's.
+    bool charBorder_ = false;
+    // Counts the formatting the editor does not carry, where the word read
+    // (word_) switches it on.
+    void noteFormatting(bool hasParam, int param);
 
     // tables
     RowDef rowDef_;
@@ -928,7 +943,7 @@ void Parser::noteUnkept(const QByteArray& destination)
         {"bkmkstart", "bookmarks"}, {"header", "headers"}, {"headerl", "headers"}, {"headerr", "headers"},
         {"headerf", "headers"},     {"footer", "footers"}, {"footerl", "footers"}, {"footerr", "footers"},
         {"footerf", "footers"},     {"footnote", "footnotes"}, {"annotation", "comments"},
-        {"xe", "index entries"},    {"tc", "table of contents entries"},
+        {"xe", "index entries"},    {"tc", "table of contents entries"}, {"object", "objects"},
     };
     const auto kind = kinds.find(std::string_view(destination.constData(), size_t(destination.size())));
     if (kind != kinds.end())
@@ -997,6 +1012,8 @@ bool Parser::carryGroup(const QByteArray& word, bool star)
         {"atnparent", {"", InText}},         {"atntime", {"", InText}},
         {"xe", {"index entry", InText}},     {"tc", {"table of contents entry", InText}},
         {"tcn", {"table of contents entry", InText}},
+        // An embedded object (an equation, a sheet) with the picture of its last look.
+        {"object", {"object", InText}},
         {"ftnsep", {"", InHead}},            {"ftnsepc", {"", InHead}},
         {"ftncn", {"", InHead}},             {"aftnsep", {"", InHead}},
         {"aftnsepc", {"", InHead}},          {"aftncn", {"", InHead}},
@@ -1069,6 +1086,8 @@ void Parser::fieldEnded(const Group& field)
 
 int Parser::addKept(KeptPart part, QStringView rtf, int font, int uc, bool inText)
 {
+    // Hidden text read before the part stands before it.
+    flushHidden();
     part.rtf = portableRtf(rtf, part, font, uc);
     const int number = int(kept.size());
     kept.append(std::move(part));
@@ -1512,8 +1531,15 @@ void Parser::appendText(QStringView s)
     default:
         return;
     }
-    if (g.chr.hidden)
+    if (g.chr.hidden) {
+        if (!hiddenText_.isEmpty() && !(hiddenState_ == g.chr))
+            flushHidden();
+        hiddenState_ = g.chr;
+        hiddenText_.append(s);
         return;
+    }
+    flushHidden();
+    shownState_ = g.chr;
     if (!pendingKept_.empty()) {
         // The parts carried here stand before this character: it is a run of its own.
         flushRun();
@@ -1537,8 +1563,54 @@ void Parser::appendText(QStringView s)
     runText_.append(s);
 }
 
+void Parser::flushHidden()
+{
+    if (hiddenText_.isEmpty())
+        return;
+    const QString text = std::exchange(hiddenText_, QString());
+    // The group is written after the shown text before it, whose formats it
+    // takes: it states where it differs from them.
+    const CharState& s = hiddenState_;
+    const CharState& o = shownState_;
+    QString rtf = QStringLiteral("{\\v");
+    if (s.font != o.font)
+        rtf += QStringLiteral("\\f%1").arg(s.font >= 0 ? s.font : defaultFont_);
+    if (s.sizeHalfPoints != o.sizeHalfPoints)
+        rtf += QStringLiteral("\\fs%1").arg(s.sizeHalfPoints);
+    const auto flag = [&rtf](bool on, bool was, const char* word) {
+        if (on != was)
+            rtf += QLatin1Char('\\') + QLatin1String(word) + (on ? QString() : QStringLiteral("0"));
+    };
+    flag(s.bold, o.bold, "b");
+    flag(s.italic, o.italic, "i");
+    flag(s.strike, o.strike, "strike");
+    if (s.underline != o.underline)
+        rtf += s.underline ? QStringLiteral("\\ul") : QStringLiteral("\\ulnone");
+    if (s.colour != o.colour)
+        rtf += QStringLiteral("\\cf%1").arg(s.colour);
+    rtf += u' ';
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c == u'\\' || c == u'{' || c == u'}')
+            rtf += u'\\';
+        if (c == u'\t')
+            rtf += QStringLiteral("\\tab ");
+        else if (c == QChar::LineSeparator)
+            rtf += QStringLiteral("\\line ");
+        else if (c >= 0x20 && c < 0x80)
+            rtf += ch;
+        else
+            rtf += QStringLiteral("\\u%1?").arg(c > 0x7FFF ? int(c) - 0x10000 : int(c));
+    }
+    rtf += u'}';
+    KeptPart part;
+    part.kind = QStringLiteral("hidden text");
+    addKept(std::move(part), rtf, s.font, 1, true);
+}
+
 void Parser::flushRun()
 {
+    flushHidden();
     if (!runOpen_)
         return;
     runOpen_ = false;
@@ -1663,6 +1735,8 @@ Para Parser::takePara(bool complete)
     // Paragraphs are written without borders (a heading's rule above or below).
     if (named && para.props.border)
         ++unkept[QStringLiteral("paragraph borders")];
+    if (named && para.props.shaded)
+        ++unkept[QStringLiteral("paragraph shadings")];
     para.complete = complete;
     para.keptAtEnd = std::move(pendingKept_);
     pendingKept_.clear();
@@ -1826,7 +1900,7 @@ void Parser::pictHex(QStringView s)
     }
 }
 
-void Parser::finishPict()
+void Parser::finishPict(const Group& ended)
 {
     PictState p = std::move(pict_);
     pict_ = PictState{};
@@ -1862,10 +1936,22 @@ void Parser::finishPict()
         kind = "dib";
         break;
     default:
-        return; // metafiles cannot be drawn here
+        break; // metafiles cannot be drawn here
     }
-    if (image.isNull())
+    if (image.isNull()) {
+        // A picture that is not drawn (a metafile, one past the limits, one that
+        // does not decode) is carried as it was read, at its place.
+        if (stack_.empty() || top().dest != Dest::Text || top().nestedRtf)
+            return;
+        if (groupClosed_ && ended.start && !ended.nestedRtf) {
+            KeptPart part;
+            part.kind = QStringLiteral("picture");
+            addKept(std::move(part), QStringView(ended.start, p_), ended.chr.font, ended.uc, true);
+        } else {
+            ++unkept[QStringLiteral("pictures")];
+        }
         return;
+    }
     decodedPixels_ += qint64(image.width()) * image.height();
     Picture pic;
     pic.image = image;
@@ -1908,7 +1994,7 @@ void Parser::groupEnded(const Group& ended)
         break;
     case Dest::Pict:
         if (stack_.empty() || top().dest != Dest::Pict)
-            finishPict();
+            finishPict(ended);
         break;
     case Dest::Pn:
         // The numbering words of {\*\pn ...} belong to the paragraph around it.
@@ -1983,6 +2069,51 @@ void Parser::groupEnded(const Group& ended)
     default:
         break;
     }
+}
+
+// Formatting the editor does not show and a save does not write, by the words
+// that switch it on: what the reading names, and the value of the word that
+// means "none" (a word without a number switches it on). Every other control
+// word is either carried (the keywords above) or shows nothing here.
+void Parser::noteFormatting(bool hasParam, int param)
+{
+    struct NotCarried {
+        const char* kind;
+        int none;
+    };
+    static const std::unordered_map<std::string_view, NotCarried> words = {
+        {"shad", {"runs of shadowed text", 0}}, {"outl", {"runs of outlined text", 0}},
+        {"embo", {"runs of embossed text", 0}}, {"impr", {"runs of engraved text", 0}},
+        {"expnd", {"character spacings", 0}}, {"expndtw", {"character spacings", 0}},
+        {"charscalex", {"character scalings", 100}},
+        {"uldb", {"double underlines", 0}}, {"ulwave", {"wave underlines", 0}},
+        {"ulhwave", {"wave underlines", 0}}, {"ululdbwave", {"wave underlines", 0}},
+        {"uld", {"other underline styles", 0}}, {"uldash", {"other underline styles", 0}},
+        {"uldashd", {"other underline styles", 0}}, {"uldashdd", {"other underline styles", 0}},
+        {"ulth", {"other underline styles", 0}}, {"ulthd", {"other underline styles", 0}},
+        {"ulthdash", {"other underline styles", 0}}, {"ulldash", {"other underline styles", 0}},
+        {"ulthldash", {"other underline styles", 0}}, {"ulthdashd", {"other underline styles", 0}},
+        {"ulthdashdd", {"other underline styles", 0}}, {"ulw", {"other underline styles", 0}},
+        {"striked", {"double strike-throughs", 0}},
+        {"chshdng", {"character shadings", 0}},
+        {"clcbpat", {"cell shadings", 0}}, {"clshdng", {"cell shadings", 0}},
+        {"tldot", {"tab leaders", -1}}, {"tlhyph", {"tab leaders", -1}}, {"tlul", {"tab leaders", -1}},
+        {"tlth", {"tab leaders", -1}}, {"tleq", {"tab leaders", -1}}, {"tlmdot", {"tab leaders", -1}},
+    };
+    // Paragraph shading: counted once per paragraph (takePara).
+    static const std::unordered_map<std::string_view, int> shading = {
+        {"shading", 0}, {"cbpat", 0}, {"bghoriz", -1}, {"bgvert", -1}, {"bgfdiag", -1}, {"bgbdiag", -1},
+        {"bgcross", -1}, {"bgdcross", -1}, {"bgdkhoriz", -1}, {"bgdkvert", -1}, {"bgdkfdiag", -1},
+        {"bgdkbdiag", -1}, {"bgdkcross", -1}, {"bgdkdcross", -1},
+    };
+    const std::string_view name(word_.constData(), std::size_t(word_.size()));
+    if (const auto it = words.find(name); it != words.end()) {
+        if (!hasParam || param != it->second.none)
+            ++unkept[QString::fromLatin1(it->second.kind)];
+        return;
+    }
+    if (const auto it = shading.find(name); it != shading.end() && (!hasParam || param != it->second))
+        top().para.shaded = true;
 }
 
 void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
@@ -2184,6 +2315,9 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
         break;
     }
 
+    if (g.dest == Dest::Text && !g.nestedRtf)
+        noteFormatting(hasParam, param);
+
     switch (kw) {
     // document
     case KwRtf:
@@ -2304,6 +2438,7 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
     case KwTrgaph: rowDef_.gap = std::clamp(param, 0, 31680); return;
     case KwTrleft: rowDef_.left = std::clamp(param, -31680, 31680); return;
     case KwBorder: {
+        charBorder_ = false;
         rowDef_.borders = true;
         pa.borderSide = false;
         // A cell's side: the border words after it describe it.
@@ -2359,12 +2494,17 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
     case KwParaBorder:
         rowDef_.side = -1;
         pa.borderSide = true;
+        charBorder_ = false;
         return;
     case KwCharBorder:
         rowDef_.side = -1;
         pa.borderSide = false;
+        charBorder_ = true;
         return;
     case KwBrdrStyle:
+        if (charBorder_ && word_ != "brdrnone" && word_ != "brdrnil" && g.dest == Dest::Text && !g.nestedRtf)
+            ++unkept[QStringLiteral("character borders")];
+        charBorder_ = false;
         if (rowDef_.side >= 0)
             rowDef_.pending[std::size_t(rowDef_.side)].style = word_;
         else if (pa.borderSide && word_ != "brdrnone" && word_ != "brdrnil")
@@ -2874,6 +3014,19 @@ void Emitter::emitTablePart(const Table& t)
             }
         }
     }
+    // The grid's cells past a row's last cell are no cells of the file's row.
+    for (int r = 0; r < rows; ++r) {
+        const std::vector<int>& rowSpans = spans[std::size_t(r)];
+        int end = 0;
+        for (std::size_t c = 0; c < t.rows[std::size_t(r)].cells.size(); ++c)
+            end += c < rowSpans.size() ? rowSpans[c] : 1;
+        for (int column = end; column < columns; ++column) {
+            QTextTableCell cell = table->cellAt(r, column);
+            QTextCharFormat f = cell.format();
+            f.setProperty(rtf::PastRowEnd, true);
+            cell.setFormat(f);
+        }
+    }
     if (cellBorders) {
         for (int r = 0; r < rows; ++r) {
             const Row& row = t.rows[std::size_t(r)];
@@ -3125,12 +3278,21 @@ RtfReader::Result parseInto(const QString& text, bool bytes, QTextCursor& cursor
                  {"footnotes", "footnote"}, {"fields", "field"}, {"comments", "comment"},
                  {"index entries", "index entry"}, {"table of contents entries", "table of contents entry"},
                  {"text frames", "text frame"}, {"drawing shapes", "drawing shape"}, {"pictures", "picture"},
+                 {"objects", "object"},
                  {"later sections' page settings", "later section's page settings"},
                  {"column layouts", "column layout"}, {"column breaks", "column break"},
                  {"headings' outline numbering", "heading's outline numbering"},
                  {"paragraph borders", "paragraph border"},
                  {"section styles", "section style"}, {"table styles", "table style"},
-                 {"tables inside table cells", "table inside a table cell"}};
+                 {"tables inside table cells", "table inside a table cell"},
+                 {"character borders", "character border"}, {"runs of shadowed text", "run of shadowed text"},
+                 {"runs of outlined text", "run of outlined text"}, {"runs of embossed text", "run of embossed text"},
+                 {"runs of engraved text", "run of engraved text"}, {"character spacings", "character spacing"},
+                 {"character scalings", "character scaling"}, {"double underlines", "double underline"},
+                 {"wave underlines", "wave underline"}, {"other underline styles", "other underline style"},
+                 {"double strike-throughs", "double strike-through"}, {"character shadings", "character shading"},
+                 {"paragraph shadings", "paragraph shading"}, {"cell shadings", "cell shading"},
+                 {"tab leaders", "tab leader"}};
     for (const auto& [kind, one] : order)
         if (const auto it = parser.unkept.find(QString::fromLatin1(kind)); it != parser.unkept.end())
             result.unkept.append(QStringLiteral("%1 %2").arg(it->second).arg(

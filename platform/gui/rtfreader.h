@@ -24,14 +24,19 @@ namespace platform {
 // format; other fields show their result, their instruction carried), and the
 // information group (title, author, ... and times: rtf::documentInfo, when the
 // document is read whole). Bookmarks, headers, footers, footnotes, comments, index
-// and contents entries and unknown \* destinations are carried as they were read
-// (rtf::KeptPart: at the character they stood before, or in the head), for
-// RtfWriter to write back. Unknown control words are ignored; list texts and the
-// like are skipped.
+// and contents entries, hidden text (\v), pictures it cannot draw (metafiles, ones
+// past the size limits or that do not decode), embedded objects (\object) and
+// unknown \* destinations are carried as they were read (rtf::KeptPart: at the
+// character they stood before, or in the head), for RtfWriter to write back.
+// Formatting it does not show (character borders and shading, shadowed, outlined,
+// embossed or engraved letters, character spacing and scaling, underlines other
+// than single, double strike-through, paragraph and cell shading, tab leaders) is
+// counted in `unkept`; other unknown control words show nothing here and are
+// ignored; list texts and the like are skipped.
 //
 // Damaged input loads what can be read: a truncated file stops at its end, text
 // after the closing brace is ignored, groups nested deeper than maxDepth are
-// skipped, pictures that do not decode are left out. Only input that is not RTF
+// skipped. Only input that is not RTF
 // at all, or is larger than maxInputSize, fails. Reading is linear in the input.
 class RtfReader {
 public:
@@ -47,9 +52,10 @@ public:
         // a drawing shape), each with its count, in a fixed order: "28 bookmarks",
         // "1 header", "2 footers", "3 footnotes", "4 fields", comments, index
         // entries, table of contents entries, text frames, drawing shapes,
-        // pictures, later sections' page settings, column layouts, column
+        // pictures, objects, later sections' page settings, column layouts, column
         // breaks, headings' outline numbering, paragraph borders, tables inside
-        // table cells; first
+        // table cells, then the formatting not shown ("2 character borders",
+        // "1 paragraph shading", ...); first
         // of all, for a damaged document, its end. A document
         // written back from what was read leaves them out.
         QStringList unkept;

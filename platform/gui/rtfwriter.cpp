@@ -126,6 +126,12 @@ private:
     std::map<QRgb, int> colourIndex_;
     int symbolFont_ = -1;
     std::map<const QTextList*, int> listItems_; // items of each numbered list written so far
+    // Each list's number in the list table (\\ls), in the order the lists begin, and
+    // its style: a list is one list in other word processors, whatever stands
+    // between its items, and two lists stay two.
+    std::map<const QTextList*, int> listNumbers_;
+    std::vector<QTextListFormat::Style> listStyles_;
+    void listTable();
 };
 
 // The number of a list item as the \pntext fallback shows it ("3.", "C.", "iii.").
@@ -285,6 +291,8 @@ void Writer::collect()
             take(it.fragment().charFormat());
         if (QTextList* list = b.textList()) {
             const auto style = list->format().style();
+            if (listNumbers_.emplace(list, int(listStyles_.size()) + 1).second)
+                listStyles_.push_back(style);
             if ((style == QTextListFormat::ListDisc || style == QTextListFormat::ListCircle
                  || style == QTextListFormat::ListSquare)
                 && symbolFont_ < 0) {
@@ -336,9 +344,55 @@ void Writer::header()
             newline();
         }
     }
+    listTable();
     word("viewkind", 4);
     word("uc", 1);
     cur_ = Written{};
+}
+
+void Writer::listTable()
+{
+    if (listStyles_.empty())
+        return;
+    raw("{\\*\\listtable");
+    for (std::size_t i = 0; i < listStyles_.size(); ++i) {
+        const int id = int(i) + 1;
+        int format = 0;
+        switch (listStyles_[i]) {
+        case QTextListFormat::ListUpperRoman: format = 1; break;
+        case QTextListFormat::ListLowerRoman: format = 2; break;
+        case QTextListFormat::ListUpperAlpha: format = 3; break;
+        case QTextListFormat::ListLowerAlpha: format = 4; break;
+        case QTextListFormat::ListDecimal: format = 0; break;
+        default: format = 23; break; // a bullet
+        }
+        raw("{\\list");
+        word("listtemplateid", id);
+        word("listsimple");
+        raw("{\\listlevel");
+        word("levelnfc", format);
+        word("levelnfcn", format);
+        word("leveljc", 0);
+        word("levelfollow", 0);
+        word("levelstartat", 1);
+        if (format == 23)
+            raw("{\\leveltext\\'01\\u8226 ?;}{\\levelnumbers;}");
+        else
+            raw("{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}");
+        raw("}");
+        word("listid", id);
+        raw("}");
+    }
+    raw("}{\\*\\listoverridetable");
+    for (std::size_t i = 0; i < listStyles_.size(); ++i) {
+        raw("{\\listoverride");
+        word("listid", int(i) + 1);
+        word("listoverridecount", 0);
+        word("ls", int(i) + 1);
+        raw("}");
+    }
+    raw("}");
+    newline();
 }
 
 // The information the document came with: its text entries, and its times as the
@@ -641,6 +695,9 @@ void Writer::listPrefix(const QTextBlock& b)
         }
         raw("{\\pntxta .}}");
     }
+    // The list the paragraph is an item of: older readers go by the \\pn group.
+    if (const auto it = listNumbers_.find(list); it != listNumbers_.end())
+        word("ls", it->second);
     cur_ = saved;
 }
 
@@ -893,14 +950,24 @@ void Writer::table(QTextTable* t)
     };
     const int style = tf.hasProperty(TableStyle) ? tf.intProperty(TableStyle) : -1;
     for (int r = 0; r < rows; ++r) {
+        // The empty cells past the last cell the row had in the file are not
+        // written: a shorter row stays as short.
+        int end = cols;
+        while (end > 1) {
+            const QTextTableCell cell = t->cellAt(r, end - 1);
+            if (!cell.isValid() || cell.row() != r || cell.column() != end - 1
+                || !cell.format().boolProperty(PastRowEnd) || cell.firstPosition() != cell.lastPosition())
+                break;
+            --end;
+        }
         word("trowd");
         if (style >= 0)
             word("ts", style);
         word("trgaph", gap);
         word("trleft", 0);
         int x = 0;
-        for (int c = 0; c < cols;) {
-            const int span = std::min(spanAt(r, c), cols - c);
+        for (int c = 0; c < end;) {
+            const int span = std::min(spanAt(r, c), end - c);
             if (ownBorders) {
                 const QTextTableCell cell = t->cellAt(r, c);
                 if (cell.isValid() && cell.row() == r && cell.column() == c)
@@ -915,7 +982,7 @@ void Writer::table(QTextTable* t)
             c += span;
         }
         newline();
-        for (int c = 0; c < cols; c += std::min(spanAt(r, c), cols - c)) {
+        for (int c = 0; c < end; c += std::min(spanAt(r, c), end - c)) {
             const QTextTableCell cell = t->cellAt(r, c);
             if (!cell.isValid() || cell.row() != r || cell.column() != c) {
                 // A cell covered by a merged one.
@@ -1011,18 +1078,22 @@ QStringList RtfWriter::partsLeftOut(const QTextDocument& document)
         if (!parts[n].kind.isEmpty() && !parts[n].forgotten)
             ++counts[parts[n].kind];
     static const struct {
+        const char* kind;
         const char* one;
         const char* many;
-    } order[] = {{"bookmark", "bookmarks"},
-                 {"footnote", "footnotes"},
-                 {"comment", "comments"},
-                 {"field", "fields"},
-                 {"index entry", "index entries"},
-                 {"table of contents entry", "table of contents entries"},
-                 {"other part", "other parts"}};
+    } order[] = {{"bookmark", "bookmark", "bookmarks"},
+                 {"footnote", "footnote", "footnotes"},
+                 {"comment", "comment", "comments"},
+                 {"field", "field", "fields"},
+                 {"index entry", "index entry", "index entries"},
+                 {"table of contents entry", "table of contents entry", "table of contents entries"},
+                 {"hidden text", "piece of hidden text", "pieces of hidden text"},
+                 {"picture", "picture", "pictures"},
+                 {"object", "object", "objects"},
+                 {"other part", "other part", "other parts"}};
     QStringList named;
-    for (const auto& [one, many] : order) {
-        const auto it = counts.find(QLatin1String(one));
+    for (const auto& [kind, one, many] : order) {
+        const auto it = counts.find(QLatin1String(kind));
         if (it != counts.end())
             named.append(QStringLiteral("%1 %2").arg(it->second).arg(QLatin1String(it->second == 1 ? one : many)));
     }

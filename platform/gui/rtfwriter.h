@@ -13,7 +13,9 @@ namespace platform {
 // unchanged: headers and footers in the head, bookmarks, footnotes, comments and
 // other fields at the text they stood at) and
 // that other word processors open: \ansicpg1252, characters outside Windows-1252
-// as \uN with a "?" fallback, bullets in the old \pn form, tables as \trowd rows,
+// as \uN with a "?" fallback, lists in the old \pn form and as lists of a list
+// table (each list its own \ls, so that separate lists keep their numbering),
+// tables as \trowd rows (each row with the cells it was read with),
 // pictures as \pngblip, \jpegblip or \dibitmap (the bytes they were read with, or
 // PNG for pictures that came from elsewhere). The output is 7-bit ASCII with
 // CR LF after each paragraph.
@@ -28,7 +30,7 @@ public:
     // The parts the document carries for the file it was read from (rtf::KeptPart:
     // bookmarks, footnotes, comments, fields...) that a write leaves out because the
     // text they stood at is gone, each kind with its count in a fixed order:
-    // "1 bookmark", "2 footnotes", "1 field". Headers, footers and the rest of
+    // "1 bookmark", "2 footnotes", "1 field", "1 piece of hidden text", "1 picture". Headers, footers and the rest of
     // the head are always written.
     [[nodiscard]] static QStringList partsLeftOut(const QTextDocument& document);
     // Forgets those parts: later writes do not name them again (one whose text

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QUrl>
@@ -858,9 +859,15 @@ TEST(RtfKeptParts, HeadingsOutlineNumberingBordersAndColumnBreaksAreNamedBeforeA
         QString error;
         RichTextBox box;
         ASSERT_TRUE(box.LoadFile(path, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
-        // The written file has neither: what is named is what a save drops.
+        // The written file has neither: what is named is what a save drops. (Its
+        // list words are those of the items of its lists, no heading's.)
         const QByteArray written = box.TextRTF().toLatin1();
-        EXPECT_FALSE(written.contains("\\ls")) << written.toStdString();
+        int items = 0;
+        for (QTextBlock b = box.document()->begin(); b.isValid(); b = b.next())
+            items += b.textList() ? 1 : 0;
+        const QByteArray body = written.mid(written.indexOf("\\viewkind"));
+        EXPECT_EQ(QString::fromLatin1(body).count(QRegularExpression(QStringLiteral("\\\\ls\\d"))), items)
+            << written.toStdString();
         EXPECT_FALSE(written.contains("\\column")) << written.toStdString();
         testenv::MessageRecorder no(platform::MsgAnswer::No);
         EXPECT_FALSE(box.mayDropUnkeptParts(nullptr, QStringLiteral("Title"), path));

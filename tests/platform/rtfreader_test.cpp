@@ -1,4 +1,5 @@
 #include "platform/gui/rtfreader.h"
+#include "platform/gui/rtfwriter.h"
 #include "tests/support/testenv.h"
 
 #include "rtf_testutil.h"
@@ -273,10 +274,20 @@ TEST(RtfReaderTest, Pictures)
         const QTextImageFormat img = it.fragment().charFormat().toImageFormat();
         EXPECT_EQ(QSize(qRound(img.width()), qRound(img.height())), c.size);
     }
-    // Pictures that cannot be drawn or decoded are left out, the text stays.
-    EXPECT_EQ(readPlain("{\\rtf1 a{\\pict\\wmetafile8\\picw10\\pich10 0102030405}b}"), "ab");
-    EXPECT_EQ(readPlain("{\\rtf1 a{\\pict\\pngblip 0102030405}b}"), "ab");
-    EXPECT_EQ(readPlain("{\\rtf1 a{\\pict\\dibitmap0 28000000ffffff7f}b}"), "ab");
+    // Pictures that cannot be drawn or decoded are not shown: they are carried as
+    // they were read, before the character that follows them, and a write puts
+    // them back there.
+    for (const QByteArray picture : {QByteArray("{\\pict\\wmetafile8\\picw10\\pich10 0102030405}"),
+                                     QByteArray("{\\pict\\pngblip 0102030405}"),
+                                     QByteArray("{\\pict\\dibitmap0 28000000ffffff7f}")}) {
+        SCOPED_TRACE(picture.toStdString());
+        QTextDocument doc;
+        const RtfReader::Result r = RtfReader::read("{\\rtf1 a" + picture + "b}", &doc);
+        ASSERT_TRUE(r.ok);
+        EXPECT_EQ(plain(doc), "ab");
+        EXPECT_TRUE(r.unkept.isEmpty()) << r.unkept.join(", ").toStdString();
+        EXPECT_TRUE(platform::RtfWriter::write(doc).contains("a" + picture + "b"));
+    }
 }
 
 TEST(RtfReaderTest, InsertAtCursor)
