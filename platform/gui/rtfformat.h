@@ -68,6 +68,13 @@ enum Property : int {
     // row in the file (the grid is as wide as the widest row). While it is empty
     // it is no cell of the row's and is not written.
     PastRowEnd,
+    // Character format of a table cell: its merging with the cells beside or
+    // above it and its vertical alignment, as the words the file gave them
+    // ("\\clvmrg\\clvertalc"), written back with the cell.
+    CellWords,
+    // List: the level (\\ilvl, 1 and up) its items had in the file's list; a list
+    // of the first level has none.
+    ListLevel,
 };
 
 // Picture resources: the image itself is an ImageResource named "rtfpict:" and

@@ -180,6 +180,10 @@ struct RowDef {
     CellBorders pending;
     int side = -1; // the side the border words now read describe, or -1
     int tableStyle = -1; // \tsN: the table's style in the style sheet, -1 for none
+    // Each cell's merging with its neighbours and its vertical alignment, as the
+    // words that give them ("\\clvmrg\\clvertalc"), in cell order.
+    std::vector<QByteArray> wordsOf;
+    QByteArray pendingWords;
 };
 
 struct Cell {
@@ -324,6 +328,8 @@ enum Kw : int {
     KwBrdrStyle, KwBrdrw, KwBrdrcf,
     // the page: its size, margins, turn, and the first page's own header
     KwPageSetting, KwColumns, KwColumnBreak, KwParaBorder, KwCharBorder,
+    // a cell's merging and vertical alignment, carried with the cell
+    KwCellWord,
 };
 
 const std::unordered_map<std::string_view, Kw>& keywords()
@@ -417,6 +423,8 @@ const std::unordered_map<std::string_view, Kw>& keywords()
         {"column", KwColumnBreak}, {"brdrt", KwParaBorder}, {"brdrl", KwParaBorder},
         {"brdrb", KwParaBorder}, {"brdrr", KwParaBorder}, {"box", KwParaBorder}, {"chbrdr", KwCharBorder},
         {"nestcell", KwNestcell}, {"nestrow", KwNestrow},
+        {"clmgf", KwCellWord}, {"clmrg", KwCellWord}, {"clvmgf", KwCellWord}, {"clvmrg", KwCellWord},
+        {"clvertalt", KwCellWord}, {"clvertalc", KwCellWord}, {"clvertalb", KwCellWord},
         // special characters
         {"par", KwPar}, {"line", KwLine}, {"tab", KwTab}, {"page", KwPage}, {"sect", KwSect},
         {"emdash", KwEmdash}, {"endash", KwEndash}, {"bullet", KwBullet},
@@ -2431,9 +2439,15 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
         if (rowDef_.cellx.size() < std::size_t(kMaxColumns)) {
             rowDef_.cellx.push_back(std::clamp(param, -31680, 31680 * 4));
             rowDef_.borderOf.push_back(rowDef_.pending);
+            rowDef_.wordsOf.push_back(rowDef_.pendingWords);
         }
+        rowDef_.pendingWords.clear();
         rowDef_.pending = CellBorders{};
         rowDef_.side = -1;
+        return;
+    case KwCellWord:
+        if (rowDef_.pendingWords.size() < 64)
+            rowDef_.pendingWords += '\\' + word_;
         return;
     case KwTrgaph: rowDef_.gap = std::clamp(param, 0, 31680); return;
     case KwTrleft: rowDef_.left = std::clamp(param, -31680, 31680); return;
@@ -2760,6 +2774,8 @@ void Emitter::applyList(const Para& para)
     lf.setStyle(listStyle(ref.kind));
     lf.setIndent(0);
     if (ref.ls > 0) {
+        if (ref.ilvl > 0)
+            lf.setProperty(ListLevel, ref.ilvl);
         const auto key = std::make_pair(ref.ls, ref.ilvl);
         const auto it = lists_.find(key);
         if (it != lists_.end() && it->second) {
@@ -3017,9 +3033,18 @@ void Emitter::emitTablePart(const Table& t)
     // The grid's cells past a row's last cell are no cells of the file's row.
     for (int r = 0; r < rows; ++r) {
         const std::vector<int>& rowSpans = spans[std::size_t(r)];
+        const Row& row = t.rows[std::size_t(r)];
         int end = 0;
-        for (std::size_t c = 0; c < t.rows[std::size_t(r)].cells.size(); ++c)
+        for (std::size_t c = 0; c < row.cells.size(); ++c) {
+            // A cell's merging and alignment go with it.
+            if (c < row.def.wordsOf.size() && !row.def.wordsOf[c].isEmpty() && end < columns) {
+                QTextTableCell cell = table->cellAt(r, end);
+                QTextCharFormat f = cell.format();
+                f.setProperty(rtf::CellWords, QString::fromLatin1(row.def.wordsOf[c]));
+                cell.setFormat(f);
+            }
             end += c < rowSpans.size() ? rowSpans[c] : 1;
+        }
         for (int column = end; column < columns; ++column) {
             QTextTableCell cell = table->cellAt(r, column);
             QTextCharFormat f = cell.format();

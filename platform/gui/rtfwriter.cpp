@@ -131,6 +131,7 @@ private:
     // between its items, and two lists stay two.
     std::map<const QTextList*, int> listNumbers_;
     std::vector<QTextListFormat::Style> listStyles_;
+    std::vector<int> listLevels_; // each list's level (\\ilvl)
     void listTable();
 };
 
@@ -291,8 +292,10 @@ void Writer::collect()
             take(it.fragment().charFormat());
         if (QTextList* list = b.textList()) {
             const auto style = list->format().style();
-            if (listNumbers_.emplace(list, int(listStyles_.size()) + 1).second)
+            if (listNumbers_.emplace(list, int(listStyles_.size()) + 1).second) {
                 listStyles_.push_back(style);
+                listLevels_.push_back(std::clamp(list->format().intProperty(ListLevel), 0, 8));
+            }
             if ((style == QTextListFormat::ListDisc || style == QTextListFormat::ListCircle
                  || style == QTextListFormat::ListSquare)
                 && symbolFont_ < 0) {
@@ -368,18 +371,25 @@ void Writer::listTable()
         }
         raw("{\\list");
         word("listtemplateid", id);
-        word("listsimple");
-        raw("{\\listlevel");
-        word("levelnfc", format);
-        word("levelnfcn", format);
-        word("leveljc", 0);
-        word("levelfollow", 0);
-        word("levelstartat", 1);
-        if (format == 23)
-            raw("{\\leveltext\\'01\\u8226 ?;}{\\levelnumbers;}");
-        else
-            raw("{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}");
-        raw("}");
+        // A list read at a deeper level of its file's list stays at that level
+        // (other word processors indent and mark it by its level): its items
+        // take the last of the levels written.
+        const int levels = listLevels_[i] + 1;
+        if (levels == 1)
+            word("listsimple");
+        for (int level = 0; level < levels; ++level) {
+            raw("{\\listlevel");
+            word("levelnfc", format);
+            word("levelnfcn", format);
+            word("leveljc", 0);
+            word("levelfollow", 0);
+            word("levelstartat", 1);
+            if (format == 23)
+                raw("{\\leveltext\\'01\\u8226 ?;}{\\levelnumbers;}");
+            else
+                raw("{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}");
+            raw("}");
+        }
         word("listid", id);
         raw("}");
     }
@@ -696,8 +706,11 @@ void Writer::listPrefix(const QTextBlock& b)
         raw("{\\pntxta .}}");
     }
     // The list the paragraph is an item of: older readers go by the \\pn group.
-    if (const auto it = listNumbers_.find(list); it != listNumbers_.end())
+    if (const auto it = listNumbers_.find(list); it != listNumbers_.end()) {
         word("ls", it->second);
+        if (const int level = listLevels_[std::size_t(it->second - 1)]; level > 0)
+            word("ilvl", level);
+    }
     cur_ = saved;
 }
 
@@ -968,6 +981,14 @@ void Writer::table(QTextTable* t)
         int x = 0;
         for (int c = 0; c < end;) {
             const int span = std::min(spanAt(r, c), end - c);
+            {
+                const QTextTableCell cell = t->cellAt(r, c);
+                static const QRegularExpression cellWords(QStringLiteral("^(\\\\cl[a-z]+)*$"));
+                const QString words = cell.isValid() && cell.row() == r && cell.column() == c
+                                          ? cell.format().stringProperty(CellWords) : QString();
+                if (!words.isEmpty() && cellWords.match(words).hasMatch())
+                    rawBytes(words.toLatin1());
+            }
             if (ownBorders) {
                 const QTextTableCell cell = t->cellAt(r, c);
                 if (cell.isValid() && cell.row() == r && cell.column() == c)

@@ -146,3 +146,21 @@ TEST(RtfStructure, FormattingNotCarriedIsNamed)
         EXPECT_EQ(read.unkept, row.named);
     }
 }
+
+// A cell merged with the one above or beside it, and a cell's vertical
+// alignment, are written back with the cell.
+TEST(RtfStructure, CellsKeepTheirMergingAndAlignment)
+{
+    const QByteArray rtf = kHead
+        + "\\trowd\\clvmgf\\clvertalc\\cellx1000\\clmgf\\cellx2000\\clmrg\\cellx3000"
+          "\\pard\\intbl a\\cell b\\cell\\cell\\row"
+          "\\trowd\\clvmrg\\clvertalc\\cellx1000\\clvertalb\\cellx2000\\cellx3000"
+          "\\pard\\intbl\\cell c\\cell d\\cell\\row\\pard After\\par}";
+    QTextDocument doc;
+    ASSERT_TRUE(RtfReader::read(rtf, &doc).ok);
+    const QByteArray written = RtfWriter::write(doc);
+    for (const char* def : {"\\clvmgf\\clvertalc\\cellx", "\\clmgf\\cellx", "\\clmrg\\cellx", "\\clvmrg\\clvertalc\\cellx",
+                            "\\clvertalb\\cellx"})
+        EXPECT_TRUE(written.contains(def)) << def << "\n" << written.toStdString();
+    EXPECT_EQ(cellsPerRow(written), (QList<int>{3, 3}));
+}
