@@ -632,6 +632,9 @@ void frmMain::handleCommandLine(const QString& commandLine)
     case shell::StartupCommand::Kind::OpenPath:
         Module1::OpenBrowserWindow(*this, mycommand, PictureNewBrowser);
         break;
+    case shell::StartupCommand::Kind::OpenDocument:
+        Module1::NewDocumentWindow(*this, mycommand, mycommand, 0, Module1::kEmpty);
+        break;
     case shell::StartupCommand::Kind::None:
     case shell::StartupCommand::Kind::NotFound:
         // Nothing named an existing file: the home-page window follows.

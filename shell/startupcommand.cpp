@@ -27,7 +27,9 @@ StartupCommand StartupCommand::classify(const QString& commandLine)
     QString path = Module1::LongPathName(Module1::StripQuotes(commandLine));
     path.remove(QLatin1Char('"'));
     command.text = path;
-    command.kind = path.isEmpty() ? Kind::NotFound : Kind::OpenPath;
+    command.kind = path.isEmpty()                                          ? Kind::NotFound
+                   : path.endsWith(QLatin1String(".rtf"), Qt::CaseInsensitive) ? Kind::OpenDocument
+                                                                                : Kind::OpenPath;
     return command;
 }
 

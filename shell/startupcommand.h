@@ -12,6 +12,9 @@ struct StartupCommand {
         PasteText,     // "CLIPPASTE_TXT_OBJECT": a document holding the clipboard text
         PasteHtml,     // "CLIPPASTE_HTM_OBJECT": the same with HTML colouring
         OpenPath,      // an existing file: a browser window on its long path
+        OpenDocument,  // an existing rich-text file (".rtf"): a document window on it,
+                       // as the browser's Open File opens one (a browser would offer
+                       // to save it)
         NotFound,      // something was given, but no file of that name exists
     };
 

@@ -85,6 +85,10 @@ TEST(StartupCommandTest, TokensPathsAndNothing)
     QFile file(page);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
+    const QString letter = QDir(dir.path()).filePath(QStringLiteral("letter.Rtf"));
+    QFile rtf(letter);
+    ASSERT_TRUE(rtf.open(QIODevice::WriteOnly));
+    rtf.close();
 
     struct Row {
         QString given;
@@ -99,6 +103,7 @@ TEST(StartupCommandTest, TokensPathsAndNothing)
         {QStringLiteral("clippaste_txt_object"), Kind::NotFound, QString()},
         {QStringLiteral("  \"") + page + QStringLiteral("\"  "), Kind::OpenPath, page},
         {page, Kind::OpenPath, page},
+        {QStringLiteral("\"") + letter + QStringLiteral("\""), Kind::OpenDocument, letter},
         {page + QStringLiteral(".missing"), Kind::NotFound, QString()},
         {QStringLiteral("http://example.org/"), Kind::NotFound, QString()},
     };

@@ -80,6 +80,25 @@ TEST_F(FrameWithDocuments, ClipboardTokensOpenADocumentHoldingTheClipboard)
     }
 }
 
+// Started with an RTF file, the frame opens it in a document window (the browser
+// would offer to save it): its text shown, named by its path, and no home page.
+TEST_F(FrameWithDocuments, ARichTextFileOnTheCommandLineOpensInADocumentWindow)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("My Letter.RTF"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{\\rtf1\\ansi Dear {\\b reader}\\par}");
+    file.close();
+    auto frame = makeFrame();
+    frame->MDIForm_Load(QStringLiteral("\"") + path + QStringLiteral("\""));
+    const auto docs = documentWindows(*frame);
+    ASSERT_EQ(docs.size(), 1);
+    EXPECT_EQ(docs.first()->rtfText()->Text().trimmed(), QStringLiteral("Dear reader"));
+    EXPECT_EQ(docs.first()->windowTitle(), path);
+    EXPECT_TRUE(browsers.browsers.isEmpty()) << "no browser window beside the document";
+}
+
 TEST_F(FrameWithDocuments, NewDocumentOpensAnEmptyDocumentWithItsOwnTab)
 {
     auto frame = makeFrame();
