@@ -1064,8 +1064,11 @@ void frmBrowser::IEsettings_Click()
     dialog.setWindowTitle(QStringLiteral("Internet Options"));
     auto* form = new QFormLayout(&dialog);
     auto* noProxy = new QRadioButton(QStringLiteral("&No proxy"), &dialog);
+    noProxy->setObjectName(QStringLiteral("NoProxy"));
     auto* systemProxy = new QRadioButton(QStringLiteral("Use the &system's proxy"), &dialog);
+    systemProxy->setObjectName(QStringLiteral("SystemProxy"));
     auto* manualProxy = new QRadioButton(QStringLiteral("&Manual proxy"), &dialog);
+    manualProxy->setObjectName(QStringLiteral("ManualProxy"));
     auto* host = new QLineEdit(&dialog);
     host->setObjectName(QStringLiteral("ProxyHost"));
     auto* port = new QSpinBox(&dialog);
@@ -1106,10 +1109,20 @@ void frmBrowser::IEsettings_Click()
     const QString chosen = noProxy->isChecked() ? QStringLiteral("none")
                            : manualProxy->isChecked() ? QStringLiteral("manual")
                                                       : QStringLiteral("system");
+    const QStringList before = {mode, store.value(kApp, kSection, QStringLiteral("ProxyHost")),
+                                store.value(kApp, kSection, QStringLiteral("ProxyPort"), QStringLiteral("8080"))};
     store.setValue(kApp, kSection, QStringLiteral("ProxyMode"), chosen);
     store.setValue(kApp, kSection, QStringLiteral("ProxyHost"), host->text().trimmed());
     store.setValue(kApp, kSection, QStringLiteral("ProxyPort"), QString::number(port->value()));
     shell::applyProxySettings(store);
+    // The web engine takes its proxy once, as the program starts: the user is told, not
+    // left to find pages going the old way.
+    const QStringList after = {chosen, host->text().trimmed(), QString::number(port->value())};
+    if (after != before)
+        platform::showMessage(this, QStringLiteral("Internet Options"),
+                              QStringLiteral("The proxy chosen is used from the next start of Orbisk; until then "
+                                             "pages are fetched as before."),
+                              platform::MsgButtons::Ok, platform::MsgIcon::Information);
     if (offline->isChecked() != frame_.worksOffline())
         frame_.setWorkOffline(offline->isChecked());
     if (cache->isChecked())

@@ -18,12 +18,15 @@
 #include "shell/browser/browserfactory.h"
 #include "shell/browser/frmbrowser.h"
 #include "shell/childtabtext.h"
+#include "shell/connection.h"
 #include "shell/searchbar.h"
 #include "shell/frmmain.h"
 #include "shell/module1windows.h"
 #include "shell/tabstrip.h"
 
 #include <QAction>
+#include <QSpinBox>
+#include <QRadioButton>
 #include <QPointer>
 #include <QLabel>
 #include <QDialog>
@@ -669,6 +672,46 @@ TEST_F(BrowserTest, APagesPrintButtonShowsThePrintDialog)
     clickElement(browser, QStringLiteral("p"));
     ASSERT_TRUE(waitFor([&] { return !dialogs.isEmpty(); }, 20000)) << "the page's Print button shows the print dialog";
     EXPECT_EQ(dialogs, QStringList{QStringLiteral("QPrintDialog")}) << "the print() as the page loaded showed nothing";
+    frame->close();
+}
+
+// The web engine takes its proxy only as the program starts: a proxy chosen in Internet
+// Options was silently not used until the next start, and No proxy went on through the
+// old one. The dialog now says so whenever the choice changed, and only then.
+TEST_F(BrowserTest, AProxyChosenInInternetOptionsSaysItAppliesFromTheNextStart)
+{
+    auto frame = makeFrame();
+    frame->show();
+    Module1::OpenBrowserWindow(*frame, server.url(QStringLiteral("/a.html")), 2);
+    frmBrowser* browser = dynamic_cast<frmBrowser*>(frame->activeChild());
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(loaded(browser, server.url(QStringLiteral("/a.html"))));
+    const auto restore = qScopeGuard([&] {
+        store().setValue(app, section, QStringLiteral("ProxyMode"), QStringLiteral("system"));
+        shell::applyProxySettings(store());
+    });
+    struct Row {
+        const char* mode;
+        bool told;
+    };
+    for (const Row& row : {Row{"ManualProxy", true}, Row{"ManualProxy", false}, Row{"NoProxy", true}}) {
+        SCOPED_TRACE(row.mode);
+        testenv::MessageRecorder boxes;
+        BoxDriver driver([&](QWidget* widget) {
+            auto* dialog = qobject_cast<QDialog*>(widget);
+            if (!dialog || dialog->objectName() != QLatin1String("InternetOptions"))
+                return;
+            dialog->findChild<QRadioButton*>(QString::fromLatin1(row.mode))->setChecked(true);
+            dialog->findChild<QLineEdit*>(QStringLiteral("ProxyHost"))->setText(QStringLiteral("127.0.0.1"));
+            dialog->findChild<QSpinBox*>(QStringLiteral("ProxyPort"))->setValue(3128);
+            dialog->accept();
+        }, true);
+        browser->findChild<QAction*>(QStringLiteral("IEsettings"))->trigger();
+        ASSERT_EQ(boxes.shown.size(), row.told ? 1 : 0);
+        if (row.told)
+            EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("next start"))) << boxes.shown[0].text.toStdString();
+    }
+    EXPECT_EQ(stored("ProxyMode"), QStringLiteral("none"));
     frame->close();
 }
 
