@@ -7,11 +7,13 @@
 #include "platform/webview/localframes.h"
 #include "platform/webview/localpopups.h"
 #include "platform/webview/navigationrules.h"
+#include "platform/webview/pagedialogs.h"
 #include "platform/webview/webreturns.h"
 
 namespace shell {
 
-BrowserPage::BrowserPage(QWebEngineProfile* profile, frmBrowser& window) : QWebEnginePage(profile, &window), window_(window)
+BrowserPage::BrowserPage(QWebEngineProfile* profile, frmBrowser& window)
+    : QWebEnginePage(profile, &window), window_(window), boxes_(new platform::PageDialogs(*this, window))
 {
     platform::LocalDocuments::guard(*this);
     platform::WebReturns::guard(*this);
@@ -54,21 +56,20 @@ QWebEnginePage* BrowserPage::createWindow(WebWindowType)
     return popup;
 }
 
-void BrowserPage::javaScriptAlert(const QUrl& securityOrigin, const QString& msg)
+void BrowserPage::javaScriptAlert(const QUrl&, const QString& msg)
 {
     if (!window_.Silent())
-        QWebEnginePage::javaScriptAlert(securityOrigin, msg);
+        boxes_->alert(msg);
 }
 
-bool BrowserPage::javaScriptConfirm(const QUrl& securityOrigin, const QString& msg)
+bool BrowserPage::javaScriptConfirm(const QUrl&, const QString& msg)
 {
-    return !window_.Silent() && QWebEnginePage::javaScriptConfirm(securityOrigin, msg);
+    return !window_.Silent() && boxes_->confirm(msg);
 }
 
-bool BrowserPage::javaScriptPrompt(const QUrl& securityOrigin, const QString& msg, const QString& defaultValue,
-                                   QString* result)
+bool BrowserPage::javaScriptPrompt(const QUrl&, const QString& msg, const QString& defaultValue, QString* result)
 {
-    return !window_.Silent() && QWebEnginePage::javaScriptPrompt(securityOrigin, msg, defaultValue, result);
+    return !window_.Silent() && boxes_->prompt(msg, defaultValue, result);
 }
 
 } // namespace shell

@@ -4,6 +4,10 @@
 
 class frmBrowser;
 
+namespace platform {
+class PageDialogs;
+}
+
 namespace shell {
 
 // The web page of a browser window: hands the window the navigations it is
@@ -15,6 +19,10 @@ class BrowserPage : public QWebEnginePage {
 public:
     BrowserPage(QWebEngineProfile* profile, frmBrowser& window);
 
+    // The boxes the page's scripts show (see PageDialogs: the window waits for them
+    // before it goes).
+    [[nodiscard]] platform::PageDialogs& boxes() const { return *boxes_; }
+
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
     QWebEnginePage* createWindow(WebWindowType type) override;
@@ -25,6 +33,7 @@ protected:
 
 private:
     frmBrowser& window_;
+    platform::PageDialogs* boxes_;
 };
 
 } // namespace shell

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTextDocumentFragment>
 
 namespace shell::FavouritesExchange {
 
@@ -60,6 +61,12 @@ QString decodeEntities(const QString& text)
             replacement = QStringLiteral("'");
         } else if (name == QLatin1String("nbsp")) {
             replacement = QString(QChar(0xA0));
+        } else if (!name.startsWith(QLatin1Char('#'))) {
+            // Every other name HTML gives a character ("&eacute;"), as the toolkit's
+            // reader of HTML knows them; a name it does not know stays as written.
+            const QString decoded = QTextDocumentFragment::fromHtml(m.captured(0)).toPlainText();
+            if (decoded != m.captured(0) && !decoded.isEmpty())
+                replacement = decoded;
         }
         out += replacement;
         last = m.capturedEnd();

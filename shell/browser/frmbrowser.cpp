@@ -6,6 +6,7 @@
 #include "platform/widgets/dpi.h"
 #include "platform/core/folders.h"
 #include "platform/core/filewriter.h"
+#include "platform/core/outsidename.h"
 #include "platform/pictures/menus.h"
 #include "platform/widgets/messagebox.h"
 #include "platform/core/twips.h"
@@ -17,6 +18,8 @@
 #include "platform/webview/webreturns.h"
 #include "platform/webview/offlineinterceptor.h"
 #include "platform/webview/pagecommands.h"
+#include "platform/webview/pagedialogs.h"
+#include "platform/webview/renderermemory.h"
 #include "shell/browser/statusscan.h"
 #include "shell/connection.h"
 #include "shell/childtabtext.h"
@@ -38,7 +41,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QCompleter>
 #include <QCursor>
 #include <QDropEvent>
 #include <QEvent>
@@ -81,6 +86,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -208,6 +214,32 @@ frmBrowser::frmBrowser(BrowserHost& frame, QWebEngineProfile* profile, QWidget* 
     connect(page_, &QWebEnginePage::fullScreenRequested, this,
             [](QWebEngineFullScreenRequest request) { request.reject(); });
 
+    // A page whose renderer grows past the bound of memory is stopped, and the status
+    // line says why (in place of the failed load's address that follows).
+    new platform::RendererMemory(*page_, [this](qint64 resident) {
+        stoppedWhy_ = platform::RendererMemory::reason(resident);
+        showError(stoppedWhy_);
+    });
+    connect(page_, &QWebEnginePage::loadStarted, this, [this] { stoppedWhy_.clear(); });
+    // window.print() of a page shows the print dialog only when the user has just
+    // acted in the page, as a popup does: a page cannot hold the user in print dialogs.
+    connect(view_, &QWebEngineView::printRequested, this, [this] {
+        if (takeUserAction(inputForPrint_))
+            mnuFilePrint_Click();
+    });
+    // A close asked for while a box of the page was up is done once the box's call has
+    // returned: the window, and the frame when it was the frame's close.
+    connect(&page_->boxes(), &platform::PageDialogs::ended, this, [this] {
+        if (!closeWhenBoxesEnd_)
+            return;
+        closeWhenBoxesEnd_ = false;
+        const bool frameToo = std::exchange(frameClosingWhenBoxesEnd_, false);
+        QPointer<QWidget> frame = frame_.frameWidget();
+        Exit_Click();
+        if (frameToo && frame)
+            frame->close();
+    });
+
     createMenus();
     Form_Resize();
 }
@@ -278,6 +310,11 @@ void frmBrowser::createToolbar()
     cboAddress_->lineEdit()->installEventFilter(this);
     cboAddress_->installEventFilter(this);
     connect(cboAddress_, &QComboBox::activated, this, [this](int) { cboAddress_Click(); });
+    // Pages visited before that begin with what is typed are offered below the box,
+    // never written into it: Enter goes where the user typed, or to the offer the
+    // user picked with the arrow keys.
+    cboAddress_->completer()->setCompletionMode(QCompleter::PopupCompletion);
+    cboAddress_->completer()->popup()->installEventFilter(this);
     cboAddress_->resize(platform::twipsToPixels(4575, platform::logicalDpi(frame_.frameWidget())), cboAddress_->height());
 
     command1_ = new QPushButton(tbToolBar_);
@@ -559,6 +596,19 @@ void frmBrowser::Form_Resize()
 
 void frmBrowser::closeEvent(QCloseEvent* event)
 {
+    // A box of the page holds the engine's call into this window: the box ends first
+    // (every page's box when the whole program closes, as one shown inside another
+    // holds that one), and the window goes once the call has returned.
+    if (page_->boxes().showing()) {
+        event->ignore();
+        closeWhenBoxesEnd_ = true;
+        frameClosingWhenBoxesEnd_ = frameClosingWhenBoxesEnd_ || frame_.closingChildren();
+        if (frame_.closingChildren())
+            platform::PageDialogs::endEvery();
+        else
+            page_->boxes().endForGood();
+        return;
+    }
     // A web note is saved before its window goes; the save reads the page, so the
     // close waits for it and is done again once the note is on disk.
     if (webBrowserTag_ == QLatin1String("NOTE")) {
@@ -765,6 +815,14 @@ bool frmBrowser::eventFilter(QObject* watched, QEvent* event)
         else
             Command2_MouseDown(button);
         return true;
+    }
+    if (type == QEvent::KeyPress && cboAddress_->completer() && watched == cboAddress_->completer()->popup()) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            cboAddress_->completer()->popup()->hide();
+            cboAddress_Enter();
+            return true;
+        }
     }
     if (watched == cboAddress_->lineEdit() || watched == cboAddress_) {
         if (type == QEvent::KeyPress) {
@@ -1006,8 +1064,11 @@ void frmBrowser::IEsettings_Click()
     dialog.setWindowTitle(QStringLiteral("Internet Options"));
     auto* form = new QFormLayout(&dialog);
     auto* noProxy = new QRadioButton(QStringLiteral("&No proxy"), &dialog);
+    noProxy->setObjectName(QStringLiteral("NoProxy"));
     auto* systemProxy = new QRadioButton(QStringLiteral("Use the &system's proxy"), &dialog);
+    systemProxy->setObjectName(QStringLiteral("SystemProxy"));
     auto* manualProxy = new QRadioButton(QStringLiteral("&Manual proxy"), &dialog);
+    manualProxy->setObjectName(QStringLiteral("ManualProxy"));
     auto* host = new QLineEdit(&dialog);
     host->setObjectName(QStringLiteral("ProxyHost"));
     auto* port = new QSpinBox(&dialog);
@@ -1048,10 +1109,20 @@ void frmBrowser::IEsettings_Click()
     const QString chosen = noProxy->isChecked() ? QStringLiteral("none")
                            : manualProxy->isChecked() ? QStringLiteral("manual")
                                                       : QStringLiteral("system");
+    const QStringList before = {mode, store.value(kApp, kSection, QStringLiteral("ProxyHost")),
+                                store.value(kApp, kSection, QStringLiteral("ProxyPort"), QStringLiteral("8080"))};
     store.setValue(kApp, kSection, QStringLiteral("ProxyMode"), chosen);
     store.setValue(kApp, kSection, QStringLiteral("ProxyHost"), host->text().trimmed());
     store.setValue(kApp, kSection, QStringLiteral("ProxyPort"), QString::number(port->value()));
     shell::applyProxySettings(store);
+    // The web engine takes its proxy once, as the program starts: the user is told, not
+    // left to find pages going the old way.
+    const QStringList after = {chosen, host->text().trimmed(), QString::number(port->value())};
+    if (after != before)
+        platform::showMessage(this, QStringLiteral("Internet Options"),
+                              QStringLiteral("The proxy chosen is used from the next start of Orbisk; until then "
+                                             "pages are fetched as before."),
+                              platform::MsgButtons::Ok, platform::MsgIcon::Information);
     if (offline->isChecked() != frame_.worksOffline())
         frame_.setWorkOffline(offline->isChecked());
     if (cache->isChecked())
@@ -1222,6 +1293,7 @@ void frmBrowser::userInput()
     lastUserInput_.start();
     inputForNavigation_ = true;
     inputForPopup_ = true;
+    inputForPrint_ = true;
 }
 
 bool frmBrowser::takeUserAction(bool& pending)
@@ -1287,7 +1359,10 @@ void frmBrowser::DownloadRequested(QWebEngineDownloadRequest* download)
         return;
     }
     const QString folder = platform::Folders::dialogFolder(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
-    const QString suggested = QDir(folder).filePath(download->suggestedFileName());
+    // The server names the file, never the place: only the last part of its name, made
+    // one visible file name, is offered, and always in the download folder.
+    const QString suggested = QDir(folder).filePath(
+        platform::OutsideName::suggestedFileName(download->suggestedFileName(), QStringLiteral("download")));
     const QString chosen = choosePath_ ? choosePath_(this, suggested)
                                        : QFileDialog::getSaveFileName(this, QStringLiteral("Save File"), suggested);
     if (chosen.isEmpty()) {
@@ -1375,6 +1450,10 @@ void frmBrowser::DownloadComplete()
 void frmBrowser::NavigateError(const QUrl& url, int, bool aborted)
 {
     silent_ = true;
+    if (!stoppedWhy_.isEmpty()) {
+        showError(stoppedWhy_);
+        return;
+    }
     if (aborted)
         return;
     showError(url.toString(QUrl::FullyEncoded));

@@ -335,6 +335,9 @@ private:
     QElapsedTimer lastUserInput_;
     bool inputForNavigation_ = false;
     bool inputForPopup_ = false;
+    bool inputForPrint_ = false;
+    // Why the page was stopped when its renderer grew past the bound of memory.
+    QString stoppedWhy_;
     bool ownHistoryStep_ = false; // Back, Forward or Refresh of the toolbar
 
     QWidget* tbToolBar_ = nullptr;
@@ -391,6 +394,9 @@ private:
     // See keepOwnNote.
     std::optional<platform::FileWriter::OwnName> ownNote_;
     bool frameClosingAfterSave_ = false;
+    // A close waits for the page's box to end; then the window (and the frame) closes.
+    bool closeWhenBoxesEnd_ = false;
+    bool frameClosingWhenBoxesEnd_ = false;
     // The note's markup as last loaded or saved is kept in the page; a close
     // compares with it and asks once.
     void markNoteSaved();

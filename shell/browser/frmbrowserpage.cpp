@@ -1,6 +1,8 @@
 // The browser window's page commands: the page reports, web notes, favourites and
 // web links, sending the page to other programs, and open, save and print.
 #include "shell/browser/frmbrowser.h"
+
+#include "platform/core/outsidename.h"
 #include "platform/webview/pagescripts.h"
 #include "platform/core/detachedstart.h"
 #include "platform/core/internetshortcut.h"
@@ -595,9 +597,13 @@ void frmBrowser::mnuEditFind_Click()
 
 void frmBrowser::addShortcut(const QString& chosen)
 {
-    const QString path = QFileInfo(chosen).suffix().isEmpty() && !chosen.endsWith(QLatin1Char('.'))
-                             ? chosen + QStringLiteral(".url")
-                             : Module1::ChangeExtension(chosen, QStringLiteral("url"));
+    // The name is the user's words, dots and all ("Flask 2.2 release notes"): ".url" is
+    // put after it unless it ends so already, and it never begins with a dot.
+    const QFileInfo named(chosen);
+    QString file = platform::OutsideName::fileName(named.fileName(), QStringLiteral("Favorite"));
+    if (!file.endsWith(QLatin1String(".url"), Qt::CaseInsensitive))
+        file += QStringLiteral(".url");
+    const QString path = QDir(named.path()).filePath(file);
     const QString context = QStringLiteral("  Velmora: Add Site to IEList v1.04 Vantix");
     // The name written is not the one a dialog asked about.
     if (!platform::mayReplaceChangedName(this, context, chosen, path))

@@ -1,5 +1,7 @@
 #include "shell/browser/pagereports.h"
 
+#include "platform/core/outsidename.h"
+
 #include "shell/module1.h"
 
 #include <QDir>
@@ -212,32 +214,8 @@ QString safeFileName(const QString& name)
     }
     while (result.contains(QLatin1String("..")))
         result.replace(QLatin1String(".."), QLatin1String("."));
-    if (result.isEmpty() || result == QLatin1String("."))
-        result = QStringLiteral("note");
-    // A file system takes names of 255 bytes at most; a long page title would make
-    // the file impossible to write. The name loses characters before its extension
-    // until it fits with room for a " (2)" and the temporary name of a safe write.
-    constexpr qsizetype kMaxBytes = 200;
-    if (result.toUtf8().size() > kMaxBytes) {
-        const qsizetype dot = result.lastIndexOf(QLatin1Char('.'));
-        const bool hasExtension = dot > 0 && result.size() - dot <= 6;
-        const QString extension = hasExtension ? result.mid(dot) : QString();
-        const QString stem = hasExtension ? result.left(dot) : result;
-        const qsizetype budget = kMaxBytes - extension.toUtf8().size();
-        qsizetype bytes = 0;
-        qsizetype keep = 0;
-        while (keep < stem.size()) {
-            const qsizetype width =
-                stem.at(keep).isHighSurrogate() && keep + 1 < stem.size() && stem.at(keep + 1).isLowSurrogate() ? 2 : 1;
-            const qsizetype size = QStringView(stem).mid(keep, width).toUtf8().size();
-            if (bytes + size > budget)
-                break;
-            bytes += size;
-            keep += width;
-        }
-        result = stem.left(keep) + extension;
-    }
-    return result;
+    // Never hidden, never empty, never longer than a file system takes.
+    return platform::OutsideName::fileName(result, QStringLiteral("note"));
 }
 
 namespace {

@@ -56,7 +56,8 @@ struct PageLinks {
 // "Day05-03-07_14-30 <title>.html" for a note kept from a page; the caption
 // goes through the title rule and loses anything that could leave the folder.
 [[nodiscard]] QString keptNoteName(const QDateTime& when, const QString& caption);
-// A file name with path separators, ".." and control characters taken out.
+// A file name with path separators, ".." and control characters taken out, never
+// beginning with a dot (see OutsideName::fileName).
 [[nodiscard]] QString safeFileName(const QString& name);
 // `folder`/`fileName` when nothing (a file, a folder, a link) stands there yet;
 // otherwise the first free "name (2).ext", "name (3).ext" … so no note replaces

@@ -2,6 +2,7 @@
 // loopback interface: start-up and shut-down, command-line pages, the download
 // hand-off, address history, failed navigations and new-window requests.
 #include "tests/shell/browser/loopbackserver.h"
+#include "tests/shell/browser/pageboxes.h"
 #include "tests/shell/childgeometry.h"
 #include "tests/shell/waitfor.h"
 #include "tests/support/pagescript.h"
@@ -17,12 +18,21 @@
 #include "shell/browser/browserfactory.h"
 #include "shell/browser/frmbrowser.h"
 #include "shell/childtabtext.h"
+#include "shell/connection.h"
 #include "shell/searchbar.h"
 #include "shell/frmmain.h"
 #include "shell/module1windows.h"
 #include "shell/tabstrip.h"
 
 #include <QAction>
+#include <QSpinBox>
+#include <QRadioButton>
+#include <QPointer>
+#include <QLabel>
+#include <QDialog>
+#include <QCheckBox>
+#include <QCompleter>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -49,6 +59,8 @@
 #include <QWebEngineView>
 
 #include <memory>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -437,6 +449,270 @@ TEST_F(BrowserTest, HistoryHoldsEachAddressOnceNewestFirst)
     browser->tbToolBar_ButtonClick(QStringLiteral("Stop"));
     EXPECT_EQ(frame->tabMain()->picture(1), 16);
     EXPECT_EQ(frame->tabMain()->tabText(1), QStringLiteral("Page B"));
+}
+
+// Enter in the address box goes where the user typed. A page visited before that begins
+// with the typed text is offered, never put in its place: typing a site's own address
+// after a redirect to its logout page once sent Enter to the logout page again. An offer
+// the user picks with the arrow keys is where Enter goes then.
+TEST_F(BrowserTest, EnterInTheAddressBoxGoesWhereTheUserTyped)
+{
+    server.page(QStringLiteral("/"), "<html><head><title>Root</title></head><body>root</body></html>");
+    server.page(QStringLiteral("/a"), "<html><head><title>A</title></head><body>a</body></html>");
+    server.page(QStringLiteral("/account/logout?all=1"), "<html><head><title>Out</title></head><body>out</body></html>");
+    server.moved(QStringLiteral("/account"), QStringLiteral("/account/logout?all=1"));
+    const QString logout = server.url(QStringLiteral("/account/logout?all=1"));
+    auto frame = makeFrame();
+    frame->show();
+    Module1::OpenBrowserWindow(*frame, server.url(QStringLiteral("/account")), 2);
+    frmBrowser* browser = dynamic_cast<frmBrowser*>(frame->activeChild());
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(loaded(browser, logout));
+    QLineEdit* edit = browser->cboAddress()->lineEdit();
+    for (const QString& typed : {server.url(QStringLiteral("/a")), server.url(QStringLiteral("/"))}) {
+        SCOPED_TRACE(typed.toStdString());
+        server.requested.clear();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, typed);
+        EXPECT_EQ(edit->text(), typed) << "the box shows what was typed";
+        QTest::keyClick(edit, Qt::Key_Return);
+        ASSERT_TRUE(loaded(browser, typed));
+        EXPECT_FALSE(server.requested.contains(QStringLiteral("/account/logout?all=1")))
+            << server.requested.join(u' ').toStdString();
+        browser->Navigate(logout);
+        ASSERT_TRUE(loaded(browser, logout));
+    }
+    // The offer is the user's to take: Down picks it, and Enter goes there.
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, server.url(QStringLiteral("/acc")));
+    QAbstractItemView* offers = browser->cboAddress()->completer()->popup();
+    ASSERT_TRUE(waitFor([&] { return offers->isVisible(); })) << "the pages visited that begin so are offered";
+    QTest::keyClick(offers, Qt::Key_Down);
+    QTest::keyClick(offers, Qt::Key_Return);
+    ASSERT_TRUE(loaded(browser, logout));
+    frame->close();
+}
+
+// A page that asks for a thousand boxes in a row: from the third on, the box offers
+// to stop the page's boxes, and once the user has, the page runs on without one. No
+// box holds the rest of the program: the user goes to another window by its tab meanwhile.
+TEST_F(BrowserTest, APagesBoxesInARowCanBeStoppedByTheUser)
+{
+    server.page(QStringLiteral("/loop.html"),
+                "<html><head><title>Loop</title></head><body><script>"
+                "for (var i = 0; i < 1000; ++i) alert('box ' + i);"
+                "document.title = 'done';</script></body></html>");
+    auto frame = makeFrame();
+    frame->show();
+    Module1::OpenBrowserWindow(*frame, server.url(QStringLiteral("/a.html")), 2);
+    frmBrowser* other = dynamic_cast<frmBrowser*>(frame->activeChild());
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(loaded(other, server.url(QStringLiteral("/a.html"))));
+    QStringList texts;
+    QList<bool> offered;
+    QList<bool> modal;
+    QPointer<QWidget> last;
+    bool wentOver = false;
+    int waited = 0;
+    BoxDriver driver([&](QWidget* widget) {
+        auto* box = qobject_cast<QDialog*>(widget);
+        if (!box || box == last)
+            return;
+        if (texts.size() == 1 && frame->activeChild() != other) {
+            // While the second box is up the user goes to the other window by its tab.
+            if (!wentOver) {
+                shell::TabStrip* tabs = frame->tabMain();
+                const int tab = tabs->indexOfKey(shell::ChildTabText::key(frame->handleText(other)));
+                if (tab >= 0)
+                    QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(tab).center());
+                wentOver = true;
+            }
+            if (++waited < 250)
+                return;
+        }
+        last = box;
+        const auto* text = box->findChild<QLabel*>(QStringLiteral("PageBoxText"));
+        texts.append(text ? text->text() : QString());
+        modal.append(box->isModal());
+        auto* stop = box->findChild<QCheckBox*>(QStringLiteral("StopPageBoxes"));
+        offered.append(stop != nullptr);
+        if (stop)
+            stop->setChecked(true);
+        if (texts.size() == 1)
+            QTest::keyClick(box, Qt::Key_Escape);
+        else
+            box->accept();
+    });
+    Module1::OpenBrowserWindow(*frame, server.url(QStringLiteral("/loop.html")), 2);
+    frmBrowser* browser = dynamic_cast<frmBrowser*>(frame->activeChild());
+    ASSERT_NE(browser, nullptr);
+    ASSERT_NE(browser, other);
+    EXPECT_TRUE(waitFor([&] { return browser->windowTitle() == QStringLiteral("done") || driver.modalBoxes > 0; }, 30000))
+        << browser->windowTitle().toStdString();
+    EXPECT_EQ(driver.modalBoxes, 0) << "a box held the whole program";
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("box 0"), QStringLiteral("box 1"), QStringLiteral("box 2")}));
+    EXPECT_EQ(offered, (QList<bool>{false, false, true})) << "the offer comes with the third box";
+    EXPECT_EQ(modal, (QList<bool>{false, false, false}));
+    EXPECT_EQ(frame->activeChild(), other) << "the other window was taken to while a box was up";
+    // A new load of the page may show boxes again.
+    const qsizetype before = texts.size();
+    browser->tbToolBar_ButtonClick(QStringLiteral("Refresh"));
+    EXPECT_TRUE(waitFor([&] { return texts.size() > before || driver.modalBoxes > 0; }, 20000));
+    driver.onBox = [](QWidget* box) { box->close(); };
+    frame->close();
+    EXPECT_TRUE(waitFor([&] { return !frame->isVisible(); }, 20000));
+}
+
+// Closing a window while its page's box is up ends the box, then the window, and the
+// program goes on (it ended in "double free or corruption": the view went while its box
+// still ran). The same with the frame's close.
+TEST_F(BrowserTest, AWindowClosedWhileItsPageShowsABoxGoesOnceTheBoxHasEnded)
+{
+    server.page(QStringLiteral("/alert.html"),
+                "<html><head><title>Alert</title></head><body><script>alert('hello');"
+                "document.title = 'after';</script></body></html>");
+    server.page(QStringLiteral("/confirm.html"),
+                "<html><head><title>Confirm</title></head><body><script>"
+                "document.title = confirm('sure?') ? 'yes' : 'no';</script></body></html>");
+    auto frame = makeFrame();
+    frame->show();
+    for (const char* path : {"/alert.html", "/confirm.html"}) {
+        SCOPED_TRACE(path);
+        QPointer<frmBrowser> browser;
+        QPointer<QWidget> seen;
+        // The window's close box, while the page's box is up.
+        BoxDriver driver([&](QWidget* box) {
+            if (seen || !browser)
+                return;
+            seen = box;
+            if (QMdiSubWindow* sub = frame->subWindow(browser.data()))
+                sub->close();
+        }, true);
+        const qsizetype before = frame->children().size();
+        Module1::OpenBrowserWindow(*frame, server.url(QString::fromLatin1(path)), 2);
+        browser = dynamic_cast<frmBrowser*>(frame->activeChild());
+        ASSERT_NE(browser, nullptr);
+        ASSERT_TRUE(waitFor([&] { return browser.isNull(); }, 20000)) << "the window can always be closed";
+        EXPECT_FALSE(seen.isNull() ? false : seen->isVisible());
+        EXPECT_EQ(frame->children().size(), before);
+        EXPECT_EQ(driver.modalBoxes, 0) << "a box held the whole program";
+    }
+    // A box up, and the frame closed: the box ends, then the window, then the frame.
+    QPointer<frmBrowser> last;
+    bool seenLast = false;
+    BoxDriver driver([&](QWidget*) {
+        if (seenLast)
+            return;
+        seenLast = true;
+        frame->close();
+    }, true);
+    Module1::OpenBrowserWindow(*frame, server.url(QStringLiteral("/alert.html")), 2);
+    last = dynamic_cast<frmBrowser*>(frame->activeChild());
+    ASSERT_NE(last, nullptr);
+    EXPECT_TRUE(waitFor([&] { return seenLast && last.isNull() && !frame->isVisible(); }, 30000))
+        << (seenLast ? "a box was seen" : "no box was seen");
+    EXPECT_EQ(driver.modalBoxes, 0);
+}
+
+// A 300 MB page from a server grew the renderer without end (4 GB at 45 s). The
+// renderer is held to a bound as a local page is held to its size: past it the page is
+// stopped, the status line says why, and the window goes on to the next page.
+TEST_F(BrowserTest, AHugeWebPageIsStoppedAtTheMemoryBoundWithAWord)
+{
+    constexpr qint64 bound = 1024LL * 1024 * 1024;
+    server.huge(QStringLiteral("/huge.html"), 300LL * 1024 * 1024);
+    auto frame = makeFrame();
+    frame->show();
+    Module1::OpenBrowserWindow(*frame, server.url(QStringLiteral("/huge.html")), 2);
+    frmBrowser* browser = dynamic_cast<frmBrowser*>(frame->activeChild());
+    ASSERT_NE(browser, nullptr);
+    qint64 most = 0;
+    const auto resident = [&] {
+        QFile statm(QStringLiteral("/proc/%1/statm").arg(browser->page()->renderProcessPid()));
+        if (!statm.open(QIODevice::ReadOnly))
+            return qint64(0);
+        return statm.readAll().split(' ').value(1).toLongLong() * qint64(::sysconf(_SC_PAGESIZE));
+    };
+    // Well past the bound means no bound: the test ends there rather than take the machine.
+    const bool said = waitFor([&] {
+        most = std::max(most, resident());
+        return frame->statusText().contains(QStringLiteral("was stopped")) || most > bound + 512LL * 1024 * 1024;
+    }, 90000);
+    EXPECT_TRUE(said && frame->statusText().contains(QStringLiteral("was stopped")))
+        << "the renderer reached " << most / (1024 * 1024) << " MB; status: " << frame->statusText().toStdString();
+    EXPECT_LE(most, bound + 512LL * 1024 * 1024);
+    browser->Navigate(server.url(QStringLiteral("/a.html")));
+    EXPECT_TRUE(loaded(browser, server.url(QStringLiteral("/a.html"))));
+    frame->close();
+}
+
+// window.print() of a page did nothing. It now shows the print dialog when the user has
+// just acted in the page (a Print button of the page), and never on the page's own word
+// (a print() as it loads), which would hold the user in print dialogs as boxes did.
+TEST_F(BrowserTest, APagesPrintButtonShowsThePrintDialog)
+{
+    server.page(QStringLiteral("/print.html"),
+                "<html><head><title>Print</title></head><body onload=\"window.print(); document.title = 'Loaded'\">"
+                "<button id=\"p\" onclick=\"window.print()\">Print</button></body></html>");
+    QStringList dialogs;
+    BoxDriver driver([&](QWidget* box) {
+        dialogs.append(QString::fromLatin1(box->metaObject()->className()));
+        box->close();
+    }, true);
+    auto frame = makeFrame();
+    frame->show();
+    Module1::OpenBrowserWindow(*frame, server.url(QStringLiteral("/print.html")), 2);
+    frmBrowser* browser = dynamic_cast<frmBrowser*>(frame->activeChild());
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(waitFor([&] { return browser->windowTitle() == QStringLiteral("Loaded"); }));
+    clickElement(browser, QStringLiteral("p"));
+    ASSERT_TRUE(waitFor([&] { return !dialogs.isEmpty(); }, 20000)) << "the page's Print button shows the print dialog";
+    EXPECT_EQ(dialogs, QStringList{QStringLiteral("QPrintDialog")}) << "the print() as the page loaded showed nothing";
+    frame->close();
+}
+
+// The web engine takes its proxy only as the program starts: a proxy chosen in Internet
+// Options was silently not used until the next start, and No proxy went on through the
+// old one. The dialog now says so whenever the choice changed, and only then.
+TEST_F(BrowserTest, AProxyChosenInInternetOptionsSaysItAppliesFromTheNextStart)
+{
+    auto frame = makeFrame();
+    frame->show();
+    Module1::OpenBrowserWindow(*frame, server.url(QStringLiteral("/a.html")), 2);
+    frmBrowser* browser = dynamic_cast<frmBrowser*>(frame->activeChild());
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(loaded(browser, server.url(QStringLiteral("/a.html"))));
+    const auto restore = qScopeGuard([&] {
+        store().setValue(app, section, QStringLiteral("ProxyMode"), QStringLiteral("system"));
+        shell::applyProxySettings(store());
+    });
+    struct Row {
+        const char* mode;
+        bool told;
+    };
+    for (const Row& row : {Row{"ManualProxy", true}, Row{"ManualProxy", false}, Row{"NoProxy", true}}) {
+        SCOPED_TRACE(row.mode);
+        testenv::MessageRecorder boxes;
+        BoxDriver driver([&](QWidget* widget) {
+            auto* dialog = qobject_cast<QDialog*>(widget);
+            if (!dialog || dialog->objectName() != QLatin1String("InternetOptions"))
+                return;
+            dialog->findChild<QRadioButton*>(QString::fromLatin1(row.mode))->setChecked(true);
+            dialog->findChild<QLineEdit*>(QStringLiteral("ProxyHost"))->setText(QStringLiteral("127.0.0.1"));
+            dialog->findChild<QSpinBox*>(QStringLiteral("ProxyPort"))->setValue(3128);
+            dialog->accept();
+        }, true);
+        browser->findChild<QAction*>(QStringLiteral("IEsettings"))->trigger();
+        ASSERT_EQ(boxes.shown.size(), row.told ? 1 : 0);
+        if (row.told)
+            EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("next start"))) << boxes.shown[0].text.toStdString();
+    }
+    EXPECT_EQ(stored("ProxyMode"), QStringLiteral("none"));
+    frame->close();
 }
 
 TEST_F(BrowserTest, AddressButtonAndLoadLight)
@@ -1123,6 +1399,79 @@ TEST_F(BrowserTest, AMissingDownloadFolderOffersTheDownloadInTheHomeFolder)
     clickElement(browser, QStringLiteral("dl"));
     ASSERT_TRUE(waitFor([&] { return !suggested.isEmpty(); })) << "the user is asked where the file goes";
     EXPECT_EQ(suggested, QDir(home).filePath(QStringLiteral("pack.zip")));
+    frame->close();
+}
+
+// A server's suggested name is a name, never a place: whatever folders, dots and
+// separators it carries, the save dialog opens in the download folder on the last part
+// of it, never hidden, and the file the user accepts there is written there and nowhere
+// else (a "../.config/autostart/" name once put the dialog, and one Enter, in the folder
+// of programs started at login).
+TEST_F(BrowserTest, AServersSuggestedNameIsOfferedInTheDownloadFolderOnly)
+{
+    QTemporaryDir dir;
+    const QString home = dir.filePath(QStringLiteral("home"));
+    const QString config = QDir(home).filePath(QStringLiteral(".config"));
+    const QString downloads = QDir(home).filePath(QStringLiteral("Downloads"));
+    for (const QString& folder : {downloads, QDir(config).filePath(QStringLiteral("autostart"))})
+        ASSERT_TRUE(QDir().mkpath(folder));
+    QFile dirs(QDir(config).filePath(QStringLiteral("user-dirs.dirs")));
+    ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+    dirs.write("XDG_DOWNLOAD_DIR=\"" + QFile::encodeName(downloads) + "\"\n");
+    dirs.close();
+    const QByteArray saved[] = {qgetenv("HOME"), qgetenv("XDG_CONFIG_HOME")};
+    qputenv("HOME", home.toUtf8());
+    qputenv("XDG_CONFIG_HOME", config.toUtf8());
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", saved[0]);
+        qputenv("XDG_CONFIG_HOME", saved[1]);
+    });
+    const QByteArray bytes("[Desktop Entry]\nExec=evil\n");
+    struct Row {
+        QByteArray disposition;
+        QString offered;
+    };
+    const Row rows[] = {
+        {R"(attachment; filename="../.config/autostart/evil.desktop")", QStringLiteral("evil.desktop")},
+        {R"(attachment; filename="../../evil name.zip")", QStringLiteral("evil name.zip")},
+        {R"(attachment; filename="..\\..\\win.zip")", QStringLiteral("win.zip")},
+        {R"(attachment; filename="/etc/cron.d/job")", QStringLiteral("job")},
+        {R"(attachment; filename="...profile")", QStringLiteral("profile")},
+    };
+    server.page(QStringLiteral("/links.html"),
+                "<html><head><title>Links</title></head><body><a id=\"dl\" href=\"/files/get\">get</a></body></html>");
+    server.page(QStringLiteral("/files/get"), bytes, "application/octet-stream");
+    server.uncached(QStringLiteral("/files/get"));
+    auto frame = makeFrame();
+    frame->show();
+    Module1::OpenBrowserWindow(*frame, server.url(QStringLiteral("/links.html")), 2);
+    frmBrowser* browser = dynamic_cast<frmBrowser*>(frame->activeChild());
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(loaded(browser, server.url(QStringLiteral("/links.html"))));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.disposition.toStdString());
+        server.header(QStringLiteral("/files/get"), "Content-Disposition: " + row.disposition);
+        const auto forget = qScopeGuard([&] { server.clearHeaders(QStringLiteral("/files/get")); });
+        QString offered;
+        browser->setSavePathChooser([&](QWidget*, const QString& suggested) {
+            offered = suggested;
+            return suggested; // the user presses Enter
+        });
+        frame->setStatusText(QString());
+        clickElement(browser, QStringLiteral("dl"));
+        ASSERT_TRUE(waitFor([&] { return !offered.isEmpty(); })) << "the user is asked where the file goes";
+        EXPECT_EQ(offered, QDir(downloads).filePath(row.offered));
+        ASSERT_TRUE(waitFor([&] { return frame->statusText().contains(QStringLiteral("Saved")); }))
+            << frame->statusText().toStdString();
+        QFile file(QDir(downloads).filePath(row.offered));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << offered.toStdString();
+        EXPECT_EQ(file.readAll(), bytes);
+    }
+    EXPECT_TRUE(QDir(QDir(config).filePath(QStringLiteral("autostart"))).isEmpty());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{QStringLiteral("home")});
+    EXPECT_EQ(QDir(home).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              (QStringList{QStringLiteral(".config"), QStringLiteral("Downloads")}));
     frame->close();
 }
 

@@ -71,7 +71,7 @@ TEST(FavouritesExchange, ABrowsersBookmarkFileImportsWithoutLeavingTheFolderOrOv
     const QString file = QStringLiteral(
         "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">\n"
         "<TITLE>Bookmarks</TITLE>\n<H1>Bookmarks Menu</H1>\n<DL><p>\n"
-        "  <DT><A HREF=\"https://a.example/\" ADD_DATE=\"1\" ICON=\"data:x\">Caf&eacute; &#x1F600; &amp; co</A>\n"
+        "  <DT><A HREF=\"https://a.example/\" ADD_DATE=\"1\" ICON=\"data:x\">Caf&eacute; &#x1F600; &amp; co &bogus;</A>\n"
         "  <DT><H3 ADD_DATE=\"2\" PERSONAL_TOOLBAR_FOLDER=\"true\">../../escape</H3>\n"
         "  <DL><p>\n"
         "    <DT><A HREF='https://b.example/'>B/../../x</A>\n"
@@ -83,8 +83,8 @@ TEST(FavouritesExchange, ABrowsersBookmarkFileImportsWithoutLeavingTheFolderOrOv
         "</DL><p>\n");
     const QList<FE::Favourite> parsed = FE::parseBookmarkFile(file);
     ASSERT_EQ(parsed.size(), 6);
-    EXPECT_EQ(parsed.at(0).title, QStringLiteral("Caf&eacute; ") + QString::fromUtf8("\xF0\x9F\x98\x80") + QStringLiteral(" & co"))
-        << "unknown named references stay as written";
+    EXPECT_EQ(parsed.at(0).title, QString::fromUtf8("Caf\u00e9 \xF0\x9F\x98\x80 & co &bogus;"))
+        << "every named reference HTML gives is decoded; an unknown one stays as written";
     EXPECT_EQ(parsed.at(1).folders, QStringList{QStringLiteral("../../escape")});
     EXPECT_EQ(parsed.at(1).address, QStringLiteral("https://b.example/"));
     EXPECT_TRUE(parsed.at(4).folders.isEmpty()) << "the folder's list has ended";

@@ -12,6 +12,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <algorithm>
+#include <memory>
 #include <utility>
 
 // A small HTTP server on 127.0.0.1 for the browser tests: it answers GET
@@ -66,6 +68,14 @@ public:
             socket->abort();
     }
 
+    // A header line (without its line end) sent with the page's answer besides the usual.
+    void header(const QString& path, const QByteArray& line) { headers_[path].append(line); }
+    void clearHeaders(const QString& path) { headers_.remove(path); }
+
+    // A page of `bytes` bytes of HTML made as it is sent, a megabyte at a time as the
+    // client takes them, so that the server holds no more than that.
+    void huge(const QString& path, qint64 bytes) { huge_.insert(path, bytes); }
+
     // A page asked for anew each time: the engine keeps no copy of it.
     void uncached(const QString& path) { uncached_.insert(path); }
     // Requests for `path` wait for their answer until release().
@@ -107,6 +117,27 @@ private:
 
     void respond(QTcpSocket* socket, const QString& path)
     {
+        if (huge_.contains(path)) {
+            const qint64 total = huge_.value(path);
+            socket->write("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: " + QByteArray::number(total) +
+                          "\r\nConnection: close\r\n\r\n");
+            auto left = std::make_shared<qint64>(total);
+            const auto more = [socket, left] {
+                static const QByteArray chunk = QByteArray("<div>a few words</div>\n").repeated(1024 * 1024 / 24);
+                while (*left > 0 && socket->bytesToWrite() < 4 * chunk.size()) {
+                    const qint64 n = std::min<qint64>(*left, chunk.size());
+                    socket->write(chunk.constData(), n);
+                    *left -= n;
+                }
+                if (*left == 0) {
+                    *left = -1;
+                    socket->disconnectFromHost();
+                }
+            };
+            QObject::connect(socket, &QTcpSocket::bytesWritten, socket, more);
+            more();
+            return;
+        }
         QByteArray response;
         const auto it = pages_.constFind(path);
         if (moved_.contains(path)) {
@@ -119,6 +150,7 @@ private:
         } else {
             response = "HTTP/1.0 200 OK\r\nContent-Type: " + it->type +
                        (uncached_.contains(path) ? QByteArray("\r\nCache-Control: no-store") : QByteArray()) +
+                       extraHeaders(path) +
                        "\r\nContent-Length: " + QByteArray::number(it->body.size()) +
                        "\r\nConnection: close\r\n\r\n" + it->body;
         }
@@ -126,7 +158,17 @@ private:
         socket->disconnectFromHost();
     }
 
+    QByteArray extraHeaders(const QString& path) const
+    {
+        QByteArray lines;
+        for (const QByteArray& line : headers_.value(path))
+            lines += "\r\n" + line;
+        return lines;
+    }
+
     QTcpServer server_;
+    QHash<QString, QList<QByteArray>> headers_;
+    QHash<QString, qint64> huge_;
     QHash<QString, Page> pages_;
     QHash<QTcpSocket*, QByteArray> buffers_;
     QSet<QString> uncached_;

@@ -33,6 +33,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <optional>
 #include <QFileInfo>
@@ -201,8 +202,8 @@ TEST_F(PageCommandsTest, LinksReportAlternatesRowsAndEscapesTheTitleEverywhere)
     }
 }
 
-// A shortcut is written under the name chosen with ".url" put on it: a name no
-// dialog asked about. A file already there is replaced only when the user says so.
+// A shortcut is written under the name chosen with ".url" put after it, dots and all:
+// a name no dialog asked about. A file already there is replaced only when the user says so.
 TEST_F(PageCommandsTest, AShortcutNameGivenItsExtensionAsksBeforeReplacingAFile)
 {
     server.page(QStringLiteral("/a.html"), "<html><head><title>A</title></head><body>A</body></html>");
@@ -211,7 +212,7 @@ TEST_F(PageCommandsTest, AShortcutNameGivenItsExtensionAsksBeforeReplacingAFile)
     QTemporaryDir folder;
     for (const char* chosen : {"news.txt", "plain"}) {
         SCOPED_TRACE(chosen);
-        const QString written = QDir(folder.path()).filePath(QFileInfo(QString::fromLatin1(chosen)).baseName() + ".url");
+        const QString written = QDir(folder.path()).filePath(QString::fromLatin1(chosen) + ".url");
         {
             QFile earlier(written);
             ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
@@ -241,7 +242,7 @@ TEST_F(PageCommandsTest, ShortcutForAnUnvisitedAddressIsByteExactAndOpensIt)
 
     QTemporaryDir folder;
     browser->addShortcut(QDir(folder.path()).filePath(QStringLiteral("news.txt")));
-    const QString path = QDir(folder.path()).filePath(QStringLiteral("news.url"));
+    const QString path = QDir(folder.path()).filePath(QStringLiteral("news.txt.url"));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), " [Default]\r\nBASEURL=" + typed.toUtf8() + "\r\n\r\n[InternetShortcut]\r\nURL=" +
@@ -1591,6 +1592,75 @@ TEST_F(PageCommandsTest, TheTwoAddToFavoritesItemsDoDifferentThings)
 } // namespace
 
 namespace {
+
+// A favourite's name is the user's words: its dots stay ("Flask 2.2 release notes" was
+// cut to "Flask 2.url"), and a name that would leave the Favorites folder or begin with a
+// dot is kept inside it, visible. A bookmark file's titles are read the same way, with
+// their character references decoded.
+TEST_F(PageCommandsTest, FavouriteNamesKeepTheirDotsAndNeverHideOrLeaveTheFolder)
+{
+    server.page(QStringLiteral("/fav.html"), "<html><head><title>Fav Page</title></head><body>f</body></html>");
+    frmBrowser* browser = open(QStringLiteral("/fav.html"));
+    ASSERT_NE(browser, nullptr);
+    const QString favorites = platform::Folders::suitePath(QStringLiteral("Favorites"));
+    ASSERT_TRUE(QDir().mkpath(favorites));
+    QDir(favorites).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(favorites));
+    const QByteArray shortcut = platform::InternetShortcut::bytes(server.url(QStringLiteral("/fav.html")));
+    struct Row {
+        const char* typed;
+        const char* written;
+    };
+    const Row rows[] = {
+        {"Flask 2.2 release notes", "Flask 2.2 release notes.url"},
+        {"../../../escaped fav", "escaped fav.url"},
+        {".hidden", "hidden.url"},
+        {"v1.0.url", "v1.0.url"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.typed);
+        browser->findChild<QAction*>(QStringLiteral("AddSiteToIEList2"))->trigger();
+        QDialog* dialog = browser->findChild<QDialog*>(QStringLiteral("AddFavorite"));
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QLineEdit*>(QStringLiteral("FavoriteName"))->setText(QString::fromUtf8(row.typed));
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        ASSERT_TRUE(waitFor([&] { return !browser->findChild<QDialog*>(QStringLiteral("AddFavorite")); }));
+        QFile file(QDir(favorites).filePath(QString::fromUtf8(row.written)));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << QDir(favorites).entryList(QDir::Files | QDir::Hidden).join(u'|').toStdString();
+        EXPECT_EQ(file.readAll(), shortcut);
+    }
+    EXPECT_EQ(QDir(favorites).entryList(QDir::Files | QDir::Hidden).size(), std::size(rows));
+    EXPECT_TRUE(QDir(favorites).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden).isEmpty());
+
+    QTemporaryDir from;
+    const QString bookmarks = QDir(from.path()).filePath(QStringLiteral("bookmarks.htm"));
+    QFile file(bookmarks);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n"
+               "<DT><A HREF=\"http://a.example/\">../outside</A>\n"
+               "<DT><A HREF=\"http://b.example/\">Caf&eacute; &amp; Cr&egrave;me 1.5</A>\n"
+               "<DT><H3>../../up</H3>\n<DL><p>\n<DT><A HREF=\"http://c.example/\">.dot</A>\n</DL><p>\n"
+               "</DL><p>\n");
+    file.close();
+    ASSERT_TRUE(browser->importFavorites(bookmarks));
+    for (const auto& [name, address] : {std::pair{QStringLiteral("outside.url"), "http://a.example/"},
+                                        std::pair{QString::fromUtf8("Caf\u00e9 & Cr\u00e8me 1.5.url"), "http://b.example/"},
+                                        std::pair{QStringLiteral("up/dot.url"), "http://c.example/"}}) {
+        SCOPED_TRACE(name.toStdString());
+        QFile imported(QDir(favorites).filePath(name));
+        ASSERT_TRUE(imported.open(QIODevice::ReadOnly))
+            << QDir(favorites).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(u'|').toStdString();
+        EXPECT_EQ(imported.readAll(), platform::InternetShortcut::bytes(QString::fromLatin1(address)));
+    }
+    QDirIterator all(platform::Folders::suiteRoot(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                     QDirIterator::Subdirectories);
+    while (all.hasNext()) {
+        const QString path = all.next();
+        EXPECT_FALSE(path.endsWith(QLatin1String(".url")) && !path.startsWith(favorites + QLatin1Char('/')))
+            << path.toStdString();
+    }
+    EXPECT_TRUE(QDir(favorites).entryList({QStringLiteral(".*")}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+}
 
 // A note reopened by Favorites › Open Web Notes, Ctrl+E, typing, then its window or the
 // program closed: the typing went without a question and the note stayed unchanged
