@@ -123,6 +123,9 @@ QByteArray throughDescriptor(int fd)
 // path; on failure, `why` the reason and `error` the system's error number.
 Fd openFolderOf(const QString& path, bool make, QByteArray* name, QString* why, int* error = nullptr)
 {
+    // A folder made in the suite's root or settings folder, or on the way to them, is its
+    // owner's alone.
+    const mode_t folderRights = make && Folders::isPrivatePlace(path) ? 0700 : 0777;
     const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     const qsizetype cut = absolute.lastIndexOf(u'/');
     *name = QFile::encodeName(absolute.mid(cut + 1));
@@ -144,7 +147,7 @@ Fd openFolderOf(const QString& path, bool make, QByteArray* name, QString* why, 
         const int noLink = i >= ownFrom ? O_NOFOLLOW : 0;
         int next = ::openat(dir.get(), part.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC | noLink);
         if (next < 0 && errno == ENOENT && make) {
-            if (::mkdirat(dir.get(), part.constData(), 0777) != 0 && errno != EEXIST)
+            if (::mkdirat(dir.get(), part.constData(), folderRights) != 0 && errno != EEXIST)
                 return failed(errno, QStringLiteral("the folder \"%1\" cannot be made").arg(QDir::toNativeSeparators(folder)));
             next = ::openat(dir.get(), part.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC | noLink);
         }
@@ -541,7 +544,9 @@ std::optional<Target> lookUp(const QString& path, QString* why)
 // descriptor go on reading or writing the saved file. A new name takes a new file's.
 mode_t temporaryRights(const Target& t)
 {
-    return t.exists ? 0600 : 0666;
+    // A new file in the suite's root or settings folder is its owner's alone, as the
+    // folder is.
+    return t.exists || Folders::isPrivatePlace(t.path) ? 0600 : 0666;
 }
 
 // How a new file written beside `t` ended.
@@ -674,8 +679,9 @@ std::optional<WriteResult> overwriteInPlace(const UsersName& name, qint64 offset
     if (!t->exists)
         return std::nullopt;
     // Not waiting on a pipe put in the file's place since it was looked at, nor following
-    // a link put there.
-    const int fd = ::openat(t->folder.get(), t->name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
+    // a link put there. Opened for reading too, so that the bytes written over can be put
+    // back should the write fail.
+    const int fd = ::openat(t->folder.get(), t->name.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
     if (fd < 0)
         return std::nullopt;
     struct stat st {};
@@ -684,19 +690,44 @@ std::optional<WriteResult> overwriteInPlace(const UsersName& name, qint64 offset
         ::close(fd);
         return std::nullopt;
     }
-    int failure = 0;
-    for (qsizetype done = 0; failure == 0 && done < bytes.size();) {
-        const ssize_t n = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), off_t(offset + done));
-        if (n > 0)
+    // The bytes about to be written over, kept to be put back.
+    QByteArray old(bytes.size(), Qt::Uninitialized);
+    for (qsizetype done = 0; done < old.size();) {
+        const ssize_t n = ::pread(fd, old.data() + done, size_t(old.size() - done), off_t(offset + done));
+        if (n > 0) {
             done += n;
-        else if (n == 0)
-            failure = ENOSPC;
-        else if (errno != EINTR)
-            failure = errno;
+        } else if (n == 0 || errno != EINTR) {
+            ::close(fd);
+            return std::nullopt;
+        }
     }
-    if (failure == 0 && ::fdatasync(fd) != 0)
-        failure = errno;
-    if (failure == 0 && after && ::fstat(fd, after) != 0)
+    const auto writeAt = [fd, offset](const QByteArray& data) {
+        for (qsizetype done = 0; done < data.size();) {
+            const ssize_t n = ::pwrite(fd, data.constData() + done, size_t(data.size() - done), off_t(offset + done));
+            if (n > 0)
+                done += n;
+            else if (n == 0)
+                return ENOSPC;
+            else if (errno != EINTR)
+                return errno;
+        }
+        return ::fdatasync(fd) == 0 ? 0 : errno;
+    };
+    int failure = writeAt(bytes);
+    if (failure != 0) {
+        // A write or flush that failed may have changed the file all the same (the bytes
+        // are in the system's cache, and perhaps on the disk): the earlier bytes go back,
+        // so that a save said to have failed leaves the file as it was.
+        const int back = writeAt(old);
+        (void)::close(fd);
+        const QString reason = systemReason(failure);
+        return WriteResult::failed(
+            path, back == 0 ? QStringLiteral("%1; the file's earlier bytes were put back").arg(reason)
+                            : QStringLiteral("%1, and the file's earlier bytes could not be put back (%2): it may "
+                                             "hold some of the new bytes")
+                                  .arg(reason, systemReason(back)));
+    }
+    if (after && ::fstat(fd, after) != 0)
         failure = errno;
     if (::close(fd) != 0 && failure == 0)
         failure = errno;
@@ -916,7 +947,7 @@ QString Replacement::nameTheNewFile(int& fd)
     return QString();
 }
 
-EngineSave::EngineSave(const UsersName& users, Staging staging) : path_(users.path())
+EngineSave::EngineSave(const UsersName& users, Staging staging) : path_(users.path()), staging_(staging)
 {
     const QString& path = path_;
     QString why;
@@ -1177,19 +1208,91 @@ QString EngineSave::enginePath() const
     return folder_ + u'/' + stem + extension;
 }
 
+namespace {
+
+// Puts the file another program finished under `written` (in a folder of the writer's
+// beside the user's file `path`, so on its disk) in the user's file's place, by renames
+// alone: it is moved beside the user's file under a name of the writer's and then takes
+// the name as a new file of the writer's does (the old file's owner, rights and
+// attributes given to it first; copied over the old file in place, a block at a time,
+// only where a new file may not take its place).
+WriteResult putInPlace(const QString& path, const QString& written)
+{
+    const auto fail = [&path](const QString& why) { return WriteResult::failed(path, why); };
+    QString why;
+    const std::optional<Target> t = lookUp(path, &why);
+    if (!t)
+        return fail(why);
+    QByteArray writtenName;
+    const Fd staging = openFolderOf(written, false, &writtenName, &why);
+    if (!staging)
+        return fail(why);
+    int fd = ::openat(staging.get(), writtenName.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return fail(systemReason(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
+        ::close(fd);
+        return fail(QStringLiteral("the web engine wrote no file of its own"));
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // Its owner's alone until it has the old file's rights (see temporaryRights).
+    if (t->exists)
+        (void)::fchmod(fd, 0600);
+    const QByteArray stem = "." + cutName(t->name, NAME_MAX - 15) + ".";
+    QByteArray temporary;
+    int moved = EEXIST;
+    for (int attempt = 0; attempt < 100 && moved == EEXIST; ++attempt) {
+        temporary = stem + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        moved = ::renameat2(staging.get(), writtenName.constData(), t->folder.get(), temporary.constData(),
+                            RENAME_NOREPLACE) == 0
+                    ? 0
+                    : errno;
+    }
+    if (moved != 0) {
+        ::close(fd);
+        return fail(systemReason(moved));
+    }
+    bool keep = false;
+    switch (finishReplacing(*t, &fd, temporary, &why, &keep)) {
+    case Ending::Done:
+        return WriteResult::done();
+    case Ending::InPlace: {
+        const QString failed = writeInPlace(t->folder.get(), t->name, t->st,
+                                            [fd](int to) { return copyWhole(fd, to); }, qint64(st.st_size));
+        ::close(fd);
+        return failed.isEmpty() ? WriteResult::done() : fail(failed);
+    }
+    case Ending::Failed:
+    case Ending::Refused:
+        break;
+    }
+    if (fd >= 0)
+        ::close(fd);
+    if (!keep)
+        (void)::unlinkat(t->folder.get(), temporary.constData(), 0);
+    return fail(why);
+}
+
+} // namespace
+
 WriteResult EngineSave::commit()
 {
     if (!started_)
         return started_;
     const auto fail = [this](const QString& why) { return WriteResult::failed(path_, why); };
     const auto cleanUp = qScopeGuard([this] { discard(); });
-    // What the program wrote, read back through the reader (a page of any size a page
-    // may have). A page of no bytes is no page the engine meant to save.
-    QByteArray bytes;
+    // What the program wrote, held open: copied from a block at a time (a page of any size
+    // a page may have), or, on the user's disk already (a download), put in place itself.
+    // A page of no bytes is no page the engine meant to save; a download may be empty.
     QString why;
-    if (!TextFile::readBytes(enginePath(), bytes, &why, std::numeric_limits<qint64>::max()))
-        return fail(why);
-    if (bytes.isEmpty())
+    const Fd page(::open(QFile::encodeName(enginePath()).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    struct stat pageStat {};
+    if (!page || ::fstat(page.get(), &pageStat) != 0)
+        return fail(systemReason(errno));
+    if (!S_ISREG(pageStat.st_mode))
+        return fail(QString::fromLatin1(kNotRegularReason));
+    if (pageStat.st_size == 0 && staging_ == Staging::OnTemporaryDisk)
         return fail(QStringLiteral("the web engine wrote no page"));
     // The page's parts are first put on the page's disk, each folder's files in a folder
     // of the save's own beside the page (moved there where the engine's files are on that
@@ -1279,19 +1382,25 @@ WriteResult EngineSave::commit()
                 continue;
             if (errno != EXDEV)
                 return fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(there), systemReason(errno)));
-            QByteArray partBytes;
-            if (!TextFile::readBytes(file.absoluteFilePath(), partBytes, &why, std::numeric_limits<qint64>::max()))
-                return fail(why);
+            const Fd from(::open(QFile::encodeName(file.absoluteFilePath()).constData(),
+                                 O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+            if (!from)
+                return fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(there), systemReason(errno)));
             const Fd copy(::openat(s.stagingDir.get(), name.constData(),
                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666));
-            int failure = copy ? writeFromStart(copy.get(), partBytes) : errno;
+            int failure = copy ? copyWhole(from.get(), copy.get()) : errno;
             if (failure == 0 && ::fsync(copy.get()) != 0)
                 failure = errno;
             if (failure != 0)
                 return fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(there), systemReason(failure)));
         }
     }
-    if (const WriteResult saved = save(UsersName(path_), bytes); !saved)
+    const int pageFd = page.get();
+    if (const WriteResult saved = staging_ == Staging::BesideUsersFile
+                                      ? putInPlace(path_, enginePath())
+                                      : save(UsersName(path_), qint64(pageStat.st_size),
+                                             [pageFd](int to, bool) { return copyWhole(pageFd, to); });
+        !saved)
         return saved;
     for (Staged& s : staged) {
         // A folder of the save's own takes the parts' name whole where none stood there.
@@ -1521,7 +1630,9 @@ WriteResult saveOwn(const OwnName& name, const Feed& feed, Rights rights, bool a
     // is not followed).
     QByteArray temporary;
     // Its owner's alone while it is written where it replaces a file (see temporaryRights).
-    const int fd = makeTemporaryIn(dir.get(), last, temporary, ownerOnly || replacing ? 0600 : 0666);
+    // A new file in the suite's root or settings folder is its owner's alone.
+    const int fd = makeTemporaryIn(dir.get(), last, temporary,
+                                   ownerOnly || replacing || Folders::isPrivatePlace(path) ? 0600 : 0666);
     if (fd < 0)
         return fail(systemReason(errno));
     int failure = feed(fd);

@@ -121,7 +121,9 @@ using StreamFeed = std::function<int(int fd, bool inPlace)>;
 // save, changed since by nobody). Only a regular file of one name, that `unchanged`
 // accepts as opened and that `bytes` end within, is written: nothing is, and nullopt
 // comes back, for any other (the caller then saves the file whole). The bytes are on the
-// disk before it reports success; `after` gets the file as written.
+// disk before it reports success; `after` gets the file as written. A write or flush that
+// fails puts the bytes it wrote over back (flushed too), and the failure says both: why
+// the write failed, and whether the file's earlier bytes are back.
 [[nodiscard]] std::optional<WriteResult> overwriteInPlace(const UsersName& path, qint64 offset, const QByteArray& bytes,
                                                           const std::function<bool(const struct stat&)>& unchanged,
                                                           struct stat* after);
@@ -244,7 +246,11 @@ public:
     // characters) where the folder of its parts named for it would pass the longest
     // name a folder takes.
     [[nodiscard]] QString enginePath() const;
-    // Puts what was written in place; the writer's folder goes either way.
+    // Puts what was written in place; the writer's folder goes either way. Nothing of it is
+    // read into memory: staged beside the user's file, the engine's own file takes the
+    // user's file's place by renames on that disk (copied over it in place only where a
+    // new file may not take it, as by `save`); staged on the temporary disk, it is copied
+    // into the writer's new file a block at a time.
     [[nodiscard]] WriteResult commit();
     // Gives up what was written: the writer's folder goes.
     void discard();
@@ -252,6 +258,7 @@ public:
 private:
     QString path_;
     QString folder_;
+    Staging staging_;
     WriteResult started_;
 };
 

@@ -18,6 +18,8 @@
 #include <vector>
 
 #include <cstdio>
+#include <cstring>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -405,6 +407,45 @@ TEST(FileWriterSwap, ANewDownloadNeverOpensWhatWasPutUnderItsNameMeanwhile)
         EXPECT_FALSE(reason.isEmpty());
         file.close();
         EXPECT_EQ(contentsOf(d.path()), c.after);
+    }
+}
+
+// An edit written over the user's file in place whose flush fails (a disk error) is not
+// left in the file: the save says it failed, and the bytes written over are put back, so
+// that declining the edit later leaves the file as it was. Where putting them back fails
+// too, the save says that as well.
+TEST(FileWriterSwap, AFailedInPlaceWritePutsTheEarlierBytesBackAndSaysBoth)
+{
+    const struct {
+        const char* name;
+        int failures;
+        const char* said;
+    } cases[] = {
+        {"the flush fails", 1, "the file's earlier bytes were put back"},
+        {"putting the bytes back fails too", 2, "could not be put back"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QString path = QDir(folder.path()).filePath("data.bin");
+        const QByteArray before = QByteArray(8192, 'a') + QByteArray(8192, 'b');
+        ASSERT_TRUE(put(path, before));
+        std::optional<WriteResult> written;
+        {
+            const swaptest::FailingFlush failing(EIO, c.failures);
+            written = FileWriter::overwriteInPlace(FileWriter::UsersName(path), 8190, "EDITED",
+                                                   [](const struct stat&) { return true; }, nullptr);
+            EXPECT_EQ(failing.failed(), c.failures);
+        }
+        ASSERT_TRUE(written.has_value());
+        EXPECT_FALSE(written->ok());
+        EXPECT_TRUE(written->reason().contains(QString::fromLocal8Bit(std::strerror(EIO))))
+            << written->reason().toStdString();
+        EXPECT_TRUE(written->reason().contains(QLatin1String(c.said))) << written->reason().toStdString();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll() == before) << "the failed edit stayed in the file";
     }
 }
 
