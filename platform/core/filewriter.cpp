@@ -212,14 +212,48 @@ void syncFolder(int dir)
 // it keeps its name, and the new file is not put in its place.
 enum class Taking { Done, Refused, Failed, OtherNames };
 
+// Whether `now` is still the file `looked` describes as it was: the same file, of the same
+// length, its bytes last written at the same instant. (The time its entry changed is not
+// compared: a rename changes it.)
+bool unchangedSince(const struct stat& now, const struct stat& looked)
+{
+    return sameFile(now, looked) && now.st_size == looked.st_size && now.st_mtim.tv_sec == looked.st_mtim.tv_sec
+           && now.st_mtim.tv_nsec == looked.st_mtim.tv_nsec;
+}
+
+const QString& changedMeanwhile()
+{
+    static const QString reason = QStringLiteral("another program changed the file while it was being saved; its "
+                                                 "change is kept, and this save was not made");
+    return reason;
+}
+
+const QString& exchangedMeanwhile()
+{
+    static const QString reason = QStringLiteral("another program exchanged or renamed the file while it was being "
+                                                 "saved; the file it put under the name is kept, and this save was "
+                                                 "not made");
+    return reason;
+}
+
+std::function<void(int, const QByteArray&, const QByteArray&)>& lastInstant()
+{
+    static std::function<void(int, const QByteArray&, const QByteArray&)> act;
+    return act;
+}
+
 // The new file `temporary` in the folder open as `dir` takes the name `name` there: only
 // while nothing stands under it, where `looked` is null; else only from the very file
-// `looked` describes. The two swap places first, and the file that left the name is
-// looked at: another one (a link, another program's file put there meanwhile) gets its
-// name back, and the new file is refused. `keep` is set where the temporary's name must
-// not be removed (it holds another program's file).
-Taking takeName(int dir, const QByteArray& temporary, const QByteArray& name, const struct stat* looked, QString* why,
-                bool* keep)
+// `looked` describes, unchanged since. The two swap places first, and then each name is
+// looked at: the new file (open as `mine`, where it is not -1) must stand under the name
+// and the file looked at, as it was, under the temporary's; only then does the file
+// looked at go. Where another program changed the file (an append), or exchanged or
+// renamed the names meanwhile, what it put under the name is left there (put back where
+// the exchange had taken it away), and the new file is refused. `keep` is set where the
+// temporary's name must not be removed (it holds another program's file, or is gone);
+// else it holds the new file, which the caller removes or keeps.
+Taking takeName(int dir, const QByteArray& temporary, const QByteArray& name, const struct stat* looked, int mine,
+                QString* why, bool* keep)
 {
     *keep = false;
     if (!looked) {
@@ -238,17 +272,59 @@ Taking takeName(int dir, const QByteArray& temporary, const QByteArray& name, co
         (void)::unlinkat(dir, temporary.constData(), 0);
         return Taking::Done;
     }
+    struct stat own {};
+    const bool knowOwn = mine >= 0 && ::fstat(mine, &own) == 0;
+    const auto holds = [dir](const QByteArray& entry, const struct stat& file) {
+        struct stat st {};
+        return ::fstatat(dir, entry.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(st, file);
+    };
     if (::renameat2(dir, temporary.constData(), dir, name.constData(), RENAME_EXCHANGE) == 0) {
+        // A copy: the act may set another one (or none) while it runs.
+        if (const auto act = lastInstant())
+            act(dir, temporary, name);
         struct stat left {};
         const bool same = ::fstatat(dir, temporary.constData(), &left, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(left, *looked);
-        if (same && left.st_nlink == 1) {
+        const bool unchanged = same && unchangedSince(left, *looked);
+        const bool placed = !knowOwn || holds(name, own);
+        if (placed && unchanged && left.st_nlink == 1) {
             (void)::unlinkat(dir, temporary.constData(), 0);
+            // Names exchanged once more just before the removal: the file removed was the
+            // new one, and the earlier one stands under the name again.
+            struct stat after {};
+            if (knowOwn && ::fstat(mine, &after) == 0 && after.st_nlink == 0) {
+                *keep = true;
+                *why = exchangedMeanwhile();
+                return Taking::Refused;
+            }
             return Taking::Done;
         }
-        if (::renameat2(dir, temporary.constData(), dir, name.constData(), RENAME_EXCHANGE) != 0) {
+        if (!placed) {
+            // Another program exchanged or renamed the names since the exchange: what it
+            // put under the name stays. The file looked at, left under the temporary's name
+            // and the name now empty, takes its name back. The new file, back under its
+            // own name, may go.
+            if (unchanged
+                && ::renameat2(dir, temporary.constData(), dir, name.constData(), RENAME_NOREPLACE) == 0) {
+                *keep = true;
+                *why = exchangedMeanwhile();
+                return Taking::Refused;
+            }
+            *keep = !holds(temporary, own);
+            *why = *keep ? QStringLiteral("%1 (what stood under the name may now stand under \"%2\" beside it)")
+                               .arg(exchangedMeanwhile(), QFile::decodeName(temporary))
+                         : exchangedMeanwhile();
+            return Taking::Refused;
+        }
+        // What left the name is not the file looked at as it was: it goes back.
+        if (::renameat2(dir, temporary.constData(), dir, name.constData(), RENAME_EXCHANGE) != 0
+            || (knowOwn && !holds(temporary, own))) {
             *keep = true;
             *why = QStringLiteral("another file took that name meanwhile, and now stands under \"%1\" beside it")
                        .arg(QFile::decodeName(temporary));
+            return Taking::Refused;
+        }
+        if (same && !unchanged) {
+            *why = changedMeanwhile();
             return Taking::Refused;
         }
         if (same)
@@ -260,7 +336,7 @@ Taking takeName(int dir, const QByteArray& temporary, const QByteArray& name, co
     // name left empty, as a new file would, rather than leave neither the old file nor it.
     const int exchangeError = errno;
     if (exchangeError == ENOENT && ::faccessat(dir, temporary.constData(), F_OK, AT_SYMLINK_NOFOLLOW) == 0)
-        return takeName(dir, temporary, name, nullptr, why, keep);
+        return takeName(dir, temporary, name, nullptr, mine, why, keep);
     if (exchangeError != EINVAL && exchangeError != ENOSYS && exchangeError != EOPNOTSUPP) {
         *why = systemReason(exchangeError);
         return Taking::Failed;
@@ -268,9 +344,9 @@ Taking takeName(int dir, const QByteArray& temporary, const QByteArray& name, co
     // A file system without the exchange: the name is looked at once more, just before.
     struct stat now {};
     if (::fstatat(dir, name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
-        return takeName(dir, temporary, name, nullptr, why, keep);
-    if (!sameFile(now, *looked)) {
-        *why = takenMeanwhile();
+        return takeName(dir, temporary, name, nullptr, mine, why, keep);
+    if (!unchangedSince(now, *looked)) {
+        *why = sameFile(now, *looked) ? changedMeanwhile() : takenMeanwhile();
         return Taking::Refused;
     }
     if (now.st_nlink > 1)
@@ -327,6 +403,11 @@ QString writeInPlace(int dir, const QByteArray& name, const struct stat& looked,
     if (!sameFile(st, looked)) {
         ::close(fd);
         return takenMeanwhile();
+    }
+    // Another program's change since the file was looked at (an append) is kept.
+    if (!unchangedSince(st, looked)) {
+        ::close(fd);
+        return changedMeanwhile();
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     QByteArray old;
@@ -587,7 +668,8 @@ Ending finishReplacing(const Target& t, int* fd, const QByteArray& temporary, QS
         *why = systemReason(failure);
         return Ending::Failed;
     }
-    const Taking taken = takeName(t.folder.get(), temporary, t.name, t.exists ? &t.st : nullptr, why, keep);
+    const Taking taken = takeName(t.folder.get(), temporary, t.name, t.exists ? &t.st : nullptr,
+                                  spare ? spare.get() : -1, why, keep);
     if (taken == Taking::OtherNames) {
         (void)::unlinkat(t.folder.get(), temporary.constData(), 0);
         if (!spare) {
@@ -1276,12 +1358,17 @@ WriteResult putInPlace(const QString& path, const QString& written)
 
 } // namespace
 
-WriteResult EngineSave::commit()
+namespace {
+bool madeBySuite(const QString& path, const struct stat& st);
+void recordMade(const QString& path);
+} // namespace
+
+WriteResult EngineSave::commit(bool partsFolderAgreed)
 {
     if (!started_)
         return started_;
     const auto fail = [this](const QString& why) { return WriteResult::failed(path_, why); };
-    const auto cleanUp = qScopeGuard([this] { discard(); });
+    auto cleanUp = qScopeGuard([this] { discard(); });
     // What the program wrote, held open: copied from a block at a time (a page of any size
     // a page may have), or, on the user's disk already (a download), put in place itself.
     // A page of no bytes is no page the engine meant to save; a download may be empty.
@@ -1345,6 +1432,19 @@ WriteResult EngineSave::commit()
         return systemReason(errno);
     };
     const QFileInfoList parts = QDir(folder_).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks);
+    // A folder of the parts' name is written into only where the writer made it (an
+    // earlier save of the page's) and nobody changed it since, or where the user agreed:
+    // another is the user's, who may keep files of those names in it.
+    for (const QFileInfo& part : parts) {
+        struct stat there {};
+        const QByteArray partName = QFile::encodeName(part.fileName());
+        if (!partsFolderAgreed
+            && ::fstatat(besideDir.get(), partName.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0
+            && S_ISDIR(there.st_mode) && !madeBySuite(beside.filePath(part.fileName()), there)) {
+            cleanUp.dismiss();
+            return WriteResult::usersFileThere(beside.filePath(part.fileName()));
+        }
+    }
     for (const QFileInfo& part : parts) {
         const QString into = beside.filePath(part.fileName());
         const QByteArray partName = QFile::encodeName(part.fileName());
@@ -1428,6 +1528,10 @@ WriteResult EngineSave::commit()
                 return fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(there), systemReason(errno)));
         }
     }
+    // The parts' folders are the writer's now, as they stand: a later save of the page
+    // writes into them unasked, until someone changes them.
+    for (const Staged& s : staged)
+        recordMade(s.into);
     return WriteResult::done();
 }
 
@@ -1525,8 +1629,8 @@ void recordMade(const QString& path)
         return;
     const QByteArray key = madeKey(path);
     struct stat now {};
-    if (::lstat(QFile::encodeName(path).constData(), &now) != 0 || !S_ISREG(now.st_mode)
-        || now.st_nlink != 1)
+    if (::lstat(QFile::encodeName(path).constData(), &now) != 0
+        || !((S_ISREG(now.st_mode) && now.st_nlink == 1) || S_ISDIR(now.st_mode)))
         return;
     QList<QByteArray> kept;
     for (const QByteArray& line : madeLines()) {
@@ -1644,6 +1748,8 @@ WriteResult saveOwn(const OwnName& name, const Feed& feed, Rights rights, bool a
         failure = errno != 0 ? errno : EPERM;
     if (failure == 0 && ::fsync(fd) != 0)
         failure = errno;
+    // The new file, held until it took the name: the name is then known to hold it.
+    const Fd mine(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
     if (::close(fd) != 0 && failure == 0)
         failure = errno;
     why = failure == 0 ? QString() : systemReason(failure);
@@ -1656,11 +1762,11 @@ WriteResult saveOwn(const OwnName& name, const Feed& feed, Rights rights, bool a
         const std::optional<QString> still = standing(now);
         if (!still || !still->isEmpty() || !sameFile(now, old))
             why = still && !still->isEmpty() ? *still : takenMeanwhile();
-        else if (takeName(dir.get(), temporary, last, &old, &why, &keep) == Taking::OtherNames)
+        else if (takeName(dir.get(), temporary, last, &old, mine ? mine.get() : -1, &why, &keep) == Taking::OtherNames)
             why = otherNames();
     } else if (why.isEmpty()) {
         // The name is taken only while nothing stands under it.
-        (void)takeName(dir.get(), temporary, last, nullptr, &why, &keep);
+        (void)takeName(dir.get(), temporary, last, nullptr, -1, &why, &keep);
     }
     if (!why.isEmpty()) {
         if (!keep)
@@ -1673,6 +1779,13 @@ WriteResult saveOwn(const OwnName& name, const Feed& feed, Rights rights, bool a
     return WriteResult::done();
 }
 } // namespace
+
+namespace Testing {
+void setAtLastInstant(std::function<void(int folder, const QByteArray& temporary, const QByteArray& name)> act)
+{
+    lastInstant() = std::move(act);
+}
+} // namespace Testing
 
 } // namespace FileWriter
 } // namespace platform

@@ -246,12 +246,16 @@ public:
     // characters) where the folder of its parts named for it would pass the longest
     // name a folder takes.
     [[nodiscard]] QString enginePath() const;
-    // Puts what was written in place; the writer's folder goes either way. Nothing of it is
+    // Puts what was written in place; the writer's folder goes, but where the commit is
+    // refused with usersFileStandsThere(): a folder of the page's parts' name stands beside
+    // the page that the writer did not make there (or that changed since: the user keeps
+    // files of their own in it), and nothing was written. The caller asks the user, then
+    // commits again with `partsFolderAgreed`, or discards. Nothing of it is
     // read into memory: staged beside the user's file, the engine's own file takes the
     // user's file's place by renames on that disk (copied over it in place only where a
     // new file may not take it, as by `save`); staged on the temporary disk, it is copied
     // into the writer's new file a block at a time.
-    [[nodiscard]] WriteResult commit();
+    [[nodiscard]] WriteResult commit(bool partsFolderAgreed = false);
     // Gives up what was written: the writer's folder goes.
     void discard();
 
@@ -323,6 +327,14 @@ private:
 // the rights are set. False when one could not be given: the new file would grant other
 // rights than the old one, so the old one is better written in place.
 [[nodiscard]] bool keepAttributes(const QString& replaced, int fd);
+
+// For tests: runs `act` at the writer's last instant, just after its new file and the
+// file it replaces exchanged names in the folder open as `folder` (the new file's own
+// name `temporary`, the file's `name`), before the writer looks at what each name
+// holds: another program's exchange, rename or append made exactly there. Empty: none.
+namespace Testing {
+void setAtLastInstant(std::function<void(int folder, const QByteArray& temporary, const QByteArray& name)> act);
+} // namespace Testing
 
 } // namespace FileWriter
 } // namespace platform

@@ -514,6 +514,43 @@ TEST(FileWriter, AFinishedDownloadTakesTheNameWithoutBeingReadOrCopied)
     EXPECT_EQ(files, (std::map<std::string, std::string>{{"report.pdf", downloaded.toStdString()}}));
 }
 
+// A page saved beside a folder of its parts' name that the user keeps files in (their
+// own sheet under a part's name): nothing is written until the user agrees; then the
+// part replaces their file, and the folder is the writer's, written into unasked later.
+TEST(FileWriter, APagesPartsGoIntoAFolderOfTheUsersOnlyOnceTheyAgreed)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("quick_files"));
+    ASSERT_TRUE(put(dir.filePath("quick_files/flask.css"), "my own sheet"));
+    const auto engineWrites = [&](FileWriter::EngineSave& save, const QByteArray& sheet) {
+        const QFileInfo engine(save.enginePath());
+        return put(engine.filePath(), "<html>page</html>") && engine.dir().mkdir("quick_files")
+               && put(engine.dir().filePath("quick_files/flask.css"), sheet);
+    };
+    const auto before = contentsOf(dir.path());
+    {
+        FileWriter::EngineSave save(FileWriter::UsersName(dir.filePath("quick.htm")),
+                                    FileWriter::EngineSave::Staging::OnTemporaryDisk);
+        ASSERT_TRUE(save.started().ok());
+        ASSERT_TRUE(engineWrites(save, "the site's sheet"));
+        const WriteResult refused = save.commit();
+        EXPECT_TRUE(refused.usersFileStandsThere()) << refused.message().toStdString();
+        EXPECT_EQ(refused.path(), dir.filePath("quick_files"));
+        EXPECT_EQ(contentsOf(dir.path()), before) << "written unasked";
+        const WriteResult agreed = save.commit(true);
+        ASSERT_TRUE(agreed.ok()) << agreed.message().toStdString();
+    }
+    EXPECT_EQ(contentsOf(dir.path()), (std::map<std::string, std::string>{{"quick.htm", "<html>page</html>"},
+                                                                          {"quick_files", "<folder>"},
+                                                                          {"quick_files/flask.css", "the site's sheet"}}));
+    FileWriter::EngineSave again(FileWriter::UsersName(dir.filePath("quick.htm")),
+                                 FileWriter::EngineSave::Staging::OnTemporaryDisk);
+    ASSERT_TRUE(engineWrites(again, "the site's new sheet"));
+    const WriteResult later = again.commit();
+    ASSERT_TRUE(later.ok()) << later.message().toStdString();
+    EXPECT_EQ(contentsOf(dir.path()).at("quick_files/flask.css"), "the site's new sheet");
+}
+
 // A download refused at its end because something the writer will not replace took the
 // name while it was written (a link to no file, a pipe, the file made read-only) keeps
 // the downloaded bytes in the file the refusal names, and leaves what took the name.
