@@ -630,6 +630,21 @@ mode_t temporaryRights(const Target& t)
     return t.exists || Folders::isPrivatePlace(t.path) ? 0600 : 0666;
 }
 
+// The process's umask, read without changing it (no other thread sees another one).
+mode_t processUmask()
+{
+    QByteArray status;
+    QFile file(QStringLiteral("/proc/self/status"));
+    if (file.open(QIODevice::ReadOnly))
+        status = file.readAll();
+    const qsizetype at = status.indexOf("\nUmask:");
+    if (at < 0)
+        return 022;
+    bool ok = false;
+    const mode_t mask = mode_t(status.mid(at + 7, status.indexOf('\n', at + 1) - at - 7).trimmed().toUInt(&ok, 8));
+    return ok ? mask : mode_t(022);
+}
+
 // How a new file written beside `t` ended.
 enum class Ending { Done, InPlace, Failed, Refused };
 
@@ -1318,9 +1333,9 @@ WriteResult putInPlace(const QString& path, const QString& written)
         return fail(QStringLiteral("the web engine wrote no file of its own"));
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    // Its owner's alone until it has the old file's rights (see temporaryRights).
-    if (t->exists)
-        (void)::fchmod(fd, 0600);
+    // Its owner's alone until it has the old file's rights (see temporaryRights); under a
+    // new name, a new file's rights, whatever the other program gave its own file.
+    (void)::fchmod(fd, t->exists ? 0600 : temporaryRights(*t) & ~processUmask());
     const QByteArray stem = "." + cutName(t->name, NAME_MAX - 15) + ".";
     QByteArray temporary;
     int moved = EEXIST;

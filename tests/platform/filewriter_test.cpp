@@ -498,6 +498,22 @@ TEST(FileWriter, AFinishedDownloadTakesTheNameWithoutBeingReadOrCopied)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{"image.iso"});
 
+    // Under a new name, a new file's rights, whatever rights the engine gave its own file.
+    {
+        const mode_t mask = ::umask(022);
+        FileWriter::EngineSave fresh(FileWriter::UsersName(dir.filePath("new.bin")),
+                                     FileWriter::EngineSave::Staging::BesideUsersFile);
+        ASSERT_TRUE(fresh.started().ok());
+        ASSERT_TRUE(put(fresh.enginePath(), "fresh"));
+        ASSERT_EQ(::chmod(native(fresh.enginePath()).constData(), 0600), 0);
+        const WriteResult made = fresh.commit();
+        ::umask(mask);
+        ASSERT_TRUE(made.ok()) << made.message().toStdString();
+        struct stat st {};
+        ASSERT_EQ(::stat(native(dir.filePath("new.bin")).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode_t(0644));
+    }
+
     // A disk with room for the download once, beside the file it replaces.
     testenv::SmallDisk disk(dir.path(), 1024);
     if (!disk.mounted())
