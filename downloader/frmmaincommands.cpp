@@ -345,20 +345,20 @@ void frmMain::mnuEtitPreview_Click()
 {
     tbBrowser_on();
     QPrintPreviewDialog preview(&printer(), this);
-    bool ok = true;
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this, &ok](QPrinter* target) {
-        QEventLoop wait;
-        connect(WebBrowser1, &QWebEngineView::printFinished, &wait, [&](bool success) {
-            ok = ok && success;
-            wait.quit();
-        });
-        WebBrowser1->print(target);
-        wait.exec();
+    platform::WriteResult failed;
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this, &failed](QPrinter* target) {
+        // A print to a file is made in memory and saved by the suite's writer.
+        if (const platform::WriteResult painted = platform::WebPageCommands::paintPreviewRequest(*WebBrowser1, target);
+            !painted)
+            failed = painted;
     });
     if (execDialog)
         execDialog(preview);
-    if (!ok)
-        commandFailed(QStringLiteral("Velmora PrintPrev v1.03.1"), QStringLiteral("The page could not be previewed."));
+    if (!failed.ok())
+        commandFailed(QStringLiteral("Velmora PrintPrev v1.03.1"),
+                      failed.path().isEmpty() || failed.path() == printer().printerName()
+                          ? QStringLiteral("The page could not be previewed.")
+                          : failed.message());
 }
 
 void frmMain::mnuEtitSetup_Click()

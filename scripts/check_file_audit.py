@@ -70,10 +70,6 @@ ALLOWED = (
      "the word processor is a program of its own, started to convert a file: it reads the "
      "source by the name it is given, keeps its profile in a folder the writer made for it, "
      "its own temporary and lock files, and writes the converted file into the folder named"),
-    (r"^(platform/codeedit/codemax\.cpp platform::CodeMax::PrintText|"
-     r"platform/widgets/richtextbox\.cpp platform::RichTextBox::SelPrint)",
-     "a print to a file is written by the print system (Qt's printer, by the name the user "
-     "chose in the print dialog), not the suite's writer, as the README says"),
 )
 
 # Reads of the user's files that a library of the system makes by itself when the

@@ -123,6 +123,9 @@ QByteArray throughDescriptor(int fd)
 // path; on failure, `why` the reason and `error` the system's error number.
 Fd openFolderOf(const QString& path, bool make, QByteArray* name, QString* why, int* error = nullptr)
 {
+    // A folder made in the suite's root or settings folder, or on the way to them, is its
+    // owner's alone.
+    const mode_t folderRights = make && Folders::isPrivatePlace(path) ? 0700 : 0777;
     const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     const qsizetype cut = absolute.lastIndexOf(u'/');
     *name = QFile::encodeName(absolute.mid(cut + 1));
@@ -144,7 +147,7 @@ Fd openFolderOf(const QString& path, bool make, QByteArray* name, QString* why, 
         const int noLink = i >= ownFrom ? O_NOFOLLOW : 0;
         int next = ::openat(dir.get(), part.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC | noLink);
         if (next < 0 && errno == ENOENT && make) {
-            if (::mkdirat(dir.get(), part.constData(), 0777) != 0 && errno != EEXIST)
+            if (::mkdirat(dir.get(), part.constData(), folderRights) != 0 && errno != EEXIST)
                 return failed(errno, QStringLiteral("the folder \"%1\" cannot be made").arg(QDir::toNativeSeparators(folder)));
             next = ::openat(dir.get(), part.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC | noLink);
         }
@@ -209,14 +212,48 @@ void syncFolder(int dir)
 // it keeps its name, and the new file is not put in its place.
 enum class Taking { Done, Refused, Failed, OtherNames };
 
+// Whether `now` is still the file `looked` describes as it was: the same file, of the same
+// length, its bytes last written at the same instant. (The time its entry changed is not
+// compared: a rename changes it.)
+bool unchangedSince(const struct stat& now, const struct stat& looked)
+{
+    return sameFile(now, looked) && now.st_size == looked.st_size && now.st_mtim.tv_sec == looked.st_mtim.tv_sec
+           && now.st_mtim.tv_nsec == looked.st_mtim.tv_nsec;
+}
+
+const QString& changedMeanwhile()
+{
+    static const QString reason = QStringLiteral("another program changed the file while it was being saved; its "
+                                                 "change is kept, and this save was not made");
+    return reason;
+}
+
+const QString& exchangedMeanwhile()
+{
+    static const QString reason = QStringLiteral("another program exchanged or renamed the file while it was being "
+                                                 "saved; the file it put under the name is kept, and this save was "
+                                                 "not made");
+    return reason;
+}
+
+std::function<void(int, const QByteArray&, const QByteArray&)>& lastInstant()
+{
+    static std::function<void(int, const QByteArray&, const QByteArray&)> act;
+    return act;
+}
+
 // The new file `temporary` in the folder open as `dir` takes the name `name` there: only
 // while nothing stands under it, where `looked` is null; else only from the very file
-// `looked` describes. The two swap places first, and the file that left the name is
-// looked at: another one (a link, another program's file put there meanwhile) gets its
-// name back, and the new file is refused. `keep` is set where the temporary's name must
-// not be removed (it holds another program's file).
-Taking takeName(int dir, const QByteArray& temporary, const QByteArray& name, const struct stat* looked, QString* why,
-                bool* keep)
+// `looked` describes, unchanged since. The two swap places first, and then each name is
+// looked at: the new file (open as `mine`, where it is not -1) must stand under the name
+// and the file looked at, as it was, under the temporary's; only then does the file
+// looked at go. Where another program changed the file (an append), or exchanged or
+// renamed the names meanwhile, what it put under the name is left there (put back where
+// the exchange had taken it away), and the new file is refused. `keep` is set where the
+// temporary's name must not be removed (it holds another program's file, or is gone);
+// else it holds the new file, which the caller removes or keeps.
+Taking takeName(int dir, const QByteArray& temporary, const QByteArray& name, const struct stat* looked, int mine,
+                QString* why, bool* keep)
 {
     *keep = false;
     if (!looked) {
@@ -235,17 +272,59 @@ Taking takeName(int dir, const QByteArray& temporary, const QByteArray& name, co
         (void)::unlinkat(dir, temporary.constData(), 0);
         return Taking::Done;
     }
+    struct stat own {};
+    const bool knowOwn = mine >= 0 && ::fstat(mine, &own) == 0;
+    const auto holds = [dir](const QByteArray& entry, const struct stat& file) {
+        struct stat st {};
+        return ::fstatat(dir, entry.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(st, file);
+    };
     if (::renameat2(dir, temporary.constData(), dir, name.constData(), RENAME_EXCHANGE) == 0) {
+        // A copy: the act may set another one (or none) while it runs.
+        if (const auto act = lastInstant())
+            act(dir, temporary, name);
         struct stat left {};
         const bool same = ::fstatat(dir, temporary.constData(), &left, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(left, *looked);
-        if (same && left.st_nlink == 1) {
+        const bool unchanged = same && unchangedSince(left, *looked);
+        const bool placed = !knowOwn || holds(name, own);
+        if (placed && unchanged && left.st_nlink == 1) {
             (void)::unlinkat(dir, temporary.constData(), 0);
+            // Names exchanged once more just before the removal: the file removed was the
+            // new one, and the earlier one stands under the name again.
+            struct stat after {};
+            if (knowOwn && ::fstat(mine, &after) == 0 && after.st_nlink == 0) {
+                *keep = true;
+                *why = exchangedMeanwhile();
+                return Taking::Refused;
+            }
             return Taking::Done;
         }
-        if (::renameat2(dir, temporary.constData(), dir, name.constData(), RENAME_EXCHANGE) != 0) {
+        if (!placed) {
+            // Another program exchanged or renamed the names since the exchange: what it
+            // put under the name stays. The file looked at, left under the temporary's name
+            // and the name now empty, takes its name back. The new file, back under its
+            // own name, may go.
+            if (unchanged
+                && ::renameat2(dir, temporary.constData(), dir, name.constData(), RENAME_NOREPLACE) == 0) {
+                *keep = true;
+                *why = exchangedMeanwhile();
+                return Taking::Refused;
+            }
+            *keep = !holds(temporary, own);
+            *why = *keep ? QStringLiteral("%1 (what stood under the name may now stand under \"%2\" beside it)")
+                               .arg(exchangedMeanwhile(), QFile::decodeName(temporary))
+                         : exchangedMeanwhile();
+            return Taking::Refused;
+        }
+        // What left the name is not the file looked at as it was: it goes back.
+        if (::renameat2(dir, temporary.constData(), dir, name.constData(), RENAME_EXCHANGE) != 0
+            || (knowOwn && !holds(temporary, own))) {
             *keep = true;
             *why = QStringLiteral("another file took that name meanwhile, and now stands under \"%1\" beside it")
                        .arg(QFile::decodeName(temporary));
+            return Taking::Refused;
+        }
+        if (same && !unchanged) {
+            *why = changedMeanwhile();
             return Taking::Refused;
         }
         if (same)
@@ -257,7 +336,7 @@ Taking takeName(int dir, const QByteArray& temporary, const QByteArray& name, co
     // name left empty, as a new file would, rather than leave neither the old file nor it.
     const int exchangeError = errno;
     if (exchangeError == ENOENT && ::faccessat(dir, temporary.constData(), F_OK, AT_SYMLINK_NOFOLLOW) == 0)
-        return takeName(dir, temporary, name, nullptr, why, keep);
+        return takeName(dir, temporary, name, nullptr, mine, why, keep);
     if (exchangeError != EINVAL && exchangeError != ENOSYS && exchangeError != EOPNOTSUPP) {
         *why = systemReason(exchangeError);
         return Taking::Failed;
@@ -265,9 +344,9 @@ Taking takeName(int dir, const QByteArray& temporary, const QByteArray& name, co
     // A file system without the exchange: the name is looked at once more, just before.
     struct stat now {};
     if (::fstatat(dir, name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
-        return takeName(dir, temporary, name, nullptr, why, keep);
-    if (!sameFile(now, *looked)) {
-        *why = takenMeanwhile();
+        return takeName(dir, temporary, name, nullptr, mine, why, keep);
+    if (!unchangedSince(now, *looked)) {
+        *why = sameFile(now, *looked) ? changedMeanwhile() : takenMeanwhile();
         return Taking::Refused;
     }
     if (now.st_nlink > 1)
@@ -324,6 +403,11 @@ QString writeInPlace(int dir, const QByteArray& name, const struct stat& looked,
     if (!sameFile(st, looked)) {
         ::close(fd);
         return takenMeanwhile();
+    }
+    // Another program's change since the file was looked at (an append) is kept.
+    if (!unchangedSince(st, looked)) {
+        ::close(fd);
+        return changedMeanwhile();
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     QByteArray old;
@@ -541,7 +625,24 @@ std::optional<Target> lookUp(const QString& path, QString* why)
 // descriptor go on reading or writing the saved file. A new name takes a new file's.
 mode_t temporaryRights(const Target& t)
 {
-    return t.exists ? 0600 : 0666;
+    // A new file in the suite's root or settings folder is its owner's alone, as the
+    // folder is.
+    return t.exists || Folders::isPrivatePlace(t.path) ? 0600 : 0666;
+}
+
+// The process's umask, read without changing it (no other thread sees another one).
+mode_t processUmask()
+{
+    QByteArray status;
+    QFile file(QStringLiteral("/proc/self/status"));
+    if (file.open(QIODevice::ReadOnly))
+        status = file.readAll();
+    const qsizetype at = status.indexOf("\nUmask:");
+    if (at < 0)
+        return 022;
+    bool ok = false;
+    const mode_t mask = mode_t(status.mid(at + 7, status.indexOf('\n', at + 1) - at - 7).trimmed().toUInt(&ok, 8));
+    return ok ? mask : mode_t(022);
 }
 
 // How a new file written beside `t` ended.
@@ -582,7 +683,8 @@ Ending finishReplacing(const Target& t, int* fd, const QByteArray& temporary, QS
         *why = systemReason(failure);
         return Ending::Failed;
     }
-    const Taking taken = takeName(t.folder.get(), temporary, t.name, t.exists ? &t.st : nullptr, why, keep);
+    const Taking taken = takeName(t.folder.get(), temporary, t.name, t.exists ? &t.st : nullptr,
+                                  spare ? spare.get() : -1, why, keep);
     if (taken == Taking::OtherNames) {
         (void)::unlinkat(t.folder.get(), temporary.constData(), 0);
         if (!spare) {
@@ -674,8 +776,9 @@ std::optional<WriteResult> overwriteInPlace(const UsersName& name, qint64 offset
     if (!t->exists)
         return std::nullopt;
     // Not waiting on a pipe put in the file's place since it was looked at, nor following
-    // a link put there.
-    const int fd = ::openat(t->folder.get(), t->name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
+    // a link put there. Opened for reading too, so that the bytes written over can be put
+    // back should the write fail.
+    const int fd = ::openat(t->folder.get(), t->name.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
     if (fd < 0)
         return std::nullopt;
     struct stat st {};
@@ -684,19 +787,44 @@ std::optional<WriteResult> overwriteInPlace(const UsersName& name, qint64 offset
         ::close(fd);
         return std::nullopt;
     }
-    int failure = 0;
-    for (qsizetype done = 0; failure == 0 && done < bytes.size();) {
-        const ssize_t n = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), off_t(offset + done));
-        if (n > 0)
+    // The bytes about to be written over, kept to be put back.
+    QByteArray old(bytes.size(), Qt::Uninitialized);
+    for (qsizetype done = 0; done < old.size();) {
+        const ssize_t n = ::pread(fd, old.data() + done, size_t(old.size() - done), off_t(offset + done));
+        if (n > 0) {
             done += n;
-        else if (n == 0)
-            failure = ENOSPC;
-        else if (errno != EINTR)
-            failure = errno;
+        } else if (n == 0 || errno != EINTR) {
+            ::close(fd);
+            return std::nullopt;
+        }
     }
-    if (failure == 0 && ::fdatasync(fd) != 0)
-        failure = errno;
-    if (failure == 0 && after && ::fstat(fd, after) != 0)
+    const auto writeAt = [fd, offset](const QByteArray& data) {
+        for (qsizetype done = 0; done < data.size();) {
+            const ssize_t n = ::pwrite(fd, data.constData() + done, size_t(data.size() - done), off_t(offset + done));
+            if (n > 0)
+                done += n;
+            else if (n == 0)
+                return ENOSPC;
+            else if (errno != EINTR)
+                return errno;
+        }
+        return ::fdatasync(fd) == 0 ? 0 : errno;
+    };
+    int failure = writeAt(bytes);
+    if (failure != 0) {
+        // A write or flush that failed may have changed the file all the same (the bytes
+        // are in the system's cache, and perhaps on the disk): the earlier bytes go back,
+        // so that a save said to have failed leaves the file as it was.
+        const int back = writeAt(old);
+        (void)::close(fd);
+        const QString reason = systemReason(failure);
+        return WriteResult::failed(
+            path, back == 0 ? QStringLiteral("%1; the file's earlier bytes were put back").arg(reason)
+                            : QStringLiteral("%1, and the file's earlier bytes could not be put back (%2): it may "
+                                             "hold some of the new bytes")
+                                  .arg(reason, systemReason(back)));
+    }
+    if (after && ::fstat(fd, after) != 0)
         failure = errno;
     if (::close(fd) != 0 && failure == 0)
         failure = errno;
@@ -916,7 +1044,7 @@ QString Replacement::nameTheNewFile(int& fd)
     return QString();
 }
 
-EngineSave::EngineSave(const UsersName& users, Staging staging) : path_(users.path())
+EngineSave::EngineSave(const UsersName& users, Staging staging) : path_(users.path()), staging_(staging)
 {
     const QString& path = path_;
     QString why;
@@ -1177,19 +1305,96 @@ QString EngineSave::enginePath() const
     return folder_ + u'/' + stem + extension;
 }
 
-WriteResult EngineSave::commit()
+namespace {
+
+// Puts the file another program finished under `written` (in a folder of the writer's
+// beside the user's file `path`, so on its disk) in the user's file's place, by renames
+// alone: it is moved beside the user's file under a name of the writer's and then takes
+// the name as a new file of the writer's does (the old file's owner, rights and
+// attributes given to it first; copied over the old file in place, a block at a time,
+// only where a new file may not take its place).
+WriteResult putInPlace(const QString& path, const QString& written)
+{
+    const auto fail = [&path](const QString& why) { return WriteResult::failed(path, why); };
+    QString why;
+    const std::optional<Target> t = lookUp(path, &why);
+    if (!t)
+        return fail(why);
+    QByteArray writtenName;
+    const Fd staging = openFolderOf(written, false, &writtenName, &why);
+    if (!staging)
+        return fail(why);
+    int fd = ::openat(staging.get(), writtenName.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return fail(systemReason(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
+        ::close(fd);
+        return fail(QStringLiteral("the web engine wrote no file of its own"));
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // Its owner's alone until it has the old file's rights (see temporaryRights); under a
+    // new name, a new file's rights, whatever the other program gave its own file.
+    (void)::fchmod(fd, t->exists ? 0600 : temporaryRights(*t) & ~processUmask());
+    const QByteArray stem = "." + cutName(t->name, NAME_MAX - 15) + ".";
+    QByteArray temporary;
+    int moved = EEXIST;
+    for (int attempt = 0; attempt < 100 && moved == EEXIST; ++attempt) {
+        temporary = stem + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        moved = ::renameat2(staging.get(), writtenName.constData(), t->folder.get(), temporary.constData(),
+                            RENAME_NOREPLACE) == 0
+                    ? 0
+                    : errno;
+    }
+    if (moved != 0) {
+        ::close(fd);
+        return fail(systemReason(moved));
+    }
+    bool keep = false;
+    switch (finishReplacing(*t, &fd, temporary, &why, &keep)) {
+    case Ending::Done:
+        return WriteResult::done();
+    case Ending::InPlace: {
+        const QString failed = writeInPlace(t->folder.get(), t->name, t->st,
+                                            [fd](int to) { return copyWhole(fd, to); }, qint64(st.st_size));
+        ::close(fd);
+        return failed.isEmpty() ? WriteResult::done() : fail(failed);
+    }
+    case Ending::Failed:
+    case Ending::Refused:
+        break;
+    }
+    if (fd >= 0)
+        ::close(fd);
+    if (!keep)
+        (void)::unlinkat(t->folder.get(), temporary.constData(), 0);
+    return fail(why);
+}
+
+} // namespace
+
+namespace {
+bool madeBySuite(const QString& path, const struct stat& st);
+void recordMade(const QString& path);
+} // namespace
+
+WriteResult EngineSave::commit(bool partsFolderAgreed)
 {
     if (!started_)
         return started_;
     const auto fail = [this](const QString& why) { return WriteResult::failed(path_, why); };
-    const auto cleanUp = qScopeGuard([this] { discard(); });
-    // What the program wrote, read back through the reader (a page of any size a page
-    // may have). A page of no bytes is no page the engine meant to save.
-    QByteArray bytes;
+    auto cleanUp = qScopeGuard([this] { discard(); });
+    // What the program wrote, held open: copied from a block at a time (a page of any size
+    // a page may have), or, on the user's disk already (a download), put in place itself.
+    // A page of no bytes is no page the engine meant to save; a download may be empty.
     QString why;
-    if (!TextFile::readBytes(enginePath(), bytes, &why, std::numeric_limits<qint64>::max()))
-        return fail(why);
-    if (bytes.isEmpty())
+    const Fd page(::open(QFile::encodeName(enginePath()).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    struct stat pageStat {};
+    if (!page || ::fstat(page.get(), &pageStat) != 0)
+        return fail(systemReason(errno));
+    if (!S_ISREG(pageStat.st_mode))
+        return fail(QString::fromLatin1(kNotRegularReason));
+    if (pageStat.st_size == 0 && staging_ == Staging::OnTemporaryDisk)
         return fail(QStringLiteral("the web engine wrote no page"));
     // The page's parts are first put on the page's disk, each folder's files in a folder
     // of the save's own beside the page (moved there where the engine's files are on that
@@ -1242,6 +1447,19 @@ WriteResult EngineSave::commit()
         return systemReason(errno);
     };
     const QFileInfoList parts = QDir(folder_).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks);
+    // A folder of the parts' name is written into only where the writer made it (an
+    // earlier save of the page's) and nobody changed it since, or where the user agreed:
+    // another is the user's, who may keep files of those names in it.
+    for (const QFileInfo& part : parts) {
+        struct stat there {};
+        const QByteArray partName = QFile::encodeName(part.fileName());
+        if (!partsFolderAgreed
+            && ::fstatat(besideDir.get(), partName.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0
+            && S_ISDIR(there.st_mode) && !madeBySuite(beside.filePath(part.fileName()), there)) {
+            cleanUp.dismiss();
+            return WriteResult::usersFileThere(beside.filePath(part.fileName()));
+        }
+    }
     for (const QFileInfo& part : parts) {
         const QString into = beside.filePath(part.fileName());
         const QByteArray partName = QFile::encodeName(part.fileName());
@@ -1279,19 +1497,25 @@ WriteResult EngineSave::commit()
                 continue;
             if (errno != EXDEV)
                 return fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(there), systemReason(errno)));
-            QByteArray partBytes;
-            if (!TextFile::readBytes(file.absoluteFilePath(), partBytes, &why, std::numeric_limits<qint64>::max()))
-                return fail(why);
+            const Fd from(::open(QFile::encodeName(file.absoluteFilePath()).constData(),
+                                 O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+            if (!from)
+                return fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(there), systemReason(errno)));
             const Fd copy(::openat(s.stagingDir.get(), name.constData(),
                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666));
-            int failure = copy ? writeFromStart(copy.get(), partBytes) : errno;
+            int failure = copy ? copyWhole(from.get(), copy.get()) : errno;
             if (failure == 0 && ::fsync(copy.get()) != 0)
                 failure = errno;
             if (failure != 0)
                 return fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(there), systemReason(failure)));
         }
     }
-    if (const WriteResult saved = save(UsersName(path_), bytes); !saved)
+    const int pageFd = page.get();
+    if (const WriteResult saved = staging_ == Staging::BesideUsersFile
+                                      ? putInPlace(path_, enginePath())
+                                      : save(UsersName(path_), qint64(pageStat.st_size),
+                                             [pageFd](int to, bool) { return copyWhole(pageFd, to); });
+        !saved)
         return saved;
     for (Staged& s : staged) {
         // A folder of the save's own takes the parts' name whole where none stood there.
@@ -1319,6 +1543,10 @@ WriteResult EngineSave::commit()
                 return fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(there), systemReason(errno)));
         }
     }
+    // The parts' folders are the writer's now, as they stand: a later save of the page
+    // writes into them unasked, until someone changes them.
+    for (const Staged& s : staged)
+        recordMade(s.into);
     return WriteResult::done();
 }
 
@@ -1416,8 +1644,8 @@ void recordMade(const QString& path)
         return;
     const QByteArray key = madeKey(path);
     struct stat now {};
-    if (::lstat(QFile::encodeName(path).constData(), &now) != 0 || !S_ISREG(now.st_mode)
-        || now.st_nlink != 1)
+    if (::lstat(QFile::encodeName(path).constData(), &now) != 0
+        || !((S_ISREG(now.st_mode) && now.st_nlink == 1) || S_ISDIR(now.st_mode)))
         return;
     QList<QByteArray> kept;
     for (const QByteArray& line : madeLines()) {
@@ -1521,7 +1749,9 @@ WriteResult saveOwn(const OwnName& name, const Feed& feed, Rights rights, bool a
     // is not followed).
     QByteArray temporary;
     // Its owner's alone while it is written where it replaces a file (see temporaryRights).
-    const int fd = makeTemporaryIn(dir.get(), last, temporary, ownerOnly || replacing ? 0600 : 0666);
+    // A new file in the suite's root or settings folder is its owner's alone.
+    const int fd = makeTemporaryIn(dir.get(), last, temporary,
+                                   ownerOnly || replacing || Folders::isPrivatePlace(path) ? 0600 : 0666);
     if (fd < 0)
         return fail(systemReason(errno));
     int failure = feed(fd);
@@ -1533,6 +1763,8 @@ WriteResult saveOwn(const OwnName& name, const Feed& feed, Rights rights, bool a
         failure = errno != 0 ? errno : EPERM;
     if (failure == 0 && ::fsync(fd) != 0)
         failure = errno;
+    // The new file, held until it took the name: the name is then known to hold it.
+    const Fd mine(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
     if (::close(fd) != 0 && failure == 0)
         failure = errno;
     why = failure == 0 ? QString() : systemReason(failure);
@@ -1545,11 +1777,11 @@ WriteResult saveOwn(const OwnName& name, const Feed& feed, Rights rights, bool a
         const std::optional<QString> still = standing(now);
         if (!still || !still->isEmpty() || !sameFile(now, old))
             why = still && !still->isEmpty() ? *still : takenMeanwhile();
-        else if (takeName(dir.get(), temporary, last, &old, &why, &keep) == Taking::OtherNames)
+        else if (takeName(dir.get(), temporary, last, &old, mine ? mine.get() : -1, &why, &keep) == Taking::OtherNames)
             why = otherNames();
     } else if (why.isEmpty()) {
         // The name is taken only while nothing stands under it.
-        (void)takeName(dir.get(), temporary, last, nullptr, &why, &keep);
+        (void)takeName(dir.get(), temporary, last, nullptr, -1, &why, &keep);
     }
     if (!why.isEmpty()) {
         if (!keep)
@@ -1562,6 +1794,13 @@ WriteResult saveOwn(const OwnName& name, const Feed& feed, Rights rights, bool a
     return WriteResult::done();
 }
 } // namespace
+
+namespace Testing {
+void setAtLastInstant(std::function<void(int folder, const QByteArray& temporary, const QByteArray& name)> act)
+{
+    lastInstant() = std::move(act);
+}
+} // namespace Testing
 
 } // namespace FileWriter
 } // namespace platform

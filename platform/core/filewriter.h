@@ -121,7 +121,9 @@ using StreamFeed = std::function<int(int fd, bool inPlace)>;
 // save, changed since by nobody). Only a regular file of one name, that `unchanged`
 // accepts as opened and that `bytes` end within, is written: nothing is, and nullopt
 // comes back, for any other (the caller then saves the file whole). The bytes are on the
-// disk before it reports success; `after` gets the file as written.
+// disk before it reports success; `after` gets the file as written. A write or flush that
+// fails puts the bytes it wrote over back (flushed too), and the failure says both: why
+// the write failed, and whether the file's earlier bytes are back.
 [[nodiscard]] std::optional<WriteResult> overwriteInPlace(const UsersName& path, qint64 offset, const QByteArray& bytes,
                                                           const std::function<bool(const struct stat&)>& unchanged,
                                                           struct stat* after);
@@ -244,14 +246,23 @@ public:
     // characters) where the folder of its parts named for it would pass the longest
     // name a folder takes.
     [[nodiscard]] QString enginePath() const;
-    // Puts what was written in place; the writer's folder goes either way.
-    [[nodiscard]] WriteResult commit();
+    // Puts what was written in place; the writer's folder goes, but where the commit is
+    // refused with usersFileStandsThere(): a folder of the page's parts' name stands beside
+    // the page that the writer did not make there (or that changed since: the user keeps
+    // files of their own in it), and nothing was written. The caller asks the user, then
+    // commits again with `partsFolderAgreed`, or discards. Nothing of it is
+    // read into memory: staged beside the user's file, the engine's own file takes the
+    // user's file's place by renames on that disk (copied over it in place only where a
+    // new file may not take it, as by `save`); staged on the temporary disk, it is copied
+    // into the writer's new file a block at a time.
+    [[nodiscard]] WriteResult commit(bool partsFolderAgreed = false);
     // Gives up what was written: the writer's folder goes.
     void discard();
 
 private:
     QString path_;
     QString folder_;
+    Staging staging_;
     WriteResult started_;
 };
 
@@ -316,6 +327,14 @@ private:
 // the rights are set. False when one could not be given: the new file would grant other
 // rights than the old one, so the old one is better written in place.
 [[nodiscard]] bool keepAttributes(const QString& replaced, int fd);
+
+// For tests: runs `act` at the writer's last instant, just after its new file and the
+// file it replaces exchanged names in the folder open as `folder` (the new file's own
+// name `temporary`, the file's `name`), before the writer looks at what each name
+// holds: another program's exchange, rename or append made exactly there. Empty: none.
+namespace Testing {
+void setAtLastInstant(std::function<void(int folder, const QByteArray& temporary, const QByteArray& name)> act);
+} // namespace Testing
 
 } // namespace FileWriter
 } // namespace platform

@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <mutex>
 #include <optional>
 
@@ -291,7 +292,7 @@ QString suiteRoot()
                 fresh << name;
     }
     if (!marked || !fresh.isEmpty()) {
-        QDir().mkpath(root);
+        (void)makeOwnerOnlyFolder(root);
         const bool seeded = marked ? seedFiles(install, root, fresh) : seedRoot(install, root);
         // Marked only when every shipped file is there: a seeding cut short (a full
         // disk) is taken up again at the next start, its missing files copied then.
@@ -334,7 +335,7 @@ QString suitePathIn(const QString& root, const QString& relative)
     if (deepest > 0) {
         const QString folder = QDir::cleanPath(root + QLatin1Char('/') + clean.left(deepest));
         if (!QFileInfo(folder).isDir())
-            QDir().mkpath(folder);
+            (void)makeOwnerOnlyFolder(folder);
     }
     return path;
 }
@@ -383,6 +384,45 @@ QString handOverNameNotOwn(const QString& path)
                 .arg(QDir::toNativeSeparators(path));
         return {};
     });
+}
+
+bool makeOwnerOnlyFolder(const QString& path)
+{
+    // Where the folder is made: a link to a folder not made yet followed to where it
+    // points (making a folder under the link's own name would fail, and leave the
+    // suite without its root at every start).
+    const QString target = resolvedPath(path);
+    const QStringList parts = target.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString folder;
+    for (const QString& part : parts) {
+        folder += QLatin1Char('/') + part;
+        const QByteArray native = QFile::encodeName(folder);
+        struct stat st {};
+        if (::stat(native.constData(), &st) == 0) {
+            if (!S_ISDIR(st.st_mode))
+                return false;
+            continue;
+        }
+        if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    return QFileInfo(target).isDir();
+}
+
+bool isPrivatePlace(const QString& path)
+{
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QString resolved = resolvedPath(absolute);
+    const auto below = [](const QString& inner, const QString& outer) {
+        return inner == outer || inner.startsWith(outer.endsWith(QLatin1Char('/')) ? outer : outer + QLatin1Char('/'));
+    };
+    QSet<QString> places = handOverRoots();
+    places.insert(configFolder());
+    for (const QString& place : std::as_const(places)) {
+        if (below(absolute, place) || below(resolved, resolvedPath(place)))
+            return true;
+    }
+    return false;
 }
 
 const QStringList& workingFolders()
@@ -471,7 +511,7 @@ bool seedFiles(const QString& install, const QString& root, const QStringList& n
             continue;
         // Never written through a link that stands under the name.
         QByteArray bytes;
-        if (!TextFile::readBytes(install + QLatin1Char('/') + name, bytes) || !QDir().mkpath(QFileInfo(target).path())
+        if (!TextFile::readBytes(install + QLatin1Char('/') + name, bytes) || !makeOwnerOnlyFolder(QFileInfo(target).path())
             || !FileWriter::save(FileWriter::OwnName(target), bytes))
             all = false;
     }

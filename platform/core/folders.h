@@ -52,6 +52,17 @@ namespace Folders {
 // file to write refuse such a path with this reason.
 [[nodiscard]] QString handOverNameNotOwn(const QString& path);
 
+// Makes the folder `path` and each folder missing on the way to it for their owner alone
+// (0700): the suite's root, its working folders, its settings folder and whatever the
+// suite makes to reach them hold a user's pages, shots, notes and history. A folder
+// already there keeps the rights its user gave it. A link on the way, one that leads to
+// no folder yet among them, is followed: the folder is made where it points. False when
+// one could not be made.
+bool makeOwnerOnlyFolder(const QString& path);
+// Whether `path` lies in a suite root (one suiteRoot() gives or paths were asked below)
+// or in the settings folder: a file or folder the suite makes there is its owner's alone.
+[[nodiscard]] bool isPrivatePlace(const QString& path);
+
 // The folders below a suite root that the suite itself reads and writes (a
 // folder of its own inside one, as the picture gallery, among them).
 [[nodiscard]] const QStringList& workingFolders();

@@ -189,7 +189,7 @@ private:
 template <typename Change>
 bool changeFile(const QString& path, Change change)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    (void)platform::Folders::makeOwnerOnlyFolder(QFileInfo(path).absolutePath());
     platform::FileWriter::Lock lock(platform::FileWriter::OwnName(path + QStringLiteral(".lock")));
     lock.setStaleLockTime(10000);
     if (!lock.tryLock(5000))

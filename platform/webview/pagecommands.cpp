@@ -11,6 +11,7 @@
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
+#include <QPaintEngine>
 #include <QPrinter>
 #include <QWebEngineDownloadRequest>
 #include <QPointer>
@@ -35,30 +36,92 @@ bool setTextSize(QWebEngineView& view, int level)
     return true;
 }
 
+namespace {
+
+// Whether `printer` makes a PDF file (and is not drawing a preview's pages, which go to
+// the preview whatever file it names).
+bool printsToFile(QPrinter& printer)
+{
+    QPaintEngine* engine = printer.paintEngine();
+    return printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty() && engine
+           && engine->type() == QPaintEngine::Pdf;
+}
+
+// The page as a PDF file made by the engine in memory (its text stays text) and saved by
+// the suite's writer, whole or not at all; `finished` gets the outcome. The printer never
+// opens the file itself: it would empty the earlier file before a byte of the new one
+// is known to fit.
+void printToFile(QWebEngineView& view, QPrinter& printer, std::function<void(const WriteResult&)> finished)
+{
+    const QString file = printer.outputFileName();
+    view.page()->printToPdf(
+        [file, finished = std::move(finished)](const QByteArray& pdf) {
+            const WriteResult written = pdf.isEmpty()
+                                            ? WriteResult::failed(file, QStringLiteral("the web engine made no PDF of the page"))
+                                            : FileWriter::save(FileWriter::UsersName(file), pdf);
+            if (finished)
+                finished(written);
+        },
+        printer.pageLayout(), printer.pageRanges());
+}
+
+} // namespace
+
+WriteResult paintPreviewRequest(QWebEngineView& view, QPrinter* target)
+{
+    QEventLoop wait;
+    QPointer<QEventLoop> waiting(&wait);
+    bool over = false;
+    WriteResult result;
+    if (printsToFile(*target)) {
+        printToFile(view, *target, [waiting, &over, &result](const WriteResult& written) {
+            if (!waiting)
+                return;
+            result = written;
+            over = true;
+            waiting->quit();
+        });
+    } else {
+        // The preview paints while this runs: wait for the page to be printed.
+        QObject::connect(
+            &view, &QWebEngineView::printFinished, &wait,
+            [waiting, &over, &result, target](bool ok) {
+                if (!waiting)
+                    return;
+                if (!ok)
+                    result = WriteResult::failed(target->printerName(), QStringLiteral("the page could not be printed"));
+                over = true;
+                waiting->quit();
+            },
+            Qt::SingleShotConnection);
+        view.print(target);
+    }
+    if (!over)
+        wait.exec();
+    return result;
+}
+
 void printPreview(QWebEngineView& view, QPrinter& printer, QWidget* parent)
 {
     QPrintPreviewDialog preview(&printer, parent);
-    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &view, [&view](QPrinter* target) {
-        // The preview paints while this slot runs: wait for the page to be printed.
-        QEventLoop wait;
-        QObject::connect(&view, &QWebEngineView::printFinished, &wait, &QEventLoop::quit);
-        view.print(target);
-        wait.exec();
+    WriteResult failed;
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &view, [&view, &failed](QPrinter* target) {
+        if (const WriteResult painted = paintPreviewRequest(view, target); !painted)
+            failed = painted;
     });
     preview.exec();
+    if (!failed.ok())
+        platform::showMessage(parent, QStringLiteral("Print"), failed.message(), platform::MsgButtons::Ok,
+                              platform::MsgIcon::Critical);
 }
 
 void printPage(QWebEngineView& view, QPrinter* printer, std::function<void(bool ok)> finished)
 {
-    if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty()) {
-        const QString file = printer->outputFileName();
-        view.page()->printToPdf(
-            [file, finished = std::move(finished)](const QByteArray& pdf) {
-                const bool ok = !pdf.isEmpty() && FileWriter::save(FileWriter::UsersName(file), pdf).ok();
-                if (finished)
-                    finished(ok);
-            },
-            printer->pageLayout(), printer->pageRanges());
+    if (printsToFile(*printer)) {
+        printToFile(view, *printer, [finished = std::move(finished)](const WriteResult& written) {
+            if (finished)
+                finished(written.ok());
+        });
         return;
     }
     auto connection = std::make_shared<QMetaObject::Connection>();
@@ -138,10 +201,23 @@ bool savePageInto(QWebEnginePage& page, QWidget* parent, const QString& path)
                 // its save unfinished; the engine's own reason is not asked for (asking a
                 // page save for it brings the program down).
                 const bool completed = request->state() == QWebEngineDownloadRequest::DownloadCompleted;
-                const platform::WriteResult result =
+                platform::WriteResult result =
                     completed ? saving->commit()
                               : platform::WriteResult::failed(
                                     path, QStringLiteral("the web engine could not write the whole page"));
+                // A folder of the parts' name that the suite did not make holds the user's
+                // files: they are replaced only once the user agreed.
+                if (result.usersFileStandsThere()) {
+                    const QString question =
+                        QStringLiteral("The folder \"%1\" was not made by this program, and may hold files of "
+                                       "your own. Save the page's pictures and other parts into it, replacing its "
+                                       "files of the same names?")
+                            .arg(QDir::toNativeSeparators(result.path()));
+                    const bool agreed = platform::showMessage(over, QStringLiteral("Save Web Page"), question,
+                                                              platform::MsgButtons::YesNo, platform::MsgIcon::Question)
+                                        == platform::MsgAnswer::Yes;
+                    result = agreed ? saving->commit(true) : platform::WriteResult::done();
+                }
                 saving->discard();
                 if (!result)
                     say(over, result.message());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/filewriter.h"
+
 #include <QString>
 
 #include <functional>
@@ -21,8 +23,14 @@ namespace platform::WebPageCommands {
 // Sets the view's zoom to a text-size level; false for a level out of range.
 bool setTextSize(QWebEngineView& view, int level);
 
-// The print preview of the view's page on `printer`, modal over `parent`.
+// The print preview of the view's page on `printer`, modal over `parent`. Its Print to a
+// PDF file makes the file as printPage does; one that failed is said in a message.
 void printPreview(QWebEngineView& view, QPrinter& printer, QWidget* parent);
+// What a print preview's paint request on `target` does, returning when it is done: the
+// preview's pages are drawn by the engine; a print to a PDF file (the preview's Print,
+// to a file) is made as printPage makes it, never by the printer writing the file by
+// name. Why not, when the page could not be printed or the file not written.
+[[nodiscard]] WriteResult paintPreviewRequest(QWebEngineView& view, QPrinter* target);
 // Prints the view's page on `printer` and calls `finished` with the outcome (after
 // this returns). A printer that makes a PDF file gets it from the engine (its text
 // stays text), written by the suite's writer whole or not at all; false then when
@@ -46,7 +54,9 @@ QString saveAs(QWebEnginePage& page, QWidget* parent, const QString& suggestedNa
 // the earlier file's rights kept); a save the engine did not finish, or that cannot
 // replace the file, leaves it as it was and is said in a message naming it. A pipe,
 // device, folder or socket under the name (or behind a link of that name) is refused
-// at once, with a message naming it; false then.
+// at once, with a message naming it; false then. A folder of the parts' name beside the
+// page that the suite did not make there (or that changed since) is the user's: the
+// user is asked before the parts go into it, and No saves nothing.
 bool savePageInto(QWebEnginePage& page, QWidget* parent, const QString& path);
 
 // The properties box of the page: its title and its address.

@@ -44,6 +44,8 @@
 #include <QFileDialog>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -3267,6 +3269,53 @@ TEST_F(DownloaderWindow, PrintPreviewSetupAndProperties)
     child<QAction>(w, "mnuEtitSetup")->trigger();
     child<QAction>(w, "mnuEditPropert")->trigger();
     EXPECT_EQ(dialogs, (QStringList{"QPrintDialog", "QPrintPreviewDialog", "QPageSetupDialog", "QDialog"}));
+    EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+// Edit > Print Preview, its Print to a PDF file on a disk too full for the new file: the
+// PDF is made in memory and saved by the suite's writer, so the earlier file stays whole
+// and the failure is said; on a disk with room the new PDF is written whole.
+TEST_F(DownloaderWindow, PrintPreviewToAFileKeepsTheEarlierFileOnAFullDisk)
+{
+    testenv::SmallDisk disk(files.path(), 512);
+    if (!disk.mounted())
+        GTEST_SKIP() << "a small disk of its own needs root";
+    QString text;
+    for (int i = 0; i < 200; ++i)
+        text += QStringLiteral("<p>Line %1 of a page printed to a file, with words enough to fill it.</p>").arg(i);
+    const QString page = files.filePath("print.html");
+    ASSERT_TRUE(peers::writeFile(page, "<html><body>" + text.toUtf8() + "</body></html>"));
+    frmMain* w = open({});
+    ASSERT_TRUE(browse(w, QUrl::fromLocalFile(page).toString()));
+    const QString pdf = disk.filePath("manual.pdf");
+    const QByteArray earlier = "%PDF-1.4\n" + QByteArray(160 * 1024, 'e') + "\n%%EOF\n";
+    ASSERT_TRUE(peers::writeFile(pdf, earlier));
+    disk.fill(2048);
+    // The preview's Print once the file is chosen: the printer, out of its preview, is
+    // asked to be painted.
+    w->execDialog = [&](QDialog& dialog) {
+        auto* preview = qobject_cast<QPrintPreviewDialog*>(&dialog);
+        if (!preview)
+            return false;
+        preview->printer()->setOutputFormat(QPrinter::PdfFormat);
+        preview->printer()->setOutputFileName(pdf);
+        emit preview->paintRequested(preview->printer());
+        return true;
+    };
+    {
+        testenv::MessageRecorder messages;
+        child<QAction>(w, "mnuEtitPreview")->trigger();
+        EXPECT_TRUE(peers::readFile(pdf) == earlier) << "the earlier file was changed";
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_TRUE(messages.shown.first().text.contains(pdf)) << messages.shown.first().text.toStdString();
+    }
+    // With room for it, the new PDF whole.
+    ASSERT_TRUE(QFile::remove(disk.filePath("filler")));
+    testenv::MessageRecorder messages;
+    child<QAction>(w, "mnuEtitPreview")->trigger();
+    const QByteArray printed = peers::readFile(pdf);
+    EXPECT_TRUE(printed.startsWith("%PDF") && printed.trimmed().endsWith("%%EOF")) << printed.left(40).toStdString();
+    EXPECT_NE(printed, earlier);
     EXPECT_TRUE(messages.shown.isEmpty());
 }
 

@@ -374,6 +374,134 @@ int mkdir(const char* path, mode_t mode)
     return r;
 }
 
+// A change of a name's rights, owner or attributes: a write of the file (it decides who
+// may read it). A folder's are free, as its making is: what goes into it is what counts.
+static void noteRights(int dirfd, const char* path, int flags)
+{
+    struct stat st {};
+    const bool folder = ::fstatat(dirfd, path, &st, flags & AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+    note(folder ? "mkdir" : "write", dirfd, path, 0);
+}
+
+int chmod(const char* path, mode_t mode)
+{
+    static const auto next = real<int (*)(const char*, mode_t)>("chmod");
+    const int r = next(path, mode);
+    if (r == 0)
+        noteRights(AT_FDCWD, path, 0);
+    return r;
+}
+
+int fchmodat(int dirfd, const char* path, mode_t mode, int flags)
+{
+    static const auto next = real<int (*)(int, const char*, mode_t, int)>("fchmodat");
+    const int r = next(dirfd, path, mode, flags);
+    if (r == 0)
+        noteRights(dirfd, path, flags);
+    return r;
+}
+
+int chown(const char* path, uid_t owner, gid_t group)
+{
+    static const auto next = real<int (*)(const char*, uid_t, gid_t)>("chown");
+    const int r = next(path, owner, group);
+    if (r == 0)
+        noteRights(AT_FDCWD, path, 0);
+    return r;
+}
+
+int lchown(const char* path, uid_t owner, gid_t group)
+{
+    static const auto next = real<int (*)(const char*, uid_t, gid_t)>("lchown");
+    const int r = next(path, owner, group);
+    if (r == 0)
+        noteRights(AT_FDCWD, path, AT_SYMLINK_NOFOLLOW);
+    return r;
+}
+
+int fchownat(int dirfd, const char* path, uid_t owner, gid_t group, int flags)
+{
+    static const auto next = real<int (*)(int, const char*, uid_t, gid_t, int)>("fchownat");
+    const int r = next(dirfd, path, owner, group, flags);
+    if (r == 0)
+        noteRights(dirfd, path, flags);
+    return r;
+}
+
+int setxattr(const char* path, const char* name, const void* value, size_t size, int flags)
+{
+    static const auto next = real<int (*)(const char*, const char*, const void*, size_t, int)>("setxattr");
+    const int r = next(path, name, value, size, flags);
+    if (r == 0)
+        noteRights(AT_FDCWD, path, 0);
+    return r;
+}
+
+int lsetxattr(const char* path, const char* name, const void* value, size_t size, int flags)
+{
+    static const auto next = real<int (*)(const char*, const char*, const void*, size_t, int)>("lsetxattr");
+    const int r = next(path, name, value, size, flags);
+    if (r == 0)
+        noteRights(AT_FDCWD, path, AT_SYMLINK_NOFOLLOW);
+    return r;
+}
+
+int removexattr(const char* path, const char* name)
+{
+    static const auto next = real<int (*)(const char*, const char*)>("removexattr");
+    const int r = next(path, name);
+    if (r == 0)
+        noteRights(AT_FDCWD, path, 0);
+    return r;
+}
+
+int lremovexattr(const char* path, const char* name)
+{
+    static const auto next = real<int (*)(const char*, const char*)>("lremovexattr");
+    const int r = next(path, name);
+    if (r == 0)
+        noteRights(AT_FDCWD, path, AT_SYMLINK_NOFOLLOW);
+    return r;
+}
+
+// A file made under a name of its own making: the C library opens it without calling
+// open through its table, so it is noted here.
+int mkstemp(char* pattern)
+{
+    static const auto next = real<int (*)(char*)>("mkstemp");
+    const int fd = next(pattern);
+    if (fd >= 0)
+        note("write", AT_FDCWD, pattern, O_CREAT);
+    return fd;
+}
+
+int mkostemp(char* pattern, int flags)
+{
+    static const auto next = real<int (*)(char*, int)>("mkostemp");
+    const int fd = next(pattern, flags);
+    if (fd >= 0)
+        note("write", AT_FDCWD, pattern, O_CREAT | flags);
+    return fd;
+}
+
+int mkstemps(char* pattern, int suffix)
+{
+    static const auto next = real<int (*)(char*, int)>("mkstemps");
+    const int fd = next(pattern, suffix);
+    if (fd >= 0)
+        note("write", AT_FDCWD, pattern, O_CREAT);
+    return fd;
+}
+
+int mkostemps(char* pattern, int suffix, int flags)
+{
+    static const auto next = real<int (*)(char*, int, int)>("mkostemps");
+    const int fd = next(pattern, suffix, flags);
+    if (fd >= 0)
+        note("write", AT_FDCWD, pattern, O_CREAT | flags);
+    return fd;
+}
+
 // A folder made under a name of its own making (the writer's folders for one task):
 // the C library makes it without calling mkdir through its table, so it is noted here.
 char* mkdtemp(char* pattern)
@@ -478,6 +606,55 @@ long syscall(long number, ...)
     const long r = next(number, a[0], a[1], a[2], a[3], a[4], a[5]);
     if (spawns && r > 0)
         note("spawn", AT_FDCWD, "/", -r);
+    // The file calls made through the raw entry, past the C library's wrappers above. (The
+    // library's own log is written this way too, from inside a note: not noted again.)
+    const auto name = [](long value) { return reinterpret_cast<const char*>(value); };
+    if (r >= 0 && !inside) {
+        switch (number) {
+        case SYS_open:
+            noteOpen(int(r), AT_FDCWD, name(a[0]), int(a[1]));
+            break;
+        case SYS_openat:
+            noteOpen(int(r), int(a[0]), name(a[1]), int(a[2]));
+            break;
+        case SYS_creat:
+            noteOpen(int(r), AT_FDCWD, name(a[0]), O_CREAT | O_WRONLY | O_TRUNC);
+            break;
+        case SYS_rename:
+            note("rename", AT_FDCWD, name(a[1]), 0, name(a[0]));
+            break;
+        case SYS_renameat:
+        case SYS_renameat2:
+            note("rename", int(a[2]), name(a[3]), number == SYS_renameat2 ? a[4] : 0, name(a[1]), int(a[0]));
+            break;
+        case SYS_unlink:
+            note("unlink", AT_FDCWD, name(a[0]), 0);
+            break;
+        case SYS_unlinkat:
+            note((a[2] & AT_REMOVEDIR) ? "rmdir" : "unlink", int(a[0]), name(a[1]), a[2]);
+            break;
+        case SYS_link:
+            note("link", AT_FDCWD, name(a[1]), 0, name(a[0]));
+            break;
+        case SYS_linkat:
+            note("link", int(a[2]), name(a[3]), a[4], name(a[1]), int(a[0]));
+            break;
+        case SYS_truncate:
+            note("write", AT_FDCWD, name(a[0]), O_TRUNC);
+            break;
+        case SYS_chmod:
+            noteRights(AT_FDCWD, name(a[0]), 0);
+            break;
+        case SYS_fchmodat:
+            noteRights(int(a[0]), name(a[1]), 0);
+            break;
+        case SYS_setxattr:
+            noteRights(AT_FDCWD, name(a[0]), 0);
+            break;
+        default:
+            break;
+        }
+    }
     return r;
 }
 

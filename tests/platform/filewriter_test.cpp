@@ -20,6 +20,8 @@
 
 #include <cstring>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -439,6 +441,130 @@ TEST(FileWriter, TheLongestNameInTwoByteLettersKeepsTheWritersOwnNamesFindable)
     QFile keptFile(kept);
     ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly)) << kept.toStdString();
     EXPECT_EQ(keptFile.readAll(), "new\n");
+}
+
+// The bytes of this process's address space in use now (VmSize).
+qint64 addressSpaceInUse()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmSize:"))
+            return line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return -1;
+}
+
+// A finished download takes the user's name as the very file the engine wrote: nothing
+// of it is read into memory (a download larger than the memory left to the program is
+// put in place all the same) and nothing is copied (a disk with room for the download
+// once takes it), and it keeps the rights of the file it replaces.
+TEST(FileWriter, AFinishedDownloadTakesTheNameWithoutBeingReadOrCopied)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("image.iso");
+    ASSERT_TRUE(put(path, "earlier"));
+    ASSERT_EQ(::chmod(native(path).constData(), 0640), 0);
+    constexpr qint64 kBig = qint64(1) << 30;
+    struct stat engines {};
+    WriteResult committed;
+    {
+        FileWriter::EngineSave download(FileWriter::UsersName(path), FileWriter::EngineSave::Staging::BesideUsersFile);
+        ASSERT_TRUE(download.started().ok()) << download.started().message().toStdString();
+        // The engine's file: a gigabyte (sparse, so that the disk need not hold it).
+        const int fd = ::open(native(download.enginePath()).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, "head", 4, 0), 4);
+        ASSERT_EQ(::pwrite(fd, "tail", 4, kBig - 4), 4);
+        ASSERT_EQ(::fstat(fd, &engines), 0);
+        ::close(fd);
+        // Less memory left than the download holds.
+        const qint64 inUse = addressSpaceInUse();
+        ASSERT_GT(inUse, 0);
+        struct rlimit before {};
+        ASSERT_EQ(::getrlimit(RLIMIT_AS, &before), 0);
+        struct rlimit limited = before;
+        limited.rlim_cur = rlim_t(inUse + (qint64(256) << 20));
+        ASSERT_EQ(::setrlimit(RLIMIT_AS, &limited), 0);
+        committed = download.commit();
+        ASSERT_EQ(::setrlimit(RLIMIT_AS, &before), 0);
+    }
+    ASSERT_TRUE(committed.ok()) << committed.message().toStdString();
+    struct stat after {};
+    ASSERT_EQ(::stat(native(path).constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, engines.st_ino) << "the download was copied";
+    EXPECT_EQ(qint64(after.st_size), kBig);
+    EXPECT_EQ(after.st_mode & 07777, mode_t(0640));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"image.iso"});
+
+    // Under a new name, a new file's rights, whatever rights the engine gave its own file.
+    {
+        const mode_t mask = ::umask(022);
+        FileWriter::EngineSave fresh(FileWriter::UsersName(dir.filePath("new.bin")),
+                                     FileWriter::EngineSave::Staging::BesideUsersFile);
+        ASSERT_TRUE(fresh.started().ok());
+        ASSERT_TRUE(put(fresh.enginePath(), "fresh"));
+        ASSERT_EQ(::chmod(native(fresh.enginePath()).constData(), 0600), 0);
+        const WriteResult made = fresh.commit();
+        ::umask(mask);
+        ASSERT_TRUE(made.ok()) << made.message().toStdString();
+        struct stat st {};
+        ASSERT_EQ(::stat(native(dir.filePath("new.bin")).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode_t(0644));
+    }
+
+    // A disk with room for the download once, beside the file it replaces.
+    testenv::SmallDisk disk(dir.path(), 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << "a small disk of its own needs root";
+    const QString onDisk = disk.filePath("report.pdf");
+    ASSERT_TRUE(put(onDisk, QByteArray(300 * 1024, 'o')));
+    const QByteArray downloaded(600 * 1024, 'n');
+    FileWriter::EngineSave download(FileWriter::UsersName(onDisk), FileWriter::EngineSave::Staging::BesideUsersFile);
+    ASSERT_TRUE(download.started().ok()) << download.started().message().toStdString();
+    ASSERT_TRUE(put(download.enginePath(), downloaded));
+    const WriteResult small = download.commit();
+    ASSERT_TRUE(small.ok()) << small.message().toStdString();
+    const auto files = contentsOf(QFileInfo(onDisk).absolutePath());
+    EXPECT_EQ(files, (std::map<std::string, std::string>{{"report.pdf", downloaded.toStdString()}}));
+}
+
+// A page saved beside a folder of its parts' name that the user keeps files in (their
+// own sheet under a part's name): nothing is written until the user agrees; then the
+// part replaces their file, and the folder is the writer's, written into unasked later.
+TEST(FileWriter, APagesPartsGoIntoAFolderOfTheUsersOnlyOnceTheyAgreed)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("quick_files"));
+    ASSERT_TRUE(put(dir.filePath("quick_files/flask.css"), "my own sheet"));
+    const auto engineWrites = [&](FileWriter::EngineSave& save, const QByteArray& sheet) {
+        const QFileInfo engine(save.enginePath());
+        return put(engine.filePath(), "<html>page</html>") && engine.dir().mkdir("quick_files")
+               && put(engine.dir().filePath("quick_files/flask.css"), sheet);
+    };
+    const auto before = contentsOf(dir.path());
+    {
+        FileWriter::EngineSave save(FileWriter::UsersName(dir.filePath("quick.htm")),
+                                    FileWriter::EngineSave::Staging::OnTemporaryDisk);
+        ASSERT_TRUE(save.started().ok());
+        ASSERT_TRUE(engineWrites(save, "the site's sheet"));
+        const WriteResult refused = save.commit();
+        EXPECT_TRUE(refused.usersFileStandsThere()) << refused.message().toStdString();
+        EXPECT_EQ(refused.path(), dir.filePath("quick_files"));
+        EXPECT_EQ(contentsOf(dir.path()), before) << "written unasked";
+        const WriteResult agreed = save.commit(true);
+        ASSERT_TRUE(agreed.ok()) << agreed.message().toStdString();
+    }
+    EXPECT_EQ(contentsOf(dir.path()), (std::map<std::string, std::string>{{"quick.htm", "<html>page</html>"},
+                                                                          {"quick_files", "<folder>"},
+                                                                          {"quick_files/flask.css", "the site's sheet"}}));
+    FileWriter::EngineSave again(FileWriter::UsersName(dir.filePath("quick.htm")),
+                                 FileWriter::EngineSave::Staging::OnTemporaryDisk);
+    ASSERT_TRUE(engineWrites(again, "the site's new sheet"));
+    const WriteResult later = again.commit();
+    ASSERT_TRUE(later.ok()) << later.message().toStdString();
+    EXPECT_EQ(contentsOf(dir.path()).at("quick_files/flask.css"), "the site's new sheet");
 }
 
 // A download refused at its end because something the writer will not replace took the

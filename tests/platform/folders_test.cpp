@@ -1,6 +1,7 @@
 #include "platform/core/folders.h"
 
 #include "platform/core/filewriter.h"
+#include "platform/core/settingsstore.h"
 #include "platform/core/textfile.h"
 
 #include <QDir>
@@ -19,7 +20,10 @@
 
 #include <optional>
 
+#include <vector>
+
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace platform;
@@ -443,4 +447,136 @@ TEST(Folders, AHandedOverFileIsNeverOpenedForWritingThroughALinkOrASecondName)
             EXPECT_EQ(read.readAll(), "other");
         }
     }
+}
+
+namespace {
+
+// The rights of `path` itself (a link not followed), as `ls -l` shows them.
+mode_t rightsOf(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t(07777);
+}
+
+// The environment a root is asked in, and the umask most desktops start programs with
+// (which left the root readable by every account).
+class FreshRoot : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* name : {"VELMORA_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
+            saved_.push_back({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
+        oldMask_ = ::umask(022);
+    }
+    void TearDown() override
+    {
+        ::umask(oldMask_);
+        for (const auto& [name, value, set] : saved_) {
+            if (set)
+                qputenv(name, value);
+            else
+                qunsetenv(name);
+        }
+    }
+    // Every folder under `root` is 0700 and every file 0600.
+    static void expectOwnerOnlyBelow(const QString& root)
+    {
+        int files = 0;
+        QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const bool folder = QFileInfo(path).isDir();
+            files += folder ? 0 : 1;
+            EXPECT_EQ(rightsOf(path), folder ? mode_t(0700) : mode_t(0600)) << path.toStdString();
+        }
+        EXPECT_GT(files, 0) << "the root holds no file";
+    }
+    QTemporaryDir dir_;
+
+private:
+    struct Saved {
+        const char* name;
+        QByteArray value;
+        bool set;
+    };
+    std::vector<Saved> saved_;
+    mode_t oldMask_ = 0;
+};
+
+} // namespace
+
+// Another account may neither list nor read what the suite keeps: the root, every
+// folder made to reach it, the working folders, the shipped files copied into it and a
+// restore point written there are their owner's alone; so are the settings folder and
+// its files.
+TEST_F(FreshRoot, ANewRootAndWhatItHoldsAreTheOwnersAlone)
+{
+    const QString root = dir_.filePath("made/above/root");
+    qputenv("VELMORA_HOME", QFile::encodeName(root));
+    ASSERT_EQ(Folders::suiteRoot(), root);
+    for (const char* folder : {"made", "made/above", "made/above/root"})
+        EXPECT_EQ(rightsOf(dir_.filePath(folder)), mode_t(0700)) << folder;
+    // The shipped files it is seeded with.
+    put(dir_.filePath("install/shipped-files.txt"), "Help/TIPOFDAY.TXT\nDatabase/Gallery/Meadow.bmp\n");
+    put(dir_.filePath("install/Help/TIPOFDAY.TXT"), "tip");
+    put(dir_.filePath("install/Database/Gallery/Meadow.bmp"), "bmp");
+    ASSERT_TRUE(Folders::seedRoot(dir_.filePath("install"), root));
+    ASSERT_TRUE(FileWriter::save(FileWriter::OwnName(Folders::suitePath("Temp/Undo1.html")), "<p>page</p>"));
+    ASSERT_TRUE(FileWriter::save(FileWriter::OwnName(Folders::suitePath("Links/Deep/note.html")), "note"));
+    expectOwnerOnlyBelow(root);
+
+    // The desktop's data folder, made for the root when missing.
+    qunsetenv("VELMORA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir_.filePath("data/share")));
+    ASSERT_EQ(Folders::suiteRoot(), dir_.filePath("data/share/velmora"));
+    for (const char* folder : {"data", "data/share", "data/share/velmora"})
+        EXPECT_EQ(rightsOf(dir_.filePath(folder)), mode_t(0700)) << folder;
+    ASSERT_TRUE(FileWriter::save(FileWriter::OwnName(Folders::suitePath("History/search.txt")), "words"));
+    expectOwnerOnlyBelow(dir_.filePath("data/share/velmora"));
+
+    // The settings folder and its files.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_.filePath("config/home")));
+    SettingsStore settings = SettingsStore::user();
+    settings.setValue("Velmora", "Search", "Last", "private words");
+    ASSERT_EQ(settings.value("Velmora", "Search", "Last"), "private words");
+    for (const char* folder : {"config", "config/home", "config/home/velmora"})
+        EXPECT_EQ(rightsOf(dir_.filePath(folder)), mode_t(0700)) << folder;
+    expectOwnerOnlyBelow(dir_.filePath("config/home/velmora"));
+}
+
+// A root the user made keeps the rights they gave it (a root shared on purpose);
+// what the suite makes inside it is still its owner's alone.
+TEST_F(FreshRoot, AnExistingRootKeepsItsRights)
+{
+    const QString root = dir_.filePath("shared");
+    ASSERT_TRUE(QDir().mkpath(root));
+    ASSERT_EQ(::chmod(QFile::encodeName(root).constData(), 0755), 0);
+    qputenv("VELMORA_HOME", QFile::encodeName(root));
+    ASSERT_EQ(Folders::suiteRoot(), root);
+    ASSERT_TRUE(FileWriter::save(FileWriter::OwnName(Folders::suitePath("Temp/Undo1.html")), "<p>page</p>"));
+    EXPECT_EQ(rightsOf(root), mode_t(0755));
+    expectOwnerOnlyBelow(root);
+}
+
+// A root that is a link to a folder not made yet (kept on a synced disk, say) is made
+// where the link points, and the link stays: a restore point can be written at once.
+TEST_F(FreshRoot, ARootBehindALinkToNoFolderYetIsMadeWhereItPoints)
+{
+    const QString link = dir_.filePath("share/velmora");
+    const QString target = dir_.filePath("sync/velmora");
+    ASSERT_TRUE(QDir().mkpath(dir_.filePath("share")));
+    ASSERT_TRUE(QFile::link(target, link));
+    qputenv("VELMORA_HOME", QFile::encodeName(link));
+    ASSERT_EQ(Folders::suiteRoot(), link);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    ASSERT_TRUE(QFileInfo(target).isDir());
+    EXPECT_EQ(rightsOf(dir_.filePath("sync")), mode_t(0700));
+    const platform::WriteResult written
+        = FileWriter::save(FileWriter::OwnName(Folders::suitePath("Temp/Undo1.html")), "<p>page</p>");
+    ASSERT_TRUE(written) << written.message().toStdString();
+    QByteArray bytes;
+    ASSERT_TRUE(TextFile::readBytes(dir_.filePath("sync/velmora/Temp/Undo1.html"), bytes));
+    EXPECT_EQ(bytes, "<p>page</p>");
+    expectOwnerOnlyBelow(target);
 }

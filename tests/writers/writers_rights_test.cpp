@@ -432,11 +432,25 @@ TEST(WritersRights, ADownloadOverALargeFileWithOtherNamesNeedsNoMemoryOfItsSize)
 
 // A user's and other programs' actions on one file and its folder, in any order: the
 // file's rights (mode, access list, folder's default list), saves by the user's name and
-// by a name of the suite's, and saves whose flush or close fails. After each step the
+// by a name of the suite's, saves whose flush or close fails, and saves met at their last
+// instant by another program that exchanges the names back or appends to the file that
+// left the name. After each step the
 // file holds the last bytes a save said it wrote, and a save leaves its rights exactly
 // as they were before it.
 struct RightsStep {
-    enum Kind { SaveUser, SaveOwn, Mode, FolderDefault, FileList, NoFileList, FailFlush, FailClose, Count };
+    enum Kind {
+        SaveUser,
+        SaveOwn,
+        Mode,
+        FolderDefault,
+        FileList,
+        NoFileList,
+        FailFlush,
+        FailClose,
+        ExchangedAtLastInstant,
+        AppendedAtLastInstant,
+        Count
+    };
     int kind = SaveUser;
     int arg = 0;
 };
@@ -445,7 +459,9 @@ void showValue(const RightsStep& step, std::ostream& os)
 {
     static const char* const names[] = {"save by the user's name", "save by the suite's name", "chmod",
                                         "folder default list u:1000:rw", "file list u:1001:r", "file list removed",
-                                        "save whose fsync fails", "save whose close fails"};
+                                        "save whose fsync fails", "save whose close fails",
+                                        "save whose names another program exchanges back at its last instant",
+                                        "save whose file another program appends to at its last instant"};
     static const mode_t modes[] = {0600, 0640, 0644, 0664};
     os << names[step.kind];
     if (step.kind == RightsStep::Mode)
@@ -489,6 +505,33 @@ TEST(WritersRights, GeneratedSequencesKeepBytesAndRights)
                     r = platform::FileWriter::save(platform::FileWriter::UsersName(path), bytes);
                 }
                 RC_ASSERT(!r.ok());
+                RC_ASSERT(rightsOf(path) == before);
+                break;
+            }
+            case RightsStep::ExchangedAtLastInstant:
+            case RightsStep::AppendedAtLastInstant: {
+                const bool exchange = step.kind == RightsStep::ExchangedAtLastInstant;
+                const QByteArray appended = "appended " + QByteArray::number(step.arg) + "\n";
+                bool fired = false;
+                platform::FileWriter::Testing::setAtLastInstant(
+                    [&](int folder, const QByteArray& temporary, const QByteArray& name) {
+                        fired = true;
+                        if (exchange) {
+                            (void)::renameat2(folder, temporary.constData(), folder, name.constData(), RENAME_EXCHANGE);
+                            return;
+                        }
+                        const int fd = ::openat(folder, temporary.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+                        if (fd >= 0) {
+                            (void)!::write(fd, appended.constData(), size_t(appended.size()));
+                            ::close(fd);
+                        }
+                    });
+                const platform::WriteResult r = platform::FileWriter::save(platform::FileWriter::UsersName(path), bytes);
+                platform::FileWriter::Testing::setAtLastInstant({});
+                RC_ASSERT(fired);
+                RC_ASSERT(!r.ok());
+                if (!exchange)
+                    expected += appended;
                 RC_ASSERT(rightsOf(path) == before);
                 break;
             }

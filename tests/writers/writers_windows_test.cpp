@@ -1219,13 +1219,53 @@ TEST_F(OrbiskWriters, AWebPageSavedIsWholeOrTheEarlierFileStays)
         ASSERT_TRUE(put(d.filePath("page.html"), "<html><body>the earlier page</body></html>\n"));
         ASSERT_TRUE(QFile::link(d.filePath("mine/pic.png"), d.filePath("page_files/pic.png")));
         const Contents before = contentsOf(d.path());
-        testenv::MessageRecorder boxes;
+        // The folder is not one the suite made: the user is asked first, and agrees.
+        testenv::MessageRecorder boxes(platform::MsgAnswer::Yes);
         ASSERT_TRUE(save(d.filePath("page.html")));
         QCoreApplication::processEvents();
         EXPECT_EQ(contentsOf(d.path()), before) << "nothing written, through the link or beside it";
         EXPECT_EQ(QFile::symLinkTarget(d.filePath("page_files/pic.png")), d.filePath("mine/pic.png"));
-        ASSERT_EQ(boxes.shown.size(), 1);
-        EXPECT_TRUE(boxes.shown.first().text.contains(QStringLiteral("pic.png"))) << boxes.shown.first().text.toStdString();
+        ASSERT_EQ(boxes.shown.size(), 2);
+        EXPECT_EQ(boxes.shown.first().icon, platform::MsgIcon::Question);
+        EXPECT_TRUE(boxes.shown.last().text.contains(QStringLiteral("pic.png"))) << boxes.shown.last().text.toStdString();
+    }
+    {
+        // A page saved under a new name beside a folder of the parts' name that holds the
+        // user's own files: nothing goes into it unasked; No saves nothing, Yes replaces
+        // their file of a part's name; the folder is then the suite's, and a later save
+        // of the page writes into it unasked.
+        SCOPED_TRACE("the user's own folder of the parts' name");
+        const QDir d(cellFolder());
+        ASSERT_TRUE(d.mkpath(QStringLiteral("page_files")));
+        ASSERT_TRUE(put(d.filePath("page_files/pic.png"), "my own picture\n"));
+        ASSERT_TRUE(put(d.filePath("page_files/notes.txt"), "my notes\n"));
+        const Contents before = contentsOf(d.path());
+        {
+            testenv::MessageRecorder boxes(platform::MsgAnswer::No);
+            ASSERT_TRUE(save(d.filePath("page.html")));
+            QCoreApplication::processEvents();
+            EXPECT_EQ(contentsOf(d.path()), before) << "nothing written unasked";
+            ASSERT_EQ(boxes.shown.size(), 1);
+            EXPECT_EQ(boxes.shown.first().icon, platform::MsgIcon::Question);
+            EXPECT_TRUE(boxes.shown.first().text.contains(d.filePath("page_files"))) << boxes.shown.first().text.toStdString();
+        }
+        {
+            testenv::MessageRecorder boxes(platform::MsgAnswer::Yes);
+            ASSERT_TRUE(save(d.filePath("page.html")));
+            QCoreApplication::processEvents();
+            EXPECT_EQ(boxes.shown.size(), 1) << "asked once, nothing failed";
+            const Contents after = contentsOf(d.path());
+            EXPECT_NE((after.count("page.html") ? after.at("page.html") : std::string()).find("a picture"),
+                      std::string::npos);
+            EXPECT_NE(after.at("page_files/pic.png"), "my own picture\n");
+            EXPECT_EQ(after.at("page_files/notes.txt"), "my notes\n");
+        }
+        {
+            testenv::MessageRecorder boxes;
+            ASSERT_TRUE(save(d.filePath("page.html")));
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(boxes.shown.isEmpty());
+        }
     }
     {
         // A write of the engine's that fails on a disk with room (its folder made
@@ -1551,11 +1591,24 @@ TEST_F(OrbiskWriters, AWebPageWithPartsCutShortLeavesTheEarlierPartsAsTheyWere)
                     QObject::connect(r, &QWebEngineDownloadRequest::isFinishedChanged, &page,
                                      [&, r] { ended = ended || r->isFinished(); });
             });
-        testenv::MessageRecorder boxes;
+        // The earlier parts' folder holds a file of the user's: the user is asked, and agrees.
+        testenv::MessageRecorder recorded(platform::MsgAnswer::Yes);
         const bool started = platform::WebPageCommands::savePageInto(page, nullptr, target);
         const bool done = started && waitFor([&] { return ended; });
         QObject::disconnect(watch);
         ASSERT_TRUE(done);
+        QList<platform::MessageRequest> questions;
+        QList<platform::MessageRequest> failures;
+        for (const platform::MessageRequest& box : recorded.shown)
+            (box.icon == platform::MsgIcon::Question ? questions : failures).append(box);
+        // Asked once where the engine finished its save (a save it cut short asks nothing).
+        if (row.saved)
+            EXPECT_EQ(questions.size(), row.earlierParts ? 1 : 0);
+        else
+            EXPECT_LE(questions.size(), row.earlierParts ? 1 : 0);
+        struct {
+            QList<platform::MessageRequest> shown;
+        } boxes {failures};
         const Contents after = contentsOf(folder);
         if (row.saved) {
             EXPECT_TRUE(boxes.shown.isEmpty());

@@ -26,6 +26,9 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 void writeFromACcFile(const QString& path);       // planted_cc.cc
@@ -105,6 +108,24 @@ int main(int argc, char** argv)
         {"cc-file", [&] { writeFromACcFile(file); return QFileInfo::exists(file); }},
         {"tests-folder", [&] { writeFromAFolderNamedTests(file); return QFileInfo::exists(file); }},
         {"build-folder", [&] { writeFromAFolderNamedBuild(file); return QFileInfo::exists(file); }},
+        // Rights, owner and attributes changed around the writer, and files made and
+        // changed through the raw system call entry.
+        {"chmod", [&] { return ::chmod(native(other).constData(), 0666) == 0; }},
+        {"chown", [&] { return ::chown(native(other).constData(), ::getuid(), ::getgid()) == 0; }},
+        {"setxattr", [&] { return ::setxattr(native(other).constData(), "user.planted", "x", 1, 0) == 0; }},
+        {"mkstemp", [&] {
+             QByteArray pattern = native(folder) + "/made-XXXXXX";
+             const int fd = ::mkstemp(pattern.data());
+             return fd >= 0 && ::write(fd, "x", 1) == 1 && ::close(fd) == 0;
+         }},
+        {"syscall-openat", [&] {
+             const long fd = ::syscall(SYS_openat, AT_FDCWD, native(file).constData(), O_WRONLY | O_CREAT, 0644);
+             return fd >= 0 && ::write(int(fd), "x", 1) == 1 && ::close(int(fd)) == 0;
+         }},
+        {"syscall-renameat2", [&] {
+             return ::syscall(SYS_renameat2, AT_FDCWD, native(other).constData(), AT_FDCWD, native(file).constData(), 0) == 0;
+         }},
+        {"syscall-unlinkat", [&] { return ::syscall(SYS_unlinkat, AT_FDCWD, native(other).constData(), 0) == 0; }},
         // Reads around the reader.
         {"read-qfile", [&] {
              QFile f(other);

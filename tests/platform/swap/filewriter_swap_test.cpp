@@ -1,6 +1,7 @@
 #include "platform/core/filewriter.h"
 #include "platform/core/textfile.h"
 #include "tests/platform/swap/interpose.h"
+#include "tests/support/property.h"
 #include "tests/writers/folderbytes.h"
 
 #include <QDir>
@@ -11,13 +12,19 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <cstdio>
+#include <cstring>
+#include <optional>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -223,7 +230,8 @@ TEST(FileWriterSwap, WhatWasLookedAtIsWhatIsWritten)
              if (!put(engine.filePath(), kPage) || !engine.dir().mkdir("page_files")
                  || !put(engine.dir().filePath("page_files/a.png"), "new part"))
                  return WriteResult::failed(engine.filePath(), QStringLiteral("the engine's files were not made"));
-             return save.commit();
+             // The user agreed that the page's parts go into their folder of that name.
+             return save.commit(true);
          },
          true,
          {{"page.html", kPage.toStdString()},
@@ -406,6 +414,205 @@ TEST(FileWriterSwap, ANewDownloadNeverOpensWhatWasPutUnderItsNameMeanwhile)
         file.close();
         EXPECT_EQ(contentsOf(d.path()), c.after);
     }
+}
+
+// An edit written over the user's file in place whose flush fails (a disk error) is not
+// left in the file: the save says it failed, and the bytes written over are put back, so
+// that declining the edit later leaves the file as it was. Where putting them back fails
+// too, the save says that as well.
+TEST(FileWriterSwap, AFailedInPlaceWritePutsTheEarlierBytesBackAndSaysBoth)
+{
+    const struct {
+        const char* name;
+        int failures;
+        const char* said;
+    } cases[] = {
+        {"the flush fails", 1, "the file's earlier bytes were put back"},
+        {"putting the bytes back fails too", 2, "could not be put back"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QString path = QDir(folder.path()).filePath("data.bin");
+        const QByteArray before = QByteArray(8192, 'a') + QByteArray(8192, 'b');
+        ASSERT_TRUE(put(path, before));
+        std::optional<WriteResult> written;
+        {
+            const swaptest::FailingFlush failing(EIO, c.failures);
+            written = FileWriter::overwriteInPlace(FileWriter::UsersName(path), 8190, "EDITED",
+                                                   [](const struct stat&) { return true; }, nullptr);
+            EXPECT_EQ(failing.failed(), c.failures);
+        }
+        ASSERT_TRUE(written.has_value());
+        EXPECT_FALSE(written->ok());
+        EXPECT_TRUE(written->reason().contains(QString::fromLocal8Bit(std::strerror(EIO))))
+            << written->reason().toStdString();
+        EXPECT_TRUE(written->reason().contains(QLatin1String(c.said))) << written->reason().toStdString();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll() == before) << "the failed edit stayed in the file";
+    }
+}
+
+// The writers of a user's file and of an own name, and a download's replacement, each
+// writing "new" over "earlier" under "file.txt" in `d`.
+struct LastInstantWriter {
+    const char* name;
+    std::function<WriteResult(const QDir&)> write;
+    bool keepsItsNewFile; // a refused download keeps its bytes beside the file
+};
+
+const std::vector<LastInstantWriter>& lastInstantWriters()
+{
+    static const std::vector<LastInstantWriter> writers = {
+        {"a save of the user's file",
+         [](const QDir& d) { return FileWriter::save(FileWriter::UsersName(d.filePath("file.txt")), "new"); }, false},
+        {"a save of an own name",
+         [](const QDir& d) { return FileWriter::save(FileWriter::OwnName(d.filePath("file.txt")), "new"); }, false},
+        {"a download's replacement",
+         [](const QDir& d) {
+             FileWriter::Replacement replacement{FileWriter::UsersName(d.filePath("file.txt"))};
+             if (!replacement.started())
+                 return replacement.started();
+             if (::write(replacement.descriptor(), "new", 3) != 3)
+                 return WriteResult::failed(d.filePath("file.txt"), QStringLiteral("not written"));
+             return replacement.commit();
+         },
+         true},
+    };
+    return writers;
+}
+
+// The entries of `d` but the hidden ones (a refused download's new file), and how many of
+// those there are.
+std::pair<std::map<std::string, std::string>, int> shownAndHidden(const QDir& d)
+{
+    std::map<std::string, std::string> shown;
+    int hidden = 0;
+    for (const auto& [name, bytes] : contentsOf(d.path())) {
+        if (name.front() == '.')
+            ++hidden;
+        else
+            shown[name] = bytes;
+    }
+    return {shown, hidden};
+}
+
+// Another program that exchanges, renames or appends at the writer's last instant (just
+// after the writer's new file and the user's file exchanged names, or just before): the
+// writer removes only its own file, never the user's, puts back what the exchange took
+// from the name, and keeps another program's change.
+TEST(FileWriterSwap, AChangeAtTheWritersLastInstantIsKeptAndOnlyTheWritersOwnFileGoes)
+{
+    struct Act {
+        const char* name;
+        bool afterExchange; // at the last instant, else just before the exchange
+        std::function<void(int folder, const QByteArray& temporary, const QByteArray& name, const QDir& d)> act;
+        std::map<std::string, std::string> after;
+        bool newFileBeside = true; // the writer's new file is still under its own name
+    };
+    const std::vector<Act> acts = {
+        {"the names exchanged back", true,
+         [](int folder, const QByteArray& temporary, const QByteArray& name, const QDir&) {
+             ASSERT_EQ(::renameat2(folder, temporary.constData(), folder, name.constData(), RENAME_EXCHANGE), 0);
+         },
+         {{"file.txt", "earlier"}}},
+        {"the new file renamed away", true,
+         [](int folder, const QByteArray&, const QByteArray& name, const QDir&) {
+             ASSERT_EQ(::renameat(folder, name.constData(), folder, "moved.txt"), 0);
+         },
+         {{"file.txt", "earlier"}, {"moved.txt", "new"}}, false},
+        {"the file appended to, then exchanged", true,
+         [](int folder, const QByteArray& temporary, const QByteArray&, const QDir&) {
+             const int fd = ::openat(folder, temporary.constData(), O_WRONLY | O_APPEND);
+             ASSERT_GE(fd, 0);
+             ASSERT_EQ(::write(fd, " and a line", 11), 11);
+             ::close(fd);
+         },
+         {{"file.txt", "earlier and a line"}}},
+        {"the file appended to while the new one was written", false,
+         [](int, const QByteArray&, const QByteArray&, const QDir& d) {
+             QFile file(d.filePath("file.txt"));
+             ASSERT_TRUE(file.open(QIODevice::Append));
+             ASSERT_EQ(file.write(" and a line"), 11);
+         },
+         {{"file.txt", "earlier and a line"}}},
+    };
+    for (const LastInstantWriter& writer : lastInstantWriters()) {
+        for (const Act& act : acts) {
+            SCOPED_TRACE(std::string(writer.name) + ", " + act.name);
+            QTemporaryDir folder;
+            ASSERT_TRUE(folder.isValid());
+            const QDir d(folder.path());
+            ASSERT_TRUE(put(d.filePath("file.txt"), "earlier"));
+            bool fired = false;
+            std::unique_ptr<Between> before;
+            if (act.afterExchange) {
+                FileWriter::Testing::setAtLastInstant(
+                    [&](int dir, const QByteArray& temporary, const QByteArray& name) {
+                        fired = true;
+                        FileWriter::Testing::setAtLastInstant({});
+                        act.act(dir, temporary, name, d);
+                    });
+            } else {
+                before = std::make_unique<Between>(Call::Rename, "file.txt", [&] {
+                    fired = true;
+                    act.act(-1, {}, {}, d);
+                });
+            }
+            const WriteResult result = writer.write(d);
+            FileWriter::Testing::setAtLastInstant({});
+            before.reset();
+            EXPECT_TRUE(fired) << "the other program's change never ran";
+            EXPECT_FALSE(result.ok());
+            EXPECT_FALSE(result.reason().isEmpty());
+            const auto [shown, hidden] = shownAndHidden(d);
+            EXPECT_EQ(shown, act.after) << result.message().toStdString();
+            EXPECT_EQ(hidden, writer.keepsItsNewFile && act.newFileBeside ? 1 : 0) << result.message().toStdString();
+        }
+    }
+}
+
+// A soak of the above: saves against another program that exchanges the user's file
+// with one of its own in a tight loop. A save replaces whichever of the two it looked at,
+// and may be refused; whatever each save says, the last version said saved is never
+// removed, and a file left beside them is one a refusal names.
+TEST(FileWriterSwap, SavesRacingAnotherProgramsExchangesLoseNoFile)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QDir d(folder.path());
+    ASSERT_TRUE(put(d.filePath("file.txt"), "version 0"));
+    ASSERT_TRUE(put(d.filePath("other.txt"), "the other program's file"));
+    std::atomic<bool> stop {false};
+    std::thread other([&] {
+        const QByteArray a = native(d.filePath("file.txt"));
+        const QByteArray b = native(d.filePath("other.txt"));
+        while (!stop)
+            (void)::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_EXCHANGE);
+    });
+    std::string lastSaved = "version 0";
+    QString refusals;
+    const int rounds = testenv::sequenceCount(300);
+    for (int i = 1; i <= rounds; ++i) {
+        const std::string version = "version " + std::to_string(i);
+        const WriteResult saved =
+            FileWriter::save(FileWriter::UsersName(d.filePath("file.txt")), QByteArray::fromStdString(version));
+        if (saved)
+            lastSaved = version;
+        else
+            refusals += saved.reason() + u'\n';
+    }
+    stop = true;
+    other.join();
+    bool lastKept = false;
+    for (const auto& [name, bytes] : contentsOf(d.path())) {
+        lastKept = lastKept || bytes == lastSaved;
+        if (name != "file.txt" && name != "other.txt")
+            EXPECT_TRUE(refusals.contains(QString::fromStdString(name))) << name << " left unsaid, holding " << bytes;
+    }
+    EXPECT_TRUE(lastKept) << "the last version said saved (" << lastSaved << ") is gone";
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #undef _FILE_OFFSET_BITS
 #include "interpose.h"
 
+#include <atomic>
+#include <cerrno>
 #include <cstdarg>
 #include <cstring>
 #include <mutex>
@@ -114,6 +116,44 @@ bool Between::fired() const
     return armed()[size_t(slot_)].fired;
 }
 
+namespace {
+std::atomic<int> flushError {0};
+std::atomic<int> flushesToFail {0};
+std::atomic<int> flushesFailed {0};
+
+// Whether the flush just passed on is to fail.
+bool failThisFlush()
+{
+    if (acting || flushError.load() == 0)
+        return false;
+    if (flushesToFail.fetch_sub(1) <= 0) {
+        flushesToFail.fetch_add(1);
+        return false;
+    }
+    ++flushesFailed;
+    errno = flushError.load();
+    return true;
+}
+} // namespace
+
+FailingFlush::FailingFlush(int error, int count)
+{
+    flushesFailed = 0;
+    flushesToFail = count;
+    flushError = error;
+}
+
+FailingFlush::~FailingFlush()
+{
+    flushError = 0;
+    flushesToFail = 0;
+}
+
+int FailingFlush::failed() const
+{
+    return flushesFailed.load();
+}
+
 } // namespace swaptest
 
 using swaptest::Call;
@@ -201,6 +241,20 @@ int unlinkat(int dirfd, const char* path, int flags)
     swaptest::before(Call::Remove, path);
     static const auto next = swaptest::real<int (*)(int, const char*, int)>("unlinkat");
     return next(dirfd, path, flags);
+}
+
+int fsync(int fd)
+{
+    static const auto next = swaptest::real<int (*)(int)>("fsync");
+    const int result = next(fd);
+    return swaptest::failThisFlush() ? -1 : result;
+}
+
+int fdatasync(int fd)
+{
+    static const auto next = swaptest::real<int (*)(int)>("fdatasync");
+    const int result = next(fd);
+    return swaptest::failThisFlush() ? -1 : result;
 }
 
 int rmdir(const char* path)

@@ -32,4 +32,17 @@ private:
     int slot_;
 };
 
+// A disk whose flushes fail: while the object lives, each of the program's fsync and
+// fdatasync calls fails with `error` (after being passed on, as a disk that took the
+// bytes into its cache and then failed to keep them), the first `count` of them only.
+class FailingFlush {
+public:
+    FailingFlush(int error, int count);
+    ~FailingFlush();
+    FailingFlush(const FailingFlush&) = delete;
+    FailingFlush& operator=(const FailingFlush&) = delete;
+    // How many flushes were made to fail.
+    [[nodiscard]] int failed() const;
+};
+
 } // namespace swaptest
