@@ -33,41 +33,21 @@ void copyInto(QImage& target, const QImage& source)
 
 void EditorCanvas::setStoredPicture(const QImage& picture)
 {
-    settle();
     if (picture.isNull())
         return;
     stored_ = picture.convertToFormat(QImage::Format_RGB32);
     copyInto(working_, stored_);
     emit changed();
-}
-
-void EditorCanvas::setStoredOnly(const QImage& picture)
-{
-    settle();
-    if (picture.isNull())
-        return;
-    stored_ = picture.convertToFormat(QImage::Format_RGB32);
-    if (working_.size() != stored_.size())
-        copyInto(working_, stored_);
-    emit changed();
-}
-
-void EditorCanvas::revertWorking()
-{
-    settle();
-    copyInto(working_, stored_);
 }
 
 void EditorCanvas::commit()
 {
-    settle();
     copyInto(stored_, working_);
     emit changed();
 }
 
 QRect EditorCanvas::commitChanged()
 {
-    settle();
     if (stored_.size() != working_.size() || stored_.format() != working_.format() || working_.depth() != 32) {
         commit();
         return working_.rect();
@@ -115,13 +95,11 @@ QRect EditorCanvas::commitChanged()
 
 void EditorCanvas::commitUnchanged()
 {
-    settle();
     emit changed();
 }
 
 bool EditorCanvas::loadStored(const QString& path)
 {
-    settle();
     const QImage picture = readPicture(path);
     if (picture.isNull())
         return false;
@@ -131,7 +109,6 @@ bool EditorCanvas::loadStored(const QString& path)
 
 bool EditorCanvas::saveWorking(const platform::FileWriter::UsersName& path, QString* reason) const
 {
-    settle();
     return writeBitmap(working_, path, reason);
 }
 
@@ -167,14 +144,12 @@ bool writeHandOver(const platform::FileWriter::OwnName& path, const QByteArray& 
 
 bool EditorCanvas::saveHandOver(const platform::FileWriter::OwnName& path, QString* reason) const
 {
-    settle();
     const std::optional<QByteArray> bytes = bitmapBytes(working_, reason);
     return bytes && writeHandOver(path, *bytes, reason);
 }
 
 bool EditorCanvas::handOver(const platform::FileWriter::OwnName& path, QString* reason)
 {
-    settle();
     const std::optional<QByteArray> bytes = bitmapBytes(working_, reason);
     if (!bytes || !writeHandOver(path, *bytes, reason))
         return false;

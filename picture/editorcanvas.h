@@ -7,7 +7,6 @@
 #include <QRect>
 #include <QString>
 
-#include <functional>
 
 namespace picture {
 
@@ -15,57 +14,15 @@ namespace picture {
 // changes) and the stored picture (what was last loaded, pasted or committed).
 // Every change of the stored picture raises `changed`, from which the undo
 // pictures are kept.
-//
-// The canvas may hold a pending picture, one still being worked out (the JPEG
-// preview of a large picture): every look at or change of the canvas except its
-// size and `shown` first has it put in place, so nothing ever sees a picture
-// half made.
 class EditorCanvas : public QObject {
     Q_OBJECT
 public:
     explicit EditorCanvas(QObject* parent = nullptr);
 
-    [[nodiscard]] QImage& working()
-    {
-        settle();
-        return working_;
-    }
-    [[nodiscard]] const QImage& working() const
-    {
-        settle();
-        return working_;
-    }
-    [[nodiscard]] const QImage& stored() const
-    {
-        settle();
-        return stored_;
-    }
+    [[nodiscard]] QImage& working() { return working_; }
+    [[nodiscard]] const QImage& working() const { return working_; }
+    [[nodiscard]] const QImage& stored() const { return stored_; }
     [[nodiscard]] QSize size() const { return working_.size(); }
-
-    // `resolve` puts the pending picture in place (through the calls below);
-    // it runs once, at the first look at the canvas or from `settle`.
-    void setPending(std::function<void()> resolve) { pending_ = std::move(resolve); }
-    // Forgets the pending picture without putting it in place.
-    void dropPending() { pending_ = nullptr; }
-    [[nodiscard]] bool pending() const { return bool(pending_); }
-    // Puts the pending picture in place now, if there is one.
-    void settle() const
-    {
-        if (pending_) {
-            const std::function<void()> resolve = std::move(pending_);
-            pending_ = nullptr;
-            resolve();
-        }
-    }
-    // The working image as it is, without waiting for a pending picture: for
-    // painting the part on screen, which the owner of the pending picture fills.
-    [[nodiscard]] QImage& shown() { return working_; }
-    // The stored picture becomes `picture`, as with setStoredPicture, but the
-    // working image is left as it is (unless its size differs) for a pending
-    // picture to replace: a picture of tens of megapixels is not copied twice.
-    void setStoredOnly(const QImage& picture);
-    // The working image becomes the stored picture again, without a change.
-    void revertWorking();
 
     // A new stored picture; the canvas takes its size and the working image
     // starts again from it. A null picture changes nothing.
@@ -107,7 +64,6 @@ signals:
 private:
     QImage working_;
     QImage stored_;
-    mutable std::function<void()> pending_;
 };
 
 } // namespace picture

@@ -55,8 +55,11 @@ public:
     // message naming it goes to `error` when given, else into a message box.
     bool openPicture(const QString& path, QString* error = nullptr);
 
-    // Refreshes the reference copy from the canvas and sets the slider to 100.
+    // Sets the slider to 100: the canvas shows the picture itself.
     void make_default_Image();
+    // Puts down what floats on the canvas (a paste, typed text) as the user sees
+    // it: every command that writes, copies or sends the picture does this first.
+    void commitFloating();
     void mngFocus();
     void ResetTool();
     // The folder the outside programs are started from (the install folder).
@@ -71,7 +74,10 @@ public:
 
     // True while the JPEG preview of the whole picture is still being made
     // behind (the part on screen already shows it).
-    [[nodiscard]] bool jpegPreviewPending() const { return canvas_.pending(); }
+    [[nodiscard]] bool jpegPreviewPending() const { return jpegPass_.active(); }
+    // The JPEG look the canvas shows below 100, waiting for it when it is still
+    // being made; null at 100. It is a view of the picture, never stored in it.
+    [[nodiscard]] const QImage& jpegPreview();
 
     // Files of the suite root's Temp folder: names of the suite's own.
     [[nodiscard]] static platform::FileWriter::OwnName tempPath(const QString& name);
@@ -92,7 +98,6 @@ public:
     [[nodiscard]] const UndoPictures& undo() const { return undo_; }
     [[nodiscard]] const SelectionState& selection() const { return selection_; }
     [[nodiscard]] const QImage& selectionPicture() const { return selectionPicture_; }
-    [[nodiscard]] const QImage& referenceCopy() const { return reference_; }
     [[nodiscard]] int toolCode() const { return toolCode_; }
     [[nodiscard]] int lineWidth() const { return lineWidth_; }
     [[nodiscard]] QColor penColour() const { return pen_; }
@@ -194,7 +199,7 @@ private:
     void setLineWidth(int width);
     void setSliderValue(int value);
     void showJpegPreview(const QRect& area);
-    void takeJpegPreview(quint64 markChanges);
+    void takeJpegPreview();
     void showCanvasChange();
     void strokeCommit();
     void undoPicturesRemoved(const QStringList& names);
@@ -256,8 +261,10 @@ private:
     UndoPictures undo_;
     SelectionState selection_;
     FileDialogSettings fileDialog_;
-    QImage reference_;
-    int sliderWas_ = 100; // the JPEG quality slider's value before its last change
+    // The JPEG look of the picture at the slider's quality, once made whole;
+    // before that, the parts made for the screen.
+    QImage preview_;
+    QList<QPair<QPoint, QImage>> previewPieces_;
     QImage selectionPicture_;
     QImage liftPicture_;
     int toolCode_ = ToolNone;
