@@ -160,9 +160,9 @@ bool EditorCanvas::handOver(const platform::FileWriter::OwnName& path, QString* 
     return true;
 }
 
-QImage EditorCanvas::readPicture(const QString& path, QString* error)
+QImage EditorCanvas::readPicture(const QString& path, QString* error, int* frames)
 {
-    const QImage image = imaging::readPictureFile(path, error);
+    const QImage image = imaging::readPictureFile(path, error, frames);
     if (image.isNull())
         return {};
     if (!image.hasAlphaChannel()) {

@@ -51,8 +51,8 @@ public:
     bool handOver(const platform::FileWriter::OwnName& path, QString* reason = nullptr);
 
     // Reads a picture file onto white in 32-bit RGB; a null image when it cannot
-    // be read or is too large to hold.
-    [[nodiscard]] static QImage readPicture(const QString& path, QString* error = nullptr);
+    // be read or is too large to hold. `frames` as imaging::readPictureFile gives it.
+    [[nodiscard]] static QImage readPicture(const QString& path, QString* error = nullptr, int* frames = nullptr);
     // Writes `image` as the user's BMP file, whole or not at all.
     static bool writeBitmap(const QImage& image, const platform::FileWriter::UsersName& path, QString* reason = nullptr);
     // A white picture of that size, or a null image when it cannot be allocated.

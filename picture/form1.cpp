@@ -846,7 +846,8 @@ bool Form1::openPicture(const QString& path, QString* error)
 {
     if (!path.isEmpty()) {
         QString why;
-        const QImage picture = EditorCanvas::readPicture(path, &why);
+        int frames = 1;
+        const QImage picture = EditorCanvas::readPicture(path, &why, &frames);
         if (picture.isNull()) {
             const QString message = unreadableMessage(path, why);
             if (error)
@@ -856,6 +857,7 @@ bool Form1::openPicture(const QString& path, QString* error)
             return false;
         }
         enterPicture(picture, path, false);
+        fileFrames_ = frames;
     }
     showNormal();
     raise();
@@ -968,6 +970,7 @@ void Form1::enterPicture(const QImage& picture, const QString& title, bool isNew
     canvas_.commit();
     setWindowTitle(title);
     newPicture_ = isNew;
+    fileFrames_ = 1;
     arrival_ = canvas_.working().copy();
     recordFile(isNew ? QString() : title);
     undo_.startAfresh();
@@ -995,6 +998,25 @@ void Form1::RestoreDefaultImage()
         showWriteFailure(host_.programTitle(), handOver.path(), reason);
     Form_Resize();
     undo_.resetCounter();
+}
+
+bool Form1::mayDropFrames()
+{
+    if (fileFrames_ <= 1)
+        return true;
+    const auto answer = platform::showMessage(
+        this, host_.programTitle(),
+        QStringLiteral("%1 holds %2 pictures (the frames of an animation). The editor keeps only the first: "
+                       "the file saved holds that picture alone, and the other %3 are not in it.\r\n\r\nSave it?")
+            .arg(QDir::toNativeSeparators(windowTitle()))
+            .arg(fileFrames_)
+            .arg(fileFrames_ - 1),
+        platform::MsgButtons::YesNo, platform::MsgIcon::Question);
+    if (answer != platform::MsgAnswer::Yes)
+        return false;
+    // Said once for this picture: the user knows it is one picture now.
+    fileFrames_ = 1;
+    return true;
 }
 
 void Form1::make_default_Image()
@@ -1634,7 +1656,8 @@ void Form1::mnuFileOpen_Click()
     fileDialog_ = settings;
     const QString path = settings.fileName;
     QString why;
-    const QImage picture = EditorCanvas::readPicture(path, &why);
+    int frames = 1;
+    const QImage picture = EditorCanvas::readPicture(path, &why, &frames);
     if (picture.isNull()) {
         showInfo(host_.programTitle(), unreadableMessage(path, why));
         return;
@@ -1642,6 +1665,7 @@ void Form1::mnuFileOpen_Click()
     text3_->hide();
     text3_->clear();
     enterPicture(picture, path, false);
+    fileFrames_ = frames;
 }
 
 void Form1::mnuFileEdit_Click()
@@ -1655,7 +1679,7 @@ void Form1::mnuFileSave_Click()
     commitFloating();
     if (newPicture_ || !saveWritesInPlace(windowTitle()))
         return mnuFileSaveAs_Click();
-    if (!platform::mayOverwrite(this, host_.programTitle(), fileIdentity_, windowTitle(), false))
+    if (!platform::mayOverwrite(this, host_.programTitle(), fileIdentity_, windowTitle(), false) || !mayDropFrames())
         return;
     QString reason;
     if (!canvas_.saveWorking(platform::FileWriter::UsersName(windowTitle()), &reason))
@@ -1726,7 +1750,7 @@ void Form1::mnuFileSaveAs_Click()
     if (!chosen || settings.fileName.isEmpty())
         return;
     QString path = settings.fileName;
-    if (!mayWriteChosen(settings.fileName, settings.filterIndex))
+    if (!mayWriteChosen(settings.fileName, settings.filterIndex) || !mayDropFrames())
         return;
     bool ok = false;
     QString reason;
@@ -1788,6 +1812,8 @@ void Form1::mnuFileGallery_Click()
     if (!chosen || settings.fileName.isEmpty())
         return;
     const QString path = settings.fileName;
+    if (!mayDropFrames())
+        return;
     QString reason;
     if (!canvas_.saveWorking(platform::FileWriter::UsersName(path), &reason))
         return showWriteFailure(QStringLiteral("Quarn Web Edit: Saving.."), path, reason);

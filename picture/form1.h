@@ -219,6 +219,10 @@ private:
     void setModeChecks(SelectionState::Mode mode);
     void showSavingError(const QString& title, const QString& text);
     bool saveAsJpeg(QString& path);
+    // Before a save writes a picture read from a file of several pictures (an
+    // animated GIF's frames), of which the editor keeps the first: says so, and
+    // whether the user still wants it saved.
+    bool mayDropFrames();
     bool saveAsGif(QString& path, QString* reason = nullptr);
     // "The picture cannot be written to <path>: <reason>".
     void showWriteFailure(const QString& title, const QString& path, const QString& reason);
@@ -296,6 +300,9 @@ private:
     // is edited, closing does not write it over that file.
     QImage handOverKept_;
     int jpegQuality_ = 100;
+    // How many pictures the file the picture was read from holds; past 1, a save
+    // asks first (see mayDropFrames).
+    int fileFrames_ = 1;
     bool closing_ = false;
 
     QWidget* central_ = nullptr;

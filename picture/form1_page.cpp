@@ -191,7 +191,7 @@ void Form1::pageSaveAs()
     if (!chosen || settings.fileName.isEmpty())
         return;
     QString path = settings.fileName;
-    if (!mayWriteChosen(settings.fileName, settings.filterIndex))
+    if (!mayWriteChosen(settings.fileName, settings.filterIndex) || !mayDropFrames())
         return;
     bool ok = false;
     if (settings.filterIndex == 1) {

@@ -28,6 +28,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -425,6 +426,38 @@ TEST_F(EditorWindow, NewThenSaveAsksForAName)
     trigger("mnuFileSave");
     EXPECT_EQ(dialogs.asked.size(), 1);
     EXPECT_EQ(EditorCanvas::readPicture(bmp), kept.convertToFormat(QImage::Format_RGB32));
+}
+
+// A picture read from a file of several pictures (an animated GIF's three frames)
+// keeps only the first: before a save writes over the file the user is told so, and
+// No writes nothing; Yes writes the one picture.
+TEST_F(EditorWindow, AnAnimationsFramesAreNotDroppedUnasked)
+{
+    const QString gif = home.filePath("three.gif");
+    ASSERT_TRUE(QFile::copy(VELMORA_SOURCE_DIR "/tests/picture/fixtures/three-frames.gif", gif));
+    QFile::setPermissions(gif, QFile::ReadOwner | QFile::WriteOwner);
+    const QByteArray original = picturetest::readAll(gif);
+    ASSERT_EQ(QImageReader(gif).imageCount(), 3);
+    Form1& f = open();
+    ASSERT_TRUE(f.openPicture(gif));
+    f.Toolbar1_ButtonClick("k1");
+    stroke(20);
+    for (const auto answer : {platform::MsgAnswer::No, platform::MsgAnswer::Yes}) {
+        testenv::MessageRecorder messages(answer);
+        dialogs.answers.append({gif, 2});
+        f.mnuFileSaveAs_Click();
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_TRUE(messages.shown[0].text.contains("3 pictures")) << messages.shown[0].text.toStdString();
+        EXPECT_EQ(messages.shown[0].buttons, platform::MsgButtons::YesNo);
+        if (answer == platform::MsgAnswer::No)
+            EXPECT_EQ(picturetest::readAll(gif), original) << "No wrote the file";
+    }
+    EXPECT_NE(picturetest::readAll(gif), original);
+    EXPECT_EQ(QImageReader(gif).imageCount(), 1);
+    // Said once: the next save of the picture asks nothing.
+    dialogs.answers.append({home.filePath("copy.bmp"), 3});
+    f.mnuFileSaveAs_Click();
+    EXPECT_TRUE(QFile::exists(home.filePath("copy.bmp")));
 }
 
 TEST_F(EditorWindow, UnreadablePictureIsNamedAndChangesNothing)
