@@ -36,6 +36,9 @@ public:
     // The notification of a commit whose copy `commitChanged` just made: the
     // stored picture already is the working image.
     void commitUnchanged();
+    // As commitChanged, but without a change when the two are alike: then no copy
+    // is made and nothing is notified. False when nothing changed.
+    bool commitIfChanged();
     // Loads a picture file (the content decides the type; transparency lands on
     // white) as the stored picture. False, and nothing changes, when the file
     // cannot be read whole.
@@ -62,6 +65,10 @@ signals:
     void changed();
 
 private:
+    // Copies into the stored picture the rows where the working image differs;
+    // the rectangle copied (empty when none).
+    QRect copyChanged();
+
     QImage working_;
     QImage stored_;
 };

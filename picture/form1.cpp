@@ -725,8 +725,8 @@ void Form1::Form_Load()
         if (struct stat st {}; ::lstat(QFile::encodeName(tempPath(QStringLiteral("default.bmp")).path()).constData(), &st) == 0)
             handOverKept_ = canvas_.stored();
     }
-    canvas_.commit();
-    arrival_ = canvas_.working().copy();
+    canvas_.commitUnchanged();
+    arrival_ = canvas_.stored();
     setWindowTitle(tempPath(QStringLiteral("default.bmp")).path());
     combo1_->addItems(page_ ? pageActionItems() : actionItems());
     combo1_->setCurrentIndex(-1);
@@ -966,12 +966,14 @@ void Form1::enterPicture(const QImage& picture, const QString& title, bool isNew
 {
     // Neither the picture's arrival nor its commit is a step to undo.
     undo_.setMark(QStringLiteral("3"));
+    // The stored picture is the one read, the working image its one copy; the
+    // picture as it arrived shares the stored one's memory until that changes.
     canvas_.setStoredPicture(picture);
-    canvas_.commit();
+    canvas_.commitUnchanged();
     setWindowTitle(title);
     newPicture_ = isNew;
     fileFrames_ = 1;
-    arrival_ = canvas_.working().copy();
+    arrival_ = canvas_.stored();
     recordFile(isNew ? QString() : title);
     undo_.startAfresh();
     for (int i = 1; i <= UndoPictures::kListEntries; ++i)
@@ -1686,8 +1688,9 @@ void Form1::mnuFileSave_Click()
         return showWriteFailure(kSavingTitle, windowTitle(), reason);
     recordFile(windowTitle());
     // A bitmap holds the working picture without loss: it becomes the stored
-    // picture as reading the file back would make it, without the reading.
-    canvas_.commit();
+    // picture as reading the file back would make it, without the reading (and
+    // without a copy or an undo step when the two are alike).
+    canvas_.commitIfChanged();
     make_default_Image();
 }
 
@@ -1735,7 +1738,7 @@ void Form1::mnuFileSaveAs_Click()
         return pageSaveAs();
     // The JPEG is written from the picture at the slider's quality.
     jpegQuality_ = slider1_->value();
-    canvas_.commit();
+    canvas_.commitIfChanged();
     make_default_Image();
     FileDialogSettings settings = fileDialog_;
     settings.cancelError = true;
@@ -1766,7 +1769,7 @@ void Form1::mnuFileSaveAs_Click()
         path = pathWithType(path, QStringLiteral("bmp"));
         ok = canvas_.saveWorking(platform::FileWriter::UsersName(path), &reason);
         if (ok) {
-            canvas_.commit(); // the bitmap holds the working picture without loss
+            canvas_.commitIfChanged(); // the bitmap holds the working picture without loss
             make_default_Image();
             setWindowTitle(path);
             recordFile(path);
