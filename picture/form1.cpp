@@ -888,11 +888,7 @@ void Form1::Picture1_Change()
 void Form1::showCanvasChange()
 {
     if (picture1_->size() != canvas_.size()) {
-        // Copies of a large picture for the writer need buffers that take long
-        // to come by the first time: they are made ready now, behind.
-        constexpr qint64 kLargePicture = 16LL * 1024 * 1024;
-        if (qint64(canvas_.size().width()) * canvas_.size().height() >= kLargePicture)
-            writer_.prepare(canvas_.stored().sizeInBytes());
+        writerReady_ = false;
         picture1_->resize(canvas_.size());
         Form_Resize();
     }
@@ -1187,6 +1183,15 @@ void Form1::Toolbar1_ButtonClick(const QString& key)
 void Form1::Picture1_MouseDown(int button, Qt::KeyboardModifiers shift, QPoint at)
 {
     Q_UNUSED(shift);
+    // Copies of a large picture for the writer's undo pictures need buffers that
+    // take long to come by the first time: they are made ready behind as the user
+    // starts to draw, not when the picture only opens (a picture opened and saved
+    // is held once beside its working copy).
+    constexpr qint64 kLargePicture = 16LL * 1024 * 1024;
+    if (!writerReady_ && qint64(canvas_.size().width()) * canvas_.size().height() >= kLargePicture) {
+        writer_.prepare(canvas_.stored().sizeInBytes());
+        writerReady_ = true;
+    }
     setSliderValue(100);
     if (picture1_->toolTip() == QLatin1String("Copy ON"))
         return;

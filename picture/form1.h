@@ -261,6 +261,8 @@ private:
     std::unique_ptr<QTemporaryDir> undoFolder_;
     PictureWriter writer_;
     bool toldUndoRemoved_ = false;
+    // Whether the writer's buffers were readied for the picture's size.
+    bool writerReady_ = false;
     bool toldUndoUnwritten_ = false;
     UndoPictures undo_;
     SelectionState selection_;
