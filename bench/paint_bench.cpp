@@ -186,7 +186,7 @@ int main(int argc, char** argv)
         return 1;
     }
     big.make_default_Image(); // as a press on the slider does
-    const QImage clean = big.referenceCopy();
+    const QImage clean = big.canvas().working();
     const QString direct = dir.filePath("direct.jpg");
     QList<double> shown;
     QList<double> whole;
@@ -241,7 +241,7 @@ int main(int argc, char** argv)
     for (QList<double>* list : {&shown, &whole, &holds, &passes})
         std::sort(list->begin(), list->end());
     std::printf("8000x8000 quality slider, 5 moves: part on screen shown median %.3f s, worst %.3f s "
-                "(first move, with its undo picture, %.3f s; at most 0.300) %s; whole picture done behind "
+                "(first move %.3f s; at most 0.300) %s; whole picture done behind "
                 "median %.3f s, worst %.3f s; longest event-loop hold meanwhile %.3f s\n",
                 shown[2], shown.last(), firstShown, shown.last() <= 0.3 ? "ok" : "SLOWER", whole[2], whole.last(),
                 holds.last());

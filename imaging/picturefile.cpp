@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QImageReader>
 
+#include <algorithm>
+
 namespace imaging {
 
 namespace {
@@ -147,7 +149,7 @@ QByteArray checkPictureBytes(const QByteArray& bytes, QString* why)
 
 namespace {
 
-QImage decode(const QByteArray& bytes, const QByteArray& format, QString* why)
+QImage decode(const QByteArray& bytes, const QByteArray& format, QString* why, int* frames = nullptr)
 {
     QBuffer buffer;
     buffer.setData(bytes);
@@ -156,6 +158,8 @@ QImage decode(const QByteArray& bytes, const QByteArray& format, QString* why)
     // tried on what this one does not take.
     QImageReader reader(&buffer, format);
     reader.setDecideFormatFromContent(false);
+    if (frames)
+        *frames = std::max(1, reader.imageCount());
     return read(reader, why);
 }
 
@@ -195,11 +199,11 @@ QByteArray readPictureFileBytes(const QString& path, QByteArray& bytes, QString*
     return format;
 }
 
-QImage readPictureFile(const QString& path, QString* why)
+QImage readPictureFile(const QString& path, QString* why, int* frames)
 {
     QByteArray bytes;
     const QByteArray format = readPictureFileBytes(path, bytes, why);
-    return format.isEmpty() ? QImage() : decode(bytes, format, why);
+    return format.isEmpty() ? QImage() : decode(bytes, format, why, frames);
 }
 
 QString notEnoughMemory(const QSize& size)

@@ -36,8 +36,9 @@ inline constexpr qint64 kMaxPictureFileBytes = kMaxPicturePixels * 4 + 64LL * 10
 // A file of no picture kind, one cut short, a picture whose header states more than
 // kMaxPicturePixels or one the memory is not there for is refused before it is
 // decoded; `why` then says which, memory included, without the file's name. EXIF
-// orientation is not applied.
-[[nodiscard]] QImage readPictureFile(const QString& path, QString* why = nullptr);
+// orientation is not applied. `frames`, when given, gets how many pictures the file
+// holds (the frames of an animated GIF; 1 for most): the first is the one read.
+[[nodiscard]] QImage readPictureFile(const QString& path, QString* why = nullptr, int* frames = nullptr);
 // The same for a file's bytes already in memory.
 [[nodiscard]] QImage readPictureBytes(const QByteArray& bytes, QString* why = nullptr);
 

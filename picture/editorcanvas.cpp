@@ -7,8 +7,13 @@
 #include <QBuffer>
 #include <QPainter>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <optional>
+#include <vector>
+
+#include <unistd.h>
 
 namespace picture {
 
@@ -33,43 +38,38 @@ void copyInto(QImage& target, const QImage& source)
 
 void EditorCanvas::setStoredPicture(const QImage& picture)
 {
-    settle();
     if (picture.isNull())
         return;
     stored_ = picture.convertToFormat(QImage::Format_RGB32);
     copyInto(working_, stored_);
     emit changed();
-}
-
-void EditorCanvas::setStoredOnly(const QImage& picture)
-{
-    settle();
-    if (picture.isNull())
-        return;
-    stored_ = picture.convertToFormat(QImage::Format_RGB32);
-    if (working_.size() != stored_.size())
-        copyInto(working_, stored_);
-    emit changed();
-}
-
-void EditorCanvas::revertWorking()
-{
-    settle();
-    copyInto(working_, stored_);
 }
 
 void EditorCanvas::commit()
 {
-    settle();
     copyInto(stored_, working_);
     emit changed();
 }
 
 QRect EditorCanvas::commitChanged()
 {
-    settle();
+    const QRect rect = copyChanged();
+    emit changed();
+    return rect;
+}
+
+bool EditorCanvas::commitIfChanged()
+{
+    if (copyChanged().isEmpty())
+        return false;
+    emit changed();
+    return true;
+}
+
+QRect EditorCanvas::copyChanged()
+{
     if (stored_.size() != working_.size() || stored_.format() != working_.format() || working_.depth() != 32) {
-        commit();
+        copyInto(stored_, working_);
         return working_.rect();
     }
     const int width = working_.width();
@@ -109,19 +109,16 @@ QRect EditorCanvas::commitChanged()
                 std::memcpy(stored_.scanLine(y) + size_t(left) * 4, working_.constScanLine(y) + size_t(left) * 4, bytes);
         }
     }
-    emit changed();
     return rect;
 }
 
 void EditorCanvas::commitUnchanged()
 {
-    settle();
     emit changed();
 }
 
 bool EditorCanvas::loadStored(const QString& path)
 {
-    settle();
     const QImage picture = readPicture(path);
     if (picture.isNull())
         return false;
@@ -131,7 +128,6 @@ bool EditorCanvas::loadStored(const QString& path)
 
 bool EditorCanvas::saveWorking(const platform::FileWriter::UsersName& path, QString* reason) const
 {
-    settle();
     return writeBitmap(working_, path, reason);
 }
 
@@ -167,14 +163,12 @@ bool writeHandOver(const platform::FileWriter::OwnName& path, const QByteArray& 
 
 bool EditorCanvas::saveHandOver(const platform::FileWriter::OwnName& path, QString* reason) const
 {
-    settle();
     const std::optional<QByteArray> bytes = bitmapBytes(working_, reason);
     return bytes && writeHandOver(path, *bytes, reason);
 }
 
 bool EditorCanvas::handOver(const platform::FileWriter::OwnName& path, QString* reason)
 {
-    settle();
     const std::optional<QByteArray> bytes = bitmapBytes(working_, reason);
     if (!bytes || !writeHandOver(path, *bytes, reason))
         return false;
@@ -185,9 +179,9 @@ bool EditorCanvas::handOver(const platform::FileWriter::OwnName& path, QString* 
     return true;
 }
 
-QImage EditorCanvas::readPicture(const QString& path, QString* error)
+QImage EditorCanvas::readPicture(const QString& path, QString* error, int* frames)
 {
-    const QImage image = imaging::readPictureFile(path, error);
+    const QImage image = imaging::readPictureFile(path, error, frames);
     if (image.isNull())
         return {};
     if (!image.hasAlphaChannel()) {
@@ -209,6 +203,32 @@ QImage EditorCanvas::readPicture(const QString& path, QString* error)
     return flat;
 }
 
+namespace {
+
+void putLittle(uchar* at, quint32 value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        at[i] = uchar(value >> (8 * i));
+}
+
+// Writes all of `bytes` to `fd`: 0, or the system's error number.
+int writeAll(int fd, const uchar* bytes, size_t length)
+{
+    while (length > 0) {
+        const ssize_t n = ::write(fd, bytes, length);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        bytes += n;
+        length -= size_t(n);
+    }
+    return 0;
+}
+
+} // namespace
+
 bool EditorCanvas::writeBitmap(const QImage& image, const platform::FileWriter::UsersName& path, QString* reason)
 {
     const auto fail = [reason](const QString& why) {
@@ -218,11 +238,57 @@ bool EditorCanvas::writeBitmap(const QImage& image, const platform::FileWriter::
     };
     if (image.isNull())
         return fail(QStringLiteral("there is no picture to write."));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "BMP"))
+    // Streamed into the file a few rows at a time, as the image writer lays out a
+    // 24-bit bitmap: a picture of hundreds of megabytes is never held a second
+    // time as the file's bytes.
+    const QImage picture = image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32
+                               ? image
+                               : image.convertToFormat(QImage::Format_RGB32);
+    if (picture.isNull())
         return fail(imaging::notEnoughMemory(image.size()));
-    return platform::TextFile::saveBytes(path, bytes, reason);
+    const qint64 rowBytes = (qint64(picture.width()) * 3 + 3) / 4 * 4;
+    const qint64 length = 54 + rowBytes * picture.height();
+    if (length > 0xFFFFFFFFLL)
+        return fail(QStringLiteral("a bitmap file cannot hold %1 x %2 pixels.").arg(picture.width()).arg(picture.height()));
+    uchar header[54] = {};
+    header[0] = 'B';
+    header[1] = 'M';
+    putLittle(header + 2, quint32(length), 4);
+    putLittle(header + 10, 54, 4);
+    putLittle(header + 14, 40, 4);
+    putLittle(header + 18, quint32(picture.width()), 4);
+    putLittle(header + 22, quint32(picture.height()), 4);
+    putLittle(header + 26, 1, 2);
+    putLittle(header + 28, 24, 2);
+    putLittle(header + 34, quint32(rowBytes * picture.height()), 4);
+    putLittle(header + 38, quint32(picture.dotsPerMeterX()), 4);
+    putLittle(header + 42, quint32(picture.dotsPerMeterY()), 4);
+    const auto feed = [&](int fd, bool) {
+        if (const int error = writeAll(fd, header, sizeof header))
+            return error;
+        constexpr int kRows = 64;
+        std::vector<uchar> chunk(size_t(rowBytes) * kRows);
+        for (int bottom = picture.height(); bottom > 0; bottom -= kRows) {
+            const int rows = std::min(kRows, bottom);
+            for (int r = 0; r < rows; ++r) {
+                const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(bottom - 1 - r));
+                uchar* out = chunk.data() + size_t(r) * size_t(rowBytes);
+                for (int x = 0; x < picture.width(); ++x) {
+                    *out++ = uchar(qBlue(line[x]));
+                    *out++ = uchar(qGreen(line[x]));
+                    *out++ = uchar(qRed(line[x]));
+                }
+                std::fill(out, chunk.data() + size_t(r + 1) * size_t(rowBytes), uchar(0));
+            }
+            if (const int error = writeAll(fd, chunk.data(), size_t(rowBytes) * size_t(rows)))
+                return error;
+        }
+        return 0;
+    };
+    const platform::WriteResult written = platform::FileWriter::save(path, length, feed);
+    if (!written)
+        return fail(written.reason());
+    return true;
 }
 
 QImage EditorCanvas::blank(int width, int height)

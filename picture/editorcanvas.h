@@ -7,7 +7,6 @@
 #include <QRect>
 #include <QString>
 
-#include <functional>
 
 namespace picture {
 
@@ -15,57 +14,15 @@ namespace picture {
 // changes) and the stored picture (what was last loaded, pasted or committed).
 // Every change of the stored picture raises `changed`, from which the undo
 // pictures are kept.
-//
-// The canvas may hold a pending picture, one still being worked out (the JPEG
-// preview of a large picture): every look at or change of the canvas except its
-// size and `shown` first has it put in place, so nothing ever sees a picture
-// half made.
 class EditorCanvas : public QObject {
     Q_OBJECT
 public:
     explicit EditorCanvas(QObject* parent = nullptr);
 
-    [[nodiscard]] QImage& working()
-    {
-        settle();
-        return working_;
-    }
-    [[nodiscard]] const QImage& working() const
-    {
-        settle();
-        return working_;
-    }
-    [[nodiscard]] const QImage& stored() const
-    {
-        settle();
-        return stored_;
-    }
+    [[nodiscard]] QImage& working() { return working_; }
+    [[nodiscard]] const QImage& working() const { return working_; }
+    [[nodiscard]] const QImage& stored() const { return stored_; }
     [[nodiscard]] QSize size() const { return working_.size(); }
-
-    // `resolve` puts the pending picture in place (through the calls below);
-    // it runs once, at the first look at the canvas or from `settle`.
-    void setPending(std::function<void()> resolve) { pending_ = std::move(resolve); }
-    // Forgets the pending picture without putting it in place.
-    void dropPending() { pending_ = nullptr; }
-    [[nodiscard]] bool pending() const { return bool(pending_); }
-    // Puts the pending picture in place now, if there is one.
-    void settle() const
-    {
-        if (pending_) {
-            const std::function<void()> resolve = std::move(pending_);
-            pending_ = nullptr;
-            resolve();
-        }
-    }
-    // The working image as it is, without waiting for a pending picture: for
-    // painting the part on screen, which the owner of the pending picture fills.
-    [[nodiscard]] QImage& shown() { return working_; }
-    // The stored picture becomes `picture`, as with setStoredPicture, but the
-    // working image is left as it is (unless its size differs) for a pending
-    // picture to replace: a picture of tens of megapixels is not copied twice.
-    void setStoredOnly(const QImage& picture);
-    // The working image becomes the stored picture again, without a change.
-    void revertWorking();
 
     // A new stored picture; the canvas takes its size and the working image
     // starts again from it. A null picture changes nothing.
@@ -79,6 +36,9 @@ public:
     // The notification of a commit whose copy `commitChanged` just made: the
     // stored picture already is the working image.
     void commitUnchanged();
+    // As commitChanged, but without a change when the two are alike: then no copy
+    // is made and nothing is notified. False when nothing changed.
+    bool commitIfChanged();
     // Loads a picture file (the content decides the type; transparency lands on
     // white) as the stored picture. False, and nothing changes, when the file
     // cannot be read whole.
@@ -94,8 +54,8 @@ public:
     bool handOver(const platform::FileWriter::OwnName& path, QString* reason = nullptr);
 
     // Reads a picture file onto white in 32-bit RGB; a null image when it cannot
-    // be read or is too large to hold.
-    [[nodiscard]] static QImage readPicture(const QString& path, QString* error = nullptr);
+    // be read or is too large to hold. `frames` as imaging::readPictureFile gives it.
+    [[nodiscard]] static QImage readPicture(const QString& path, QString* error = nullptr, int* frames = nullptr);
     // Writes `image` as the user's BMP file, whole or not at all.
     static bool writeBitmap(const QImage& image, const platform::FileWriter::UsersName& path, QString* reason = nullptr);
     // A white picture of that size, or a null image when it cannot be allocated.
@@ -105,9 +65,12 @@ signals:
     void changed();
 
 private:
+    // Copies into the stored picture the rows where the working image differs;
+    // the rectangle copied (empty when none).
+    QRect copyChanged();
+
     QImage working_;
     QImage stored_;
-    mutable std::function<void()> pending_;
 };
 
 } // namespace picture

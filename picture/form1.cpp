@@ -254,7 +254,7 @@ Form1::Form1(PictureHost& host, PictureDialogs& dialogs, QWidget* parent)
     connect(&canvas_, &EditorCanvas::changed, this, &Form1::Picture1_Change);
     connect(&writer_, &PictureWriter::undoPicturesRemoved, this, &Form1::undoPicturesRemoved);
     connect(&writer_, &PictureWriter::undoPictureFailed, this, &Form1::undoPictureFailed);
-    connect(&jpegPass_, &JpegPass::finished, this, [this] { canvas_.settle(); });
+    connect(&jpegPass_, &JpegPass::finished, this, &Form1::takeJpegPreview);
     Form_Load();
 }
 
@@ -283,6 +283,7 @@ platform::FileWriter::OwnName Form1::handOverPath() const
 
 bool Form1::handOverToSend(QString& path)
 {
+    commitFloating();
     setSliderValue(100);
     QCoreApplication::processEvents();
     const platform::FileWriter::OwnName handOver = handOverPath();
@@ -724,12 +725,11 @@ void Form1::Form_Load()
         if (struct stat st {}; ::lstat(QFile::encodeName(tempPath(QStringLiteral("default.bmp")).path()).constData(), &st) == 0)
             handOverKept_ = canvas_.stored();
     }
-    canvas_.commit();
-    arrival_ = canvas_.working().copy();
+    canvas_.commitUnchanged();
+    arrival_ = canvas_.stored();
     setWindowTitle(tempPath(QStringLiteral("default.bmp")).path());
     combo1_->addItems(page_ ? pageActionItems() : actionItems());
     combo1_->setCurrentIndex(-1);
-    reference_ = canvas_.working().copy();
     loaded_ = true;
     Form_Resize();
     if (page_)
@@ -738,11 +738,10 @@ void Form1::Form_Load()
 
 bool Form1::Form_Unload()
 {
-    // A dragged or pasted selection lives only in its box; closing would drop it
-    // (and leave a white hole where a moved one was lifted), so it is put down
-    // as the next press on the canvas would.
-    if (selection_.floating)
-        CommitSelection();
+    // A dragged or pasted selection and typed text live only in their boxes;
+    // closing would drop them (and leave a white hole where a moved one was
+    // lifted), so they are put down as the next press on the canvas would.
+    commitFloating();
     // The picture goes back into its hand-over file; where that cannot be written,
     // the reason is said and the window stays open with the picture.
     if (handOverKept_.isNull() || canvas_.working() != handOverKept_) {
@@ -786,11 +785,6 @@ void Form1::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && loaded_) {
-        // Below 100 the canvas shows the JPEG preview of the reference copy, not a
-        // picture of the user's: taken as the reference, the next slider move and
-        // any save would start from the preview.
-        if (slider1_->value() == 100 && !canvas_.pending())
-            reference_ = canvas_.working().copy();
         Form_Resize();
         if (page_)
             pageActivate();
@@ -852,7 +846,8 @@ bool Form1::openPicture(const QString& path, QString* error)
 {
     if (!path.isEmpty()) {
         QString why;
-        const QImage picture = EditorCanvas::readPicture(path, &why);
+        int frames = 1;
+        const QImage picture = EditorCanvas::readPicture(path, &why, &frames);
         if (picture.isNull()) {
             const QString message = unreadableMessage(path, why);
             if (error)
@@ -862,6 +857,7 @@ bool Form1::openPicture(const QString& path, QString* error)
             return false;
         }
         enterPicture(picture, path, false);
+        fileFrames_ = frames;
     }
     showNormal();
     raise();
@@ -873,6 +869,10 @@ bool Form1::openPicture(const QString& path, QString* error)
 
 void Form1::Picture1_Change()
 {
+    // The preview shows the picture before this change: it goes, and the canvas
+    // shows the picture itself.
+    if (slider1_->value() < slider1_->maximum())
+        setSliderValue(slider1_->maximum());
     showCanvasChange();
     const auto backup = undo_.onChange();
     if (!backup)
@@ -888,11 +888,7 @@ void Form1::Picture1_Change()
 void Form1::showCanvasChange()
 {
     if (picture1_->size() != canvas_.size()) {
-        // Copies of a large picture for the writer need buffers that take long
-        // to come by the first time: they are made ready now, behind.
-        constexpr qint64 kLargePicture = 16LL * 1024 * 1024;
-        if (qint64(canvas_.size().width()) * canvas_.size().height() >= kLargePicture)
-            writer_.prepare(canvas_.stored().sizeInBytes());
+        writerReady_ = false;
         picture1_->resize(canvas_.size());
         Form_Resize();
     }
@@ -966,11 +962,14 @@ void Form1::enterPicture(const QImage& picture, const QString& title, bool isNew
 {
     // Neither the picture's arrival nor its commit is a step to undo.
     undo_.setMark(QStringLiteral("3"));
+    // The stored picture is the one read, the working image its one copy; the
+    // picture as it arrived shares the stored one's memory until that changes.
     canvas_.setStoredPicture(picture);
-    canvas_.commit();
+    canvas_.commitUnchanged();
     setWindowTitle(title);
     newPicture_ = isNew;
-    arrival_ = canvas_.working().copy();
+    fileFrames_ = 1;
+    arrival_ = canvas_.stored();
     recordFile(isNew ? QString() : title);
     undo_.startAfresh();
     for (int i = 1; i <= UndoPictures::kListEntries; ++i)
@@ -999,10 +998,43 @@ void Form1::RestoreDefaultImage()
     undo_.resetCounter();
 }
 
+bool Form1::mayDropFrames()
+{
+    if (fileFrames_ <= 1)
+        return true;
+    const auto answer = platform::showMessage(
+        this, host_.programTitle(),
+        QStringLiteral("%1 holds %2 pictures (the frames of an animation). The editor keeps only the first: "
+                       "the file saved holds that picture alone, and the other %3 are not in it.\r\n\r\nSave it?")
+            .arg(QDir::toNativeSeparators(windowTitle()))
+            .arg(fileFrames_)
+            .arg(fileFrames_ - 1),
+        platform::MsgButtons::YesNo, platform::MsgIcon::Question);
+    if (answer != platform::MsgAnswer::Yes)
+        return false;
+    // Said once for this picture: the user knows it is one picture now.
+    fileFrames_ = 1;
+    return true;
+}
+
 void Form1::make_default_Image()
 {
-    reference_ = canvas_.working().copy();
     setSliderValue(100);
+}
+
+void Form1::commitFloating()
+{
+    if (selection_.floating && picCopy_->isVisible())
+        CommitSelection();
+    if (text1_->isVisible())
+        CommitText();
+}
+
+const QImage& Form1::jpegPreview()
+{
+    if (jpegPass_.active())
+        takeJpegPreview();
+    return preview_;
 }
 
 void Form1::setSliderValue(int value)
@@ -1043,13 +1075,22 @@ void Form1::setLineWidth(int width)
 
 void Form1::paintCanvas(QWidget* widget)
 {
-    // While the JPEG preview of the whole picture is made behind, the part on
-    // screen is made here first (scrolling shows more of it).
-    if (canvas_.pending())
+    // Below 100 the canvas shows the JPEG look of the picture over it. While the
+    // whole look is made behind, the part on screen is made here first
+    // (scrolling shows more of it).
+    const bool previewing = slider1_->value() < slider1_->maximum();
+    if (previewing && preview_.isNull() && jpegPass_.active())
         showJpegPreview(widget->visibleRegion().boundingRect());
     QPainter painter(widget);
     painter.fillRect(widget->rect(), Qt::white);
-    painter.drawImage(0, 0, canvas_.shown());
+    if (previewing && !preview_.isNull()) {
+        painter.drawImage(0, 0, preview_);
+    } else {
+        painter.drawImage(0, 0, canvas_.working());
+        if (previewing)
+            for (const auto& [at, piece] : std::as_const(previewPieces_))
+                painter.drawImage(at, piece);
+    }
     if (onflyShown_) {
         painter.setPen(QPen(swatch_, lineWidth_));
         painter.setBrush(Qt::NoBrush);
@@ -1109,7 +1150,9 @@ void Form1::Toolbar1_ButtonClick(const QString& key)
     for (const Tool& t : tools) {
         if (key != QLatin1String(t.key))
             continue;
-        text1_->hide();
+        // What floats (a paste, typed text) is put down as shown, not taken off
+        // the canvas.
+        commitFloating();
         for (QAction* action : toolbar1_->actions())
             action->setChecked(action->objectName() == key && action->isCheckable());
         toolCode_ = t.code;
@@ -1140,6 +1183,15 @@ void Form1::Toolbar1_ButtonClick(const QString& key)
 void Form1::Picture1_MouseDown(int button, Qt::KeyboardModifiers shift, QPoint at)
 {
     Q_UNUSED(shift);
+    // Copies of a large picture for the writer's undo pictures need buffers that
+    // take long to come by the first time: they are made ready behind as the user
+    // starts to draw, not when the picture only opens (a picture opened and saved
+    // is held once beside its working copy).
+    constexpr qint64 kLargePicture = 16LL * 1024 * 1024;
+    if (!writerReady_ && qint64(canvas_.size().width()) * canvas_.size().height() >= kLargePicture) {
+        writer_.prepare(canvas_.stored().sizeInBytes());
+        writerReady_ = true;
+    }
     setSliderValue(100);
     if (picture1_->toolTip() == QLatin1String("Copy ON"))
         return;
@@ -1349,8 +1401,12 @@ void Form1::CommitText()
     painter.setPen(sample_);
     painter.drawText(text1_->pos() + QPoint(0, QFontMetrics(text1_->font()).ascent()), text1_->text());
     painter.end();
+    const bool typed = !text1_->text().isEmpty();
     text1_->hide();
     text1_->clear();
+    // The text is a change of its own, to be undone alone.
+    if (typed)
+        strokeCommit();
     picture1_->update();
 }
 
@@ -1473,12 +1529,7 @@ void Form1::Command3_Click()
         (void)pageAction();
         return;
     }
-    if (slider1_->value() == 100) {
-        make_default_Image();
-        canvas_.setStoredPicture(reference_);
-        undo_.setMark(QStringLiteral("3"));
-        canvas_.commit();
-    }
+    commitFloating();
     const QString tag = command3_->property("Tag").toString();
     if (tag == QLatin1String("PIC"))
         mnuSend_PIC_Click();
@@ -1519,29 +1570,16 @@ void Form1::mnuZoonin_Click()
 
 void Form1::Slider1_Change(int value)
 {
-    // Only the newest setting matters: a preview still being made for an
-    // earlier one is dropped (this one starts from the reference copy again).
+    // The preview is a view of the picture, never stored in it: only the
+    // newest setting matters, and a preview still being made for an earlier one
+    // is dropped.
     jpegPass_.cancel();
-    canvas_.dropPending();
-    // Leaving 100, however the slider moved (its handle dragged, keys, a click
-    // beside the handle, the wheel), the picture as the user left it becomes the
-    // reference copy: the preview and the picture back at 100 keep the last stroke.
-    if (sliderWas_ >= slider1_->maximum() && value < slider1_->maximum())
-        reference_ = canvas_.working().copy();
-    sliderWas_ = value;
+    preview_ = QImage();
+    previewPieces_.clear();
+    jpegShown_ = QRegion();
     const platform::FileWriter::OwnName jpeg = tempPath(QStringLiteral("default.jpg"));
-    // A picture the JPEG file cannot hold is refused before any work.
-    // At 100 no JPEG is made: the canvas shows the picture itself (below).
+    // At 100 no JPEG is made: the canvas shows the picture itself.
     const bool itself = value >= slider1_->maximum();
-    const QString refused = itself ? QString() : mIntelJPEGLibrary::refusalMessage(reference_.size(), jpeg.path());
-    if (refused.isEmpty()) {
-        // The working image is replaced by the preview, so it is not copied.
-        canvas_.setStoredOnly(reference_);
-    } else {
-        canvas_.setStoredPicture(reference_);
-        platform::showMessage(this, host_.programTitle(), refused, platform::MsgButtons::Ok,
-                              platform::MsgIcon::Warning);
-    }
     if (page_) {
         const PageAction action = pageSliderAction(value);
         command3_->setText(action.caption);
@@ -1553,24 +1591,18 @@ void Form1::Slider1_Change(int value)
         command3_->setToolTip(QStringLiteral("Save picture to project path as JPG Picture"));
     }
     slider1_->setToolTip(QStringLiteral("JPEG Compress Qality %1 %").arg(value));
-    undo_.setMark(QStringLiteral("3"));
-    if (itself) {
-        // At 100 the canvas shows the picture itself: a JPEG of it, however fine,
-        // would change its pixels, and a later Save would write the change.
-        canvas_.setStoredPicture(reference_);
-        picture1_->update();
+    picture1_->update();
+    if (itself)
+        return;
+    // A picture the JPEG file cannot hold is refused before any work.
+    if (const QString refused = mIntelJPEGLibrary::refusalMessage(canvas_.size(), jpeg.path()); !refused.isEmpty()) {
+        platform::showMessage(this, host_.programTitle(), refused, platform::MsgButtons::Ok,
+                              platform::MsgIcon::Warning);
         return;
     }
-    if (!refused.isEmpty())
-        return;
-    // The whole picture (and the file) is made behind; the part on screen is
-    // made by the next paint. Anything that reads or changes the canvas before
-    // the pass is done waits for it.
-    jpegPass_.start(reference_, value, jpeg);
-    jpegShown_ = QRegion();
-    const quint64 markChanges = undo_.markChanges();
-    canvas_.setPending([this, markChanges] { takeJpegPreview(markChanges); });
-    picture1_->update();
+    // The whole look (and the file) is made behind; the part on screen is made
+    // by the next paint.
+    jpegPass_.start(canvas_.working(), value, jpeg);
 }
 
 void Form1::showJpegPreview(const QRect& area)
@@ -1580,40 +1612,28 @@ void Form1::showJpegPreview(const QRect& area)
         return;
     const QRect part = missing.boundingRect();
     const QImage look = mIntelJPEGLibrary::jpegLook(jpegPass_.source(), part, jpegPass_.quality());
-    QImage& shown = canvas_.shown();
-    if (look.size() != part.size() || shown.size() != jpegPass_.source().size())
+    if (look.size() != part.size())
         return;
-    QPainter painter(&shown);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(part.topLeft(), look);
-    painter.end();
+    previewPieces_.append({part.topLeft(), look});
     jpegShown_ += part;
 }
 
-void Form1::takeJpegPreview(quint64 markChanges)
+void Form1::takeJpegPreview()
 {
+    if (!jpegPass_.active())
+        return;
     JpegPass::Result result = jpegPass_.take();
+    previewPieces_.clear();
+    jpegShown_ = QRegion();
+    picture1_->update();
     if (result.picture.isNull()) {
-        // As when the file cannot be read back: the canvas shows the reference
-        // copy, and the writer's failure is shown.
-        canvas_.revertWorking();
-        picture1_->update();
+        // The file could not be written: the canvas shows the picture, and why.
         if (!result.message.isEmpty())
             platform::showMessage(this, host_.programTitle(), result.message, platform::MsgButtons::Ok,
                                   platform::MsgIcon::Warning);
         return;
     }
-    // The load of the preview comes right after the slider set the undo mark;
-    // when the mark moved since, it is put back afterwards, as if the load had
-    // come first.
-    if (undo_.markChanges() == markChanges) {
-        canvas_.setStoredPicture(result.picture);
-        return;
-    }
-    const QString mark = undo_.mark();
-    undo_.setMark(QStringLiteral("3"));
-    canvas_.setStoredPicture(result.picture);
-    undo_.setMark(mark);
+    preview_ = result.picture;
 }
 
 // ---- Files ----
@@ -1643,7 +1663,8 @@ void Form1::mnuFileOpen_Click()
     fileDialog_ = settings;
     const QString path = settings.fileName;
     QString why;
-    const QImage picture = EditorCanvas::readPicture(path, &why);
+    int frames = 1;
+    const QImage picture = EditorCanvas::readPicture(path, &why, &frames);
     if (picture.isNull()) {
         showInfo(host_.programTitle(), unreadableMessage(path, why));
         return;
@@ -1651,6 +1672,7 @@ void Form1::mnuFileOpen_Click()
     text3_->hide();
     text3_->clear();
     enterPicture(picture, path, false);
+    fileFrames_ = frames;
 }
 
 void Form1::mnuFileEdit_Click()
@@ -1661,17 +1683,19 @@ void Form1::mnuFileEdit_Click()
 
 void Form1::mnuFileSave_Click()
 {
+    commitFloating();
     if (newPicture_ || !saveWritesInPlace(windowTitle()))
         return mnuFileSaveAs_Click();
-    if (!platform::mayOverwrite(this, host_.programTitle(), fileIdentity_, windowTitle(), false))
+    if (!platform::mayOverwrite(this, host_.programTitle(), fileIdentity_, windowTitle(), false) || !mayDropFrames())
         return;
     QString reason;
     if (!canvas_.saveWorking(platform::FileWriter::UsersName(windowTitle()), &reason))
         return showWriteFailure(kSavingTitle, windowTitle(), reason);
     recordFile(windowTitle());
     // A bitmap holds the working picture without loss: it becomes the stored
-    // picture as reading the file back would make it, without the reading.
-    canvas_.commit();
+    // picture as reading the file back would make it, without the reading (and
+    // without a copy or an undo step when the two are alike).
+    canvas_.commitIfChanged();
     make_default_Image();
 }
 
@@ -1714,12 +1738,12 @@ bool Form1::saveAsGif(QString& path, QString* reason)
 
 void Form1::mnuFileSaveAs_Click()
 {
+    commitFloating();
     if (page_)
         return pageSaveAs();
-    // The JPEG is written from the picture before its preview, at the slider's quality.
+    // The JPEG is written from the picture at the slider's quality.
     jpegQuality_ = slider1_->value();
-    const QImage clean = jpegQuality_ < 100 ? reference_ : canvas_.working();
-    canvas_.commit();
+    canvas_.commitIfChanged();
     make_default_Image();
     FileDialogSettings settings = fileDialog_;
     settings.cancelError = true;
@@ -1734,15 +1758,11 @@ void Form1::mnuFileSaveAs_Click()
     if (!chosen || settings.fileName.isEmpty())
         return;
     QString path = settings.fileName;
-    if (!mayWriteChosen(settings.fileName, settings.filterIndex))
+    if (!mayWriteChosen(settings.fileName, settings.filterIndex) || !mayDropFrames())
         return;
     bool ok = false;
     QString reason;
     if (settings.filterIndex == 1) {
-        if (jpegQuality_ < 100 && !clean.isNull()) {
-            canvas_.setStoredPicture(clean);
-            undo_.setMark(QStringLiteral("1"));
-        }
         ok = saveAsJpeg(path);
         make_default_Image();
         if (!ok)
@@ -1754,7 +1774,7 @@ void Form1::mnuFileSaveAs_Click()
         path = pathWithType(path, QStringLiteral("bmp"));
         ok = canvas_.saveWorking(platform::FileWriter::UsersName(path), &reason);
         if (ok) {
-            canvas_.commit(); // the bitmap holds the working picture without loss
+            canvas_.commitIfChanged(); // the bitmap holds the working picture without loss
             make_default_Image();
             setWindowTitle(path);
             recordFile(path);
@@ -1787,6 +1807,7 @@ void Form1::showWriteFailure(const QString& title, const QString& path, const QS
 
 void Form1::mnuFileGallery_Click()
 {
+    commitFloating();
     const QString folder = platform::Folders::suitePath(QStringLiteral("Database/Gallery/"));
     FileDialogSettings settings = fileDialog_;
     if (!page_)
@@ -1799,6 +1820,8 @@ void Form1::mnuFileGallery_Click()
     if (!chosen || settings.fileName.isEmpty())
         return;
     const QString path = settings.fileName;
+    if (!mayDropFrames())
+        return;
     QString reason;
     if (!canvas_.saveWorking(platform::FileWriter::UsersName(path), &reason))
         return showWriteFailure(QStringLiteral("Quarn Web Edit: Saving.."), path, reason);
@@ -1826,6 +1849,7 @@ void Form1::mnuFilePrint_Click()
     QPrinter printer;
     if (!printer.isValid())
         return;
+    commitFloating();
     QPainter painter;
     if (!painter.begin(&printer))
         return;
@@ -1951,7 +1975,8 @@ void Form1::CommitSelection()
     QPainter painter(&canvas_.working());
     painter.drawImage(selection_.box.topLeft(), selectionPicture_);
     painter.end();
-    canvas_.commit();
+    // Put down, the selection is a change of its own, to be undone alone.
+    strokeCommit();
 }
 
 void Form1::Command4_MouseDown(int button)
@@ -2003,6 +2028,10 @@ void Form1::putOnClipboard(const QImage& picture)
 
 void Form1::mnuEditCopy_Click()
 {
+    // A selection is copied as it floats; else typed text goes into the picture
+    // as shown, and the picture is copied.
+    if (!picCopy_->isVisible())
+        commitFloating();
     setModeChecks(SelectionState::Mode::Copy);
     strokeCommit();
     putOnClipboard(picCopy_->isVisible() ? selectionPicture_ : canvas_.stored());
@@ -2037,6 +2066,9 @@ void Form1::mnuEditPaste_Click()
 
 void Form1::pasteImage(const QImage& picture)
 {
+    // A paste floating before this one is put down where the user sees it.
+    if (selection_.floating && picCopy_->isVisible())
+        CommitSelection();
     setModeChecks(SelectionState::Mode::Copy);
     hideSelection();
     selectionPicture_ = flatOnWhite(picture);
@@ -2166,6 +2198,7 @@ void Form1::mnuEditResize2_Click()
 
 bool Form1::applyPaperSize(QSize size, bool stretch)
 {
+    commitFloating();
     QImage picture = EditorCanvas::blank(size.width(), size.height());
     if (picture.isNull()) {
         showInfo(host_.programTitle(),
@@ -2276,6 +2309,7 @@ void Form1::mnuSend_OBJ_Click()
 
 void Form1::mnuSend_BKG_Click()
 {
+    commitFloating();
     setSliderValue(100);
     QCoreApplication::processEvents();
     // The background's file first: one that could not be written is said, and no
@@ -2319,6 +2353,7 @@ void Form1::mnuSendClip_Click()
 
 void Form1::mnuSendPaint_Click()
 {
+    commitFloating();
     const QString path = platform::Folders::suitePath(QStringLiteral("Temp.bmp"));
     if (QString reason; !canvas_.saveHandOver(platform::FileWriter::OwnName(path), &reason))
         return showWriteFailure(host_.programTitle(), path, reason);
@@ -2328,6 +2363,7 @@ void Form1::mnuSendPaint_Click()
 
 void Form1::mnuSendWord_Click()
 {
+    commitFloating();
     const platform::OfficeSuite office;
     if (office.available()) {
         // A new document from a flat text document that holds the picture.
@@ -2358,6 +2394,7 @@ void Form1::mnuSendWord_Click()
 void Form1::startTool(const QString& program)
 {
     ResetTool();
+    commitFloating();
     // The tool reads the picture from the hand-over file: one that was not written is
     // said, and the tool is not started on an old one.
     const platform::FileWriter::OwnName handOver = tempPath(QStringLiteral("default.bmp"));

@@ -55,8 +55,11 @@ public:
     // message naming it goes to `error` when given, else into a message box.
     bool openPicture(const QString& path, QString* error = nullptr);
 
-    // Refreshes the reference copy from the canvas and sets the slider to 100.
+    // Sets the slider to 100: the canvas shows the picture itself.
     void make_default_Image();
+    // Puts down what floats on the canvas (a paste, typed text) as the user sees
+    // it: every command that writes, copies or sends the picture does this first.
+    void commitFloating();
     void mngFocus();
     void ResetTool();
     // The folder the outside programs are started from (the install folder).
@@ -71,7 +74,10 @@ public:
 
     // True while the JPEG preview of the whole picture is still being made
     // behind (the part on screen already shows it).
-    [[nodiscard]] bool jpegPreviewPending() const { return canvas_.pending(); }
+    [[nodiscard]] bool jpegPreviewPending() const { return jpegPass_.active(); }
+    // The JPEG look the canvas shows below 100, waiting for it when it is still
+    // being made; null at 100. It is a view of the picture, never stored in it.
+    [[nodiscard]] const QImage& jpegPreview();
 
     // Files of the suite root's Temp folder: names of the suite's own.
     [[nodiscard]] static platform::FileWriter::OwnName tempPath(const QString& name);
@@ -92,7 +98,6 @@ public:
     [[nodiscard]] const UndoPictures& undo() const { return undo_; }
     [[nodiscard]] const SelectionState& selection() const { return selection_; }
     [[nodiscard]] const QImage& selectionPicture() const { return selectionPicture_; }
-    [[nodiscard]] const QImage& referenceCopy() const { return reference_; }
     [[nodiscard]] int toolCode() const { return toolCode_; }
     [[nodiscard]] int lineWidth() const { return lineWidth_; }
     [[nodiscard]] QColor penColour() const { return pen_; }
@@ -194,7 +199,7 @@ private:
     void setLineWidth(int width);
     void setSliderValue(int value);
     void showJpegPreview(const QRect& area);
-    void takeJpegPreview(quint64 markChanges);
+    void takeJpegPreview();
     void showCanvasChange();
     void strokeCommit();
     void undoPicturesRemoved(const QStringList& names);
@@ -214,6 +219,10 @@ private:
     void setModeChecks(SelectionState::Mode mode);
     void showSavingError(const QString& title, const QString& text);
     bool saveAsJpeg(QString& path);
+    // Before a save writes a picture read from a file of several pictures (an
+    // animated GIF's frames), of which the editor keeps the first: says so, and
+    // whether the user still wants it saved.
+    bool mayDropFrames();
     bool saveAsGif(QString& path, QString* reason = nullptr);
     // "The picture cannot be written to <path>: <reason>".
     void showWriteFailure(const QString& title, const QString& path, const QString& reason);
@@ -252,12 +261,16 @@ private:
     std::unique_ptr<QTemporaryDir> undoFolder_;
     PictureWriter writer_;
     bool toldUndoRemoved_ = false;
+    // Whether the writer's buffers were readied for the picture's size.
+    bool writerReady_ = false;
     bool toldUndoUnwritten_ = false;
     UndoPictures undo_;
     SelectionState selection_;
     FileDialogSettings fileDialog_;
-    QImage reference_;
-    int sliderWas_ = 100; // the JPEG quality slider's value before its last change
+    // The JPEG look of the picture at the slider's quality, once made whole;
+    // before that, the parts made for the screen.
+    QImage preview_;
+    QList<QPair<QPoint, QImage>> previewPieces_;
     QImage selectionPicture_;
     QImage liftPicture_;
     int toolCode_ = ToolNone;
@@ -289,6 +302,9 @@ private:
     // is edited, closing does not write it over that file.
     QImage handOverKept_;
     int jpegQuality_ = 100;
+    // How many pictures the file the picture was read from holds; past 1, a save
+    // asks first (see mayDropFrames).
+    int fileFrames_ = 1;
     bool closing_ = false;
 
     QWidget* central_ = nullptr;

@@ -68,12 +68,7 @@ void Form1::pageActivate()
 bool Form1::pageAction()
 {
     const QString tag = command3_->property("Tag").toString();
-    if (slider1_->value() == 100) {
-        make_default_Image();
-        canvas_.setStoredPicture(reference_);
-        undo_.setMark(QStringLiteral("3"));
-        canvas_.commit();
-    }
+    commitFloating();
     const QString picturePath = windowTitle();
     const QString pictureFolder = folderOf(picturePath);
     const QString pictureName = fileNameOf(picturePath);
@@ -196,7 +191,7 @@ void Form1::pageSaveAs()
     if (!chosen || settings.fileName.isEmpty())
         return;
     QString path = settings.fileName;
-    if (!mayWriteChosen(settings.fileName, settings.filterIndex))
+    if (!mayWriteChosen(settings.fileName, settings.filterIndex) || !mayDropFrames())
         return;
     bool ok = false;
     if (settings.filterIndex == 1) {

@@ -633,13 +633,21 @@ void frmStylumenor::mnuNew_Click()
 void frmStylumenor::showLoaded()
 {
     refillList();
-    if (!model_.entries().isEmpty()) {
-        QListWidgetItem* first = lsvClasses->item(0);
-        lsvClasses->setCurrentItem(first);
-        lsvClasses->scrollToItem(first);
-        setPagesEnabled(true);
-        ShowRule(model_.entries().first().body);
+    if (model_.entries().isEmpty())
+        return;
+    // The list, its selection and the fields show the rule the next edit is
+    // stored into: the one the user was editing when the sheet is read again,
+    // the first of a sheet opened.
+    int row = model_.indexOf(model_.currentKey);
+    if (row < 0) {
+        row = 0;
+        model_.currentKey = model_.entries().first().key;
     }
+    QListWidgetItem* item = lsvClasses->item(row);
+    lsvClasses->setCurrentItem(item);
+    lsvClasses->scrollToItem(item);
+    setPagesEnabled(true);
+    ShowRule(model_.entries()[row].body);
 }
 
 void frmStylumenor::mnuOpen_Click()

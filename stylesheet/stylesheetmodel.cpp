@@ -1,4 +1,6 @@
 #include "stylesheet/stylesheetmodel.h"
+
+#include "stylesheet/cssshorthands.h"
 #include "platform/widgets/overwritequestion.h"
 
 #include "platform/core/charsets.h"
@@ -1010,77 +1012,8 @@ void StyleSheetModel::ShowRule(const QString& body, PropertyFields& fields)
 
 namespace {
 
-// Every property that also sets `property` (in lower case) when declared after it
-// in the same rule: its shorthands ("padding" for "padding-top", "border" and
-// "border-top" for "border-top-color") and the logical properties that reach it
-// ("margin-inline-start" for "margin-left" on a left-to-right page). Written after
-// all of them, a declaration wins whatever the page's direction.
-const QSet<QString>& alsoSetBy(const QString& property)
-{
-    static const QHash<QString, QSet<QString>> table = [] {
-        QHash<QString, QSet<QString>> out;
-        const auto add = [&out](const QString& longhand, const QStringList& shorthands) {
-            for (const QString& s : shorthands)
-                out[longhand].insert(s);
-        };
-        const std::pair<const char*, const char*> sides[] = {
-            {"top", "block-start"}, {"bottom", "block-end"}, {"left", "inline-start"}, {"right", "inline-end"}};
-        for (const auto& [sideName, logicalName] : sides) {
-            const QString side = QLatin1String(sideName);
-            const QString logical = QLatin1String(logicalName);
-            const QString axis = logical.section(QLatin1Char('-'), 0, 0);
-            for (const QString& box : {QStringLiteral("margin"), QStringLiteral("padding")})
-                add(box + u'-' + side, {box, box + u'-' + axis, box + u'-' + logical});
-            add(side, {QStringLiteral("inset"), QStringLiteral("inset-") + axis, QStringLiteral("inset-") + logical});
-            for (const QString& part : {QStringLiteral("color"), QStringLiteral("width"), QStringLiteral("style")})
-                add(QStringLiteral("border-") + side + u'-' + part,
-                    {QStringLiteral("border-") + part, QStringLiteral("border-") + side, QStringLiteral("border"),
-                     QStringLiteral("border-") + axis, QStringLiteral("border-") + axis + u'-' + part,
-                     QStringLiteral("border-") + logical, QStringLiteral("border-") + logical + u'-' + part});
-            add(QStringLiteral("border-") + side,
-                {QStringLiteral("border"), QStringLiteral("border-") + axis, QStringLiteral("border-") + logical});
-        }
-        for (const QString& part : {QStringLiteral("color"), QStringLiteral("width"), QStringLiteral("style")})
-            add(QStringLiteral("border-") + part, {QStringLiteral("border")});
-        for (const char* part : {"color", "image", "repeat", "attachment", "position"})
-            add(QStringLiteral("background-") + QLatin1String(part), {QStringLiteral("background")});
-        for (const char* part : {"family", "style", "weight", "variant", "size"})
-            add(QStringLiteral("font-") + QLatin1String(part), {QStringLiteral("font")});
-        add(QStringLiteral("width"), {QStringLiteral("inline-size")});
-        add(QStringLiteral("height"), {QStringLiteral("block-size")});
-        // "all" sets every property of the table.
-        for (const QString& name : StyleSheetModel::propertyNames())
-            add(name, {QStringLiteral("all")});
-        return out;
-    }();
-    static const QSet<QString> none;
-    const auto found = table.constFind(property);
-    return found == table.cend() ? none : *found;
-}
-
-// Whether a declaration of `other` sets a property that `property` sets too (its
-// own, or one of its longhands): "margin-inline" and "margin-left" for "margin".
-// Written after all of them, a shorthand's value reaches every property it sets.
-bool setsPartOf(const QString& other, const QString& property)
-{
-    static const QHash<QString, QSet<QString>> longhands = [] {
-        QHash<QString, QSet<QString>> out;
-        for (const QString& name : StyleSheetModel::propertyNames())
-            for (const QString& setter : alsoSetBy(name))
-                out[setter].insert(name);
-        // The longhands outside the table reach the ones inside through their setters.
-        for (const char* side : {"top", "right", "bottom", "left"})
-            for (const char* box : {"margin", "padding"})
-                out[QLatin1String(box)].insert(QLatin1String(box) + u'-' + QLatin1String(side));
-        return out;
-    }();
-    if (other == property)
-        return false;
-    for (const QString& longhand : longhands.value(property))
-        if (other == longhand || alsoSetBy(longhand).contains(other))
-            return true;
-    return false;
-}
+using css::alsoSetBy;
+using css::setsPartOf;
 
 // Whether a declaration (or its value) ends in "!important", comments after it
 // ("!important /* old browsers */") left aside as a browser leaves them.

@@ -7,6 +7,8 @@
 #include "picture/toolgeometry.h"
 #include "picture/undopictures.h"
 
+#include "platform/core/filewriter.h"
+
 #include "tests/imaging/picture_testutil.h"
 
 #include <QRegularExpression>
@@ -165,6 +167,23 @@ TEST(EditorCanvas, CommitChangedCopiesTheChangedRectangleOnly)
         EXPECT_EQ(canvas.commitChanged(), row.expected);
         EXPECT_EQ(canvas.stored(), canvas.working());
         EXPECT_EQ(changes, 1);
+    }
+}
+
+// The bitmap streamed into the user's file is byte for byte the one the image
+// writer makes, whatever the row padding, and reads back as the picture.
+TEST(EditorCanvas, AStreamedBitmapIsTheImageWritersOwn)
+{
+    QTemporaryDir dir;
+    for (const QSize size : {QSize(1, 1), QSize(3, 130), QSize(257, 65), QSize(640, 2)}) {
+        SCOPED_TRACE(size.width());
+        const QImage picture = picturetest::noisyGradient(size.width(), size.height()).convertToFormat(QImage::Format_RGB32);
+        const QString mine = dir.filePath("mine.bmp");
+        const QString theirs = dir.filePath("theirs.bmp");
+        ASSERT_TRUE(picture::EditorCanvas::writeBitmap(picture, platform::FileWriter::UsersName(mine)));
+        ASSERT_TRUE(picture.save(theirs, "BMP"));
+        EXPECT_EQ(picturetest::readAll(mine), picturetest::readAll(theirs));
+        EXPECT_TRUE(picture::EditorCanvas::readPicture(mine) == picture);
     }
 }
 

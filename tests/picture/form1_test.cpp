@@ -10,6 +10,7 @@
 #include "platform/core/textfile.h"
 
 #include "tests/picture/cutpictures.h"
+#include "tests/picture/editorfakes.h"
 #include "tests/imaging/picture_testutil.h"
 #include "tests/support/captions.h"
 #include "tests/support/otherprogram.h"
@@ -27,6 +28,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -57,62 +59,6 @@ using namespace picture;
 using platform::FileWriter::UsersName;
 
 namespace {
-
-class FakeHost : public PictureHost {
-public:
-    QString programTitle() const override { return QStringLiteral("Velmora"); }
-    ActiveChild activeChild() const override { return active; }
-    void pasteIntoDocument(const QImage& picture) override { pasted.append(picture); }
-    void embedIntoDocument(const QString& path) override { embedded.append(path); }
-    void setBackground(const QImage& picture) override { background = picture; }
-    void openBrowserWindow(const QString& address, const QString& caption) override
-    {
-        browsers.append({address, caption});
-    }
-    void popupPlugs(const QPoint&) override {}
-    void popupHelp(const QPoint&) override {}
-    void editorClosed() override { ++closed; }
-
-    ActiveChild active = ActiveChild::None;
-    QList<QImage> pasted;
-    QStringList embedded;
-    QImage background;
-    QList<QPair<QString, QString>> browsers;
-    int closed = 0;
-};
-
-// Answers the file dialogs with a queued path and filter index, and records what
-// they were asked.
-class FakeDialogs : public PictureDialogs {
-public:
-    bool openFile(QWidget*, FileDialogSettings& settings) override { return answer(settings); }
-    bool saveFile(QWidget*, FileDialogSettings& settings) override { return answer(settings); }
-    bool chooseColour(QWidget*, QColor& colour) override
-    {
-        colour = Qt::red;
-        return true;
-    }
-    bool chooseFont(QWidget*, QFont&, QColor&) override { return false; }
-
-    QList<FileDialogSettings> asked;
-    QList<QPair<QString, int>> answers; // empty path: cancel
-
-private:
-    bool answer(FileDialogSettings& settings)
-    {
-        asked.append(settings);
-        if (answers.isEmpty() || answers.first().first.isEmpty()) {
-            if (!answers.isEmpty())
-                answers.removeFirst();
-            return false;
-        }
-        const auto a = answers.takeFirst();
-        settings.fileName = a.first;
-        if (a.second > 0)
-            settings.filterIndex = a.second;
-        return true;
-    }
-};
 
 QImage solid(int w, int h, QRgb colour)
 {
@@ -376,8 +322,8 @@ TEST_F(EditorWindow, SaveWritesBitmapsInPlaceAndProposesOtherwise)
 TEST_F(EditorWindow, TheQualitySliderDownAndBackTo100LeavesThePictureAsItWas)
 {
     // A picture opened from its bitmap file, the slider moved down to look at a
-    // JPEG of it and back to 100, then File > Save: the file holds the picture
-    // itself, every pixel as it was.
+    // JPEG of it, File > Save there, and back to 100, then File > Save again: the
+    // file holds the picture itself, every pixel as it was, each time.
     const QImage picture = picturetest::noisyGradient(640, 480).convertToFormat(QImage::Format_RGB32);
     const QString bmp = home.filePath("photo.bmp");
     ASSERT_TRUE(EditorCanvas::writeBitmap(picture, UsersName(bmp)));
@@ -385,23 +331,24 @@ TEST_F(EditorWindow, TheQualitySliderDownAndBackTo100LeavesThePictureAsItWas)
     ASSERT_TRUE(f.openPicture(bmp));
     auto* slider = child<QSlider>("Slider1");
     for (int value : {30, 100}) {
+        SCOPED_TRACE(value);
         slider->setValue(value);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !f.jpegPreviewPending(); }, 60000));
         if (value == 30) {
-            ASSERT_FALSE(f.canvas().working().convertToFormat(QImage::Format_RGB32) == picture)
+            ASSERT_FALSE(f.jpegPreview().convertToFormat(QImage::Format_RGB32) == picture)
                 << "the preview at 30 looks like the picture";
         }
+        EXPECT_TRUE(f.canvas().working().convertToFormat(QImage::Format_RGB32) == picture);
+        trigger("mnuFileSave");
+        ASSERT_TRUE(f.waitForWrites(20000));
+        const QImage saved = EditorCanvas::readPicture(bmp).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(saved.size(), picture.size());
+        int changed = 0;
+        for (int y = 0; y < saved.height(); ++y)
+            for (int x = 0; x < saved.width(); ++x)
+                changed += saved.pixel(x, y) != picture.pixel(x, y);
+        EXPECT_EQ(changed, 0) << "pixels the save changed";
     }
-    EXPECT_TRUE(f.canvas().working().convertToFormat(QImage::Format_RGB32) == picture);
-    trigger("mnuFileSave");
-    ASSERT_TRUE(f.waitForWrites(20000));
-    const QImage saved = EditorCanvas::readPicture(bmp).convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(saved.size(), picture.size());
-    int changed = 0;
-    for (int y = 0; y < saved.height(); ++y)
-        for (int x = 0; x < saved.width(); ++x)
-            changed += saved.pixel(x, y) != picture.pixel(x, y);
-    EXPECT_EQ(changed, 0) << "pixels the save changed";
 }
 
 TEST_F(EditorWindow, SaveToGalleryWorksOnAFreshSuiteRoot)
@@ -479,6 +426,38 @@ TEST_F(EditorWindow, NewThenSaveAsksForAName)
     trigger("mnuFileSave");
     EXPECT_EQ(dialogs.asked.size(), 1);
     EXPECT_EQ(EditorCanvas::readPicture(bmp), kept.convertToFormat(QImage::Format_RGB32));
+}
+
+// A picture read from a file of several pictures (an animated GIF's three frames)
+// keeps only the first: before a save writes over the file the user is told so, and
+// No writes nothing; Yes writes the one picture.
+TEST_F(EditorWindow, AnAnimationsFramesAreNotDroppedUnasked)
+{
+    const QString gif = home.filePath("three.gif");
+    ASSERT_TRUE(QFile::copy(VELMORA_SOURCE_DIR "/tests/picture/fixtures/three-frames.gif", gif));
+    QFile::setPermissions(gif, QFile::ReadOwner | QFile::WriteOwner);
+    const QByteArray original = picturetest::readAll(gif);
+    ASSERT_EQ(QImageReader(gif).imageCount(), 3);
+    Form1& f = open();
+    ASSERT_TRUE(f.openPicture(gif));
+    f.Toolbar1_ButtonClick("k1");
+    stroke(20);
+    for (const auto answer : {platform::MsgAnswer::No, platform::MsgAnswer::Yes}) {
+        testenv::MessageRecorder messages(answer);
+        dialogs.answers.append({gif, 2});
+        f.mnuFileSaveAs_Click();
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_TRUE(messages.shown[0].text.contains("3 pictures")) << messages.shown[0].text.toStdString();
+        EXPECT_EQ(messages.shown[0].buttons, platform::MsgButtons::YesNo);
+        if (answer == platform::MsgAnswer::No)
+            EXPECT_EQ(picturetest::readAll(gif), original) << "No wrote the file";
+    }
+    EXPECT_NE(picturetest::readAll(gif), original);
+    EXPECT_EQ(QImageReader(gif).imageCount(), 1);
+    // Said once: the next save of the picture asks nothing.
+    dialogs.answers.append({home.filePath("copy.bmp"), 3});
+    f.mnuFileSaveAs_Click();
+    EXPECT_TRUE(QFile::exists(home.filePath("copy.bmp")));
 }
 
 TEST_F(EditorWindow, UnreadablePictureIsNamedAndChangesNothing)
@@ -1024,12 +1003,10 @@ TEST_F(EditorWindow, QualitySliderShowsTheVisiblePartAtOnceAndFinishesThePicture
     const QImage expected = wholeJpegPass(picture, 60, home.filePath("direct60.jpg"));
     ASSERT_EQ(expected.size(), picture.size());
 
-    // A first move keeps the picture before it as an undo picture (a copy of
-    // the whole picture, as a stroke makes); the undo picture is not timed.
+    // The preview is a view of the picture: a move is no change to undo.
     slider->setValue(90);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !f.jpegPreviewPending(); }, 60000));
-    EXPECT_EQ(f.undo().counter(), 1);
-    ASSERT_TRUE(f.waitForWrites(20000));
+    EXPECT_EQ(f.undo().counter(), 0);
 
     // The next move returns before the whole picture is made, and the part on
     // screen shows the JPEG look. (How long that takes beside a whole pass is in
@@ -1047,12 +1024,14 @@ TEST_F(EditorWindow, QualitySliderShowsTheVisiblePartAtOnceAndFinishesThePicture
     // window's events meanwhile is in paint_bench).
     ASSERT_TRUE(QTest::qWaitFor([&] { return !f.jpegPreviewPending(); }, 60000));
 
-    // The canvas then holds exactly what the whole pass gives, and the preview
-    // file holds the same bytes as the direct write.
-    EXPECT_TRUE(f.canvas().stored() == expected);
-    EXPECT_TRUE(f.canvas().working() == expected);
+    // The canvas then shows exactly what the whole pass gives, over the picture
+    // left as it was, and the preview file holds the same bytes as the direct write.
+    EXPECT_TRUE(f.jpegPreview() == expected);
+    expectViewportShows(f, expected);
+    EXPECT_TRUE(f.canvas().stored() == picture.convertToFormat(QImage::Format_RGB32));
+    EXPECT_TRUE(f.canvas().working() == picture.convertToFormat(QImage::Format_RGB32));
     EXPECT_EQ(picturetest::readAll(temp("default.jpg")), picturetest::readAll(home.filePath("direct60.jpg")));
-    EXPECT_EQ(f.undo().counter(), 1);
+    EXPECT_EQ(f.undo().counter(), 0);
 }
 
 TEST_F(EditorWindow, QualitySliderMovesInARowAndWhatNeedsTheWholePicture)
@@ -1063,8 +1042,8 @@ TEST_F(EditorWindow, QualitySliderMovesInARowAndWhatNeedsTheWholePicture)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
     auto* slider = child<QSlider>("Slider1");
 
-    // An undo entry chosen right after a move: the move's own backup stays the
-    // newest, and the entry's picture comes back without a backup of its own.
+    // An undo entry chosen right after a move: the entry's picture comes back
+    // without a backup of its own, and the canvas shows it, not the preview.
     f.Toolbar1_ButtonClick("k1");
     stroke(300);
     f.make_default_Image(); // as a press on the slider does
@@ -1072,36 +1051,36 @@ TEST_F(EditorWindow, QualitySliderMovesInARowAndWhatNeedsTheWholePicture)
     slider->setValue(50);
     EXPECT_TRUE(f.jpegPreviewPending());
     trigger("undoSub1");
-    EXPECT_EQ(f.undo().counter(), 2);
+    EXPECT_EQ(f.undo().counter(), 1);
     EXPECT_TRUE(f.canvas().working() == stroked);
+    EXPECT_EQ(slider->value(), 100);
+    expectViewportShows(f, stroked);
     ASSERT_TRUE(f.waitForWrites(20000));
-    EXPECT_FALSE(QFile::exists(undo("Undo3.bmp")));
-    f.make_default_Image();
+    EXPECT_FALSE(QFile::exists(undo("Undo2.bmp")));
 
     // Moves in a row: the newest counts, from the picture before the moves.
     for (int quality : {30, 45, 20})
         slider->setValue(quality);
     const QImage at20 = wholeJpegPass(stroked, 20, home.filePath("direct20.jpg"));
     expectViewportShows(f, at20);
-    EXPECT_TRUE(f.canvas().stored() == at20); // waits for the pass when still at work
+    EXPECT_TRUE(f.jpegPreview() == at20); // waits for the pass when still at work
     EXPECT_FALSE(f.jpegPreviewPending());
+    EXPECT_TRUE(f.canvas().stored() == stroked);
     EXPECT_EQ(picturetest::readAll(temp("default.jpg")), picturetest::readAll(home.filePath("direct20.jpg")));
 
-    // Save As right after a move: the canvas is committed, the slider goes back
-    // to 100, which shows the committed picture itself, and the bitmap holds the
-    // one pass, byte for byte.
+    // Save As a bitmap right after a move: the slider goes back to 100, and the
+    // bitmap holds the picture, byte for byte, never its preview.
     slider->setValue(35);
     dialogs.answers.append({home.filePath("saved.bmp"), 3});
     f.mnuFileSaveAs_Click();
-    const QImage once = wholeJpegPass(stroked, 35, home.filePath("d35.jpg"));
-    ASSERT_TRUE(EditorCanvas::writeBitmap(once, UsersName(home.filePath("expected.bmp"))));
+    ASSERT_TRUE(EditorCanvas::writeBitmap(stroked, UsersName(home.filePath("expected.bmp"))));
     EXPECT_EQ(picturetest::readAll(home.filePath("saved.bmp")), picturetest::readAll(home.filePath("expected.bmp")));
     EXPECT_EQ(slider->value(), 100);
 
     // The preview file, a name of the editor's own, cannot be written (a folder, or a
     // link to a file of the user's, planted under it): the writer's message comes,
     // nothing is written where the link leads, and the canvas shows the reference copy.
-    const QImage clean = f.referenceCopy().copy();
+    const QImage clean = f.canvas().working().copy();
     const QString thesis = home.filePath("thesis.txt");
     const QByteArray thesisBytes = "my thesis\n";
     const struct {
@@ -1121,6 +1100,9 @@ TEST_F(EditorWindow, QualitySliderMovesInARowAndWhatNeedsTheWholePicture)
         ASSERT_TRUE(row.plant());
         testenv::MessageRecorder messages;
         slider->setValue(row.quality);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !f.jpegPreviewPending(); }, 60000));
+        EXPECT_TRUE(f.jpegPreview().isNull());
+        expectViewportShows(f, clean);
         EXPECT_TRUE(f.canvas().working() == clean);
         EXPECT_TRUE(f.canvas().stored() == clean);
         ASSERT_EQ(messages.shown.size(), 1);
@@ -1213,7 +1195,7 @@ TEST_F(EditorWindow, NoOtherPictureComesBackIntoTheCanvas)
         auto* slider = child<QSlider>("Slider1");
         slider->setValue(0);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !f.jpegPreviewPending(); }, 60000));
-        ASSERT_FALSE(rgb(f.canvas().working()) == rgb(a)) << "the preview at 0 looks like the picture";
+        ASSERT_FALSE(rgb(f.jpegPreview()) == rgb(a)) << "the preview at 0 looks like the picture";
         // Another window, then back.
         QWidget other;
         other.resize(100, 100);
@@ -1222,7 +1204,7 @@ TEST_F(EditorWindow, NoOtherPictureComesBackIntoTheCanvas)
         ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
         f.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
-        EXPECT_TRUE(rgb(f.referenceCopy()) == rgb(a));
+        EXPECT_TRUE(rgb(f.canvas().working()) == rgb(a));
         slider->setValue(100);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !f.jpegPreviewPending(); }, 60000));
         EXPECT_TRUE(rgb(f.canvas().working()) == rgb(a));
@@ -1718,7 +1700,8 @@ TEST_F(EditorWindow, TheQualitySliderMovedByKeysKeepsTheLastStroke)
         QTest::keyClick(slider, down);
         ASSERT_LT(slider->value(), 100);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !f.jpegPreviewPending(); }, 60000));
-        EXPECT_TRUE(f.referenceCopy() == stroked);
+        EXPECT_TRUE(f.canvas().working() == stroked);
+        EXPECT_TRUE(f.jpegPreview() == wholeJpegPass(stroked, slider->value(), home.filePath("look.jpg")));
         QTest::keyClick(slider, up);
         ASSERT_EQ(slider->value(), 100);
         EXPECT_TRUE(f.canvas().working() == stroked);

@@ -5,6 +5,7 @@ user did, as a CSS parser (tinycss2) reads both.
 Usage: cssapplied.py ORIGINAL SAVED EXPECTATION.json
 
 EXPECTATION holds
+  "encoding": the charset both sheets are in (UTF-8 when not given);
   "order": the classes as the editor lists them now, each the number of a rule of
            ORIGINAL (counted as the editor lists them: a selector list "a, b" gives
            one class per selector, an at-rule with a block one class) or a string
@@ -42,31 +43,67 @@ RULE_BLOCKS = {"media", "supports", "layer", "container", "document", "-moz-docu
 SIDES = {"top": "block-start", "bottom": "block-end", "left": "inline-start", "right": "inline-end"}
 
 
+# The longhands each shorthand sets, as published from the CSS standards (MDN's
+# data, Debian's node-mdn-data): a table kept apart from the editor's own, so that
+# a shorthand the editor does not know is found, not copied. Its entries for the
+# logical shorthands ("border-block" and the like) name physical properties, so
+# those are made below from the sides instead.
+MDN_PROPERTIES = "/usr/share/nodejs/mdn-data/css/properties.json"
+
+
+def published_longhands():
+    with open(MDN_PROPERTIES, encoding="utf-8") as f:
+        properties = json.load(f)
+    out = {}
+    for name, data in properties.items():
+        computed = data.get("computed")
+        if isinstance(computed, list) and "-block" not in name and "-inline" not in name:
+            out[name] = set(computed)
+    return out
+
+
 def covering():
     """By property: every property that also sets it, when declared later in the
-    same rule (a left-to-right, horizontal page for the logical ones)."""
-    out = {}
+    same rule (a left-to-right, horizontal page for the logical ones): each
+    shorthand or logical property that sets every longhand it sets."""
+    longhands = published_longhands()
 
-    def add(longhand, *shorthands):
-        out.setdefault(longhand, set()).update(shorthands)
-
-    for side, logical in SIDES.items():
-        axis = logical.split("-")[0]
+    # The logical properties of a left-to-right, horizontal page, by the physical
+    # ones they are there.
+    logical = {}
+    for side, flow in SIDES.items():
+        axis = flow.split("-")[0]
         for box in ("margin", "padding"):
-            add(f"{box}-{side}", box, f"{box}-{axis}", f"{box}-{logical}")
-        add(side, "inset", f"inset-{axis}", f"inset-{logical}")
+            logical[f"{box}-{flow}"] = {f"{box}-{side}"}
+            logical.setdefault(f"{box}-{axis}", set()).add(f"{box}-{side}")
+        logical[f"inset-{flow}"] = {side}
+        logical.setdefault(f"inset-{axis}", set()).add(side)
         for part in ("color", "width", "style"):
-            add(f"border-{side}-{part}", f"border-{part}", f"border-{side}", "border", f"border-{axis}",
-                f"border-{axis}-{part}", f"border-{logical}", f"border-{logical}-{part}")
-        add(f"border-{side}", "border", f"border-{axis}", f"border-{logical}")
-    for part in ("color", "width", "style"):
-        add(f"border-{part}", "border")
-    for part in ("color", "image", "repeat", "attachment", "position"):
-        add(f"background-{part}", "background")
-    for part in ("family", "style", "weight", "variant", "size"):
-        add(f"font-{part}", "font")
-    add("width", "inline-size")
-    add("height", "block-size")
+            logical[f"border-{flow}-{part}"] = {f"border-{side}-{part}"}
+            logical.setdefault(f"border-{axis}-{part}", set()).add(f"border-{side}-{part}")
+        logical[f"border-{flow}"] = {f"border-{side}"}
+        logical.setdefault(f"border-{axis}", set()).add(f"border-{side}")
+    logical.update({"inline-size": {"width"}, "block-size": {"height"},
+                    "overflow-inline": {"overflow-x"}, "overflow-block": {"overflow-y"}})
+
+    def leaves(name, seen=()):
+        parts = longhands.get(name) or logical.get(name)
+        if not parts or name in seen:
+            return {name}
+        out = set()
+        for part in parts:
+            out |= leaves(part, seen + (name,))
+        return out
+
+    names = set(longhands) | set(logical)
+    for parts in list(longhands.values()) + list(logical.values()):
+        names |= parts
+    reach = {name: leaves(name) for name in names}
+    out = {}
+    for name, own in reach.items():
+        setters = {other for other, theirs in reach.items() if other != name and own <= theirs}
+        if setters:
+            out[name] = setters
     return out
 
 
@@ -125,10 +162,10 @@ def nested_text(content):
     return "\n".join(lines)
 
 
-def read(path):
+def read(path, encoding="utf-8"):
     """The sheet's rules as the editor lists them, and its statements, each with
     the number of rules before it."""
-    with open(path, encoding="utf-8") as f:
+    with open(path, encoding=encoding) as f:
         nodes = tinycss2.parse_stylesheet(f.read(), skip_comments=True, skip_whitespace=True)
     rules, statements = [], []
     for node in nodes:
@@ -237,10 +274,11 @@ def check_edited(name, before, after, edits, stores, out):
 
 
 def main():
-    original_rules, original_statements = read(sys.argv[1])
-    saved_rules, saved_statements = read(sys.argv[2])
     with open(sys.argv[3], encoding="utf-8") as f:
         expectation = json.load(f)
+    encoding = expectation.get("encoding", "utf-8")
+    original_rules, original_statements = read(sys.argv[1], encoding)
+    saved_rules, saved_statements = read(sys.argv[2], encoding)
     out = []
     expected = []
     for i, (which, shown) in enumerate(zip(expectation["order"], expectation["names"])):

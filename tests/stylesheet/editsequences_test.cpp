@@ -7,6 +7,10 @@
 
 #include "stylesheet/frmstylumenor.h"
 
+#include "platform/core/charsets.h"
+#include "platform/core/textfile.h"
+
+#include "tests/support/charsetanswers.h"
 #include "tests/support/property.h"
 #include "tests/support/testenv.h"
 
@@ -50,26 +54,13 @@ const char* const ways[] = {"typed", "select-all and typed", "pasted from the me
 enum Way { Type, SelectAllType, Paste, Drop, Delete, Undo, WayCount };
 enum Kind { Click, Edit, Remove, Add, Save };
 
-// Shorthand fields, and whether one sets another field.
-const char* const shorthands[] = {"background", "margin", "padding", "border", "border-color", "border-width",
-                                  "border-style", "border-top", "border-right", "border-bottom", "border-left"};
-bool sets(const QString& shorthand, const QString& field)
-{
-    if (shorthand == QLatin1String("border"))
-        return field.startsWith(QLatin1String("border-"));
-    if (shorthand.count(u'-') == 1 && shorthand.startsWith(QLatin1String("border-"))
-        && !shorthand.endsWith(QLatin1String("top")) && !shorthand.endsWith(QLatin1String("right"))
-        && !shorthand.endsWith(QLatin1String("bottom")) && !shorthand.endsWith(QLatin1String("left")))
-        return field.count(u'-') == 2 && field.startsWith(QLatin1String("border-"))
-               && field.endsWith(shorthand.mid(6)); // border-color: border-top-color, ...
-    return field.startsWith(shorthand + u'-');
-}
-
 struct Step {
     Kind kind = Click;
     int target = 0; // a class: its line, modulo the list's length
-    // Below 100: a busy field; below 200 a field of the table; else an empty
-    // shorthand of a field the shown rule has (the busy field when there is none).
+    // Below 100: a busy field; below 200 a field of the table; else a field
+    // whose name begins a property the shown rule declares or a field it fills
+    // ("overflow" for "overflow-x", "border" for "border-top-color"): a shorthand
+    // of it, as its name tells (the busy field when there is none).
     int field = 0;
     int way = 0;
     int value = 0;
@@ -79,22 +70,23 @@ struct Step {
         return field < 100 || field >= 200 ? QLatin1String(busyFields[field % std::size(busyFields)])
                                            : StyleSheetModel::propertyNames()[field % StyleSheetModel::PropertyCount];
     }
-    // The field the step changes when the fields show `shown`.
-    [[nodiscard]] QString property(const QMap<QString, QString>& shown) const
+    // The field the step changes when the shown rule declares `declared` and the
+    // fields show `shown`.
+    [[nodiscard]] QString property(const QStringList& declared, const QMap<QString, QString>& shown) const
     {
         if (field < 200)
             return property();
+        QStringList parts = declared;
+        for (auto it = shown.cbegin(); it != shown.cend(); ++it)
+            if (!it.value().isEmpty())
+                parts.append(it.key());
         QStringList found;
-        for (const char* name : shorthands) {
-            const QString shorthand = QLatin1String(name);
-            if (!shown.value(shorthand).isEmpty())
-                continue;
-            for (auto it = shown.cbegin(); it != shown.cend(); ++it)
-                if (!it.value().isEmpty() && sets(shorthand, it.key())) {
-                    found.append(shorthand);
+        for (const QString& name : StyleSheetModel::propertyNames())
+            for (const QString& part : parts)
+                if (part.startsWith(name + u'-')) {
+                    found.append(name);
                     break;
                 }
-        }
         return found.isEmpty() ? property() : found[field % found.size()];
     }
 };
@@ -105,7 +97,7 @@ void showValue(const Step& s, std::ostream& os)
     case Click: os << "click class line " << s.target; break;
     case Edit:
         if (s.field >= 200)
-            os << "an empty shorthand (" << s.field % 200 << ") of the rule's fields, else ";
+            os << "a shorthand (" << s.field % 200 << ") of the rule's properties, else ";
         os << s.property().toStdString() << " " << ways[s.way];
         if (s.way != Delete && s.way != Undo)
             os << " \"" << values[s.value] << "\"";
@@ -136,8 +128,13 @@ rc::Gen<Step> stepGen()
 // One user's session in a fresh window over a copy of `sheet`.
 class Session {
 public:
-    explicit Session(const QString& sheet) : original_(sheet)
+    // `charset`: the one the sheet is in when it declares none; the first save of an
+    // edit asks which it is, and the answer is that one.
+    explicit Session(const QString& sheet, const QByteArray& charset = QByteArray())
+        : original_(sheet), charset_(charset)
     {
+        if (!charset.isEmpty())
+            answers_ = std::make_unique<testenv::CharsetAnswers>(QList<std::optional<QByteArray>>{charset});
         RC_ASSERT(dir_.isValid());
         path_ = dir_.filePath(QFileInfo(sheet).fileName());
         RC_ASSERT(QFile::copy(sheet, path_));
@@ -179,9 +176,37 @@ public:
 
     void save()
     {
+        const qsizetype asked = answers_ ? answers_->asked.size() : 0;
         trigger("mnuSave");
         ++turn_;
+        if (answers_ && answers_->asked.size() > asked)
+            readAgain();
         check();
+    }
+
+    // The charset question was answered: the sheet is read again in it, what the
+    // user typed included (its letters were typed among the guessed reading's),
+    // and the fields go on with the rule the user was editing.
+    void readAgain()
+    {
+        const auto reread = [this](const QString& text) {
+            const std::optional<QByteArray> bytes = platform::TextFile::toWindows1252(text);
+            RC_ASSERT(bytes.has_value());
+            const std::optional<QString> again = platform::Charsets::decode(*bytes, charset_);
+            RC_ASSERT(again.has_value());
+            return *again;
+        };
+        for (auto& fields : edits_)
+            for (auto it = fields.begin(); it != fields.end(); ++it)
+                it.value() = reread(it.value());
+        if (current_.isEmpty())
+            return;
+        if (list()->currentRow() != order_.indexOf(current_))
+            RC_FAIL("read again, the list shows class line " + std::to_string(list()->currentRow())
+                    + " where the user was editing line " + std::to_string(order_.indexOf(current_)));
+        const QMap<QString, int> turns = turns_.value(current_);
+        visit(current_);
+        turnsAtVisit_ = turns;
     }
 
     // The saved file as tinycss2 reads it, against the sheet and the edits.
@@ -210,6 +235,8 @@ public:
         expectation.insert(QStringLiteral("names"), names);
         expectation.insert(QStringLiteral("edits"), edits);
         expectation.insert(QStringLiteral("stores"), stores);
+        if (!charset_.isEmpty())
+            expectation.insert(QStringLiteral("encoding"), QString::fromLatin1(charset_));
         const QString json = dir_.filePath(QStringLiteral("expectation.json"));
         QFile f(json);
         RC_ASSERT(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -306,7 +333,11 @@ private:
 
     void edit(const Step& s)
     {
-        const QString property = s.property(shown());
+        QStringList declared;
+        if (const ClassEntry* entry = window_->model().entry(window_->model().currentKey))
+            for (const auto& d : StyleSheetModel::declarations(entry->body))
+                declared.append(d.first.trimmed().toLower());
+        const QString property = s.property(declared, shown());
         QWidget* field = window_->field(property);
         RC_ASSERT(field != nullptr);
         auto* tabs = window_->findChild<QTabWidget*>(QStringLiteral("tabMain"));
@@ -395,6 +426,8 @@ private:
     }
 
     QString original_;
+    QByteArray charset_;
+    std::unique_ptr<testenv::CharsetAnswers> answers_;
     QTemporaryDir dir_;
     QString path_;
     std::unique_ptr<frmStylumenor> window_;
@@ -411,12 +444,12 @@ private:
     int added_ = 0;
 };
 
-void editSheet(const char* fixture)
+void editSheet(const char* fixture, const QByteArray& charset = QByteArray())
 {
     const QString sheet = QStringLiteral(VELMORA_SOURCE_DIR "/tests/stylesheet/fixtures/") + QLatin1String(fixture);
     testenv::checkSequences(40, [&] {
         const auto steps = *rc::gen::container<std::vector<Step>>(stepGen());
-        Session session(sheet);
+        Session session(sheet, charset);
         for (const Step& s : steps)
             session.run(s);
         session.save();
@@ -428,5 +461,10 @@ TEST(StylumenEditSequences, SphinxAlabasterTheme) { editSheet("sphinx-alabaster.
 TEST(StylumenEditSequences, SphinxNatureTheme) { editSheet("sphinx-nature.css"); }
 TEST(StylumenEditSequences, CascadeLayers) { editSheet("cascade-layers.css"); }
 TEST(StylumenEditSequences, LogicalProperties) { editSheet("logical-properties.css"); }
+TEST(StylumenEditSequences, ShorthandsBesideTheirParts) { editSheet("shorthand-parts.css"); }
+TEST(StylumenEditSequences, NodejsApiDocs) { editSheet("nodejs-api.css"); }
+// A Shift_JIS sheet that declares no charset: the first save of an edit asks which it
+// is in, and the sheet read again goes on with the rule the user was editing.
+TEST(StylumenEditSequences, ShiftJisSheetAfterTheCharsetQuestion) { editSheet("shift-jis-nocharset.css", "Shift_JIS"); }
 
 } // namespace

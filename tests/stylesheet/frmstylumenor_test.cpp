@@ -24,6 +24,7 @@
 #include <QLayout>
 #include <QTabBar>
 #include "tests/support/charsetanswers.h"
+#include "tests/support/iconv.h"
 #include "tests/support/charsetpages.h"
 
 #include <QTemporaryDir>
@@ -476,6 +477,61 @@ TEST_F(Editor, SavingACharacterTheFileCannotHoldAsksBeforeUtf8)
     EXPECT_EQ(readAll(openAnswer),
               QStringLiteral("@charset \"utf-8\";\r\np.caf\u00e9\r\n\t{\r\n\t\tcolor: \u2192; \r\n\t}\r\n\r\n").toUtf8());
     EXPECT_EQ(confirmed.asked.size(), 1);
+}
+
+// After the charset question the sheet is read again in the charset named: the list,
+// its selection and the fields show the rule the user was editing, and the next key
+// typed (a letter, or Undo) lands in it, never in the first rule.
+TEST_F(Editor, AfterTheCharsetQuestionTheNextEditLandsInTheRuleBeingEdited)
+{
+    const QString sheet = QStringLiteral("p.c0 {font-family:\"\uFF2D\uFF33 \u660E\u671D\"; color:#000}\r\n"
+                                         "p.lead {font-family:\"\u30E1\u30A4\u30EA\u30AA\"; margin:0}\r\n");
+    const std::optional<QByteArray> jis = testenv::iconv(sheet.toUtf8(), "UTF-8", "SHIFT_JIS");
+    ASSERT_TRUE(jis.has_value());
+    for (const char* next : {"a letter", "Undo"}) {
+        SCOPED_TRACE(next);
+        openAnswer = writeSheet("jis.css", *jis);
+        trigger("mnuOpen");
+        ASSERT_EQ(rowOf(QStringLiteral("p.lead")), 1);
+        clickLine(1);
+        auto* font = window->findChild<QLineEdit*>(QStringLiteral("cFontFamily"));
+        ASSERT_NE(font, nullptr);
+        font->setFocus();
+        font->selectAll();
+        testenv::typeThroughInputMethod(font, QStringLiteral("\u65E5\u672C"));
+        {
+            testenv::CharsetAnswers shiftJis({QByteArray("Shift_JIS")});
+            ASSERT_TRUE(window->mnuSave_Click());
+            EXPECT_EQ(shiftJis.asked.size(), 1);
+        }
+        ASSERT_NE(list()->currentItem(), nullptr);
+        EXPECT_EQ(list()->currentItem()->text(), QStringLiteral("p.lead"));
+        EXPECT_EQ(font->text(), QStringLiteral("\u65E5\u672C"));
+        font->setFocus();
+        if (QByteArray(next) == "Undo") {
+            QTest::keyClick(font, Qt::Key_Z, Qt::ControlModifier);
+        } else {
+            font->end(false);
+            QTest::keyClick(font, Qt::Key_X);
+        }
+        ASSERT_TRUE(window->mnuSave_Click());
+        const std::optional<QByteArray> saved = testenv::iconv(readAll(openAnswer), "SHIFT_JIS", "UTF-8");
+        ASSERT_TRUE(saved.has_value());
+        const QString text = QString::fromUtf8(*saved);
+        const qsizetype lead = text.indexOf(QStringLiteral("p.lead"));
+        ASSERT_GT(lead, 0) << text.toStdString();
+        const QString c0 = text.left(lead);
+        const QString leadRule = text.mid(lead);
+        EXPECT_TRUE(c0.contains(QStringLiteral("\uFF2D\uFF33 \u660E\u671D"))) << text.toStdString();
+        EXPECT_TRUE(c0.contains(QStringLiteral("#000"))) << text.toStdString();
+        EXPECT_TRUE(leadRule.contains(QStringLiteral("margin: 0"))) << text.toStdString();
+        EXPECT_FALSE(leadRule.contains(QStringLiteral("\uFF2D"))) << text.toStdString();
+        EXPECT_FALSE(leadRule.contains(QStringLiteral("#000"))) << text.toStdString();
+        if (QByteArray(next) != "Undo")
+            EXPECT_TRUE(leadRule.contains(QStringLiteral("\u65E5\u672Cx"))) << text.toStdString();
+        window->model().fileChanged = false;
+        window->model().ruleChanged = false;
+    }
 }
 
 // The question names the encoding the sheet would be written in; for a sheet that

@@ -308,6 +308,22 @@ TEST_F(Sheet, StoreRuleTable)
          "/* Keep CASE */ color: red; "},
         {"emptying a field after a comment drops the declaration, not the whole rule",
          "/* a: b */ color: red; margin: 0", {{"color", ""}}, "margin: 0; "},
+        // A shorthand typed goes after the rule's declarations of its longhands,
+        // which would otherwise win over it for their parts.
+        {"overflow over overflow-x and overflow-y", "overflow: visible; left: 0; overflow-x: hidden; overflow-y: scroll",
+         {{"overflow", "auto"}}, "left: 0; overflow-x: hidden; overflow-y: scroll; overflow: auto; "},
+        {"text-decoration over text-decoration-line", "text-decoration: none; text-decoration-line: underline",
+         {{"textdecoration", "overline"}}, "text-decoration-line: underline; text-decoration: overline; "},
+        {"background-position over background-position-x", "background-position: 0 0; background-position-x: right",
+         {{"backgroundposition", "center"}}, "background-position-x: right; background-position: center; "},
+        {"background over background-size, one of its longhands", "background: red; background-size: cover",
+         {{"background", "blue"}}, "background-size: cover; background: blue; "},
+        {"font-variant over font-variant-numeric", "font-variant: small-caps; font-variant-numeric: oldstyle-nums",
+         {{"fontvariant", "normal"}}, "font-variant-numeric: oldstyle-nums; font-variant: normal; "},
+        {"border over border-image, which it resets", "border: 1px solid; border-image: url(b.png) 30",
+         {{"border", "2px dashed"}}, "border-image: url(b.png) 30; border: 2px dashed; "},
+        {"overflow-x's logical twin counts as a part of overflow", "overflow: hidden; overflow-inline: scroll",
+         {{"overflow", "clip"}}, "overflow-inline: scroll; overflow: clip; "},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
