@@ -462,6 +462,47 @@ TEST_P(LocalPagesTest, AScriptSendsNothingOutByGoingToAnAddress)
     }
 }
 
+// A key the user presses in a local page (Page Down to read on) is no click on
+// a link: the page's script that goes to the web on it, with the page's own
+// address, is stopped there, and the window stays at the local page.
+TEST_P(LocalPagesTest, AKeyPressLetsNoScriptOfALocalPageGoToTheWeb)
+{
+    LoopbackServer server;
+    ASSERT_TRUE(server.listening());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    writeFile(dir.filePath(QStringLiteral("key.html")),
+              QStringLiteral("<html><head><title>ready</title></head><body style=\"margin:0;height:3000px\">"
+                             "<script>addEventListener('keydown', () => {"
+                             " location.href = '%1/keyleak?secret=' + encodeURIComponent(location.pathname);"
+                             " document.title = 'tried'; });</script></body></html>")
+                  .arg(server.base())
+                  .toUtf8());
+    SecuredView secured(GetParam().interceptor);
+    ASSERT_TRUE(secured.load(QUrl::fromLocalFile(dir.filePath(QStringLiteral("key.html")))));
+    QSignalSpy loaded(secured.page, &QWebEnginePage::loadFinished);
+    // The page has the keyboard once it is drawn; on a busy machine the first
+    // keys may come before that.
+    for (int tries = 0; tries < 50 && secured.page->title() != QLatin1String("tried"); ++tries) {
+        if (QWidget* target = secured.view.focusProxy())
+            QTest::keyClick(target, Qt::Key_PageDown);
+        QTest::qWaitFor([&] { return secured.page->title() == QLatin1String("tried"); }, 200);
+    }
+    ASSERT_EQ(secured.page->title(), QStringLiteral("tried"));
+    // A load the step started ends (refused) before the server is asked for a
+    // page of its own: what the script sent would have come before it.
+    if (!loaded.isEmpty())
+        EXPECT_FALSE(loaded.first().first().toBool());
+    const QUrl shown = platform::LocalFrames::shownUrl(*secured.page);
+    server.page(QStringLiteral("/after"), "<html><head><title>After</title><link rel=\"icon\" href=\"data:,\">"
+                                          "</head><body></body></html>");
+    loaded.clear();
+    secured.page->load(QUrl(server.url(QStringLiteral("/after"))));
+    ASSERT_TRUE(loaded.wait(20000));
+    EXPECT_EQ(server.requested, QStringList{QStringLiteral("/after")});
+    EXPECT_EQ(shown, QUrl::fromLocalFile(dir.filePath(QStringLiteral("key.html"))));
+}
+
 // What a local page leaves in the window's name never reaches the web page the
 // user goes to from it, by whatever way; a web page's name still reaches the
 // next page of its site.
