@@ -1,5 +1,6 @@
 // The browser window's page reports and shortcuts against pages served on loopback.
 #include "tests/shell/browser/loopbackserver.h"
+#include "tests/shell/browser/pagetyping.h"
 #include "platform/webview/localframes.h"
 #include "platform/core/internetshortcut.h"
 #include "tests/shell/waitfor.h"
@@ -1017,6 +1018,7 @@ TEST_F(PageCommandsTest, AWebNoteIsSavedWhenItsWindowClosesAndOtherPagesAreNot)
     frmBrowser* browser = open(QStringLiteral("/a.html"));
     ASSERT_NE(browser, nullptr);
     const auto makeNote = [&] { return newNote([&] { browser->mnuFileCreate_Click(); }); };
+    // A script's change of a page that is no note (the user types into a note).
     const auto type = [](frmBrowser* window, const QString& text) {
         bool done = false;
         window->page()->runJavaScript(
@@ -1029,7 +1031,8 @@ TEST_F(PageCommandsTest, AWebNoteIsSavedWhenItsWindowClosesAndOtherPagesAreNot)
     ASSERT_NE(note, nullptr);
     const QString path = QUrl(note->StartingAddress()).isLocalFile() ? QUrl(note->StartingAddress()).toLocalFile()
                                                                       : note->StartingAddress();
-    ASSERT_TRUE(type(note, QStringLiteral("'typed into the note \\u00e9'")));
+    ASSERT_TRUE(testenv::typeAtEndOf(note->brwWebBrowser(), QStringLiteral("body"),
+                                     QString::fromUtf8("typed into the note \xC3\xA9")));
     QPointer<frmBrowser> watched(note);
     frame->subWindow(note)->close();
     ASSERT_TRUE(waitFor([&] { return watched.isNull() || watched->isHidden(); }));
@@ -1057,7 +1060,7 @@ TEST_F(PageCommandsTest, AWebNoteIsSavedWhenItsWindowClosesAndOtherPagesAreNot)
     ASSERT_NE(last, nullptr);
     const QString lastPath = QUrl(last->StartingAddress()).isLocalFile() ? QUrl(last->StartingAddress()).toLocalFile()
                                                                           : last->StartingAddress();
-    ASSERT_TRUE(type(last, QStringLiteral("'kept at the end'")));
+    ASSERT_TRUE(testenv::typeAtEndOf(last->brwWebBrowser(), QStringLiteral("body"), QStringLiteral("kept at the end")));
     frame->close();
     ASSERT_TRUE(waitFor([&] { return !frame->isVisible(); }));
     EXPECT_TRUE(read(lastPath).contains(QStringLiteral("kept at the end")));
@@ -1094,10 +1097,7 @@ TEST_F(PageCommandsTest, ANoteWindowNeverWritesItsNoteThroughALinkPlantedThere)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(diary);
         file.close();
-        bool typed = false;
-        note->page()->runJavaScript(QStringLiteral("document.body.appendChild(document.createTextNode('typed')); true"),
-                                    QWebEngineScript::ApplicationWorld, [&typed](const QVariant&) { typed = true; });
-        ASSERT_TRUE(waitFor([&] { return typed; }));
+        ASSERT_TRUE(testenv::typeAtEndOf(note->brwWebBrowser(), QStringLiteral("body"), QStringLiteral("typed")));
         ASSERT_TRUE(QFile::remove(path));
         ASSERT_TRUE(QFile::link(victim, path));
         std::optional<bool> saved;
@@ -1165,13 +1165,7 @@ TEST_F(PageCommandsTest, SavingInPlaceWritesOnlyWebPages)
     // An "é" typed into the page goes in as a Western byte too (the page's one line is
     // the line the user changed).
     browser->setEditing(true);
-    bool typed = false;
-    browser->page()->runJavaScript(
-        QStringLiteral("var r = document.createRange(); r.selectNodeContents(document.querySelector('p'));"
-                       "r.collapse(false); getSelection().removeAllRanges(); getSelection().addRange(r);"
-                       "document.execCommand('insertText', false, '\u00e9'); true"),
-        QWebEngineScript::ApplicationWorld, [&typed](const QVariant&) { typed = true; });
-    ASSERT_TRUE(waitFor([&] { return typed; }));
+    ASSERT_TRUE(testenv::typeAtEndOf(browser->brwWebBrowser(), QStringLiteral("p"), QStringLiteral("\u00e9")));
     std::optional<bool> saved;
     const auto connection =
         QObject::connect(browser, &frmBrowser::pageSaved, [&saved](const QString&, bool ok) { saved = ok; });
@@ -1272,10 +1266,11 @@ TEST_F(PageCommandsTest, AScriptsRefusedStepToTheWebLeavesTheLocalPageShown)
 }
 
 // Save of a local page whose load has not ended (the user pressed Stop, or did
-// not wait) cannot tell what the page's scripts built from the user's changes:
-// it asks, and "No" leaves the file as it was. Its scripts add a menu and
-// change the title while pictures they keep adding hold the load open.
-TEST_F(PageCommandsTest, SavingALocalPageBeforeItsLoadEndsAsksFirst)
+// not wait), with nothing typed, leaves the file as it was read, asking
+// nothing: what the page's scripts built is no change of the user's. Its
+// scripts add a menu and change the title while pictures they keep adding hold
+// the load open (the save wrote all of that into the file, or asked whether to).
+TEST_F(PageCommandsTest, SavingALocalPageBeforeItsLoadEndsWritesNothingItsScriptsBuilt)
 {
     server.page(QStringLiteral("/a.html"), "<html><head><title>A</title></head><body>A</body></html>");
     frmBrowser* browser = open(QStringLiteral("/a.html"));
@@ -1320,11 +1315,10 @@ TEST_F(PageCommandsTest, SavingALocalPageBeforeItsLoadEndsAsksFirst)
         } else {
             ASSERT_TRUE(browser->Busy());
         }
-        testenv::MessageRecorder no(platform::MsgAnswer::No);
-        EXPECT_FALSE(save());
+        testenv::MessageRecorder yes(platform::MsgAnswer::Yes);
+        EXPECT_TRUE(save());
         EXPECT_EQ(bytes(), original);
-        ASSERT_EQ(no.shown.size(), 1);
-        EXPECT_TRUE(no.shown[0].text.contains(QStringLiteral("scripts"))) << no.shown[0].text.toStdString();
+        EXPECT_TRUE(yes.shown.isEmpty()) << yes.shown.value(0).text.toStdString();
         // The next opening of the same file must be seen by its own title: the one
         // this document set would pass a wait made before the new one was even loaded.
         browser->page()->runJavaScript(QStringLiteral("window.halt = true; document.title = 'Halted';"),
@@ -1334,8 +1328,9 @@ TEST_F(PageCommandsTest, SavingALocalPageBeforeItsLoadEndsAsksFirst)
 }
 
 // Save of a local page that another program changed since the window showed it asks
-// first: "No" keeps the other program's line, "Yes" writes the page; a page no one
-// touched is saved without a question.
+// first before it writes what the user typed: "No" keeps the other program's line,
+// "Yes" writes the typing into the file as it is now; a page no one touched is saved
+// without a question.
 TEST_F(PageCommandsTest, SavingInPlaceAsksWhenAnotherProgramChangedThePage)
 {
     server.page(QStringLiteral("/a.html"), "<html><head><title>A</title></head><body>A</body></html>");
@@ -1371,6 +1366,8 @@ TEST_F(PageCommandsTest, SavingInPlaceAsksWhenAnotherProgramChangedThePage)
     file.write("<!-- another program's line -->\n");
     file.close();
     const QByteArray changed = bytes();
+    browser->setEditing(true); // Ctrl+E
+    ASSERT_TRUE(testenv::typeAtEndOf(browser->brwWebBrowser(), QStringLiteral("p"), QStringLiteral("X")));
     {
         testenv::MessageRecorder no(platform::MsgAnswer::No);
         EXPECT_FALSE(save());
@@ -1384,10 +1381,10 @@ TEST_F(PageCommandsTest, SavingInPlaceAsksWhenAnotherProgramChangedThePage)
         EXPECT_TRUE(save());
         EXPECT_EQ(yes.shown.size(), 1);
     }
-    // The save puts the page's own edits (none here) into the file as it is now,
-    // so what the other program wrote is kept beside the page's text.
+    // The save puts the user's typing into the file as it is now, so what the other
+    // program wrote is kept beside it.
     EXPECT_TRUE(bytes().contains("another program's line"));
-    EXPECT_TRUE(bytes().contains("<p>mine</p>"));
+    EXPECT_TRUE(bytes().contains("<p>mineX</p>")) << bytes().toStdString();
 }
 
 // A page in a charset other than UTF-8 and Windows-1252 is saved in place in that charset:
@@ -1531,9 +1528,7 @@ TEST_F(PageCommandsTest, KeptNoteKeepsItsLinksAndAsksToSaveWhatWasTyped)
         return *result;
     };
     ASSERT_TRUE(waitFor([&] { return note->isEditing() && inPage("window.velmoraNoteSaved !== undefined").toBool(); }));
-    inPage("var r = document.createRange(); r.selectNodeContents(document.body); r.collapse(false);"
-           "getSelection().removeAllRanges(); getSelection().addRange(r);"
-           "document.execCommand('insertText', false, 'typed words'); true");
+    ASSERT_TRUE(testenv::typeAtEndOf(note->brwWebBrowser(), QStringLiteral("body"), QStringLiteral("typed words")));
     ASSERT_TRUE(inPage("document.body.textContent").toString().contains("typed words"));
     {
         testenv::MessageRecorder boxes(platform::MsgAnswer::Cancel);
@@ -1631,9 +1626,7 @@ TEST_F(PageCommandsTest, ANoteReopenedByOpenWebNotesAsksBeforeItsTypingGoes)
                inPage(QStringLiteral("window.velmoraNoteSaved !== undefined")).toBool();
     }));
     browser->setEditing(true); // Ctrl+E
-    inPage("var r = document.createRange(); r.selectNodeContents(document.body); r.collapse(false);"
-           "getSelection().removeAllRanges(); getSelection().addRange(r);"
-           "document.execCommand('insertText', false, 'typed words'); true");
+    ASSERT_TRUE(testenv::typeAtEndOf(browser->brwWebBrowser(), QStringLiteral("body"), QStringLiteral("typed words")));
     ASSERT_TRUE(inPage("document.body.textContent").toString().contains("typed words"));
     {
         testenv::MessageRecorder boxes(platform::MsgAnswer::Cancel);
@@ -1721,10 +1714,7 @@ TEST_F(PageCommandsTest, SavingALocalPageWritesItsFileAndTheTypingNotWhatItsScri
         }));
         ASSERT_EQ(inPage(QStringLiteral("document.body.textContent.split('BUILT').length - 1")).toInt(), 1);
         browser->setEditing(true); // Ctrl+E
-        inPage(QStringLiteral("var r = document.createRange(); r.selectNodeContents(document.getElementById('p'));"
-                              "r.collapse(false); getSelection().removeAllRanges(); getSelection().addRange(r);"
-                              "document.execCommand('insertText', false, '%1'); true")
-                   .arg(QString::fromLatin1(word)));
+        ASSERT_TRUE(testenv::typeAtEndOf(browser->brwWebBrowser(), QStringLiteral("#p"), QString::fromLatin1(word)));
         std::optional<bool> saved;
         const auto connection =
             QObject::connect(browser, &frmBrowser::pageSaved, [&saved](const QString&, bool ok) { saved = ok; });
@@ -1802,10 +1792,7 @@ TEST_F(PageCommandsTest, SavingALocalPageKeepsWhatItsScriptChangedBesideTheTypin
     };
     for (const auto& round : rounds) {
         SCOPED_TRACE(round.word);
-        inPage(QStringLiteral("var r = document.createRange(); r.selectNodeContents(document.getElementById('p'));"
-                              "r.collapse(false); getSelection().removeAllRanges(); getSelection().addRange(r);"
-                              "document.execCommand('insertText', false, '%1'); true")
-                   .arg(QString::fromLatin1(round.word)));
+        ASSERT_TRUE(testenv::typeAtEndOf(browser->brwWebBrowser(), QStringLiteral("#p"), QString::fromLatin1(round.word)));
         std::optional<bool> saved;
         const auto connection =
             QObject::connect(browser, &frmBrowser::pageSaved, [&saved](const QString&, bool ok) { saved = ok; });
@@ -1879,9 +1866,7 @@ TEST_F(PageCommandsTest, ANoteWindowNeverDropsTypingUnasked)
         testenv::MessageRecorder boxes(platform::MsgAnswer::Cancel);
         if (row.typed) {
             browser->setEditing(true); // Ctrl+E
-            inPage("var r = document.createRange(); r.selectNodeContents(document.body); r.collapse(false);"
-                   "getSelection().removeAllRanges(); getSelection().addRange(r);"
-                   "document.execCommand('insertText', false, 'typed words'); true");
+            ASSERT_TRUE(testenv::typeAtEndOf(browser->brwWebBrowser(), QStringLiteral("body"), QStringLiteral("typed words")));
             ASSERT_TRUE(inPage("document.body.textContent").toString().contains("typed words"));
         }
         if (row.otherPage) {
@@ -1958,9 +1943,7 @@ TEST_F(PageCommandsTest, ANoteWindowNeverDropsTypingUnasked)
                inPage(QStringLiteral("window.velmoraNoteSaved !== undefined")).toBool();
     }));
     browser->setEditing(true);
-    inPage("var r = document.createRange(); r.selectNodeContents(document.body); r.collapse(false);"
-           "getSelection().removeAllRanges(); getSelection().addRange(r);"
-           "document.execCommand('insertText', false, 'typed words'); true");
+    ASSERT_TRUE(testenv::typeAtEndOf(browser->brwWebBrowser(), QStringLiteral("body"), QStringLiteral("typed words")));
     {
         testenv::MessageRecorder boxes(platform::MsgAnswer::Yes);
         browser->Navigate(other);
@@ -1979,9 +1962,7 @@ TEST_F(PageCommandsTest, ANoteWindowNeverDropsTypingUnasked)
     })) << platform::LocalFrames::shownUrl(*browser->page()).toString().toStdString() << " busy " << browser->Busy()
         << " watched " << inPage(QStringLiteral("window.velmoraNoteSaved !== undefined")).toBool();
     browser->setEditing(true);
-    inPage("var r = document.createRange(); r.selectNodeContents(document.body); r.collapse(false);"
-           "getSelection().removeAllRanges(); getSelection().addRange(r);"
-           "document.execCommand('insertText', false, 'again'); true");
+    ASSERT_TRUE(testenv::typeAtEndOf(browser->brwWebBrowser(), QStringLiteral("body"), QStringLiteral("again")));
     {
         testenv::MessageRecorder boxes(platform::MsgAnswer::No);
         frame->subWindow(browser)->close();
