@@ -1,6 +1,7 @@
 #include "platform/webview/webprofile.h"
 
 #include "platform/gui/desktopopen.h"
+#include "platform/webview/copiedaddresses.h"
 #include "platform/webview/localfiles.h"
 #include "platform/webview/localframes.h"
 
@@ -380,6 +381,8 @@ void secureProfile(QWebEngineProfile& profile, LocalFilesInterceptor* intercepto
     (void)kCanvasUnreadable;
     // A mailto: link clicked in a page starts the mail program clean.
     openEngineHandOversWithDesktop();
+    // What a view copies names a local page's files by their own addresses.
+    CopiedAddresses::watch();
     static LocalFilesInterceptor shared;
     static LocalFrames::Handler frames;
     // The engine's own file access is all or nothing: off, a local page loads
