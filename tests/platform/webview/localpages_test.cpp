@@ -12,7 +12,13 @@
 #include "tests/support/scriptcontextsprobe.h"
 #include "tests/support/sphinxdoc.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMimeData>
+#include <QWebEngineContextMenuRequest>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTest>
@@ -501,6 +507,49 @@ TEST_P(LocalPagesTest, AKeyPressLetsNoScriptOfALocalPageGoToTheWeb)
     ASSERT_TRUE(loaded.wait(20000));
     EXPECT_EQ(server.requested, QStringList{QStringLiteral("/after")});
     EXPECT_EQ(shown, QUrl::fromLocalFile(dir.filePath(QStringLiteral("key.html"))));
+}
+
+// What the user copies from a local page (the page selected whole, a link's
+// address from its menu) names the page's files by their file addresses, which
+// work where they are pasted; the engine wrote the addresses of the scheme the
+// page is shown at, dead outside the program.
+TEST_P(LocalPagesTest, WhatIsCopiedFromALocalPageNamesItsFiles)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    writeFile(dir.filePath(QStringLiteral("other.html")), "<html><body>other</body></html>");
+    writeFile(dir.filePath(QStringLiteral("copy.html")),
+              "<html><head><title>Copy</title></head><body style=\"margin:0\"><a href=\"other.html\" "
+              "style=\"display:block;height:200px\">the other page</a></body></html>");
+    SecuredView secured(GetParam().interceptor);
+    ASSERT_TRUE(secured.load(QUrl::fromLocalFile(dir.filePath(QStringLiteral("copy.html")))));
+    const QString other = QUrl::fromLocalFile(dir.filePath(QStringLiteral("other.html"))).toString();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const auto copied = [&](const std::function<void()>& copy) {
+        clipboard->clear();
+        copy();
+        QTest::qWaitFor([&] { return clipboard->mimeData() && clipboard->mimeData()->text().contains(
+                                                                   QLatin1String("other")); }, 10000);
+        const QMimeData* data = clipboard->mimeData();
+        return data ? data->html() + QLatin1Char('\n') + data->text() : QString();
+    };
+    // Ctrl+A, Ctrl+C.
+    const QString page = copied([&] {
+        secured.page->triggerAction(QWebEnginePage::SelectAll);
+        secured.page->triggerAction(QWebEnginePage::Copy);
+    });
+    EXPECT_TRUE(page.contains(QStringLiteral("href=\"%1\"").arg(other))) << page.toStdString();
+    EXPECT_FALSE(page.contains(QLatin1String(platform::LocalFrames::scheme()))) << page.toStdString();
+    // The link's menu, Copy link address.
+    QTest::mouseClick(secured.view.focusProxy(), Qt::RightButton, Qt::NoModifier, QPoint(20, 100));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return secured.view.lastContextMenuRequest() &&
+                                             secured.view.lastContextMenuRequest()->linkUrl().isValid(); }, 10000));
+    for (QWidget* menu : QApplication::topLevelWidgets())
+        if (qobject_cast<QMenu*>(menu))
+            menu->close();
+    const QString link = copied([&] { secured.page->triggerAction(QWebEnginePage::CopyLinkToClipboard); });
+    EXPECT_TRUE(link.contains(other)) << link.toStdString();
+    EXPECT_FALSE(link.contains(QLatin1String(platform::LocalFrames::scheme()))) << link.toStdString();
 }
 
 // What a local page leaves in the window's name never reaches the web page the
