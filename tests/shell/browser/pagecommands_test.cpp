@@ -1975,3 +1975,76 @@ TEST_F(PageCommandsTest, ANoteWindowNeverDropsTypingUnasked)
 }
 
 } // namespace
+
+namespace {
+
+// Copies a folder tree (what a link in it names is copied as the file it names).
+bool copyTree(const QString& from, const QString& to)
+{
+    QDir source(from);
+    if (!QDir().mkpath(to))
+        return false;
+    for (const QFileInfo& entry : source.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        const QString target = QDir(to).filePath(entry.fileName());
+        if (entry.isDir() ? !copyTree(entry.absoluteFilePath(), target)
+                          : !QFile::copy(entry.canonicalFilePath(), target))
+            return false;
+    }
+    return true;
+}
+
+// Installed documentation copied to a folder of the user's, opened in a browser
+// window, its scripts left to build its menus and search boxes, and saved with
+// nothing typed: each page stays byte for byte as it was (the save wrote the
+// search menu a script built into lmdb's index page).
+TEST_F(PageCommandsTest, DocumentationSavedUneditedStaysByteForByte)
+{
+    server.page(QStringLiteral("/a.html"), "<html><head><title>A</title></head><body>A</body></html>");
+    frmBrowser* browser = open(QStringLiteral("/a.html"));
+    ASSERT_NE(browser, nullptr);
+    const struct {
+        const char* folder;
+        const char* page;
+        const char* built; // run in the page: true once its scripts have built what they build
+    } docs[] = {
+        {"/usr/share/doc/lmdb-doc/html", "index.html", "document.querySelectorAll('#main-menu li').length > 0"},
+        {"/usr/share/doc/python-flask-doc/html", "index.html", "document.readyState === 'complete'"},
+        {"/usr/share/doc/python-flask-doc/html", "api.html", "document.readyState === 'complete'"},
+    };
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    for (const auto& doc : docs) {
+        SCOPED_TRACE(doc.folder + std::string("/") + doc.page);
+        ASSERT_TRUE(QFileInfo(QLatin1String(doc.folder)).isDir()) << "scripts/packages.txt installs it";
+        const QString copy = home.filePath(QFileInfo(QLatin1String(doc.folder)).dir().dirName());
+        if (!QFileInfo::exists(copy))
+            ASSERT_TRUE(copyTree(QLatin1String(doc.folder), copy));
+        const QString path = QDir(copy).filePath(QLatin1String(doc.page));
+        const auto bytes = [&path] {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        const QByteArray original = bytes();
+        ASSERT_FALSE(original.isEmpty());
+        browser->openFile(path);
+        ASSERT_TRUE(waitFor([&] {
+            if (platform::LocalFrames::shownUrl(*browser->page()) != QUrl::fromLocalFile(path) || browser->Busy())
+                return false;
+            const std::optional<QVariant> built = testenv::runPageScript(
+                browser->page(), QLatin1String(doc.built), QWebEngineScript::MainWorld, 5000);
+            return built && built->toBool();
+        }));
+        testenv::MessageRecorder none;
+        std::optional<bool> saved;
+        const auto connection =
+            QObject::connect(browser, &frmBrowser::pageSaved, [&saved](const QString&, bool ok) { saved = ok; });
+        browser->mnuFileSave_Click();
+        ASSERT_TRUE(waitFor([&] { return saved.has_value(); }));
+        QObject::disconnect(connection);
+        EXPECT_TRUE(*saved);
+        EXPECT_TRUE(none.shown.isEmpty());
+        EXPECT_EQ(bytes(), original);
+    }
+}
+
+} // namespace

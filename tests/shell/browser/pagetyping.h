@@ -39,8 +39,22 @@ inline bool typeAtEndOf(QWebEngineView* view, const QString& selector, const QSt
         return false;
     target->setFocus(Qt::MouseFocusReason);
     const qreal zoom = page->zoomFactor();
+    // The click's caret comes in the element once the page has taken the click;
+    // only then is the caret put at the element's end (a click taken later would
+    // move it back).
+    run(QStringLiteral("getSelection().removeAllRanges(); true"));
     QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier,
                       QPoint(qRound(box[0].toDouble() * zoom), qRound(box[1].toDouble() * zoom)));
+    QElapsedTimer clicked;
+    clicked.start();
+    while (!run(QStringLiteral("(() => { const s = getSelection(); return s.rangeCount > 0 &&"
+                               " document.querySelector('%1').contains(s.anchorNode); })()")
+                    .arg(selector))
+                .toBool()) {
+        if (clicked.elapsed() > 20000)
+            return false;
+        QTest::qWait(20);
+    }
     run(QStringLiteral("(() => { const r = document.createRange(); r.selectNodeContents(document.querySelector('%1'));"
                        " r.collapse(false); getSelection().removeAllRanges(); getSelection().addRange(r); return true; })()")
             .arg(selector));

@@ -256,8 +256,16 @@ protected:
             browser_->window()->activateWindow();
             RC_ASSERT(QTest::qWaitForWindowActive(browser_->window(), 10000));
             target->setFocus(Qt::MouseFocusReason);
+            // The caret goes to the paragraph's end once the page has taken the
+            // click (a click taken later would move it back).
+            inPage(QStringLiteral("getSelection().removeAllRanges(); true"));
             QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier,
                               QPoint(qRound(box[0].toDouble() * zoom), qRound(box[1].toDouble() * zoom)));
+            RC_ASSERT(waitFor([&] {
+                return inPage(QStringLiteral("(() => { const s = getSelection(); return s.rangeCount > 0 &&"
+                                             " document.getElementById('t').contains(s.anchorNode); })()"))
+                    .toBool();
+            }));
             inPage(QStringLiteral("(() => { const r = document.createRange();"
                                   " r.selectNodeContents(document.getElementById('t')); r.collapse(false);"
                                   " getSelection().removeAllRanges(); getSelection().addRange(r); return true; })()"));
