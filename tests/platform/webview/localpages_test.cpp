@@ -12,9 +12,12 @@
 #include "tests/support/scriptcontextsprobe.h"
 #include "tests/support/sphinxdoc.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QLabel>
+#include <QPushButton>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMimeData>
@@ -35,10 +38,13 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
+#include <csignal>
 #include <functional>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include <signal.h>
 
 namespace {
 
@@ -512,7 +518,8 @@ TEST_P(LocalPagesTest, AKeyPressLetsNoScriptOfALocalPageGoToTheWeb)
 // What the user copies from a local page (the page selected whole, a link's
 // address from its menu) names the page's files by their file addresses, which
 // work where they are pasted; the engine wrote the addresses of the scheme the
-// page is shown at, dead outside the program.
+// page is shown at, dead outside the program. The menu offers none of the
+// engine's saving, which failed there.
 TEST_P(LocalPagesTest, WhatIsCopiedFromALocalPageNamesItsFiles)
 {
     QTemporaryDir dir;
@@ -527,12 +534,22 @@ TEST_P(LocalPagesTest, WhatIsCopiedFromALocalPageNamesItsFiles)
     QClipboard* clipboard = QGuiApplication::clipboard();
     const auto copied = [&](const std::function<void()>& copy) {
         clipboard->clear();
-        copy();
-        QTest::qWaitFor([&] { return clipboard->mimeData() && clipboard->mimeData()->text().contains(
-                                                                   QLatin1String("other")); }, 10000);
+        const auto holds = [&] {
+            return clipboard->mimeData() && clipboard->mimeData()->text().contains(QLatin1String("other"));
+        };
+        // On a busy machine the page may take the command before it is ready for it.
+        for (int tries = 0; tries < 5 && !holds(); ++tries) {
+            copy();
+            QTest::qWaitFor(holds, 5000);
+        }
         const QMimeData* data = clipboard->mimeData();
         return data ? data->html() + QLatin1Char('\n') + data->text() : QString();
     };
+    // The commands go to the page of the active window's focused view.
+    secured.view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&secured.view));
+    secured.view.setFocus();
+    QTest::mouseClick(secured.view.focusProxy(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 300));
     // Ctrl+A, Ctrl+C.
     const QString page = copied([&] {
         secured.page->triggerAction(QWebEnginePage::SelectAll);
@@ -544,12 +561,55 @@ TEST_P(LocalPagesTest, WhatIsCopiedFromALocalPageNamesItsFiles)
     QTest::mouseClick(secured.view.focusProxy(), Qt::RightButton, Qt::NoModifier, QPoint(20, 100));
     ASSERT_TRUE(QTest::qWaitFor([&] { return secured.view.lastContextMenuRequest() &&
                                              secured.view.lastContextMenuRequest()->linkUrl().isValid(); }, 10000));
+    // The link's menu offers no saving of the engine's own, which cannot read
+    // the file at the address it shows it at.
+    QStringList offered;
+    QTest::qWaitFor([&] {
+        for (QWidget* menu : QApplication::topLevelWidgets())
+            if (qobject_cast<QMenu*>(menu) && menu->isVisible())
+                for (QAction* item : menu->actions())
+                    if (item->isVisible() && !item->isSeparator())
+                        offered << item->text();
+        return !offered.isEmpty();
+    }, 10000);
+    EXPECT_TRUE(offered.contains(QStringLiteral("Copy link address"))) << offered.join(", ").toStdString();
+    for (const QString& saving : {QStringLiteral("Save link"), QStringLiteral("Save page"), QStringLiteral("Save image")})
+        EXPECT_FALSE(offered.contains(saving)) << offered.join(", ").toStdString();
     for (QWidget* menu : QApplication::topLevelWidgets())
         if (qobject_cast<QMenu*>(menu))
             menu->close();
     const QString link = copied([&] { secured.page->triggerAction(QWebEnginePage::CopyLinkToClipboard); });
     EXPECT_TRUE(link.contains(other)) << link.toStdString();
     EXPECT_FALSE(link.contains(QLatin1String(platform::LocalFrames::scheme()))) << link.toStdString();
+}
+
+// A page whose renderer ends (here killed, as the system does to a process that
+// takes all the memory) leaves a view that says so and offers Reload, which
+// shows the page again; the view stayed blank with no reason.
+TEST_P(LocalPagesTest, AViewWhoseRendererEndsSaysSoAndReloads)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    writeFile(dir.filePath(QStringLiteral("page.html")), "<html><head><title>Shown</title></head><body>shown</body></html>");
+    SecuredView secured(GetParam().interceptor);
+    ASSERT_TRUE(secured.load(QUrl::fromLocalFile(dir.filePath(QStringLiteral("page.html")))));
+    const qint64 renderer = secured.page->renderProcessPid();
+    ASSERT_GT(renderer, 0);
+    QSignalSpy ended(secured.page, &QWebEnginePage::renderProcessTerminated);
+    ASSERT_EQ(::kill(pid_t(renderer), SIGKILL), 0);
+    ASSERT_TRUE(ended.wait(20000));
+    auto* reload = secured.view.findChild<QPushButton*>(QStringLiteral("RendererEndedReload"));
+    ASSERT_NE(reload, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reload->isVisible(); }, 5000));
+    auto* reason = secured.view.findChild<QLabel*>(QStringLiteral("RendererEndedReason"));
+    ASSERT_NE(reason, nullptr);
+    EXPECT_TRUE(reason->text().contains(QLatin1String("cannot be shown"))) << reason->text().toStdString();
+    QSignalSpy loaded(secured.page, &QWebEnginePage::loadFinished);
+    reload->click();
+    ASSERT_TRUE(loaded.wait(20000));
+    EXPECT_TRUE(loaded.first().first().toBool());
+    EXPECT_FALSE(reload->isVisible());
+    EXPECT_EQ(secured.page->title(), QStringLiteral("Shown"));
 }
 
 // What a local page leaves in the window's name never reaches the web page the
