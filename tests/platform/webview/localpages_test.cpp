@@ -558,9 +558,14 @@ TEST_P(LocalPagesTest, WhatIsCopiedFromALocalPageNamesItsFiles)
     EXPECT_TRUE(page.contains(QStringLiteral("href=\"%1\"").arg(other))) << page.toStdString();
     EXPECT_FALSE(page.contains(QLatin1String(platform::LocalFrames::scheme()))) << page.toStdString();
     // The link's menu, Copy link address.
-    QTest::mouseClick(secured.view.focusProxy(), Qt::RightButton, Qt::NoModifier, QPoint(20, 100));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return secured.view.lastContextMenuRequest() &&
-                                             secured.view.lastContextMenuRequest()->linkUrl().isValid(); }, 10000));
+    const auto menuOnLink = [&] {
+        return secured.view.lastContextMenuRequest() && secured.view.lastContextMenuRequest()->linkUrl().isValid();
+    };
+    for (int tries = 0; tries < 5 && !menuOnLink(); ++tries) {
+        QTest::mouseClick(secured.view.focusProxy(), Qt::RightButton, Qt::NoModifier, QPoint(20, 100));
+        QTest::qWaitFor(menuOnLink, 5000);
+    }
+    ASSERT_TRUE(menuOnLink());
     // The link's menu offers no saving of the engine's own, which cannot read
     // the file at the address it shows it at.
     QStringList offered;
@@ -689,10 +694,15 @@ TEST_P(LocalPagesTest, AFormTheUserSendsByAddressGoesOutAndNoOtherDoes)
         ASSERT_TRUE(QTest::qWaitFor([&] { return secured.page->title() == QStringLiteral("tried"); }, 60000))
             << "the page's title is still \"" << secured.page->title().toStdString() << "\"";
         QSignalSpy loaded(secured.page, &QWebEnginePage::loadFinished);
-        if (!c.script)
-            QTest::mouseClick(secured.view.focusProxy(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 200));
-        // A refused load ends well before this.
-        const bool finished = loaded.wait(c.leaves ? 10000 : 3000);
+        // On a busy machine a click may come before the page is drawn: the
+        // user's form is clicked until it goes.
+        bool finished = false;
+        for (int tries = 0; tries < (c.script || !c.leaves ? 1 : 4) && !finished; ++tries) {
+            if (!c.script)
+                QTest::mouseClick(secured.view.focusProxy(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 200));
+            // A refused load ends well before this.
+            finished = loaded.wait(c.leaves ? 10000 : 3000);
+        }
         // The icon of the page found (here or in the case before) is the
         // window's, not the form's.
         QStringList sent = server.requested;
