@@ -3,7 +3,9 @@
 #include "platform/core/textfile.h"
 #include "platform/webview/localfiles.h"
 #include "platform/webview/localframes.h"
+#include "platform/webview/rendererends.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -215,6 +217,21 @@ void guard(QWebEnginePage& page)
         return;
     page.setProperty("velmoraScriptsGuarded", true);
     new Guard(page);
+    // Every window's page gets this guard: a renderer's end is said there too.
+    RendererEnds::guard(page);
+    // The engine's own saving of a link, a picture or the page fetches it again
+    // at the address the view shows a local page's file at, which nothing but
+    // the view may read, and fails: the view's menu offers none of them for a
+    // local page (the window's own Save As saves the page).
+    QObject::connect(&page, &QWebEnginePage::urlChanged, &page, [&page](const QUrl& url) {
+        const bool local = LocalFrames::shownAddress(url).isLocalFile();
+        for (const QWebEnginePage::WebAction action :
+             {QWebEnginePage::DownloadLinkToDisk, QWebEnginePage::SavePage, QWebEnginePage::DownloadImageToDisk,
+              QWebEnginePage::DownloadMediaToDisk}) {
+            if (QAction* item = page.action(action))
+                item->setVisible(!local);
+        }
+    });
 }
 
 } // namespace platform::LocalDocuments

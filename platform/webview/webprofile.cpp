@@ -1,6 +1,7 @@
 #include "platform/webview/webprofile.h"
 
 #include "platform/gui/desktopopen.h"
+#include "platform/webview/copiedaddresses.h"
 #include "platform/webview/localfiles.h"
 #include "platform/webview/localframes.h"
 
@@ -55,6 +56,21 @@ const bool kCanvasUnreadable = [] {
     // is not made anew, so it would read the window's name as the page shown
     // before it left it; pages gone back to are made anew.
     addToListOption(words, "--disable-features=", {"BackForwardCache"});
+    // A peer connection sends what its script chooses (in the names and words
+    // of its connection checks) over sockets no request rule is asked about,
+    // to any address and port the script names, or to a host name the engine
+    // looks up. Made from any document of a local page (a drawing or an XML
+    // document runs its first script before the suite's own scripts can take
+    // the connections away), it would send the page's words out: the engine
+    // makes no connection but through a proxy, which for the suite, with no
+    // proxy that carries it, is none. Whatever policy the caller gave is
+    // replaced: none other is safe.
+    words.erase(std::remove_if(words.begin(), words.end(),
+                               [](const QByteArray& word) {
+                                   return word.startsWith("--force-webrtc-ip-handling-policy");
+                               }),
+                words.end());
+    words.append("--force-webrtc-ip-handling-policy=disable_non_proxied_udp");
     qputenv(name.constData(), words.join(' '));
     return true;
 }();
@@ -91,6 +107,8 @@ const char kFormsAsLinks[] = R"js((() => {
     action.search = fields.toString();
     action.hash = '';
     event.preventDefault();
+    // The step this makes is the user's own sending of the form.
+    window.velmoraFormStep = action.href;
     location.href = action.href;
   });
 })();)js";
@@ -99,9 +117,11 @@ const char kFormsAsLinks[] = R"js((() => {
 // engine lets only the user's own click through), and the engine's refusal
 // would leave its error page in the window, at the address the script made and
 // with what that carries, one Enter away from sending it. So the page's own
-// step to the web that no user action is behind is stopped in the page, before
-// it starts: the window stays at the local page. The user's click on a link,
-// and an address the window loads itself, go on.
+// step to the web is stopped in the page, before it starts: the window stays
+// at the local page. Only the user's own activation of a link (a click, or
+// Enter on it), a form the user sent, and an address the window loads itself go
+// on: a key pressed to read on, or a click elsewhere, gives the page's script
+// no way out, whatever the engine counts as the user's action.
 const char kNoScriptedStepsAway[] = R"js((() => {
   if ((location.protocol !== 'file:' && location.protocol !== 'LOCAL-SCHEME:') || typeof navigation !== 'object')
     return;
@@ -110,8 +130,11 @@ const char kNoScriptedStepsAway[] = R"js((() => {
     try { to = new URL(event.destination.url); } catch (e) { return; }
     if (!/^(https?|ftp|wss?):$/.test(to.protocol) || !event.cancelable)
       return;
-    if (!navigator.userActivation || !navigator.userActivation.isActive)
-      event.preventDefault();
+    const sent = window.velmoraFormStep;
+    window.velmoraFormStep = undefined;
+    if (event.userInitiated || (sent !== undefined && sent === to.href))
+      return;
+    event.preventDefault();
   });
 })();)js";
 
@@ -358,6 +381,8 @@ void secureProfile(QWebEngineProfile& profile, LocalFilesInterceptor* intercepto
     (void)kCanvasUnreadable;
     // A mailto: link clicked in a page starts the mail program clean.
     openEngineHandOversWithDesktop();
+    // What a view copies names a local page's files by their own addresses.
+    CopiedAddresses::watch();
     static LocalFilesInterceptor shared;
     static LocalFrames::Handler frames;
     // The engine's own file access is all or nothing: off, a local page loads

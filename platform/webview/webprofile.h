@@ -19,8 +19,10 @@ class LocalFilesInterceptor;
 // Linking this function also makes every canvas of the program's web views
 // unreadable to scripts (a picture of the page's folder tree drawn into a
 // canvas would otherwise hand its pixels to the page's script) and turns off the
-// video frames a script could make of such a picture instead; it takes effect
-// when the web engine starts, so it is set before the program's main runs.
+// video frames a script could make of such a picture instead, and lets the
+// engine send a peer connection's (WebRTC) datagrams only through a proxy; it
+// takes effect when the web engine starts, so it is set before the program's
+// main runs.
 void secureProfile(QWebEngineProfile& profile, LocalFilesInterceptor* interceptor = nullptr);
 
 // For a page that runs none of its own scripts (a kept web note): it shows the

@@ -1,4 +1,5 @@
 #include "shell/browser/frmbrowser.h"
+#include "shell/browser/pageedits.h"
 
 #include "platform/widgets/captionfit.h"
 #include "platform/webview/pagescripts.h"
@@ -162,6 +163,7 @@ frmBrowser::frmBrowser(BrowserHost& frame, QWebEngineProfile* profile, QWidget* 
     page_ = new shell::BrowserPage(profile, *this);
     view_->setPage(page_);
     new UserInputWatch(view_, [this] { userInput(); });
+    shell::PageEdits::watch(*page_);
 
     connect(page_, &QWebEnginePage::loadStarted, this, [this] { busy_ = true; });
     // The engine may tell a page's title only after it said the page finished
@@ -202,8 +204,6 @@ frmBrowser::frmBrowser(BrowserHost& frame, QWebEngineProfile* profile, QWidget* 
         if (!ok && platform::WebReturns::refusedLoad(*page_))
             return;
         busy_ = false;
-        if (ok && platform::LocalFrames::shownUrl(*page_).isLocalFile())
-            keepPageAsRead();
         DownloadComplete();
         if (ok)
             DocumentComplete(platform::LocalFrames::shownUrl(*page_));

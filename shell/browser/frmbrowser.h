@@ -400,9 +400,6 @@ private:
     // The note's markup as last loaded or saved is kept in the page; a close
     // compares with it and asks once.
     void markNoteSaved();
-    // A local page as the engine read it once shown, kept in the page: a save puts only
-    // the changes made since into the file (see EditMerge).
-    void keepPageAsRead();
     void closeNote(bool changed, bool frameToo);
     // The question about a note's typing, with the note's path.
     platform::MsgAnswer askAboutNoteChanges();

@@ -1,6 +1,7 @@
 // The browser window's page commands: the page reports, web notes, favourites and
 // web links, sending the page to other programs, and open, save and print.
 #include "shell/browser/frmbrowser.h"
+#include "shell/browser/pageedits.h"
 
 #include "platform/core/outsidename.h"
 #include "platform/webview/pagescripts.h"
@@ -414,8 +415,7 @@ bool frmBrowser::isEditing() const
 void frmBrowser::setEditing(bool on)
 {
     editPage_->setChecked(on);
-    platform::runInPage(*page_, on ? QStringLiteral("document.designMode = 'on'") : QStringLiteral("document.designMode = 'off'"),
-                         QWebEngineScript::ApplicationWorld);
+    platform::runInPage(*page_, shell::PageEdits::editingScript(on), QWebEngineScript::ApplicationWorld);
 }
 
 void frmBrowser::askToSaveNote()
@@ -547,9 +547,7 @@ void frmBrowser::EditPage_Click()
     // The item has already flipped its own check mark when it was chosen.
     const bool on = editPage_->isChecked();
     QPointer<frmBrowser> self(this);
-    platform::runInPage(*page_, 
-        on ? QStringLiteral("document.designMode = 'on'; document.designMode")
-           : QStringLiteral("document.designMode = 'off'; document.designMode"),
+    platform::runInPage(*page_, shell::PageEdits::editingScript(on),
         QWebEngineScript::ApplicationWorld, [self, on](const QVariant& result) {
             if (!self || result.toString() == (on ? QLatin1String("on") : QLatin1String("off")))
                 return;
@@ -853,12 +851,6 @@ QByteArray pageBytes(const QString& path, const QString& html, const QString& ch
 }
 } // namespace
 
-void frmBrowser::keepPageAsRead()
-{
-    platform::runInPage(*page_, QStringLiteral("window.velmoraPageAsRead = ") + kSerializedPage + QStringLiteral("; true"),
-                         QWebEngineScript::ApplicationWorld);
-}
-
 namespace {
 
 // The file's text, read as pageBytes writes it back: in the charset it declares when the
@@ -893,14 +885,16 @@ void frmBrowser::saveLocalPage()
     static const QString kSaveTitle = QStringLiteral("   Velmora Saveas v1.04 Vantix");
     const QUrl url = platform::LocalFrames::shownUrl(*page_);
     QPointer<frmBrowser> self(this);
-    const auto finish = [self](const QString& path, bool ok, const QString& error) {
+    // `wrote`: the file was written (a save with nothing typed leaves it as read).
+    const auto finish = [self](const QString& path, bool ok, const QString& error, bool wrote = true) {
         if (!self)
             return;
         // A save the user declined says nothing more.
         if (!ok && !error.isEmpty())
             Module1::ShowError(self->frame_, error, kSaveTitle);
-        if (ok) {
+        if (ok && wrote)
             self->localPageIdentity_ = platform::FileIdentity::of(path);
+        if (ok) {
             self->markNoteSaved();
         }
         emit self->pageSaved(path, ok);
@@ -922,60 +916,60 @@ void frmBrowser::saveLocalPage()
         return;
     }
     const QString path = url.toLocalFile();
-    // The page now, and as read when it was shown.
-    const QString both = QStringLiteral("(function(){var now=") + kSerializedPage +
-                         QStringLiteral(";window.velmoraPageTaken=now;"
-                                        "return [now, typeof now==='string'&&typeof window.velmoraPageAsRead==='string'"
-                                        "?window.velmoraPageAsRead:null];})()");
-    platform::runInPage(*page_, both, QWebEngineScript::ApplicationWorld,
+    // The user's edits since the page was shown (or last saved), and the page now
+    // for when they cannot be told apart from the rest of it.
+    const QString take = QStringLiteral("(function(){var edits=") + shell::PageEdits::takeScript() +
+                         QStringLiteral(";if(!edits||!edits[1].length)return edits;return [edits[0],edits[1],") +
+                         kSerializedPage + QStringLiteral("];})()");
+    platform::runInPage(*page_, take, QWebEngineScript::ApplicationWorld,
                          [path, finish, self](const QVariant& answer) {
                              if (!self)
                                  return;
-                             const QVariantList parts = answer.toList();
-                             const QVariant html = parts.value(0);
-                             if (html.typeId() == QMetaType::Bool) {
+                             if (answer.typeId() == QMetaType::Bool) {
                                  finish(path, false,
                                         QStringLiteral("Only web pages are saved in place: %1 is left as it was.")
                                             .arg(QDir::toNativeSeparators(path)));
                                  return;
                              }
-                             if (html.typeId() != QMetaType::QString) {
+                             const QVariantList parts = answer.toList();
+                             if (parts.size() < 2) {
                                  finish(path, false, QStringLiteral("The page could not be read."));
                                  return;
                              }
-                             const QString text = html.toString();
-                             const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'));
-                             const QString characterSet = text.left(std::max<qsizetype>(lineEnd, 0));
-                             QString markup = pageMarkup(text);
-                             // The file's own bytes with the user's changes put in: what the
-                             // page's scripts built since it was read stays out of the file.
-                             const QVariant asRead = parts.value(1);
-                             bool keptOut = false;
-                             if (asRead.typeId() == QMetaType::QString) {
-                                 if (const std::optional<QString> own = fileText(path, characterSet)) {
-                                     if (const std::optional<QString> merged =
-                                             platform::EditMerge::apply(*own, pageMarkup(asRead.toString()), markup)) {
-                                         markup = *merged;
-                                         keptOut = true;
-                                     }
-                                 } else {
-                                     // A file gone since: none of its text to keep.
-                                     keptOut = !QFileInfo::exists(path);
+                             const QString characterSet = parts.value(0).toString();
+                             const QStringList edits = parts.value(1).toStringList();
+                             // Nothing typed: the file stays byte for byte as it was read,
+                             // whatever the page's scripts made of the page since.
+                             if (edits.isEmpty()) {
+                                 finish(path, true, QString(), false);
+                                 return;
+                             }
+                             // The file's own bytes with the user's edits put in: what the
+                             // page's scripts built, before or after, stays out of the file.
+                             QString markup;
+                             bool merged = false;
+                             if (const std::optional<QString> own = fileText(path, characterSet)) {
+                                 if (const std::optional<QString> withEdits = shell::PageEdits::apply(*own, edits)) {
+                                     markup = *withEdits;
+                                     merged = true;
                                  }
                              }
-                             // With no page as read (its load never ended) the page as shown is
-                             // all there is, scripts' work and all: written only when the user says so.
-                             if (!keptOut &&
-                                 platform::showMessage(
-                                     self, kSaveTitle,
-                                     QStringLiteral("%1 was not read to its end, so what its scripts built cannot be "
-                                                    "told from your changes.\r\nSave the page as it is shown now, "
-                                                    "with what its scripts built?")
-                                         .arg(QDir::toNativeSeparators(path)),
-                                     platform::MsgButtons::YesNo, platform::MsgIcon::Question) !=
+                             // Edits too wide to be told apart line by line, or a file gone or
+                             // unreadable since: the page as shown is all there is, scripts'
+                             // work and all, written only when the user says so.
+                             if (!merged) {
+                                 if (platform::showMessage(
+                                         self, kSaveTitle,
+                                         QStringLiteral("Your changes to %1 cannot be told apart from what its scripts "
+                                                        "built.\r\nSave the page as it is shown now, with what its "
+                                                        "scripts built?")
+                                             .arg(QDir::toNativeSeparators(path)),
+                                         platform::MsgButtons::YesNo, platform::MsgIcon::Question) !=
                                      platform::MsgAnswer::Yes) {
-                                 finish(path, false, QString());
-                                 return;
+                                     finish(path, false, QString());
+                                     return;
+                                 }
+                                 markup = pageMarkup(parts.value(2).toString());
                              }
                              // What another program wrote into the page since it was
                              // shown is not lost unasked.
@@ -991,11 +985,11 @@ void frmBrowser::saveLocalPage()
                              const bool ok = self->ownNote_ && absolute(self->ownNote_->path()) == absolute(path)
                                                  ? platform::TextFile::writeBytes(*self->ownNote_, bytes, &error)
                                                  : platform::TextFile::writeBytes(platform::FileWriter::UsersName(path), bytes, &error);
-                             // The next save puts in the changes made after this one.
-                             if (ok && self)
-                                 platform::runInPage(*self->page_, 
-                                     QStringLiteral("window.velmoraPageAsRead = window.velmoraPageTaken; true"),
-                                     QWebEngineScript::ApplicationWorld);
+                             // The edits written are the file's now; the next save puts in
+                             // those made after them.
+                             if (ok)
+                                 platform::runInPage(*self->page_, shell::PageEdits::forgetScript(int(edits.size() / 2)),
+                                                      QWebEngineScript::ApplicationWorld);
                              finish(path, ok, error);
                          });
 }

@@ -12,7 +12,16 @@
 #include "tests/support/scriptcontextsprobe.h"
 #include "tests/support/sphinxdoc.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMimeData>
+#include <QWebEngineContextMenuRequest>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTest>
@@ -29,10 +38,13 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
+#include <csignal>
 #include <functional>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include <signal.h>
 
 namespace {
 
@@ -462,6 +474,149 @@ TEST_P(LocalPagesTest, AScriptSendsNothingOutByGoingToAnAddress)
     }
 }
 
+// A key the user presses in a local page (Page Down to read on) is no click on
+// a link: the page's script that goes to the web on it, with the page's own
+// address, is stopped there, and the window stays at the local page.
+TEST_P(LocalPagesTest, AKeyPressLetsNoScriptOfALocalPageGoToTheWeb)
+{
+    LoopbackServer server;
+    ASSERT_TRUE(server.listening());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    writeFile(dir.filePath(QStringLiteral("key.html")),
+              QStringLiteral("<html><head><title>ready</title></head><body style=\"margin:0;height:3000px\">"
+                             "<script>addEventListener('keydown', () => {"
+                             " location.href = '%1/keyleak?secret=' + encodeURIComponent(location.pathname);"
+                             " document.title = 'tried'; });</script></body></html>")
+                  .arg(server.base())
+                  .toUtf8());
+    SecuredView secured(GetParam().interceptor);
+    ASSERT_TRUE(secured.load(QUrl::fromLocalFile(dir.filePath(QStringLiteral("key.html")))));
+    QSignalSpy loaded(secured.page, &QWebEnginePage::loadFinished);
+    // The page has the keyboard once it is drawn; on a busy machine the first
+    // keys may come before that.
+    for (int tries = 0; tries < 50 && secured.page->title() != QLatin1String("tried"); ++tries) {
+        if (QWidget* target = secured.view.focusProxy())
+            QTest::keyClick(target, Qt::Key_PageDown);
+        QTest::qWaitFor([&] { return secured.page->title() == QLatin1String("tried"); }, 200);
+    }
+    ASSERT_EQ(secured.page->title(), QStringLiteral("tried"));
+    // A load the step started ends (refused) before the server is asked for a
+    // page of its own: what the script sent would have come before it.
+    if (!loaded.isEmpty())
+        EXPECT_FALSE(loaded.first().first().toBool());
+    const QUrl shown = platform::LocalFrames::shownUrl(*secured.page);
+    server.page(QStringLiteral("/after"), "<html><head><title>After</title><link rel=\"icon\" href=\"data:,\">"
+                                          "</head><body></body></html>");
+    loaded.clear();
+    secured.page->load(QUrl(server.url(QStringLiteral("/after"))));
+    ASSERT_TRUE(loaded.wait(20000));
+    EXPECT_EQ(server.requested, QStringList{QStringLiteral("/after")});
+    EXPECT_EQ(shown, QUrl::fromLocalFile(dir.filePath(QStringLiteral("key.html"))));
+}
+
+// What the user copies from a local page (the page selected whole, a link's
+// address from its menu) names the page's files by their file addresses, which
+// work where they are pasted; the engine wrote the addresses of the scheme the
+// page is shown at, dead outside the program. The menu offers none of the
+// engine's saving, which failed there.
+TEST_P(LocalPagesTest, WhatIsCopiedFromALocalPageNamesItsFiles)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    writeFile(dir.filePath(QStringLiteral("other.html")), "<html><body>other</body></html>");
+    writeFile(dir.filePath(QStringLiteral("copy.html")),
+              "<html><head><title>Copy</title></head><body style=\"margin:0\"><a href=\"other.html\" "
+              "style=\"display:block;height:200px\">the other page</a></body></html>");
+    SecuredView secured(GetParam().interceptor);
+    ASSERT_TRUE(secured.load(QUrl::fromLocalFile(dir.filePath(QStringLiteral("copy.html")))));
+    const QString other = QUrl::fromLocalFile(dir.filePath(QStringLiteral("other.html"))).toString();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const auto copied = [&](const std::function<void()>& copy) {
+        clipboard->clear();
+        const auto holds = [&] {
+            return clipboard->mimeData() && clipboard->mimeData()->text().contains(QLatin1String("other"));
+        };
+        // On a busy machine the page may take the command before it is ready for it.
+        for (int tries = 0; tries < 5 && !holds(); ++tries) {
+            copy();
+            QTest::qWaitFor(holds, 5000);
+        }
+        const QMimeData* data = clipboard->mimeData();
+        return data ? data->html() + QLatin1Char('\n') + data->text() : QString();
+    };
+    // The commands go to the page of the active window's focused view.
+    secured.view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&secured.view));
+    secured.view.setFocus();
+    QTest::mouseClick(secured.view.focusProxy(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 300));
+    // Ctrl+A, Ctrl+C.
+    const QString page = copied([&] {
+        secured.page->triggerAction(QWebEnginePage::SelectAll);
+        secured.page->triggerAction(QWebEnginePage::Copy);
+    });
+    EXPECT_TRUE(page.contains(QStringLiteral("href=\"%1\"").arg(other))) << page.toStdString();
+    EXPECT_FALSE(page.contains(QLatin1String(platform::LocalFrames::scheme()))) << page.toStdString();
+    // The link's menu, Copy link address.
+    const auto menuOnLink = [&] {
+        return secured.view.lastContextMenuRequest() && secured.view.lastContextMenuRequest()->linkUrl().isValid();
+    };
+    for (int tries = 0; tries < 5 && !menuOnLink(); ++tries) {
+        QTest::mouseClick(secured.view.focusProxy(), Qt::RightButton, Qt::NoModifier, QPoint(20, 100));
+        QTest::qWaitFor(menuOnLink, 5000);
+    }
+    ASSERT_TRUE(menuOnLink());
+    // The link's menu offers no saving of the engine's own, which cannot read
+    // the file at the address it shows it at.
+    QStringList offered;
+    QTest::qWaitFor([&] {
+        for (QWidget* menu : QApplication::topLevelWidgets())
+            if (qobject_cast<QMenu*>(menu) && menu->isVisible())
+                for (QAction* item : menu->actions())
+                    if (item->isVisible() && !item->isSeparator())
+                        offered << item->text();
+        return !offered.isEmpty();
+    }, 10000);
+    EXPECT_TRUE(offered.contains(QStringLiteral("Copy link address"))) << offered.join(", ").toStdString();
+    for (const QString& saving : {QStringLiteral("Save link"), QStringLiteral("Save page"), QStringLiteral("Save image")})
+        EXPECT_FALSE(offered.contains(saving)) << offered.join(", ").toStdString();
+    for (QWidget* menu : QApplication::topLevelWidgets())
+        if (qobject_cast<QMenu*>(menu))
+            menu->close();
+    const QString link = copied([&] { secured.page->triggerAction(QWebEnginePage::CopyLinkToClipboard); });
+    EXPECT_TRUE(link.contains(other)) << link.toStdString();
+    EXPECT_FALSE(link.contains(QLatin1String(platform::LocalFrames::scheme()))) << link.toStdString();
+}
+
+// A page whose renderer ends (here killed, as the system does to a process that
+// takes all the memory) leaves a view that says so and offers Reload, which
+// shows the page again; the view stayed blank with no reason.
+TEST_P(LocalPagesTest, AViewWhoseRendererEndsSaysSoAndReloads)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    writeFile(dir.filePath(QStringLiteral("page.html")), "<html><head><title>Shown</title></head><body>shown</body></html>");
+    SecuredView secured(GetParam().interceptor);
+    ASSERT_TRUE(secured.load(QUrl::fromLocalFile(dir.filePath(QStringLiteral("page.html")))));
+    const qint64 renderer = secured.page->renderProcessPid();
+    ASSERT_GT(renderer, 0);
+    QSignalSpy ended(secured.page, &QWebEnginePage::renderProcessTerminated);
+    ASSERT_EQ(::kill(pid_t(renderer), SIGKILL), 0);
+    ASSERT_TRUE(ended.wait(20000));
+    auto* reload = secured.view.findChild<QPushButton*>(QStringLiteral("RendererEndedReload"));
+    ASSERT_NE(reload, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reload->isVisible(); }, 5000));
+    auto* reason = secured.view.findChild<QLabel*>(QStringLiteral("RendererEndedReason"));
+    ASSERT_NE(reason, nullptr);
+    EXPECT_TRUE(reason->text().contains(QLatin1String("cannot be shown"))) << reason->text().toStdString();
+    QSignalSpy loaded(secured.page, &QWebEnginePage::loadFinished);
+    reload->click();
+    ASSERT_TRUE(loaded.wait(20000));
+    EXPECT_TRUE(loaded.first().first().toBool());
+    EXPECT_FALSE(reload->isVisible());
+    EXPECT_EQ(secured.page->title(), QStringLiteral("Shown"));
+}
+
 // What a local page leaves in the window's name never reaches the web page the
 // user goes to from it, by whatever way; a web page's name still reaches the
 // next page of its site.
@@ -539,10 +694,15 @@ TEST_P(LocalPagesTest, AFormTheUserSendsByAddressGoesOutAndNoOtherDoes)
         ASSERT_TRUE(QTest::qWaitFor([&] { return secured.page->title() == QStringLiteral("tried"); }, 60000))
             << "the page's title is still \"" << secured.page->title().toStdString() << "\"";
         QSignalSpy loaded(secured.page, &QWebEnginePage::loadFinished);
-        if (!c.script)
-            QTest::mouseClick(secured.view.focusProxy(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 200));
-        // A refused load ends well before this.
-        const bool finished = loaded.wait(c.leaves ? 10000 : 3000);
+        // On a busy machine a click may come before the page is drawn: the
+        // user's form is clicked until it goes.
+        bool finished = false;
+        for (int tries = 0; tries < (c.script || !c.leaves ? 1 : 4) && !finished; ++tries) {
+            if (!c.script)
+                QTest::mouseClick(secured.view.focusProxy(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 200));
+            // A refused load ends well before this.
+            finished = loaded.wait(c.leaves ? 10000 : 3000);
+        }
         // The icon of the page found (here or in the case before) is the
         // window's, not the form's.
         QStringList sent = server.requested;

@@ -1,5 +1,6 @@
 // The browser window's page reports and shortcuts against pages served on loopback.
 #include "tests/shell/browser/loopbackserver.h"
+#include "tests/shell/browser/pagetyping.h"
 #include "platform/webview/localframes.h"
 #include "platform/core/internetshortcut.h"
 #include "tests/shell/waitfor.h"
@@ -1018,6 +1019,7 @@ TEST_F(PageCommandsTest, AWebNoteIsSavedWhenItsWindowClosesAndOtherPagesAreNot)
     frmBrowser* browser = open(QStringLiteral("/a.html"));
     ASSERT_NE(browser, nullptr);
     const auto makeNote = [&] { return newNote([&] { browser->mnuFileCreate_Click(); }); };
+    // A script's change of a page that is no note (the user types into a note).
     const auto type = [](frmBrowser* window, const QString& text) {
         bool done = false;
         window->page()->runJavaScript(
@@ -1030,7 +1032,8 @@ TEST_F(PageCommandsTest, AWebNoteIsSavedWhenItsWindowClosesAndOtherPagesAreNot)
     ASSERT_NE(note, nullptr);
     const QString path = QUrl(note->StartingAddress()).isLocalFile() ? QUrl(note->StartingAddress()).toLocalFile()
                                                                       : note->StartingAddress();
-    ASSERT_TRUE(type(note, QStringLiteral("'typed into the note \\u00e9'")));
+    ASSERT_TRUE(testenv::typeAtEndOf(note->brwWebBrowser(), QStringLiteral("body"),
+                                     QString::fromUtf8("typed into the note \xC3\xA9")));
     QPointer<frmBrowser> watched(note);
     frame->subWindow(note)->close();
     ASSERT_TRUE(waitFor([&] { return watched.isNull() || watched->isHidden(); }));
@@ -1058,7 +1061,7 @@ TEST_F(PageCommandsTest, AWebNoteIsSavedWhenItsWindowClosesAndOtherPagesAreNot)
     ASSERT_NE(last, nullptr);
     const QString lastPath = QUrl(last->StartingAddress()).isLocalFile() ? QUrl(last->StartingAddress()).toLocalFile()
                                                                           : last->StartingAddress();
-    ASSERT_TRUE(type(last, QStringLiteral("'kept at the end'")));
+    ASSERT_TRUE(testenv::typeAtEndOf(last->brwWebBrowser(), QStringLiteral("body"), QStringLiteral("kept at the end")));
     frame->close();
     ASSERT_TRUE(waitFor([&] { return !frame->isVisible(); }));
     EXPECT_TRUE(read(lastPath).contains(QStringLiteral("kept at the end")));
@@ -1095,10 +1098,7 @@ TEST_F(PageCommandsTest, ANoteWindowNeverWritesItsNoteThroughALinkPlantedThere)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(diary);
         file.close();
-        bool typed = false;
-        note->page()->runJavaScript(QStringLiteral("document.body.appendChild(document.createTextNode('typed')); true"),
-                                    QWebEngineScript::ApplicationWorld, [&typed](const QVariant&) { typed = true; });
-        ASSERT_TRUE(waitFor([&] { return typed; }));
+        ASSERT_TRUE(testenv::typeAtEndOf(note->brwWebBrowser(), QStringLiteral("body"), QStringLiteral("typed")));
         ASSERT_TRUE(QFile::remove(path));
         ASSERT_TRUE(QFile::link(victim, path));
         std::optional<bool> saved;
@@ -1166,13 +1166,7 @@ TEST_F(PageCommandsTest, SavingInPlaceWritesOnlyWebPages)
     // An "é" typed into the page goes in as a Western byte too (the page's one line is
     // the line the user changed).
     browser->setEditing(true);
-    bool typed = false;
-    browser->page()->runJavaScript(
-        QStringLiteral("var r = document.createRange(); r.selectNodeContents(document.querySelector('p'));"
-                       "r.collapse(false); getSelection().removeAllRanges(); getSelection().addRange(r);"
-                       "document.execCommand('insertText', false, '\u00e9'); true"),
-        QWebEngineScript::ApplicationWorld, [&typed](const QVariant&) { typed = true; });
-    ASSERT_TRUE(waitFor([&] { return typed; }));
+    ASSERT_TRUE(testenv::typeAtEndOf(browser->brwWebBrowser(), QStringLiteral("p"), QStringLiteral("\u00e9")));
     std::optional<bool> saved;
     const auto connection =
         QObject::connect(browser, &frmBrowser::pageSaved, [&saved](const QString&, bool ok) { saved = ok; });
@@ -1273,10 +1267,11 @@ TEST_F(PageCommandsTest, AScriptsRefusedStepToTheWebLeavesTheLocalPageShown)
 }
 
 // Save of a local page whose load has not ended (the user pressed Stop, or did
-// not wait) cannot tell what the page's scripts built from the user's changes:
-// it asks, and "No" leaves the file as it was. Its scripts add a menu and
-// change the title while pictures they keep adding hold the load open.
-TEST_F(PageCommandsTest, SavingALocalPageBeforeItsLoadEndsAsksFirst)
+// not wait), with nothing typed, leaves the file as it was read, asking
+// nothing: what the page's scripts built is no change of the user's. Its
+// scripts add a menu and change the title while pictures they keep adding hold
+// the load open (the save wrote all of that into the file, or asked whether to).
+TEST_F(PageCommandsTest, SavingALocalPageBeforeItsLoadEndsWritesNothingItsScriptsBuilt)
 {
     server.page(QStringLiteral("/a.html"), "<html><head><title>A</title></head><body>A</body></html>");
     frmBrowser* browser = open(QStringLiteral("/a.html"));
@@ -1321,11 +1316,10 @@ TEST_F(PageCommandsTest, SavingALocalPageBeforeItsLoadEndsAsksFirst)
         } else {
             ASSERT_TRUE(browser->Busy());
         }
-        testenv::MessageRecorder no(platform::MsgAnswer::No);
-        EXPECT_FALSE(save());
+        testenv::MessageRecorder yes(platform::MsgAnswer::Yes);
+        EXPECT_TRUE(save());
         EXPECT_EQ(bytes(), original);
-        ASSERT_EQ(no.shown.size(), 1);
-        EXPECT_TRUE(no.shown[0].text.contains(QStringLiteral("scripts"))) << no.shown[0].text.toStdString();
+        EXPECT_TRUE(yes.shown.isEmpty()) << yes.shown.value(0).text.toStdString();
         // The next opening of the same file must be seen by its own title: the one
         // this document set would pass a wait made before the new one was even loaded.
         browser->page()->runJavaScript(QStringLiteral("window.halt = true; document.title = 'Halted';"),
@@ -1335,8 +1329,9 @@ TEST_F(PageCommandsTest, SavingALocalPageBeforeItsLoadEndsAsksFirst)
 }
 
 // Save of a local page that another program changed since the window showed it asks
-// first: "No" keeps the other program's line, "Yes" writes the page; a page no one
-// touched is saved without a question.
+// first before it writes what the user typed: "No" keeps the other program's line,
+// "Yes" writes the typing into the file as it is now; a page no one touched is saved
+// without a question.
 TEST_F(PageCommandsTest, SavingInPlaceAsksWhenAnotherProgramChangedThePage)
 {
     server.page(QStringLiteral("/a.html"), "<html><head><title>A</title></head><body>A</body></html>");
@@ -1372,6 +1367,8 @@ TEST_F(PageCommandsTest, SavingInPlaceAsksWhenAnotherProgramChangedThePage)
     file.write("<!-- another program's line -->\n");
     file.close();
     const QByteArray changed = bytes();
+    browser->setEditing(true); // Ctrl+E
+    ASSERT_TRUE(testenv::typeAtEndOf(browser->brwWebBrowser(), QStringLiteral("p"), QStringLiteral("X")));
     {
         testenv::MessageRecorder no(platform::MsgAnswer::No);
         EXPECT_FALSE(save());
@@ -1385,10 +1382,10 @@ TEST_F(PageCommandsTest, SavingInPlaceAsksWhenAnotherProgramChangedThePage)
         EXPECT_TRUE(save());
         EXPECT_EQ(yes.shown.size(), 1);
     }
-    // The save puts the page's own edits (none here) into the file as it is now,
-    // so what the other program wrote is kept beside the page's text.
+    // The save puts the user's typing into the file as it is now, so what the other
+    // program wrote is kept beside it.
     EXPECT_TRUE(bytes().contains("another program's line"));
-    EXPECT_TRUE(bytes().contains("<p>mine</p>"));
+    EXPECT_TRUE(bytes().contains("<p>mineX</p>")) << bytes().toStdString();
 }
 
 // A page in a charset other than UTF-8 and Windows-1252 is saved in place in that charset:
@@ -1532,9 +1529,7 @@ TEST_F(PageCommandsTest, KeptNoteKeepsItsLinksAndAsksToSaveWhatWasTyped)
         return *result;
     };
     ASSERT_TRUE(waitFor([&] { return note->isEditing() && inPage("window.velmoraNoteSaved !== undefined").toBool(); }));
-    inPage("var r = document.createRange(); r.selectNodeContents(document.body); r.collapse(false);"
-           "getSelection().removeAllRanges(); getSelection().addRange(r);"
-           "document.execCommand('insertText', false, 'typed words'); true");
+    ASSERT_TRUE(testenv::typeAtEndOf(note->brwWebBrowser(), QStringLiteral("body"), QStringLiteral("typed words")));
     ASSERT_TRUE(inPage("document.body.textContent").toString().contains("typed words"));
     {
         testenv::MessageRecorder boxes(platform::MsgAnswer::Cancel);
@@ -1701,9 +1696,7 @@ TEST_F(PageCommandsTest, ANoteReopenedByOpenWebNotesAsksBeforeItsTypingGoes)
                inPage(QStringLiteral("window.velmoraNoteSaved !== undefined")).toBool();
     }));
     browser->setEditing(true); // Ctrl+E
-    inPage("var r = document.createRange(); r.selectNodeContents(document.body); r.collapse(false);"
-           "getSelection().removeAllRanges(); getSelection().addRange(r);"
-           "document.execCommand('insertText', false, 'typed words'); true");
+    ASSERT_TRUE(testenv::typeAtEndOf(browser->brwWebBrowser(), QStringLiteral("body"), QStringLiteral("typed words")));
     ASSERT_TRUE(inPage("document.body.textContent").toString().contains("typed words"));
     {
         testenv::MessageRecorder boxes(platform::MsgAnswer::Cancel);
@@ -1791,10 +1784,7 @@ TEST_F(PageCommandsTest, SavingALocalPageWritesItsFileAndTheTypingNotWhatItsScri
         }));
         ASSERT_EQ(inPage(QStringLiteral("document.body.textContent.split('BUILT').length - 1")).toInt(), 1);
         browser->setEditing(true); // Ctrl+E
-        inPage(QStringLiteral("var r = document.createRange(); r.selectNodeContents(document.getElementById('p'));"
-                              "r.collapse(false); getSelection().removeAllRanges(); getSelection().addRange(r);"
-                              "document.execCommand('insertText', false, '%1'); true")
-                   .arg(QString::fromLatin1(word)));
+        ASSERT_TRUE(testenv::typeAtEndOf(browser->brwWebBrowser(), QStringLiteral("#p"), QString::fromLatin1(word)));
         std::optional<bool> saved;
         const auto connection =
             QObject::connect(browser, &frmBrowser::pageSaved, [&saved](const QString&, bool ok) { saved = ok; });
@@ -1872,10 +1862,7 @@ TEST_F(PageCommandsTest, SavingALocalPageKeepsWhatItsScriptChangedBesideTheTypin
     };
     for (const auto& round : rounds) {
         SCOPED_TRACE(round.word);
-        inPage(QStringLiteral("var r = document.createRange(); r.selectNodeContents(document.getElementById('p'));"
-                              "r.collapse(false); getSelection().removeAllRanges(); getSelection().addRange(r);"
-                              "document.execCommand('insertText', false, '%1'); true")
-                   .arg(QString::fromLatin1(round.word)));
+        ASSERT_TRUE(testenv::typeAtEndOf(browser->brwWebBrowser(), QStringLiteral("#p"), QString::fromLatin1(round.word)));
         std::optional<bool> saved;
         const auto connection =
             QObject::connect(browser, &frmBrowser::pageSaved, [&saved](const QString&, bool ok) { saved = ok; });
@@ -1949,9 +1936,7 @@ TEST_F(PageCommandsTest, ANoteWindowNeverDropsTypingUnasked)
         testenv::MessageRecorder boxes(platform::MsgAnswer::Cancel);
         if (row.typed) {
             browser->setEditing(true); // Ctrl+E
-            inPage("var r = document.createRange(); r.selectNodeContents(document.body); r.collapse(false);"
-                   "getSelection().removeAllRanges(); getSelection().addRange(r);"
-                   "document.execCommand('insertText', false, 'typed words'); true");
+            ASSERT_TRUE(testenv::typeAtEndOf(browser->brwWebBrowser(), QStringLiteral("body"), QStringLiteral("typed words")));
             ASSERT_TRUE(inPage("document.body.textContent").toString().contains("typed words"));
         }
         if (row.otherPage) {
@@ -2028,9 +2013,7 @@ TEST_F(PageCommandsTest, ANoteWindowNeverDropsTypingUnasked)
                inPage(QStringLiteral("window.velmoraNoteSaved !== undefined")).toBool();
     }));
     browser->setEditing(true);
-    inPage("var r = document.createRange(); r.selectNodeContents(document.body); r.collapse(false);"
-           "getSelection().removeAllRanges(); getSelection().addRange(r);"
-           "document.execCommand('insertText', false, 'typed words'); true");
+    ASSERT_TRUE(testenv::typeAtEndOf(browser->brwWebBrowser(), QStringLiteral("body"), QStringLiteral("typed words")));
     {
         testenv::MessageRecorder boxes(platform::MsgAnswer::Yes);
         browser->Navigate(other);
@@ -2049,9 +2032,7 @@ TEST_F(PageCommandsTest, ANoteWindowNeverDropsTypingUnasked)
     })) << platform::LocalFrames::shownUrl(*browser->page()).toString().toStdString() << " busy " << browser->Busy()
         << " watched " << inPage(QStringLiteral("window.velmoraNoteSaved !== undefined")).toBool();
     browser->setEditing(true);
-    inPage("var r = document.createRange(); r.selectNodeContents(document.body); r.collapse(false);"
-           "getSelection().removeAllRanges(); getSelection().addRange(r);"
-           "document.execCommand('insertText', false, 'again'); true");
+    ASSERT_TRUE(testenv::typeAtEndOf(browser->brwWebBrowser(), QStringLiteral("body"), QStringLiteral("again")));
     {
         testenv::MessageRecorder boxes(platform::MsgAnswer::No);
         frame->subWindow(browser)->close();
@@ -2061,6 +2042,79 @@ TEST_F(PageCommandsTest, ANoteWindowNeverDropsTypingUnasked)
     QFile after(path);
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
     EXPECT_EQ(after.readAll(), savedBytes) << "cmp: No leaves the note as saved";
+}
+
+} // namespace
+
+namespace {
+
+// Copies a folder tree (what a link in it names is copied as the file it names).
+bool copyTree(const QString& from, const QString& to)
+{
+    QDir source(from);
+    if (!QDir().mkpath(to))
+        return false;
+    for (const QFileInfo& entry : source.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        const QString target = QDir(to).filePath(entry.fileName());
+        if (entry.isDir() ? !copyTree(entry.absoluteFilePath(), target)
+                          : !QFile::copy(entry.canonicalFilePath(), target))
+            return false;
+    }
+    return true;
+}
+
+// Installed documentation copied to a folder of the user's, opened in a browser
+// window, its scripts left to build its menus and search boxes, and saved with
+// nothing typed: each page stays byte for byte as it was (the save wrote the
+// search menu a script built into lmdb's index page).
+TEST_F(PageCommandsTest, DocumentationSavedUneditedStaysByteForByte)
+{
+    server.page(QStringLiteral("/a.html"), "<html><head><title>A</title></head><body>A</body></html>");
+    frmBrowser* browser = open(QStringLiteral("/a.html"));
+    ASSERT_NE(browser, nullptr);
+    const struct {
+        const char* folder;
+        const char* page;
+        const char* built; // run in the page: true once its scripts have built what they build
+    } docs[] = {
+        {"/usr/share/doc/lmdb-doc/html", "index.html", "document.querySelectorAll('#main-menu li').length > 0"},
+        {"/usr/share/doc/python-flask-doc/html", "index.html", "document.readyState === 'complete'"},
+        {"/usr/share/doc/python-flask-doc/html", "api.html", "document.readyState === 'complete'"},
+    };
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    for (const auto& doc : docs) {
+        SCOPED_TRACE(doc.folder + std::string("/") + doc.page);
+        ASSERT_TRUE(QFileInfo(QLatin1String(doc.folder)).isDir()) << "scripts/packages.txt installs it";
+        const QString copy = home.filePath(QFileInfo(QLatin1String(doc.folder)).dir().dirName());
+        if (!QFileInfo::exists(copy))
+            ASSERT_TRUE(copyTree(QLatin1String(doc.folder), copy));
+        const QString path = QDir(copy).filePath(QLatin1String(doc.page));
+        const auto bytes = [&path] {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        const QByteArray original = bytes();
+        ASSERT_FALSE(original.isEmpty());
+        browser->openFile(path);
+        ASSERT_TRUE(waitFor([&] {
+            if (platform::LocalFrames::shownUrl(*browser->page()) != QUrl::fromLocalFile(path) || browser->Busy())
+                return false;
+            const std::optional<QVariant> built = testenv::runPageScript(
+                browser->page(), QLatin1String(doc.built), QWebEngineScript::MainWorld, 5000);
+            return built && built->toBool();
+        }));
+        testenv::MessageRecorder none;
+        std::optional<bool> saved;
+        const auto connection =
+            QObject::connect(browser, &frmBrowser::pageSaved, [&saved](const QString&, bool ok) { saved = ok; });
+        browser->mnuFileSave_Click();
+        ASSERT_TRUE(waitFor([&] { return saved.has_value(); }));
+        QObject::disconnect(connection);
+        EXPECT_TRUE(*saved);
+        EXPECT_TRUE(none.shown.isEmpty());
+        EXPECT_EQ(bytes(), original);
+    }
 }
 
 } // namespace
