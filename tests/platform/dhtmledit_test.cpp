@@ -17,6 +17,8 @@
 #include <QPrinter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTest>
 #include <QUrl>
 #include <QWebEnginePage>
@@ -169,6 +171,58 @@ TEST_F(DhtmlEditTest, PagesInTheEnginesFormRoundTripByteExact)
     }
 }
 
+// A page opened and saved without an edit is its file, byte for byte, whatever the
+// engine would make of it; an edit changes its own line only, and template code on that
+// line, wherever it stands, comes back as it was written.
+TEST_F(DhtmlEditTest, AnUneditedSaveWritesTheFileAndAnEditOnlyItsOwnLine)
+{
+    const struct {
+        const char* name;
+        const char* file;
+        QByteArray line;    // holds the word "word" in the element #t
+        QByteArray written; // the line after the word is typed in capitals; empty: `line` so
+    } rows[] = {
+        {"template code in the text", "a.html", "<p id=\"t\">word {{ user.name }} &amp; {% if a < b %}x{% endif %}</p>",
+         {}},
+        {"server script in a double-quoted value", "a.html",
+         "<p id=\"t\"><a href=\"<%= Url.Action(\"Index\", \"Orders\") %>\">word</a></p>", {}},
+        {"in a single-quoted value", "a.html", "<p id=\"t\"><input value='<%= Request(\"q\") && x %>'>word</p>",
+         "<p id=\"t\"><input value=\"<%= Request(\"q\") && x %>\">WORD</p>"},
+        {"as an unquoted value", "a.html", "<p id=\"t\"><a href={{ u }}>word</a></p>",
+         "<p id=\"t\"><a href=\"{{ u }}\">WORD</a></p>"},
+        {"as an attribute", "a.html", "<div {{ attrs }} id=\"t\">word</div>", {}},
+        {"in a comment", "a.html", "<p id=\"t\">word<!-- <% x %> {{ y }} --></p>", {}},
+        {"in a style and a script", "a.html",
+         "<style>p { color: <?= $c ?>; }</style><script>if (a && b) x = \"<?= $y ?>\";</script><p id=\"t\">word</p>", {}},
+        {"between table rows", "a.html",
+         "<table><tbody><tr><td id=\"t\">word</td></tr>{% endfor %}<tr><td>b</td></tr></tbody></table>", {}},
+        {"jinja in a value", "defindex.html", "<p id=\"t\"><a href=\"{{ pathto(\"contents\") }}\">word</a></p>", {}},
+        {"twig comparing", "a.twig", "<p id=\"t\">word {% if a < b %}x{% endif %}</p>", {}},
+        {"razor", "a.cshtml", "<p id=\"t\">word @Model.Name and @(a < b && c)</p>", {}},
+        {"a text area's template", "a.html", "<p id=\"t\">word</p><textarea>{{ body }} {% x %} &amp;</textarea>", {}},
+    };
+    const QByteArray head = "{# the page's note #}\r\n<!DOCTYPE html>\r\n<html><head><title>{{ title }}</title>"
+                            "</head>\r\n<body>\r\n<P CLASS=first>before&nbsp;it \xC2\xA0 &copy;<br />\r\n";
+    const QByteArray tail = "\r\n<p>after <b>it</p>\r\n</body>\r\n</html>\r\n";
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QByteArray bytes = head + row.line + tail;
+        const QString page = write(QString::fromLatin1(row.file), bytes);
+        const QString out = dir.filePath(QStringLiteral("out.html"));
+        loadAndWait(page);
+        EXPECT_EQ(edit->DocumentHTML().toUtf8(), bytes);
+        ASSERT_TRUE(edit->SaveDocument(platform::FileWriter::UsersName(out)).ok());
+        EXPECT_EQ(read(out), bytes);
+        evaluate(QStringLiteral("(function(){var w=document.createTreeWalker(document.getElementById('t'),"
+                                "NodeFilter.SHOW_TEXT);for(var n=w.nextNode();n;n=w.nextNode())"
+                                "if(n.data.indexOf('word')>=0){n.data=n.data.replace('word','WORD');return;}})()"));
+        ASSERT_TRUE(edit->SaveDocument(platform::FileWriter::UsersName(out)).ok());
+        QByteArray line = row.written.isEmpty() ? row.line : row.written;
+        line.replace("word", "WORD");
+        EXPECT_EQ(read(out), head + line + tail);
+    }
+}
+
 struct TwoSaves {
     const char* name;
     QByteArray bytes;
@@ -191,7 +245,7 @@ TEST_F(DhtmlEditTest, ASavedPageSavedAgainIsByteIdentical)
         {"CDATA in a script", "<html><head><script>//<![CDATA[\nif (a < b && c > d) {}\n//]]></script></head><body></body></html>",
          "<script>//<![CDATA[\nif (a < b && c > d) {}\n//]]></script>"},
         {"entities", "<html><head></head><body><p>&nbsp;&amp;&lt;&gt;&copy;&#233;&quot;x</p></body></html>",
-         "<p>&nbsp;&amp;&lt;&gt;\xC2\xA9\xC3\xA9\"x</p>"},
+         "<p>&nbsp;&amp;&lt;&gt;&copy;&#233;&quot;x</p>"},
         {"windows-1252", "<html><head><meta charset=\"windows-1252\"></head><body><pre>\n\ncaf\xE9 \x80</pre></body></html>",
          "<pre>\n\ncaf\xE9 \x80</pre>"},
         {"utf-8 with byte-order mark", "\xEF\xBB\xBF<html><head></head><body><textarea>\n\n\xC3\xA9</textarea></body></html>",
@@ -281,7 +335,9 @@ TEST_F(DhtmlEditTest, SerialisationAddsNothingOfOurs)
     edit->setShowBorders(true);
     edit->setShowDetails(true);
     ASSERT_TRUE(edit->LoadDocument(write(QStringLiteral("p.html"), "<table><tr><td>c</td></tr></table><p>hello")).ok());
-    EXPECT_EQ(edit->DocumentHTML(),
+    // The page's text is its file's, the engine's spelling aside.
+    EXPECT_EQ(edit->DocumentHTML(), QStringLiteral("<table><tr><td>c</td></tr></table><p>hello"));
+    EXPECT_EQ(evaluate(QStringLiteral("window.__dhtml.serialize()")).toString(),
               QStringLiteral("<html><head></head><body><table><tbody><tr><td>c</td></tr></tbody></table>"
                              "<p>hello</p></body></html>"));
     EXPECT_FALSE(edit->IsDirty());
@@ -616,7 +672,8 @@ TEST_F(DhtmlEditTest, APageLoadedIntoAViewHoldingTheKeyboardTakesTheFirstKeys)
 // A long run of edits made the ways an author makes them (typing, Enter and Backspace on
 // the keyboard, the control's commands on a selection, HTML put in), reads of the page
 // (whole, by nodes, the selection) and saves, in an order drawn at random: every file
-// saved is the page exactly as the engine serialises it at that moment.
+// saved, and every reading of the page's text, is read by the engine's parser as the
+// very page it holds at that moment.
 TEST_F(DhtmlEditTest, EverySaveInARandomRunOfEditsReadsAndSavesWritesThePageAsItIs)
 {
     show();
@@ -633,6 +690,17 @@ TEST_F(DhtmlEditTest, EverySaveInARandomRunOfEditsReadsAndSavesWritesThePageAsIt
     QSignalSpy changed(edit.get(), &DhtmlEdit::DisplayChanged);
 
     const auto plain = [this] { return evaluate(QStringLiteral("window.__dhtml.serializePlain()")).toString(); };
+    // The page a text makes, read by the engine's parser, against the page as it now is:
+    // empty when they are the same.
+    const auto differs = [this](const QString& text) {
+        return evaluate(QStringLiteral("(function(t){var d=new DOMParser().parseFromString(t,'text/html');"
+                                       "var a=d.documentElement.outerHTML,b=document.documentElement.outerHTML;"
+                                       "return a===b?'':a+'\\n---- the page ----\\n'+b;})(%1)")
+                            .arg(QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact))
+                                     .mid(1)
+                                     .chopped(1)))
+            .toString();
+    };
     // Selects `length` characters (a caret for 0) at a place in the text of a block, picked
     // by the two numbers.
     const auto selectSomewhere = [this](quint32 which, quint32 at, quint32 length) {
@@ -689,8 +757,9 @@ TEST_F(DhtmlEditTest, EverySaveInARandomRunOfEditsReadsAndSavesWritesThePageAsIt
             } else if (kind == 4) {
                 // Reads of the page, as the code views and the page map make them.
                 DhtmlResult r;
-                EXPECT_EQ(edit->DocumentHTML(&r), plain());
+                const QString html = edit->DocumentHTML(&r);
                 ASSERT_TRUE(r.ok());
+                EXPECT_EQ(differs(html), QString());
                 ASSERT_FALSE(edit->PageNodes(&r).isEmpty());
                 (void)edit->SelectionHTML(&r);
                 ASSERT_TRUE(r.ok());
@@ -705,7 +774,7 @@ TEST_F(DhtmlEditTest, EverySaveInARandomRunOfEditsReadsAndSavesWritesThePageAsIt
                 const QString out = dir.filePath(QStringLiteral("save%1.html").arg(saves++ % 3));
                 const DhtmlResult saved = edit->SaveDocument(platform::FileWriter::UsersName(out));
                 ASSERT_TRUE(saved.ok()) << saved.description.toStdString();
-                ASSERT_EQ(QString::fromUtf8(read(out)), plain()) << "save " << saves;
+                ASSERT_EQ(differs(QString::fromUtf8(read(out))), QString()) << "save " << saves;
             }
         }
         EXPECT_GT(saves, 10);
