@@ -1148,7 +1148,9 @@ QString withEdit(const QString& read, const QString& base, const QString& edited
         ++suffix;
     const LineFeedText file(read);
     const QStringView f(file.text);
-    constexpr int kTries = 48;
+    // How far to look: many places in a small page, fewer in a large one, where each
+    // place looked for costs a reading of the whole page.
+    const int kTries = int(qBound(qsizetype(48), qsizetype(40000000) / qMax(qsizetype(1), f.size()), qsizetype(4000)));
     // The start: moved toward the page's start until the text before it is found in the
     // file; then the end, the same way toward the page's end.
     qsizetype start = prefix, fileStart = start == 0 ? 0 : -1;

@@ -1,4 +1,5 @@
 #include "platform/dhtmledit/dhtmledit.h"
+#include "platform/dhtmledit/pagetext.h"
 
 #include "tests/support/clicktaken.h"
 #include "tests/support/familymemory.h"
@@ -221,6 +222,86 @@ TEST_F(DhtmlEditTest, AnUneditedSaveWritesTheFileAndAnEditOnlyItsOwnLine)
         line.replace("word", "WORD");
         EXPECT_EQ(read(out), head + line + tail);
     }
+}
+
+// Pages nobody here wrote, as Debian installs them: templates of a documentation
+// generator (Jinja, named ".html") and documentation trees. Each is opened and saved
+// unedited, compared byte for byte; then a word is typed at a place drawn at random, and
+// the file saved differs from the page's file only around that place, and reads as the
+// page the engine holds.
+TEST_F(DhtmlEditTest, RealPagesSaveAsReadAndAnEditChangesOnlyItsPlace)
+{
+    QStringList pages;
+    for (const char* folder : {"/usr/share/sphinx/themes/basic", "/usr/share/sphinx/themes/basic/changes",
+                               "/usr/share/doc/python-cryptography-doc/html", "/usr/share/doc/lmdb-doc/html",
+                               "/usr/share/doc/valgrind/html"}) {
+        const QDir dir(QString::fromLatin1(folder));
+        const QStringList names = dir.entryList({QStringLiteral("*.html")}, QDir::Files, QDir::Name);
+        // A few of each tree, spread over it.
+        const qsizetype step = std::max<qsizetype>(1, names.size() / 6);
+        for (qsizetype i = 0; i < names.size(); i += step)
+            pages << dir.filePath(names.at(i));
+    }
+    if (!pages.contains(QStringLiteral("/usr/share/sphinx/themes/basic/defindex.html")))
+        GTEST_SKIP() << "the packages of scripts/packages.txt are not installed";
+    show();
+    std::mt19937 random(20261217u);
+    int opened = 0;
+    for (const QString& source : pages) {
+        SCOPED_TRACE(source.toStdString());
+        const QByteArray bytes = read(source);
+        const QString page = write(QFileInfo(source).fileName(), bytes);
+        QSignalSpy complete(edit.get(), &DhtmlEdit::DocumentComplete);
+        if (!edit->LoadDocument(page).ok())
+            continue; // a page the design view does not open (its reason is tested elsewhere)
+        ASSERT_TRUE(complete.wait(kWait));
+        ++opened;
+        EXPECT_EQ(edit->DocumentHTML().toUtf8(), bytes);
+        ASSERT_TRUE(edit->SaveDocument(platform::FileWriter::UsersName(page)).ok());
+        ASSERT_EQ(read(page), bytes);
+
+        const QString word = QStringLiteral("Typed%1").arg(opened);
+        const bool typed =
+            evaluate(QStringLiteral("(function(a,b,w){var t=document.createTreeWalker(document.body||document,4),ts=[];"
+                                    "for(var n=t.nextNode();n;n=t.nextNode()){var p=n.parentNode.closest("
+                                    "'script,style,textarea,title');if(!p&&/\\S/.test(n.data))ts.push(n);}"
+                                    "if(!ts.length)return false;var x=ts[a%ts.length];x.insertData(b%(x.data.length+1),w);"
+                                    "return true;})(%1,%2,'%3')")
+                         .arg(random())
+                         .arg(random())
+                         .arg(word))
+                .toBool();
+        if (!typed)
+            continue;
+        ASSERT_TRUE(edit->SaveDocument(platform::FileWriter::UsersName(page)).ok());
+        const QByteArray saved = read(page);
+        qsizetype prefix = 0;
+        while (prefix < saved.size() && prefix < bytes.size() && saved[prefix] == bytes[prefix])
+            ++prefix;
+        qsizetype suffix = 0;
+        while (suffix < saved.size() - prefix && suffix < bytes.size() - prefix
+               && saved[saved.size() - 1 - suffix] == bytes[bytes.size() - 1 - suffix])
+            ++suffix;
+        const QByteArray changed = saved.mid(prefix, saved.size() - prefix - suffix);
+        EXPECT_TRUE(changed.contains(word.toUtf8()) || saved.count(word.toUtf8()) == 1) << changed.toStdString();
+        // The place and the markup around it the engine spells its own way, no more (a
+        // run of lines whose every line spells a no-break space otherwise is a few KB).
+        EXPECT_LT(bytes.size() - prefix - suffix, 8000) << changed.toStdString();
+        EXPECT_LT(bytes.size() - prefix - suffix, bytes.size() / 2 + 100);
+        // Read as the engine reads the page: its template code masked.
+        const QString differs = evaluate(
+            QStringLiteral("(function(t){var d=new DOMParser().parseFromString(t,'text/html');"
+                           "return d.body&&document.body&&d.body.outerHTML===document.body.outerHTML?'':"
+                           "(d.body?d.body.outerHTML:'').slice(0,3000);})(%1)")
+                .arg(QString::fromUtf8(QJsonDocument(QJsonArray{platform::PageText::maskTemplates(
+                                                            QString::fromUtf8(saved), page)
+                                                            .masked})
+                                           .toJson(QJsonDocument::Compact))
+                         .mid(1)
+                         .chopped(1))).toString();
+        EXPECT_EQ(differs, QString());
+    }
+    EXPECT_GE(opened, 10);
 }
 
 struct TwoSaves {
