@@ -799,6 +799,19 @@ qsizetype DhtmlEdit::LostTextLetters(DhtmlResult* result)
     setResult(result, {});
     if (!servedMime_.isEmpty())
         return 0; // a picture or other file shown as it is
+    // What a save would write keeps the file's text where the user did not edit: an
+    // unedited page loses nothing; once edited, the letters the parser took away are
+    // counted, as the span an edit writes may reach them.
+    DhtmlResult r;
+    const QVariant v = runScript(QStringLiteral("window.__dhtml.serialize()"), &r);
+    if (!r.ok()) {
+        setResult(result, r);
+        return 0;
+    }
+    QString kept;
+    (void)pageText(v.toString(), &kept);
+    if (kept == readText_)
+        return 0;
     return qMax<qsizetype>(0, PageText::textLetters(servedText_) - keptLetters_);
 }
 

@@ -1108,6 +1108,24 @@ qsizetype placeInFile(QStringView base, QStringView file, qsizetype at, int step
 {
     constexpr int kEdges = 8;
     constexpr qsizetype kShortest = 6, kLongest = 400;
+    // Blanks next to the place are the file's: the engine moves a page's blanks (the
+    // line end between "</body>" and "</html>" goes into the body), so they tie nothing.
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\n' || c == u'\r' || c == u'\t' || c == u'\f'; };
+    // (After the place only: before it, the blanks are the edit's own as often.)
+    const qsizetype given = at;
+    if (step > 0) {
+        while (at < base.size() && blank(base[at]))
+            ++at;
+    }
+    const auto fileBlanks = [&](qsizetype place) {
+        if (step > 0 && at > given) {
+            while (place > notBefore && blank(file[place - 1]))
+                --place;
+        }
+        return place;
+    };
+    if (at == 0 || at == base.size())
+        return step < 0 ? fileBlanks(0) : fileBlanks(file.size());
     qsizetype edge = at;
     for (int i = 0; i < kEdges; ++i) {
         edge = nextEdge(base, edge, step);
@@ -1123,7 +1141,7 @@ qsizetype placeInFile(QStringView base, QStringView file, qsizetype at, int step
         if (length > 0 && standsOnce(base, anchor, &inBase) && standsOnce(file, anchor, &inFile)) {
             const qsizetype place = step < 0 ? inFile + length : inFile;
             if (place >= notBefore)
-                return place;
+                return fileBlanks(place);
         }
         if (atPageEdge)
             return -1;

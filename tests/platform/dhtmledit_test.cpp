@@ -394,6 +394,9 @@ TEST_F(DhtmlEditTest, TextTheParserSwallowedIsCountedAsLost)
     const QByteArray open = "<html><head><title>T</title></head><body><p>Intro text</p>"
                             "<p><img src=\"a.png\" title=\"ok></p>\n<p>The closing words of the page</p>\n</body></html>";
     loadAndWait(write(QStringLiteral("open.html"), open));
+    // Unedited, a save writes the file as read, and loses nothing.
+    EXPECT_EQ(edit->LostTextLetters(), 0);
+    evaluate(QStringLiteral("document.querySelector('p').firstChild.data = 'Intro'"));
     EXPECT_EQ(edit->LostTextLetters(), qsizetype(QStringLiteral("Theclosingwordsofthepage").size()));
 
     // Whitespace, markup repaired by the parser, references, scripts and a ">" inside a
