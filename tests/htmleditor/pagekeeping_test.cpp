@@ -236,6 +236,36 @@ TEST_F(PageKeepingTest, SavingAPageWhoseTextTheEditorLostKeepsThatText)
     EXPECT_EQ(read(original), edited);
 }
 
+// Pages nobody here wrote, as Debian installs them (Jinja templates named ".html", a
+// documentation page): the design view's Save, the source window's text and its Save
+// Code each write the file byte for byte when nothing was edited.
+TEST_F(PageKeepingTest, RealPagesAreWrittenAsReadByEverySaveOfTheWindow)
+{
+    const QStringList sources = {QStringLiteral("/usr/share/sphinx/themes/basic/defindex.html"),
+                                 QStringLiteral("/usr/share/sphinx/themes/basic/genindex.html"),
+                                 QStringLiteral("/usr/share/sphinx/themes/basic/search.html"),
+                                 QStringLiteral("/usr/share/doc/valgrind/html/dist.readme.html")};
+    for (const QString& source : sources) {
+        SCOPED_TRACE(source.toStdString());
+        QFile in(source);
+        if (!in.open(QIODevice::ReadOnly))
+            GTEST_SKIP() << "the packages of scripts/packages.txt are not installed";
+        const QByteArray bytes = in.readAll();
+        const QString path = write(QFileInfo(source).fileName(), bytes);
+        open(path);
+        ASSERT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
+        item(QStringLiteral("FileSave"))->trigger();
+        EXPECT_EQ(read(path), bytes);
+        form->HTMLSource_Click();
+        frmCodeEditor* editor = form->codeEditor();
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->CE1->Text().toUtf8(), bytes);
+        editor->CmdOK_Click();
+        EXPECT_EQ(read(path), bytes);
+        EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
+    }
+}
+
 TEST_F(PageKeepingTest, SaveCodeAfterTidyWritesTheEncodingThePageNowDeclares)
 {
     const QString config = QStringLiteral(VELMORA_SOURCE_DIR "/data/bin/Debug/Config.cfg");
