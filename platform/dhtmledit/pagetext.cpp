@@ -1138,10 +1138,21 @@ qsizetype placeInFile(QStringView base, QStringView file, qsizetype at, int step
             continue;
         const QStringView anchor = base.mid(from, length);
         qsizetype inBase = -1, inFile = -1;
-        if (length > 0 && standsOnce(base, anchor, &inBase) && standsOnce(file, anchor, &inFile)) {
-            const qsizetype place = step < 0 ? inFile + length : inFile;
-            if (place >= notBefore)
-                return fileBlanks(place);
+        if (length > 0 && standsOnce(base, anchor, &inBase)) {
+            // The engine writes every no-break space as "&nbsp;"; the file may hold the
+            // character itself.
+            QString asFile;
+            QStringView inFileText = anchor;
+            if (anchor.contains(QLatin1String("&nbsp;"))) {
+                asFile = anchor.toString().replace(QLatin1String("&nbsp;"), QString(QChar(0x00A0)));
+                if (!standsOnce(file, anchor, &inFile))
+                    inFileText = asFile;
+            }
+            if (inFile >= 0 || standsOnce(file, inFileText, &inFile)) {
+                const qsizetype place = step < 0 ? inFile + inFileText.size() : inFile;
+                if (place >= notBefore)
+                    return fileBlanks(place);
+            }
         }
         if (atPageEdge)
             return -1;

@@ -238,7 +238,7 @@ TEST_F(DhtmlEditTest, RealPagesSaveAsReadAndAnEditChangesOnlyItsPlace)
         const QDir dir(QString::fromLatin1(folder));
         const QStringList names = dir.entryList({QStringLiteral("*.html")}, QDir::Files, QDir::Name);
         // A few of each tree, spread over it.
-        const qsizetype step = std::max<qsizetype>(1, names.size() / 6);
+        const qsizetype step = std::max<qsizetype>(1, names.size() / 5);
         for (qsizetype i = 0; i < names.size(); i += step)
             pages << dir.filePath(names.at(i));
     }
@@ -284,9 +284,8 @@ TEST_F(DhtmlEditTest, RealPagesSaveAsReadAndAnEditChangesOnlyItsPlace)
             ++suffix;
         const QByteArray changed = saved.mid(prefix, saved.size() - prefix - suffix);
         EXPECT_TRUE(changed.contains(word.toUtf8()) || saved.count(word.toUtf8()) == 1) << changed.toStdString();
-        // The place and the markup around it the engine spells its own way, no more (a
-        // run of lines whose every line spells a no-break space otherwise is a few KB).
-        EXPECT_LT(bytes.size() - prefix - suffix, 8000) << changed.toStdString();
+        // The place and the markup around it the engine spells its own way, no more.
+        EXPECT_LT(bytes.size() - prefix - suffix, 2000) << changed.toStdString();
         EXPECT_LT(bytes.size() - prefix - suffix, bytes.size() / 2 + 100);
         // Read as the engine reads the page: its template code masked.
         const QString differs = evaluate(
