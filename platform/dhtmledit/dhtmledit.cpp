@@ -423,7 +423,11 @@ void DhtmlEdit::startLoad(const QString& text, const QString& filePath)
     ++generation_;
     state_ = State::Loading;
     snapshot_.clear();
-    servedText_ = text;
+    templates_ = PageText::maskTemplates(text, filePath);
+    servedText_ = templates_.masked;
+    readText_ = servedText_;
+    baseline_.clear();
+    baselineGeneration_ = -1;
     QUrl url;
     url.setScheme(QString::fromLatin1(kScheme));
     url.setPath(filePath.isEmpty() ? QStringLiteral("/") : QFileInfo(filePath).absoluteFilePath());
@@ -653,8 +657,35 @@ QString DhtmlEdit::DocumentHTML(DhtmlResult* result)
     setResult(result, r);
     if (!r.ok())
         return {};
-    const QString html = v.toString();
-    return lineEnd_ == QLatin1String("\n") ? html : PageText::withLineEnds(html, lineEnd_);
+    return pageText(v.toString());
+}
+
+bool DhtmlEdit::takeBaseline(DhtmlResult* result)
+{
+    if (baselineGeneration_ == generation_)
+        return true;
+    DhtmlResult r;
+    const QVariant v = runScript(QStringLiteral("window.__dhtml.baseline()"), &r);
+    setResult(result, r);
+    if (!r.ok() || v.typeId() != QMetaType::QString)
+        return false;
+    baseline_ = v.toString();
+    baselineGeneration_ = generation_;
+    return true;
+}
+
+QString DhtmlEdit::pageText(const QString& written, QString* kept)
+{
+    // Placed by the masked texts, where code holds no "<" or quote of its own to be taken
+    // for the page's markup.
+    QString page;
+    if (readText_.isEmpty() || !takeBaseline(nullptr)) // a page made here from nothing
+        page = lineEnd_ == QLatin1String("\n") ? written : PageText::withLineEnds(written, lineEnd_);
+    else
+        page = PageText::withEdit(readText_, baseline_, written, lineEnd_);
+    if (kept)
+        *kept = page;
+    return PageText::unmaskTemplates(page, templates_);
 }
 
 DhtmlResult DhtmlEdit::SaveDocument(const FileWriter::UsersName& page, const std::function<QString(const QString&)>& filter)
@@ -691,7 +722,8 @@ DhtmlResult DhtmlEdit::SaveDocument(const FileWriter::UsersName& page, const std
         pieceGeneration_ = -1;
         text.clear();
     }
-    QString html = lineEnd_ == QLatin1String("\n") ? text : PageText::withLineEnds(text, lineEnd_);
+    QString kept;
+    QString html = pageText(text, &kept);
     if (filter)
         html = filter(html);
     const QFileInfo info(path);
@@ -705,6 +737,10 @@ DhtmlResult DhtmlEdit::SaveDocument(const FileWriter::UsersName& page, const std
     path_ = info.absoluteFilePath();
     encoding_ = encoding;
     declaredAtLoad_ = PageText::declaredEncoding(html);
+    // The file now holds what was written: the next save keeps it where not edited since.
+    readText_ = kept;
+    baseline_ = text;
+    baselineGeneration_ = generation_;
     // The page is clean as written; the page itself is told without waiting for it (it
     // stays dirty when edited since the text was taken).
     snapshot_.insert(QStringLiteral("dirty"), false);
@@ -763,6 +799,19 @@ qsizetype DhtmlEdit::LostTextLetters(DhtmlResult* result)
     setResult(result, {});
     if (!servedMime_.isEmpty())
         return 0; // a picture or other file shown as it is
+    // What a save would write keeps the file's text where the user did not edit: an
+    // unedited page loses nothing; once edited, the letters the parser took away are
+    // counted, as the span an edit writes may reach them.
+    DhtmlResult r;
+    const QVariant v = runScript(QStringLiteral("window.__dhtml.serialize()"), &r);
+    if (!r.ok()) {
+        setResult(result, r);
+        return 0;
+    }
+    QString kept;
+    (void)pageText(v.toString(), &kept);
+    if (kept == readText_)
+        return 0;
     return qMax<qsizetype>(0, PageText::textLetters(servedText_) - keptLetters_);
 }
 

@@ -166,8 +166,9 @@ public:
     // An empty page without a path.
     DhtmlResult NewDocument();
 
-    // The whole page source as the page now holds it; putting replaces the page (clean,
-    // path kept).
+    // The whole page source as the page now holds it: the text it was read from (or put
+    // as), with only the lines the user edited as the engine writes them; putting
+    // replaces the page (clean, path kept).
     QString DocumentHTML(DhtmlResult* result = nullptr);
     DhtmlResult setDocumentHTML(const QString& html);
     // The page, whose file declares no charset and was read by a guess, read again in
@@ -318,7 +319,20 @@ private:
     QUrl currentUrl_;
     QString modesAtLoad_;
     QString path_;          // CurrentDocumentPath
-    QString servedText_;    // the text the page is built from
+    QString servedText_;    // the text the page is built from (its template code masked)
+    // The page's text as read or put (or last saved), its template code masked: the base
+    // of every text the page gives, in which only the places the user edited are replaced.
+    QString readText_;
+    PageText::TemplateRuns templates_;
+    // The page as the engine wrote it when it was built (or last saved), for the page of
+    // generation baselineGeneration_.
+    QString baseline_;
+    int baselineGeneration_ = -1;
+    bool takeBaseline(DhtmlResult* result);
+    // The text of the page for the engine's text `written`: the text read, with the place
+    // the user changed since taken from `written`, template code put back; `kept` gets it
+    // with the template code still masked.
+    QString pageText(const QString& written, QString* kept = nullptr);
     QByteArray servedRaw_;  // a file browse view shows as it is
     QString servedMime_;
     PageText::Verdict verdict_ = PageText::Verdict::Text;

@@ -887,7 +887,7 @@ inline constexpr char kDhtmlScript[] = R"JS(
   // element of the body is kept from one serialisation to the next and made again only
   // when a change reached into it. Each text made gets a number of its own, never given
   // to another text, so that a number always stands for the same text.
-  var pieces = new Map(), nextPieceId = 1;
+  var pieces = new Map(), nextPieceId = 1, baseText = null;
   function forget(records) {
     for (var i = 0; i < records.length; i++) {
       var m = records[i];
@@ -1084,6 +1084,7 @@ inline constexpr char kDhtmlScript[] = R"JS(
     setModes: function (m) { setModes(m); return snapshot(); },
     snapshot: snapshot,
     serialize: serialize,
+    baseline: function () { return baseText; },
     serializePlain: serializePlain,
     saveSelection: saveSelection,
     recordChange: recordChange,
@@ -1203,6 +1204,9 @@ inline constexpr char kDhtmlScript[] = R"JS(
   setModes(params.get('m') || '');
   new QWebChannel(qt.webChannelTransport, function (channel) {
     bridge = channel.objects.dhtmlBridge;
+    // The page as built, before any edit: what the program keeps of its file is told
+    // from what the user changed against it.
+    baseText = serialize();
     var ready = snapshot();
     ready.letters = textLetters();
     bridge.ready(gen, ready);

@@ -66,24 +66,54 @@ bool escapesRawText(const QByteArray& name)
     return name == "title" || name == "textarea";
 }
 
-// "<%" at `at` with its "%>" somewhere after it: a run of server script as a server reads
-// it. A lone "<%" ("use <% to open") is prose.
-bool closedServerRun(const QByteArray& text, qsizetype at)
+// The next place of a fixed string at or after a position, for a scan that asks with
+// positions that only grow: each answer is kept until the scan passes it, and a string
+// found nowhere after a place is found nowhere after any later place either. So every
+// byte of the page is looked at once per string, however many times the scan asks (a
+// page with a comment, or an unclosed "<%", on every line asks once a line).
+class NextPlace {
+public:
+    NextPlace(const QByteArray& text, const char* what) : text_(text), what_(what) {}
+
+    qsizetype from(qsizetype at)
+    {
+        if (none_)
+            return -1;
+        if (found_ >= at)
+            return found_;
+        found_ = text_.indexOf(what_, at);
+        none_ = found_ < 0;
+        return found_;
+    }
+
+private:
+    const QByteArray& text_;
+    const char* what_;
+    qsizetype found_ = -1;
+    bool none_ = false;
+};
+
+// "<%" at `at` with its "%>" after it and before `limit`: a run of server script as a
+// server reads it. A lone "<%" ("use <% to open") is prose.
+bool closedServerRun(const QByteArray& text, qsizetype at, NextPlace& closes, qsizetype limit)
 {
-    return text.mid(at, 2) == "<%" && text.indexOf("%>", at + 2) >= 0;
+    if (text.mid(at, 2) != "<%")
+        return false;
+    const qsizetype close = closes.from(at + 2);
+    return close >= 0 && close + 2 <= limit;
 }
 
 // The ">" that ends a comment whose text starts at `from` (after its "<!--"), as a
 // browser ends it: "<!-->" and "<!--->" are empty comments, and "--!>" closes one as
 // "-->" does. -1 when it runs to the end of the page.
-qsizetype commentEnd(const QByteArray& text, qsizetype from)
+qsizetype commentEnd(const QByteArray& text, qsizetype from, NextPlace& plainEnds, NextPlace& bangEnds)
 {
     if (text.mid(from, 1) == ">")
         return from;
     if (text.mid(from, 2) == "->")
         return from + 1;
-    const qsizetype plain = text.indexOf("-->", from);
-    const qsizetype bang = text.indexOf("--!>", from);
+    const qsizetype plain = plainEnds.from(from);
+    const qsizetype bang = bangEnds.from(from);
     if (plain < 0 && bang < 0)
         return -1;
     if (bang < 0 || (plain >= 0 && plain < bang))
@@ -153,6 +183,7 @@ bool markupServerScript(const QByteArray& text)
 {
     Iso2022Runs runs;
     const qsizetype size = text.size();
+    NextPlace serverEnds(text, "%>"), commentEnds(text, "-->"), bangCommentEnds(text, "--!>");
     for (qsizetype at = 0; at < size; ++at) {
         if (runs.skip(text, at) || text[at] != '<' || at + 1 >= size)
             continue;
@@ -163,7 +194,7 @@ bool markupServerScript(const QByteArray& text)
             continue;
         }
         if (text.mid(at, 4) == "<!--") {
-            const qsizetype end = commentEnd(text, at + 4);
+            const qsizetype end = commentEnd(text, at + 4, commentEnds, bangCommentEnds);
             if (end < 0)
                 return false; // the rest of the page is a comment
             at = end;
@@ -185,7 +216,7 @@ bool markupServerScript(const QByteArray& text)
         }
         const bool endTag = next == '/';
         qsizetype name = at + (endTag ? 2 : 1);
-        if (next == '%' && closedServerRun(text, at))
+        if (next == '%' && closedServerRun(text, at, serverEnds, size))
             return true;
         if (name >= size || !isAsciiLetter(text[name]))
             continue; // any other "<" in the page's text is text
@@ -222,9 +253,11 @@ bool markupServerScript(const QByteArray& text)
                    text.mid(end + 2, tagName.size()).toLower() != tagName)
                 end += 2;
             if (escapesRawText(tagName)) {
-                const QByteArray inside = text.mid(at + 1, (end < 0 ? size : end) - at - 1);
-                for (qsizetype i = 0; i < inside.size(); ++i) {
-                    if (closedServerRun(inside, i) || (inside[i] == '<' && opensServerScript(inside, i)))
+                const qsizetype insideEnd = end < 0 ? size : end;
+                for (qsizetype i = at + 1; i < insideEnd; ++i) {
+                    if (text[i] != '<' || i + 1 >= insideEnd)
+                        continue;
+                    if (closedServerRun(text, i, serverEnds, insideEnd) || opensServerScript(text, i))
                         return true;
                 }
             }
@@ -535,6 +568,647 @@ qsizetype textLetters(const QString& html)
         ++i;
     }
     return count;
+}
+
+namespace {
+
+// The template syntaxes a page is scanned for, beyond "<% … %>" and "<? … ?>".
+struct TemplateKinds {
+    bool braces = false;   // "{{ … }}", "{% … %}", "{# … #}"
+    bool razor = false;    // "@…", "@{ … }", "@( … )", "@* … *@"
+    bool smarty = false;   // "{$…}", "{if …}", "{/if}", "{* … *}"
+    bool dollar = false;   // "${…}", "#{…}"
+    bool phpToEnd = false; // a "<?php" never closed runs to the page's end
+};
+
+QString lastExtension(const QString& fileName, QString* secondLast = nullptr)
+{
+    const QString name = QFileInfo(fileName).fileName().toLower();
+    const QStringList parts = name.split(u'.');
+    if (parts.size() < 2 || parts.first().isEmpty())
+        return {};
+    if (secondLast && parts.size() >= 3)
+        *secondLast = parts.at(parts.size() - 2);
+    return parts.last();
+}
+
+bool oneOf(const QString& extension, std::initializer_list<const char*> names)
+{
+    for (const char* name : names) {
+        if (extension == QLatin1String(name))
+            return true;
+    }
+    return false;
+}
+
+TemplateKinds templateKindsOf(QStringView text, const QString& fileName)
+{
+    QString before;
+    const QString extension = lastExtension(fileName, &before);
+    TemplateKinds kinds;
+    kinds.braces = oneOf(extension, {"twig", "j2", "jinja", "jinja2", "hbs", "handlebars", "mustache", "njk", "liquid",
+                                     "djhtml", "tmpl", "gohtml", "volt", "jet", "peb", "html5"})
+                   || before == QLatin1String("blade") || text.contains(QLatin1String("{{"))
+                   || text.contains(QLatin1String("{%"));
+    kinds.razor = oneOf(extension, {"cshtml", "vbhtml", "razor"}) || before == QLatin1String("blade")
+                  || text.contains(QLatin1String("@{"));
+    kinds.smarty = oneOf(extension, {"tpl", "smarty"});
+    kinds.dollar = oneOf(extension, {"jsp", "jspx", "jsf", "ftl", "ftlh", "vm"});
+    kinds.phpToEnd = oneOf(extension, {"php", "php3", "php4", "php5", "php7", "phtml", "inc"});
+    return kinds;
+}
+
+bool isNameChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_';
+}
+
+bool isBlankChar(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
+}
+
+// Finds where the runs of template code end, with every byte of the page looked at a
+// bounded number of times: a closing string's place is kept as `NextPlace` keeps it, and
+// a bracket never closed stops the search for that kind of bracket.
+class TemplateScanner {
+public:
+    TemplateScanner(QStringView text, TemplateKinds kinds) : text_(text), kinds_(kinds) {}
+
+    // The end (past its last character) of the run of code that starts at `at`, or -1.
+    // `lineStart` tells that only blanks stand before `at` on its line; `inText` that
+    // the parser reads the page's text there (not a tag, comment, script or style).
+    qsizetype runEnd(qsizetype at, bool lineStart, bool inText)
+    {
+        const QChar c = text_[at];
+        const QChar next = at + 1 < text_.size() ? text_[at + 1] : QChar();
+        if (c == u'<' && next == u'%')
+            return closed(aspEnds_, at + 2, 2);
+        if (c == u'<' && next == u'?') {
+            const qsizetype end = closed(phpEnds_, at + 2, 2);
+            if (end < 0 && kinds_.phpToEnd && startsWith(at, u"<?php"))
+                return text_.size();
+            return end;
+        }
+        if (c == u'{' && kinds_.braces) {
+            if (next == u'{') {
+                qsizetype end = closed(braceEnds_, at + 2, 2);
+                if (end >= 0 && at + 2 < text_.size() && text_[at + 2] == u'{' && end < text_.size()
+                    && text_[end] == u'}')
+                    ++end; // "{{{ … }}}"
+                return end;
+            }
+            if (next == u'%')
+                return closed(tagEnds_, at + 2, 2);
+            if (next == u'#')
+                return closed(noteEnds_, at + 2, 2);
+        }
+        if (c == u'{' && kinds_.smarty) {
+            if (next == u'*')
+                return closed(smartyNoteEnds_, at + 2, 2);
+            if (next == u'$' || next == u'/' || (next.isLetter() && next.unicode() < 0x80))
+                return closed(closeBraces_, at + 1, 1);
+        }
+        if ((c == u'$' || c == u'#') && next == u'{' && kinds_.dollar)
+            return closed(closeBraces_, at + 2, 1);
+        if (kinds_.razor) {
+            if (c == u'@')
+                return razorRun(at);
+            if (c == u'}' && lineStart && inText)
+                return razorClose(at);
+        }
+        return -1;
+    }
+
+private:
+    bool startsWith(qsizetype at, QStringView what) const
+    {
+        return text_.mid(at, what.size()).compare(what, Qt::CaseInsensitive) == 0;
+    }
+
+    // A closing string's next place, kept as the scan goes on.
+    struct Closing {
+        const char16_t* what;
+        qsizetype found = -1;
+        bool none = false;
+    };
+    qsizetype closed(Closing& closing, qsizetype from, qsizetype width)
+    {
+        if (closing.none)
+            return -1;
+        if (closing.found < from) {
+            closing.found = text_.indexOf(QStringView(closing.what), from);
+            closing.none = closing.found < 0;
+            if (closing.none)
+                return -1;
+        }
+        return closing.found + width;
+    }
+
+    // Past the bracket that closes the one at `at`, strings in double quotes (and
+    // C#'s character literals) skipped. A bracket never closed gives -1 and stops the
+    // search for brackets, so that a page of them is not read to its end each time.
+    qsizetype balanced(qsizetype at)
+    {
+        if (bracketsBroken_)
+            return -1;
+        const QChar open = text_[at];
+        const QChar close = open == u'(' ? u')' : open == u'[' ? u']' : u'}';
+        int depth = 0;
+        for (qsizetype i = at; i < text_.size(); ++i) {
+            const QChar c = text_[i];
+            if (c == u'"') {
+                for (++i; i < text_.size() && text_[i] != u'"' && text_[i] != u'\n'; ++i) {
+                    if (text_[i] == u'\\')
+                        ++i;
+                }
+                continue;
+            }
+            if (c == u'\'' && i + 2 < text_.size() && (text_[i + 2] == u'\'' || (text_[i + 1] == u'\\' && i + 3 < text_.size() && text_[i + 3] == u'\''))) {
+                i += text_[i + 1] == u'\\' ? 3 : 2;
+                continue;
+            }
+            if (c == open) {
+                ++depth;
+            } else if (c == close && --depth == 0) {
+                return i + 1;
+            }
+        }
+        bracketsBroken_ = true;
+        return -1;
+    }
+
+    qsizetype skipBlanks(qsizetype at) const
+    {
+        while (at < text_.size() && (text_[at] == u' ' || text_[at] == u'\t'))
+            ++at;
+        return at;
+    }
+
+    qsizetype nameEnd(qsizetype at) const
+    {
+        while (at < text_.size() && isNameChar(text_[at]))
+            ++at;
+        return at;
+    }
+
+    qsizetype lineEnd(qsizetype at) const
+    {
+        while (at < text_.size() && text_[at] != u'\n' && text_[at] != u'\r')
+            ++at;
+        return at;
+    }
+
+    // Razor's code after an "@": a comment, a block, an expression, a directive to the
+    // end of its line, or a statement up to the brace that opens its markup.
+    qsizetype razorRun(qsizetype at)
+    {
+        if (at > 0 && (isNameChar(text_[at - 1]) || text_[at - 1] == u'@' || text_[at - 1] == u'.'))
+            return -1; // an e-mail address, or the second "@" of "@@"
+        if (at + 1 >= text_.size())
+            return -1;
+        const QChar next = text_[at + 1];
+        if (next == u'*')
+            return closed(razorNoteEnds_, at + 2, 2);
+        if (next == u'{' || next == u'(')
+            return balanced(at + 1);
+        if (!(next.isLetter() || next == u'_'))
+            return -1;
+        const qsizetype wordEnd = nameEnd(at + 1);
+        const QString word = text_.mid(at + 1, wordEnd - at - 1).toString();
+        static const QStringList directives = {
+            QStringLiteral("model"),      QStringLiteral("inherits"),       QStringLiteral("page"),
+            QStringLiteral("layout"),     QStringLiteral("inject"),         QStringLiteral("namespace"),
+            QStringLiteral("addTagHelper"), QStringLiteral("removeTagHelper"), QStringLiteral("tagHelperPrefix"),
+            QStringLiteral("implements"), QStringLiteral("attribute"),      QStringLiteral("rendermode"),
+            QStringLiteral("typeparam"),  QStringLiteral("preservewhitespace")};
+        static const QStringList statements = {
+            QStringLiteral("if"),      QStringLiteral("for"),   QStringLiteral("foreach"), QStringLiteral("while"),
+            QStringLiteral("switch"),  QStringLiteral("lock"),  QStringLiteral("try"),     QStringLiteral("do"),
+            QStringLiteral("using"),   QStringLiteral("section"), QStringLiteral("functions"), QStringLiteral("code")};
+        qsizetype end = wordEnd;
+        if (directives.contains(word) || (word == QLatin1String("using") && skipBlanks(end) < text_.size() && text_[skipBlanks(end)] != u'('))
+            return lineEnd(end);
+        if (statements.contains(word)) {
+            end = skipBlanks(end);
+            if (word == QLatin1String("section"))
+                end = skipBlanks(nameEnd(end));
+            if (end < text_.size() && text_[end] == u'(') {
+                const qsizetype closedAt = balanced(end);
+                if (closedAt < 0)
+                    return wordEnd;
+                end = skipBlanks(closedAt);
+            }
+            if (end < text_.size() && text_[end] == u'{') {
+                if (word == QLatin1String("functions") || word == QLatin1String("code")) {
+                    const qsizetype closedAt = balanced(end);
+                    return closedAt < 0 ? end + 1 : closedAt;
+                }
+                return end + 1;
+            }
+            return end > wordEnd ? end : wordEnd;
+        }
+        // An expression: names, calls and indexes joined by dots.
+        while (end < text_.size()) {
+            const QChar c = text_[end];
+            if (c == u'.' && end + 1 < text_.size() && (text_[end + 1].isLetter() || text_[end + 1] == u'_')) {
+                end = nameEnd(end + 1);
+            } else if (c == u'(' || c == u'[') {
+                const qsizetype closedAt = balanced(end);
+                if (closedAt < 0)
+                    break;
+                end = closedAt;
+            } else {
+                break;
+            }
+        }
+        return end;
+    }
+
+    // A brace that closes a Razor statement's markup, first on its line, with what
+    // continues the statement ("} else {", "} catch (e) {").
+    qsizetype razorClose(qsizetype at)
+    {
+        qsizetype end = at + 1;
+        qsizetype c = skipBlanks(end);
+        for (const char16_t* word : {u"else", u"catch", u"finally", u"while"}) {
+            const QStringView w(word);
+            if (text_.mid(c, w.size()) != w || (c + w.size() < text_.size() && isNameChar(text_[c + w.size()])))
+                continue;
+            c = skipBlanks(c + w.size());
+            if (w == u"else" && text_.mid(c, 2) == u"if" && !(c + 2 < text_.size() && isNameChar(text_[c + 2])))
+                c = skipBlanks(c + 2);
+            if (c < text_.size() && text_[c] == u'(') {
+                const qsizetype closedAt = balanced(c);
+                if (closedAt < 0)
+                    return end;
+                c = skipBlanks(closedAt);
+            }
+            if (c < text_.size() && (text_[c] == u'{' || text_[c] == u';'))
+                return c + 1;
+            return end;
+        }
+        return end;
+    }
+
+    QStringView text_;
+    TemplateKinds kinds_;
+    Closing aspEnds_{u"%>"}, phpEnds_{u"?>"}, braceEnds_{u"}}"}, tagEnds_{u"%}"}, noteEnds_{u"#}"},
+        smartyNoteEnds_{u"*}"}, closeBraces_{u"}"}, razorNoteEnds_{u"*@"};
+    bool bracketsBroken_ = false;
+};
+
+bool holdsRawTextElement(QStringView name)
+{
+    for (const char16_t* raw : {u"script", u"style", u"textarea", u"title", u"xmp", u"iframe", u"noembed", u"noframes",
+                                u"plaintext"}) {
+        if (name.compare(QStringView(raw), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+QString placeholderPrefix(const QString& html)
+{
+    for (int n = 0;; ++n) {
+        const QString prefix = n == 0 ? QStringLiteral("zqvtpl") : QStringLiteral("zqvtpl%1q").arg(n);
+        if (!html.contains(prefix, Qt::CaseInsensitive))
+            return prefix;
+    }
+}
+
+} // namespace
+
+TemplateRuns maskTemplates(const QString& html, const QString& fileName)
+{
+    TemplateRuns out;
+    const QStringView text(html);
+    TemplateScanner scanner(text, templateKindsOf(text, fileName));
+    enum class State { Text, Tag, Comment, Declaration, Raw };
+    State state = State::Text;
+    QStringView rawName;
+    QChar quote;
+    bool afterEquals = false, unquotedValue = false, lineStart = true, endTag = false;
+    QStringView tagName;
+    qsizetype copied = 0;
+    QString masked;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c == u'<' || c == u'{' || c == u'@' || c == u'}' || c == u'$' || c == u'#') {
+            const qsizetype end = scanner.runEnd(i, lineStart, state == State::Text);
+            if (end > i) {
+                if (out.prefix.isEmpty()) {
+                    out.prefix = placeholderPrefix(html);
+                    masked.reserve(html.size());
+                }
+                const qsizetype number = out.runs.size();
+                out.runs.append(html.mid(i, end - i));
+                // An attribute of its own, without a value: masked with the ="" the engine
+                // writes after it, so that the page and the engine's text of it agree.
+                const bool asName = state == State::Tag && quote.isNull() && !afterEquals && !unquotedValue
+                                    && (end >= n || isBlankChar(text[end]) || text[end] == u'>' || text[end] == u'/');
+                out.bare.append(asName);
+                masked.append(text.mid(copied, i - copied));
+                const QString word = out.prefix + QString::number(number) + u'z';
+                // In the page's text a comment, which the parser keeps where it stands;
+                // elsewhere a word the engine writes back as it is.
+                masked.append(state == State::Text ? QStringLiteral("<!--") + word + QStringLiteral("-->")
+                              : asName               ? word + QStringLiteral("=\"\"")
+                                                     : word);
+                copied = end;
+                if (state == State::Tag && quote.isNull() && afterEquals)
+                    unquotedValue = true;
+                afterEquals = false;
+                lineStart = false;
+                i = end - 1;
+                continue;
+            }
+        }
+        if (c == u'\n' || c == u'\r')
+            lineStart = true;
+        else if (!isBlankChar(c))
+            lineStart = false;
+        switch (state) {
+        case State::Text:
+            if (c != u'<' || i + 1 >= n)
+                break;
+            if (text.mid(i, 4) == u"<!--") {
+                if (text.mid(i + 4, 1) == u">")
+                    i += 4;
+                else if (text.mid(i + 4, 2) == u"->")
+                    i += 5;
+                else {
+                    state = State::Comment;
+                    i += 3;
+                }
+            } else if (text[i + 1] == u'!' || text[i + 1] == u'?'
+                       || (text[i + 1] == u'/' && i + 2 < n && !text[i + 2].isLetter())) {
+                state = State::Declaration;
+            } else if (text[i + 1].isLetter() || (text[i + 1] == u'/' && i + 2 < n && text[i + 2].isLetter())) {
+                endTag = text[i + 1] == u'/';
+                qsizetype e = i + (endTag ? 2 : 1);
+                const qsizetype start = e;
+                while (e < n && !isBlankChar(text[e]) && text[e] != u'>' && text[e] != u'/' && text[e] != u'<'
+                       && text[e] != u'{' && text[e] != u'@' && text[e] != u'$' && text[e] != u'#')
+                    ++e;
+                tagName = text.mid(start, e - start);
+                state = State::Tag;
+                quote = QChar();
+                afterEquals = unquotedValue = false;
+                i = e - 1;
+            }
+            break;
+        case State::Tag:
+            if (!quote.isNull()) {
+                if (c == quote)
+                    quote = QChar();
+            } else if (c == u'>') {
+                state = !endTag && holdsRawTextElement(tagName) ? State::Raw : State::Text;
+                rawName = tagName;
+            } else if (afterEquals && (c == u'"' || c == u'\'')) {
+                quote = c;
+                afterEquals = false;
+            } else if (c == u'=') {
+                afterEquals = true;
+                unquotedValue = false;
+            } else if (isBlankChar(c)) {
+                unquotedValue = false;
+            } else {
+                unquotedValue = afterEquals || unquotedValue;
+                afterEquals = false;
+            }
+            break;
+        case State::Comment:
+            if (c == u'-' && text.mid(i, 3) == u"-->") {
+                state = State::Text;
+                i += 2;
+            } else if (c == u'-' && text.mid(i, 4) == u"--!>") {
+                state = State::Text;
+                i += 3;
+            }
+            break;
+        case State::Declaration:
+            if (c == u'>')
+                state = State::Text;
+            break;
+        case State::Raw:
+            if (c == u'<' && rawName.compare(u"plaintext", Qt::CaseInsensitive) != 0 && text.mid(i + 1, 1) == u"/"
+                && text.mid(i + 2, rawName.size()).compare(rawName, Qt::CaseInsensitive) == 0
+                && (i + 2 + rawName.size() >= n || isBlankChar(text[i + 2 + rawName.size()])
+                    || text[i + 2 + rawName.size()] == u'>' || text[i + 2 + rawName.size()] == u'/')) {
+                state = State::Tag;
+                endTag = true;
+                tagName = rawName;
+                quote = QChar();
+                afterEquals = unquotedValue = false;
+                i += 1 + rawName.size();
+            }
+            break;
+        }
+    }
+    if (out.runs.isEmpty()) {
+        out.masked = html;
+        return out;
+    }
+    masked.append(text.mid(copied));
+    out.masked = std::move(masked);
+    return out;
+}
+
+QString unmaskTemplates(const QString& html, const TemplateRuns& runs)
+{
+    if (runs.runs.isEmpty() || runs.prefix.isEmpty())
+        return html;
+    const QStringView text(html);
+    QString out;
+    out.reserve(html.size() + html.size() / 8);
+    qsizetype copied = 0;
+    for (qsizetype at = text.indexOf(runs.prefix); at >= 0; at = text.indexOf(runs.prefix, at + 1)) {
+        qsizetype end = at + runs.prefix.size();
+        qsizetype digits = end;
+        while (digits < text.size() && text[digits].isDigit() && text[digits].unicode() < 0x80)
+            ++digits;
+        if (digits == end || digits >= text.size() || text[digits] != u'z')
+            continue;
+        bool ok = false;
+        const qsizetype number = text.mid(end, digits - end).toLongLong(&ok);
+        if (!ok || number < 0 || number >= runs.runs.size())
+            continue;
+        qsizetype start = at;
+        end = digits + 1;
+        if (start >= copied + 4 && text.mid(start - 4, 4) == u"<!--" && text.mid(end, 3) == u"-->") {
+            start -= 4;
+            end += 3;
+        } else if (runs.bare.value(number) && text.mid(end, 3) == u"=\"\"") {
+            end += 3;
+        }
+        out.append(text.mid(copied, start - copied));
+        out.append(runs.runs.at(number));
+        copied = end;
+        at = end - 1;
+    }
+    out.append(text.mid(copied));
+    return out;
+}
+
+namespace {
+
+// `text` with every line end a line feed, and where each of its places came from in it.
+struct LineFeedText {
+    QString text;
+    bool same = true; // no CR in the original: places are the same
+
+    explicit LineFeedText(const QString& original)
+    {
+        same = !original.contains(u'\r');
+        text = same ? original : withLineEnds(original, QStringLiteral("\n"));
+    }
+    // The place in `original` of place `at` of `text` (a CR LF is one line feed).
+    qsizetype inOriginal(const QString& original, qsizetype at) const
+    {
+        if (same)
+            return at;
+        qsizetype o = 0;
+        for (qsizetype t = 0; t < at && o < original.size(); ++t) {
+            if (original.at(o) == u'\r' && o + 1 < original.size() && original.at(o + 1) == u'\n')
+                o += 2;
+            else
+                ++o;
+        }
+        return o;
+    }
+};
+
+// Whether `what` stands exactly once in `text`, at `at` when it does.
+bool standsOnce(QStringView text, QStringView what, qsizetype* at)
+{
+    const qsizetype first = text.indexOf(what);
+    if (first < 0 || text.indexOf(what, first + 1) >= 0)
+        return false;
+    *at = first;
+    return true;
+}
+
+// The edges of markup and lines from `from` toward the page's start (`step` -1) or end
+// (+1), not `from` itself: a tag's "<", the place after its ">", a line's start or end.
+qsizetype nextEdge(QStringView text, qsizetype from, int step)
+{
+    for (qsizetype at = from + step; at > 0 && at < text.size(); at += step) {
+        if (text[at] == u'<' || text[at - 1] == u'>' || text[at - 1] == u'\n' || text[at] == u'\n')
+            return at;
+    }
+    return step < 0 ? 0 : text.size();
+}
+
+// Where place `at` of `base` is in `file`, told by the text between it and one of the
+// nearest edges before it (`step` -1) or after it (+1) standing once in both: -1 when
+// none does. A place after the end found must not come before `notBefore`.
+qsizetype placeInFile(QStringView base, QStringView file, qsizetype at, int step, qsizetype notBefore)
+{
+    constexpr int kEdges = 8;
+    constexpr qsizetype kShortest = 6, kLongest = 400;
+    // Blanks next to the place are the file's: the engine moves a page's blanks (the
+    // line end between "</body>" and "</html>" goes into the body), so they tie nothing.
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\n' || c == u'\r' || c == u'\t' || c == u'\f'; };
+    // (After the place only: before it, the blanks are the edit's own as often.)
+    const qsizetype given = at;
+    if (step > 0) {
+        while (at < base.size() && blank(base[at]))
+            ++at;
+    }
+    const auto fileBlanks = [&](qsizetype place) {
+        if (step > 0 && at > given) {
+            while (place > notBefore && blank(file[place - 1]))
+                --place;
+        }
+        return place;
+    };
+    if (at == 0 || at == base.size())
+        return step < 0 ? fileBlanks(0) : fileBlanks(file.size());
+    qsizetype edge = at;
+    for (int i = 0; i < kEdges; ++i) {
+        edge = nextEdge(base, edge, step);
+        const qsizetype from = step < 0 ? edge : at;
+        const qsizetype length = step < 0 ? at - edge : edge - at;
+        if (length > kLongest)
+            return -1;
+        const bool atPageEdge = edge == 0 || edge == base.size();
+        if (length < kShortest && !atPageEdge)
+            continue;
+        const QStringView anchor = base.mid(from, length);
+        qsizetype inBase = -1, inFile = -1;
+        if (length > 0 && standsOnce(base, anchor, &inBase)) {
+            // The engine writes every no-break space as "&nbsp;"; the file may hold the
+            // character itself.
+            QString asFile;
+            QStringView inFileText = anchor;
+            if (anchor.contains(QLatin1String("&nbsp;"))) {
+                asFile = anchor.toString().replace(QLatin1String("&nbsp;"), QString(QChar(0x00A0)));
+                if (!standsOnce(file, anchor, &inFile))
+                    inFileText = asFile;
+            }
+            if (inFile >= 0 || standsOnce(file, inFileText, &inFile)) {
+                const qsizetype place = step < 0 ? inFile + inFileText.size() : inFile;
+                if (place >= notBefore)
+                    return fileBlanks(place);
+            }
+        }
+        if (atPageEdge)
+            return -1;
+    }
+    return -1;
+}
+
+} // namespace
+
+QString withEdit(const QString& read, const QString& base, const QString& edited, const QString& lineEnd)
+{
+    const auto whole = [&] { return lineEnd == QLatin1String("\n") ? edited : withLineEnds(edited, lineEnd); };
+    if (base == edited)
+        return read;
+    const QStringView b(base), e(edited);
+    qsizetype prefix = 0;
+    const qsizetype shorter = qMin(b.size(), e.size());
+    while (prefix < shorter && b[prefix] == e[prefix])
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < shorter - prefix && b[b.size() - 1 - suffix] == e[e.size() - 1 - suffix])
+        ++suffix;
+    const LineFeedText file(read);
+    const QStringView f(file.text);
+    // How far to look: many places in a small page, fewer in a large one, where each
+    // place looked for costs a reading of the whole page.
+    const int kTries = int(qBound(qsizetype(48), qsizetype(40000000) / qMax(qsizetype(1), f.size()), qsizetype(4000)));
+    // The start: moved toward the page's start until the text before it is found in the
+    // file; then the end, the same way toward the page's end.
+    qsizetype start = prefix, fileStart = start == 0 ? 0 : -1;
+    for (int tries = 0; fileStart < 0; ++tries) {
+        fileStart = placeInFile(b, f, start, -1, 0);
+        if (fileStart >= 0)
+            break;
+        start = tries + 1 >= kTries ? 0 : nextEdge(b, start, -1);
+        if (start == 0)
+            fileStart = 0;
+    }
+    qsizetype end = b.size() - suffix, fileEnd = end == b.size() ? f.size() : -1;
+    for (int tries = 0; fileEnd < 0; ++tries) {
+        fileEnd = placeInFile(b, f, end, 1, fileStart);
+        if (fileEnd >= 0)
+            break;
+        end = tries + 1 >= kTries ? b.size() : nextEdge(b, end, 1);
+        if (end == b.size())
+            fileEnd = f.size();
+    }
+    if (start == 0 && end == b.size())
+        return whole();
+    const qsizetype editedEnd = end + (e.size() - b.size());
+    QString span = e.mid(start, editedEnd - start).toString();
+    if (lineEnd != QLatin1String("\n"))
+        span = withLineEnds(span, lineEnd);
+    const qsizetype from = file.inOriginal(read, fileStart);
+    const qsizetype to = file.inOriginal(read, fileEnd);
+    return read.left(from) + span + read.mid(to);
 }
 
 } // namespace platform::PageText

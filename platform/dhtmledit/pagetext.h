@@ -3,7 +3,9 @@
 #include "platform/core/textfile.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -110,5 +112,33 @@ enum class Verdict { Text, NotText, ServerScript };
 // references do not count. Compared with what the engine kept of the page, it tells
 // text the engine's parser took away.
 [[nodiscard]] qsizetype textLetters(const QString& html);
+
+
+// A page's server script and template code ("<% … %>", "<? … ?>", "{{ … }}", "{% … %}",
+// "{# … #}", Razor's "@…", and by the page's extension Smarty's "{…}" and a JSP's
+// "${…}"), each run replaced by a placeholder the editing engine keeps as it stands,
+// wherever the run is: in the text (a comment there, which no parser moves, also before
+// the doctype or inside a table), in a tag (an attribute's name or value, quoted either
+// way or not), in a comment, a script, a style, a title or a text area (a word of
+// letters and digits there). A page whose file name is a template's (".twig", ".hbs",
+// ".cshtml" …) or whose text holds "{{", "{%" or "@{" is taken for a template.
+struct TemplateRuns {
+    QString masked;    // the page as the engine gets it
+    QString prefix;    // how each placeholder starts; found nowhere in the page itself
+    QStringList runs;  // the code each placeholder stands for, by its number
+    QList<bool> bare;  // stood as an attribute without a value: the engine adds ="" after it
+};
+[[nodiscard]] TemplateRuns maskTemplates(const QString& html, const QString& fileName = {});
+// `html` as the engine wrote it with every placeholder put back as the code it stands for.
+[[nodiscard]] QString unmaskTemplates(const QString& html, const TemplateRuns& runs);
+
+// The text of a page file `read` with the user's edit put in: `base` is the page as the
+// engine wrote it before the edit, `edited` after (both with line feeds). Only the span
+// where they differ is taken from `edited` (its line ends made `lineEnd`), placed in
+// `read` between the nearest text around it that stands once in both `base` and `read`;
+// everything else is `read` as it stands, however the engine would spell it. Where no
+// such text is found the span grows toward the page's ends, up to all of `edited`.
+[[nodiscard]] QString withEdit(const QString& read, const QString& base, const QString& edited,
+                               const QString& lineEnd);
 
 } // namespace platform::PageText

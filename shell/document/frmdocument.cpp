@@ -1572,11 +1572,21 @@ void frmDocument::readInDeclaredCharset(const QString& path)
     // as it was read, every byte kept.
     pageRecord_.reset();
     const platform::TextEncoding read = rtfText_->loadedEncoding();
-    if (read != platform::TextEncoding::Utf8 && read != platform::TextEncoding::Windows1252)
-        return;
     QByteArray bytes;
     if (!platform::TextFile::readBytes(path, bytes, nullptr, shell::DocumentFiles::kTextOpenLimit))
         return;
+    // A file in Unicode (UTF-8, with or without its mark, or UTF-16) is kept too, so that
+    // each line the user did not edit goes back as it was read: its own end (the window
+    // ends every line in CR LF), the file's tail, every character as its bytes were.
+    const auto keepUnicode = [&] {
+        platform::TextFileRecord record = platform::TextFileRecord::fromBytes(bytes);
+        if (record.encoding() == read && record.charset().isEmpty() && record.unreadableCharset().isEmpty())
+            pageRecord_ = std::move(record);
+    };
+    if (read != platform::TextEncoding::Utf8 && read != platform::TextEncoding::Windows1252) {
+        keepUnicode();
+        return;
+    }
     const std::optional<QByteArray> charset = platform::Charsets::charsetOf(bytes);
     if (charset) {
         if (const std::optional<QString> text = platform::Charsets::decode(bytes, *charset)) {
@@ -1605,6 +1615,8 @@ void frmDocument::readInDeclaredCharset(const QString& path)
     if ((read == platform::TextEncoding::Windows1252 || platform::Charsets::looksShifted(bytes))
         && rtfText_->loadedCharset().isEmpty() && (charset || platform::Charsets::prescan(bytes).encoding.isEmpty()))
         pageRecord_ = platform::TextFileRecord::asWindows1252(bytes);
+    else if (read == platform::TextEncoding::Utf8 && rtfText_->loadedCharset().isEmpty())
+        keepUnicode();
 }
 
 bool frmDocument::readPageAgain(const QString& path, QString& text, QString* error)
@@ -1753,9 +1765,11 @@ bool frmDocument::writePlainText(const FileName& file, QString* error)
                 bytes = platform::Charsets::encode(*referenced, charset);
             }
         }
-    } else if (pageRecord_ && pageRecord_->encoding() == platform::TextEncoding::Utf8
-               && rtfText_->loadedEncoding() == platform::TextEncoding::Utf8) {
-        // UTF-8 with stray bytes: each line that holds one keeps its bytes while unedited.
+    } else if (pageRecord_ && pageRecord_->charset().isEmpty()
+               && pageRecord_->encoding() != platform::TextEncoding::Windows1252
+               && rtfText_->loadedEncoding() == pageRecord_->encoding()) {
+        // Unicode (UTF-8 with stray bytes too): each line not edited keeps its bytes and
+        // its own end.
         if (!writeRecord(text, error))
             return false;
         declaredWhenWritten_ = platform::Charsets::declared(text);

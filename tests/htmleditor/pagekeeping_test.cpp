@@ -32,6 +32,8 @@
 #include "platform/widgets/messagebox.h"
 
 #include <QAction>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -210,7 +212,10 @@ protected:
     platform::MsgAnswer answer = platform::MsgAnswer::Ok;
 };
 
-TEST_F(PageKeepingTest, SavingAPageWhoseTextTheEditorLostOffersSaveAsAndKeepsTheFile)
+// Text the engine's parser took away (after a quote never closed) is no loss to a save:
+// unedited, the page is written as its file; an edit elsewhere writes its own place only,
+// the closing words kept, and nothing asks.
+TEST_F(PageKeepingTest, SavingAPageWhoseTextTheEditorLostKeepsThatText)
 {
     QByteArray page = "<html><head><title>Open quote</title></head><body>\n";
     for (int i = 0; i < 8; ++i)
@@ -219,33 +224,46 @@ TEST_F(PageKeepingTest, SavingAPageWhoseTextTheEditorLostOffersSaveAsAndKeepsThe
     const QString original = write(QStringLiteral("page.html"), page);
     open(original);
     ASSERT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
-
-    const QString copy = dir.filePath(QStringLiteral("page copy.html"));
-    saveAnswers = {copy};
-    answer = platform::MsgAnswer::Yes;
     item(QStringLiteral("FileSave"))->trigger();
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_EQ(messages.first().buttons, platform::MsgButtons::YesNoCancel);
-    EXPECT_TRUE(messages.first().text.contains(QStringLiteral("lose"))) << messages.first().text.toStdString();
-    EXPECT_EQ(read(original), page) << "the original file is kept";
-    EXPECT_TRUE(QFile::exists(copy));
-    EXPECT_TRUE(saveAnswers.isEmpty());
-
-    // The page is now the copy, which lost nothing more: it saves without a question.
-    item(QStringLiteral("FileSave"))->trigger();
-    EXPECT_EQ(messages.size(), 1);
-
-    // Cancel writes nothing; the question comes again at the next Save, and No saves over.
-    open(original);
-    messages.clear();
-    answer = platform::MsgAnswer::Cancel;
-    item(QStringLiteral("FileSave"))->trigger();
-    EXPECT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
     EXPECT_EQ(read(original), page);
-    answer = platform::MsgAnswer::No;
+
+    realpage::evaluate(control, QStringLiteral("document.querySelector('p').firstChild.data = 'Paragraph NEW'"));
     item(QStringLiteral("FileSave"))->trigger();
-    EXPECT_EQ(messages.size(), 2);
-    EXPECT_NE(read(original), page);
+    EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
+    QByteArray edited = page;
+    edited.replace("<p>Paragraph 0 of the page, kept by every reader.</p>", "<p>Paragraph NEW</p>");
+    EXPECT_EQ(read(original), edited);
+}
+
+// Pages nobody here wrote, as Debian installs them (Jinja templates named ".html", a
+// documentation page): the design view's Save, the source window's text and its Save
+// Code each write the file byte for byte when nothing was edited.
+TEST_F(PageKeepingTest, RealPagesAreWrittenAsReadByEverySaveOfTheWindow)
+{
+    const QStringList sources = {QStringLiteral("/usr/share/sphinx/themes/basic/defindex.html"),
+                                 QStringLiteral("/usr/share/sphinx/themes/basic/genindex.html"),
+                                 QStringLiteral("/usr/share/sphinx/themes/basic/search.html"),
+                                 QStringLiteral("/usr/share/doc/valgrind/html/dist.readme.html")};
+    for (const QString& source : sources) {
+        SCOPED_TRACE(source.toStdString());
+        QFile in(source);
+        if (!in.open(QIODevice::ReadOnly))
+            GTEST_SKIP() << "the packages of scripts/packages.txt are not installed";
+        const QByteArray bytes = in.readAll();
+        const QString path = write(QFileInfo(source).fileName(), bytes);
+        open(path);
+        ASSERT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
+        item(QStringLiteral("FileSave"))->trigger();
+        EXPECT_EQ(read(path), bytes);
+        form->HTMLSource_Click();
+        frmCodeEditor* editor = form->codeEditor();
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->CE1->Text().toUtf8(), bytes);
+        editor->CmdOK_Click();
+        EXPECT_EQ(read(path), bytes);
+        EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
+    }
 }
 
 TEST_F(PageKeepingTest, SaveCodeAfterTidyWritesTheEncodingThePageNowDeclares)
@@ -284,6 +302,27 @@ TEST_F(PageKeepingTest, SaveCodeAfterTidyWritesTheEncodingThePageNowDeclares)
 QString plainPage(DhtmlEditControl* control)
 {
     return realpage::evaluate(control, QStringLiteral("window.__dhtml.serializePlain()")).toString();
+}
+
+// Empty when `text`, read by the engine's parser, makes the page the control now holds
+// (what a save writes keeps the file's own spelling where it was not edited); both
+// pages otherwise.
+QString documentOf(DhtmlEditControl* control)
+{
+    return realpage::evaluate(control, QStringLiteral("document.documentElement.outerHTML")).toString();
+}
+
+QString readsAsPage(DhtmlEditControl* control, const QString& text, const QString& page = {})
+{
+    const QString json =
+        QString::fromUtf8(QJsonDocument(QJsonArray{text, page.isNull() ? documentOf(control) : page})
+                              .toJson(QJsonDocument::Compact));
+    return realpage::evaluate(control,
+                              QStringLiteral("(function(t,b){var d=new DOMParser().parseFromString(t,'text/html');"
+                                             "var a=d.documentElement.outerHTML;"
+                                             "return a===b?'':a+'\\n---- the page ----\\n'+b;})(%1)")
+                                  .arg(json.mid(1).chopped(1)))
+        .toString();
 }
 
 // Types `word` on the keyboard at the page's selection and waits until the page holds it
@@ -328,7 +367,7 @@ TEST_F(PageKeepingTest, EverySaveWritesTheEditsMadeSinceTheLastOne)
     form->HTMLSource_Click();
     item(QStringLiteral("FileSave"))->trigger();
     EXPECT_TRUE(saved(blog).contains(QStringLiteral("My blog EDITED AGAIN</h1>"))) << saved(blog).toStdString();
-    EXPECT_EQ(saved(blog), plainPage(control));
+    EXPECT_EQ(readsAsPage(control, saved(blog)), QString());
     EXPECT_FALSE(control->IsDirty().value);
 
     // Bold and a link, each saved after a read.
@@ -346,7 +385,7 @@ TEST_F(PageKeepingTest, EverySaveWritesTheEditsMadeSinceTheLastOne)
     item(QStringLiteral("FileSave"))->trigger();
     EXPECT_TRUE(saved(blog).contains(QStringLiteral("<a href=\"http://127.0.0.1/a.html\">post</a>")))
         << saved(blog).toStdString();
-    EXPECT_EQ(saved(blog), plainPage(control));
+    EXPECT_EQ(readsAsPage(control, saved(blog)), QString());
 
     // The source editor's Update Code writes the page and opens it again; what is typed
     // after it is in the next save.
@@ -372,12 +411,11 @@ TEST_F(PageKeepingTest, EverySaveWritesTheEditsMadeSinceTheLastOne)
     form->CopyHTML_Click();
     const QString copy = dir.filePath(QStringLiteral("copy.html"));
     saveAnswers = {copy};
-    const QString before = plainPage(control);
     {
         QSignalSpy complete(control, &EditControl::DocumentComplete);
         item(QStringLiteral("FileSaveAs"))->trigger();
         ASSERT_TRUE(saveAnswers.isEmpty());
-        EXPECT_EQ(saved(copy), before);
+        EXPECT_EQ(readsAsPage(control, saved(copy)), QString());
         while (control->CurrentDocumentPath().value != QFileInfo(copy).absoluteFilePath() || !complete.count())
             ASSERT_TRUE(complete.wait(kWait));
     }
@@ -387,7 +425,7 @@ TEST_F(PageKeepingTest, EverySaveWritesTheEditsMadeSinceTheLastOne)
     form->CopyHTML_Click();
     item(QStringLiteral("FileSave"))->trigger();
     EXPECT_TRUE(saved(copy).contains(QStringLiteral("THIRD FOURTH FIFTH</h1>"))) << saved(copy).toStdString();
-    EXPECT_EQ(saved(copy), plainPage(control));
+    EXPECT_EQ(readsAsPage(control, saved(copy)), QString());
     EXPECT_FALSE(control->IsDirty().value);
     EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
 
@@ -404,12 +442,11 @@ TEST_F(PageKeepingTest, EverySaveWritesTheEditsMadeSinceTheLastOne)
     caretAtEndOf(QStringLiteral("#h"));
     typeIntoPage(control, QStringLiteral(" TYPED"));
     ASSERT_TRUE(plainPage(control).contains(QString::fromUtf16(Declares::kMediaMarker)));
-    const QString withMarker = plainPage(control);
     saveAnswers = {media};
     item(QStringLiteral("FileSave"))->trigger();
     EXPECT_TRUE(saveAnswers.isEmpty());
-    EXPECT_EQ(saved(media), Declares::UnmaskMediaLinks(withMarker));
-    EXPECT_TRUE(saved(media).contains(QStringLiteral("Clip TYPED</h1>\n<p><embed src=\"tune.mid\"></p>")))
+    // The media link written as the file has it, the edit beside it.
+    EXPECT_TRUE(saved(media).contains(QStringLiteral("Clip TYPED</h1>\n<p><EMBED src=\"tune.mid\"></p>")))
         << saved(media).toStdString();
 }
 
@@ -729,15 +766,15 @@ TEST_F(PageKeepingTest, EverySaveInARandomRunThroughTheWindowWritesThePageAsItIs
         } else if (kind <= 7) {
             item(QStringLiteral("FileSave"))->trigger();
             ++saves;
-            ASSERT_EQ(QString::fromUtf8(read(current)), plainPage(control)) << "save " << saves;
+            ASSERT_EQ(readsAsPage(control, QString::fromUtf8(read(current))), QString()) << "save " << saves;
         } else {
             const QString next = dir.filePath(QStringLiteral("run%1.html").arg(step));
             saveAnswers = {next};
-            const QString now = plainPage(control);
+            const QString now = documentOf(control);
             QSignalSpy complete(control, &EditControl::DocumentComplete);
             item(QStringLiteral("FileSaveAs"))->trigger();
             ++saves;
-            ASSERT_EQ(QString::fromUtf8(read(next)), now) << "save as " << saves;
+            ASSERT_EQ(readsAsPage(control, QString::fromUtf8(read(next)), now), QString()) << "save as " << saves;
             current = next;
             while (control->CurrentDocumentPath().value != QFileInfo(next).absoluteFilePath() || !complete.count())
                 ASSERT_TRUE(complete.wait(kWait));
@@ -822,7 +859,7 @@ TEST_F(PageKeepingTest, PagesInAnEightBitCharsetAreShownAndSavedInIt)
         EXPECT_TRUE(text.contains(QStringLiteral("<p id=\"p\">") + native + QString::fromUtf8(row.typed) +
                                   QStringLiteral(" ") + native + QStringLiteral("</p>")))
             << text.toStdString();
-        EXPECT_EQ(resolved(text), plainPage(control));
+        EXPECT_EQ(readsAsPage(control, resolved(text)), QString());
         EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
     }
 }
@@ -1064,7 +1101,7 @@ TEST_F(PageKeepingTest, PagesInAMultiByteCharsetAreShownAndSavedInIt)
         EXPECT_TRUE(resolved(text).contains(QStringLiteral("<p id=\"p\">") + native + typed + QStringLiteral("</p>")))
             << text.toStdString();
         EXPECT_FALSE(text.contains(QStringLiteral("&nbsp;"))) << text.toStdString();
-        EXPECT_EQ(resolved(text), plainPage(control));
+        EXPECT_EQ(readsAsPage(control, resolved(text)), QString());
         EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
     }
 

@@ -1,4 +1,5 @@
 #include "platform/dhtmledit/dhtmledit.h"
+#include "platform/dhtmledit/pagetext.h"
 
 #include "tests/support/clicktaken.h"
 #include "tests/support/familymemory.h"
@@ -17,6 +18,8 @@
 #include <QPrinter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTest>
 #include <QUrl>
 #include <QWebEnginePage>
@@ -169,6 +172,137 @@ TEST_F(DhtmlEditTest, PagesInTheEnginesFormRoundTripByteExact)
     }
 }
 
+// A page opened and saved without an edit is its file, byte for byte, whatever the
+// engine would make of it; an edit changes its own line only, and template code on that
+// line, wherever it stands, comes back as it was written.
+TEST_F(DhtmlEditTest, AnUneditedSaveWritesTheFileAndAnEditOnlyItsOwnLine)
+{
+    const struct {
+        const char* name;
+        const char* file;
+        QByteArray line;    // holds the word "word" in the element #t
+        QByteArray written; // the line after the word is typed in capitals; empty: `line` so
+    } rows[] = {
+        {"template code in the text", "a.html", "<p id=\"t\">word {{ user.name }} &amp; {% if a < b %}x{% endif %}</p>",
+         {}},
+        {"server script in a double-quoted value", "a.html",
+         "<p id=\"t\"><a href=\"<%= Url.Action(\"Index\", \"Orders\") %>\">word</a></p>", {}},
+        {"in a single-quoted value", "a.html", "<p id=\"t\"><input value='<%= Request(\"q\") && x %>'>word</p>",
+         "<p id=\"t\"><input value=\"<%= Request(\"q\") && x %>\">WORD</p>"},
+        {"as an unquoted value", "a.html", "<p id=\"t\"><a href={{ u }}>word</a></p>",
+         "<p id=\"t\"><a href=\"{{ u }}\">WORD</a></p>"},
+        {"as an attribute", "a.html", "<div {{ attrs }} id=\"t\">word</div>", {}},
+        {"in a comment", "a.html", "<p id=\"t\">word<!-- <% x %> {{ y }} --></p>", {}},
+        {"in a style and a script", "a.html",
+         "<style>p { color: <?= $c ?>; }</style><script>if (a && b) x = \"<?= $y ?>\";</script><p id=\"t\">word</p>", {}},
+        {"between table rows", "a.html",
+         "<table><tbody><tr><td id=\"t\">word</td></tr>{% endfor %}<tr><td>b</td></tr></tbody></table>", {}},
+        {"jinja in a value", "defindex.html", "<p id=\"t\"><a href=\"{{ pathto(\"contents\") }}\">word</a></p>", {}},
+        {"twig comparing", "a.twig", "<p id=\"t\">word {% if a < b %}x{% endif %}</p>", {}},
+        {"razor", "a.cshtml", "<p id=\"t\">word @Model.Name and @(a < b && c)</p>", {}},
+        {"a text area's template", "a.html", "<p id=\"t\">word</p><textarea>{{ body }} {% x %} &amp;</textarea>", {}},
+    };
+    const QByteArray head = "{# the page's note #}\r\n<!DOCTYPE html>\r\n<html><head><title>{{ title }}</title>"
+                            "</head>\r\n<body>\r\n<P CLASS=first>before&nbsp;it \xC2\xA0 &copy;<br />\r\n";
+    const QByteArray tail = "\r\n<p>after <b>it</p>\r\n</body>\r\n</html>\r\n";
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QByteArray bytes = head + row.line + tail;
+        const QString page = write(QString::fromLatin1(row.file), bytes);
+        const QString out = dir.filePath(QStringLiteral("out.html"));
+        loadAndWait(page);
+        EXPECT_EQ(edit->DocumentHTML().toUtf8(), bytes);
+        ASSERT_TRUE(edit->SaveDocument(platform::FileWriter::UsersName(out)).ok());
+        EXPECT_EQ(read(out), bytes);
+        evaluate(QStringLiteral("(function(){var w=document.createTreeWalker(document.getElementById('t'),"
+                                "NodeFilter.SHOW_TEXT);for(var n=w.nextNode();n;n=w.nextNode())"
+                                "if(n.data.indexOf('word')>=0){n.data=n.data.replace('word','WORD');return;}})()"));
+        ASSERT_TRUE(edit->SaveDocument(platform::FileWriter::UsersName(out)).ok());
+        QByteArray line = row.written.isEmpty() ? row.line : row.written;
+        line.replace("word", "WORD");
+        EXPECT_EQ(read(out), head + line + tail);
+    }
+}
+
+// Pages nobody here wrote, as Debian installs them: templates of a documentation
+// generator (Jinja, named ".html") and documentation trees. Each is opened and saved
+// unedited, compared byte for byte; then a word is typed at a place drawn at random, and
+// the file saved differs from the page's file only around that place, and reads as the
+// page the engine holds.
+TEST_F(DhtmlEditTest, RealPagesSaveAsReadAndAnEditChangesOnlyItsPlace)
+{
+    QStringList pages;
+    for (const char* folder : {"/usr/share/sphinx/themes/basic", "/usr/share/sphinx/themes/basic/changes",
+                               "/usr/share/doc/python-cryptography-doc/html", "/usr/share/doc/lmdb-doc/html",
+                               "/usr/share/doc/valgrind/html"}) {
+        const QDir dir(QString::fromLatin1(folder));
+        const QStringList names = dir.entryList({QStringLiteral("*.html")}, QDir::Files, QDir::Name);
+        // A few of each tree, spread over it.
+        const qsizetype step = std::max<qsizetype>(1, names.size() / 5);
+        for (qsizetype i = 0; i < names.size(); i += step)
+            pages << dir.filePath(names.at(i));
+    }
+    if (!pages.contains(QStringLiteral("/usr/share/sphinx/themes/basic/defindex.html")))
+        GTEST_SKIP() << "the packages of scripts/packages.txt are not installed";
+    show();
+    std::mt19937 random(20261217u);
+    int opened = 0;
+    for (const QString& source : pages) {
+        SCOPED_TRACE(source.toStdString());
+        const QByteArray bytes = read(source);
+        const QString page = write(QFileInfo(source).fileName(), bytes);
+        QSignalSpy complete(edit.get(), &DhtmlEdit::DocumentComplete);
+        if (!edit->LoadDocument(page).ok())
+            continue; // a page the design view does not open (its reason is tested elsewhere)
+        ASSERT_TRUE(complete.wait(kWait));
+        ++opened;
+        EXPECT_EQ(edit->DocumentHTML().toUtf8(), bytes);
+        ASSERT_TRUE(edit->SaveDocument(platform::FileWriter::UsersName(page)).ok());
+        ASSERT_EQ(read(page), bytes);
+
+        const QString word = QStringLiteral("Typed%1").arg(opened);
+        const bool typed =
+            evaluate(QStringLiteral("(function(a,b,w){var t=document.createTreeWalker(document.body||document,4),ts=[];"
+                                    "for(var n=t.nextNode();n;n=t.nextNode()){var p=n.parentNode.closest("
+                                    "'script,style,textarea,title');if(!p&&/\\S/.test(n.data))ts.push(n);}"
+                                    "if(!ts.length)return false;var x=ts[a%ts.length];x.insertData(b%(x.data.length+1),w);"
+                                    "return true;})(%1,%2,'%3')")
+                         .arg(random())
+                         .arg(random())
+                         .arg(word))
+                .toBool();
+        if (!typed)
+            continue;
+        ASSERT_TRUE(edit->SaveDocument(platform::FileWriter::UsersName(page)).ok());
+        const QByteArray saved = read(page);
+        qsizetype prefix = 0;
+        while (prefix < saved.size() && prefix < bytes.size() && saved[prefix] == bytes[prefix])
+            ++prefix;
+        qsizetype suffix = 0;
+        while (suffix < saved.size() - prefix && suffix < bytes.size() - prefix
+               && saved[saved.size() - 1 - suffix] == bytes[bytes.size() - 1 - suffix])
+            ++suffix;
+        const QByteArray changed = saved.mid(prefix, saved.size() - prefix - suffix);
+        EXPECT_TRUE(changed.contains(word.toUtf8()) || saved.count(word.toUtf8()) == 1) << changed.toStdString();
+        // The place and the markup around it the engine spells its own way, no more.
+        EXPECT_LT(bytes.size() - prefix - suffix, 2000) << changed.toStdString();
+        EXPECT_LT(bytes.size() - prefix - suffix, bytes.size() / 2 + 100);
+        // Read as the engine reads the page: its template code masked.
+        const QString differs = evaluate(
+            QStringLiteral("(function(t){var d=new DOMParser().parseFromString(t,'text/html');"
+                           "return d.body&&document.body&&d.body.outerHTML===document.body.outerHTML?'':"
+                           "(d.body?d.body.outerHTML:'').slice(0,3000);})(%1)")
+                .arg(QString::fromUtf8(QJsonDocument(QJsonArray{platform::PageText::maskTemplates(
+                                                            QString::fromUtf8(saved), page)
+                                                            .masked})
+                                           .toJson(QJsonDocument::Compact))
+                         .mid(1)
+                         .chopped(1))).toString();
+        EXPECT_EQ(differs, QString());
+    }
+    EXPECT_GE(opened, 10);
+}
+
 struct TwoSaves {
     const char* name;
     QByteArray bytes;
@@ -191,7 +325,7 @@ TEST_F(DhtmlEditTest, ASavedPageSavedAgainIsByteIdentical)
         {"CDATA in a script", "<html><head><script>//<![CDATA[\nif (a < b && c > d) {}\n//]]></script></head><body></body></html>",
          "<script>//<![CDATA[\nif (a < b && c > d) {}\n//]]></script>"},
         {"entities", "<html><head></head><body><p>&nbsp;&amp;&lt;&gt;&copy;&#233;&quot;x</p></body></html>",
-         "<p>&nbsp;&amp;&lt;&gt;\xC2\xA9\xC3\xA9\"x</p>"},
+         "<p>&nbsp;&amp;&lt;&gt;&copy;&#233;&quot;x</p>"},
         {"windows-1252", "<html><head><meta charset=\"windows-1252\"></head><body><pre>\n\ncaf\xE9 \x80</pre></body></html>",
          "<pre>\n\ncaf\xE9 \x80</pre>"},
         {"utf-8 with byte-order mark", "\xEF\xBB\xBF<html><head></head><body><textarea>\n\n\xC3\xA9</textarea></body></html>",
@@ -259,6 +393,9 @@ TEST_F(DhtmlEditTest, TextTheParserSwallowedIsCountedAsLost)
     const QByteArray open = "<html><head><title>T</title></head><body><p>Intro text</p>"
                             "<p><img src=\"a.png\" title=\"ok></p>\n<p>The closing words of the page</p>\n</body></html>";
     loadAndWait(write(QStringLiteral("open.html"), open));
+    // Unedited, a save writes the file as read, and loses nothing.
+    EXPECT_EQ(edit->LostTextLetters(), 0);
+    evaluate(QStringLiteral("document.querySelector('p').firstChild.data = 'Intro'"));
     EXPECT_EQ(edit->LostTextLetters(), qsizetype(QStringLiteral("Theclosingwordsofthepage").size()));
 
     // Whitespace, markup repaired by the parser, references, scripts and a ">" inside a
@@ -281,7 +418,9 @@ TEST_F(DhtmlEditTest, SerialisationAddsNothingOfOurs)
     edit->setShowBorders(true);
     edit->setShowDetails(true);
     ASSERT_TRUE(edit->LoadDocument(write(QStringLiteral("p.html"), "<table><tr><td>c</td></tr></table><p>hello")).ok());
-    EXPECT_EQ(edit->DocumentHTML(),
+    // The page's text is its file's, the engine's spelling aside.
+    EXPECT_EQ(edit->DocumentHTML(), QStringLiteral("<table><tr><td>c</td></tr></table><p>hello"));
+    EXPECT_EQ(evaluate(QStringLiteral("window.__dhtml.serialize()")).toString(),
               QStringLiteral("<html><head></head><body><table><tbody><tr><td>c</td></tr></tbody></table>"
                              "<p>hello</p></body></html>"));
     EXPECT_FALSE(edit->IsDirty());
@@ -616,7 +755,8 @@ TEST_F(DhtmlEditTest, APageLoadedIntoAViewHoldingTheKeyboardTakesTheFirstKeys)
 // A long run of edits made the ways an author makes them (typing, Enter and Backspace on
 // the keyboard, the control's commands on a selection, HTML put in), reads of the page
 // (whole, by nodes, the selection) and saves, in an order drawn at random: every file
-// saved is the page exactly as the engine serialises it at that moment.
+// saved, and every reading of the page's text, is read by the engine's parser as the
+// very page it holds at that moment.
 TEST_F(DhtmlEditTest, EverySaveInARandomRunOfEditsReadsAndSavesWritesThePageAsItIs)
 {
     show();
@@ -633,6 +773,17 @@ TEST_F(DhtmlEditTest, EverySaveInARandomRunOfEditsReadsAndSavesWritesThePageAsIt
     QSignalSpy changed(edit.get(), &DhtmlEdit::DisplayChanged);
 
     const auto plain = [this] { return evaluate(QStringLiteral("window.__dhtml.serializePlain()")).toString(); };
+    // The page a text makes, read by the engine's parser, against the page as it now is:
+    // empty when they are the same.
+    const auto differs = [this](const QString& text) {
+        return evaluate(QStringLiteral("(function(t){var d=new DOMParser().parseFromString(t,'text/html');"
+                                       "var a=d.documentElement.outerHTML,b=document.documentElement.outerHTML;"
+                                       "return a===b?'':a+'\\n---- the page ----\\n'+b;})(%1)")
+                            .arg(QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact))
+                                     .mid(1)
+                                     .chopped(1)))
+            .toString();
+    };
     // Selects `length` characters (a caret for 0) at a place in the text of a block, picked
     // by the two numbers.
     const auto selectSomewhere = [this](quint32 which, quint32 at, quint32 length) {
@@ -689,8 +840,9 @@ TEST_F(DhtmlEditTest, EverySaveInARandomRunOfEditsReadsAndSavesWritesThePageAsIt
             } else if (kind == 4) {
                 // Reads of the page, as the code views and the page map make them.
                 DhtmlResult r;
-                EXPECT_EQ(edit->DocumentHTML(&r), plain());
+                const QString html = edit->DocumentHTML(&r);
                 ASSERT_TRUE(r.ok());
+                EXPECT_EQ(differs(html), QString());
                 ASSERT_FALSE(edit->PageNodes(&r).isEmpty());
                 (void)edit->SelectionHTML(&r);
                 ASSERT_TRUE(r.ok());
@@ -705,7 +857,7 @@ TEST_F(DhtmlEditTest, EverySaveInARandomRunOfEditsReadsAndSavesWritesThePageAsIt
                 const QString out = dir.filePath(QStringLiteral("save%1.html").arg(saves++ % 3));
                 const DhtmlResult saved = edit->SaveDocument(platform::FileWriter::UsersName(out));
                 ASSERT_TRUE(saved.ok()) << saved.description.toStdString();
-                ASSERT_EQ(QString::fromUtf8(read(out)), plain()) << "save " << saves;
+                ASSERT_EQ(differs(QString::fromUtf8(read(out))), QString()) << "save " << saves;
             }
         }
         EXPECT_GT(saves, 10);

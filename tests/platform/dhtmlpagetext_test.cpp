@@ -3,6 +3,8 @@
 #include "platform/core/charsets.h"
 #include "tests/support/charsetpages.h"
 
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
 
 using platform::TextEncoding;
@@ -92,6 +94,98 @@ TEST(DhtmlPageText, CheckTellsTextFromBinaryAndServerScript)
         EXPECT_EQ(PageText::check("<p><%= x %></p>", QString::fromLatin1(name)), server) << name;
     for (const char* name : {"/site.php/page.html", "/site/page", "/site/.php", "/site/page.php.html"})
         EXPECT_EQ(PageText::check("<input value=\"<%= x %>\">", QString::fromLatin1(name)), text) << name;
+}
+
+// The check runs on every Open, hand-back and paste: a page whose every line holds a
+// comment, or an unclosed "<%", must not cost the square of its size. Each page is about
+// 1 MB; a scan to the page's end for each of its 10,000 comments takes many seconds.
+TEST(DhtmlPageText, CheckIsLinearInThePageSize)
+{
+    const struct {
+        const char* name;
+        const char* line;
+        PageText::Verdict verdict;
+    } rows[] = {
+        {"a comment on every line", "<!--l. %1--><p class=\"noindent\">Some text of line %1 of the page.</p>\n",
+         PageText::Verdict::Text},
+        {"an unclosed <% on every line", "<p>Line %1: type <% to open a block of the server's code.</p>\n",
+         PageText::Verdict::Text},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QByteArray page = "<!DOCTYPE html>\n<html><body>\n";
+        for (int i = 0; page.size() < 1'000'000; ++i)
+            page += QString::fromLatin1(row.line).arg(i).toLatin1();
+        page += "</body></html>\n";
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_EQ(PageText::check(page, QStringLiteral("/site/page.html")), row.verdict);
+        // Linear, this is a few milliseconds even on a busy machine.
+        EXPECT_LT(timer.elapsed(), 2000);
+    }
+}
+
+// Template code is hidden from the engine wherever it stands, and given back as it was.
+// Each row names the code that must vanish from the masked page.
+TEST(DhtmlPageText, TemplateCodeIsMaskedInEveryPositionAndGivenBack)
+{
+    const struct {
+        const char* name;
+        const char* file;
+        const char* page;
+        QStringList code;
+    } rows[] = {
+        {"asp before the doctype", "a.aspx", "<%@ Page Language=\"C#\" %>\n<!DOCTYPE html><p>x</p>",
+         {"<%@ Page Language=\"C#\" %>"}},
+        {"in a quoted value", "a.html", "<a href=\"<%= Url.Action(\"Index\", \"Orders\") %>\">x</a>",
+         {"<%= Url.Action(\"Index\", \"Orders\") %>"}},
+        {"single-quoted, holding a quote", "a.asp", "<input value='<%= Request(\"q\") %>'>", {"<%= Request(\"q\") %>"}},
+        {"unquoted value", "a.asp", "<a href=<%= u %>>x</a>", {"<%= u %>"}},
+        {"attribute name", "a.asp", "<div <%= attrs %> id=x>y</div>", {"<%= attrs %>"}},
+        {"comment", "a.html", "<!-- <% x %> {{ y }} --><p>z</p>", {"<% x %>", "{{ y }}"}},
+        {"style and script", "a.php", "<style>p{color:<?= $c ?>}</style><script>if (a && b) '<? x ?>'</script>",
+         {"<?= $c ?>", "<? x ?>"}},
+        {"php with && in text", "a.php", "<p><?php if ($a && $b) echo 1; ?></p>", {"<?php if ($a && $b) echo 1; ?>"}},
+        {"php never closed", "a.php", "<p>x</p><?php echo 1;\n$a = $b && $c;\n", {"<?php echo 1;\n$a = $b && $c;\n"}},
+        {"jinja by its content", "defindex.html",
+         "{% extends \"layout.html\" %}\n<a href=\"{{ pathto(\"contents\") }}\">{{ _('Contents') }}</a>{# note #}",
+         {"{% extends \"layout.html\" %}", "{{ pathto(\"contents\") }}", "{{ _('Contents') }}", "{# note #}"}},
+        {"handlebars", "a.hbs", "<p>{{{ body }}}{{#if a}}<b>x</b>{{/if}}</p>", {"{{{ body }}}", "{{#if a}}", "{{/if}}"}},
+        {"twig with <", "a.twig", "<p>{% if a < b %}x{% endif %}</p>", {"{% if a < b %}", "{% endif %}"}},
+        {"razor", "a.cshtml",
+         "@model Shop.Order\n<p>@Model.Name @(a < b && c)</p>\n@if (a < b && c) {\n<b>@Html.Raw(\"x\")</b>\n}\n"
+         "<a href=\"@Url.Action(\"Index\")\">me@example.org</a>",
+         {"@model Shop.Order", "@Model.Name", "@(a < b && c)", "@if (a < b && c) {", "@Html.Raw(\"x\")", "\n}",
+          "@Url.Action(\"Index\")"}},
+        {"smarty", "a.tpl", "<p>{$user.name}{if $a}x{/if}{* note *}</p>", {"{$user.name}", "{if $a}", "{/if}", "{* note *}"}},
+        {"title and text area", "a.html", "<title>{{ t }} <%= x %></title><textarea>{% a %}</textarea>",
+         {"{{ t }}", "<%= x %>", "{% a %}"}},
+        {"in a table between rows", "a.asp", "<table><tr><td>a</td></tr><% next %><tr><td>b</td></tr></table>",
+         {"<% next %>"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString page = QString::fromUtf8(row.page);
+        const PageText::TemplateRuns runs = PageText::maskTemplates(page, QString::fromLatin1(row.file));
+        for (const QString& code : row.code)
+            EXPECT_FALSE(runs.masked.contains(code)) << code.toStdString() << " in " << runs.masked.toStdString();
+        EXPECT_EQ(PageText::unmaskTemplates(runs.masked, runs), page);
+    }
+    // In the page's text the placeholder is a comment, which no parser moves; in a tag
+    // a word, and a word that stood as an attribute is given back without the ="" the
+    // engine writes after it.
+    const PageText::TemplateRuns runs = PageText::maskTemplates(QStringLiteral("<p <% a %>><% b %></p>"));
+    ASSERT_EQ(runs.runs.size(), 2);
+    const QString first = runs.prefix + QStringLiteral("0z"), second = runs.prefix + QStringLiteral("1z");
+    EXPECT_EQ(runs.masked,
+              QStringLiteral("<p ") + first + QStringLiteral("=\"\"><!--") + second + QStringLiteral("--></p>"));
+    EXPECT_EQ(PageText::unmaskTemplates(QStringLiteral("<p ") + first + QStringLiteral("=\"\"><!--") + second
+                                            + QStringLiteral("--></p>"),
+                                        runs),
+              QStringLiteral("<p <% a %>><% b %></p>"));
+    // A page without template code is left as it is; a lone "<%" or "{{" is prose.
+    for (const char* plain : {"<p>a &amp; b</p>", "<p>type <% to open</p>", "<p>{{ never closed</p>"})
+        EXPECT_EQ(PageText::maskTemplates(QString::fromLatin1(plain)).masked, QString::fromLatin1(plain));
 }
 
 TEST(DhtmlPageText, ReadingPicksAnEncodingThatWritesTheSameBytesBack)

@@ -789,6 +789,39 @@ TEST_F(DocumentWindow, SaveWritesTextBackInTheEncodingItWasReadIn)
     }
 }
 
+// A file saved without an edit is written as it was read, its line ends, tail and
+// no-break spaces included; a letter typed changes its own line only.
+TEST_F(DocumentWindow, AnUneditedSaveWritesTheFileAsReadAndAnEditOnlyItsLine)
+{
+    const struct {
+        const char* file;
+        QByteArray bytes;
+    } rows[] = {
+        {"page.htm", "<!DOCTYPE html>\n<html><body>\n<p>one\ntwo\xC2\xA0three</p>\n</body>\n</html>\n"},
+        {"wide.htm", QByteArray("\xFF\xFE<\0p\0>\0\n\0a\0\n\0", 14)},
+        {"marked.htm", "\xEF\xBB\xBF<p>a</p>\n<p>\xC3\xA9</p>\r\n"},
+        {"lone.htm", "<p>a</p>\r<p>b</p>\n\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file);
+        const QString file = path(QString::fromLatin1(row.file));
+        writeBytes(file, row.bytes);
+        auto w = make();
+        open(*w, file);
+        EXPECT_TRUE(w->mnuFileSave_Click());
+        EXPECT_EQ(readBytes(file), row.bytes);
+        typeText(w->rtfText(), QStringLiteral("x"));
+        ASSERT_EQ(w->rtfText()->Tag(), F::kChanged);
+        EXPECT_TRUE(w->mnuFileSave_Click());
+        QByteArray typed = row.bytes;
+        if (typed.startsWith("\xFF\xFE"))
+            typed.insert(2, QByteArray("x\0", 2));
+        else
+            typed.insert(typed.startsWith("\xEF\xBB\xBF") ? 3 : 0, "x");
+        EXPECT_EQ(readBytes(file), typed);
+    }
+}
+
 // A page declaring a charset, 8-bit or multi-byte, shows its letters; letters of the
 // charset typed are written in it (iconv reads the file back in the charset it declares),
 // one it lacks as a reference, and a page with a line it cannot read back stays as read.
