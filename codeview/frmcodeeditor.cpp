@@ -784,6 +784,7 @@ void frmCodeEditor::fillAnew(const QString& text)
     holdsOtherPage_ = false;
     pageCopy_.reset();
     origin_ = {};
+    records_.clear();
     CE1->SetText(text);
     CE1->ResetEditState();
     beginNewText();
@@ -873,18 +874,39 @@ platform::TextOrigin frmCodeEditor::pageOrigin(const QString& path) const
     // A page with media is shown from a copy of its own: its text is of both files.
     const bool ofThePage = origin_.cameFrom(path)
                            || (origin_.isFile() && host_.keepsFileItself(origin_.path()) && host_.keepsFileItself(path));
-    return ofThePage ? platform::TextOrigin(path, host_.pageFileIdentity(path)) : origin_;
+    return ofThePage ? platform::TextOrigin(path, recordOf(path)) : origin_;
+}
+
+void frmCodeEditor::keepRecord(const platform::FileIdentity& file)
+{
+    if (!file.isKnown())
+        return;
+    records_.removeIf([&](const platform::FileIdentity& kept) { return kept.path() == file.path(); });
+    records_.append(file);
+}
+
+platform::FileIdentity frmCodeEditor::recordOf(const QString& path) const
+{
+    if (origin_.identity().names(path))
+        return origin_.identity();
+    for (const platform::FileIdentity& kept : records_)
+        if (kept.names(path))
+            return kept;
+    // Nothing was recorded of it (the host keeps no record of its page): nothing to compare with.
+    return {};
 }
 
 void frmCodeEditor::takePageOf(const QString& path)
 {
+    records_ = host_.pageFileRecords();
     origin_ = path.isEmpty() ? platform::TextOrigin() : platform::TextOrigin(path, host_.pageFileIdentity(path));
+    keepRecord(origin_.identity());
 }
 
 void frmCodeEditor::pageSavedAs(const QString& before, const QString& path)
 {
     if (!before.isEmpty() && origin_.cameFrom(before))
-        origin_ = platform::TextOrigin(path, host_.pageFileIdentity(path));
+        origin_ = platform::TextOrigin(path, platform::FileIdentity::absentAt(path));
 }
 
 QString frmCodeEditor::backupPath() const

@@ -1740,8 +1740,8 @@ namespace {
 
 // The source window saves the page's file under another spelling of its name (through
 // a linked folder): it is still the page's file. A change another program made to it
-// is asked about before it is written over; once the window wrote it, the main
-// window's next Save asks nothing.
+// is asked about before it is written over. Once the window wrote it, the main window,
+// which still shows the page as it was, asks before its next Save goes over that write.
 TEST_F(PageKeepingTest, TheSourceWindowKnowsThePageFileUnderAnotherSpelling)
 {
     form->show();
@@ -1773,12 +1773,14 @@ TEST_F(PageKeepingTest, TheSourceWindowKnowsThePageFileUnderAnotherSpelling)
                 EXPECT_EQ(changeQuestions(none.shown), 0);
             }
             EXPECT_TRUE(read(page).contains("TYPED")) << read(page).toStdString();
-            // The main window's Save after it: its own program wrote the file.
+            // The main window's Save after it: No keeps the source window's write.
             clickInto(QStringLiteral("#p"));
             typeIntoPage(control, QStringLiteral("AGAIN"));
-            testenv::MessageRecorder none(platform::MsgAnswer::No);
+            testenv::MessageRecorder no(platform::MsgAnswer::No);
             item(QStringLiteral("FileSave"))->trigger();
-            EXPECT_EQ(changeQuestions(none.shown), 0);
+            EXPECT_EQ(changeQuestions(no.shown), 1);
+            EXPECT_TRUE(read(page).contains("TYPED")) << read(page).toStdString();
+            EXPECT_FALSE(read(page).contains("AGAIN"));
         }
         EXPECT_TRUE(saveAnswers.isEmpty());
         form->codeEditor()->CmdCancel_Click();
@@ -1834,7 +1836,7 @@ TEST_F(PageKeepingTest, SaveCodeWritesTheSwapPageShownWhateverBecameOfTheRecordO
 // A page with media is edited as its swap page; the source window's Save As under the
 // page's own name writes the page's file. It asks before writing over a change another
 // program made to that file since it was read; once the window wrote it, the main
-// window's Save under that name asks nothing.
+// window's Save under that name asks before it goes over that write.
 TEST_F(PageKeepingTest, TheSourceWindowSavingAPageWithMediaUnderItsOwnNameAsks)
 {
     form->show();
@@ -1871,13 +1873,16 @@ TEST_F(PageKeepingTest, TheSourceWindowSavingAPageWithMediaUnderItsOwnNameAsks)
             }
             EXPECT_TRUE(read(page).contains("SOURCE")) << read(page).toStdString();
             EXPECT_FALSE(read(page).contains(QString::fromUtf16(Declares::kMediaMarker).toUtf8())) << "written without the marker";
-            // The main window's Save under the page's own name after it: this program wrote it.
+            // The main window's Save under the page's own name after it: No keeps the
+            // source window's write.
             clickInto(QStringLiteral("#p"));
             typeIntoPage(control, QStringLiteral("AGAIN"));
-            testenv::MessageRecorder none(platform::MsgAnswer::No);
+            testenv::MessageRecorder no(platform::MsgAnswer::No);
             saveAnswers = {page};
             item(QStringLiteral("FileSave"))->trigger();
-            EXPECT_EQ(changeQuestions(none.shown), 0);
+            EXPECT_EQ(changeQuestions(no.shown), 1);
+            EXPECT_TRUE(read(page).contains("SOURCE")) << read(page).toStdString();
+            EXPECT_FALSE(read(page).contains("AGAIN"));
         }
         EXPECT_TRUE(saveAnswers.isEmpty());
         saveAnswers.clear();
