@@ -1791,6 +1791,41 @@ TEST_F(PageKeepingTest, TheSourceWindowKnowsThePageFileUnderAnotherSpelling)
 
 namespace {
 
+// The source window opened a file of its own; the main window then opens that same file,
+// types into it and saves. The source window's Save never writes its older text over that
+// save: its code is not the page's now, and it asks for a file of its own.
+TEST_F(PageKeepingTest, TheSourceWindowsOwnCopyOfAFileNeverGoesOverTheMainWindowsSaveOfIt)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const QString first = write(QStringLiteral("first.html"), kSharedPage);
+    const QString shared = write(QStringLiteral("c.html"), kSharedPage);
+    const QString copy = dir.filePath(QStringLiteral("copy.html"));
+    open(first);
+    form->HTMLSource_Click();
+    frmCodeEditor* editor = form->codeEditor();
+    saveAnswers = {shared};
+    editor->mnuFileOpen_Click();
+    editor->CE1->setFocus();
+    editor->CE1->setCursorPosition(0, 0);
+    QTest::keyClicks(editor->CE1, QStringLiteral("<!-- SOURCE -->"));
+
+    open(shared);
+    clickInto(QStringLiteral("#p"));
+    typeIntoPage(control, QStringLiteral("PAGE"));
+    item(QStringLiteral("FileSave"))->trigger();
+    ASSERT_TRUE(read(shared).contains("PAGE")) << read(shared).toStdString();
+
+    saveAnswers = {copy};
+    (void)editor->mnuFileSave_Click();
+    EXPECT_TRUE(saveAnswers.isEmpty()) << "no file of its own was asked for";
+    EXPECT_TRUE(read(shared).contains("PAGE")) << read(shared).toStdString();
+    EXPECT_FALSE(read(shared).contains("SOURCE"));
+    EXPECT_TRUE(read(copy).contains("SOURCE"));
+    saveAnswers.clear();
+    editor->closeDroppingText();
+}
+
 // A page with media is edited as its swap page, which the editor wrote. Its record of
 // the names it made beside the user's files lost (removed with the suite's root, say),
 // or the swap page's rights changed by another program, the page it shows is still the

@@ -236,8 +236,8 @@ public:
             nextAnswer_.reset(); // the answer was for the step after the one that set it
         switch (op) {
         case Op::TypeInPage:
-            if (!QFileInfo::exists(shown_))
-                return; // another program took the page's file away: the model loses track of it
+            if (!QFileInfo::exists(shown_) || word_[shown_].isEmpty())
+                return; // no file any more, or a new page without the paragraph typed into
             typeIntoPage(token);
             pageTokens_[token] = shown_;
             break;
@@ -381,6 +381,8 @@ public:
                 RC_ASSERT(QFile::rename(shown_, shown_ + QStringLiteral(".%1.moved").arg(count_)));
             for (auto* kept : {&savedByPage_, &savedBySource_, &savedByOthers_})
                 (*kept)[shown_].clear();
+            // The name is free: whatever is written there later loses nothing of the page's.
+            agreedOver_.insert(shown_);
             break;
         }
         case Op::AnswerYes:
@@ -389,6 +391,8 @@ public:
             answerStepPassed_ = false;
             break;
         case Op::MapElement: {
+            if (word_[shown_].isEmpty())
+                return; // a new page has no paragraph to map
             form_->Command6_Click();
             htmleditor::frmMap* map = form_->pageMap();
             RC_ASSERT(map != nullptr);
@@ -430,6 +434,8 @@ public:
             break;
         }
         case Op::PreviewSource:
+            if (word_[shown_].isEmpty())
+                return; // a new page has no link to follow
             previewSource();
             break;
         case Op::OtherAppends: {
@@ -473,6 +479,9 @@ public:
             // was told of (before this one) may go.
             agreedTo(question, platform::MsgAnswer::Yes);
         }
+        // A file another program puts where the page's was deleted is its own text.
+        if (!QFileInfo::exists(path))
+            agreedOver_.insert(path);
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::Append));
         file.write(("<p>" + token + "</p>\n").toUtf8());
