@@ -707,7 +707,9 @@ void frmCodeEditor::CmdOK_Click()
     const QString page = host_.pagePath();
     // A text that is not this page's (another page, a page opened since, a file of the
     // window's own) never replaces it: it is saved as a file of its own.
-    if (holdsOtherPage_ || (!page.isEmpty() && platform::needsNameOfItsOwn(origin_, page))) {
+    // So is a text of no file or of another file when the page's file is gone: the page
+    // itself, with its typing, would be replaced by it.
+    if (holdsOtherPage_ || (!page.isEmpty() && !origin_.cameFrom(page))) {
         // Another page's text never replaces the edited page: it is saved as a
         // file of its own, and the window stays open when no file was written.
         if (nnuFileSaveAs_Click()) {
