@@ -707,7 +707,9 @@ void frmCodeEditor::CmdOK_Click()
     const QString page = host_.pagePath();
     // A text that is not this page's (another page, a page opened since, a file of the
     // window's own) never replaces it: it is saved as a file of its own.
-    if (holdsOtherPage_ || (!page.isEmpty() && platform::needsNameOfItsOwn(origin_, page))) {
+    // So is a text of no file or of another file when the page's file is gone: the page
+    // itself, with its typing, would be replaced by it.
+    if (holdsOtherPage_ || (!page.isEmpty() && !origin_.cameFrom(page))) {
         // Another page's text never replaces the edited page: it is saved as a
         // file of its own, and the window stays open when no file was written.
         if (nnuFileSaveAs_Click()) {
@@ -784,6 +786,7 @@ void frmCodeEditor::fillAnew(const QString& text)
     holdsOtherPage_ = false;
     pageCopy_.reset();
     origin_ = {};
+    records_.clear();
     CE1->SetText(text);
     CE1->ResetEditState();
     beginNewText();
@@ -873,18 +876,39 @@ platform::TextOrigin frmCodeEditor::pageOrigin(const QString& path) const
     // A page with media is shown from a copy of its own: its text is of both files.
     const bool ofThePage = origin_.cameFrom(path)
                            || (origin_.isFile() && host_.keepsFileItself(origin_.path()) && host_.keepsFileItself(path));
-    return ofThePage ? platform::TextOrigin(path, host_.pageFileIdentity(path)) : origin_;
+    return ofThePage ? platform::TextOrigin(path, recordOf(path)) : origin_;
+}
+
+void frmCodeEditor::keepRecord(const platform::FileIdentity& file)
+{
+    if (!file.isKnown())
+        return;
+    records_.removeIf([&](const platform::FileIdentity& kept) { return kept.path() == file.path(); });
+    records_.append(file);
+}
+
+platform::FileIdentity frmCodeEditor::recordOf(const QString& path) const
+{
+    if (origin_.identity().names(path))
+        return origin_.identity();
+    for (const platform::FileIdentity& kept : records_)
+        if (kept.names(path))
+            return kept;
+    // Nothing was recorded of it (the host keeps no record of its page): nothing to compare with.
+    return {};
 }
 
 void frmCodeEditor::takePageOf(const QString& path)
 {
+    records_ = host_.pageFileRecords();
     origin_ = path.isEmpty() ? platform::TextOrigin() : platform::TextOrigin(path, host_.pageFileIdentity(path));
+    keepRecord(origin_.identity());
 }
 
 void frmCodeEditor::pageSavedAs(const QString& before, const QString& path)
 {
     if (!before.isEmpty() && origin_.cameFrom(before))
-        origin_ = platform::TextOrigin(path, host_.pageFileIdentity(path));
+        origin_ = platform::TextOrigin(path, platform::FileIdentity::absentAt(path));
 }
 
 QString frmCodeEditor::backupPath() const

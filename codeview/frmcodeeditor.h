@@ -123,6 +123,10 @@ public slots:
     virtual void mnuFileOpen_Click();
     virtual bool mnuFileSave_Click(); // false when nothing was written
     virtual bool nnuFileSaveAs_Click();
+    // The file `path` becomes the window's text, a file of its own, as File > Open
+    // makes the file chosen (the caller asks first about typing the window holds).
+    // False, said, when it cannot be read: the text stays as it was.
+    bool openFile(const QString& path);
     // The text shown is another page's source (a browser's page): Save Code then
     // asks for a file of its own instead of writing it over the edited page.
     // Cleared when the window is emptied and hidden.
@@ -137,10 +141,13 @@ public slots:
     void fillAnew(const QString& text);
     // The window's text is the page of the file `path` (empty for a page without a
     // file) as the main window shows it: a save writes it there, and asks when the
-    // file has changed since the main window last read or wrote it.
+    // file has changed since the main window last read or wrote it. From then on the
+    // window keeps its own record of the page's files: a later write of the main
+    // window's is a change by another program for this window.
     void takePageOf(const QString& path);
     // The page the window's text came from was saved by the main window under the new
-    // name `path`: the text is that file's now.
+    // name `path`: the text is that file's now, and the file the main window wrote
+    // there is a change this window asks about before it writes over it.
     void pageSavedAs(const QString& before, const QString& path);
     [[nodiscard]] const platform::TextOrigin& textOrigin() const { return origin_; }
     // The backup of the window's text (kept by Save Code and Debug Code, read by
@@ -148,8 +155,8 @@ public slots:
     // text of no file has one of its own window's.
     [[nodiscard]] QString backupPath() const;
     // The origin a save onto the page's file `path` is judged by: the window's text came
-    // from it, as the main window last read or wrote it (a change made in the main window
-    // is asked about as the page's, not as another program's).
+    // from it (or from the copy a page with media is shown from), as this window last
+    // read or wrote it; a write of the main window's since is a change it asks about.
     [[nodiscard]] platform::TextOrigin pageOrigin(const QString& path) const;
     // Which text the window holds: a new number each time it takes another (an opener
     // fills it, it is emptied after a hand-back or Cancel, New, Open). A dialog that took
@@ -232,6 +239,12 @@ private:
     quint64 textGeneration_ = 0;
     bool dropAgreed_ = false; // closeDroppingText: the close asks nothing
     bool holdsOtherPage_ = false;
+    // What this window last read from or wrote to each file of its text (the page's
+    // files as it took them, a file it opened or saved), never the main window's later
+    // writes: a save onto one of them asks when the file changed since.
+    QList<platform::FileIdentity> records_;
+    void keepRecord(const platform::FileIdentity& file);
+    [[nodiscard]] platform::FileIdentity recordOf(const QString& path) const;
     // Messages of the load (title, text), shown once the window is on the screen.
     QList<std::pair<QString, QString>> startupMessages_;
     void createControls();

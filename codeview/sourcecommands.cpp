@@ -176,27 +176,34 @@ void frmCodeEditor::mnuFileOpen_Click()
         return;
     CommonDialog1.fileName = choice->path;
     CommonDialog1.filterIndex = choice->filterIndex;
+    (void)openFile(choice->path);
+}
+
+bool frmCodeEditor::openFile(const QString& path)
+{
     // The file is read before anything else changes: a file that cannot be read
     // leaves the text as it was. Its identity is taken before the read: a change made
     // while it reads shows at the next save.
-    const platform::FileIdentity identity = platform::FileIdentity::of(choice->path);
+    const platform::FileIdentity identity = platform::FileIdentity::of(path);
     QString error;
-    if (!CE1->LoadFromFile(choice->path, &error)) {
+    if (!CE1->LoadFromFile(path, &error)) {
         reportError(QGuiApplication::applicationDisplayName(), error);
-        return;
+        return false;
     }
     // The text is that file's now, and no longer the page's.
     holdsOtherPage_ = false;
     pageCopy_.reset();
-    origin_ = platform::TextOrigin(choice->path, identity);
+    origin_ = platform::TextOrigin(path, identity);
+    keepRecord(identity);
     beginNewText();
     mnuViewFix->setChecked(false);
     CE1->ResetEditState();
     lang_Click(host_.settings().intValue(profile_.settingsApplication, QStringLiteral("Settings"),
                                          QStringLiteral("Language"), kDefaultLanguage));
-    setPathPanel(choice->path);
+    setPathPanel(path);
     HTMLString = CE1->Text();
     ReadOption();
+    return true;
 }
 
 bool frmCodeEditor::writeTextFile(const QString& path, const QString& errorTitle, bool chosenInDialog)
@@ -211,6 +218,16 @@ bool frmCodeEditor::writeTextFile(const QString& path, const QString& errorTitle
     // any other asks for a name of its own.
     if (!chosenInDialog && platform::needsNameOfItsOwn(origin_, path))
         return nnuFileSaveAs_Click();
+    // Code of another page than the one the main window shows now (a page it has left
+    // since, a browser's page) never goes into the page's file: it asks for a file of its own.
+    if (pageFile && holdsOtherPage_) {
+        if (!chosenInDialog)
+            return nnuFileSaveAs_Click();
+        info(this, QGuiApplication::applicationDisplayName(),
+             QStringLiteral("%1 holds other code than this: choose a file of its own.")
+                 .arg(QDir::toNativeSeparators(path)));
+        return false;
+    }
     std::optional<PageWrite> chosen;
     if (pageFile) {
         chosen = textForPage(CE1->Text());
@@ -231,7 +248,11 @@ bool frmCodeEditor::writeTextFile(const QString& path, const QString& errorTitle
         }
         if (chosen->pageSeen)
             pageCopy_ = chosen->pageSeen;
-        origin_ = platform::TextOrigin(path, host_.pageFileIdentity(path));
+        // This window's write: the main window, which shows the page as it was, asks
+        // about it before its own next write there.
+        const platform::FileIdentity written = platform::FileIdentity::of(path);
+        keepRecord(written);
+        origin_ = platform::TextOrigin(path, written);
         if (std::optional<QString> readAgain = host_.takePageReadAgain(); readAgain && chosen->windowText) {
             // The page is now in the charset the user named, and later saves write in it:
             // the window shows it so read. Its history starts anew, as an undo back into
@@ -269,6 +290,7 @@ bool frmCodeEditor::writeTextFile(const QString& path, const QString& errorTitle
         holdsOtherPage_ = false;
         pageCopy_.reset();
         origin_ = platform::TextOrigin::ofFile(path);
+        keepRecord(origin_.identity());
         CE1->setModified(false);
         return true;
     }

@@ -5,6 +5,7 @@
 #include "platform/core/fileidentity.h"
 #include "platform/core/textfile.h"
 
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -92,6 +93,10 @@ public:
     // first asks when another program has changed or deleted it since. Nothing is
     // recorded where no file is kept by the host.
     [[nodiscard]] virtual platform::FileIdentity pageFileIdentity(const QString& /*path*/) const { return {}; }
+    // Every file of the page the main window keeps a record of (the page's, and the own
+    // file of a page shown from a copy of its own), as it last read or wrote each. The
+    // window copies them when it takes the page's text, and keeps its own from then on.
+    [[nodiscard]] virtual QList<platform::FileIdentity> pageFileRecords() const { return {}; }
     // The main window's menu of that role, popped up by the window as its own;
     // null when the program has none.
     [[nodiscard]] virtual QMenu* lentMenu(LentMenu which) = 0;

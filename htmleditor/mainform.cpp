@@ -777,7 +777,7 @@ void MainForm::OpenInBrowseMode(const QString& sfile)
 
 void MainForm::DHTMLLoad2(QString& sfile)
 {
-    if (sfile.isEmpty())
+    if (sfile.isEmpty() || opensInSourceWindow(sfile))
         return;
     sourceWindowLosesItsPage(sfile);
     mnuViewFixChecked = false;
@@ -934,6 +934,10 @@ void MainForm::undoSub_Click(int index)
         undoStuck->popup(QCursor::pos());
         return;
     }
+    // The restore point replaces the page shown: typing in it goes only when the user
+    // says so, as File > Open asks.
+    if (QuerySaveChanges() == 2)
+        return;
     // Putting a restore point back writes its page's file: over a change another
     // program made to the page shown only when the user says so.
     const RestorePoints::Restored restored = restore_.restore(index, [this](const QString& page) {

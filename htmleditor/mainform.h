@@ -503,6 +503,10 @@ private:
     // main window: code the source window holds belongs to the page going, so its Save
     // Code asks for a file of its own rather than writing over the page coming.
     void sourceWindowLosesItsPage(const QString& nextPath);
+    // A text page larger than the design view holds, but not than the source window:
+    // opened there as a file of its own, with a word saying why, and the page shown
+    // stays. False for any other file (the design view's load goes on).
+    bool opensInSourceWindow(const QString& path);
     void buildMenus();
     void buildToolbars();
     void buildStatusBar();

@@ -31,6 +31,8 @@
 #include <QLabel>
 #include <QToolBar>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
@@ -87,13 +89,14 @@ public:
                 return false;
             if (guessed && !form_.guessedReading_) {
                 // The charset named for a guessed page: the page is shown as read in it,
-                // and so is the source window's text; later saves write in it.
+                // and so is the source window's text; later saves write in it. The page
+                // shows the file as written: the main window's record is of that file.
                 readAgain_ = form_.showReadAgain(*bytes, form_.chosenReading_.charset);
                 takeCopyWhenShown();
+                (isSwappedPageFile(path) ? form_.swappedPageIdentity_ : form_.pageIdentity_) =
+                    platform::FileIdentity::of(path);
             } else
                 form_.richTxtBox.bytes = *bytes;
-            (isSwappedPageFile(path) ? form_.swappedPageIdentity_ : form_.pageIdentity_) =
-                platform::FileIdentity::of(path);
             form_.keepChosenReading(path);
             return true;
         }
@@ -104,8 +107,6 @@ public:
             if (!kept || !PageFile::writeBytes(form_.pageName(path), *kept, error))
                 return false;
             form_.richTxtBox.bytes = *kept;
-            (isSwappedPageFile(path) ? form_.swappedPageIdentity_ : form_.pageIdentity_) =
-                platform::FileIdentity::of(path);
             form_.keepChosenReading(path);
             return true;
         }
@@ -128,8 +129,6 @@ public:
                 if (!kept || !PageFile::writeBytes(form_.pageName(path), *kept, error))
                     return false;
                 form_.richTxtBox.bytes = *kept;
-                (isSwappedPageFile(path) ? form_.swappedPageIdentity_ : form_.pageIdentity_) =
-                    platform::FileIdentity::of(path);
                 return true;
             }
         }
@@ -142,7 +141,8 @@ public:
                                       encoding);
         if (!stillAgreed() || !PageFile::writeBytes(form_.pageName(path), bytes, error))
             return false;
-        (isSwappedPageFile(path) ? form_.swappedPageIdentity_ : form_.pageIdentity_) = platform::FileIdentity::of(path);
+        // The main window's record stays of the file as it last read or wrote it: the page
+        // it shows is not this text, and its next save asks before it writes over this one.
         form_.keepChosenReading(path);
         return true;
     }
@@ -150,6 +150,14 @@ public:
     platform::FileIdentity pageFileIdentity(const QString& path) const override
     {
         return isSwappedPageFile(path) ? form_.swappedPageIdentity_ : form_.pageIdentity_;
+    }
+    QList<platform::FileIdentity> pageFileRecords() const override
+    {
+        QList<platform::FileIdentity> records;
+        for (const platform::FileIdentity& file : {form_.pageIdentity_, form_.swappedPageIdentity_})
+            if (file.isKnown())
+                records.append(file);
+        return records;
     }
     void loadPage(const QString& path) override
     {
@@ -612,6 +620,38 @@ void MainForm::sourceWindowLosesItsPage(const QString& nextPath)
     if (!nextPath.isEmpty() && !now.isEmpty() && QFileInfo(nextPath).absoluteFilePath() == QFileInfo(now).absoluteFilePath())
         return;
     codeEditor_->setHoldsOtherPage(true);
+}
+
+bool MainForm::opensInSourceWindow(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() <= PageFile::kMaxPageBytes || info.size() >= platform::CodeMax::kMaxFileBytes)
+        return false;
+    // A file that is not text keeps the design view's refusal.
+    QFile file;
+    if (!platform::TextFile::openRegularFile(path, file) || file.read(PageFile::kBinaryWindow).contains('\0'))
+        return false;
+    file.close();
+    if (!sourceWindowMayBeFilledAnew())
+        return true;
+    frmCodeEditor* editor = codeEditor();
+    if (editor->isMinimized())
+        editor->showNormal();
+    Tag = QStringLiteral("Edit");
+    editor->fillAnew(QString());
+    editor->show();
+    editor->raise();
+    if (!editor->openFile(path))
+        return true;
+    // Not the page of the main window: Save Code asks for a file of its own.
+    editor->setHoldsOtherPage(true);
+    editor->setWindowTitle(kAppName + QStringLiteral(": ") + Declares::FileNameOf(path));
+    platform::showMessage(editor, kAppName,
+                          QStringLiteral("%1 is larger than the design view can edit (16 MiB): it is opened in the "
+                                         "source window, where it can be edited and saved.")
+                              .arg(QDir::toNativeSeparators(path)),
+                          platform::MsgButtons::Ok, platform::MsgIcon::Information);
+    return true;
 }
 
 void MainForm::HTMLSource_Click()

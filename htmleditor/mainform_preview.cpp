@@ -228,8 +228,10 @@ void MainForm::showInBrowser(const QString& page, bool offline, bool captionFrom
 
 QPrinter& MainForm::printerSetting()
 {
+    // At the screen's resolution, as the preview browser's own: the preview paints every
+    // sheet before it opens, and at a printer's full resolution that took minutes.
     if (!printer_)
-        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer_ = std::make_unique<QPrinter>();
     return *printer_;
 }
 

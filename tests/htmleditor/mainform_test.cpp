@@ -263,6 +263,34 @@ TEST_F(MainFormTest, UnreadablePagesMakeNoRestorePoint)
     EXPECT_TRUE(action(QStringLiteral("undoSub(0)"))->isVisible());
 }
 
+// A text page larger than the design view holds opens in the source window, which holds
+// it whole: a word says why, the page shown stays, and the window's save writes the edit
+// into the file, every other byte as it was.
+TEST_F(MainFormTest, APageTooLargeForTheDesignViewOpensInTheSourceWindow)
+{
+    start();
+    const QString shown = page(QStringLiteral("index.html"), kPage);
+    load(shown);
+    QByteArray big = "<html><body>\n";
+    while (big.size() <= PageFile::kMaxPageBytes)
+        big += "<p>One paragraph of a long page, line after line of it.</p>\n";
+    big += "</body></html>\n";
+    const QString path = page(QStringLiteral("big.html"), big);
+    testenv::MessageRecorder boxes;
+    load(path);
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("opened in the source window"))) << boxes.shown[0].text.toStdString();
+    frmCodeEditor* editor = form->codeEditor();
+    EXPECT_TRUE(editor->isVisible());
+    ASSERT_EQ(editor->CE1->Text().size(), big.size());
+    EXPECT_EQ(control->path, shown);
+
+    editor->CE1->insertAt(QStringLiteral("<!-- edited -->"), 0, 0);
+    ASSERT_TRUE(editor->mnuFileSave_Click());
+    EXPECT_TRUE(bytesOf(path) == "<!-- edited -->" + big);
+    EXPECT_EQ(bytesOf(shown), kPage);
+}
+
 TEST_F(MainFormTest, MediaPagesLoadFromAMarkedSwapPageBesideThem)
 {
     struct Row {
@@ -836,6 +864,64 @@ TEST_F(MainFormTest, RestoreItemsRewriteThePageOrRefuse)
     EXPECT_EQ(boxes.shown[0].title, QStringLiteral("Quarn Web Edit: undoSub_Click"));
     EXPECT_TRUE(boxes.shown[0].text.contains(restoreFile(1)));
     EXPECT_EQ(bytesOf(path), QByteArray("overwritten"));
+}
+
+// Every restore item replaces the page shown (its own restore point, another page's, a
+// restore file the Ghost item listed): while the page holds typing the user is asked
+// first, as File > Open asks, and Cancel keeps the page and writes nothing.
+TEST_F(MainFormTest, RestoreItemsAskBeforeDroppingTyping)
+{
+    start();
+    const QString other = page(QStringLiteral("other.html"), kPage);
+    load(other);
+    const QString path = page(QStringLiteral("index.html"), kPage);
+    load(path);
+    const QByteArray later = "<html><body><p>saved later</p></body></html>";
+    ASSERT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::UsersName(other), later));
+    const auto itemOf = [&](const QString& tag) {
+        for (int i = 1; i <= RestorePoints::kItems; ++i)
+            if (form->restorePoints().item(i).visible && (tag.isEmpty() || form->restorePoints().item(i).tag == tag))
+                return i;
+        return 0;
+    };
+    // Cancel: the page stays, with its typing, and no file is written.
+    const auto cancelled = [&](int item) {
+        ASSERT_NE(item, 0);
+        control->dirty = true;
+        const qsizetype loads = control->loads.size();
+        testenv::MessageRecorder cancel(platform::MsgAnswer::Cancel);
+        form->undoSub_Click(item);
+        control->drain();
+        ASSERT_EQ(cancel.shown.size(), 1);
+        EXPECT_TRUE(cancel.shown[0].text.contains(QStringLiteral("Do you want to save changes?")));
+        EXPECT_EQ(control->loads.size(), loads) << "the page was replaced";
+        EXPECT_TRUE(control->dirty);
+    };
+    {
+        SCOPED_TRACE("its own restore point");
+        cancelled(itemOf(path));
+    }
+    {
+        SCOPED_TRACE("another page's restore point");
+        cancelled(itemOf(other));
+        EXPECT_EQ(bytesOf(other), later);
+    }
+    EXPECT_EQ(bytesOf(path), kPage);
+    // No: the typing goes, as the user said, and the restore point comes back.
+    {
+        control->dirty = true;
+        testenv::MessageRecorder no(platform::MsgAnswer::No);
+        form->undoSub_Click(itemOf(other));
+        control->drain();
+        EXPECT_EQ(bytesOf(other), kPage);
+        EXPECT_EQ(control->loads.last(), other);
+    }
+    {
+        SCOPED_TRACE("a restore file the Ghost item listed");
+        form->undoSub_Click(0);
+        form->findChild<QMenu*>(QStringLiteral("undoStuck"))->hide();
+        cancelled(itemOf(QString()));
+    }
 }
 
 // A page with media is edited as its swap page, a name the editor made beside it. A

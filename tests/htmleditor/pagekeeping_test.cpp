@@ -1777,8 +1777,8 @@ namespace {
 
 // The source window saves the page's file under another spelling of its name (through
 // a linked folder): it is still the page's file. A change another program made to it
-// is asked about before it is written over; once the window wrote it, the main
-// window's next Save asks nothing.
+// is asked about before it is written over. Once the window wrote it, the main window,
+// which still shows the page as it was, asks before its next Save goes over that write.
 TEST_F(PageKeepingTest, TheSourceWindowKnowsThePageFileUnderAnotherSpelling)
 {
     form->show();
@@ -1810,12 +1810,14 @@ TEST_F(PageKeepingTest, TheSourceWindowKnowsThePageFileUnderAnotherSpelling)
                 EXPECT_EQ(changeQuestions(none.shown), 0);
             }
             EXPECT_TRUE(read(page).contains("TYPED")) << read(page).toStdString();
-            // The main window's Save after it: its own program wrote the file.
+            // The main window's Save after it: No keeps the source window's write.
             clickInto(QStringLiteral("#p"));
             typeIntoPage(control, QStringLiteral("AGAIN"));
-            testenv::MessageRecorder none(platform::MsgAnswer::No);
+            testenv::MessageRecorder no(platform::MsgAnswer::No);
             item(QStringLiteral("FileSave"))->trigger();
-            EXPECT_EQ(changeQuestions(none.shown), 0);
+            EXPECT_EQ(changeQuestions(no.shown), 1);
+            EXPECT_TRUE(read(page).contains("TYPED")) << read(page).toStdString();
+            EXPECT_FALSE(read(page).contains("AGAIN"));
         }
         EXPECT_TRUE(saveAnswers.isEmpty());
         form->codeEditor()->CmdCancel_Click();
@@ -1825,6 +1827,41 @@ TEST_F(PageKeepingTest, TheSourceWindowKnowsThePageFileUnderAnotherSpelling)
 } // namespace
 
 namespace {
+
+// The source window opened a file of its own; the main window then opens that same file,
+// types into it and saves. The source window's Save never writes its older text over that
+// save: its code is not the page's now, and it asks for a file of its own.
+TEST_F(PageKeepingTest, TheSourceWindowsOwnCopyOfAFileNeverGoesOverTheMainWindowsSaveOfIt)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const QString first = write(QStringLiteral("first.html"), kSharedPage);
+    const QString shared = write(QStringLiteral("c.html"), kSharedPage);
+    const QString copy = dir.filePath(QStringLiteral("copy.html"));
+    open(first);
+    form->HTMLSource_Click();
+    frmCodeEditor* editor = form->codeEditor();
+    saveAnswers = {shared};
+    editor->mnuFileOpen_Click();
+    editor->CE1->setFocus();
+    editor->CE1->setCursorPosition(0, 0);
+    QTest::keyClicks(editor->CE1, QStringLiteral("<!-- SOURCE -->"));
+
+    open(shared);
+    clickInto(QStringLiteral("#p"));
+    typeIntoPage(control, QStringLiteral("PAGE"));
+    item(QStringLiteral("FileSave"))->trigger();
+    ASSERT_TRUE(read(shared).contains("PAGE")) << read(shared).toStdString();
+
+    saveAnswers = {copy};
+    (void)editor->mnuFileSave_Click();
+    EXPECT_TRUE(saveAnswers.isEmpty()) << "no file of its own was asked for";
+    EXPECT_TRUE(read(shared).contains("PAGE")) << read(shared).toStdString();
+    EXPECT_FALSE(read(shared).contains("SOURCE"));
+    EXPECT_TRUE(read(copy).contains("SOURCE"));
+    saveAnswers.clear();
+    editor->closeDroppingText();
+}
 
 // A page with media is edited as its swap page, which the editor wrote. Its record of
 // the names it made beside the user's files lost (removed with the suite's root, say),
@@ -1871,7 +1908,7 @@ TEST_F(PageKeepingTest, SaveCodeWritesTheSwapPageShownWhateverBecameOfTheRecordO
 // A page with media is edited as its swap page; the source window's Save As under the
 // page's own name writes the page's file. It asks before writing over a change another
 // program made to that file since it was read; once the window wrote it, the main
-// window's Save under that name asks nothing.
+// window's Save under that name asks before it goes over that write.
 TEST_F(PageKeepingTest, TheSourceWindowSavingAPageWithMediaUnderItsOwnNameAsks)
 {
     form->show();
@@ -1908,13 +1945,16 @@ TEST_F(PageKeepingTest, TheSourceWindowSavingAPageWithMediaUnderItsOwnNameAsks)
             }
             EXPECT_TRUE(read(page).contains("SOURCE")) << read(page).toStdString();
             EXPECT_FALSE(read(page).contains(QString::fromUtf16(Declares::kMediaMarker).toUtf8())) << "written without the marker";
-            // The main window's Save under the page's own name after it: this program wrote it.
+            // The main window's Save under the page's own name after it: No keeps the
+            // source window's write.
             clickInto(QStringLiteral("#p"));
             typeIntoPage(control, QStringLiteral("AGAIN"));
-            testenv::MessageRecorder none(platform::MsgAnswer::No);
+            testenv::MessageRecorder no(platform::MsgAnswer::No);
             saveAnswers = {page};
             item(QStringLiteral("FileSave"))->trigger();
-            EXPECT_EQ(changeQuestions(none.shown), 0);
+            EXPECT_EQ(changeQuestions(no.shown), 1);
+            EXPECT_TRUE(read(page).contains("SOURCE")) << read(page).toStdString();
+            EXPECT_FALSE(read(page).contains("AGAIN"));
         }
         EXPECT_TRUE(saveAnswers.isEmpty());
         saveAnswers.clear();

@@ -23,6 +23,11 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenuBar>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QTest>
+#include <QTimer>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QRegularExpression>
@@ -840,6 +845,58 @@ TEST(PreviewPrintTest, PrintIntoAPdfFileHoldsThePageText)
     const QString printed = QString::fromUtf8(text.readAllStandardOutput());
     EXPECT_TRUE(printed.contains(QStringLiteral("Velmora printout"))) << printed.toStdString();
     EXPECT_TRUE(printed.contains(QStringLiteral("Quartz lantern seventeen"))) << printed.toStdString();
+}
+
+// File > Print Preview and View > Preview in Printer, through the program's own preview
+// browser: the preview opens on the page, its pages painted from the page's text.
+TEST(PreviewPrintTest, PrintPreviewOpensOnALocalPage)
+{
+    for (const char* item : {"mnuFilePrintPreview", "mnuViewPrint"}) {
+        SCOPED_TRACE(item);
+        QTemporaryDir dir;
+        const QString page = dir.filePath(QStringLiteral("bc.html"));
+        // Six printed pages: the preview paints them all before it opens.
+        QByteArray html = "<html><body><h1>Preview me</h1>";
+        for (int sheet = 1; sheet <= 6; ++sheet)
+            html += "<p style=\"page-break-after: always\">Amber kestrel " + QByteArray::number(sheet) + "</p>";
+        ASSERT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::UsersName(page), html + "</body></html>"));
+        MainForm::Options options;
+        options.settings = platform::SettingsStore(dir.filePath(QStringLiteral("config")));
+        options.suiteRoot = dir.filePath(QStringLiteral("root"));
+        options.workingDirectory = dir.path();
+        auto* control = new DhtmlEditControl;
+        MainForm form(control, std::move(options));
+        form.show();
+        QSignalSpy completes(control, &EditControl::DocumentComplete);
+        QString path = page;
+        form.DHTMLLoad2(path);
+        ASSERT_TRUE(completes.count() > 0 || completes.wait(30000));
+
+        // The preview is modal: it is looked at, and closed, from inside its own loop.
+        int pages = -1;
+        bool seen = false;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+            if (!preview || !preview->isVisible())
+                return;
+            auto* widget = preview->findChild<QPrintPreviewWidget*>();
+            if (!widget || widget->pageCount() == 0)
+                return;
+            seen = true;
+            pages = widget->pageCount();
+            preview->reject();
+        });
+        look.start(50);
+        QAction* action = form.menuBar()->findChild<QAction*>(QString::fromLatin1(item));
+        ASSERT_NE(action, nullptr);
+        action->trigger();
+        // A bound far above the second or two it takes: the preview painted at the
+        // printer's full resolution took minutes (and seemed never to come).
+        EXPECT_TRUE(QTest::qWaitFor([&] { return seen; }, 40000)) << "no print preview opened";
+        look.stop();
+        EXPECT_EQ(pages, 6);
+    }
 }
 
 TEST_F(PreviewTest, DivOnReturnInsertsADivOnlyWhenSwitchedOn)

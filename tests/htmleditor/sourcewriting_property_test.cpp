@@ -1,10 +1,11 @@
 // Generated sequences of the author's commands on the real main window and its source
-// window, with another program writing to the pages between them: no page file ever
-// holds another page's text or a part of its own page in place of the whole, no save
-// the user made is written over unasked, and no typing in the source window is dropped
-// unasked. Every question is answered the careful way (Cancel, No), but the one open
-// while another program appends to the page, which may be answered Yes or OK: each of
-// these must hold after every step, short of what that Yes let go. The first page holds a
+// window, with another program writing to, renaming and deleting the pages between them:
+// no page file ever holds another page's text or a part of its own page in place of the
+// whole, no save the user made (in either window) is written over unasked, and no typing
+// in the page or the source window is dropped unasked. Every question is answered the
+// careful way (Cancel, No), but the one open while another program appends to the page,
+// and the next one after a step that says how it is answered (Yes, No): each of these
+// must hold after every step, short of what that answer let go. The first page holds a
 // letter of Windows-1252 and declares no charset: an edit of it asks which charset it
 // is in before the write, and another program may append while that question is open.
 #include "htmleditor/dhtmleditcontrol.h"
@@ -28,6 +29,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QMenu>
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QPushButton>
@@ -40,12 +42,15 @@
 #include <QWebEngineView>
 
 #include <map>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <cstdio>
 #include <cstring>
 #include <utility>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -68,19 +73,31 @@ enum class Op {
     OtherAppendsWhileAsked, // another program appends to the page's file while the next question is open
     OtherReplaces,  // another program puts a new file (the page and a paragraph more) in the page file's place
     OtherAppendsWhileAskedYes, // the same as OtherAppendsWhileAsked, that question answered Yes (or OK)
+    OpenThird,      // File > Open of the third page in the main window (the source window may hold it too)
+    MainSaveAsThird, // File > Save As in the main window, onto the third page's file
+    MainNew,        // File > New in the main window, onto a new file
+    RestoreOwn,     // Edit > Restore > the newest "Backup n" of the page shown
+    RestoreOther,   // Edit > Restore > the newest "Backup n" of another page
+    RestoreGhost,   // Edit > Restore > Ghost, then the first restore file it lists
+    OtherDeletes,   // another program deletes the page's file
+    OtherRenames,   // another program renames the page's file away
+    AnswerYes,      // the next question the model knows is answered Yes
+    AnswerNo,       // the next question the model knows is answered No
 };
 
 const char* const kOpNames[] = {"TypeInPage", "ViewSource", "TypeInSource", "Save", "SourceSave", "SaveCode",
                                 "OpenOther", "MapElement", "DebugCode", "RestoreOld", "SourceOpen", "OtherAppends",
                                 "PreviewSource", "OtherAppendsWhileAsked", "OtherReplaces",
-                                "OtherAppendsWhileAskedYes"};
+                                "OtherAppendsWhileAskedYes", "OpenThird", "MainSaveAsThird", "MainNew",
+                                "RestoreOwn", "RestoreOther", "RestoreGhost", "OtherDeletes", "OtherRenames",
+                                "AnswerYes", "AnswerNo"};
 
 std::ostream& operator<<(std::ostream& out, Op op)
 {
     return out << kOpNames[int(op)];
 }
 
-// Open answers the queued names; a Save As dialog is always cancelled.
+// Open and save dialogs answer the queued names, and are cancelled when none is queued.
 class Dialogs : public platform::FileDialogs {
 public:
     std::optional<platform::FileChoice> openFile(QWidget*, const platform::FileDialogRequest&) override
@@ -94,9 +111,14 @@ public:
     std::optional<platform::FileChoice> saveFile(QWidget*, const platform::FileDialogRequest&) override
     {
         ++saveAsked;
-        return std::nullopt;
+        if (saves.isEmpty())
+            return std::nullopt;
+        platform::FileChoice choice;
+        choice.path = saves.takeFirst();
+        return choice;
     }
     QStringList opens;
+    QStringList saves;
     int saveAsked = 0;
 };
 
@@ -158,8 +180,11 @@ public:
         form_ = std::make_unique<MainForm>(control_, std::move(options));
         form_->resize(700, 520);
         platform::setMessageHook([this](const platform::MessageRequest& r) {
-            const bool yes = changeWhileAsked(r.text);
-            return yes ? affirmativeAnswer(r.buttons) : carefulAnswer(r.buttons);
+            if (changeWhileAsked(r.text))
+                return affirmativeAnswer(r.buttons);
+            if (const std::optional<platform::MsgAnswer> chosen = chosenAnswer(r.text, r.buttons))
+                return *chosen;
+            return carefulAnswer(r.buttons);
         });
         // The first page is read by a guess and asks which charset it is in before an
         // edit is written: the user names the one it was read in (Cancel would only
@@ -206,16 +231,23 @@ public:
         const QString token = QStringLiteral("tok%1x").arg(++count_);
         frmCodeEditor* editor = form_->codeEditor();
         const bool shown = editor->isVisible();
+        dropPageAgreed_ = false;
+        if (op != Op::AnswerYes && op != Op::AnswerNo && nextAnswer_ && std::exchange(answerStepPassed_, true))
+            nextAnswer_.reset(); // the answer was for the step after the one that set it
         switch (op) {
         case Op::TypeInPage:
+            if (!QFileInfo::exists(shown_) || word_[shown_].isEmpty())
+                return; // no file any more, or a new page without the paragraph typed into
             typeIntoPage(token);
-            pageTokens_.insert(token);
+            pageTokens_[token] = shown_;
             break;
-        case Op::ViewSource:
+        case Op::ViewSource: {
+            const quint64 before = editor->textGeneration();
             form_->HTMLSource_Click();
-            if (editor->CE1->Text().contains(word_[shown_] + QStringLiteral(" one")) && !holdsTyping())
+            if (editor->textGeneration() != before)
                 fillWindow(shown_);
             break;
+        }
         case Op::TypeInSource:
             if (!shown)
                 return;
@@ -224,36 +256,143 @@ public:
             break;
         case Op::Save:
             form_->findChild<QAction*>(QStringLiteral("FileSave"))->trigger();
-            if (fileHolds(shown_, pageTokens_))
-                savedByPage_[shown_].insert(pageTokens_.begin(), pageTokens_.end());
+            notePageSaved();
             break;
         case Op::SourceSave:
-            if (shown)
+            if (shown) {
                 editor->mnuFileSave_Click();
+                noteWindowSaved();
+            }
             break;
         case Op::SaveCode:
             if (shown && editor->findChild<QPushButton*>(QStringLiteral("CmdOK"))->isVisible())
                 editor->CmdOK_Click();
             if (!editor->isVisible())
                 forgetWindow();
+            else
+                noteWindowSaved(); // a Save As of a text of another page
             break;
-        case Op::OpenOther: {
-            const QString other = shown_ == a_ ? b_ : a_;
+        case Op::OpenOther:
+        case Op::OpenThird: {
+            const QString other = op == Op::OpenThird ? c_ : shown_ == a_ ? b_ : a_;
+            if (other == shown_ || !QFileInfo::exists(other))
+                return;
             dialogs_->opens = {other};
             QSignalSpy complete(control_, &EditControl::DocumentComplete);
-            form_->FileOpen_Click();
+            form_->findChild<QAction*>(QStringLiteral("FileOpen"))->trigger();
             if (!dialogs_->opens.isEmpty()) {
                 dialogs_->opens.clear();
                 break; // the open was refused (the page holds unsaved typing)
             }
-            while (control_->CurrentDocumentPath().value != QFileInfo(other).absoluteFilePath() || !complete.count())
-                if (!complete.wait(kWait))
-                    RC_FAIL("the other page never came");
-            shown_ = other;
-            pageTokens_.clear();
+            waitForPage(other, complete);
             break;
         }
+        case Op::MainSaveAsThird: {
+            if (shown_ == c_ || word_[shown_].isEmpty())
+                return;
+            const auto before = statusOf(c_);
+            QSignalSpy complete(control_, &EditControl::DocumentComplete);
+            dialogs_->saves = {c_};
+            form_->findChild<QAction*>(QStringLiteral("FileSaveAs"))->trigger();
+            dialogs_->saves.clear();
+            if (statusOf(c_) == before)
+                break; // nothing was written
+            // The user named the file in the dialog: it is the page's now, whatever it held.
+            word_[c_] = word_[shown_];
+            for (auto* kept : {&savedByPage_, &savedBySource_, &savedByOthers_})
+                (*kept)[c_].clear();
+            for (auto& [word, file] : pageTokens_)
+                if (file == shown_)
+                    file = c_;
+            waitForPage(c_, complete);
+            notePageSaved();
+            break;
+        }
+        case Op::MainNew: {
+            const QString fresh = dir_.filePath(QStringLiteral("new%1.html").arg(count_));
+            QSignalSpy complete(control_, &EditControl::DocumentComplete);
+            dialogs_->saves = {fresh};
+            form_->findChild<QAction*>(QStringLiteral("FileNew"))->trigger();
+            dialogs_->saves.clear();
+            if (!QFileInfo::exists(fresh))
+                break; // refused, or nothing written
+            word_[fresh] = QString();
+            waitForPage(fresh, complete);
+            break;
+        }
+        case Op::RestoreOwn:
+        case Op::RestoreOther:
+        case Op::RestoreGhost: {
+            QMenu* restore = form_->findChild<QMenu*>(QStringLiteral("undoStuck"));
+            RC_ASSERT(restore != nullptr);
+            if (op == Op::RestoreGhost) {
+                QAction* ghost = form_->findChild<QAction*>(QStringLiteral("undoSub(0)"));
+                if (!ghost->isVisible())
+                    return;
+                ghost->trigger();
+                restore->hide();
+            }
+            const QString own = QFileInfo(shown_).absoluteFilePath();
+            QAction* item = nullptr;
+            for (int i = 1; i <= 20 && !item; ++i) {
+                QAction* candidate = form_->findChild<QAction*>(QStringLiteral("undoSub(%1)").arg(i));
+                if (!candidate || !candidate->isVisible())
+                    continue;
+                const QString tag = QFileInfo(candidate->data().toString()).absoluteFilePath();
+                const bool fits = op == Op::RestoreGhost  ? true
+                                  : op == Op::RestoreOwn ? tag == own
+                                                         : tag != own && word_.count(tag) && !word_[tag].isEmpty();
+                if (fits)
+                    item = candidate;
+            }
+            if (!item)
+                return;
+            const QString page = QFileInfo(item->data().toString()).absoluteFilePath();
+            const int index = QStringView(item->objectName()).mid(8).chopped(1).toInt();
+            const QByteArray point = read(form_->restorePoints().item(index).restoreFile);
+            const auto before = statusOf(page);
+            QSignalSpy complete(control_, &EditControl::DocumentComplete);
+            item->trigger();
+            // Declined (another program may have written to the page while it was asked):
+            // the page's file is not the restore point's bytes written anew.
+            if (statusOf(page) == before || read(page) != point)
+                break;
+            if (!word_.count(page)) {
+                // A restore file shown as a page of its own: it holds one of the pages.
+                const QString text = QString::fromUtf8(read(page));
+                for (const char* word : {"Alpha", "Beta", "Gamma"})
+                    if (text.contains(QLatin1String(word) + QLatin1String(" one")))
+                        word_[page] = QString::fromLatin1(word);
+            } else {
+                // The user put the page's older bytes back: what was saved into it since goes.
+                for (auto* kept : {&savedByPage_, &savedBySource_, &savedByOthers_})
+                    (*kept)[page].clear();
+            }
+            waitForPage(page, complete);
+            break;
+        }
+        case Op::OtherDeletes:
+        case Op::OtherRenames: {
+            if (!QFileInfo::exists(shown_))
+                return;
+            if (op == Op::OtherDeletes)
+                RC_ASSERT(QFile::remove(shown_));
+            else
+                RC_ASSERT(QFile::rename(shown_, shown_ + QStringLiteral(".%1.moved").arg(count_)));
+            for (auto* kept : {&savedByPage_, &savedBySource_, &savedByOthers_})
+                (*kept)[shown_].clear();
+            // The name is free: whatever is written there later loses nothing of the page's.
+            agreedOver_.insert(shown_);
+            break;
+        }
+        case Op::AnswerYes:
+        case Op::AnswerNo:
+            nextAnswer_ = op == Op::AnswerYes ? platform::MsgAnswer::Yes : platform::MsgAnswer::No;
+            answerStepPassed_ = false;
+            break;
         case Op::MapElement: {
+            if (word_[shown_].isEmpty())
+                return; // a new page has no paragraph to map
             form_->Command6_Click();
             htmleditor::frmMap* map = form_->pageMap();
             RC_ASSERT(map != nullptr);
@@ -286,18 +425,22 @@ public:
         case Op::SourceOpen: {
             if (!shown)
                 return;
-            const bool keeps = holdsTyping();
+            const quint64 before = editor->textGeneration();
             dialogs_->opens = {c_};
             editor->findChild<QAction*>(QStringLiteral("mnuFileOpen"))->trigger();
             dialogs_->opens.clear();
-            if (!keeps && editor->CE1->Text().contains(QStringLiteral("Gamma one")))
+            if (editor->textGeneration() != before)
                 fillWindow(c_);
             break;
         }
         case Op::PreviewSource:
+            if (word_[shown_].isEmpty())
+                return; // a new page has no link to follow
             previewSource();
             break;
         case Op::OtherAppends: {
+            if (!QFileInfo::exists(shown_))
+                return;
             QFile file(shown_);
             RC_ASSERT(file.open(QIODevice::Append));
             file.write(("<p>" + token + "</p>\n").toUtf8());
@@ -311,6 +454,8 @@ public:
             answerYesWhileAsked_ = op == Op::OtherAppendsWhileAskedYes;
             break;
         case Op::OtherReplaces: {
+            if (!QFileInfo::exists(shown_))
+                return;
             const QString aside = shown_ + QStringLiteral(".new");
             RC_ASSERT(platform::TextFile::writeBytes(platform::FileWriter::UsersName(aside), read(shown_) + "<p>" + token.toUtf8() + "</p>\n"));
             RC_ASSERT(std::rename(QFile::encodeName(aside).constData(), QFile::encodeName(shown_).constData()) == 0);
@@ -332,14 +477,11 @@ public:
         if (yes) {
             // Yes to writing over another program's change: the changes the user
             // was told of (before this one) may go.
-            if (question.contains(QStringLiteral("by another program")))
-                for (auto& [file, words] : savedByOthers_)
-                    if (question.contains(QFileInfo(file).absoluteFilePath()))
-                        words.clear();
-            // Yes to filling the source window anew: its typing may go.
-            if (question.contains(QStringLiteral("those changes are lost")))
-                windowTokens_.clear();
+            agreedTo(question, platform::MsgAnswer::Yes);
         }
+        // A file another program puts where the page's was deleted is its own text.
+        if (!QFileInfo::exists(path))
+            agreedOver_.insert(path);
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::Append));
         file.write(("<p>" + token + "</p>\n").toUtf8());
@@ -347,10 +489,81 @@ public:
         return yes;
     }
 
+    // The answer the step before chose for a question the model knows; nothing for any
+    // other question (answered the careful way).
+    std::optional<platform::MsgAnswer> chosenAnswer(const QString& question, platform::MsgButtons buttons)
+    {
+        if (!nextAnswer_ || buttons == platform::MsgButtons::Ok)
+            return std::nullopt;
+        const bool known = question.contains(QStringLiteral("by another program"))
+                           || question.contains(QStringLiteral("Do you want to save changes?"))
+                           || question.contains(QStringLiteral("after this window took its copy"))
+                           || question.contains(QStringLiteral("those changes are lost"));
+        if (!known)
+            return std::nullopt;
+        const platform::MsgAnswer answer = *std::exchange(nextAnswer_, std::nullopt);
+        agreedTo(question, answer);
+        return answer;
+    }
+
+    // What the user let go by answering `question` with `answer`.
+    void agreedTo(const QString& question, platform::MsgAnswer answer)
+    {
+        const bool yes = answer == platform::MsgAnswer::Yes;
+        // Yes to writing over another program's change: the changes the user was told of
+        // (before any made while the question was open) may go, and so may the file's text.
+        if (yes && question.contains(QStringLiteral("by another program")))
+            for (const auto& [file, word] : word_)
+                if (question.contains(QFileInfo(file).absoluteFilePath())) {
+                    for (auto* kept : {&savedByPage_, &savedBySource_, &savedByOthers_})
+                        (*kept)[file].clear();
+                    agreedOver_.insert(file);
+                }
+        // Yes to filling the source window anew: its typing may go.
+        if (yes && question.contains(QStringLiteral("those changes are lost")))
+            windowTokens_.clear();
+        // No to saving the page before it is replaced: its typing may go.
+        if (answer == platform::MsgAnswer::No && question.contains(QStringLiteral("Do you want to save changes?")))
+            dropPageAgreed_ = true;
+        // The page changed since the source window took its copy: Yes writes the window's
+        // text (the page's later changes may go), No the page's (the window's may go).
+        if (question.contains(QStringLiteral("after this window took its copy"))) {
+            if (yes) {
+                dropPageAgreed_ = true;
+                savedByPage_[shown_].clear();
+            } else if (answer == platform::MsgAnswer::No) {
+                windowTokens_.clear();
+            }
+        }
+    }
+
     // What every file and the source window must hold now.
     void check()
     {
+        // Typing in the page is in the page shown, or in the file it was saved to.
+        if (!pageTokens_.empty()) {
+            const QString page = plainPage();
+            for (auto it = pageTokens_.begin(); it != pageTokens_.end();) {
+                const auto& [token, file] = *it;
+                const bool onDisk = read(file).contains(token.toUtf8());
+                if (file == shown_ && page.contains(token)) {
+                    ++it;
+                } else if (onDisk) {
+                    // Saved, and no longer in the page shown: kept as a save of the page's.
+                    savedByPage_[file].insert(token);
+                    it = pageTokens_.erase(it);
+                } else if (dropPageAgreed_) {
+                    it = pageTokens_.erase(it);
+                } else {
+                    RC_FAIL(("the page's typing " + token + " was dropped unasked (the page shows "
+                             + QFileInfo(shown_).fileName() + ")")
+                                .toStdString());
+                }
+            }
+        }
         for (const QString& file : {a_, b_, c_}) {
+            if (!QFileInfo::exists(file) || agreedOver_.count(file))
+                continue;
             const QString onDisk = QString::fromUtf8(read(file));
             const QString name = QFileInfo(file).fileName();
             for (const char* part : {" one", " two", " three"})
@@ -359,7 +572,7 @@ public:
                              + QStringLiteral("\": another text was written over it:\n") + onDisk)
                                 .toStdString());
             for (const QString& other : {a_, b_, c_})
-                if (other != file && onDisk.contains(word_[other] + QStringLiteral(" one")))
+                if (other != file && word_[other] != word_[file] && onDisk.contains(word_[other] + QStringLiteral(" one")))
                     RC_FAIL((name + QStringLiteral(" holds the page of ") + QFileInfo(other).fileName() + ":\n"
                              + onDisk)
                                 .toStdString());
@@ -369,7 +582,7 @@ public:
                              + (from.isEmpty() ? QStringLiteral("another text") : QFileInfo(from).fileName())
                              + QStringLiteral("'s code"))
                                 .toStdString());
-            for (const auto* kept : {&savedByPage_, &savedByOthers_})
+            for (const auto* kept : {&savedByPage_, &savedBySource_, &savedByOthers_})
                 if (const auto it = kept->find(file); it != kept->end())
                     for (const QString& token : it->second)
                         if (!onDisk.contains(token))
@@ -385,6 +598,53 @@ public:
     }
 
 private:
+    // The file's inode and the time its entry last changed: every write moves one of them.
+    static std::pair<ino_t, std::pair<long, long>> statusOf(const QString& path)
+    {
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+            return {};
+        return {st.st_ino, {long(st.st_ctim.tv_sec), long(st.st_ctim.tv_nsec)}};
+    }
+
+    // The main window shows `path` now (a load `complete` counts the end of).
+    void waitForPage(const QString& path, QSignalSpy& complete)
+    {
+        while (control_->CurrentDocumentPath().value != QFileInfo(path).absoluteFilePath() || !complete.count())
+            if (!complete.wait(kWait))
+                RC_FAIL(("the page " + QFileInfo(path).fileName() + " never came").toStdString());
+        shown_ = path;
+    }
+
+    // After a save of the page: what its file holds of the typing is the page's save.
+    void notePageSaved()
+    {
+        const QByteArray bytes = read(shown_);
+        for (const auto& [token, file] : pageTokens_)
+            if (file == shown_ && bytes.contains(token.toUtf8()))
+                savedByPage_[shown_].insert(token);
+    }
+
+    // After a save in the source window: once the window counts as saved, its file holds
+    // what was typed into it, and keeps it until the user lets it go.
+    void noteWindowSaved()
+    {
+        frmCodeEditor* editor = form_->codeEditor();
+        const QString file = editor->textOrigin().path();
+        if (!editor->isVisible() || editor->CE1->isModified() || file.isEmpty())
+            return;
+        const QString text = editor->CE1->Text();
+        const QByteArray bytes = read(file);
+        for (const auto& [token, from] : windowTokens_)
+            if (text.contains(token)) {
+                if (!bytes.contains(token.toUtf8()))
+                    RC_FAIL(("the source window counts as saved, but " + QFileInfo(file).fileName()
+                             + " lacks " + token)
+                                .toStdString());
+                savedBySource_[file].insert(token);
+            }
+    }
+
     void open(const QString& path)
     {
         QSignalSpy complete(control_, &EditControl::DocumentComplete);
@@ -399,15 +659,6 @@ private:
     {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
-    bool fileHolds(const QString& file, const std::set<QString>& tokens) const
-    {
-        const QByteArray bytes = read(file);
-        for (const QString& token : tokens)
-            if (!bytes.contains(token.toUtf8()))
-                return false;
-        return true;
     }
 
     QString plainPage() { return realpage::evaluate(control_, QStringLiteral("window.__dhtml.serializePlain()")).toString(); }
@@ -471,7 +722,7 @@ private:
             [&] {
                 return keeps ? asked_.size() > askedBefore
                              : editor->textGeneration() != textBefore
-                                   && editor->CE1->Text().contains(QStringLiteral("Gamma one"));
+                                   && editor->CE1->Text().contains(word_[c_] + QStringLiteral(" one"));
             },
             kWait);
         if (!answered)
@@ -521,11 +772,16 @@ private:
     QString a_, b_, c_;
     std::map<QString, QString> word_;
     QString shown_;                        // the page in the main window
-    std::set<QString> pageTokens_;         // typed into that page since it was opened
+    std::map<QString, QString> pageTokens_; // typed into the page and not yet kept: the file of that page
     QString windowFrom_;                   // the file whose page the source window's text is
     std::map<QString, QString> windowTokens_; // typed into the source window: the file it belongs to
     std::map<QString, std::set<QString>> savedByPage_;   // page words each file took by Save
+    std::map<QString, std::set<QString>> savedBySource_; // window words each file took by the window's save
     std::map<QString, std::set<QString>> savedByOthers_; // other programs' words in each file
+    std::set<QString> agreedOver_;             // files the user let a window write over another's work
+    std::optional<platform::MsgAnswer> nextAnswer_;      // the answer to the next question the model knows
+    bool answerStepPassed_ = false;                      // the step that answer was for has run
+    bool dropPageAgreed_ = false;                        // the user let the page's typing go in this step
     QStringList asked_;
     std::pair<QString, QString> appendWhileAsked_; // the file and the words, until a question opens
     bool answerYesWhileAsked_ = false;             // and that question is answered Yes or OK
@@ -540,7 +796,9 @@ TEST(SourceWritingProperty, NoSequenceOfCommandsWritesTextOverAFileUnasked)
                     Op::TypeInPage, Op::ViewSource, Op::TypeInSource, Op::Save, Op::SourceSave, Op::SaveCode,
                     Op::OpenOther, Op::MapElement, Op::DebugCode, Op::RestoreOld, Op::SourceOpen, Op::OtherAppends,
                     Op::PreviewSource, Op::OtherAppendsWhileAsked, Op::OtherReplaces,
-                    Op::OtherAppendsWhileAskedYes)));
+                    Op::OtherAppendsWhileAskedYes, Op::OpenThird, Op::MainSaveAsThird, Op::MainNew, Op::RestoreOwn,
+                    Op::RestoreOther, Op::RestoreGhost, Op::OtherDeletes, Op::OtherRenames, Op::AnswerYes,
+                    Op::AnswerNo)));
         SourceRun run;
         for (const Op op : ops) {
             run.apply(op);
