@@ -426,6 +426,7 @@ void MarkupStyler::style(QsciScintilla& ed, int start, int end) const
             }
         };
         bool afterEquals = false;
+        qsizetype scriptEndAt = -1;
         while (i < n) {
             const int mode = state & kModeMask;
             const unsigned char c = at(i);
@@ -464,8 +465,12 @@ void MarkupStyler::style(QsciScintilla& ed, int start, int end) const
             }
             case MScript:
             case MScriptComment: {
-                // A script ends at its end tag wherever that stands, even in a string or comment.
-                const qsizetype scriptEnd = findFrom(lower, "</script", i);
+                // A script ends at its end tag wherever that stands, even in a string or
+                // comment. Looked for once per stretch, not per token: a page on one line
+                // would otherwise be read again for every token of its script.
+                if (scriptEndAt < i)
+                    scriptEndAt = findFrom(lower, "</script", i);
+                const qsizetype scriptEnd = scriptEndAt;
                 if (i == scriptEnd) {
                     state = (state & ~kModeMask) | MText;
                     continue;
