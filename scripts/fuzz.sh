@@ -41,6 +41,8 @@ targets=(
   # Each language read also colours the input in a real editor.
   "lng_fuzz 10 -max_len=4096 fuzz/corpus/lng"
   # Macros play in a real editor; a doubling recording may grow the text to the cap.
+  # Any text coloured in each of the editor's languages, in a real editor.
+  "codeedit_colour_fuzz 8 -max_len=4096 -detect_leaks=0 fuzz/corpus/codeedit_colour"
   "macro_fuzz 10 -max_len=4096 -timeout=30 fuzz/corpus/macro"
   "loadsave_fuzz 10 -max_len=65536 fuzz/corpus/loadsave"
   # Page checks and byte-faithful writing: cheap runs, over 10,000 a second.

@@ -330,6 +330,321 @@ void CustomLanguageLexer::styleText(int start, int end)
     }
 }
 
+namespace {
+
+// Line state of the markup styler: what is open at the line's end, and whether the tag
+// open there starts a script or a style element.
+enum MarkupMode {
+    MText = 0, MInTag, MDoubleQuoted, MSingleQuoted, MComment, MCData, MDeclaration, MInstruction, MServer,
+    MScript, MScriptComment, MStyleSheet
+};
+constexpr int kModeMask = 0x0F;
+constexpr int kOpensScript = 0x10;
+constexpr int kOpensStyle = 0x20;
+
+bool isNameByte(unsigned char c)
+{
+    return isWordByte(c) || c == '-' || c == ':' || c == '.';
+}
+
+// Where `token` (lower case) next starts in `lower` from `from`, or `n` when it does not.
+qsizetype findFrom(const QByteArray& lower, const char* token, qsizetype from)
+{
+    const qsizetype at = lower.indexOf(token, from);
+    return at < 0 ? lower.size() : at;
+}
+
+void connectStyling(QsciLexer& lexer, QsciScintilla* editor, QMetaObject::Connection& connection,
+                    const MarkupStyler& styler)
+{
+    QObject::disconnect(connection);
+    if (!editor)
+        return;
+    connection = QObject::connect(editor, &QsciScintillaBase::SCN_STYLENEEDED, &lexer, [editor, &styler](int pos) {
+        // From the start of the line the styled text ends in: each line starts in the
+        // state the line before it ended in.
+        const long endStyled = editor->SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED);
+        const long line = editor->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, endStyled);
+        const int start = static_cast<int>(editor->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line));
+        if (pos > start)
+            styler.style(*editor, start, pos);
+    });
+}
+
+} // namespace
+
+MarkupStyler::MarkupStyler(bool xml, const char* words, const char* scriptWords)
+    : xml_(xml), words_(wordSet(QString::fromLatin1(words ? words : ""), false)),
+      scriptWords_(wordSet(QString::fromLatin1(scriptWords ? scriptWords : ""), true))
+{
+}
+
+void MarkupStyler::style(QsciScintilla& ed, int start, int end) const
+{
+    using B = QsciScintillaBase;
+    using H = QsciLexerHTML;
+    if (end <= start)
+        return;
+    const int firstLine = static_cast<int>(ed.SendScintilla(B::SCI_LINEFROMPOSITION, start));
+    const int lastLine = static_cast<int>(ed.SendScintilla(B::SCI_LINEFROMPOSITION, end - 1));
+    const int lineCount = static_cast<int>(ed.SendScintilla(B::SCI_GETLINECOUNT));
+    const int docEnd = static_cast<int>(ed.SendScintilla(B::SCI_GETLENGTH));
+    int state = firstLine > 0 ? static_cast<int>(ed.SendScintilla(B::SCI_GETLINESTATE, firstLine - 1)) : 0;
+
+    ed.SendScintilla(B::SCI_STARTSTYLING, static_cast<long>(ed.SendScintilla(B::SCI_POSITIONFROMLINE, firstLine)));
+    for (int line = firstLine; line <= lastLine; ++line) {
+        const int ls = static_cast<int>(ed.SendScintilla(B::SCI_POSITIONFROMLINE, line));
+        const int next = line + 1 < lineCount ? static_cast<int>(ed.SendScintilla(B::SCI_POSITIONFROMLINE, line + 1)) : docEnd;
+        QByteArray text(next - ls, '\0');
+        if (!text.isEmpty())
+            ed.SendScintilla(B::SCI_GETTEXTRANGE, ls, next, text.data());
+        const QByteArray lower = text.toLower();
+        const qsizetype n = text.size();
+        qsizetype i = 0;
+        // Styles always go forward: each piece from where the last one ended.
+        const auto styleTo = [&](qsizetype upTo, int style) {
+            upTo = std::min(upTo, n);
+            if (upTo > i) {
+                ed.SendScintilla(B::SCI_SETSTYLING, static_cast<unsigned long>(upTo - i), static_cast<long>(style));
+                i = upTo;
+            }
+        };
+        const auto nameEnd = [&](qsizetype from) {
+            while (from < n && isNameByte(static_cast<unsigned char>(text[from])))
+                ++from;
+            return from;
+        };
+        const auto at = [&](qsizetype k) { return k < n ? static_cast<unsigned char>(text[k]) : 0; };
+        // Up to and with `closer` in `style`, then `after`; to the line's end when it is not on it.
+        const auto closeWith = [&](const char* closer, int style, int after) {
+            const qsizetype found = findFrom(lower, closer, i);
+            if (found < n) {
+                styleTo(found + qsizetype(qstrlen(closer)), style);
+                state = (state & ~kModeMask) | after;
+            } else {
+                styleTo(n, style);
+            }
+        };
+        bool afterEquals = false;
+        qsizetype scriptEndAt = -1;
+        while (i < n) {
+            const int mode = state & kModeMask;
+            const unsigned char c = at(i);
+            switch (mode) {
+            case MComment: closeWith("-->", H::HTMLComment, MText); continue;
+            case MCData: closeWith("]]>", H::CDATA, MText); continue;
+            case MInstruction: {
+                const qsizetype found = findFrom(lower, "?>", i);
+                styleTo(found, H::XMLStart);
+                if (found < n) {
+                    styleTo(found + 2, H::XMLEnd);
+                    state = (state & ~kModeMask) | MText;
+                }
+                continue;
+            }
+            case MServer: closeWith("%>", H::Script, MText); continue;
+            case MDeclaration: closeWith(">", H::SGMLDefault, MText); continue;
+            case MStyleSheet: {
+                styleTo(findFrom(lower, "</style", i), H::Default);
+                if (i < n)
+                    state = (state & ~kModeMask) | MText;
+                continue;
+            }
+            case MDoubleQuoted:
+            case MSingleQuoted: {
+                const char quote = mode == MDoubleQuoted ? '"' : '\'';
+                const qsizetype found = text.indexOf(quote, i);
+                const int style = mode == MDoubleQuoted ? H::HTMLDoubleQuotedString : H::HTMLSingleQuotedString;
+                if (found < 0) {
+                    styleTo(n, style);
+                } else {
+                    styleTo(found + 1, style);
+                    state = (state & ~kModeMask) | MInTag;
+                }
+                continue;
+            }
+            case MScript:
+            case MScriptComment: {
+                // A script ends at its end tag wherever that stands, even in a string or
+                // comment. Looked for once per stretch, not per token: a page on one line
+                // would otherwise be read again for every token of its script.
+                if (scriptEndAt < i)
+                    scriptEndAt = findFrom(lower, "</script", i);
+                const qsizetype scriptEnd = scriptEndAt;
+                if (i == scriptEnd) {
+                    state = (state & ~kModeMask) | MText;
+                    continue;
+                }
+                if (mode == MScriptComment) {
+                    const qsizetype close = findFrom(lower, "*/", i);
+                    if (close < scriptEnd) {
+                        styleTo(close + 2, H::JavaScriptComment);
+                        state = (state & ~kModeMask) | MScript;
+                    } else {
+                        styleTo(scriptEnd, H::JavaScriptComment);
+                    }
+                    continue;
+                }
+                if (c == '/' && at(i + 1) == '*') {
+                    styleTo(i + 2, H::JavaScriptComment);
+                    state = (state & ~kModeMask) | MScriptComment;
+                } else if (c == '/' && at(i + 1) == '/') {
+                    qsizetype j = std::min(scriptEnd, n);
+                    while (j > i && (text[j - 1] == '\r' || text[j - 1] == '\n'))
+                        --j;
+                    styleTo(j, H::JavaScriptCommentLine);
+                } else if (c == '"' || c == '\'') {
+                    qsizetype j = i + 1;
+                    while (j < scriptEnd && text[j] != char(c) && text[j] != '\r' && text[j] != '\n')
+                        j += text[j] == '\\' && j + 1 < scriptEnd ? 2 : 1;
+                    if (j < scriptEnd && text[j] == char(c))
+                        ++j;
+                    styleTo(std::min(j, scriptEnd), c == '"' ? H::JavaScriptDoubleQuotedString : H::JavaScriptSingleQuotedString);
+                } else if (isBlank(c)) {
+                    qsizetype j = i;
+                    while (j < scriptEnd && isBlank(at(j)))
+                        ++j;
+                    styleTo(j, H::JavaScriptDefault);
+                } else if (c >= '0' && c <= '9') {
+                    qsizetype j = i;
+                    while (j < scriptEnd && (isWordByte(at(j)) || at(j) == '.'))
+                        ++j;
+                    styleTo(j, H::JavaScriptNumber);
+                } else if (isWordByte(c)) {
+                    qsizetype j = i;
+                    while (j < scriptEnd && isWordByte(at(j)))
+                        ++j;
+                    styleTo(j, scriptWords_.contains(text.mid(i, j - i)) ? H::JavaScriptKeyword : H::JavaScriptWord);
+                } else {
+                    styleTo(i + 1, H::JavaScriptSymbol);
+                }
+                continue;
+            }
+            case MInTag: {
+                if (c == '>') {
+                    styleTo(i + 1, H::Tag);
+                    state = (state & kOpensScript) ? MScript : (state & kOpensStyle) ? MStyleSheet : MText;
+                    afterEquals = false;
+                } else if (c == '/' && at(i + 1) == '>') {
+                    styleTo(i + 2, H::XMLTagEnd);
+                    state = MText;
+                    afterEquals = false;
+                } else if (c == '"' || c == '\'') { // the opening quote, then the value up to its closing one
+                    styleTo(i + 1, c == '"' ? H::HTMLDoubleQuotedString : H::HTMLSingleQuotedString);
+                    state = (state & ~kModeMask) | (c == '"' ? MDoubleQuoted : MSingleQuoted);
+                    afterEquals = false;
+                } else if (c == '=') {
+                    styleTo(i + 1, H::OtherInTag);
+                    afterEquals = true;
+                } else if (isBlank(c)) {
+                    qsizetype j = i;
+                    while (j < n && isBlank(at(j)))
+                        ++j;
+                    styleTo(j, H::OtherInTag);
+                } else if (afterEquals) { // a value without quotes
+                    qsizetype j = i;
+                    bool digits = true;
+                    while (j < n && !isBlank(at(j)) && at(j) != '>') {
+                        digits = digits && ((at(j) >= '0' && at(j) <= '9') || at(j) == '.' || at(j) == '%');
+                        ++j;
+                    }
+                    styleTo(j, digits ? H::HTMLNumber : H::HTMLValue);
+                    afterEquals = false;
+                } else if (isNameByte(c)) {
+                    const qsizetype j = nameEnd(i);
+                    styleTo(j, xml_ || words_.contains(lower.mid(i, j - i)) ? H::Attribute : H::UnknownAttribute);
+                } else {
+                    styleTo(i + 1, H::OtherInTag);
+                }
+                continue;
+            }
+            default: break; // MText
+            }
+            if (c == '<') {
+                if (lower.mid(i, 4) == "<!--") {
+                    styleTo(i + 4, H::HTMLComment);
+                    state = MComment;
+                } else if (lower.mid(i, 9) == "<![cdata[") {
+                    styleTo(i + 9, H::CDATA);
+                    state = MCData;
+                } else if (at(i + 1) == '!') {
+                    styleTo(i + 2, H::SGMLDefault);
+                    styleTo(nameEnd(i), H::SGMLCommand);
+                    state = MDeclaration;
+                } else if (at(i + 1) == '?') {
+                    styleTo(i + 2, H::XMLStart);
+                    state = MInstruction;
+                } else if (at(i + 1) == '%') {
+                    styleTo(i + 2, H::Script);
+                    state = MServer;
+                } else {
+                    const bool closing = at(i + 1) == '/';
+                    const qsizetype nameStart = i + (closing ? 2 : 1);
+                    const qsizetype j = nameEnd(nameStart);
+                    if (j == nameStart || !isWordByte(at(nameStart))) { // a "<" that opens no tag
+                        styleTo(i + 1, H::Default);
+                        continue;
+                    }
+                    const QByteArray name = lower.mid(nameStart, j - nameStart);
+                    styleTo(j, xml_ || words_.contains(name) ? H::Tag : H::UnknownTag);
+                    state = MInTag;
+                    if (!xml_ && !closing && name == "script")
+                        state |= kOpensScript;
+                    else if (!xml_ && !closing && name == "style")
+                        state |= kOpensStyle;
+                    afterEquals = false;
+                }
+            } else if (c == '&') {
+                qsizetype j = i + 1;
+                if (at(j) == '#')
+                    ++j;
+                const qsizetype nameStart = j;
+                while (j < n && at(j) < 0x80 && isWordByte(at(j)))
+                    ++j;
+                if (j > nameStart) {
+                    if (at(j) == ';')
+                        ++j;
+                    styleTo(j, H::Entity);
+                } else {
+                    styleTo(i + 1, H::Default);
+                }
+            } else {
+                qsizetype j = i + 1;
+                while (j < n && text[j] != '<' && text[j] != '&')
+                    ++j;
+                styleTo(j, H::Default);
+            }
+        }
+        ed.SendScintilla(B::SCI_SETLINESTATE, line, state);
+    }
+}
+
+HtmlLexer::HtmlLexer(QObject* parent) : QsciLexerHTML(parent), styler_(false, QsciLexerHTML::keywords(1), QsciLexerHTML::keywords(2)) {}
+
+int HtmlLexer::lexerId() const
+{
+    return QsciScintillaBase::SCLEX_CONTAINER;
+}
+
+void HtmlLexer::setEditor(QsciScintilla* editor)
+{
+    QsciLexerHTML::setEditor(editor);
+    connectStyling(*this, editor, styleNeeded_, styler_);
+}
+
+XmlLexer::XmlLexer(QObject* parent) : QsciLexerXML(parent), styler_(true, nullptr, nullptr) {}
+
+int XmlLexer::lexerId() const
+{
+    return QsciScintillaBase::SCLEX_CONTAINER;
+}
+
+void XmlLexer::setEditor(QsciScintilla* editor)
+{
+    QsciLexerXML::setEditor(editor);
+    connectStyling(*this, editor, styleNeeded_, styler_);
+}
+
 std::unique_ptr<QsciLexer> makeLexer(const QString& name)
 {
     const QString key = name.toLower();
@@ -344,9 +659,9 @@ std::unique_ptr<QsciLexer> makeLexer(const QString& name)
     if (key == QLatin1String("sql"))
         return std::make_unique<QsciLexerSQL>();
     if (key == QLatin1String("html"))
-        return std::make_unique<QsciLexerHTML>();
+        return std::make_unique<HtmlLexer>();
     if (key == QLatin1String("xml"))
-        return std::make_unique<QsciLexerXML>();
+        return std::make_unique<XmlLexer>();
     if (key.isEmpty())
         return nullptr;
     if (const auto language = EditorGlobals().FindLanguage(name))

@@ -4,6 +4,8 @@
 
 #include <Qsci/qscilexer.h>
 #include <Qsci/qscilexercustom.h>
+#include <Qsci/qscilexerhtml.h>
+#include <Qsci/qscilexerxml.h>
 
 #include <QByteArray>
 #include <QSet>
@@ -54,6 +56,51 @@ private:
     QByteArray delimiters_;
     char escape_ = 0;
     char terminator_ = 0;
+};
+
+// "html" and "xml": the editor library's markup styles, their descriptions and colours,
+// coloured by the suite's own reading of markup. The library's own markup lexer, on an
+// entity that runs into "<!" ("&<!", "&amp<!--", as the lines of a page in a shifting
+// charset read as ASCII hold by the hundred), colours back over a stretch it has already
+// coloured, which the library's checks end the program on. Markup is coloured here from
+// the start of the line the editor asks from, each line's end state kept as the line's
+// state: tags (known HTML ones apart from unknown), attributes and their values, entities,
+// comments, CDATA, declarations, processing instructions, and script between script tags.
+class MarkupStyler {
+public:
+    MarkupStyler(bool xml, const char* words, const char* scriptWords);
+    void style(QsciScintilla& editor, int start, int end) const;
+
+private:
+    bool xml_;
+    QSet<QByteArray> words_;
+    QSet<QByteArray> scriptWords_;
+};
+
+class HtmlLexer : public QsciLexerHTML {
+    Q_OBJECT
+public:
+    explicit HtmlLexer(QObject* parent = nullptr);
+    const char* lexer() const override { return nullptr; }
+    int lexerId() const override;
+    void setEditor(QsciScintilla* editor) override;
+
+private:
+    MarkupStyler styler_;
+    QMetaObject::Connection styleNeeded_;
+};
+
+class XmlLexer : public QsciLexerXML {
+    Q_OBJECT
+public:
+    explicit XmlLexer(QObject* parent = nullptr);
+    const char* lexer() const override { return nullptr; }
+    int lexerId() const override;
+    void setEditor(QsciScintilla* editor) override;
+
+private:
+    MarkupStyler styler_;
+    QMetaObject::Connection styleNeeded_;
 };
 
 // The lexer for a built-in language name ("c/c++", ... matched without regard

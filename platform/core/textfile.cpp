@@ -750,6 +750,12 @@ TextFileRecord::TextFileRecord(LineBreaks breaks, const QString& newLineEnd) : b
     lines_ = split(QStringView(), &text_);
 }
 
+bool TextFileRecord::readsAsUtf8WithStrays(const QByteArray& bytes)
+{
+    // Whole UTF-8 needs no rule; anything else is read as the record reads it.
+    return !TextFile::isValidUtf8(bytes) && fromBytes(bytes).encoding() == TextEncoding::Utf8;
+}
+
 TextFileRecord TextFileRecord::fromBytes(const QByteArray& bytes, LineBreaks breaks, const QString& newLineEnd,
                                          Charsets::Declares kind)
 {

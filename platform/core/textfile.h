@@ -223,6 +223,12 @@ public:
     [[nodiscard]] static TextFileRecord fromBytes(const QByteArray& bytes, LineBreaks breaks = LineBreaks::CrLf,
                                                   const QString& newLineEnd = QStringLiteral("\r\n"),
                                                   Charsets::Declares kind = Charsets::Declares::Page);
+    // Whether a page's bytes, not UTF-8 throughout, are read as UTF-8 still, each stray byte
+    // shown as U+FFFD: they have no byte-order mark, declare no charset or UTF-8, and are
+    // UTF-8 but for a few stray bytes as `fromBytes` reads them. The one rule every editor
+    // of pages reads by, so that one stray byte never makes a page read in another charset
+    // in one editor and as UTF-8 in the next.
+    [[nodiscard]] static bool readsAsUtf8WithStrays(const QByteArray& bytes);
     // `bytes` (without a byte-order mark) read as Windows-1252 whatever they declare, as
     // an editor shows a page whose bytes are not all the charset's it declares: each byte
     // one character, to be read again in the charset the page is in (`rereadIn`) before

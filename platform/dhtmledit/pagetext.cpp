@@ -324,11 +324,11 @@ QString decode(const QByteArray& bytes, PageEncoding* encoding)
             text = *exact;
             found = PageEncoding::singleByte(*charset);
         }
-    } else if (kind == TextEncoding::Windows1252 && Charsets::prescan(bytes).encoding == "utf-8"
-               && TextFileRecord::fromBytes(bytes).encoding() == TextEncoding::Utf8) {
-        // A page declaring UTF-8 with a stray byte or two is UTF-8 still: its letters read
-        // as such, each stray byte shown as U+FFFD (never the whole page as Windows-1252,
-        // which would write a letter typed as one byte under the UTF-8 declaration).
+    } else if (kind == TextEncoding::Windows1252 && TextFileRecord::readsAsUtf8WithStrays(bytes)) {
+        // A page of UTF-8 with a stray byte or two is UTF-8 still, declared or not, as every
+        // editor reads it: its letters read as such, each stray byte shown as U+FFFD (never
+        // the whole page as Windows-1252, which would write a letter typed as one byte into
+        // the UTF-8 around it).
         text = TextFile::decodeMarkingStrays(bytes);
         found = PageEncoding(TextEncoding::Utf8);
     } else if (!startsWithMark(bytes) && Charsets::looksShifted(bytes) && Charsets::prescan(bytes).encoding.isEmpty()) {
@@ -367,12 +367,9 @@ QString charsetProblem(const QByteArray& bytes)
         return QStringLiteral("It holds ISO-2022 shifts (Japanese letters written as 7-bit runs) but declares no "
                               "charset, so the page view would read its letters as markup. Declare its charset "
                               "(in a source editor) to edit it here.");
-    if (!charset && !startsWithMark(bytes) && Charsets::prescan(bytes).encoding == "utf-8") {
-        bool stray = false;
-        (void)TextFile::decodeMarkingStrays(bytes, &stray);
-        if (stray)
-            return notAll("utf-8");
-    }
+    if (!charset && TextFileRecord::readsAsUtf8WithStrays(bytes))
+        return QStringLiteral("It is UTF-8 but for a few stray bytes (shown as \u00AB\uFFFD\u00BB), which a save "
+                              "from the page view could not give back. Edit it in a source editor.");
     return {};
 }
 

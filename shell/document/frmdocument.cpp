@@ -1599,11 +1599,11 @@ void frmDocument::readInDeclaredCharset(const QString& path)
             return;
         }
     }
-    // A page declaring UTF-8 with a stray byte or two is UTF-8 still: its letters shown as
-    // such, and each line that holds a stray byte written back as its bytes while it is
-    // not edited (never the whole page as Windows-1252, which would write a letter typed
-    // as one byte under the UTF-8 declaration).
-    if (!charset && read == platform::TextEncoding::Windows1252 && platform::Charsets::prescan(bytes).encoding == "utf-8") {
+    // A page of UTF-8 with a stray byte or two is UTF-8 still, declared or not, as every
+    // editor reads it: its letters shown as such, and each line that holds a stray byte
+    // written back as its bytes while it is not edited (never the whole page as
+    // Windows-1252, which would write a letter typed as one byte into the UTF-8 around it).
+    if (!charset && read == platform::TextEncoding::Windows1252 && platform::TextFileRecord::readsAsUtf8WithStrays(bytes)) {
         platform::TextFileRecord record = platform::TextFileRecord::fromBytes(bytes);
         if (record.encoding() == platform::TextEncoding::Utf8) {
             rtfText_->loadText(platform::TextFile::decodeMarkingStrays(bytes), platform::TextEncoding::Utf8);

@@ -1,5 +1,6 @@
-// A page declaring UTF-8 that holds one stray byte (no character of UTF-8), in every editor:
-// it is read as UTF-8 (never the whole page as Windows-1252), and a letter typed into it
+// A page of UTF-8, declaring it or no charset at all, that holds one stray byte (no
+// character of UTF-8), in every editor: it is read as UTF-8 (never the whole page as
+// Windows-1252), and a letter typed into it
 // is written as UTF-8 with the stray byte kept as it was, or the editor refuses the page
 // with the reason and writes nothing over it. Never a lone byte under the declaration.
 #include "tests/charsets/drivers.h"
@@ -58,41 +59,45 @@ protected:
 TEST_P(StrayUtf8, OneStrayByteNeverMakesThePageAnotherCharset)
 {
     ASSERT_TRUE(dir.isValid());
-    // Laid out as the web engine writes a page, so that only the edit changes bytes.
-    const QByteArray original = "<html><head><meta charset=\"utf-8\"><title>T</title></head><body>\n"
-                                "<p id=\"p\">\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82, \xD0\xBC\xD0\xB8\xD1\x80</p>\n"
-                                "<p id=\"q\">caf\xE9 \xD0\xBC\xD0\xB8\xD1\x80</p>\n</body></html>";
-    const QString path = dir.filePath(QStringLiteral("stray.html"));
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(original) == original.size());
-    }
-    QStringList said;
-    platform::setMessageHook([&](const platform::MessageRequest& r) {
-        said.append(r.text);
-        return platform::MsgAnswer::No;
-    });
-    testenv::failOnCharsetQuestion();
-    driver = GetParam().make(dir.path());
-    driver->open(path);
-    const bool refused = !said.isEmpty();
-    if (refused)
-        EXPECT_TRUE(said.join(u'|').contains(QStringLiteral("not all characters of the charset it declares (utf-8)")))
-            << said.join(u'|').toStdString();
-    else
-        EXPECT_TRUE(driver->shown().contains(QStringLiteral("Привет, мир"))) << driver->shown().toStdString();
-    said.clear();
+    for (const char* declaration : {"<meta charset=\"utf-8\">", ""}) {
+        SCOPED_TRACE(*declaration ? "declared" : "undeclared");
+        // Laid out as the web engine writes a page, so that only the edit changes bytes.
+        const QByteArray original = QByteArray("<html><head>") + declaration + "<title>T</title></head><body>\n"
+                                    "<p id=\"p\">\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82, \xD0\xBC\xD0\xB8\xD1\x80</p>\n"
+                                    "<p id=\"q\">caf\xE9 \xD0\xBC\xD0\xB8\xD1\x80</p>\n</body></html>";
+        const QString path = dir.filePath(QStringLiteral("stray%1.html").arg(*declaration ? 1 : 2));
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(original) == original.size());
+        }
+        QStringList said;
+        platform::setMessageHook([&](const platform::MessageRequest& r) {
+            said.append(r.text);
+            return platform::MsgAnswer::No;
+        });
+        testenv::failOnCharsetQuestion();
+        driver.reset();
+        driver = GetParam().make(dir.path());
+        driver->open(path);
+        const bool refused = !said.isEmpty();
+        if (refused)
+            EXPECT_TRUE(said.join(u'|').contains(QStringLiteral("UTF-8 but for a few stray bytes")))
+                << said.join(u'|').toStdString();
+        else
+            EXPECT_TRUE(driver->shown().contains(QStringLiteral("Привет, мир"))) << driver->shown().toStdString();
+        said.clear();
 
-    driver->type(QStringLiteral("ё"));
-    driver->save();
-    QByteArray edited = original;
-    edited.insert(edited.indexOf("</p>"), "\xD1\x91");
-    const QByteArray saved = readAll(path);
-    if (saved == original)
-        EXPECT_TRUE(refused) << "the letter typed was not written, and nothing said why";
-    else
-        EXPECT_EQ(saved.toHex(' '), edited.toHex(' ')) << "said: " << said.join(u'|').toStdString();
-    said.clear();
+        driver->type(QStringLiteral("ё"));
+        driver->save();
+        QByteArray edited = original;
+        edited.insert(edited.indexOf("</p>"), "\xD1\x91");
+        const QByteArray saved = readAll(path);
+        if (saved == original)
+            EXPECT_TRUE(refused) << "the letter typed was not written, and nothing said why";
+        else
+            EXPECT_EQ(saved.toHex(' '), edited.toHex(' ')) << "said: " << said.join(u'|').toStdString();
+        said.clear();
+    }
 }
 
 // An ISO-2022-JP page declaring nothing is all 7-bit bytes: Lumbrae's page view would read

@@ -179,8 +179,8 @@ TEST_F(CodeMaxTest, LanguageNamesChooseTheirColouring)
         {"java", "QsciLexerJava"},
         {"pascal", "QsciLexerPascal"},
         {"SQL", "QsciLexerSQL"},
-        {"HTML", "QsciLexerHTML"},
-        {"xml", "QsciLexerXML"},
+        {"HTML", "platform::HtmlLexer"},
+        {"xml", "platform::XmlLexer"},
         {"perl", "platform::CustomLanguageLexer"},
         {"Text", nullptr},
         {"nobody registered this", nullptr},
@@ -254,6 +254,57 @@ TEST_F(CodeMaxTest, MarkupStylesMapOntoTheTagSlots)
     EXPECT_EQ(colorSlotForStyle(cpp, QsciLexerCPP::KeywordSet2), CodeMaxColor::ScopeKeyword);
     EXPECT_EQ(colorSlotForStyle(cpp, QsciLexerCPP::Identifier), CodeMaxColor::Text);
     EXPECT_EQ(colorSlotForStyle(cpp, QsciLexerCPP::Operator), CodeMaxColor::Operator);
+}
+
+TEST_F(CodeMaxTest, MarkupIsColouredToTheEndOfAnyTextWithoutEndingTheProgram)
+{
+    // An entity running into "<!" made the library's markup lexer colour backwards, and
+    // its checks end the program: lines of ISO-2022-JP pages read as ASCII hold it.
+    const QString iso2022 = QString::fromLatin1("price \x1b$B&<!%F\x1b(B 100\nfirst \x1b$B$3&amp<!-$s\x1b(B\n");
+    const QString texts[] = {"&<!", "a &amp<!-- note --> b", "&#<!DOCTYPE html>", iso2022,
+                             "<p title=\"open\nstill\">&x<!", "<script>var a = '&<!';</script>&<!"};
+    for (const char* language : {"html", "xml"}) {
+        for (const QString& text : texts) {
+            SCOPED_TRACE(std::string(language) + ": " + text.toStdString());
+            editor.SetLanguageName(language);
+            editor.SetText(text);
+            editor.ColouriseAll();
+            const long end = editor.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+            EXPECT_EQ(editor.SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED), end);
+            // The language chosen over a text already in, and typing in its middle.
+            editor.SetLanguageName(QString());
+            editor.SetLanguageName(language);
+            editor.setCursorPosition(0, 1);
+            editor.SetSelectedText(text);
+            editor.ColouriseAll();
+            EXPECT_EQ(editor.SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED),
+                      editor.SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
+        }
+    }
+
+    editor.SetLanguageName("html");
+    //              0         1         2         3         4         5         6
+    //              0123456789012345678901234567890123456789012345678901234567890123456789
+    editor.SetText("<p class=\"x\" zz=1>a &amp; b<!-- c --></p><script>var x; // y\n"
+                   "/* z */</script><zork>");
+    editor.ColouriseAll();
+    const struct {
+        long pos;
+        int style;
+    } rows[] = {
+        {0, QsciLexerHTML::Tag}, {1, QsciLexerHTML::Tag}, {3, QsciLexerHTML::Attribute},
+        {9, QsciLexerHTML::HTMLDoubleQuotedString}, {11, QsciLexerHTML::HTMLDoubleQuotedString},
+        {13, QsciLexerHTML::UnknownAttribute}, {16, QsciLexerHTML::HTMLNumber}, {18, QsciLexerHTML::Default},
+        {20, QsciLexerHTML::Entity}, {24, QsciLexerHTML::Entity}, {27, QsciLexerHTML::HTMLComment},
+        {36, QsciLexerHTML::HTMLComment}, {38, QsciLexerHTML::Tag}, {42, QsciLexerHTML::Tag},
+        {50, QsciLexerHTML::JavaScriptKeyword}, {53, QsciLexerHTML::JavaScriptWord},
+        {57, QsciLexerHTML::JavaScriptCommentLine}, {62, QsciLexerHTML::JavaScriptComment},
+        {69, QsciLexerHTML::Tag}, {79, QsciLexerHTML::UnknownTag},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.pos);
+        EXPECT_EQ(editor.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, row.pos), row.style);
+    }
 }
 
 TEST_F(CodeMaxTest, ARegisteredLanguageColoursFromItsWordLists)
