@@ -634,9 +634,8 @@ mode_t temporaryRights(const Target& t)
 mode_t processUmask()
 {
     QByteArray status;
-    QFile file(QStringLiteral("/proc/self/status"));
-    if (file.open(QIODevice::ReadOnly))
-        status = file.readAll();
+    if (!TextFile::readBytes(QStringLiteral("/proc/self/status"), status, nullptr, 1 << 16))
+        status.clear();
     const qsizetype at = status.indexOf("\nUmask:");
     if (at < 0)
         return 022;
@@ -1388,9 +1387,12 @@ WriteResult EngineSave::commit(bool partsFolderAgreed)
     // a page may have), or, on the user's disk already (a download), put in place itself.
     // A page of no bytes is no page the engine meant to save; a download may be empty.
     QString why;
-    const Fd page(::open(QFile::encodeName(enginePath()).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    int openError = 0;
+    const Fd page(TextFile::openRegularDescriptor(enginePath(), &openError, false));
+    if (!page)
+        return fail(openError == 0 ? QString::fromLatin1(kNotRegularReason) : systemReason(openError));
     struct stat pageStat {};
-    if (!page || ::fstat(page.get(), &pageStat) != 0)
+    if (::fstat(page.get(), &pageStat) != 0)
         return fail(systemReason(errno));
     if (!S_ISREG(pageStat.st_mode))
         return fail(QString::fromLatin1(kNotRegularReason));

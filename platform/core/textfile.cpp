@@ -185,7 +185,7 @@ qint64 shownFileLimit(const QString& mimeName)
     return mimeName.startsWith(QLatin1String("image/")) ? kShownPictureLimit : kShownTextLimit;
 }
 
-int openRegularDescriptor(const QString& path, int* error)
+int openRegularDescriptor(const QString& path, int* error, bool followLink)
 {
     const auto fail = [error](int number) {
         if (error)
@@ -199,9 +199,13 @@ int openRegularDescriptor(const QString& path, int* error)
     // open cannot make the reader wait either.
     const QByteArray native = QFile::encodeName(path);
     struct stat st {};
-    if (!path.isEmpty() && ::stat(native.constData(), &st) == 0 && !S_ISREG(st.st_mode))
+    const int look = followLink ? ::stat(native.constData(), &st) : ::lstat(native.constData(), &st);
+    if (!path.isEmpty() && look == 0 && S_ISLNK(st.st_mode))
+        return fail(ELOOP);
+    if (!path.isEmpty() && look == 0 && !S_ISREG(st.st_mode))
         return fail(S_ISDIR(st.st_mode) ? EISDIR : 0);
-    const int fd = path.isEmpty() ? -1 : ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (followLink ? 0 : O_NOFOLLOW);
+    const int fd = path.isEmpty() ? -1 : ::open(native.constData(), flags);
     if (fd < 0) {
         const int why = path.isEmpty() ? ENOENT : errno;
         // A socket (or a device without its driver) cannot be opened at all: the

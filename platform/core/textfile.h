@@ -89,7 +89,9 @@ bool openRegularFile(const QString& path, QFile& file, QString* reason = nullptr
 // The same check for a reader that works on the descriptor itself: the descriptor
 // (reads on it block as usual, close-on-exec), or -1 with `error` set to the
 // system's error number, EISDIR for a folder or 0 for a pipe, device or socket.
-[[nodiscard]] int openRegularDescriptor(const QString& path, int* error = nullptr);
+// With `followLink` false a link at `path` is refused (ELOOP) rather than followed:
+// for a file of the suite's own making, which no link of anyone else's may stand for.
+[[nodiscard]] int openRegularDescriptor(const QString& path, int* error = nullptr, bool followLink = true);
 // The kind of file `path` is, as the MIME database tells it. When its name does
 // not settle that, what it holds is read from the file opened once as above,
 // never by the name again: a pipe put in the file's place between a look and an

@@ -1,5 +1,7 @@
 #include "platform/webview/renderermemory.h"
 
+#include "platform/core/textfile.h"
+
 #include <QFile>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -21,11 +23,10 @@ bool isOurs(qint64 pid)
 {
     const qint64 self = ::getpid();
     for (int depth = 0; depth < 8 && pid > 1; ++depth) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
+        QByteArray line;
+        if (!TextFile::readBytes(QStringLiteral("/proc/%1/stat").arg(pid), line, nullptr, 1 << 16))
             return false;
         // "pid (name) state ppid ...": the name may hold blanks and brackets.
-        const QByteArray line = stat.read(4096);
         const qsizetype close = line.lastIndexOf(')');
         const QList<QByteArray> fields = line.mid(close + 2).split(' ');
         pid = fields.size() > 1 ? fields.at(1).toLongLong() : 0;
@@ -57,10 +58,10 @@ qint64 RendererMemory::residentBytes(qint64 pid)
     if (pid <= 0)
         return -1;
     // statm: sizes in pages; the second is what is resident.
-    QFile statm(QStringLiteral("/proc/%1/statm").arg(pid));
-    if (!statm.open(QIODevice::ReadOnly))
+    QByteArray sizes;
+    if (!TextFile::readBytes(QStringLiteral("/proc/%1/statm").arg(pid), sizes, nullptr, 1 << 12))
         return -1;
-    const QList<QByteArray> fields = statm.read(256).split(' ');
+    const QList<QByteArray> fields = sizes.split(' ');
     bool ok = false;
     const qint64 pages = fields.size() > 1 ? fields.at(1).trimmed().toLongLong(&ok) : 0;
     return ok ? pages * qint64(::sysconf(_SC_PAGESIZE)) : -1;
