@@ -51,6 +51,15 @@ EditControl::Result<QString> DhtmlEditControl::DocumentHTML()
     return answer;
 }
 
+EditControl::Result<QString> DhtmlEditControl::EngineHTML()
+{
+    platform::DhtmlResult result;
+    Result<QString> answer;
+    answer.value = edit_->EngineHTML(&result);
+    answer.error = errorOf(result);
+    return answer;
+}
+
 EditControl::Error DhtmlEditControl::SetDocumentHTML(const QString& html)
 {
     return errorOf(edit_->setDocumentHTML(html));

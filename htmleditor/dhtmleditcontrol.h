@@ -20,6 +20,7 @@ public:
     Error LoadDocument(const QString& path) override;
     Error NewDocument() override;
     [[nodiscard]] Result<QString> DocumentHTML() override;
+    [[nodiscard]] Result<QString> EngineHTML() override;
     Error SetDocumentHTML(const QString& html) override;
     Error ReadAgainIn(const platform::PageEncoding& encoding, const QString& html) override;
     Error SaveDocument(const platform::FileWriter::UsersName& path, const TextFilter& filter = {}) override;

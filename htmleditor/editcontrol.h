@@ -61,6 +61,9 @@ public:
     virtual Error NewDocument() = 0;
     // The whole page source, as the control keeps it.
     [[nodiscard]] virtual Result<QString> DocumentHTML() = 0;
+    // The page as the editing engine holds it, in its own spelling: DocumentHTML gives
+    // the file's text where nothing was edited, so only this tells what the page shows.
+    [[nodiscard]] virtual Result<QString> EngineHTML() { return DocumentHTML(); }
     // Replaces the page; its path stays. DocumentComplete follows.
     virtual Error SetDocumentHTML(const QString& html) = 0;
     // The page read again in `encoding`, the charset its file is really in (the file

@@ -893,7 +893,8 @@ void MainForm::DHTMLLoad2(QString& sfile)
     }
     takeGuessedReading(sfile);
 
-    const EditControl::Result<QString> kept = control_->DocumentHTML();
+    // What the engine made of the page, not the file's text that an unedited page gives.
+    const EditControl::Result<QString> kept = control_->EngineHTML();
     if (kept.error.number == PageFile::kUnexpectedFailure)
         return;
     if (kept.ok() && !PageFile::lostMostOfPage(richTxtBox.Text.size(), kept.value.size()))

@@ -660,6 +660,16 @@ QString DhtmlEdit::DocumentHTML(DhtmlResult* result)
     return pageText(v.toString());
 }
 
+QString DhtmlEdit::EngineHTML(DhtmlResult* result)
+{
+    DhtmlResult r;
+    const QVariant v = runScript(QStringLiteral("window.__dhtml.serialize()"), &r);
+    setResult(result, r);
+    if (!r.ok())
+        return {};
+    return PageText::unmaskTemplates(v.toString(), templates_);
+}
+
 bool DhtmlEdit::takeBaseline(DhtmlResult* result)
 {
     if (baselineGeneration_ == generation_)

@@ -170,6 +170,9 @@ public:
     // as), with only the lines the user edited as the engine writes them; putting
     // replaces the page (clean, path kept).
     QString DocumentHTML(DhtmlResult* result = nullptr);
+    // The page as the engine holds it now, in its own spelling (not merged into the file's
+    // text): what the page shows, to be held against what was read.
+    QString EngineHTML(DhtmlResult* result = nullptr);
     DhtmlResult setDocumentHTML(const QString& html);
     // The page, whose file declares no charset and was read by a guess, read again in
     // `encoding` (the charset the user says it is in): its text becomes `html`, and

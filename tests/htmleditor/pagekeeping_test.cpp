@@ -236,6 +236,21 @@ TEST_F(PageKeepingTest, SavingAPageWhoseTextTheEditorLostKeepsThatText)
     EXPECT_EQ(read(original), edited);
 }
 
+// An unedited page gives the file's own text, so the check after a load must ask the
+// engine what it made of the page: every browser's parser drops an attribute given twice,
+// and editing what is left would save a page the window never showed.
+TEST_F(PageKeepingTest, APageTheEngineLostMostOfOpensInTheViewMode)
+{
+    const QByteArray page = "<html><body><p title=\"a\" title=\"" + QByteArray(700, 'x') + "\">b</p>\n</body></html>\n";
+    const QString original = write(QStringLiteral("lost.html"), page);
+    answer = platform::MsgAnswer::Ok;
+    open(original);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages.first().title, QStringLiteral("Unexpected Error scan v1.04 Vantix"));
+    EXPECT_TRUE(control->BrowseMode());
+    EXPECT_EQ(read(original), page);
+}
+
 // Pages nobody here wrote, as Debian installs them (Jinja templates named ".html", a
 // documentation page): the design view's Save, the source window's text and its Save
 // Code each write the file byte for byte when nothing was edited.
