@@ -137,6 +137,10 @@ bool Form1::pageAction()
         if (tag == QLatin1String("REF")) {
             QString path = picturePath;
             if (isGifPath(path)) {
+                // Written over the picture's own file: an animation's other frames
+                // go only once the user says so.
+                if (!mayDropFrames())
+                    return false;
                 if (!saveAsGif(path))
                     return fail(QStringLiteral("The picture cannot be written to %1.").arg(path));
             } else if (!writeJpeg(path)) {

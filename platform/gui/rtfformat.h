@@ -75,6 +75,9 @@ enum Property : int {
     // List: the level (\\ilvl, 1 and up) its items had in the file's list; a list
     // of the first level has none.
     ListLevel,
+    // List: the number its first item has in the file's list (\\levelstartat)
+    // where that is not 1; written back with the list.
+    ListStart,
 };
 
 // Picture resources: the image itself is an ImageResource named "rtfpict:" and

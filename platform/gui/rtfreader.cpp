@@ -75,6 +75,7 @@ struct ParaState {
     bool pageBreakBefore = false;
     std::vector<TabStop> tabs;
     ListKind pnKind = ListKind::None; // old-style \pn numbering
+    int pnStart = 1;                  // its first number (\pnstart)
     int ls = 0; // list-table override number (\ls)
     int ilvl = 0;
     bool borderSide = false; // a side named: the border words after it describe it
@@ -148,6 +149,7 @@ struct ListRef {
     ListKind kind = ListKind::None;
     int ls = 0; // 0: \pn numbering, joined with the previous paragraph
     int ilvl = 0;
+    int start = 1; // the number of the list's first item
 };
 
 struct Para {
@@ -311,8 +313,8 @@ enum Kw : int {
     KwIntbl, KwPagebb, KwLs, KwIlvl, KwSl, KwSlmult, KwKeepn, KwKeep, KwOutlinelevel, KwStyle,
     KwCharStyle, KwSectionStyle, KwTableStyle,
     // numbering
-    KwPnlvlblt, KwPnlvlbody, KwPnlvlcont, KwPndec, KwPnucltr, KwPnlcltr, KwPnucrm, KwPnlcrm,
-    KwListid, KwLevelnfc,
+    KwPnlvlblt, KwPnlvlbody, KwPnlvlcont, KwPndec, KwPnucltr, KwPnlcltr, KwPnucrm, KwPnlcrm, KwPnstart,
+    KwListid, KwLevelnfc, KwLevelstartat,
     // tables
     KwTrowd, KwCellx, KwCell, KwRow, KwTrgaph, KwTrleft, KwBorder, KwNestcell, KwNestrow,
     // special characters
@@ -397,8 +399,9 @@ const std::unordered_map<std::string_view, Kw>& keywords()
         // numbering
         {"pnlvlblt", KwPnlvlblt}, {"pnlvlbody", KwPnlvlbody}, {"pnlvlcont", KwPnlvlcont},
         {"pndec", KwPndec}, {"pnucltr", KwPnucltr}, {"pnlcltr", KwPnlcltr},
-        {"pnucrm", KwPnucrm}, {"pnlcrm", KwPnlcrm}, {"listid", KwListid},
+        {"pnucrm", KwPnucrm}, {"pnlcrm", KwPnlcrm}, {"pnstart", KwPnstart}, {"listid", KwListid},
         {"levelnfc", KwLevelnfc}, {"levelnfcn", KwLevelnfc},
+        {"levelstartat", KwLevelstartat},
         // tables
         {"trowd", KwTrowd}, {"cellx", KwCellx}, {"cell", KwCell}, {"row", KwRow},
         {"trgaph", KwTrgaph}, {"trleft", KwTrleft}, {"clbrdrt", KwBorder},
@@ -688,8 +691,11 @@ private:
 
     // list table
     std::map<int, std::vector<int>> listLevels_; // list id -> level number formats
+    std::map<int, std::vector<int>> listStarts_; // list id -> levels' first numbers
     std::map<int, int> listOverrides_; // \ls -> list id
     std::vector<int> levels_;
+    std::vector<int> levelStarts_;
+    int levelStart_ = 1;
     int listId_ = 0;
     int overrideList_ = 0;
     int overrideLs_ = 0;
@@ -1596,6 +1602,20 @@ void Parser::flushHidden()
         rtf += s.underline ? QStringLiteral("\\ul") : QStringLiteral("\\ulnone");
     if (s.colour != o.colour)
         rtf += QStringLiteral("\\cf%1").arg(s.colour);
+    flag(s.caps, o.caps, "caps");
+    flag(s.smallCaps, o.smallCaps, "scaps");
+    if (s.highlight != o.highlight)
+        rtf += QStringLiteral("\\highlight%1").arg(s.highlight);
+    // Raised, lowered, superscript or subscript (a note's number) as read.
+    if (s.script != o.script || s.offsetTwips != o.offsetTwips) {
+        rtf += s.script > 0 ? QStringLiteral("\\super") : s.script < 0 ? QStringLiteral("\\sub") : QStringLiteral("\\nosupersub");
+        if (s.offsetTwips > 0)
+            rtf += QStringLiteral("\\up%1").arg(s.offsetTwips / 10);
+        else if (s.offsetTwips < 0)
+            rtf += QStringLiteral("\\dn%1").arg(-s.offsetTwips / 10);
+        else if (s.script == 0)
+            rtf += QStringLiteral("\\up0");
+    }
     rtf += u' ';
     for (const QChar ch : text) {
         const char16_t c = ch.unicode();
@@ -1702,6 +1722,8 @@ ListRef Parser::listFor(const ParaState& p) const
                 nfc = l->second[std::size_t(p.ilvl)];
             else if (l != listLevels_.end() && !l->second.empty())
                 nfc = l->second.front();
+            if (const auto s = listStarts_.find(o->second); s != listStarts_.end() && !s->second.empty())
+                ref.start = s->second[std::min(std::size_t(std::max(p.ilvl, 0)), s->second.size() - 1)];
         }
         switch (nfc) {
         case 0: ref.kind = ListKind::Decimal; break;
@@ -1717,6 +1739,7 @@ ListRef Parser::listFor(const ParaState& p) const
         return ref;
     }
     ref.kind = p.pnKind;
+    ref.start = p.pnStart;
     return ref;
 }
 
@@ -2006,17 +2029,23 @@ void Parser::groupEnded(const Group& ended)
         break;
     case Dest::Pn:
         // The numbering words of {\*\pn ...} belong to the paragraph around it.
-        if (!stack_.empty() && top().dest != Dest::Pn)
+        if (!stack_.empty() && top().dest != Dest::Pn) {
             top().para.pnKind = ended.para.pnKind;
+            top().para.pnStart = ended.para.pnStart;
+        }
         break;
     case Dest::ListLevel:
-        if (!stack_.empty() && top().dest == Dest::List)
+        if (!stack_.empty() && top().dest == Dest::List) {
             levels_.push_back(ended.para.ilvl); // ilvl holds the level's number format here
+            levelStarts_.push_back(levelStart_);
+        }
         break;
     case Dest::List:
         if (!stack_.empty() && top().dest == Dest::ListTable) {
             listLevels_[listId_] = levels_;
+            listStarts_[listId_] = levelStarts_;
             levels_.clear();
+            levelStarts_.clear();
             listId_ = 0;
         }
         break;
@@ -2103,6 +2132,7 @@ void Parser::noteFormatting(bool hasParam, int param)
         {"ulthldash", {"other underline styles", 0}}, {"ulthdashd", {"other underline styles", 0}},
         {"ulthdashdd", {"other underline styles", 0}}, {"ulw", {"other underline styles", 0}},
         {"striked", {"double strike-throughs", 0}},
+        {"deleted", {"tracked deletions", 0}}, {"revised", {"tracked insertions", 0}},
         {"chshdng", {"character shadings", 0}},
         {"clcbpat", {"cell shadings", 0}}, {"clshdng", {"cell shadings", 0}},
         {"tldot", {"tab leaders", -1}}, {"tlhyph", {"tab leaders", -1}}, {"tlul", {"tab leaders", -1}},
@@ -2170,6 +2200,7 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
         if (g.dest == Dest::ListTable) {
             g.dest = Dest::List;
             levels_.clear();
+            levelStarts_.clear();
             listId_ = 0;
         }
         return;
@@ -2177,6 +2208,7 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
         if (g.dest == Dest::List) {
             g.dest = Dest::ListLevel;
             g.para.ilvl = 23;
+            levelStart_ = 1;
         }
         return;
     case KwListoverridetable:
@@ -2305,6 +2337,8 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
     case Dest::ListLevel:
         if (kw == KwLevelnfc)
             g.para.ilvl = param;
+        else if (kw == KwLevelstartat && hasParam)
+            levelStart_ = std::max(param, 0);
         return;
     case Dest::List:
         if (kw == KwListid)
@@ -2430,6 +2464,10 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
     case KwPnlcltr: pa.pnKind = ListKind::LowerAlpha; return;
     case KwPnucrm: pa.pnKind = ListKind::UpperRoman; return;
     case KwPnlcrm: pa.pnKind = ListKind::LowerRoman; return;
+    case KwPnstart:
+        if (hasParam)
+            pa.pnStart = std::max(param, 0);
+        return;
 
     // tables
     case KwTrowd:
@@ -2776,6 +2814,10 @@ void Emitter::applyList(const Para& para)
     if (ref.ls > 0) {
         if (ref.ilvl > 0)
             lf.setProperty(ListLevel, ref.ilvl);
+        // Qt numbers every list from 1: the file's first number is carried
+        // for the save.
+        if (ref.start != 1)
+            lf.setProperty(ListStart, ref.start);
         const auto key = std::make_pair(ref.ls, ref.ilvl);
         const auto it = lists_.find(key);
         if (it != lists_.end() && it->second) {
@@ -2789,6 +2831,8 @@ void Emitter::applyList(const Para& para)
     if (pnList_ && pnKind_ == ref.kind) {
         pnList_->add(cursor_.block());
     } else {
+        if (ref.start != 1)
+            lf.setProperty(ListStart, ref.start);
         pnList_ = cursor_.createList(lf);
         pnKind_ = ref.kind;
     }
@@ -3315,7 +3359,9 @@ RtfReader::Result parseInto(const QString& text, bool bytes, QTextCursor& cursor
                  {"runs of engraved text", "run of engraved text"}, {"character spacings", "character spacing"},
                  {"character scalings", "character scaling"}, {"double underlines", "double underline"},
                  {"wave underlines", "wave underline"}, {"other underline styles", "other underline style"},
-                 {"double strike-throughs", "double strike-through"}, {"character shadings", "character shading"},
+                 {"double strike-throughs", "double strike-through"},
+                 {"tracked deletions", "tracked deletion"}, {"tracked insertions", "tracked insertion"},
+                 {"character shadings", "character shading"},
                  {"paragraph shadings", "paragraph shading"}, {"cell shadings", "cell shading"},
                  {"tab leaders", "tab leader"}};
     for (const auto& [kind, one] : order)

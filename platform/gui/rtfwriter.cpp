@@ -132,8 +132,16 @@ private:
     std::map<const QTextList*, int> listNumbers_;
     std::vector<QTextListFormat::Style> listStyles_;
     std::vector<int> listLevels_; // each list's level (\\ilvl)
+    std::vector<int> listStarts_; // each list's first number
     void listTable();
 };
+
+// The number of a list's first item: the file's where it was not 1.
+int firstNumber(const QTextList& list)
+{
+    const QTextListFormat f = list.format();
+    return f.hasProperty(ListStart) ? std::clamp(f.intProperty(ListStart), 0, 32767) : 1;
+}
 
 // The number of a list item as the \pntext fallback shows it ("3.", "C.", "iii.").
 QString itemText(QTextListFormat::Style style, int n)
@@ -295,6 +303,7 @@ void Writer::collect()
             if (listNumbers_.emplace(list, int(listStyles_.size()) + 1).second) {
                 listStyles_.push_back(style);
                 listLevels_.push_back(std::clamp(list->format().intProperty(ListLevel), 0, 8));
+                listStarts_.push_back(firstNumber(*list));
             }
             if ((style == QTextListFormat::ListDisc || style == QTextListFormat::ListCircle
                  || style == QTextListFormat::ListSquare)
@@ -383,7 +392,7 @@ void Writer::listTable()
             word("levelnfcn", format);
             word("leveljc", 0);
             word("levelfollow", 0);
-            word("levelstartat", 1);
+            word("levelstartat", level == levels - 1 ? listStarts_[i] : 1);
             if (format == 23)
                 raw("{\\leveltext\\'01\\u8226 ?;}{\\levelnumbers;}");
             else
@@ -690,12 +699,12 @@ void Writer::listPrefix(const QTextBlock& b)
     } else {
         raw("{\\pntext");
         word("f", 0);
-        text(itemText(list->format().style(), ++listItems_[list]));
+        text(itemText(list->format().style(), firstNumber(*list) - 1 + ++listItems_[list]));
         word("tab");
         raw("}{\\*\\pn\\pnlvlbody");
         word("pnf", 0);
         word("pnindent", 0);
-        word("pnstart", 1);
+        word("pnstart", firstNumber(*list));
         switch (style) {
         case QTextListFormat::ListUpperAlpha: word("pnucltr"); break;
         case QTextListFormat::ListLowerAlpha: word("pnlcltr"); break;

@@ -747,6 +747,7 @@ bool RichTextBox::setSelRTF(const QString& rtf, QString* error)
             *error = r.error;
         return false;
     }
+    noteUnkeptParts(r.unkept);
     c.clearSelection();
     setTextCursor(c);
     return true;
@@ -1295,6 +1296,11 @@ QStringList RichTextBox::unkeptParts() const
     return d->unkept + RtfWriter::partsLeftOut(*document());
 }
 
+void RichTextBox::noteUnkeptParts(const QStringList& parts)
+{
+    d->unkept += parts;
+}
+
 void RichTextBox::forgetUnkeptParts()
 {
     d->unkept.clear();
@@ -1579,7 +1585,10 @@ void RichTextBox::insertFromMimeData(const QMimeData* source)
         if (!RtfReader::looksLikeRtf(rtf))
             continue;
         QTextCursor c = textCursor();
-        if (RtfReader::insert(rtf, c).ok) {
+        if (const RtfReader::Result r = RtfReader::insert(rtf, c); r.ok) {
+            // Pasted from a word processor: what it held that is not kept is
+            // named by the next save, as for a file read.
+            noteUnkeptParts(r.unkept);
             c.clearSelection();
             setTextCursor(c);
             ensureCursorVisible();

@@ -95,7 +95,8 @@ public:
     [[nodiscard]] QString SelRTF() const;
     // Replaces the selection by the RTF's content with its formats (plain text when
     // it does not start with "{\rtf"); the caret then stands after the inserted
-    // content with nothing selected. Unreadable RTF changes nothing (false).
+    // content with nothing selected. Unreadable RTF changes nothing (false). What
+    // the reader could not keep of it is named by the next save (unkeptParts).
     bool setSelRTF(const QString& rtf, QString* error = nullptr);
 
     // The selected plain text (same conventions as Text()).
@@ -211,6 +212,9 @@ public:
     // carried ones whose text was deleted since (RtfWriter::partsLeftOut); empty
     // after a text file.
     [[nodiscard]] QStringList unkeptParts() const;
+    // Adds parts that rich text put into this one has lost already (another
+    // control's unkeptParts, of a file read there and inserted here).
+    void noteUnkeptParts(const QStringList& parts);
     void forgetUnkeptParts();
     // Before a rich-text save onto `target` that would leave out such parts: asks
     // the user, naming them (Yes and No under `title`); true to go on. Yes forgets

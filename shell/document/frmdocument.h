@@ -301,6 +301,8 @@ private:
     bool insertFileObject(const QString& path, QString* error);
     void createInsertItems();
     bool insertFile(const QString& path, QString* error);
+    // Puts the scratch control's text at the selection.
+    bool insertScratchText(QString* error);
     // A PNG, JPEG, BMP or GIF file as a picture at the selection. The picture is
     // read on a worker thread (a large one takes seconds) and put in when it is
     // ready, where the selection was; a failure is reported then.

@@ -91,6 +91,17 @@ void frmDocument::InsertExcelObject_Click()
         reportError(error, kInsertObjectContext);
 }
 
+bool frmDocument::insertScratchText(QString* error)
+{
+    if (!rtfText_->setSelRTF(RichTextBox1_->TextRTF(), error))
+        return false;
+    // What the scratch control could not keep of the file (paragraph borders,
+    // tracked changes) is not in the text handed over: the document's next save
+    // names it.
+    rtfText_->noteUnkeptParts(RichTextBox1_->unkeptParts());
+    return true;
+}
+
 bool frmDocument::insertFile(const QString& path, QString* error)
 {
     const QString kind = path.right(3).toUpper();
@@ -99,7 +110,7 @@ bool frmDocument::insertFile(const QString& path, QString* error)
         // content, formats included, to the selection.
         if (!RichTextBox1_->LoadFile(path, platform::RichTextBox::FileType::RtfOrText, error))
             return false;
-        return rtfText_->setSelRTF(RichTextBox1_->TextRTF(), error);
+        return insertScratchText(error);
     }
     if (kind == QLatin1String("DOC")) {
         // Word documents through the office suite's conversion, as Open does; a
@@ -112,7 +123,7 @@ bool frmDocument::insertFile(const QString& path, QString* error)
         }
         if (file.read(5) == "{\\rtf")
             return RichTextBox1_->LoadFile(path, platform::RichTextBox::FileType::Rtf, error) &&
-                   rtfText_->setSelRTF(RichTextBox1_->TextRTF(), error);
+                   insertScratchText(error);
         file.close();
         const platform::OfficeSuite::Conversion converted = office_.convert(path, QStringLiteral("rtf"));
         if (!converted.ok) {
@@ -120,7 +131,7 @@ bool frmDocument::insertFile(const QString& path, QString* error)
             return false;
         }
         return RichTextBox1_->LoadFile(converted.output, platform::RichTextBox::FileType::Rtf, error) &&
-               rtfText_->setSelRTF(RichTextBox1_->TextRTF(), error);
+               insertScratchText(error);
     }
     if (InsertedPicture::isPictureFile(path))
         return insertPicture(path, error);

@@ -352,6 +352,41 @@ TEST_F(PicturesTest, ActionsWriteBesideThePageAndPutTheTagIn)
     EXPECT_EQ(bytesOf(pageFolder + "anim.gif"), original);
 }
 
+// Refresh writes the canvas over a GIF beside the page: an animation's frames
+// (Qt's own spinner, twelve of them) go only once the user says so; No leaves
+// the file and the page as they were.
+TEST_F(PicturesTest, RefreshOverAnAnimatedGifAsksBeforeItsFramesGo)
+{
+    const QString spinner = QStringLiteral("/usr/share/qt6/doc/global/template/images/spinner.gif");
+    if (!QFile::exists(spinner))
+        GTEST_SKIP() << "no animated GIF to open (Debian package qt6-base-dev)";
+    const QString path = pageFolder + QStringLiteral("spinner.gif");
+    ASSERT_TRUE(QFile::copy(spinner, path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    const QByteArray original = bytesOf(path);
+    ASSERT_GT(QImageReader(path).imageCount(), 1);
+    for (const MsgAnswer answer : {MsgAnswer::No, MsgAnswer::Yes}) {
+        SCOPED_TRACE(answer == MsgAnswer::Yes ? "yes" : "no");
+        control->pasted.clear();
+        picture::Form1& f = openOn(path);
+        choose(5);
+        ASSERT_EQ(actionTag(), QStringLiteral("REF"));
+        testenv::MessageRecorder messages(answer);
+        f.Command3_Click();
+        ASSERT_EQ(messages.shown.size(), 1) << "the frames went unasked";
+        EXPECT_EQ(messages.shown[0].buttons, platform::MsgButtons::YesNo);
+        EXPECT_TRUE(messages.shown[0].text.contains(QStringLiteral("frames"))) << messages.shown[0].text.toStdString();
+        if (answer == MsgAnswer::No) {
+            EXPECT_EQ(bytesOf(path), original);
+            EXPECT_TRUE(control->pasted.isEmpty());
+        } else {
+            EXPECT_EQ(QImageReader(path).imageCount(), 1);
+            EXPECT_EQ(control->pasted, QList<QString>{QStringLiteral(
+                                           "<img alt=\"\" hspace=0 src=\"spinner.gif\"align=baseline border=0 >")});
+        }
+    }
+}
+
 TEST_F(PicturesTest, ATakenNameIsDrawnAgainAndLinkAndBorderGoInAsTyped)
 {
     const QString photo = picture(elsewhere, QStringLiteral("photo.bmp"));

@@ -206,6 +206,28 @@ TEST_F(DocumentInsert, InsertTextOrObjectByTheFileKind)
     EXPECT_EQ(pictures(back.document()).size(), 1);
 }
 
+// A rich-text file inserted into the document: what the editor cannot keep of
+// it (a paragraph's border, a tracked deletion) is named by the document's save,
+// as for a file opened, and what it carries (hidden text) stays in the text.
+TEST_F(DocumentInsert, AnInsertedRichTextFileNamesWhatASaveWouldLeaveOut)
+{
+    write(QStringLiteral("notes.rtf"),
+          "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}"
+          "\\pard\\box\\brdrs\\brdrw10 Boxed words\\par"
+          "\\pard Keep {\\deleted old words} this{\\v  secret}.\\par}");
+    auto w = make();
+    w->rtfText()->setText(QStringLiteral("Opened text"));
+    ASSERT_TRUE(w->rtfText()->unkeptParts().isEmpty());
+    w->rtfText()->setSelStart(6);
+    insert(*w, QStringLiteral("notes.rtf"));
+    EXPECT_TRUE(host.errors.isEmpty()) << host.errors.join('\n').toStdString();
+    ASSERT_TRUE(w->rtfText()->Text().contains(QStringLiteral("Boxed words")));
+    const QStringList named = w->rtfText()->unkeptParts();
+    EXPECT_TRUE(named.contains(QStringLiteral("1 paragraph border"))) << named.join(", ").toStdString();
+    EXPECT_TRUE(named.contains(QStringLiteral("1 tracked deletion"))) << named.join(", ").toStdString();
+    EXPECT_TRUE(w->rtfText()->TextRTF().contains(QStringLiteral("{\\v  secret}")));
+}
+
 TEST_F(DocumentInsert, BrokenAndHugePictures)
 {
     write(QStringLiteral("broken.png"), QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(100, 'x'));
