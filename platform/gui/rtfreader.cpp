@@ -2210,6 +2210,7 @@ bool Parser::noteFormatting(bool hasParam, int param)
         {"striked", {"double strike-throughs", 0}},
         {"chshdng", {"character shadings", 0}},
         {"clcbpat", {"cell shadings", 0}}, {"clshdng", {"cell shadings", 0}},
+        {"ulc", {"underline colours", 0}}, {"brsp", {"border spacings", 0}},
         {"trpaddl", {"row paddings", 0}}, {"trpaddr", {"row paddings", 0}},
         {"trpaddt", {"row paddings", 0}}, {"trpaddb", {"row paddings", 0}},
         {"tldot", {"tab leaders", -1}}, {"tlhyph", {"tab leaders", -1}}, {"tlul", {"tab leaders", -1}},
