@@ -69,8 +69,8 @@ enum Property : int {
     // it is no cell of the row's and is not written.
     PastRowEnd,
     // Character format of a table cell: its merging with the cells beside or
-    // above it and its vertical alignment, as the words the file gave them
-    // ("\\clvmrg\\clvertalc"), written back with the cell.
+    // above it, its vertical alignment and its paddings, as the words the file
+    // gave them ("\\clvmrg\\clvertalc\\clpadl55\\clpadfl3"), written back with the cell.
     CellWords,
     // List: the level (\\ilvl, 1 and up) its items had in the file's list; a list
     // of the first level has none.

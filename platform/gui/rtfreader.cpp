@@ -24,6 +24,7 @@
 #include <set>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -120,6 +121,9 @@ struct PictState {
     int widthBytes = 0;
     QByteArray data;
     int nibble = -1;
+    // Words of the picture's group that a drawn picture written anew loses (a
+    // cropping): named when it is drawn, kept with the group when it is not.
+    std::vector<QByteArray> unread;
 };
 
 struct Group {
@@ -334,6 +338,77 @@ enum Kw : int {
     KwCellWord,
 };
 
+// Destinations that are not carried because a save states them anew (this
+// writer's name, list texts, a drawn picture's alternatives, the font table's
+// other names) or because they only mean something inside a group that is
+// carried or named whole (a shape's or an object's parts). Any other
+// destination read past is carried or named: see Parser::noteUnkept.
+const std::unordered_set<std::string_view>& restated()
+{
+    static const std::unordered_set<std::string_view> words = {
+        "generator", "nonshppict", "shpinst", "do", "objdata", "objclass", "objname", "blipuid",
+        "picprop", "panose", "falt", "fname", "leveltext", "levelnumbers", "listname", "pntxta",
+        "pntxtb", "pntext", "listtext", "nesttableprops", "comment", "template", "shptxt", "mmathPr",
+    };
+    return words;
+}
+
+// Control words read past in the text with nothing lost: what a save states
+// anew or leaves to the reader as this writer's files do. Any other word the
+// reader has no meaning for is named before a save (Parser::noteWord).
+const std::unordered_set<std::string_view>& passedWords()
+{
+    static const std::unordered_set<std::string_view> words = {
+        // Fonts and languages of the other scripts (the text's own characters say
+        // which script they are), and spelling marks.
+        "ab", "ai", "af", "afs", "acf", "aexpnd", "alang", "dbch", "hich", "loch", "rtlch", "ltrch", "fcs",
+        "lang", "langfe", "langnp", "langfenp", "noproof", "adeflang", "deflang", "deflangfe", "cgrid",
+        "stshfdbch", "stshfloch", "stshfhich", "stshfbi", "adeff",
+        // Revision session marks of a word processor's own.
+        "insrsid", "charrsid", "pararsid", "sectrsid", "tblrsid", "delrsid", "rsidroot", "styrsid",
+        // Layout a reader decides by itself: widows, hyphenation, Asian spacing,
+        // font alignment, snapping to a grid; views and compatibility switches.
+        "widctlpar", "nowidctlpar", "widowctrl", "hyphpar", "hyphauto", "hyphcaps", "hyphhotz", "hyphconsec",
+        "aspalpha", "aspnum", "faauto", "faroman", "adjustright", "nooverflow", "nosnaplinegrid", "snaptogrid",
+        "viewkind", "viewscale", "viewzk", "viewbksp", "htmautsp", "formshade", "noqfpromote", "nolnhtadjtbl",
+        "dntblnsbdb", "expshrtn", "noxlattoyen", "lytexcttp", "lytprtmet", "fet", "horzdoc", "dghspace",
+        "dgvspace", "dghorigin", "dgvorigin", "dghshow", "dgvshow", "jcompress", "brkfrm", "jexpand",
+        "splytwnine", "ftnlytwnine", "useltbaln", "alntblind", "lytcalctblwd", "lyttblrtgr", "lnbrkrule",
+        "nobrkwrptbl", "snaptogridincell", "allowfieldendsel", "wrppunct", "asianbrkrule", "newtblstyruls",
+        "nogrowautofit", "donotembedsysfont", "donotembedlingdata", "trackmoves", "trackformatting",
+        "validatexml", "showplaceholdtext", "ignoremixedcontent", "saveinvalidxml", "showxmlerrors",
+        "noxmlnodes", "nojkernpunct", "rempersonalinfo", "relyonvml", "stylesortmethod", "themelang",
+        "themelangfe", "themelangcs", "nofeaturethrottle", "ilfomacatclnup", "noline", "updnprop",
+        // Kerning of letter pairs from a font size up, which a reader's drawing does as its own.
+        "kerning",
+        // A column layout's columns (their number, widths and gaps): the layout
+        // itself is named (\\cols).
+        "colno", "colsr", "colw", "colsx",
+        // The words that open a group read by its parts (a field, a shape).
+        "field", "fldedit", "flddirty", "fldpriv", "shp", "shpgrp",
+        // Defaults this writer writes: left-to-right paragraphs, rows and
+        // sections, left tabs, rows at the left, a section's own reset and
+        // restarts of it, which page style the one section written uses.
+        "ltrpar", "ltrrow", "ltrsect", "ltrdoc", "tql", "trql", "sectd", "sectunlocked", "sbknone", "sbkpage",
+        "pgndec", "pgnstart", "pgdscno", "endnhere", "itap", "nestlevel",
+        // The numbering and placing of notes and of the list texts, which notes
+        // and lists carried or written keep: the reader numbers them anew.
+        "ftnbj", "ftnnar", "ftnrstcont", "ftnrstpg", "ftnrestart", "ftnstart", "ftntj", "aenddoc", "aendnotes",
+        "aftnnar", "aftnnrlc", "aftnnruc", "aftnrstcont", "aftnrestart", "aftnstart", "aftnbj", "aftntj",
+        "saftnnar", "saftnnrlc", "saftnrstcont", "saftnstart", "sftnnar", "sftnrstcont", "sftnstart", "sftnbj",
+        "enddoc", "endnotes", "pnrnot",
+        // A row's preferred widths and its keeping: the cells' edges are written.
+        "trautofit", "trftsWidth", "trwWidth", "trftsWidthB", "trftsWidthA", "trwWidthB", "trwWidthA",
+        "clftsWidth", "clwWidth", "tblind", "tblindtype", "trkeep", "trkeepfollow", "trpaddfl", "trpaddfr",
+        "trpaddft", "trpaddfb", "trspdl", "trspdr", "trspdt", "trspdb", "trspdfl", "trspdfr", "trspdft",
+        "trspdfb", "tbllkhdrrows", "tbllklastrow", "tbllkhdrcols", "tbllklastcol", "tbllknocolband",
+        "tbllknorowband", "lastrow", "irow", "irowband",
+        // A character style's \additive and the like outside the style sheet.
+        "additive", "ssemihidden", "sunhideused", "sqformat", "spriority", "slink", "snext", "sbasedon",
+    };
+    return words;
+}
+
 const std::unordered_map<std::string_view, Kw>& keywords()
 {
     static const std::unordered_map<std::string_view, Kw> map = {
@@ -428,6 +503,8 @@ const std::unordered_map<std::string_view, Kw>& keywords()
         {"nestcell", KwNestcell}, {"nestrow", KwNestrow},
         {"clmgf", KwCellWord}, {"clmrg", KwCellWord}, {"clvmgf", KwCellWord}, {"clvmrg", KwCellWord},
         {"clvertalt", KwCellWord}, {"clvertalc", KwCellWord}, {"clvertalb", KwCellWord},
+        {"clpadl", KwCellWord}, {"clpadr", KwCellWord}, {"clpadt", KwCellWord}, {"clpadb", KwCellWord},
+        {"clpadfl", KwCellWord}, {"clpadfr", KwCellWord}, {"clpadft", KwCellWord}, {"clpadfb", KwCellWord},
         // special characters
         {"par", KwPar}, {"line", KwLine}, {"tab", KwTab}, {"page", KwPage}, {"sect", KwSect},
         {"emdash", KwEmdash}, {"endash", KwEndash}, {"bullet", KwBullet},
@@ -774,8 +851,16 @@ private:
     // \chbrdr was read: the border style after it is a character's.
     bool charBorder_ = false;
     // Counts the formatting the editor does not carry, where the word read
-    // (word_) switches it on.
-    void noteFormatting(bool hasParam, int param);
+    // (word_) switches it on: true when the word is one of that formatting's.
+    bool noteFormatting(bool hasParam, int param);
+    // A control word the reader has no meaning for (word_) in the text: counted
+    // by name unless it is formatting counted by kind or one read past with
+    // nothing lost (passedWords).
+    void noteWord(bool hasParam, int param);
+public:
+    // The control words of the text that were read past, by name, with their counts.
+    std::map<QByteArray, int> unknownWords_;
+private:
 
     // tables
     RowDef rowDef_;
@@ -959,9 +1044,34 @@ void Parser::noteUnkept(const QByteArray& destination)
         {"footerf", "footers"},     {"footnote", "footnotes"}, {"annotation", "comments"},
         {"xe", "index entries"},    {"tc", "table of contents entries"}, {"object", "objects"},
     };
-    const auto kind = kinds.find(std::string_view(destination.constData(), size_t(destination.size())));
-    if (kind != kinds.end())
+    const std::string_view name(destination.constData(), size_t(destination.size()));
+    const auto kind = kinds.find(name);
+    if (kind != kinds.end()) {
         ++unkept[QString::fromLatin1(kind->second)];
+        return;
+    }
+    // Any other destination that was not carried is named, but what a save
+    // states anew and what stands inside a group that is named or carried whole
+    // (a shape's replacement, a field's instruction, a document inside the document).
+    if (restated().count(name) || stack_.empty() || top().nestedRtf)
+        return;
+    for (const Group& g : stack_)
+        if (g.dest == Dest::Discard || g.dest == Dest::FieldInst)
+            return;
+    ++unkept[QStringLiteral("other parts")];
+}
+
+void Parser::noteWord(bool hasParam, int param)
+{
+    const std::string_view name(word_.constData(), std::size_t(word_.size()));
+    if (noteFormatting(hasParam, param) || passedWords().count(name))
+        return;
+    // A word only counts where its text would: a group of another program's
+    // that is named or carried whole holds its own.
+    for (const Group& g : stack_)
+        if (g.dest == Dest::Discard || g.dest == Dest::FieldInst || g.nestedRtf)
+            return;
+    ++unknownWords_[word_];
 }
 
 void Parser::skipGroupNoting(const QByteArray& word)
@@ -1035,22 +1145,14 @@ bool Parser::carryGroup(const QByteArray& word, bool star)
         // The paragraph styles the paragraphs name (\s), their names and formats.
         {"stylesheet", {"", InHead}},
     };
-    // \* destinations that are not carried: what this writer states anew (its
-    // name, list texts, the shown picture's alternatives), what only makes sense
-    // inside a group that is not carried, and drawing objects it cannot place.
-    static const std::unordered_map<std::string_view, int> notCarried = {
-        {"generator", 0}, {"nonshppict", 0}, {"shpinst", 0}, {"sp", 0}, {"do", 0},
-        {"objdata", 0}, {"objclass", 0}, {"objname", 0}, {"blipuid", 0}, {"picprop", 0},
-        {"panose", 0}, {"falt", 0}, {"fname", 0}, {"leveltext", 0}, {"levelnumbers", 0},
-        {"listname", 0}, {"pntxta", 0}, {"pntxtb", 0}, {"pntext", 0}, {"listtext", 0},
-        {"nesttableprops", 0}, {"comment", 0}, {"template", 0},
-        {"shptxt", 0}, {"mmathPr", 0},
-    };
     if (stack_.size() < 2 || stack_[stack_.size() - 2].dest != Dest::Text || top().nestedRtf || !top().start)
         return false;
     const std::string_view name(word.constData(), std::size_t(word.size()));
     const auto it = known.find(name);
-    if (it == known.end() && (!star || notCarried.count(name)))
+    // Every other destination (with \\* or a known one without) is carried as
+    // another program's part, but what this writer states anew.
+    (void)star;
+    if (it == known.end() && restated().count(name))
         return false;
     // The document is written as one section: a later section's header or footer
     // would become the first's. It is named as left out instead.
@@ -1350,8 +1452,7 @@ void Parser::controlWord()
     if (g.star && first && (kw == KwUnknown || kw == KwSkipDest)) {
         if (carryGroup(word_, true))
             return;
-        if (kw == KwSkipDest)
-            noteUnkept(word_);
+        noteUnkept(word_);
         skipGroupNoting(word_);
         return;
     }
@@ -1953,15 +2054,16 @@ void Parser::finishPict(const Group& ended)
         break;
     }
     case PictState::Dib:
+        // (One past the document's limit is not drawn: it is carried as read.)
         if (decodedPixels_ + qint64(std::abs(le32(p.data, 4))) * std::abs(le32(p.data, 8)) > kMaxDocumentPixels)
-            return;
+            break;
         image = imageFromDib(p.data);
         kind = "dib";
         bytes = p.data;
         break;
     case PictState::Wbitmap:
         if (decodedPixels_ + qint64(std::max(p.picw, 0)) * std::max(p.pich, 0) > kMaxDocumentPixels)
-            return;
+            break;
         bytes = dibFromDdb(p);
         image = imageFromDib(bytes);
         kind = "dib";
@@ -1983,6 +2085,9 @@ void Parser::finishPict(const Group& ended)
         }
         return;
     }
+    if (!stack_.empty() && top().dest == Dest::Text && !top().nestedRtf)
+        for (const QByteArray& word : p.unread)
+            ++unknownWords_[word];
     decodedPixels_ += qint64(image.width()) * image.height();
     Picture pic;
     pic.image = image;
@@ -2112,7 +2217,7 @@ void Parser::groupEnded(const Group& ended)
 // that switch it on: what the reading names, and the value of the word that
 // means "none" (a word without a number switches it on). Every other control
 // word is either carried (the keywords above) or shows nothing here.
-void Parser::noteFormatting(bool hasParam, int param)
+bool Parser::noteFormatting(bool hasParam, int param)
 {
     struct NotCarried {
         const char* kind;
@@ -2135,6 +2240,9 @@ void Parser::noteFormatting(bool hasParam, int param)
         {"deleted", {"tracked deletions", 0}}, {"revised", {"tracked insertions", 0}},
         {"chshdng", {"character shadings", 0}},
         {"clcbpat", {"cell shadings", 0}}, {"clshdng", {"cell shadings", 0}},
+        {"ulc", {"underline colours", 0}}, {"brsp", {"border spacings", 0}},
+        {"trpaddl", {"row paddings", 0}}, {"trpaddr", {"row paddings", 0}},
+        {"trpaddt", {"row paddings", 0}}, {"trpaddb", {"row paddings", 0}},
         {"tldot", {"tab leaders", -1}}, {"tlhyph", {"tab leaders", -1}}, {"tlul", {"tab leaders", -1}},
         {"tlth", {"tab leaders", -1}}, {"tleq", {"tab leaders", -1}}, {"tlmdot", {"tab leaders", -1}},
     };
@@ -2148,10 +2256,14 @@ void Parser::noteFormatting(bool hasParam, int param)
     if (const auto it = words.find(name); it != words.end()) {
         if (!hasParam || param != it->second.none)
             ++unkept[QString::fromLatin1(it->second.kind)];
-        return;
+        return true;
     }
-    if (const auto it = shading.find(name); it != shading.end() && (!hasParam || param != it->second))
-        top().para.shaded = true;
+    if (const auto it = shading.find(name); it != shading.end()) {
+        if (!hasParam || param != it->second)
+            top().para.shaded = true;
+        return true;
+    }
+    return false;
 }
 
 void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
@@ -2240,6 +2352,8 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
         return;
     case KwInfo:
         if (g.nestedRtf || infoSeen || stack_.size() != 2) {
+            // A second information group, or one inside the text, is not the document's.
+            noteUnkept(word_);
             skipCurrentGroup();
             return;
         }
@@ -2249,6 +2363,7 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
     case KwInfoText:
     case KwInfoTime:
         if (stack_.size() < 2 || stack_[stack_.size() - 2].dest != Dest::Info) {
+            noteUnkept(word_);
             skipCurrentGroup();
             return;
         }
@@ -2332,7 +2447,19 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
         case KwPicscaley: pict_.scaleY = param; return;
         case KwWbmbitspixel: pict_.bitsPixel = param; return;
         case KwWbmwidthbytes: pict_.widthBytes = param; return;
-        default: return;
+        default:
+            if (kw == KwUnknown && !g.nestedRtf) {
+                // A picture's words that mean nothing for the picture drawn (its
+                // bits per pixel, tags of the program that wrote it, no cropping).
+                static const std::unordered_set<std::string_view> drawnAsIs = {
+                    "picbmp", "picbpp", "bliptag", "blipupi", "picscaled", "defshp", "wbmplanes",
+                };
+                const std::string_view name(word_.constData(), std::size_t(word_.size()));
+                const bool noCrop = word_.startsWith("piccrop") && (!hasParam || param == 0);
+                if (!noCrop && !drawnAsIs.count(name) && pict_.unread.size() < 64)
+                    pict_.unread.push_back(word_);
+            }
+            return;
         }
     case Dest::ListLevel:
         if (kw == KwLevelnfc)
@@ -2357,8 +2484,12 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
         break;
     }
 
-    if (g.dest == Dest::Text && !g.nestedRtf)
-        noteFormatting(hasParam, param);
+    if (g.dest == Dest::Text && !g.nestedRtf) {
+        if (kw == KwUnknown)
+            noteWord(hasParam, param);
+        else
+            noteFormatting(hasParam, param);
+    }
 
     switch (kw) {
     // document
@@ -2484,8 +2615,8 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
         rowDef_.side = -1;
         return;
     case KwCellWord:
-        if (rowDef_.pendingWords.size() < 64)
-            rowDef_.pendingWords += '\\' + word_;
+        if (rowDef_.pendingWords.size() < 256)
+            rowDef_.pendingWords += '\\' + word_ + (hasParam ? QByteArray::number(param) : QByteArray());
         return;
     case KwTrgaph: rowDef_.gap = std::clamp(param, 0, 31680); return;
     case KwTrleft: rowDef_.left = std::clamp(param, -31680, 31680); return;
@@ -3364,10 +3495,38 @@ RtfReader::Result parseInto(const QString& text, bool bytes, QTextCursor& cursor
                  {"character shadings", "character shading"},
                  {"paragraph shadings", "paragraph shading"}, {"cell shadings", "cell shading"},
                  {"tab leaders", "tab leader"}};
+    std::map<QString, int> rest = parser.unkept;
     for (const auto& [kind, one] : order)
-        if (const auto it = parser.unkept.find(QString::fromLatin1(kind)); it != parser.unkept.end())
+        if (const auto it = rest.find(QString::fromLatin1(kind)); it != rest.end()) {
             result.unkept.append(QStringLiteral("%1 %2").arg(it->second).arg(
                 QLatin1String(it->second == 1 ? one : kind)));
+            rest.erase(it);
+        }
+    // Whatever else was counted is named as counted: nothing counted goes unsaid.
+    if (const auto other = rest.find(QStringLiteral("other parts")); other != rest.end()) {
+        result.unkept.append(other->second == 1 ? QStringLiteral("1 other part")
+                                                : QStringLiteral("%1 other parts").arg(other->second));
+        rest.erase(other);
+    }
+    for (const auto& [kind, count] : rest)
+        result.unkept.append(QStringLiteral("%1 %2").arg(count).arg(kind));
+    // Control words the reader has no meaning for, by name.
+    if (!parser.unknownWords_.empty()) {
+        int total = 0;
+        QStringList names;
+        for (const auto& [word, count] : parser.unknownWords_) {
+            total += count;
+            if (names.size() < 8)
+                names << QLatin1Char('\\') + QString::fromLatin1(word);
+        }
+        if (names.size() < int(parser.unknownWords_.size()))
+            names << QStringLiteral("...");
+        result.unkept.append(QStringLiteral("%1 %2 (%3)")
+                                 .arg(total)
+                                 .arg(total == 1 ? QStringLiteral("control word it does not read")
+                                                 : QStringLiteral("control words it does not read"))
+                                 .arg(names.join(QStringLiteral(", "))));
+    }
     return result;
 }
 

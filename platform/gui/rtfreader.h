@@ -31,8 +31,12 @@ namespace platform {
 // Formatting it does not show (character borders and shading, shadowed, outlined,
 // embossed or engraved letters, character spacing and scaling, underlines other
 // than single, double strike-through, paragraph and cell shading, tab leaders) is
-// counted in `unkept`; other unknown control words show nothing here and are
-// ignored; list texts and the like are skipped.
+// counted in `unkept`. What is not carried follows from what is: every other
+// destination is carried as another program's part, or named where it cannot be
+// placed, but those a save states anew (list texts, the writer's name, a drawn
+// picture's alternatives); every other control word of the text is named by
+// name, but those read past with nothing lost (languages of other scripts,
+// layout a reader decides, defaults the writer writes).
 //
 // Damaged input loads what can be read: a truncated file stops at its end, text
 // after the closing brace is ignored, groups nested deeper than maxDepth are
@@ -55,7 +59,9 @@ public:
         // pictures, objects, later sections' page settings, column layouts, column
         // breaks, headings' outline numbering, paragraph borders, tables inside
         // table cells, then the formatting not shown ("2 character borders",
-        // "1 paragraph shading", ...); first
+        // "1 paragraph shading", ...), "3 other parts" (destinations that could
+        // not be carried), then the control words not read, by name ("2
+        // control words it does not read (\\chpgn, \\rtlpar)"); first
         // of all, for a damaged document, its end. A document
         // written back from what was read leaves them out.
         QStringList unkept;

@@ -10,6 +10,8 @@
 #include "tests/support/testenv.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -1187,28 +1189,38 @@ TEST(RtfKeptParts, APastedParagraphKeepsItsStyles)
 }
 
 // How many paragraphs LibreOffice reads from an RTF file (-1 when it did not).
-static int officeParagraphs(const QString& rtfPath, QTemporaryDir& dir)
+// The paragraphs LibreOffice reads in each of the RTF files, by base name: one
+// run of the word processor for all of them, whose start is most of its time.
+static QMap<QString, int> officeParagraphs(const QStringList& rtfPaths, QTemporaryDir& dir)
 {
     QProcess p;
-    p.start(soffice(), {QStringLiteral("-env:UserInstallation=")
-                            + QUrl::fromLocalFile(dir.filePath(QStringLiteral("profile"))).toString(),
-                        QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("fodt"),
-                        QStringLiteral("--outdir"), dir.filePath(QStringLiteral("office")), rtfPath});
+    p.start(soffice(), QStringList{QStringLiteral("-env:UserInstallation=")
+                                       + QUrl::fromLocalFile(dir.filePath(QStringLiteral("profile"))).toString(),
+                                   QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("fodt"),
+                                   QStringLiteral("--outdir"), dir.filePath(QStringLiteral("office"))}
+                           + rtfPaths);
     if (!p.waitForFinished(600000)) {
         p.kill();
         p.waitForFinished();
-        return -1;
+        return {};
     }
-    const QString xml = QString::fromUtf8(readBytes(
-        dir.filePath(QStringLiteral("office/") + QFileInfo(rtfPath).completeBaseName() + QStringLiteral(".fodt"))));
-    const qsizetype body = xml.indexOf(QLatin1String("<office:text"));
-    if (body < 0)
-        return -1;
-    static const QRegularExpression paragraph(QStringLiteral("<text:[ph][ />]"));
-    int n = 0;
-    for (auto it = paragraph.globalMatch(xml, body); it.hasNext(); it.next())
-        ++n;
-    return n;
+    QMap<QString, int> counts;
+    for (const QString& rtfPath : rtfPaths) {
+        const QString base = QFileInfo(rtfPath).completeBaseName();
+        const QString xml =
+            QString::fromUtf8(readBytes(dir.filePath(QStringLiteral("office/") + base + QStringLiteral(".fodt"))));
+        const qsizetype body = xml.indexOf(QLatin1String("<office:text"));
+        if (body < 0) {
+            counts.insert(base, -1);
+            continue;
+        }
+        static const QRegularExpression paragraph(QStringLiteral("<text:[ph][ />]"));
+        int n = 0;
+        for (auto it = paragraph.globalMatch(xml, body); it.hasNext(); it.next())
+            ++n;
+        counts.insert(base, n);
+    }
+    return counts;
 }
 
 // A section that begins after a section break and ends the document holds an
@@ -1229,6 +1241,7 @@ TEST(RtfKeptParts, TheEmptyParagraphThatEndsTheLastSectionComesBackFromASave)
         {readBytes(rtftest::fixture(QStringLiteral("lo_resume_columns.rtf"))), nullptr},
     };
     QTemporaryDir dir;
+    QStringList files; // each row's original and its save, for the word processor
     for (const auto& row : rows) {
         SCOPED_TRACE(row.blocks ? row.rtf.constData() : "lo_resume_columns.rtf");
         ASSERT_FALSE(row.rtf.isEmpty());
@@ -1240,15 +1253,22 @@ TEST(RtfKeptParts, TheEmptyParagraphThatEndsTheLastSectionComesBackFromASave)
         QTextDocument again;
         ASSERT_TRUE(RtfReader::read(saved, &again).ok);
         EXPECT_EQ(rtftest::plain(again), rtftest::plain(doc));
-        if (soffice().isEmpty())
-            continue;
-        const QString original = dir.filePath(QStringLiteral("original.rtf"));
-        const QString written = dir.filePath(QStringLiteral("saved.rtf"));
-        writeBytes(original, row.rtf);
-        writeBytes(written, saved);
-        const int before = officeParagraphs(original, dir);
+        const QString number = QString::number(files.size() / 2);
+        files << dir.filePath(QStringLiteral("original") + number + QStringLiteral(".rtf"))
+              << dir.filePath(QStringLiteral("saved") + number + QStringLiteral(".rtf"));
+        writeBytes(files[files.size() - 2], row.rtf);
+        writeBytes(files.last(), saved);
+    }
+    if (soffice().isEmpty())
+        return;
+    const QMap<QString, int> paragraphs = officeParagraphs(files, dir);
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const auto& row = rows[i];
+        SCOPED_TRACE(row.blocks ? row.rtf.constData() : "lo_resume_columns.rtf");
+        const QString number = QString::number(i);
+        const int before = paragraphs.value(QStringLiteral("original") + number, -1);
         EXPECT_GT(before, 0);
-        EXPECT_EQ(officeParagraphs(written, dir), before);
+        EXPECT_EQ(paragraphs.value(QStringLiteral("saved") + number, -1), before);
     }
 }
 
@@ -1268,6 +1288,7 @@ TEST(RtfKeptParts, ADocumentThatBeginsWithATableGainsNoParagraphBeforeIt)
         {readBytes(rtftest::fixture(QStringLiteral("lo_agenda_orange.rtf"))), false},
     };
     QTemporaryDir dir;
+    QStringList files; // each row's original and its save, for the word processor
     for (const auto& row : rows) {
         SCOPED_TRACE(row.rtf.left(80).constData());
         ASSERT_FALSE(row.rtf.isEmpty());
@@ -1284,15 +1305,21 @@ TEST(RtfKeptParts, ADocumentThatBeginsWithATableGainsNoParagraphBeforeIt)
             EXPECT_EQ(rtftest::plain(read), rtftest::plain(doc));
             saved = RtfWriter::write(read);
         }
-        if (soffice().isEmpty())
-            continue;
-        const QString original = dir.filePath(QStringLiteral("original.rtf"));
-        const QString written = dir.filePath(QStringLiteral("saved.rtf"));
-        writeBytes(original, row.rtf);
-        writeBytes(written, saved);
-        const int before = officeParagraphs(original, dir);
+        const QString number = QString::number(files.size() / 2);
+        files << dir.filePath(QStringLiteral("original") + number + QStringLiteral(".rtf"))
+              << dir.filePath(QStringLiteral("saved") + number + QStringLiteral(".rtf"));
+        writeBytes(files[files.size() - 2], row.rtf);
+        writeBytes(files.last(), saved);
+    }
+    if (soffice().isEmpty())
+        return;
+    const QMap<QString, int> paragraphs = officeParagraphs(files, dir);
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(rows[i].rtf.left(80).constData());
+        const QString number = QString::number(i);
+        const int before = paragraphs.value(QStringLiteral("original") + number, -1);
         EXPECT_GT(before, 0);
-        EXPECT_EQ(officeParagraphs(written, dir), before);
+        EXPECT_EQ(paragraphs.value(QStringLiteral("saved") + number, -1), before);
     }
 }
 

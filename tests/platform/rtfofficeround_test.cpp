@@ -232,6 +232,26 @@ TEST(RtfOfficeRound, TheWordProcessorReadsASaveAsItReadsTheOriginal)
         sources << dir.filePath(QStringLiteral("made/drd-manual.rtf"));
         ASSERT_TRUE(QFileInfo::exists(sources.last()));
     }
+    // latex2rtf's RTF of Debian's LaTeX documentation (BibTeX's manual: fields,
+    // bookmarks, numbered and described lists, footnotes), made now.
+    const QString latex = QStringLiteral("/usr/share/doc/texlive-doc/bibtex/base/btxdoc.tex.gz");
+    const QString latex2rtf = QStandardPaths::findExecutable(QStringLiteral("latex2rtf"));
+    if (QFileInfo::exists(latex) && !latex2rtf.isEmpty()) {
+        QProcess gzip;
+        gzip.start(QStringLiteral("gzip"), {QStringLiteral("-dc"), latex});
+        ASSERT_TRUE(gzip.waitForFinished(120000));
+        QFile tex(dir.filePath(QStringLiteral("btxdoc.tex")));
+        ASSERT_TRUE(tex.open(QIODevice::WriteOnly));
+        tex.write(gzip.readAllStandardOutput());
+        tex.close();
+        QProcess convert;
+        convert.setWorkingDirectory(dir.path());
+        convert.start(latex2rtf, {QStringLiteral("-o"), QStringLiteral("btxdoc.rtf"), QStringLiteral("btxdoc.tex")});
+        convert.closeWriteChannel();
+        ASSERT_TRUE(convert.waitForFinished(300000));
+        sources << dir.filePath(QStringLiteral("btxdoc.rtf"));
+        ASSERT_GT(QFileInfo(sources.last()).size(), 10000) << convert.readAllStandardError().toStdString();
+    }
     {
         QFile mixed(dir.filePath(QStringLiteral("mixed.rtf")));
         ASSERT_TRUE(mixed.open(QIODevice::WriteOnly));
