@@ -1,6 +1,7 @@
 #include "platform/webview/renderermemory.h"
 
-#include <QFile>
+#include "platform/core/textfile.h"
+
 #include <QTimer>
 #include <QWebEnginePage>
 
@@ -21,11 +22,10 @@ bool isOurs(qint64 pid)
 {
     const qint64 self = ::getpid();
     for (int depth = 0; depth < 8 && pid > 1; ++depth) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
+        QByteArray line;
+        if (!TextFile::readBytes(QStringLiteral("/proc/%1/stat").arg(pid), line, nullptr, 4096))
             return false;
         // "pid (name) state ppid ...": the name may hold blanks and brackets.
-        const QByteArray line = stat.read(4096);
         const qsizetype close = line.lastIndexOf(')');
         const QList<QByteArray> fields = line.mid(close + 2).split(' ');
         pid = fields.size() > 1 ? fields.at(1).toLongLong() : 0;
@@ -37,19 +37,26 @@ bool isOurs(qint64 pid)
 
 } // namespace
 
-RendererMemory::RendererMemory(QWebEnginePage& page, std::function<void(qint64)> stopped, qint64 bound)
-    : QObject(&page), page_(page), stopped_(std::move(stopped)), bound_(bound), timer_(new QTimer(this))
+RendererMemory::RendererMemory(QWebEnginePage& page, qint64 bound)
+    : QObject(&page), page_(page), bound_(bound), timer_(new QTimer(this))
 {
     // The page is told stopped once the engine knows its renderer ended: a load asked
     // for before then would be lost with it.
     connect(&page_, &QWebEnginePage::renderProcessTerminated, this, [this] {
         const qint64 resident = std::exchange(ended_, 0);
-        if (resident > 0 && stopped_)
-            stopped_(resident);
+        if (resident > 0)
+            emit stopped(resident);
     });
     timer_->setInterval(kLookEveryMs);
     connect(timer_, &QTimer::timeout, this, &RendererMemory::look);
     timer_->start();
+}
+
+RendererMemory& RendererMemory::of(QWebEnginePage& page)
+{
+    if (auto* watcher = page.findChild<RendererMemory*>(QString(), Qt::FindDirectChildrenOnly))
+        return *watcher;
+    return *new RendererMemory(page, kBound);
 }
 
 qint64 RendererMemory::residentBytes(qint64 pid)
@@ -57,10 +64,10 @@ qint64 RendererMemory::residentBytes(qint64 pid)
     if (pid <= 0)
         return -1;
     // statm: sizes in pages; the second is what is resident.
-    QFile statm(QStringLiteral("/proc/%1/statm").arg(pid));
-    if (!statm.open(QIODevice::ReadOnly))
+    QByteArray sizes;
+    if (!TextFile::readBytes(QStringLiteral("/proc/%1/statm").arg(pid), sizes, nullptr, 256))
         return -1;
-    const QList<QByteArray> fields = statm.read(256).split(' ');
+    const QList<QByteArray> fields = sizes.split(' ');
     bool ok = false;
     const qint64 pages = fields.size() > 1 ? fields.at(1).trimmed().toLongLong(&ok) : 0;
     return ok ? pages * qint64(::sysconf(_SC_PAGESIZE)) : -1;
