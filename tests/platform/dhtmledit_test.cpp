@@ -972,24 +972,32 @@ TEST_F(DhtmlEditTest, CommandStatesAnswerWithTheChange)
     EXPECT_LT(edit->QueryStatus(Bold), DhtmlStatus::Enabled) << "browse view edits nothing";
 }
 
-TEST_F(DhtmlEditTest, ADeadRendererFailsEveryQueryUntilTheNextLoad)
+// A page whose renderer ended with nothing typed is still the page as read: its
+// text, title and Save are those of the file; what needs the page fails until the
+// next load.
+TEST_F(DhtmlEditTest, ADeadRendererKeepsThePageAsReadUntilTheNextLoad)
 {
-    const QString path = write(QStringLiteral("d.html"), "<html><head><title>D</title></head><body>d</body></html>");
+    const QByteArray bytes = "<html><head><title>D</title></head>\r\n<body>d</body></html>";
+    const QString path = write(QStringLiteral("d.html"), bytes);
     loadAndWait(path);
     QSignalSpy died(edit->view()->page(), &QWebEnginePage::renderProcessTerminated);
     edit->view()->page()->load(QUrl(QStringLiteral("chrome://crash")));
     ASSERT_TRUE(died.wait(kWait));
+    EXPECT_TRUE(edit->rendererEnded());
 
     DhtmlResult r;
-    edit->DocumentHTML(&r);
-    EXPECT_EQ(r.number, DhtmlError::Unexpected);
+    EXPECT_EQ(edit->DocumentHTML(&r), QString::fromUtf8(bytes));
+    EXPECT_TRUE(r.ok());
+    EXPECT_FALSE(edit->IsDirty(&r));
+    EXPECT_TRUE(r.ok());
+    EXPECT_EQ(edit->DocumentTitle(&r), QStringLiteral("D"));
     edit->QueryStatus(Bold, &r);
     EXPECT_EQ(r.number, DhtmlError::Unexpected);
-    edit->IsDirty(&r);
-    EXPECT_EQ(r.number, DhtmlError::Unexpected);
     const QString out = dir.filePath(QStringLiteral("out.html"));
-    EXPECT_EQ(edit->SaveDocument(platform::FileWriter::UsersName(out)).number, DhtmlError::Unexpected);
-    EXPECT_FALSE(QFile::exists(out));
+    EXPECT_TRUE(edit->SaveDocument(platform::FileWriter::UsersName(out)).ok());
+    QByteArray saved;
+    ASSERT_TRUE(platform::TextFile::readBytes(out, saved));
+    EXPECT_EQ(saved, bytes) << "cmp";
 
     ASSERT_TRUE(edit->LoadDocument(path).ok());
     EXPECT_EQ(edit->DocumentTitle(&r), QStringLiteral("D"));
