@@ -1053,6 +1053,43 @@ TEST_F(DhtmlEditTest, DesignViewOfALocalPageRunsNoScriptThatReadsFiles)
 
 } // namespace
 
+// A 35-byte GIF whose header claims 16384 x 16384 pixels, beside the page and by
+// its full file address: both views are refused it by the suite's one picture
+// rule, and the program's processes stay under 1 GB (the design view took 2.2 GB).
+TEST_F(DhtmlEditTest, APictureThePictureRuleRefusesIsNeverDecoded)
+{
+    QByteArray gif("GIF89a");
+    gif += QByteArray("\x00\x40\x00\x40\x80\x00\x00\x00\x00\x00\xff\xff\xff", 13);
+    gif += QByteArray("\x2c\x00\x00\x00\x00\x00\x40\x00\x40\x00\x02\x02\x4c\x01\x00;", 16);
+    ASSERT_EQ(gif.size(), 35);
+    const QString picture = write(QStringLiteral("hollow.gif"), gif);
+    const QString page = write(QStringLiteral("page.html"),
+                               "<html><body><img id=a src=\"hollow.gif\"><img id=b src=\"" +
+                                   QUrl::fromLocalFile(picture).toEncoded() + "\"><p>after</p></body></html>");
+    for (const bool browse : {false, true}) {
+        SCOPED_TRACE(browse ? "browse" : "design");
+        edit->setBrowseMode(browse);
+        testenv::FamilyMemoryPeak memory;
+        loadAndWait(page);
+        // Each picture decoded, or refused, before the answer.
+        (void)testenv::runPageScript(
+            edit->view()->page(),
+            QStringLiteral("window.decoded = ''; Promise.all([...document.images].map(i => i.decode().then("
+                           "() => 'decoded', () => 'refused'))).then(r => { window.decoded = r.join(','); }); 1"),
+            QWebEngineScript::ApplicationWorld, kWait);
+        QString decoded;
+        QTest::qWaitFor([&] {
+            const auto answer = testenv::runPageScript(edit->view()->page(), QStringLiteral("window.decoded"),
+                                                       QWebEngineScript::ApplicationWorld, kWait);
+            decoded = answer ? answer->toString() : QString();
+            return !decoded.isEmpty();
+        }, kWait);
+        EXPECT_EQ(decoded, QStringLiteral("refused,refused"));
+        EXPECT_LT(memory.peak(), qint64(1024) * 1024 * 1024) << memory.peak() / (1024 * 1024) << " MB";
+    }
+    edit->setBrowseMode(false);
+}
+
 // A page whose style sheet and picture beside it are 50 GB sparse files (they take
 // no disk): both views show the page at once without them, and the engine's
 // memory stays where it was instead of growing by gigabytes.
