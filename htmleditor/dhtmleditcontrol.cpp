@@ -16,6 +16,7 @@ DhtmlEditControl::DhtmlEditControl(QObject* parent) : EditControl(parent), edit_
     connect(edit_, &platform::DhtmlEdit::DocumentComplete, this, &EditControl::DocumentComplete);
     connect(edit_, &platform::DhtmlEdit::DisplayChanged, this, &EditControl::DisplayChanged);
     connect(edit_, &platform::DhtmlEdit::onclick, this, &EditControl::onclick);
+    connect(edit_, &platform::DhtmlEdit::ReloadAsked, this, &EditControl::ReloadAsked);
     connect(edit_, &platform::DhtmlEdit::ShowContextMenu, this,
             [this](int x, int y) { emit ShowContextMenu(QPoint(x, y)); });
 }
@@ -121,6 +122,11 @@ EditControl::Result<QString> DhtmlEditControl::DocumentTitle()
     answer.value = edit_->DocumentTitle(&result);
     answer.error = errorOf(result);
     return answer;
+}
+
+bool DhtmlEditControl::PageProcessEnded() const
+{
+    return edit_->rendererEnded();
 }
 
 EditControl::Result<bool> DhtmlEditControl::IsDirty()

@@ -31,6 +31,7 @@ public:
     [[nodiscard]] Result<QString> CurrentDocumentPath() override;
     [[nodiscard]] Result<QString> DocumentTitle() override;
     [[nodiscard]] Result<bool> IsDirty() override;
+    [[nodiscard]] bool PageProcessEnded() const override;
     [[nodiscard]] bool BrowseMode() const override;
     void SetBrowseMode(bool on) override;
     void SetShowBorders(bool on) override;

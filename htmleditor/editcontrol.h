@@ -94,6 +94,10 @@ public:
     [[nodiscard]] virtual Result<QString> CurrentDocumentPath() = 0;
     [[nodiscard]] virtual Result<QString> DocumentTitle() = 0;
     [[nodiscard]] virtual Result<bool> IsDirty() = 0;
+    // Whether the process that drew the page ended and no page was loaded since: the
+    // page then holds the text as read or saved, and IsDirty tells whether the user's
+    // typing since went with the process.
+    [[nodiscard]] virtual bool PageProcessEnded() const { return false; }
 
     [[nodiscard]] virtual bool BrowseMode() const = 0;
     virtual void SetBrowseMode(bool on) = 0;
@@ -181,6 +185,8 @@ signals:
     void DisplayChanged();
     void ShowContextMenu(const QPoint& globalPosition);
     void onclick();
+    // The user asked the control's notice of an ended page process to read the page again.
+    void ReloadAsked();
 
 protected:
     static Error unsupported() { return {0x80004001u, QStringLiteral("not supported by this control")}; }

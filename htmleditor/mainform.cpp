@@ -163,6 +163,21 @@ MainForm::MainForm(EditControl* control, Options options, QWidget* parent)
     // control again, and a query from inside its report would wait on itself.
     connect(control_, &EditControl::DocumentComplete, this, &MainForm::onDocumentComplete, Qt::QueuedConnection);
     connect(control_, &EditControl::DisplayChanged, this, &MainForm::onDisplayChanged, Qt::QueuedConnection);
+    // The page read again from its file by the window's own loader, as Open reads it.
+    connect(control_, &EditControl::ReloadAsked, this, [this] {
+        QString path = currentPath();
+        if (!path.isEmpty()) {
+            DHTMLLoad2(path);
+            return;
+        }
+        // A page without a file is put again as it was (nothing typed was lost), or
+        // starts empty.
+        const EditControl::Result<QString> text = control_->DocumentHTML();
+        if (text.ok())
+            (void)control_->SetDocumentHTML(text.value);
+        else
+            (void)control_->NewDocument();
+    });
     wireDialogs();
 
     // selection operations over the scratch page
@@ -991,6 +1006,16 @@ int MainForm::QuerySaveChanges()
     const EditControl::Result<bool> dirty = control_->IsDirty();
     if (dirty.ok() && !dirty.value)
         return 0;
+    // What was typed went with the page's process: there is nothing to save, only
+    // the loss to confirm.
+    if (control_->PageProcessEnded()) {
+        const platform::MsgAnswer lost = platform::showMessage(
+            this, kAppName,
+            QStringLiteral("The process that drew the page ended, and what you typed since the page was last saved "
+                           "went with it: it cannot be saved.\r\n\r\nGo on without it?"),
+            platform::MsgButtons::YesNo, platform::MsgIcon::Warning);
+        return lost == platform::MsgAnswer::Yes ? 7 : 2;
+    }
     const platform::MsgAnswer answer = platform::showMessage(
         this, kAppName, QStringLiteral("The current document has changed.\r\n\r\nDo you want to save changes?"),
         platform::MsgButtons::YesNoCancel, platform::MsgIcon::Warning);

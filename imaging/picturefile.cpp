@@ -16,30 +16,11 @@ namespace imaging {
 namespace {
 
 constexpr int kBytesPerPixel = 4;
-constexpr int kLimitMb = int(kMaxPicturePixels * kBytesPerPixel / (1024 * 1024));
 
 QString megabytes(const QSize& size)
 {
     const qint64 bytes = qint64(size.width()) * size.height() * kBytesPerPixel;
     return QString::number((bytes + 1024 * 1024 - 1) / (1024 * 1024));
-}
-
-QString tooLarge(const QSize& size)
-{
-    return QStringLiteral("at %1 x %2 pixels it needs %3 MB of memory, more than the %4 MB a picture may take.")
-        .arg(size.width())
-        .arg(size.height())
-        .arg(megabytes(size))
-        .arg(kLimitMb);
-}
-
-// The longest signature pictureFormatOf looks at.
-constexpr qint64 kSignatureBytes = 16;
-
-QString notAPicture()
-{
-    return QStringLiteral("it is not a picture (the suite reads GIF, JPEG, PNG, BMP, ICO and CUR, "
-                          "PBM, PGM and PPM, and XPM pictures).");
 }
 
 QImage fail(QString* why, const QString& text)
@@ -67,7 +48,7 @@ QImage read(QImageReader& reader, QString* why)
     if (!size.isValid())
         return fail(why, QStringLiteral("its header is damaged: it gives no size."));
     if (!pictureSizeAllowed(size))
-        return fail(why, tooLarge(size));
+        return fail(why, platform::tooLargePictureReason(size));
     // The reader's allocation limit is process-wide: this read gets the suite's
     // room, and whatever else reads pictures in the program keeps its own. The
     // room is reckoned in what the picture decodes to: a 16-bit PNG takes 8
@@ -90,62 +71,6 @@ QImage read(QImageReader& reader, QString* why)
 }
 
 } // namespace
-
-bool pictureSizeAllowed(const QSize& size)
-{
-    return size.width() >= 0 && size.height() >= 0 && qint64(size.width()) * size.height() <= kMaxPicturePixels;
-}
-
-QByteArray pictureFormatOf(QByteArrayView bytes)
-{
-    const auto starts = [&](QByteArrayView signature) { return bytes.startsWith(signature); };
-    const auto at = [&](qsizetype i) { return i < bytes.size() ? uchar(bytes[i]) : 0u; };
-    if (starts("\xFF\xD8\xFF"))
-        return "jpeg";
-    if (starts("\x89PNG\r\n\x1a\n"))
-        return "png";
-    if (starts("GIF87a") || starts("GIF89a"))
-        return "gif";
-    if (starts("BM"))
-        return "bmp";
-    // A directory of icons or cursors: reserved 0, type 1 or 2, at least one entry.
-    if (bytes.size() >= 6 && at(0) == 0 && at(1) == 0 && at(3) == 0 && (at(2) == 1 || at(2) == 2)
-        && (at(4) != 0 || at(5) != 0))
-        return at(2) == 1 ? "ico" : "cur";
-    // Netpbm: "P1".."P6" and a blank.
-    if (bytes.size() >= 3 && at(0) == 'P' && at(1) >= '1' && at(1) <= '6' && QChar::isSpace(at(2))) {
-        static const char* const kinds[] = {"pbm", "pgm", "ppm"};
-        return kinds[(at(1) - '1') % 3];
-    }
-    if (starts("/* XPM */"))
-        return "xpm";
-    return {};
-}
-
-QByteArray checkPictureBytes(const QByteArray& bytes, QString* why)
-{
-    const QByteArray format = pictureFormatOf(bytes);
-    if (format.isEmpty()) {
-        fail(why, notAPicture());
-        return {};
-    }
-    // A header that states more than the limit is told as such, whatever data
-    // follows it.
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, format);
-    reader.setDecideFormatFromContent(false);
-    if (const QSize size = reader.size(); size.isValid() && !pictureSizeAllowed(size)) {
-        fail(why, tooLarge(size));
-        return {};
-    }
-    if (pictureCutShort(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size())) {
-        fail(why, cutShortReason());
-        return {};
-    }
-    return format;
-}
 
 namespace {
 
@@ -183,8 +108,8 @@ QByteArray readPictureFileBytes(const QString& path, QByteArray& bytes, QString*
     }
     // Judged by its first bytes before the rest is read: a gigabyte of
     // something else is told no picture at once, not after it is all in memory.
-    if (pictureFormatOf(file.read(kSignatureBytes)).isEmpty()) {
-        fail(why, file.error() == QFileDevice::NoError ? notAPicture() : file.errorString());
+    if (pictureFormatOf(file.read(platform::kPictureSignatureBytes)).isEmpty()) {
+        fail(why, file.error() == QFileDevice::NoError ? platform::notAPictureReason() : file.errorString());
         return {};
     }
     bool tooLarge = false;

@@ -7,27 +7,18 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "platform/gui/picturebytes.h"
+
 namespace imaging {
 
-// The largest picture any program of the suite holds: 256 Mi pixels, 1 GiB at
-// four bytes a pixel. The image reader's own default allows an eighth of that
-// and would refuse an ordinary camera photo; a picture one program makes or
-// opens is one every other program can open.
-inline constexpr qint64 kMaxPicturePixels = 256LL * 1024 * 1024;
-
-// The largest picture file read: a picture of kMaxPicturePixels stored
-// uncompressed at four bytes a pixel, with room for its header, palette and notes.
-// A file is read whole into memory before it is decoded.
-inline constexpr qint64 kMaxPictureFileBytes = kMaxPicturePixels * 4 + 64LL * 1024 * 1024;
-
-// Whether a picture of `size` is within kMaxPicturePixels.
-[[nodiscard]] bool pictureSizeAllowed(const QSize& size);
-
-// The kind of picture the bytes hold, by the signature they start with, as the
-// image reader names it ("jpeg", "png", "gif", "bmp", "ico", "cur", "pbm", "pgm",
-// "ppm", "xpm"); empty for anything else (a drawing, a page, text), whatever the
-// file's name says.
-[[nodiscard]] QByteArray pictureFormatOf(QByteArrayView bytes);
+// The rule every reader of the suite judges a picture's bytes by, the web views'
+// too (platform/gui/picturebytes.h): its limits, the kind a signature tells, and
+// the checks made before a picture is decoded.
+using platform::checkPictureBytes;
+using platform::kMaxPictureFileBytes;
+using platform::kMaxPicturePixels;
+using platform::pictureFormatOf;
+using platform::pictureSizeAllowed;
 
 // Reads a picture as every program of the suite reads a user's picture: the file
 // opened once without waiting (a pipe, device or socket refused at once), its
@@ -48,10 +39,6 @@ inline constexpr qint64 kMaxPictureFileBytes = kMaxPicturePixels * 4 + 64LL * 10
 // bytes hold ("jpeg", …, as pictureFormatOf names it), or empty with `why` set
 // when the file is no picture, is cut short or cannot be read.
 [[nodiscard]] QByteArray readPictureFileBytes(const QString& path, QByteArray& bytes, QString* why = nullptr);
-// The checks of the same for bytes already in memory: their kind, or empty with
-// `why` set when they are no picture or are cut short.
-[[nodiscard]] QByteArray checkPictureBytes(const QByteArray& bytes, QString* why = nullptr);
-
 // Why a picture of `size` could not be held: "there is not enough memory for …".
 [[nodiscard]] QString notEnoughMemory(const QSize& size);
 

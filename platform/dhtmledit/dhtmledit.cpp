@@ -6,6 +6,8 @@
 #include "platform/dhtmledit/pagetext.h"
 #include "platform/core/filewriter.h"
 #include "platform/core/textfile.h"
+#include "platform/gui/picturebytes.h"
+#include "platform/webview/renderermemory.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -23,6 +25,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QFrame>
+#include <QLabel>
+#include <QMetaMethod>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QJsonDocument>
@@ -228,7 +233,15 @@ public:
             return;
         const bool picture = type == QWebEngineUrlRequestInfo::ResourceTypeImage ||
                              type == QWebEngineUrlRequestInfo::ResourceTypeFavicon;
-        if (file.size() > (picture ? TextFile::kShownPictureLimit : TextFile::kShownTextLimit))
+        if (file.size() > (picture ? TextFile::kShownPictureLimit : TextFile::kShownTextLimit)) {
+            info.block(true);
+            return;
+        }
+        // A picture the suite's one rule for pictures refuses is not decoded here
+        // either: the engine decodes by the bytes, whatever the load's kind.
+        QFile opened;
+        QByteArray bytes;
+        if (TextFile::openRegularFile(path, opened) && refusesShownFile(opened, bytes))
             info.block(true);
     }
 };
@@ -288,6 +301,22 @@ public:
             job->fail(QWebEngineUrlRequestJob::RequestDenied);
             return;
         }
+        // A picture is judged by the suite's one rule for pictures before the
+        // engine is handed it: a few bytes whose header states a huge frame would
+        // have the renderer fill gigabytes.
+        QByteArray picture;
+        if (refusesShownFile(*file, picture)) {
+            job->fail(QWebEngineUrlRequestJob::RequestDenied);
+            return;
+        }
+        if (!picture.isEmpty()) {
+            auto* judged = new QBuffer(job);
+            judged->setData(picture);
+            judged->open(QIODevice::ReadOnly);
+            delete file;
+            job->reply(type, judged);
+            return;
+        }
         file->seek(0);
         job->reply(type, file);
     }
@@ -295,6 +324,114 @@ public:
 private:
     DhtmlEdit* edit_;
 };
+
+// What the control shows over the page when the process that drew it ended: why,
+// whether anything typed was lost, and Reload. Fills the view and follows its size.
+class DhtmlEdit::EndNotice : public QFrame {
+public:
+    EndNotice(QWebEngineView& view, DhtmlEdit& edit) : QFrame(&view)
+    {
+        setObjectName(QStringLiteral("RendererEnded"));
+        setAutoFillBackground(true);
+        auto* layout = new QVBoxLayout(this);
+        label_ = new QLabel(this);
+        label_->setObjectName(QStringLiteral("RendererEndedReason"));
+        label_->setWordWrap(true);
+        label_->setAlignment(Qt::AlignCenter);
+        auto* reload = new QPushButton(QStringLiteral("&Reload"), this);
+        reload->setObjectName(QStringLiteral("RendererEndedReload"));
+        layout->addStretch();
+        layout->addWidget(label_);
+        layout->addWidget(reload, 0, Qt::AlignHCenter);
+        layout->addStretch();
+        connect(reload, &QPushButton::clicked, &edit, [&edit] { edit.reloadAfterEnd(); });
+        view.installEventFilter(this);
+        hide();
+    }
+
+    void say(const QString& text)
+    {
+        label_->setText(text);
+        setGeometry(parentWidget()->rect());
+        show();
+        raise();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == parentWidget() && event->type() == QEvent::Resize)
+            setGeometry(parentWidget()->rect());
+        return false;
+    }
+
+private:
+    QLabel* label_ = nullptr;
+};
+
+namespace {
+
+QString endedWords(QWebEnginePage::RenderProcessTerminationStatus status)
+{
+    switch (status) {
+    case QWebEnginePage::CrashedTerminationStatus:
+        return QStringLiteral("This page cannot be shown: the process that draws it crashed.");
+    case QWebEnginePage::KilledTerminationStatus:
+        return QStringLiteral(
+            "This page cannot be shown: the process that draws it was ended (the system may have run out of memory for it).");
+    default:
+        return QStringLiteral("This page cannot be shown: the process that draws it ended unexpectedly.");
+    }
+}
+
+// Why a query of a page whose process ended and took the user's typing fails.
+QString typingLost()
+{
+    return QStringLiteral("the process that drew the page ended, and what was typed since the page was last saved "
+                          "went with it; Reload reads the page's file again");
+}
+
+} // namespace
+
+void DhtmlEdit::rendererEnded(const QString& why)
+{
+    if (!endNotice_)
+        endNotice_ = new EndNotice(*view_, *this);
+    QString text = why + QLatin1Char('\n');
+    if (typedBeforeEnd_)
+        text += QStringLiteral("What you typed since the page was last saved is lost.");
+    else
+        text += QStringLiteral("Nothing you typed was lost.");
+    text += QLatin1Char('\n');
+    text += path_.isEmpty() ? QStringLiteral("Reload shows the page again.")
+                            : QStringLiteral("Reload reads the page's file again.");
+    endNotice_->say(text);
+}
+
+void DhtmlEdit::reloadAfterEnd()
+{
+    if (isSignalConnected(QMetaMethod::fromSignal(&DhtmlEdit::ReloadAsked))) {
+        emit ReloadAsked();
+        return;
+    }
+    QString text;
+    if (!path_.isEmpty())
+        (void)LoadDocument(path_);
+    else if (!typedBeforeEnd_ && textAsRead(&text))
+        (void)setDocumentHTML(text);
+    else
+        (void)NewDocument();
+}
+
+bool DhtmlEdit::textAsRead(QString* text, QString* kept) const
+{
+    if (typedBeforeEnd_ || readText_.isEmpty())
+        return false;
+    if (kept)
+        *kept = readText_;
+    *text = PageText::unmaskTemplates(readText_, templates_);
+    return true;
+}
 
 void DhtmlEdit::registerUrlScheme()
 {
@@ -374,9 +511,19 @@ DhtmlEdit::DhtmlEdit(QWidget* parent) : QWidget(parent)
             [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
                 if (status == QWebEnginePage::NormalTerminationStatus && state_ != State::Ready)
                     return;
+                // What the page last told of itself: typed into since read or saved.
+                typedBeforeEnd_ = state_ == State::Ready && snapshot_.value(QStringLiteral("dirty")).toBool();
                 state_ = State::Dead;
+                rendererEnded(endedWords(status));
                 emit stateChanged();
+                emit RendererEnded();
             });
+    // A page past the bound of memory (a drawing that asks for gigabytes) has its
+    // process ended, which is said once the engine knows.
+    connect(&RendererMemory::of(*page_), &RendererMemory::stopped, this, [this](qint64 resident) {
+        if (state_ == State::Dead)
+            rendererEnded(RendererMemory::reason(resident));
+    });
     // A renderer started again after a crash gets the page but not the profile's scripts:
     // when the page has loaded without them, run them by hand (they run only once a page).
     const QString ownScripts = QStringLiteral("if (!window.__dhtml) {\n%1\n%2\n}")
@@ -422,6 +569,9 @@ void DhtmlEdit::startLoad(const QString& text, const QString& filePath)
     }
     ++generation_;
     state_ = State::Loading;
+    typedBeforeEnd_ = false;
+    if (endNotice_)
+        endNotice_->hide();
     snapshot_.clear();
     templates_ = PageText::maskTemplates(text, filePath);
     servedText_ = templates_.masked;
@@ -500,7 +650,9 @@ bool DhtmlEdit::waitReady(DhtmlResult* result)
     case State::Loading: setResult(result, unexpected(QStringLiteral("the page did not finish loading"))); return false;
     case State::Dead: break;
     }
-    setResult(result, unexpected(QStringLiteral("the page's renderer is not running")));
+    setResult(result, unexpected(typedBeforeEnd_ ? typingLost()
+                                                 : QStringLiteral("the process that drew the page ended; Reload "
+                                                                  "shows the page again")));
     return false;
 }
 
@@ -531,7 +683,7 @@ QVariant DhtmlEdit::runScript(const QString& code, DhtmlResult* result)
         waitIn(loop);
     }
     if (!answer->done || generation != generation_ || state_ != State::Ready) {
-        setResult(result, unexpected(state_ == State::Dead ? QStringLiteral("the page's renderer is not running")
+        setResult(result, unexpected(state_ == State::Dead ? QStringLiteral("the process that drew the page ended")
                                                            : QStringLiteral("the page did not answer")));
         return {};
     }
@@ -652,6 +804,11 @@ DhtmlResult DhtmlEdit::readAgainIn(const PageEncoding& encoding, const QString& 
 
 QString DhtmlEdit::DocumentHTML(DhtmlResult* result)
 {
+    // A page whose process ended with nothing typed is the text as read (or saved).
+    if (QString text; state_ == State::Dead && textAsRead(&text)) {
+        setResult(result, {});
+        return text;
+    }
     DhtmlResult r;
     const QVariant v = runScript(QStringLiteral("window.__dhtml.serialize()"), &r);
     setResult(result, r);
@@ -708,32 +865,40 @@ DhtmlResult DhtmlEdit::SaveDocument(const FileWriter::UsersName& page, const std
     if (verdict_ == PageText::Verdict::ServerScript)
         return failure(DhtmlError::FilterServerScript, QStringLiteral("the page holds server-side script"));
     DhtmlResult r;
-    // The page sends its text in parts, those this side already holds by number only; a
-    // number not held (an earlier answer that never came) asks for every part again.
     QVariantList saved;
     QString text;
-    for (const bool known : {true, false}) {
-        saved = runScript(QStringLiteral("window.__dhtml.saveText(%1)").arg(known && pieceGeneration_ == generation_
-                                                                                ? QStringLiteral("true")
-                                                                                : QStringLiteral("false")),
-                          &r)
-                    .toList();
-        if (!r.ok())
-            return r;
-        if (saved.size() != 2)
-            return unexpected(QStringLiteral("the page did not give its text"));
-        if (pieceGeneration_ != generation_) {
-            pieces_.clear();
-            pieceGeneration_ = generation_;
-        }
-        if (assembleParts(saved.at(1).toList(), &text))
-            break;
-        pieces_.clear();
-        pieceGeneration_ = -1;
-        text.clear();
-    }
     QString kept;
-    QString html = pageText(text, &kept);
+    QString html;
+    if (state_ == State::Dead) {
+        // The process that drew the page ended: with nothing typed since the page
+        // was read or saved, its text is that text; what was typed went with it.
+        if (!textAsRead(&html, &kept))
+            return unexpected(typingLost());
+    } else {
+        // The page sends its text in parts, those this side already holds by number only; a
+        // number not held (an earlier answer that never came) asks for every part again.
+        for (const bool known : {true, false}) {
+            saved = runScript(QStringLiteral("window.__dhtml.saveText(%1)").arg(known && pieceGeneration_ == generation_
+                                                                                    ? QStringLiteral("true")
+                                                                                    : QStringLiteral("false")),
+                              &r)
+                        .toList();
+            if (!r.ok())
+                return r;
+            if (saved.size() != 2)
+                return unexpected(QStringLiteral("the page did not give its text"));
+            if (pieceGeneration_ != generation_) {
+                pieces_.clear();
+                pieceGeneration_ = generation_;
+            }
+            if (assembleParts(saved.at(1).toList(), &text))
+                break;
+            pieces_.clear();
+            pieceGeneration_ = -1;
+            text.clear();
+        }
+        html = pageText(text, &kept);
+    }
     if (filter)
         html = filter(html);
     const QFileInfo info(path);
@@ -749,6 +914,8 @@ DhtmlResult DhtmlEdit::SaveDocument(const FileWriter::UsersName& page, const std
     declaredAtLoad_ = PageText::declaredEncoding(html);
     // The file now holds what was written: the next save keeps it where not edited since.
     readText_ = kept;
+    if (state_ == State::Dead)
+        return {};
     baseline_ = text;
     baselineGeneration_ = generation_;
     // The page is clean as written; the page itself is told without waiting for it (it
@@ -827,7 +994,8 @@ qsizetype DhtmlEdit::LostTextLetters(DhtmlResult* result)
 
 QString DhtmlEdit::DocumentTitle(DhtmlResult* result)
 {
-    if (!waitReady(result))
+    // The page keeps the title it had when its process ended.
+    if (state_ != State::Dead && !waitReady(result))
         return {};
     setResult(result, {});
     return snapshot_.value(QStringLiteral("title")).toString();
@@ -835,6 +1003,12 @@ QString DhtmlEdit::DocumentTitle(DhtmlResult* result)
 
 bool DhtmlEdit::IsDirty(DhtmlResult* result)
 {
+    // What was typed before the page's process ended is gone, but the page is
+    // still not as saved: the window tells the user so rather than offer a save.
+    if (state_ == State::Dead) {
+        setResult(result, {});
+        return typedBeforeEnd_;
+    }
     if (!waitReady(result))
         return false;
     setResult(result, {});

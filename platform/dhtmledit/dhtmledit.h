@@ -283,6 +283,20 @@ signals:
     // Internal: the page moved between loading, ready and gone.
     void stateChanged();
 
+    // The process that drew the page ended before its time (it crashed, was killed,
+    // or was ended at the bound of memory): the control says so over the page and
+    // offers Reload. Until the next load the page's text is the text as read (or
+    // last saved) when the user had typed nothing since, and nothing is lost;
+    // what was typed since is gone with the process, and IsDirty tells that.
+    void RendererEnded();
+    // The user asked the notice to read the page again. Nobody listening, the
+    // control loads the page's file (or the text it was put as) itself.
+    void ReloadAsked();
+
+public:
+    // Whether the page's process ended and no page was loaded since.
+    [[nodiscard]] bool rendererEnded() const { return state_ == State::Dead; }
+
 private:
     friend class DhtmlBridge;
     friend class DhtmlSchemeHandler;
@@ -318,6 +332,15 @@ private:
     DhtmlSchemeHandler* handler_ = nullptr;
 
     State state_ = State::Loading;
+    // Whether the user had typed into the page since it was read or saved when its
+    // process ended.
+    bool typedBeforeEnd_ = false;
+    class EndNotice;
+    EndNotice* endNotice_ = nullptr;
+    void rendererEnded(const QString& why);
+    void reloadAfterEnd();
+    // The page's text as read or last saved, when it holds nothing typed since.
+    [[nodiscard]] bool textAsRead(QString* text, QString* kept = nullptr) const;
     int generation_ = 0;
     QUrl currentUrl_;
     QString modesAtLoad_;

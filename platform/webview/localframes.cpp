@@ -1,6 +1,7 @@
 #include "platform/webview/localframes.h"
 
 #include "platform/core/textfile.h"
+#include "platform/gui/picturebytes.h"
 #include "platform/webview/localdocuments.h"
 #include "platform/webview/localfiles.h"
 
@@ -449,6 +450,22 @@ void Handler::requestStarted(QWebEngineUrlRequestJob* job)
     const qint64 limit = TextFile::shownFileLimit(QString::fromLatin1(type));
     if (limit >= 0 && file->size() > limit) {
         job->fail(QWebEngineUrlRequestJob::RequestDenied);
+        return;
+    }
+    // A picture is judged by the suite's one rule for pictures before the engine
+    // is handed it: a few bytes whose header states a huge frame, or that cannot
+    // fill the frame they state, would have the renderer fill gigabytes.
+    QByteArray picture;
+    if (refusesShownFile(*file, picture)) {
+        job->fail(QWebEngineUrlRequestJob::RequestDenied);
+        return;
+    }
+    if (!picture.isEmpty()) {
+        auto* judged = new QBuffer(job);
+        judged->setData(picture);
+        judged->open(QIODevice::ReadOnly);
+        delete file;
+        job->reply(type, judged);
         return;
     }
     job->reply(type, file);

@@ -1,5 +1,7 @@
 #include "platform/webview/rendererends.h"
 
+#include "platform/webview/renderermemory.h"
+
 #include <QEvent>
 #include <QFrame>
 #include <QLabel>
@@ -54,9 +56,12 @@ public:
 
     void say(QWebEnginePage::RenderProcessTerminationStatus status)
     {
-        label_->setText(QStringLiteral("This page cannot be shown: the process that draws it %1.\n"
-                                       "Reload shows it again.")
-                            .arg(reason(status)));
+        say(QStringLiteral("This page cannot be shown: the process that draws it %1.").arg(reason(status)));
+    }
+
+    void say(const QString& why)
+    {
+        label_->setText(why + QStringLiteral("\nReload shows it again."));
         setGeometry(parentWidget()->rect());
         show();
         raise();
@@ -97,9 +102,16 @@ void guard(QWebEnginePage& page)
                      [&page](QWebEnginePage::RenderProcessTerminationStatus status, int) {
                          if (status == QWebEnginePage::NormalTerminationStatus)
                              return;
-                         if (Notice* notice = noticeOf(page, true))
+                         // The bound of memory may have said why first.
+                         if (Notice* notice = noticeOf(page, true); notice && notice->isHidden())
                              notice->say(status);
                      });
+    // A page past the bound of memory is ended by the bound, which says so once
+    // the engine knows (after the notice above is up).
+    QObject::connect(&RendererMemory::of(page), &RendererMemory::stopped, &page, [&page](qint64 resident) {
+        if (Notice* notice = noticeOf(page, true))
+            notice->say(RendererMemory::reason(resident));
+    });
     QObject::connect(&page, &QWebEnginePage::loadStarted, &page, [&page] {
         if (Notice* notice = noticeOf(page, false))
             notice->hide();

@@ -2,7 +2,6 @@
 
 #include "platform/core/textfile.h"
 
-#include <QFile>
 #include <QTimer>
 #include <QWebEnginePage>
 
@@ -24,7 +23,7 @@ bool isOurs(qint64 pid)
     const qint64 self = ::getpid();
     for (int depth = 0; depth < 8 && pid > 1; ++depth) {
         QByteArray line;
-        if (!TextFile::readBytes(QStringLiteral("/proc/%1/stat").arg(pid), line, nullptr, 1 << 16))
+        if (!TextFile::readBytes(QStringLiteral("/proc/%1/stat").arg(pid), line, nullptr, 4096))
             return false;
         // "pid (name) state ppid ...": the name may hold blanks and brackets.
         const qsizetype close = line.lastIndexOf(')');
@@ -38,19 +37,26 @@ bool isOurs(qint64 pid)
 
 } // namespace
 
-RendererMemory::RendererMemory(QWebEnginePage& page, std::function<void(qint64)> stopped, qint64 bound)
-    : QObject(&page), page_(page), stopped_(std::move(stopped)), bound_(bound), timer_(new QTimer(this))
+RendererMemory::RendererMemory(QWebEnginePage& page, qint64 bound)
+    : QObject(&page), page_(page), bound_(bound), timer_(new QTimer(this))
 {
     // The page is told stopped once the engine knows its renderer ended: a load asked
     // for before then would be lost with it.
     connect(&page_, &QWebEnginePage::renderProcessTerminated, this, [this] {
         const qint64 resident = std::exchange(ended_, 0);
-        if (resident > 0 && stopped_)
-            stopped_(resident);
+        if (resident > 0)
+            emit stopped(resident);
     });
     timer_->setInterval(kLookEveryMs);
     connect(timer_, &QTimer::timeout, this, &RendererMemory::look);
     timer_->start();
+}
+
+RendererMemory& RendererMemory::of(QWebEnginePage& page)
+{
+    if (auto* watcher = page.findChild<RendererMemory*>(QString(), Qt::FindDirectChildrenOnly))
+        return *watcher;
+    return *new RendererMemory(page, kBound);
 }
 
 qint64 RendererMemory::residentBytes(qint64 pid)
@@ -59,7 +65,7 @@ qint64 RendererMemory::residentBytes(qint64 pid)
         return -1;
     // statm: sizes in pages; the second is what is resident.
     QByteArray sizes;
-    if (!TextFile::readBytes(QStringLiteral("/proc/%1/statm").arg(pid), sizes, nullptr, 1 << 12))
+    if (!TextFile::readBytes(QStringLiteral("/proc/%1/statm").arg(pid), sizes, nullptr, 256))
         return -1;
     const QList<QByteArray> fields = sizes.split(' ');
     bool ok = false;

@@ -3,8 +3,6 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
-
 class QTimer;
 class QWebEnginePage;
 
@@ -12,10 +10,12 @@ namespace platform {
 
 // A web page's renderer held to a bound of memory, as a local page is held to a bound
 // of size before it is read: a page from a server tells its size only as it comes,
-// and a page of hundreds of megabytes grows its renderer by gigabytes. The renderer's
+// and a page of hundreds of megabytes grows its renderer by gigabytes; a local page
+// may hold a drawing that asks for gigabytes in a few kilobytes. The renderer's
 // resident memory is looked at while the page is shown; past the bound the renderer is
-// ended, and once the engine knows, `stopped` is told with the memory it had, so that
-// the window says why.
+// ended, and once the engine knows, `stopped` is emitted with the memory it had, so
+// that the window says why. Every view of the suite holds its page to it
+// (RendererEnds::guard).
 class RendererMemory : public QObject {
     Q_OBJECT
 
@@ -23,19 +23,23 @@ public:
     // 1 GB: well above what the largest local page (TextFile::kShownTextLimit) takes.
     static constexpr qint64 kBound = 1024LL * 1024 * 1024;
 
-    // A child of `page`.
-    RendererMemory(QWebEnginePage& page, std::function<void(qint64 residentBytes)> stopped, qint64 bound = kBound);
+    // The page's one watcher of its renderer's memory, made (a child of `page`,
+    // holding it to kBound) the first time it is asked for.
+    [[nodiscard]] static RendererMemory& of(QWebEnginePage& page);
 
     // The resident memory of the process `pid`, in bytes; -1 when it cannot be told.
     [[nodiscard]] static qint64 residentBytes(qint64 pid);
     // The words a window shows for a page stopped so.
     [[nodiscard]] static QString reason(qint64 residentBytes, qint64 bound = kBound);
 
+signals:
+    void stopped(qint64 residentBytes);
+
 private:
+    RendererMemory(QWebEnginePage& page, qint64 bound);
     void look();
 
     QWebEnginePage& page_;
-    std::function<void(qint64)> stopped_;
     qint64 bound_;
     QTimer* timer_;
     // The memory of the renderer just ended, until the engine says it ended.

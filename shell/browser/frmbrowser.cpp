@@ -216,7 +216,7 @@ frmBrowser::frmBrowser(BrowserHost& frame, QWebEngineProfile* profile, QWidget* 
 
     // A page whose renderer grows past the bound of memory is stopped, and the status
     // line says why (in place of the failed load's address that follows).
-    new platform::RendererMemory(*page_, [this](qint64 resident) {
+    connect(&platform::RendererMemory::of(*page_), &platform::RendererMemory::stopped, this, [this](qint64 resident) {
         stoppedWhy_ = platform::RendererMemory::reason(resident);
         showError(stoppedWhy_);
     });

@@ -55,7 +55,10 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <cctype>
+#include <csignal>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -2596,4 +2599,104 @@ TEST_F(PageKeepingTest, AChangeMadeWhileTheSourceWindowsCharsetQuestionIsOpenIsN
         EXPECT_EQ(read(path), mine + "added elsewhere\n") << "cmp";
         messages.clear();
     }
+}
+
+// The process that draws the design view ends (here killed, as the system ends a
+// process that takes all the memory). The window keeps the page's name, says what
+// happened and that nothing typed was lost, saves the page as read, closes without
+// a question; Reload reads the page's file again. Typed into and ended again, the
+// window says the typing was lost, and only then does closing ask.
+TEST_F(PageKeepingTest, APageWhoseProcessEndsKeepsItsNameAndAsksOnlyAboutLostTyping)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const QByteArray original = "<html><head><title>Ends</title></head>\r\n<body><p id=\"p\">Quiet words</p></body></html>\r\n";
+    const QString page = write(QStringLiteral("ends.html"), original);
+    open(page);
+    const QString title = form->windowTitle();
+    ASSERT_TRUE(title.contains(QLatin1String("ends.html"))) << title.toStdString();
+    QWebEngineView* view = control->edit()->view();
+    const auto endProcess = [&] {
+        const qint64 pid = view->page()->renderProcessPid();
+        ASSERT_GT(pid, 0);
+        QSignalSpy ended(view->page(), &QWebEnginePage::renderProcessTerminated);
+        ASSERT_EQ(::kill(pid_t(pid), SIGKILL), 0);
+        ASSERT_TRUE(ended.wait(kWait));
+    };
+    const auto notice = [&]() -> QString {
+        auto* reason = view->findChild<QLabel*>(QStringLiteral("RendererEndedReason"));
+        auto* reload = view->findChild<QPushButton*>(QStringLiteral("RendererEndedReload"));
+        if (!reason || !reload || !QTest::qWaitFor([&] { return reload->isVisibleTo(view); }, kWait))
+            return QString();
+        return reason->text();
+    };
+
+    messages.clear();
+    endProcess();
+    const QString said = notice();
+    EXPECT_TRUE(said.contains(QLatin1String("process that draws it"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QLatin1String("Nothing you typed was lost"))) << said.toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->windowTitle(), title);
+    EXPECT_EQ(control->CurrentDocumentPath().value, QFileInfo(page).absoluteFilePath());
+    // The page's code is the page as read.
+    form->CopyHTML_Click();
+    EXPECT_EQ(QApplication::clipboard()->text(), QString::fromUtf8(original));
+    // Save writes the page as read.
+    form->FileSave_Click();
+    EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
+    EXPECT_EQ(read(page), original) << "cmp";
+    EXPECT_EQ(form->windowTitle(), title);
+
+    // Reload reads the page's file again, changed meanwhile by another program.
+    const QByteArray changed = "<html><head><title>Ends</title></head><body><p id=\"p\">Read again</p></body></html>";
+    write(QStringLiteral("ends.html"), changed);
+    QSignalSpy complete(control, &EditControl::DocumentComplete);
+    auto* reload = view->findChild<QPushButton*>(QStringLiteral("RendererEndedReload"));
+    ASSERT_NE(reload, nullptr);
+    reload->click();
+    // The window's loader may wait for the page itself.
+    ASSERT_TRUE(!complete.isEmpty() || complete.wait(kWait));
+    EXPECT_FALSE(reload->isVisibleTo(view));
+    EXPECT_TRUE(body().contains(QLatin1String("Read again"))) << body().toStdString();
+    EXPECT_EQ(form->windowTitle(), title);
+
+    // Typed into, then ended: the typing is said lost, Save writes nothing and says
+    // why, and closing asks.
+    clickInto(QStringLiteral("#p"));
+    typeIntoPage(control, QStringLiteral("Typed"));
+    endProcess();
+    const QString lost = notice();
+    EXPECT_TRUE(lost.contains(QLatin1String("typed since the page was last saved is lost"))) << lost.toStdString();
+    messages.clear();
+    form->FileSave_Click();
+    EXPECT_EQ(read(page), changed) << "cmp";
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].text.contains(QLatin1String("typed"))) << messages[0].text.toStdString();
+    messages.clear();
+    answer = platform::MsgAnswer::No;
+    EXPECT_FALSE(form->close());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].text.contains(QLatin1String("cannot be saved"))) << messages[0].text.toStdString();
+    messages.clear();
+    answer = platform::MsgAnswer::Yes;
+    EXPECT_TRUE(form->close());
+    EXPECT_EQ(read(page), changed) << "cmp";
+}
+
+// Ended with nothing typed, the window closes without a question.
+TEST_F(PageKeepingTest, AnUntypedPageWhoseProcessEndedClosesWithoutAQuestion)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const QString page = write(QStringLiteral("quiet.html"), "<html><body><p>Quiet</p></body></html>");
+    open(page);
+    const qint64 pid = control->edit()->view()->page()->renderProcessPid();
+    ASSERT_GT(pid, 0);
+    QSignalSpy ended(control->edit()->view()->page(), &QWebEnginePage::renderProcessTerminated);
+    ASSERT_EQ(::kill(pid_t(pid), SIGKILL), 0);
+    ASSERT_TRUE(ended.wait(kWait));
+    messages.clear();
+    EXPECT_TRUE(form->close());
+    EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
 }

@@ -972,24 +972,32 @@ TEST_F(DhtmlEditTest, CommandStatesAnswerWithTheChange)
     EXPECT_LT(edit->QueryStatus(Bold), DhtmlStatus::Enabled) << "browse view edits nothing";
 }
 
-TEST_F(DhtmlEditTest, ADeadRendererFailsEveryQueryUntilTheNextLoad)
+// A page whose renderer ended with nothing typed is still the page as read: its
+// text, title and Save are those of the file; what needs the page fails until the
+// next load.
+TEST_F(DhtmlEditTest, ADeadRendererKeepsThePageAsReadUntilTheNextLoad)
 {
-    const QString path = write(QStringLiteral("d.html"), "<html><head><title>D</title></head><body>d</body></html>");
+    const QByteArray bytes = "<html><head><title>D</title></head>\r\n<body>d</body></html>";
+    const QString path = write(QStringLiteral("d.html"), bytes);
     loadAndWait(path);
     QSignalSpy died(edit->view()->page(), &QWebEnginePage::renderProcessTerminated);
     edit->view()->page()->load(QUrl(QStringLiteral("chrome://crash")));
     ASSERT_TRUE(died.wait(kWait));
+    EXPECT_TRUE(edit->rendererEnded());
 
     DhtmlResult r;
-    edit->DocumentHTML(&r);
-    EXPECT_EQ(r.number, DhtmlError::Unexpected);
+    EXPECT_EQ(edit->DocumentHTML(&r), QString::fromUtf8(bytes));
+    EXPECT_TRUE(r.ok());
+    EXPECT_FALSE(edit->IsDirty(&r));
+    EXPECT_TRUE(r.ok());
+    EXPECT_EQ(edit->DocumentTitle(&r), QStringLiteral("D"));
     edit->QueryStatus(Bold, &r);
     EXPECT_EQ(r.number, DhtmlError::Unexpected);
-    edit->IsDirty(&r);
-    EXPECT_EQ(r.number, DhtmlError::Unexpected);
     const QString out = dir.filePath(QStringLiteral("out.html"));
-    EXPECT_EQ(edit->SaveDocument(platform::FileWriter::UsersName(out)).number, DhtmlError::Unexpected);
-    EXPECT_FALSE(QFile::exists(out));
+    EXPECT_TRUE(edit->SaveDocument(platform::FileWriter::UsersName(out)).ok());
+    QByteArray saved;
+    ASSERT_TRUE(platform::TextFile::readBytes(out, saved));
+    EXPECT_EQ(saved, bytes) << "cmp";
 
     ASSERT_TRUE(edit->LoadDocument(path).ok());
     EXPECT_EQ(edit->DocumentTitle(&r), QStringLiteral("D"));
@@ -1044,6 +1052,43 @@ TEST_F(DhtmlEditTest, DesignViewOfALocalPageRunsNoScriptThatReadsFiles)
 }
 
 } // namespace
+
+// A 35-byte GIF whose header claims 16384 x 16384 pixels, beside the page and by
+// its full file address: both views are refused it by the suite's one picture
+// rule, and the program's processes stay under 1 GB (the design view took 2.2 GB).
+TEST_F(DhtmlEditTest, APictureThePictureRuleRefusesIsNeverDecoded)
+{
+    QByteArray gif("GIF89a");
+    gif += QByteArray("\x00\x40\x00\x40\x80\x00\x00\x00\x00\x00\xff\xff\xff", 13);
+    gif += QByteArray("\x2c\x00\x00\x00\x00\x00\x40\x00\x40\x00\x02\x02\x4c\x01\x00;", 16);
+    ASSERT_EQ(gif.size(), 35);
+    const QString picture = write(QStringLiteral("hollow.gif"), gif);
+    const QString page = write(QStringLiteral("page.html"),
+                               "<html><body><img id=a src=\"hollow.gif\"><img id=b src=\"" +
+                                   QUrl::fromLocalFile(picture).toEncoded() + "\"><p>after</p></body></html>");
+    for (const bool browse : {false, true}) {
+        SCOPED_TRACE(browse ? "browse" : "design");
+        edit->setBrowseMode(browse);
+        testenv::FamilyMemoryPeak memory;
+        loadAndWait(page);
+        // Each picture decoded, or refused, before the answer.
+        (void)testenv::runPageScript(
+            edit->view()->page(),
+            QStringLiteral("window.decoded = ''; Promise.all([...document.images].map(i => i.decode().then("
+                           "() => 'decoded', () => 'refused'))).then(r => { window.decoded = r.join(','); }); 1"),
+            QWebEngineScript::ApplicationWorld, kWait);
+        QString decoded;
+        QTest::qWaitFor([&] {
+            const auto answer = testenv::runPageScript(edit->view()->page(), QStringLiteral("window.decoded"),
+                                                       QWebEngineScript::ApplicationWorld, kWait);
+            decoded = answer ? answer->toString() : QString();
+            return !decoded.isEmpty();
+        }, kWait);
+        EXPECT_EQ(decoded, QStringLiteral("refused,refused"));
+        EXPECT_LT(memory.peak(), qint64(1024) * 1024 * 1024) << memory.peak() / (1024 * 1024) << " MB";
+    }
+    edit->setBrowseMode(false);
+}
 
 // A page whose style sheet and picture beside it are 50 GB sparse files (they take
 // no disk): both views show the page at once without them, and the engine's

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "platform/core/textfile.h"
+
 #include <QDir>
-#include <QFile>
 #include <QHash>
 #include <QString>
+#include <QTimer>
+
+#include <algorithm>
 
 #include <unistd.h>
 
@@ -20,10 +24,11 @@ inline qint64 familyMemory()
         const qint64 pid = entry.toLongLong(&number);
         if (!number)
             continue;
-        QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-        if (!status.open(QIODevice::ReadOnly))
+        // Read as the suite reads every file, opened once without waiting.
+        QByteArray status;
+        if (!platform::TextFile::readBytes(QStringLiteral("/proc/%1/status").arg(pid), status))
             continue;
-        for (const QByteArray& line : status.readAll().split('\n')) {
+        for (const QByteArray& line : status.split('\n')) {
             if (line.startsWith("PPid:"))
                 parentOf.insert(pid, line.mid(5).trimmed().toLongLong());
             else if (line.startsWith("VmRSS:"))
@@ -42,5 +47,29 @@ inline qint64 familyMemory()
     }
     return total;
 }
+
+// The most familyMemory() was while this lived: looked at every 100 ms while
+// the event loop runs (a test waiting on a signal or a condition), and when
+// asked.
+class FamilyMemoryPeak {
+public:
+    FamilyMemoryPeak() : peak_(familyMemory())
+    {
+        timer_.setInterval(100);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { look(); });
+        timer_.start();
+    }
+    qint64 peak()
+    {
+        look();
+        return peak_;
+    }
+
+private:
+    void look() { peak_ = std::max(peak_, familyMemory()); }
+
+    QTimer timer_;
+    qint64 peak_;
+};
 
 } // namespace testenv

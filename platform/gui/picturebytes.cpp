@@ -1,0 +1,412 @@
+#include "platform/gui/picturebytes.h"
+
+#include "platform/core/textfile.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+quint32 le16(const uchar* p)
+{
+    return quint32(p[0]) | quint32(p[1]) << 8;
+}
+
+quint32 le32(const uchar* p)
+{
+    return le16(p) | le16(p + 2) << 16;
+}
+
+quint32 be16(const uchar* p)
+{
+    return quint32(p[0]) << 8 | quint32(p[1]);
+}
+
+quint32 be32(const uchar* p)
+{
+    return be16(p) << 16 | be16(p + 2);
+}
+
+// libjpeg meets the end of a cut file with a warning only and decodes the rest as
+// grey; a whole file reaches its end-of-image marker. The marker segments are
+// stepped over by their lengths and the entropy-coded data scanned for the next
+// marker, so an end-of-image inside a thumbnail does not count.
+// A file may also stop its coded data early and still end with the marker: a
+// few hundred bytes stating a frame of 16384 x 16384 pixels had the decoder fill
+// a gigabyte for many seconds from nothing. Huffman coding spends at least one
+// bit on every block it codes, and each MCU holds a block of every component, so
+// a frame needs at least a bit of coded data per MCU; one with less is cut
+// short. Arithmetic coding may spend less than a bit on a block and is not held
+// to that.
+bool jpegCutShort(const uchar* d, qint64 n)
+{
+    qint64 pos = 2;
+    qint64 mcus = 0; // of a Huffman-coded frame; 0 when unknown or not bounded
+    qint64 codedBytes = 0;
+    for (;;) {
+        // Bytes that are not a marker before the next one: libjpeg skips them too.
+        while (pos < n && d[pos] != 0xFF)
+            ++pos;
+        while (pos < n && d[pos] == 0xFF)
+            ++pos;
+        if (pos >= n)
+            return true;
+        const uchar marker = d[pos++];
+        if (marker == 0xD9)
+            return codedBytes < (mcus + 7) / 8;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
+            continue;
+        if (pos + 2 > n)
+            return true;
+        const qint64 length = be16(d + pos);
+        if (length < 2)
+            return false; // damaged, not cut: the reader refuses it
+        if (pos + length > n)
+            return true;
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame && length >= 8) {
+            const qint64 height = be16(d + pos + 3);
+            const qint64 width = be16(d + pos + 5);
+            const int components = d[pos + 7];
+            int hMax = 1;
+            int vMax = 1;
+            for (int c = 0; c < components && 8 + 3 * c + 2 <= length; ++c) {
+                const uchar factors = d[pos + 8 + 3 * c + 1];
+                hMax = qMax(hMax, factors >> 4);
+                vMax = qMax(vMax, factors & 0x0F);
+            }
+            const bool arithmetic = marker >= 0xC9;
+            mcus = arithmetic ? 0 : ((width + 8 * hMax - 1) / (8 * hMax)) * ((height + 8 * vMax - 1) / (8 * vMax));
+        }
+        pos += length;
+        if (marker != 0xDA)
+            continue;
+        const qint64 scanStart = pos;
+        // Entropy-coded data: 0xFF 0x00 is a data byte, 0xFF 0xD0..D7 a restart.
+        for (;;) {
+            const void* found = std::memchr(d + pos, 0xFF, size_t(n - pos));
+            if (!found)
+                return true;
+            qint64 at = static_cast<const uchar*>(found) - d;
+            qint64 next = at + 1;
+            while (next < n && d[next] == 0xFF)
+                ++next;
+            if (next >= n)
+                return true;
+            if (d[next] == 0x00 || (d[next] >= 0xD0 && d[next] <= 0xD7)) {
+                pos = next + 1;
+                continue;
+            }
+            pos = at;
+            codedBytes += at - scanStart;
+            break;
+        }
+    }
+}
+
+// Run-length rows end with an end-of-line code and the picture with an
+// end-of-bitmap code (some writers stop after the last row's end-of-line
+// instead). Rows are reached by those codes and by a move down (a delta), so a
+// frame of many rows needs codes for every one of them: a file that stops before
+// its last row, or ends the picture there early, cannot fill the frame it claims
+// (a thousand bytes stating 16384 x 16384 pixels had the decoder fill a gigabyte
+// for nearly a minute from nothing) and is cut short. Moves and row ends leave
+// the pixels they pass over unset, so they reach the last row in a few bytes: the
+// codes must also be able to fill the frame. A run of two bytes sets at most 255
+// pixels; a file that sets pixels so sparingly that it holds less than a byte
+// for every 4096 of its frame (a sixteenth of the most its runs could set) is
+// no picture but a frame stated from nothing, and is cut short too.
+bool rleCutShort(const uchar* d, qint64 n, qint64 offset, qint64 width, qint64 height, bool fourBit)
+{
+    constexpr qint64 kMostPixelsPerByte = 4096;
+    qint64 pos = offset;
+    qint64 rows = 0;
+    const auto hollow = [&] { return width > 0 && width * height / kMostPixelsPerByte > pos - offset; };
+    while (pos + 2 <= n) {
+        const uchar count = d[pos];
+        const uchar code = d[pos + 1];
+        pos += 2;
+        if (count != 0)
+            continue; // a run of one colour
+        if (code == 0) {
+            ++rows;
+        } else if (code == 1) {
+            // The last row may end with the picture's own end code.
+            return rows < height - 1 || hollow();
+        } else if (code == 2) {
+            if (pos + 2 > n)
+                return true;
+            rows += d[pos + 1];
+            pos += 2;
+        } else {
+            const qint64 bytes = fourBit ? (code + 1) / 2 : code;
+            pos += bytes + (bytes & 1);
+        }
+    }
+    return rows < height || hollow();
+}
+
+// Uncompressed rows (and bit-field rows) have a known length; the rows the file
+// lacks would come back black. Run-length files are walked to their end code.
+bool bmpCutShort(const uchar* d, qint64 n)
+{
+    if (n < 26)
+        return true;
+    const qint64 offset = le32(d + 10);
+    const quint32 headerSize = le32(d + 14);
+    qint64 width = 0;
+    qint64 height = 0;
+    quint32 bits = 0;
+    if (headerSize == 12) {
+        width = le16(d + 18);
+        height = le16(d + 20);
+        bits = le16(d + 24);
+    } else if (headerSize >= 40 && n >= 34) {
+        width = qint32(le32(d + 18));
+        height = std::llabs(qint64(qint32(le32(d + 22))));
+        bits = le16(d + 28);
+        const quint32 compression = le32(d + 30);
+        if (compression == 1 || compression == 2)
+            return height > 0 && rleCutShort(d, n, offset, width, height, compression == 2);
+        if (compression != 0 && compression != 3 && compression != 6)
+            return false;
+    } else {
+        return n < 14 + qint64(headerSize);
+    }
+    if (width <= 0 || height <= 0 || bits == 0 || bits > 32)
+        return false;
+    const qint64 stride = ((width * bits + 31) / 32) * 4;
+    // offset + stride × height > n, without the product overflowing for a
+    // header's absurd sizes.
+    return offset > n || height > (n - offset) / stride;
+}
+
+// Each sub-block chain must reach its zero terminator; the first picture must be
+// whole (the reader shows that one).
+bool gifCutShort(const uchar* d, qint64 n)
+{
+    if (n < 13)
+        return true;
+    qint64 pos = 13;
+    if (d[10] & 0x80)
+        pos += 3LL << ((d[10] & 7) + 1);
+    const auto skipBlocks = [&]() {
+        while (pos < n) {
+            const uchar count = d[pos++];
+            if (count == 0)
+                return true;
+            pos += count;
+        }
+        return false;
+    };
+    for (;;) {
+        if (pos >= n)
+            return true;
+        const uchar block = d[pos++];
+        if (block == 0x3B)
+            return false; // no picture at all: the reader refuses it
+        if (block == 0x21) {
+            if (pos + 1 > n)
+                return true;
+            ++pos; // the label
+            if (!skipBlocks())
+                return true;
+            continue;
+        }
+        if (block != 0x2C)
+            return false; // damaged: the reader decides
+        if (pos + 9 > n)
+            return true;
+        const uchar flags = d[pos + 8];
+        const qint64 pixels = qint64(le16(d + pos + 4)) * le16(d + pos + 6);
+        pos += 9;
+        if (flags & 0x80)
+            pos += 3LL << ((flags & 7) + 1);
+        pos += 1; // the code size
+        if (pos > n)
+            return true;
+        const qint64 start = pos;
+        if (!skipBlocks())
+            return true;
+        // The coded data must be able to fill the picture: a code takes at least
+        // two bits and gives at most as many pixels as the code table holds
+        // (4096), so a picture needs a byte of data for every 16384 pixels.
+        const qint64 dataBytes = pos - start;
+        return pixels > dataBytes * 4 * 4096;
+    }
+}
+
+// The chunks must reach IEND whole, and the compressed data must be able to
+// fill the frame the header states: deflate gives at most 1032 bytes for each
+// byte it reads, and every row of the frame is a filter byte and its pixels.
+bool pngCutShort(const uchar* d, qint64 n)
+{
+    qint64 pos = 8;
+    qint64 width = 0;
+    qint64 height = 0;
+    qint64 bitsPerPixel = 0;
+    qint64 compressed = 0;
+    for (;;) {
+        if (pos + 8 > n)
+            return true;
+        const qint64 length = be32(d + pos);
+        const uchar* type = d + pos + 4;
+        const bool end = std::memcmp(type, "IEND", 4) == 0;
+        if (std::memcmp(type, "IHDR", 4) == 0 && length >= 13 && pos + 8 + 13 <= n) {
+            width = be32(d + pos + 8);
+            height = be32(d + pos + 12);
+            static const int kChannels[] = {1, 0, 3, 1, 2, 0, 4};
+            const uchar colour = d[pos + 17];
+            bitsPerPixel = colour < 7 ? qint64(kChannels[colour]) * d[pos + 16] : 0;
+        } else if (std::memcmp(type, "IDAT", 4) == 0) {
+            compressed += length;
+        }
+        pos += 12 + length;
+        if (pos > n)
+            return true;
+        if (!end)
+            continue;
+        if (width <= 0 || height <= 0 || bitsPerPixel <= 0)
+            return false; // damaged, not cut: the reader refuses it
+        constexpr qint64 kMostPerByte = 1032;
+        constexpr qint64 kSlack = 1024; // the stream's header, first bytes and check
+        const qint64 row = 1 + (width * bitsPerPixel + 7) / 8;
+        return height > (compressed * kMostPerByte + kSlack) / row;
+    }
+}
+
+} // namespace
+
+bool pictureCutShort(const uchar* data, qint64 size)
+{
+    if (!data || size < 2)
+        return false;
+    if (data[0] == 0xFF && data[1] == 0xD8)
+        return jpegCutShort(data, size);
+    if (data[0] == 'B' && data[1] == 'M')
+        return bmpCutShort(data, size);
+    if (size >= 6 && (std::memcmp(data, "GIF87a", 6) == 0 || std::memcmp(data, "GIF89a", 6) == 0))
+        return gifCutShort(data, size);
+    if (size >= 8 && std::memcmp(data, "\x89PNG\r\n\x1a\n", 8) == 0)
+        return pngCutShort(data, size);
+    return false;
+}
+
+
+namespace {
+
+constexpr int kBytesPerPixel = 4;
+
+QString megabytes(const QSize& size)
+{
+    const qint64 bytes = qint64(size.width()) * size.height() * kBytesPerPixel;
+    return QString::number((bytes + 1024 * 1024 - 1) / (1024 * 1024));
+}
+
+} // namespace
+
+bool pictureSizeAllowed(const QSize& size)
+{
+    return size.width() >= 0 && size.height() >= 0 && qint64(size.width()) * size.height() <= kMaxPicturePixels;
+}
+
+QByteArray pictureFormatOf(QByteArrayView bytes)
+{
+    const auto starts = [&](QByteArrayView signature) { return bytes.startsWith(signature); };
+    const auto at = [&](qsizetype i) { return i < bytes.size() ? uchar(bytes[i]) : 0u; };
+    if (starts("\xFF\xD8\xFF"))
+        return "jpeg";
+    if (starts("\x89PNG\r\n\x1a\n"))
+        return "png";
+    if (starts("GIF87a") || starts("GIF89a"))
+        return "gif";
+    if (starts("BM"))
+        return "bmp";
+    // A directory of icons or cursors: reserved 0, type 1 or 2, at least one entry.
+    if (bytes.size() >= 6 && at(0) == 0 && at(1) == 0 && at(3) == 0 && (at(2) == 1 || at(2) == 2)
+        && (at(4) != 0 || at(5) != 0))
+        return at(2) == 1 ? "ico" : "cur";
+    // Netpbm: "P1".."P6" and a blank.
+    if (bytes.size() >= 3 && at(0) == 'P' && at(1) >= '1' && at(1) <= '6' && QChar::isSpace(at(2))) {
+        static const char* const kinds[] = {"pbm", "pgm", "ppm"};
+        return kinds[(at(1) - '1') % 3];
+    }
+    if (starts("/* XPM */"))
+        return "xpm";
+    return {};
+}
+
+QString notAPictureReason()
+{
+    return QStringLiteral("it is not a picture (the suite reads GIF, JPEG, PNG, BMP, ICO and CUR, "
+                          "PBM, PGM and PPM, and XPM pictures).");
+}
+
+QString tooLargePictureReason(const QSize& size)
+{
+    return QStringLiteral("at %1 x %2 pixels it needs %3 MB of memory, more than the %4 MB a picture may take.")
+        .arg(size.width())
+        .arg(size.height())
+        .arg(megabytes(size))
+        .arg(kMaxPicturePixels * kBytesPerPixel / (1024 * 1024));
+}
+
+QString cutShortReason()
+{
+    return QStringLiteral("the file is cut short.");
+}
+
+QByteArray checkPictureBytes(const QByteArray& bytes, QString* why)
+{
+    const auto fail = [why](const QString& text) {
+        if (why)
+            *why = text;
+        return QByteArray();
+    };
+    const QByteArray format = pictureFormatOf(bytes);
+    if (format.isEmpty())
+        return fail(notAPictureReason());
+    // A header that states more than the limit is told as such, whatever data
+    // follows it.
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    reader.setDecideFormatFromContent(false);
+    if (const QSize size = reader.size(); size.isValid() && !pictureSizeAllowed(size))
+        return fail(tooLargePictureReason(size));
+    if (pictureCutShort(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size()))
+        return fail(cutShortReason());
+    return format;
+}
+
+bool refusesShownFile(QFile& file, QByteArray& bytes, QString* why)
+{
+    bytes.clear();
+    if (!file.seek(0))
+        return false;
+    const bool picture = !pictureFormatOf(file.read(kPictureSignatureBytes)).isEmpty();
+    file.seek(0);
+    if (!picture)
+        return false;
+    QString reason;
+    if (!TextFile::readOpenFile(file, bytes, &reason, kMaxPictureFileBytes)) {
+        bytes.clear();
+        if (why)
+            *why = reason;
+        return true;
+    }
+    if (checkPictureBytes(bytes, why).isEmpty()) {
+        bytes.clear();
+        return true;
+    }
+    return false;
+}
+
+} // namespace platform

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QSize>
+#include <QString>
+#include <QtGlobal>
+
+class QFile;
+
+namespace platform {
+
+// The one rule by which the suite judges a picture's bytes before anything
+// decodes them: the picture editor, every program that opens or inserts a
+// user's picture, and the web views that serve a local page's files. A picture
+// is decoded into memory at its stated size whatever its file holds, so a few
+// bytes may ask for gigabytes; what the rule refuses no reader of the suite
+// decodes, and no web view is handed.
+
+// The largest picture any program of the suite holds: 256 Mi pixels, 1 GiB at
+// four bytes a pixel. The image reader's own default allows an eighth of that
+// and would refuse an ordinary camera photo; a picture one program makes or
+// opens is one every other program can open.
+inline constexpr qint64 kMaxPicturePixels = 256LL * 1024 * 1024;
+
+// The largest picture file read: a picture of kMaxPicturePixels stored
+// uncompressed at four bytes a pixel, with room for its header, palette and notes.
+// A file is read whole into memory before it is decoded.
+inline constexpr qint64 kMaxPictureFileBytes = kMaxPicturePixels * 4 + 64LL * 1024 * 1024;
+
+// The longest signature pictureFormatOf looks at.
+inline constexpr qint64 kPictureSignatureBytes = 16;
+
+// Whether a picture of `size` is within kMaxPicturePixels.
+[[nodiscard]] bool pictureSizeAllowed(const QSize& size);
+
+// The kind of picture the bytes hold, by the signature they start with, as the
+// image reader names it ("jpeg", "png", "gif", "bmp", "ico", "cur", "pbm", "pgm",
+// "ppm", "xpm"); empty for anything else (a drawing, a page, text), whatever the
+// file's name says.
+[[nodiscard]] QByteArray pictureFormatOf(QByteArrayView bytes);
+
+// Whether a JPEG, BMP, GIF or PNG file ends before its own structure says it does,
+// or holds too little to fill the frame its header states. Qt's readers return
+// what they could decode of such a file (a JPEG cut in half comes back with its
+// lower half grey, a BMP with missing rows black) and report success, and a web
+// engine fills the whole stated frame. Other types, and files too damaged to
+// tell, are left to the reader, which refuses them itself.
+[[nodiscard]] bool pictureCutShort(const uchar* data, qint64 size);
+
+// The kind of picture the bytes hold ("jpeg", …, as pictureFormatOf names it),
+// or empty with `why` set when they are no picture, their header states more
+// than kMaxPicturePixels, or they are cut short.
+[[nodiscard]] QByteArray checkPictureBytes(const QByteArray& bytes, QString* why = nullptr);
+
+// Why bytes are no picture ("it is not a picture (…)"), why a picture of `size`
+// is too large ("at W x H pixels it needs … MB …"), and why a file is cut short
+// ("the file is cut short.").
+[[nodiscard]] QString notAPictureReason();
+[[nodiscard]] QString tooLargePictureReason(const QSize& size);
+[[nodiscard]] QString cutShortReason();
+
+// Whether a file about to be handed to a web view (opened as `file`) is refused
+// by the rule above. A file whose first bytes are no picture's is not the rule's
+// business (false, nothing read). One that starts as a picture does is read whole
+// into `bytes` (at most kMaxPictureFileBytes) and judged by checkPictureBytes:
+// true with `why` set when that refuses it or it cannot be read. A view is then
+// handed `bytes`, so what was judged is what it shows, whatever another program
+// writes to the file meanwhile. The engine decodes a picture by its bytes, never
+// by its name or the kind it is served as, so every file a page names is looked at.
+[[nodiscard]] bool refusesShownFile(QFile& file, QByteArray& bytes, QString* why = nullptr);
+
+} // namespace platform
