@@ -250,7 +250,7 @@ bool frmCodeEditor::writeTextFile(const QString& path, const QString& errorTitle
             pageCopy_ = chosen->pageSeen;
         // This window's write: the main window, which shows the page as it was, asks
         // about it before its own next write there.
-        const platform::FileIdentity written = platform::FileIdentity::of(path);
+        const platform::FileIdentity written = host_.pageWritten(path);
         keepRecord(written);
         origin_ = platform::TextOrigin(path, written);
         if (std::optional<QString> readAgain = host_.takePageReadAgain(); readAgain && chosen->windowText) {
@@ -289,7 +289,9 @@ bool frmCodeEditor::writeTextFile(const QString& path, const QString& errorTitle
     if (CE1->WriteTextFile(platform::FileWriter::UsersName(path), written, &error)) {
         holdsOtherPage_ = false;
         pageCopy_.reset();
-        origin_ = platform::TextOrigin::ofFile(path);
+        // The file as the writer made it: a change another program makes as soon as it
+        // is written is not the window's.
+        origin_ = platform::TextOrigin(path, platform::FileWriter::lastSaveOf(platform::FileWriter::UsersName(path)));
         keepRecord(origin_.identity());
         CE1->setModified(false);
         return true;

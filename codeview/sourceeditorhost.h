@@ -54,6 +54,14 @@ public:
     // Writes the text as the page file through the main window's writer (the
     // page's encoding, whole or nothing). False with `error` set when it cannot.
     virtual bool writePage(const QString& path, const QString& text, QString* error) = 0;
+    // After a writePage that was done: the page's file as that write made it (see
+    // FileWriter::lastSaveOf), which the window keeps, never a look at the name; not
+    // known where the host wrote no file.
+    [[nodiscard]] virtual platform::FileIdentity pageWritten(const QString& path) const
+    {
+        (void)path;
+        return {};
+    }
     // After a writePage that read the page again (a reading the program guessed, replaced
     // by the charset the user named, the edits kept): the page's text as read again, which
     // the window shows in place of its own, as later writes are in that charset. Nothing

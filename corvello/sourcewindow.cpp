@@ -440,7 +440,9 @@ bool SourceWindow::mnuFileSave_Click()
             reportError(kProgramTitle, error);
         return false;
     }
-    setTextOrigin(platform::TextOrigin::ofFile(path));
+    // The file as the writer made it: a change another program makes as soon as it is
+    // written is not the window's.
+    setTextOrigin(platform::TextOrigin(path, platform::FileWriter::lastSaveOf(platform::FileWriter::UsersName(path))));
     return true;
 }
 
@@ -465,7 +467,8 @@ bool SourceWindow::nnuFileSaveAs_Click()
             reportError(QStringLiteral("Velmora: Saving as.."), error);
         return false;
     }
-    setTextOrigin(platform::TextOrigin::ofFile(chosen));
+    setTextOrigin(
+        platform::TextOrigin(chosen, platform::FileWriter::lastSaveOf(platform::FileWriter::UsersName(chosen))));
     plainTextOf_.clear();
     setPathPanel(chosen);
     activateWindow();

@@ -360,7 +360,9 @@ FileStatus HexFile::saveTo(const platform::FileWriter::UsersName& name, const Co
                 platform::FileWriter::overwriteInPlace(name, at, block, sameFile, &after)) {
             if (!*written)
                 return fromWriter(*written);
-            markSynced(platform::FileIdentity::of(after, target));
+            // The file as the writer made it: a change another program makes as soon as
+            // it is written is not this window's.
+            markSynced(written->written());
             // One block is one chunk: its percentage is the last.
             if (progress)
                 progress(100);
@@ -386,9 +388,7 @@ FileStatus HexFile::saveTo(const platform::FileWriter::UsersName& name, const Co
         return FileStatus::cancel();
     if (!result)
         return !copied ? copied : fromWriter(result);
-    struct stat saved {};
-    markSynced(::stat(QFile::encodeName(target).constData(), &saved) == 0 ? platform::FileIdentity::of(saved, target)
-                                                                         : platform::FileIdentity{});
+    markSynced(result.written());
     // An empty file written over in place had no chunk to report.
     if (overWritten && size == 0 && progress)
         (void)progress(100);

@@ -1116,7 +1116,7 @@ bool MainForm::writePage(const platform::FileWriter::UsersName& page, const QStr
             }
             richTxtBox.bytes = *kept;
             (void)control_->MarkClean();
-            pageIdentity_ = platform::FileIdentity::of(path);
+            pageIdentity_ = PageFile::lastSaveOf(page);
             keepChosenReading(path);
             return true;
         }
@@ -1144,7 +1144,7 @@ bool MainForm::writePage(const platform::FileWriter::UsersName& page, const QStr
         showError(title, saved.description);
         return false;
     }
-    pageIdentity_ = platform::FileIdentity::of(path);
+    pageIdentity_ = PageFile::lastSaveOf(page);
     keepChosenReading(path);
     // The page shown declares what the file does, so that the next save agrees with it.
     if (asUtf8)
@@ -1282,7 +1282,7 @@ bool MainForm::writeGuessedPage(const platform::FileWriter::UsersName& file, con
             return false;
         }
         (void)control_->MarkClean();
-        pageIdentity_ = platform::FileIdentity::of(path);
+        pageIdentity_ = PageFile::lastSaveOf(file);
         return true;
     }
     // A declaration the user typed names it, when the page's bytes are its own.
@@ -1312,7 +1312,7 @@ bool MainForm::writeGuessedPage(const platform::FileWriter::UsersName& file, con
         showError(title, error);
         return false;
     }
-    pageIdentity_ = platform::FileIdentity::of(path);
+    pageIdentity_ = PageFile::lastSaveOf(file);
     showReadAgain(*bytes, *charset);
     guessedReading_ = false;
     chosenReading_ = {QFileInfo(path).absoluteFilePath(), *charset, {}};
@@ -1371,7 +1371,8 @@ void MainForm::keepChosenReading(const QString& path)
 {
     if (chosenReading_.path.isEmpty() || chosenReading_.path != QFileInfo(path).absoluteFilePath())
         return;
-    chosenReading_.file = platform::FileIdentity::of(path);
+    // The file as this window's write made it (see PageFile::lastSaveOf).
+    chosenReading_.file = PageFile::lastSaveOf(pageName(path));
     QByteArray bytes;
     if (platform::TextFile::readBytes(path, bytes))
         options_.settings.setValue(kShared, kNamedCharsets, namedCharsetKey(path),
@@ -1498,7 +1499,7 @@ void MainForm::FileNew_Click()
         showError(kAppName + QStringLiteral(": FileNew_Click"), error);
         return;
     }
-    pageIdentity_ = platform::FileIdentity::of(path);
+    pageIdentity_ = platform::FileWriter::lastSaveOf(platform::FileWriter::UsersName(path));
     swappedPageIdentity_ = {};
     const EditControl::Error loaded = control_->LoadDocument(path);
     if (loaded.failed()) {

@@ -94,7 +94,7 @@ public:
                 readAgain_ = form_.showReadAgain(*bytes, form_.chosenReading_.charset);
                 takeCopyWhenShown();
                 (isSwappedPageFile(path) ? form_.swappedPageIdentity_ : form_.pageIdentity_) =
-                    platform::FileIdentity::of(path);
+                    PageFile::lastSaveOf(form_.pageName(path));
             } else
                 form_.richTxtBox.bytes = *bytes;
             form_.keepChosenReading(path);
@@ -145,6 +145,10 @@ public:
         // it shows is not this text, and its next save asks before it writes over this one.
         form_.keepChosenReading(path);
         return true;
+    }
+    platform::FileIdentity pageWritten(const QString& path) const override
+    {
+        return PageFile::lastSaveOf(form_.pageName(path));
     }
     std::optional<QString> takePageReadAgain() override { return std::exchange(readAgain_, std::nullopt); }
     platform::FileIdentity pageFileIdentity(const QString& path) const override

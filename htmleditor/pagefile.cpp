@@ -154,6 +154,11 @@ bool writeBytes(const PageName& name, const QByteArray& bytes, QString* error)
     return std::visit([&](const auto& kind) { return writeBytes(kind, bytes, error); }, name);
 }
 
+platform::FileIdentity lastSaveOf(const PageName& name)
+{
+    return std::visit([](const auto& kind) { return platform::FileWriter::lastSaveOf(kind); }, name);
+}
+
 QString tempCopyPath(const QString& path)
 {
     return folderOf(path) + u'~' + fileNameOf(path);

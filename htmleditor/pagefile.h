@@ -82,6 +82,10 @@ using PageName = std::variant<platform::FileWriter::UsersName, platform::FileWri
 // whatever the suite's record says of it: the callers asked about other programs' changes.
 [[nodiscard]] bool writeBytes(const platform::FileWriter::OwnName& path, const QByteArray& bytes, QString* error);
 [[nodiscard]] bool writeBytes(const PageName& name, const QByteArray& bytes, QString* error);
+// The page as the last save of it wrote it (see FileWriter::lastSaveOf): what a window
+// keeps after its write, never a look at the name, where another program may already
+// have changed the file.
+[[nodiscard]] platform::FileIdentity lastSaveOf(const PageName& name);
 // The preview copy beside `path`: folder, "~", file name.
 [[nodiscard]] QString tempCopyPath(const QString& path);
 // ".html" appended when the file name holds no dot.

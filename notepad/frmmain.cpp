@@ -1350,7 +1350,9 @@ bool frmMain::SaveAFile()
             showMessageSafe(kSaveError, error, int(platform::MsgIcon::Information));
         return false;
     }
-    fileIdentity_ = platform::FileIdentity::of(path);
+    // The file as the writer made it: a change another program makes as soon as it is
+    // written is not the window's.
+    fileIdentity_ = platform::FileWriter::lastSaveOf(platform::FileWriter::UsersName(path));
     DocumentChanged = editedDuringSave_;
     return true;
 }
@@ -1436,7 +1438,7 @@ bool frmMain::saveAs()
     DocumentChanged = editedDuringSave_;
     showDocumentName(FileHandler::FileNameOf(path), path);
     RTF_->setTag(path);
-    fileIdentity_ = platform::FileIdentity::of(path);
+    fileIdentity_ = platform::FileWriter::lastSaveOf(platform::FileWriter::UsersName(path));
     return true;
 }
 

@@ -114,7 +114,7 @@ void NewDocumentWindow(frmMain& frame, const QString& path, const QString& capti
     // The window's file as it read or wrote it: its Save asks before writing over
     // another program's change made since.
     if (text && saveAs != kEmpty && loaded && saveOwnText(*text, saveAs) && saveAs == shownCaption)
-        identity = platform::FileIdentity::of(saveAs);
+        identity = platform::FileWriter::lastSaveOf(platform::FileWriter::OwnName(saveAs));
     if (loaded)
         document->keepFileIdentity(identity);
     // A window captioned with the name it was written under keeps that name as the suite's.
@@ -142,7 +142,7 @@ void NewDocumentFromText(frmMain& frame, const QString& text, const QString& cap
     if (box && text != kEmpty)
         box->setText(text);
     if (box && saveAs != kEmpty && saveOwnText(*box, saveAs))
-        document->keepFileIdentity(platform::FileIdentity::of(saveAs));
+        document->keepFileIdentity(platform::FileWriter::lastSaveOf(platform::FileWriter::OwnName(saveAs)));
     if (saveAs != kEmpty && saveAs == caption)
         document->keepOwnName(platform::FileWriter::OwnName(saveAs));
     // The limits look at the text's length in characters.

@@ -609,8 +609,10 @@ bool frmStylumenor::SaveStylesheet(const QString& path)
     }
     // The sheet's own file as this save left it; a copy saved under another name
     // leaves the record of the file Save writes.
+    // The file as the writer made it: a change another program makes as soon as it is
+    // written is not the window's.
     if (target == model_.Mfilename)
-        fileIdentity_ = platform::FileIdentity::of(target);
+        fileIdentity_ = platform::FileWriter::lastSaveOf(platform::FileWriter::UsersName(target));
     return true;
 }
 

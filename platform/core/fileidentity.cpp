@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 
 #include <unistd.h>
@@ -34,18 +35,22 @@ QString canonicalOf(const QString& absolute)
     return folder.isEmpty() ? absolute : QDir(folder).filePath(info.fileName());
 }
 
-// The digest of the bytes of the open file `fd`, read from its start.
-QByteArray digestOf(int fd)
+// The digest of the bytes of the open file `fd`, read from its start: all of them, or the
+// first `length` (empty where the file holds fewer).
+QByteArray digestOf(int fd, off_t length = -1)
 {
     // BLAKE2b reads four times as fast as SHA-256 here (6 ms for 4 MiB, against 26):
     // a save reads the file's bytes twice, before writing and after.
     QCryptographicHash hash(QCryptographicHash::Blake2b_256);
     char buffer[64 * 1024];
     for (off_t at = 0;;) {
-        const ssize_t got = ::pread(fd, buffer, sizeof buffer, at);
+        if (length >= 0 && at == length)
+            return hash.result();
+        const size_t want = length >= 0 ? size_t(std::min<off_t>(off_t(sizeof buffer), length - at)) : sizeof buffer;
+        const ssize_t got = ::pread(fd, buffer, want, at);
         if (got < 0 && errno == EINTR)
             continue;
-        if (got < 0)
+        if (got < 0 || (got == 0 && length >= 0))
             return {};
         if (got == 0)
             return hash.result();
@@ -104,6 +109,19 @@ FileIdentity FileIdentity::of(const struct stat& st, const QString& path)
     if (lookAt(id.path_, kDigestLimit, now, digest) && now.st_dev == st.st_dev && now.st_ino == st.st_ino)
         id.digest_ = std::move(digest);
     return id;
+}
+
+FileIdentity FileIdentity::ofWrittenFile(const struct stat& st, const QString& path, QByteArray digest)
+{
+    FileIdentity id = ofStatus(st, path);
+    if (S_ISREG(st.st_mode) && st.st_size <= kDigestLimit)
+        id.digest_ = std::move(digest);
+    return id;
+}
+
+QByteArray FileIdentity::writtenDigest(int fd, qint64 length)
+{
+    return length >= 0 && length <= kDigestLimit ? digestOf(fd, off_t(length)) : QByteArray();
 }
 
 FileIdentity FileIdentity::absentAt(const QString& path)
@@ -189,11 +207,6 @@ FileIdentity::Change FileIdentity::changeBeforeWriting(const QString& target) co
 TextOrigin::TextOrigin(const QString& path, FileIdentity identity)
     : path_(absoluteOf(path)), identity_(std::move(identity))
 {
-}
-
-TextOrigin TextOrigin::ofFile(const QString& path)
-{
-    return TextOrigin(path, FileIdentity::of(path));
 }
 
 bool TextOrigin::cameFrom(const QString& target) const

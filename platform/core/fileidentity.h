@@ -9,10 +9,11 @@ namespace platform {
 
 // A file on the disk as a program last read or wrote it: where it is, its device
 // and inode, its size and the times its bytes and its entry last changed, to the
-// nanosecond. Taken before a file is read and again after each save of the
-// program's own, it tells before the next save whether another program has
-// changed, replaced or deleted the file meanwhile, so that a save never writes
-// over someone else's work unasked.
+// nanosecond. Taken before a file is read, and given by the writer for each save of
+// the program's own (as it wrote the file, never by a look at the name afterwards,
+// when another program may already have changed it), it tells before the next save
+// whether another program has changed, replaced or deleted the file meanwhile, so
+// that a save never writes over someone else's work unasked.
 //
 // A file small enough to read at once is also remembered by a digest of its bytes,
 // and judged by them: the file system stamps its times from a clock that moves in
@@ -44,6 +45,14 @@ public:
     [[nodiscard]] static FileIdentity absentAt(const QString& path);
     // The file `path` names now, or the record of no file there.
     [[nodiscard]] static FileIdentity ofOrAbsent(const QString& path);
+    // For the writer: the file it wrote under `path`, whose status is `st` as its own
+    // descriptor showed it, and `digest` that of the bytes it wrote (writtenDigest).
+    // Nothing is looked at by name.
+    [[nodiscard]] static FileIdentity ofWrittenFile(const struct stat& st, const QString& path, QByteArray digest);
+    // The digest a file of `length` bytes is judged by, of the first `length` bytes of the
+    // file open (readable) as `fd`; empty for a file too large to be judged by its bytes,
+    // or one that could not be read.
+    [[nodiscard]] static QByteArray writtenDigest(int fd, qint64 length);
 
     [[nodiscard]] bool isKnown() const { return known_; }
     [[nodiscard]] const QString& path() const { return path_; }
@@ -90,10 +99,10 @@ public:
     // The text of no file.
     TextOrigin() = default;
     // The text of the file `path`, which was as `identity` recorded (unknown when the
-    // file was not there, or nothing was recorded of it).
+    // file was not there, or nothing was recorded of it): taken before the file was read,
+    // or given by the writer after a save (FileWriter::lastSaveOf), never by a look at the
+    // name after the write.
     TextOrigin(const QString& path, FileIdentity identity);
-    // The text of the file `path` as it is now.
-    [[nodiscard]] static TextOrigin ofFile(const QString& path);
 
     [[nodiscard]] bool isFile() const { return !path_.isEmpty(); }
     [[nodiscard]] const QString& path() const { return path_; }

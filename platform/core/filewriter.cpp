@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QUrl>
@@ -384,7 +385,8 @@ constexpr qint64 kKeepOldUpTo = qint64(64) << 20;
 // are on the disk before the save reports success. Only the very file `looked` describes
 // is written, by its name `name` in the folder open as `dir`: a link or another file put
 // in its place since it was looked at is left as it is.
-QString writeInPlace(int dir, const QByteArray& name, const struct stat& looked, const Feed& feed, qint64 length)
+QString writeInPlace(int dir, const QByteArray& name, const struct stat& looked, const Feed& feed, qint64 length,
+                     const QString& path = QString(), FileIdentity* written = nullptr)
 {
     // Not waiting on a pipe put in the file's place since it was looked at. Opened
     // for reading too where the user may, so that the old bytes can be put back.
@@ -438,6 +440,16 @@ QString writeInPlace(int dir, const QByteArray& name, const struct stat& looked,
         failure = errno;
     if (failure == 0 && ::fsync(fd) != 0)
         failure = errno;
+    if (const auto act = lastInstant(); failure == 0 && act)
+        act(dir, QByteArray(), name);
+    // The file as written, from the descriptor, before another program is told it was
+    // closed: of the length written, so that another program's append while it was
+    // written shows as a change of its own.
+    if (struct stat done {}; failure == 0 && written && ::fstat(fd, &done) == 0) {
+        done.st_size = off_t(length);
+        *written = FileIdentity::ofWrittenFile(done, path,
+                                               readable ? FileIdentity::writtenDigest(fd, done.st_size) : QByteArray());
+    }
     if (failure != 0 && readable && old.size() == qsizetype(st.st_size) && (st.st_size == 0 || !old.isNull())) {
         // The old bytes go back where they were.
         if (writeFromStart(fd, old) == 0 && ::ftruncate(fd, st.st_size) == 0)
@@ -445,6 +457,8 @@ QString writeInPlace(int dir, const QByteArray& name, const struct stat& looked,
     }
     if (::close(fd) != 0 && failure == 0)
         failure = errno;
+    if (failure != 0 && written)
+        *written = FileIdentity();
     return failure == 0 ? QString() : systemReason(failure);
 }
 
@@ -654,7 +668,8 @@ enum class Ending { Done, InPlace, Failed, Refused };
 // old one's owner or rights, or the file looked at was given another name meanwhile; Failed with `why` where a step failed, Refused where another file
 // stands under the name now, `fd` closed. `keep` is set where the temporary's name must
 // stay (it holds another program's file); else the caller removes it.
-Ending finishReplacing(const Target& t, int* fd, const QByteArray& temporary, QString* why, bool* keep)
+Ending finishReplacing(const Target& t, int* fd, const QByteArray& temporary, QString* why, bool* keep,
+                       const QString& path = QString(), FileIdentity* written = nullptr)
 {
     *keep = false;
     int failure = 0;
@@ -673,6 +688,11 @@ Ending finishReplacing(const Target& t, int* fd, const QByteArray& temporary, QS
     }
     if (::fsync(*fd) != 0)
         failure = errno;
+    // The new file as written, and the digest of its bytes, read from the descriptor
+    // before the file takes the name and another program can change it.
+    struct stat mine {};
+    const bool knowMine = failure == 0 && written && ::fstat(*fd, &mine) == 0;
+    const QByteArray digest = knowMine ? FileIdentity::writtenDigest(*fd, mine.st_size) : QByteArray();
     // A spare descriptor on the new file, closed once it took the name: where the file
     // looked at was given another name meanwhile, it is written in place from it.
     Fd spare(failure == 0 ? ::fcntl(*fd, F_DUPFD_CLOEXEC, 0) : -1);
@@ -703,6 +723,13 @@ Ending finishReplacing(const Target& t, int* fd, const QByteArray& temporary, QS
         return Ending::Failed;
     }
     syncFolder(t.folder.get());
+    // The rename stamped the time the file's entry changed; the rest is as the file was
+    // written (a change another program made since it took the name shows as another
+    // time of its last write, or another length).
+    if (struct stat renamed {}; knowMine && spare && ::fstat(spare.get(), &renamed) == 0 && sameFile(renamed, mine)) {
+        mine.st_ctim = renamed.st_ctim;
+        *written = FileIdentity::ofWrittenFile(mine, path, digest);
+    }
     return Ending::Done;
 }
 
@@ -713,7 +740,111 @@ WriteResult save(const UsersName& name, const QByteArray& bytes)
     return save(name, bytes.size(), [&bytes](int fd, bool) { return writeFromStart(fd, bytes); });
 }
 
+namespace {
+
+struct SavedFile {
+    QString path;
+    QString canonical;
+    FileIdentity written;
+};
+
+QMutex& savedFilesLock()
+{
+    static QMutex lock;
+    return lock;
+}
+
+// The file each of the last saves of a user's file wrote, by the name it was saved under
+// (and that name with its links resolved).
+std::vector<SavedFile>& savedFiles()
+{
+    static auto* saved = new std::vector<SavedFile>; // used at exit too
+    return *saved;
+}
+
+QString savedName(const QString& path)
+{
+    return path.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+QString savedCanonical(const QString& absolute)
+{
+    const QFileInfo info(absolute);
+    if (const QString whole = info.canonicalFilePath(); !whole.isEmpty())
+        return whole;
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? absolute : QDir(folder).filePath(info.fileName());
+}
+
+void noteSave(const QString& path, const FileIdentity& written)
+{
+    const QString absolute = savedName(path);
+    const QString canonical = savedCanonical(absolute);
+    const QMutexLocker locked(&savedFilesLock());
+    auto& saved = savedFiles();
+    std::erase_if(saved, [&](const SavedFile& f) { return f.path == absolute || f.canonical == canonical; });
+    if (written.isKnown()) {
+        // A program's windows save a handful of files each; the oldest records go.
+        constexpr std::size_t kKept = 256;
+        if (saved.size() >= kKept)
+            saved.erase(saved.begin());
+        saved.push_back({absolute, canonical, written});
+    }
+}
+
+std::function<void(const QString&)>& afterSave()
+{
+    static std::function<void(const QString&)> act;
+    return act;
+}
+
+WriteResult saveOnce(const UsersName& name, qint64 length, const StreamFeed& stream);
+FileIdentity savedAt(const QString& path);
+
+} // namespace
+
+FileIdentity lastSaveOf(const UsersName& name)
+{
+    return savedAt(name.path());
+}
+
+FileIdentity lastSaveOf(const OwnName& name)
+{
+    return savedAt(name.path());
+}
+
+namespace {
+
+FileIdentity savedAt(const QString& path)
+{
+    const QString absolute = savedName(path);
+    const QString canonical = savedCanonical(absolute);
+    const QMutexLocker locked(&savedFilesLock());
+    for (const SavedFile& f : savedFiles()) {
+        if (f.path == absolute || f.canonical == canonical)
+            return f.written;
+    }
+    return {};
+}
+
+} // namespace
+
 WriteResult save(const UsersName& name, qint64 length, const StreamFeed& stream)
+{
+    // A save that fails leaves no record of an earlier one: what stands there now is not
+    // known to be the window's.
+    WriteResult result = saveOnce(name, length, stream);
+    noteSave(name.path(), result.written());
+    if (result.ok()) {
+        if (const auto act = afterSave())
+            act(name.path());
+    }
+    return result;
+}
+
+namespace {
+
+WriteResult saveOnce(const UsersName& name, qint64 length, const StreamFeed& stream)
 {
     const QString& path = name.path();
     const auto fail = [&path](const QString& why) { return WriteResult::failed(path, why); };
@@ -723,9 +854,10 @@ WriteResult save(const UsersName& name, qint64 length, const StreamFeed& stream)
     if (!t)
         return fail(why);
     const auto inPlace = [&] {
+        FileIdentity written;
         const QString failed = writeInPlace(t->folder.get(), t->name, t->st,
-                                            [&stream](int fd) { return stream(fd, true); }, length);
-        return failed.isEmpty() ? WriteResult::done() : fail(failed);
+                                            [&stream](int fd) { return stream(fd, true); }, length, path, &written);
+        return failed.isEmpty() ? WriteResult::done(std::move(written)) : fail(failed);
     };
     // A file known by other names too (hard links) is written in place: a new file
     // would leave the other names with the old bytes.
@@ -747,9 +879,10 @@ WriteResult save(const UsersName& name, qint64 length, const StreamFeed& stream)
         return fail(systemReason(error));
     }
     bool keep = false;
-    switch (finishReplacing(*t, &fd, temporary, &why, &keep)) {
+    FileIdentity written;
+    switch (finishReplacing(*t, &fd, temporary, &why, &keep, path, &written)) {
     case Ending::Done:
-        return WriteResult::done();
+        return WriteResult::done(std::move(written));
     case Ending::InPlace:
         ::close(fd);
         return inPlace();
@@ -762,6 +895,8 @@ WriteResult save(const UsersName& name, qint64 length, const StreamFeed& stream)
         (void)::unlinkat(t->folder.get(), temporary.constData(), 0);
     return fail(why);
 }
+
+} // namespace
 
 std::optional<WriteResult> overwriteInPlace(const UsersName& name, qint64 offset, const QByteArray& bytes,
                                            const std::function<bool(const struct stat&)>& unchanged,
@@ -816,6 +951,7 @@ std::optional<WriteResult> overwriteInPlace(const UsersName& name, qint64 offset
         // so that a save said to have failed leaves the file as it was.
         const int back = writeAt(old);
         (void)::close(fd);
+        noteSave(path, FileIdentity());
         const QString reason = systemReason(failure);
         return WriteResult::failed(
             path, back == 0 ? QStringLiteral("%1; the file's earlier bytes were put back").arg(reason)
@@ -823,11 +959,31 @@ std::optional<WriteResult> overwriteInPlace(const UsersName& name, qint64 offset
                                              "hold some of the new bytes")
                                   .arg(reason, systemReason(back)));
     }
-    if (after && ::fstat(fd, after) != 0)
+    if (const auto act = lastInstant())
+        act(t->folder.get(), QByteArray(), t->name);
+    // The file as written, from the descriptor, before another program is told it was
+    // closed: of the length it had, as a write within it leaves that, so that another
+    // program's append while it was written shows as a change of its own.
+    struct stat done {};
+    if (::fstat(fd, &done) != 0) {
         failure = errno;
+    } else {
+        done.st_size = st.st_size;
+        if (after)
+            *after = done;
+    }
+    FileIdentity written =
+        failure == 0 ? FileIdentity::ofWrittenFile(done, path, FileIdentity::writtenDigest(fd, done.st_size))
+                     : FileIdentity();
     if (::close(fd) != 0 && failure == 0)
         failure = errno;
-    return failure == 0 ? WriteResult::done() : WriteResult::failed(path, systemReason(failure));
+    WriteResult result = failure == 0 ? WriteResult::done(std::move(written)) : WriteResult::failed(path, systemReason(failure));
+    noteSave(path, result.written());
+    if (result.ok()) {
+        if (const auto act = afterSave())
+            act(path);
+    }
+    return result;
 }
 
 int unnamedFile(const QString& folder, int* error)
@@ -1695,7 +1851,10 @@ WriteResult saveOwn(const OwnName& name, const Feed& feed, Rights rights, bool a
 {
     const QString& path = name.path();
     const bool ownerOnly = rights == Rights::OwnerOnly;
-    const auto fail = [&path](const QString& why) { return WriteResult::failed(path, why); };
+    const auto fail = [&path](const QString& why) {
+        noteSave(path, FileIdentity());
+        return WriteResult::failed(path, why);
+    };
     if (const QString why = Folders::linkedHandOverFolder(path); !why.isEmpty())
         return fail(why);
     // The folder, made where missing, is held from here on: the new file goes into it
@@ -1765,6 +1924,10 @@ WriteResult saveOwn(const OwnName& name, const Feed& feed, Rights rights, bool a
         failure = errno != 0 ? errno : EPERM;
     if (failure == 0 && ::fsync(fd) != 0)
         failure = errno;
+    // The new file as written, for a window that keeps the file (see lastSaveOf).
+    struct stat made {};
+    const bool knowMade = failure == 0 && ::fstat(fd, &made) == 0;
+    const QByteArray digest = knowMade ? FileIdentity::writtenDigest(fd, made.st_size) : QByteArray();
     // The new file, held until it took the name: the name is then known to hold it.
     const Fd mine(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
     if (::close(fd) != 0 && failure == 0)
@@ -1793,11 +1956,24 @@ WriteResult saveOwn(const OwnName& name, const Feed& feed, Rights rights, bool a
     syncFolder(dir.get());
     if (name.isBesideUsersFiles())
         recordMade(path);
-    return WriteResult::done();
+    FileIdentity written;
+    if (struct stat renamed {}; knowMade && mine && ::fstat(mine.get(), &renamed) == 0 && sameFile(renamed, made)) {
+        made.st_ctim = renamed.st_ctim;
+        written = FileIdentity::ofWrittenFile(made, path, digest);
+    }
+    noteSave(path, written);
+    if (const auto act = afterSave())
+        act(path);
+    return WriteResult::done(std::move(written));
 }
 } // namespace
 
 namespace Testing {
+void setAfterSave(std::function<void(const QString& path)> act)
+{
+    afterSave() = std::move(act);
+}
+
 void setAtLastInstant(std::function<void(int folder, const QByteArray& temporary, const QByteArray& name)> act)
 {
     lastInstant() = std::move(act);

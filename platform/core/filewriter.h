@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/fileidentity.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QLockFile>
@@ -21,6 +23,13 @@ class [[nodiscard]] WriteResult {
 public:
     WriteResult() = default;
     [[nodiscard]] static WriteResult done() { return WriteResult(); }
+    // Done, the file written being `written` as the writer made it.
+    [[nodiscard]] static WriteResult done(FileIdentity written)
+    {
+        WriteResult result;
+        result.written_ = std::move(written);
+        return result;
+    }
     // `reason` without the file's name (the system's reason, or a sentence of ours).
     [[nodiscard]] static WriteResult failed(const QString& path, const QString& reason);
     // Refused because a file the suite did not make stands under a name of its own in
@@ -35,12 +44,19 @@ public:
     [[nodiscard]] bool usersFileStandsThere() const { return usersFile_; }
     // "Cannot write "<path>": <reason>"; empty when the write was done.
     [[nodiscard]] QString message() const;
+    // The file a save of the user's file wrote, as the writer made it: taken from its own
+    // descriptor (device, inode, the length it wrote, the time of its last write) and the
+    // digest of the bytes it wrote, never by a look at the name afterwards, where another
+    // program may already have changed it. Not known for a failed write, nor for the
+    // writes of the suite's own files.
+    [[nodiscard]] const FileIdentity& written() const { return written_; }
 
 private:
     bool failed_ = false;
     bool usersFile_ = false;
     QString path_;
     QString reason_;
+    FileIdentity written_;
 };
 
 namespace FileWriter {
@@ -116,6 +132,17 @@ using StreamFeed = std::function<int(int fd, bool inPlace)>;
 // any size, say). Written in place, the file's old bytes are put back after a failed
 // write only where they fit in memory (files of up to 64 MiB).
 [[nodiscard]] WriteResult save(const UsersName& path, qint64 length, const StreamFeed& feed);
+// The file the last successful save of the user's file `path` in this program wrote, as
+// the writer made it (see WriteResult::written()): what a window records after its save
+// where its save went through a layer that gives back only whether it was done. A window
+// never looks at the name again after its write: a change another program makes as soon
+// as the file is written (a watcher, a sync or build tool) would be taken for its own,
+// and the next save would write over it unasked. Not known (so judged by nothing) where
+// no save of that name was made, or the last one failed.
+[[nodiscard]] FileIdentity lastSaveOf(const UsersName& path);
+// The same of a name the suite made for itself that a window keeps as its file (a swap
+// page, a document handed over in the suite's Temp folder).
+[[nodiscard]] FileIdentity lastSaveOf(const OwnName& path);
 // Writes `bytes` over the user's file `path` (as `save` takes it) at `offset`, in place
 // and nothing else: for a file the caller knows holds its bytes but these (its own last
 // save, changed since by nobody). Only a regular file of one name, that `unchanged`
@@ -331,8 +358,13 @@ private:
 // For tests: runs `act` at the writer's last instant, just after its new file and the
 // file it replaces exchanged names in the folder open as `folder` (the new file's own
 // name `temporary`, the file's `name`), before the writer looks at what each name
-// holds: another program's exchange, rename or append made exactly there. Empty: none.
+// holds: another program's exchange, rename or append made exactly there. A write in place
+// runs it once its bytes are written, before it looks at the file it wrote, with
+// `temporary` empty (the file itself stands under `name`). Empty: none.
 namespace Testing {
+// Runs `act` on the user's file `path` just after a save of it was done, before the writer
+// returns: another program that changes the file as soon as it was written.
+void setAfterSave(std::function<void(const QString& path)> act);
 void setAtLastInstant(std::function<void(int folder, const QByteArray& temporary, const QByteArray& name)> act);
 } // namespace Testing
 

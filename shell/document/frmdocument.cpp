@@ -64,6 +64,17 @@ using shell::DocumentLayout::WrapMode;
 
 namespace {
 
+// The window's file as its save wrote it, from the writer: a change another program makes
+// as soon as the file is written is not the window's.
+platform::FileIdentity lastSaveOf(const std::variant<platform::FileWriter::UsersName, platform::FileWriter::OwnName>& file)
+{
+    return std::visit([](const auto& name) { return platform::FileWriter::lastSaveOf(name); }, file);
+}
+
+} // namespace
+
+namespace {
+
 // `text` (a window's text, every line end CR LF) with the ends the file's lines have: each
 // line before and after the edited ones ends as its line of the file does, and so does
 // an edited line where no line was added or removed; other lines as most lines of the
@@ -1517,7 +1528,7 @@ bool frmDocument::mnuFileSave_Click()
             reportError(error, kSaveContext);
         return false;
     }
-    fileIdentity_ = platform::FileIdentity::of(caption);
+    fileIdentity_ = lastSaveOf(file);
     rtfText_->setTag(shell::DocumentFiles::kNotChanged);
     return true;
 }
@@ -1560,7 +1571,7 @@ bool frmDocument::mnuFileSaveAs_Click()
     }
     setWindowTitle(target.path);
     ownName_.reset();
-    fileIdentity_ = platform::FileIdentity::of(target.path);
+    fileIdentity_ = platform::FileWriter::lastSaveOf(chosen);
     rtfText_->setTag(shell::DocumentFiles::kNotChanged);
     return true;
 }
@@ -2126,7 +2137,7 @@ void frmDocument::mnuFileSend1_Click()
     if (!error.isEmpty())
         return reportError(error, kWordContext);
     if (target == caption)
-        fileIdentity_ = platform::FileIdentity::of(target);
+        fileIdentity_ = lastSaveOf(windowFile());
     const platform::LaunchResult opened = office_.open(target);
     if (!opened)
         reportError(opened.error, kWordContext);

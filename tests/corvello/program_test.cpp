@@ -22,6 +22,7 @@
 #include "tests/support/recording.h"
 #include "tests/support/testenv.h"
 #include "tests/support/unwrittenpipe.h"
+#include "tests/support/watcher.h"
 #include "platform/widgets/lockkeys.h"
 
 #include <QAction>
@@ -947,6 +948,53 @@ TEST_F(CorvelloProgram, SaveAsksBeforeOverwritingAFileAnotherProgramChanged)
         w.HTMLString = w.CE1->Text(); // closes without a question
         delete document;
         document = nullptr;
+    }
+}
+
+// Another program appends to the file the instant Save or Save As wrote it (a watcher
+// acting when the file is closed): the window never takes that line for its own, and the
+// next Save asks before writing over it; No leaves it in the file.
+TEST_F(CorvelloProgram, AnAppendJustAfterASaveIsAskedAboutAtTheNextSave)
+{
+    struct Row {
+        const char* name;
+        bool saveAs;
+    };
+    for (const Row row : {Row{"Save", false}, Row{"Save As", true}}) {
+        SCOPED_TRACE(row.name);
+        const QString opened = path(QStringLiteral("opened.htm"));
+        const QString file = row.saveAs ? path(QStringLiteral("saved-as.htm")) : opened;
+        ASSERT_TRUE(writeBytes(opened, "<p>one</p>\n"));
+        ASSERT_TRUE(testenv::writtenAnHourAgo(opened));
+        SourceWindow& w = start({opened});
+        ASSERT_EQ(w.pathPanel(), opened);
+        w.CE1->SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, 0UL, "Q");
+        {
+            testenv::AppendingWatcher watcher(file, testenv::AppendingWatcher::When::AfterTheWrite);
+            if (row.saveAs) {
+                saveAnswers = {file};
+                EXPECT_TRUE(w.nnuFileSaveAs_Click());
+            } else {
+                EXPECT_TRUE(w.mnuFileSave_Click());
+            }
+            ASSERT_TRUE(watcher.appended());
+        }
+        const QByteArray theirs = QByteArray("Q<p>one</p>\n") + testenv::AppendingWatcher::kLine;
+        ASSERT_EQ(readBytes(file), theirs);
+        w.CE1->SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, 0UL, "R");
+        {
+            testenv::MessageRecorder messages(MsgAnswer::No);
+            EXPECT_FALSE(w.mnuFileSave_Click());
+            ASSERT_EQ(messages.shown.size(), 1);
+            EXPECT_TRUE(messages.shown[0].text.contains("changed by another program"))
+                << messages.shown[0].text.toStdString();
+        }
+        EXPECT_EQ(readBytes(file), theirs);
+        w.HTMLString = w.CE1->Text(); // closes without a question
+        delete document;
+        document = nullptr;
+        QFile::remove(opened);
+        QFile::remove(file);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "tests/support/smalldisk.h"
 #include "tests/support/testenv.h"
 #include "tests/support/unwrittenpipe.h"
+#include "tests/support/watcher.h"
 
 #include "codeview/frmcodeeditor.h"
 #include "platform/codeedit/codemax.h"
@@ -289,6 +290,66 @@ TEST_F(MainFormTest, APageTooLargeForTheDesignViewOpensInTheSourceWindow)
     ASSERT_TRUE(editor->mnuFileSave_Click());
     EXPECT_TRUE(bytesOf(path) == "<!-- edited -->" + big);
     EXPECT_EQ(bytesOf(shown), kPage);
+}
+
+// Another program appends to the file the instant a save wrote it (a watcher acting when
+// the file is closed): the design view's Save of the page, and the source window's Save
+// of a file of its own, never take that line for the window's, and the next Save asks
+// before writing over it; No leaves it in the file.
+TEST_F(MainFormTest, AnAppendJustAfterASaveIsAskedAboutAtTheNextSave)
+{
+    struct Row {
+        const char* name;
+        const char* file;
+        std::function<void()> edit;
+        std::function<bool()> save; // false when nothing was written
+    };
+    const Row rows[] = {
+        {"the design view's Save", "page.html",
+         [this] {
+             control->html += QStringLiteral("<p>more</p>");
+             control->dirty = true;
+         },
+         [this] {
+             form->FileSave_Click();
+             return !control->dirty;
+         }},
+        {"the source window's Save of a file of its own", "notes.css",
+         [this] { form->codeEditor()->CE1->insertAt(QStringLiteral("/* more */"), 0, 0); },
+         [this] { return form->codeEditor()->mnuFileSave_Click(); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        start();
+        const QString shown = page(QStringLiteral("page.html"), kPage);
+        load(shown);
+        control->html = QStringLiteral("<p>edited</p>");
+        const QString path = QDir(site).filePath(QString::fromLatin1(row.file));
+        if (path != shown) {
+            ASSERT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::UsersName(path), "p { color: red }\n"));
+            ASSERT_TRUE(form->codeEditor()->openFile(path));
+        }
+        ASSERT_TRUE(testenv::writtenAnHourAgo(path));
+        row.edit();
+        {
+            testenv::AppendingWatcher watcher(path, testenv::AppendingWatcher::When::AfterTheWrite);
+            EXPECT_TRUE(row.save());
+            ASSERT_TRUE(watcher.appended());
+        }
+        const QByteArray theirs = bytesOf(path);
+        ASSERT_TRUE(theirs.endsWith(testenv::AppendingWatcher::kLine));
+        row.edit();
+        {
+            testenv::MessageRecorder no(platform::MsgAnswer::No);
+            EXPECT_FALSE(row.save());
+            ASSERT_EQ(no.shown.size(), 1);
+            EXPECT_TRUE(no.shown[0].text.contains(QStringLiteral("changed by another program")))
+                << no.shown[0].text.toStdString();
+        }
+        EXPECT_EQ(bytesOf(path), theirs);
+        control->dirty = false;
+        form->codeEditor()->CE1->setModified(false);
+    }
 }
 
 TEST_F(MainFormTest, MediaPagesLoadFromAMarkedSwapPageBesideThem)

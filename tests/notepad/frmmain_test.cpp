@@ -20,6 +20,7 @@
 #include "tests/support/smalldisk.h"
 #include "tests/support/testenv.h"
 #include "tests/support/unprivileged.h"
+#include "tests/support/watcher.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
@@ -1131,6 +1132,75 @@ TEST_F(NotepadTest, ASaveOntoAFullDiskSaysWhyAndTheNextSaveKeepsEveryByte)
     EXPECT_FALSE(w->DocumentChanged);
     EXPECT_TRUE(readBytes(path) == "abc" + original);
     closeAnswering(*w, MsgAnswer::No);
+}
+
+// Another program that appends to the file during a save (a watcher acting the instant
+// the file is written, or while the save writes): the window never takes that line for
+// its own. Written while the save writes, the save is refused and says why; written
+// after, the save was made. Either way the next Save asks before writing over the line,
+// and No leaves it in the file. A small note is judged by its bytes, a large log by its
+// status.
+TEST_F(NotepadTest, AnotherProgramsAppendDuringOrJustAfterASaveIsAskedAboutAtTheNextSave)
+{
+    using When = testenv::AppendingWatcher::When;
+    struct Row {
+        const char* name;
+        When when;
+        qsizetype size;
+    };
+    const Row rows[] = {
+        {"a note, appended just after the write", When::AfterTheWrite, 13},
+        {"a note, appended while the save writes", When::WhileWriting, 13},
+        {"a 5 MB log, appended just after the write", When::AfterTheWrite, 5 << 20},
+        {"a 5 MB log, appended while the save writes", When::WhileWriting, 5 << 20},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = dir.filePath(QStringLiteral("watched.txt"));
+        QByteArray original;
+        while (original.size() < row.size)
+            original += "line " + QByteArray::number(original.size()) + "\n";
+        original.truncate(row.size - 1);
+        original += '\n';
+        writeBytes(path, original);
+        ASSERT_TRUE(testenv::writtenAnHourAgo(path));
+        auto w = start(path);
+        ASSERT_TRUE(waitFor([&] { return w->RTF()->Tag() == path && !w->isLoading(); }));
+        w->RTF()->setSelStart(0);
+        QTest::keyClick(w->RTF(), 'Q');
+        QByteArray theirs;
+        {
+            testenv::AppendingWatcher watcher(path, row.when);
+            testenv::MessageRecorder messages(MsgAnswer::Ok);
+            const bool saved = w->SaveAFile();
+            ASSERT_TRUE(watcher.appended());
+            theirs = readBytes(path);
+            ASSERT_TRUE(theirs.endsWith(testenv::AppendingWatcher::kLine));
+            if (row.when == When::AfterTheWrite) {
+                EXPECT_TRUE(saved);
+                EXPECT_TRUE(messages.shown.isEmpty());
+                EXPECT_TRUE(theirs == "Q" + original + testenv::AppendingWatcher::kLine);
+            } else {
+                EXPECT_FALSE(saved);
+                ASSERT_EQ(messages.shown.size(), 1);
+                EXPECT_TRUE(messages.shown[0].text.contains("changed the file while it was being saved"))
+                    << messages.shown[0].text.toStdString();
+                EXPECT_TRUE(theirs == original + testenv::AppendingWatcher::kLine);
+                EXPECT_TRUE(w->DocumentChanged);
+            }
+        }
+        QTest::keyClick(w->RTF(), 'R');
+        {
+            testenv::MessageRecorder messages(MsgAnswer::No);
+            EXPECT_FALSE(w->SaveAFile());
+            ASSERT_EQ(messages.shown.size(), 1);
+            EXPECT_TRUE(messages.shown[0].text.contains("changed by another program"))
+                << messages.shown[0].text.toStdString();
+        }
+        EXPECT_TRUE(readBytes(path) == theirs);
+        closeAnswering(*w, MsgAnswer::No);
+        ASSERT_TRUE(QFile::remove(path));
+    }
 }
 
 // A save of a large file: the window's event loop turns while the text is taken and

@@ -6,6 +6,7 @@
 #include "tests/support/recording.h"
 #include "tests/support/testenv.h"
 #include "tests/support/unwrittenpipe.h"
+#include "tests/support/watcher.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -1876,6 +1877,36 @@ TEST_F(Editor, SaveAsksBeforeOverwritingAFileAnotherProgramChangedAndOnlyThen)
         }
         EXPECT_EQ(readAll(file), sheetWithColour("red"));
     }
+}
+
+// Another program appends to the sheet's file the instant Save wrote it (a watcher acting
+// when the file is closed): the window never takes that line for its own, and the next
+// Save asks before writing over it; No leaves it in the file.
+TEST_F(Editor, AnAppendJustAfterASaveIsAskedAboutAtTheNextSave)
+{
+    const QString file = writeSheet("watched.css", "p { color: blue }\n");
+    ASSERT_TRUE(testenv::writtenAnHourAgo(file));
+    openAnswer = file;
+    trigger("mnuOpen");
+    ASSERT_EQ(window->model().Mfilename, file);
+    window->setFieldText(QStringLiteral("color"), QStringLiteral("red"));
+    window->model().ruleChanged = true;
+    {
+        testenv::AppendingWatcher watcher(file, testenv::AppendingWatcher::When::AfterTheWrite);
+        EXPECT_TRUE(window->mnuSave_Click());
+        ASSERT_TRUE(watcher.appended());
+    }
+    const QByteArray theirs = sheetWithColour("red") + testenv::AppendingWatcher::kLine;
+    ASSERT_EQ(readAll(file), theirs);
+    window->setFieldText(QStringLiteral("color"), QStringLiteral("green"));
+    window->model().ruleChanged = true;
+    {
+        testenv::MessageRecorder no(MsgAnswer::No);
+        EXPECT_FALSE(window->mnuSave_Click());
+        ASSERT_EQ(no.shown.size(), 1);
+        EXPECT_TRUE(no.shown[0].text.contains("changed by another program")) << no.shown[0].text.toStdString();
+    }
+    EXPECT_EQ(readAll(file), theirs);
 }
 
 // Save As onto the file itself and the Save of the close, New and Open questions

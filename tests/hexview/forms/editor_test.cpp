@@ -13,6 +13,7 @@
 #include "tests/support/otherprogram.h"
 #include "tests/support/recording.h"
 #include "tests/support/testenv.h"
+#include "tests/support/watcher.h"
 
 #include <QAction>
 #include <QApplication>
@@ -439,6 +440,68 @@ TEST_F(Editor, SaveAsksBeforeOverwritingAFileAnotherProgramChanged)
         }
         EXPECT_EQ(written.open(QIODevice::ReadOnly) ? written.readAll() : QByteArray("<gone>"), theirsAgain);
         written.close();
+        {
+            testenv::MessageRecorder answers(MsgAnswer::No);
+            w->close();
+        }
+        w.reset();
+        QFile::remove(path);
+    }
+}
+
+// Another program that appends to the file as the save writes its bytes over it, or the
+// instant the save is done (a watcher acting when the file is closed): the window never
+// takes the line for its own, and the next Save asks before writing over it; No leaves
+// it. A small file is judged by its bytes, a 20 MB one by its status.
+TEST_F(Editor, AnotherProgramsAppendDuringOrJustAfterASaveIsAskedAboutAtTheNextSave)
+{
+    using When = testenv::AppendingWatcher::When;
+    struct Row {
+        const char* name;
+        When when;
+        qint64 size;
+    };
+    const Row rows[] = {
+        {"300 bytes, appended just after the write", When::AfterTheWrite, 300},
+        {"20 MB, appended just after the write", When::AfterTheWrite, 20 << 20},
+        {"20 MB, appended while the save writes", When::WhileWriting, 20 << 20},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QByteArray bytes = counting(row.size);
+        const QString path = file(QStringLiteral("watched.bin"), bytes);
+        ASSERT_TRUE(testenv::writtenAnHourAgo(path));
+        open(path);
+        type(QStringLiteral("TextPane"), QStringLiteral("Q"));
+        QByteArray ours = bytes;
+        ours[0] = 'Q';
+        {
+            testenv::AppendingWatcher watcher(path, row.when);
+            testenv::MessageRecorder answers(MsgAnswer::Yes);
+            action(QStringLiteral("sm1(1)"))->trigger();
+            ASSERT_TRUE(waitFor([&] { return !w->isCopying(); }));
+            EXPECT_EQ(answers.shown.size(), 1);
+            ASSERT_TRUE(watcher.appended());
+        }
+        EXPECT_FALSE(w->Modified());
+        const QByteArray theirs = ours + testenv::AppendingWatcher::kLine;
+        QFile written(path);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(written.readAll() == theirs);
+        written.close();
+        type(QStringLiteral("TextPane"), QStringLiteral("R"));
+        {
+            testenv::MessageRecorder answers({MsgAnswer::Yes, MsgAnswer::No});
+            action(QStringLiteral("sm1(1)"))->trigger();
+            ASSERT_TRUE(waitFor([&] { return !w->isCopying(); }));
+            ASSERT_EQ(answers.shown.size(), 2);
+            EXPECT_TRUE(answers.shown[1].text.contains("changed by another program"))
+                << answers.shown[1].text.toStdString();
+        }
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(written.readAll() == theirs);
+        written.close();
+        EXPECT_TRUE(w->Modified());
         {
             testenv::MessageRecorder answers(MsgAnswer::No);
             w->close();

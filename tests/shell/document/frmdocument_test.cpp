@@ -15,6 +15,7 @@
 #include "platform/core/fileidentity.h"
 #include "tests/support/fakeoffice.h"
 #include "tests/support/unwrittenpipe.h"
+#include "tests/support/watcher.h"
 #include "tests/support/charsetanswers.h"
 #include "tests/support/charsetpages.h"
 
@@ -1508,5 +1509,56 @@ TEST_F(DocumentWindow, AChangeMadeWhileTheSaveAsksIsNotWrittenOverUnasked)
         ASSERT_GE(asked.size(), 2) << asked.join(QStringLiteral(" | ")).toStdString();
         EXPECT_TRUE(asked.last().contains(QStringLiteral("changed by another program"))) << asked.last().toStdString();
         EXPECT_EQ(readBytes(file), QByteArray("caf\xE9" "added elsewhere\n")) << "cmp";
+    }
+}
+
+// Another program appends to the file the instant Save or Save As wrote it (a watcher
+// acting when the file is closed): the window never takes that line for its own, and the
+// next Save asks before writing over it; No leaves it in the file.
+TEST_F(DocumentWindow, AnAppendJustAfterASaveIsAskedAboutAtTheNextSave)
+{
+    struct Row {
+        const char* name;
+        bool saveAs;
+    };
+    for (const Row row : {Row{"Save", false}, Row{"Save As", true}}) {
+        SCOPED_TRACE(row.name);
+        host = fakes::FakeHost();
+        dialogs = fakes::FakeDialogs::State();
+        const QString opened = path(QStringLiteral("watched.txt"));
+        const QString file = row.saveAs ? path(QStringLiteral("saved-as.txt")) : opened;
+        writeBytes(opened, "one\r\ntwo\r\n");
+        ASSERT_TRUE(testenv::writtenAnHourAgo(opened));
+        auto w = make();
+        open(*w, opened);
+        ASSERT_EQ(w->windowTitle(), opened);
+        w->rtfText()->moveCursor(QTextCursor::Start);
+        typeText(w->rtfText(), QStringLiteral("Q"));
+        {
+            testenv::AppendingWatcher watcher(file, testenv::AppendingWatcher::When::AfterTheWrite);
+            testenv::MessageRecorder boxes(MsgAnswer::Yes);
+            if (row.saveAs) {
+                dialogs.saveAnswers.append(FileChoice{file, 3});
+                EXPECT_TRUE(w->mnuFileSaveAs_Click());
+            } else {
+                EXPECT_TRUE(w->mnuFileSave_Click());
+            }
+            ASSERT_TRUE(watcher.appended());
+        }
+        const QByteArray theirs = QByteArray("Qone\r\ntwo\r\n") + testenv::AppendingWatcher::kLine;
+        ASSERT_EQ(readBytes(file).toHex(), theirs.toHex());
+        ASSERT_EQ(w->windowTitle(), file);
+        typeText(w->rtfText(), QStringLiteral("R"));
+        {
+            testenv::MessageRecorder boxes(MsgAnswer::No);
+            EXPECT_FALSE(w->mnuFileSave_Click());
+            ASSERT_EQ(boxes.shown.size(), 1);
+            EXPECT_TRUE(boxes.shown[0].text.contains("changed by another program"))
+                << boxes.shown[0].text.toStdString();
+        }
+        EXPECT_EQ(readBytes(file).toHex(), theirs.toHex());
+        w->rtfText()->setTag(F::kNotChanged);
+        QFile::remove(opened);
+        QFile::remove(file);
     }
 }

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Checks that a window records the file it saved from the writer (FileWriter::lastSaveOf,
+# WriteResult::written()), never by a look at the name after its write: another program
+# that changes the file as soon as it is written (a watcher, a sync or build tool) would
+# have its change taken for the window's, and the next save would write over it unasked.
+# A function of the programs' code that writes a file (through the writer or a layer over
+# it) and afterwards takes a file's identity by name (FileIdentity::of, ofOrAbsent,
+# TextOrigin::ofFile) is a breach. An identity taken before the write (of the file the
+# window read, or agreed to write over) is no breach.
+# platform/ (where the writer and the identity live), tests/, bench/ and fuzz/ are not looked at.
+# Usage: check_saved_identity.sh [source root]; prints each breach, fails when there is one.
+set -euo pipefail
+root=$(cd "${1:-$(dirname "$0")/..}" && pwd)
+exec python3 - "$root" <<'PY'
+import os, re, sys
+root = sys.argv[1]
+write = re.compile(r'\b(writeBytes|SaveFile|WriteTextFile|writePage|writeTo|writePlainText|SaveDocument|saveTo|'
+                   r'writeText|saveMakingFolder|writeFile|SaveWordDocument|saveOwnText|saveOwnCopy|replaceUsersFile|'
+                   r'overwriteInPlace|FileWriter::save)\s*\(')
+look = re.compile(r'\b(FileIdentity::(of|ofOrAbsent)|TextOrigin::ofFile)\s*\(')
+skip = {'platform', 'tests', 'bench', 'fuzz', 'build', '.git', 'third_party'}
+breaches = []
+for top in sorted(os.listdir(root)):
+    if top in skip or top.startswith('build') or not os.path.isdir(os.path.join(root, top)):
+        continue
+    for folder, dirs, files in os.walk(os.path.join(root, top)):
+        dirs[:] = [d for d in dirs if not d.startswith('build')]
+        for name in sorted(files):
+            if not name.endswith('.cpp'):
+                continue
+            path = os.path.join(folder, name)
+            with open(path, encoding='utf-8', errors='replace') as f:
+                lines = f.read().split('\n')
+            # A function's body runs from a "{" alone at the start of a line (or after a
+            # member's declaration in a class) to the "}" that closes it at the same indent.
+            written = None
+            indent = None
+            for number, line in enumerate(lines, 1):
+                code = line.split('//', 1)[0]
+                stripped = code.strip()
+                if indent is None:
+                    if stripped == '{':
+                        indent = len(code) - len(code.lstrip())
+                        written = None
+                    continue
+                if stripped.startswith('}') and len(code) - len(code.lstrip()) == indent:
+                    indent = None
+                    continue
+                if written is not None and look.search(code):
+                    breaches.append(f'{os.path.relpath(path, root)}:{number}: an identity taken by name after '
+                                    f'the write on line {written}: {stripped}')
+                if write.search(code) and '::' + 'lastSaveOf' not in code:
+                    written = number
+for breach in breaches:
+    print(breach)
+sys.exit(1 if breaches else 0)
+PY

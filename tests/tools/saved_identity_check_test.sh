@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# The check that a window records the file it saved from the writer, run on a small tree
+# beside the real one: each look at the name after a write is caught and named; an identity
+# taken before the write, or from the writer after it, is not; the real tree passes.
+# Usage: saved_identity_check_test.sh <source root>
+set -uo pipefail
+root=$(cd "$1" && pwd)
+check="$root/scripts/check_saved_identity.sh"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+bash "$check" "$root" >"$work/real.out" 2>&1 || fail "the source tree looks at a saved file by name: $(cat "$work/real.out")"
+
+# Each row: a write, then a line that takes the file's identity after it.
+writes=(
+    'ok = platform::TextFile::writeBytes(platform::FileWriter::UsersName(path), bytes, &error);'
+    'ok = RTF_->SaveFile(platform::FileWriter::UsersName(path), type, &error);'
+    'const platform::WriteResult result = platform::FileWriter::save(name, size, feed);'
+    'if (!host_.writePage(path, text, &error)) return false;'
+    'if (!model_.writeTo(platform::FileWriter::UsersName(target), &error)) return false;'
+)
+looks=(
+    'fileIdentity_ = platform::FileIdentity::of(path);'
+    'setTextOrigin(platform::TextOrigin::ofFile(path));'
+    'markSynced(platform::FileIdentity::of(saved, target));'
+    'identity = platform::FileIdentity::ofOrAbsent(path);'
+)
+n=0
+for write in "${writes[@]}"; do
+    for look in "${looks[@]}"; do
+        n=$((n + 1))
+        tree="$work/planted$n"
+        mkdir -p "$tree/editor"
+        printf 'bool Window::save(const QString& path)\n{\n    %s\n    %s\n    return true;\n}\n' "$write" "$look" \
+            >"$tree/editor/window.cpp"
+        if bash "$check" "$tree" >"$work/out" 2>&1; then
+            fail "not caught: $write / $look"
+        elif ! grep -q 'editor/window.cpp:4:' "$work/out"; then
+            fail "caught without its place: $write / $look: $(cat "$work/out")"
+        fi
+    done
+done
+
+# Not breaches: the identity taken before the write (of the file read, or agreed to), from
+# the writer after it, in a function of its own, and a look in platform/ (the writer's own).
+clean="$work/clean"
+mkdir -p "$clean/editor" "$clean/platform/core"
+cat >"$clean/editor/window.cpp" <<'CPP'
+bool Window::save(const QString& path)
+{
+    const platform::FileIdentity agreed = platform::FileIdentity::of(path);
+    if (!platform::TextFile::writeBytes(platform::FileWriter::UsersName(path), bytes, &error))
+        return false;
+    fileIdentity_ = platform::FileWriter::lastSaveOf(platform::FileWriter::UsersName(path));
+    markSynced(result.written());
+    return true;
+}
+
+void Window::open(const QString& path)
+{
+    fileIdentity_ = platform::FileIdentity::of(path);
+}
+CPP
+cat >"$clean/platform/core/writer.cpp" <<'CPP'
+WriteResult save(const UsersName& name)
+{
+    const WriteResult result = FileWriter::save(name, bytes);
+    return FileIdentity::of(name.path());
+}
+CPP
+bash "$check" "$clean" >"$work/clean.out" 2>&1 || fail "a sound record was called a breach: $(cat "$work/clean.out")"
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures failure(s)"
+    exit 1
+fi
+echo "all $n planted looks caught"
