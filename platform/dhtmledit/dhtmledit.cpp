@@ -1397,7 +1397,7 @@ QString DhtmlEdit::SelectionHTML(DhtmlResult* result)
 DhtmlResult DhtmlEdit::PasteHTML(const QString& html)
 {
     // The engine would take it as text, and a save write the server's script escaped.
-    if (PageText::check(html.toUtf8(), path_) == PageText::Verdict::ServerScript)
+    if (PageText::holdsServerScript(html.toUtf8(), path_))
         return failure(DhtmlError::FilterServerScript, QStringLiteral("the HTML holds server-side script"));
     DhtmlResult r;
     const QVariantMap answer = runScript(QStringLiteral("window.__dhtml.pasteHTML(%1)").arg(jsString(html)), &r).toMap();

@@ -310,8 +310,17 @@ Verdict check(const QByteArray& bytes, const QString& fileName)
     }
     if (text.left(8192).contains('\0'))
         return Verdict::NotText;
-    const bool serverScript = namesServerPage(fileName) ? anyServerScript(text) : markupServerScript(text);
-    return serverScript ? Verdict::ServerScript : Verdict::Text;
+    // Every closed run of server script or template code reaches the engine as a
+    // placeholder it cannot change, and a save puts the run back as read: only a run that
+    // no placeholder covers (never closed) is left for the engine to read as its own.
+    PageEncoding readIn;
+    const QByteArray masked = maskTemplates(decode(bytes, &readIn), fileName).masked.toUtf8();
+    return holdsServerScript(masked, fileName) ? Verdict::ServerScript : Verdict::Text;
+}
+
+bool holdsServerScript(const QByteArray& html, const QString& fileName)
+{
+    return namesServerPage(fileName) ? anyServerScript(html) : markupServerScript(html);
 }
 
 QString decode(const QByteArray& bytes, PageEncoding* encoding)

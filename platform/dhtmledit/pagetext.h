@@ -40,14 +40,19 @@ inline constexpr qint64 kMaxPageBytes = 16 * 1024 * 1024;
 enum class Verdict { Text, NotText, ServerScript };
 
 // Whether a page file's bytes can be edited in design view: a NUL byte in the first 8 KiB
-// marks a file that is not text; server script ("<%", or "<?" that does not open
-// "<?xml") marks a page holding it where a server would run it: anywhere in a file whose
-// name (`fileName`, its last component's extension) is a server page's (".asp", ".php",
-// ".jsp", …); in any other page only in its markup (a tag's own text, or "<?" where a
-// tag could start), not in the text the page shows, a quoted attribute value, a comment,
-// or a script's, style's, title's or text area's text. The two-byte runs of an ISO-2022
-// charset are no markup.
+// marks a file that is not text; server script (see `holdsServerScript`) that is left
+// once every closed run of server script and template code is a placeholder
+// (`maskTemplates`), that is a run never closed, marks a page the engine would change.
 [[nodiscard]] Verdict check(const QByteArray& bytes, const QString& fileName = {});
+
+// Whether HTML put into the engine as it stands holds server script ("<%", or "<?" that
+// does not open "<?xml") where a server would run it: anywhere in a file whose name
+// (`fileName`, its last component's extension) is a server page's (".asp", ".php",
+// ".jsp", …); in any other page only in its markup (a tag's own text, or "<?" where a
+// tag could start) and as a closed "<% … %>" in the text the page shows, not in a quoted
+// attribute value, a comment, or a script's or style's text. The two-byte runs of an
+// ISO-2022 charset are no markup.
+[[nodiscard]] bool holdsServerScript(const QByteArray& html, const QString& fileName = {});
 
 // The text of a page file and the encoding to write it back in, so that writing the text
 // unchanged gives the same bytes. A byte-order mark decides; otherwise bytes that are

@@ -479,10 +479,10 @@ TEST_F(MainFormDialogsTest, MapPutsAnElementInTheCodePaneAndSetWritesItBack)
 
 TEST_F(MainFormDialogsTest, MapNeverWritesAPageTheDesignViewRefuses)
 {
-    const QByteArray script = "<html><head></head><body><?php echo 1; ?></body></html>";
+    const QByteArray script = "<html><head></head><body><?php echo 1; </body></html>";
     ASSERT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::UsersName(pagePath), script));
     // The browse view's reading of the page, which is not its source.
-    control->keptHtml = QStringLiteral("<html><head></head><body><!--?php echo 1; ?--></body></html>");
+    control->keptHtml = QStringLiteral("<html><head></head><body><!--?php echo 1; </body--></body></html>");
     {
         testenv::MessageRecorder boxes; // the design view refuses it
         QString path = pagePath;
@@ -491,7 +491,7 @@ TEST_F(MainFormDialogsTest, MapNeverWritesAPageTheDesignViewRefuses)
     }
     ASSERT_EQ(control->path, pagePath);
     control->nodes = {{QStringLiteral("HTML"), -1, QStringLiteral("<html>…</html>")},
-                      {QStringLiteral("BODY"), 0, QStringLiteral("<body><!--?php echo 1; ?--></body>")}};
+                      {QStringLiteral("BODY"), 0, QStringLiteral("<body><!--?php echo 1; </body--></body>")}};
     form->Command6_Click();
     htmleditor::frmMap* map = form->pageMap();
     ASSERT_NE(map, nullptr);

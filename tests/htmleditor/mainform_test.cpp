@@ -224,7 +224,7 @@ TEST_F(MainFormTest, RefusedPagesOpenInBrowseViewWithTheirMessage)
         {"shot.png", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), QStringLiteral(" Quarn : Open v1.04 Vantix"),
          QStringLiteral("NOTSUPPORTED (the file is not a text page): Activate View mode"), QString::number(qint32(0x80040100)),
          true},
-        {"shop.asp", "<html><% =Now %></html>", QStringLiteral(" Quarn : Open v1.04 Vantix"),
+        {"shop.asp", "<html><% =Now </html>", QStringLiteral(" Quarn : Open v1.04 Vantix"),
          QStringLiteral("FILTER SERVERSCRIPT (the page holds server-side script): Activate View mode"),
          QString::number(qint32(0x80100002)), true},
     };
@@ -517,7 +517,7 @@ TEST_F(MainFormTest, SaveRefusalsWriteNothing)
 TEST_F(MainFormTest, SourceOnlyPagesAreNeverWrittenBySavesOrTheCopy)
 {
     start();
-    const QByteArray script = "<html><?php echo 1; ?></html>";
+    const QByteArray script = "<html><?php echo 1; </html>";
     const QString path = page(QStringLiteral("shop.html"), script);
     {
         testenv::MessageRecorder boxes;
@@ -544,11 +544,11 @@ TEST_F(MainFormTest, SourceOnlyPagesAreNeverWrittenBySavesOrTheCopy)
 TEST_F(MainFormTest, SourceViewOfARefusedPageIsItsFileAndSaveCodeKeepsIt)
 {
     start();
-    const QByteArray script = "<html><?php echo 1; ?></html>";
+    const QByteArray script = "<html><?php echo 1; </html>";
     const QString php = page(QStringLiteral("shop.html"), script);
     const QString other = page(QStringLiteral("other.html"), kPage);
     // The browse view's reading of the script page, which is not its source.
-    const QString reading = QStringLiteral("<html><head></head><body><!--?php echo 1; ?--></body></html>");
+    const QString reading = QStringLiteral("<html><head></head><body><!--?php echo 1; </html--></body></html>");
     frmCodeEditor* editor = form->codeEditor();
     const auto saveCodeKeepsTheScript = [&] {
         ASSERT_EQ(control->path, php);
@@ -611,9 +611,9 @@ TEST_F(MainFormTest, SourceViewOfARefusedPageIsItsFileAndSaveCodeKeepsIt)
 TEST_F(MainFormTest, HeadTextIsNeverWrittenIntoAPageTheDesignViewRefuses)
 {
     start();
-    const QByteArray script = "<html><head></head><body><?php echo 1; ?></body></html>";
+    const QByteArray script = "<html><head></head><body><?php echo 1; </body></html>";
     const QString php = page(QStringLiteral("shop.html"), script);
-    control->keptHtml = QStringLiteral("<html><head></head><body><!--?php echo 1; ?--></body></html>");
+    control->keptHtml = QStringLiteral("<html><head></head><body><!--?php echo 1; </body--></body></html>");
     {
         testenv::MessageRecorder boxes;
         load(php);

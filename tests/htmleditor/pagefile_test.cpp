@@ -154,11 +154,14 @@ TEST(PageFile, TextChecksRefuseBinaryAndServerScript)
         {"NUL within the first 8 KiB", nulEarly, PageFile::kNotSupported},
         {"NUL after the first 8 KiB", nulLate, 0},
         {"picture", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), PageFile::kNotSupported},
-        {"asp in a tag", "<html><body <% Response.Write(1) %>></body></html>", PageFile::kServerScript},
-        {"asp in the page's text", "<html><body><pre><%= data.answer %></pre></body></html>", PageFile::kServerScript},
+        // Closed runs reach the engine as placeholders; one never closed would be the engine's.
+        {"asp in a tag", "<html><body <% Response.Write(1) %>></body></html>", 0},
+        {"asp in a tag, never closed", "<html><body <% Response.Write(1) ></body></html>", PageFile::kServerScript},
+        {"asp in the page's text", "<html><body><pre><%= data.answer %></pre></body></html>", 0},
         {"asp in a quoted value", "<html><body><input value=\"<%= data.answer %>\"></body></html>", 0},
-        {"php block", "<html><?php echo 1; ?></html>", PageFile::kServerScript},
-        {"php after xml", "<?xml version=\"1.0\"?><p><?= $x ?></p>", PageFile::kServerScript},
+        {"php block", "<html><?php echo 1; ?></html>", 0},
+        {"php block never closed", "<html><?php echo 1;</html>", PageFile::kServerScript},
+        {"php after xml", "<?xml version=\"1.0\"?><p><?= $x ?></p>", 0},
         {"UTF-16 page", QByteArray("\xFF\xFE<\0p\0>\0", 8), 0},
     };
     for (const Row& row : rows) {
@@ -175,7 +178,7 @@ TEST(PageFile, ReadJudgesServerScriptByTheFilesName)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QByteArray sample = "<html><body><input value=\"<%= data.answer %>\"></body></html>";
+    const QByteArray sample = "<html><body><input value=\"<%= data.answer \"></body></html>";
     const struct {
         const char* name;
         std::uint32_t refusal;

@@ -2473,58 +2473,81 @@ TEST_F(PageKeepingTest, TheTidyDialogNeverSetsOnePagesCodeIntoAnother)
         << "Save Code keeps B's backup as ever";
 }
 
-// Server script in the text of a page named ".html" (a server may run such pages through
-// its script engine): the design view would write it back as text, "&lt;% … %&gt;", so the
-// page opens in the view mode with the reason, and Save leaves its file as it was. A
-// "<%" no "%>" closes is prose, and a run in a quoted attribute value comes back as written.
-TEST_F(PageKeepingTest, ServerScriptInAPagesTextIsNeverWrittenBackEscaped)
+// A page holding server script or template code in every place it can stand: the title,
+// a style, a script, between the head and the body, an attribute's value quoted either
+// way (holding quotes of its own) or not, an attribute's name, a comment, the text, and
+// statements around an element, in the text and between a table's tags.
+QByteArray serverPage(const QByteArray& e, const QByteArray& q, const QByteArray& open, const QByteArray& close)
+{
+    return "<!DOCTYPE html>\n<html>\n<head>\n<title>Page " + e + "</title>\n<style>\np { color: " + e
+           + "; }\n</style>\n<script>\nvar a = \"" + e + "\", b = a && 2 < 3;\n</script>\n</head>\n" + e
+           + "\n<body class=\"" + q + "\" data-q='" + q + "' data-n=" + e + " " + e + ">\n<!-- " + e + " -->\n"
+           + "<p>Text " + e + " and " + q + " & more.</p>\n" + open + "<p>Inside</p>" + close + "\n<table>\n<tr>"
+           + open + "<td>" + e + "</td>" + close + "</tr>\n</table>\n<p id=\"e\">Edit here.</p>\n</body>\n</html>\n";
+}
+
+// Server pages by their extension, templates, and pages named ".html" holding "<%" or
+// "<?" open for editing in the design view: Save with no edit writes the file byte for
+// byte, and a word typed writes only its own place, every run of code put back as it was.
+// A run never closed, which no placeholder can stand for, still opens the page in the
+// view mode with the reason.
+TEST_F(PageKeepingTest, ServerPagesAndTemplatesOpenForEditingAndKeepTheirCode)
 {
     const struct {
-        const char* name;
+        const char* file;
         QByteArray bytes;
-    } refused[] = {
-        {"paragraph", "<html><body><p>Time: <% =Now %></p>\n</body></html>\n"},
-        {"paragraph, no blank", "<html><body><p>Time: <%=Now%></p>\n</body></html>\n"},
-        {"table cell", "<html><body><table><tr><td><% Response.Write(Date) %></td></tr></table></body></html>\n"},
-        {"code sample", "<html><body><pre><%= data.answer %></pre></body></html>\n"},
-        {"code sample, no blank", "<html><body><pre><%=data.answer%></pre></body></html>\n"},
-        {"title", "<html><head><title><%= title %></title></head><body><p>x</p></body></html>\n"},
+    } pages[] = {
+        {"page.asp", serverPage("<%= n %>", "<%= Url.Action(\"Index\", \"Orders\") %>", "<% If a < b And c Then %>",
+                                "<% End If %>")},
+        {"page.aspx", serverPage("<%: Model.Name %>", "<%# Eval(\"Name\") %>", "<% if (a < b && c) { %>", "<% } %>")},
+        {"page.php", serverPage("<?= $n ?>", "<?php echo htmlspecialchars($_GET[\"q\"]) && $a ? \"x\" : 'y'; ?>",
+                                "<?php if ($a < $b && $c): ?>", "<?php endif; ?>")},
+        {"page.jsp", serverPage("${user.name}", "<%= request.getParameter(\"q\") %>", "<% if (a < b && c) { %>",
+                                "<% } %>")},
+        {"page.cshtml", serverPage("@Model.Title", "@Url.Action(\"Index\", \"Orders\")", "\n@if (a < b && c) {\n",
+                                   "\n}\n")},
+        {"page.twig", serverPage("{{ page.title }}", "{{ path(\"contents\", {\"a\": 1}) }}", "{% if a < b and c %}",
+                                 "{% endif %}")},
+        {"page.j2", serverPage("{{ pathto(\"contents\") }}", "{{ \"a\" ~ b }}", "{% if a < b %}{# note #}",
+                               "{% endif %}")},
+        {"page.hbs", serverPage("{{name}}", "{{link \"Index\" \"Orders\"}}", "{{#if ok}}", "{{/if}}")},
+        {"page.tpl", serverPage("{$title}", "{url name=\"Index\"}", "{if $a < $b && $c}", "{/if}")},
+        {"asp.html", serverPage("<%= n %>", "<%= Url.Action(\"Index\", \"Orders\") %>", "<% If a < b Then %>",
+                                "<% End If %>")},
+        {"php.html", serverPage("<?= $n ?>", "<?php echo $_GET[\"q\"] && 1; ?>", "<?php if ($a < $b): ?>",
+                                "<?php endif; ?>")},
     };
-    for (const auto& row : refused) {
-        SCOPED_TRACE(row.name);
-        const QString path = write(QStringLiteral("page.html"), row.bytes);
-        messages.clear();
-        open(path);
-        ASSERT_EQ(messages.size(), 1);
-        EXPECT_TRUE(messages[0].text.contains(QStringLiteral("server-side script"))) << messages[0].text.toStdString();
-        EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("StatusBar1_Panel2"))->text(),
-                  QString::number(qint32(PageFile::kServerScript)));
-        item(QStringLiteral("FileSave"))->trigger();
-        EXPECT_EQ(read(path), row.bytes);
-    }
-
-    const struct {
-        const char* name;
-        QByteArray bytes;
-        QByteArray kept;
-    } opened[] = {
-        {"a lone marker", "<html><body><p>Type 5 <% of it.</p></body></html>\n", "&lt;% of it."},
-        {"quoted value", "<html><body><p>Name <input value=\"<%= user.name %>\"></p></body></html>\n",
-         "value=\"<%= user.name %>\""},
-    };
-    for (const auto& row : opened) {
-        SCOPED_TRACE(row.name);
-        const QString path = write(QStringLiteral("open.html"), row.bytes);
+    for (const auto& row : pages) {
+        SCOPED_TRACE(row.file);
+        const QString path = write(QString::fromLatin1(row.file), row.bytes);
         messages.clear();
         open(path);
         ASSERT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
-        select(QStringLiteral("p"), 0, 0);
-        evaluate(QStringLiteral("document.execCommand('insertText', false, 'ab')"));
+        EXPECT_FALSE(control->BrowseMode());
         item(QStringLiteral("FileSave"))->trigger();
-        const QByteArray saved = read(path);
-        EXPECT_TRUE(saved.contains(row.kept)) << saved.toStdString();
-        EXPECT_TRUE(saved.contains("ab")) << saved.toStdString();
+        EXPECT_EQ(read(path), row.bytes) << "cmp";
+
+        select(QStringLiteral("#e"), 5, 5);
+        evaluate(QStringLiteral("document.execCommand('insertText', false, 'Typed')"));
+        item(QStringLiteral("FileSave"))->trigger();
+        EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
+        QByteArray edited = row.bytes;
+        edited.replace("Edit here.", "Edit Typedhere.");
+        EXPECT_EQ(read(path), edited) << "cmp";
     }
+
+    const QByteArray unclosed = "<html><body><p>a</p>\n<% If x Then\n<p>b</p>\n</body></html>\n";
+    const QString path = write(QStringLiteral("unclosed.asp"), unclosed);
+    messages.clear();
+    open(path);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("FILTER SERVERSCRIPT (the page holds server-side script)")))
+        << messages[0].text.toStdString();
+    EXPECT_TRUE(control->BrowseMode());
+    EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("StatusBar1_Panel2"))->text(),
+              QString::number(qint32(PageFile::kServerScript)));
+    item(QStringLiteral("FileSave"))->trigger();
+    EXPECT_EQ(read(path), unclosed);
 }
 
 // A page read by a guess (no charset declared) and edited; another program appends to its

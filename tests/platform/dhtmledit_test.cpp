@@ -120,6 +120,68 @@ protected:
         })) << "the page took no click";
     }
 
+    // Opens a copy of the page file `source`, saves it unedited (compared byte for byte),
+    // then puts a word into a text of the page drawn at random and saves again: the file
+    // differs from the page's file only around that place, and reads as the page the
+    // engine holds. False when the design view does not open the page (a failure too
+    // when `mustOpen`).
+    bool saveAsReadThenEditOnePlace(const QString& source, std::mt19937& random, int number, bool mustOpen)
+    {
+        const QByteArray bytes = read(source);
+        const QString page = write(QFileInfo(source).fileName(), bytes);
+        QSignalSpy complete(edit.get(), &DhtmlEdit::DocumentComplete);
+        const DhtmlResult loaded = edit->LoadDocument(page);
+        if (!loaded.ok()) {
+            EXPECT_FALSE(mustOpen) << loaded.description.toStdString();
+            return false;
+        }
+        EXPECT_TRUE(complete.wait(kWait));
+        EXPECT_EQ(edit->DocumentHTML().toUtf8(), bytes);
+        EXPECT_TRUE(edit->SaveDocument(platform::FileWriter::UsersName(page)).ok());
+        EXPECT_EQ(read(page), bytes) << "cmp";
+
+        const QString word = QStringLiteral("Typed%1").arg(number);
+        const bool typed =
+            evaluate(QStringLiteral("(function(a,b,w){var t=document.createTreeWalker(document.body||document,4),ts=[];"
+                                    "for(var n=t.nextNode();n;n=t.nextNode()){var p=n.parentNode.closest("
+                                    "'script,style,textarea,title');if(!p&&/\\S/.test(n.data))ts.push(n);}"
+                                    "if(!ts.length)return false;var x=ts[a%ts.length];x.insertData(b%(x.data.length+1),w);"
+                                    "return true;})(%1,%2,'%3')")
+                         .arg(random())
+                         .arg(random())
+                         .arg(word))
+                .toBool();
+        if (!typed)
+            return true;
+        EXPECT_TRUE(edit->SaveDocument(platform::FileWriter::UsersName(page)).ok());
+        const QByteArray saved = read(page);
+        qsizetype prefix = 0;
+        while (prefix < saved.size() && prefix < bytes.size() && saved[prefix] == bytes[prefix])
+            ++prefix;
+        qsizetype suffix = 0;
+        while (suffix < saved.size() - prefix && suffix < bytes.size() - prefix
+               && saved[saved.size() - 1 - suffix] == bytes[bytes.size() - 1 - suffix])
+            ++suffix;
+        const QByteArray changed = saved.mid(prefix, saved.size() - prefix - suffix);
+        EXPECT_TRUE(changed.contains(word.toUtf8()) || saved.count(word.toUtf8()) == 1) << changed.toStdString();
+        // The place and the markup around it the engine spells its own way, no more.
+        EXPECT_LT(bytes.size() - prefix - suffix, 2000) << changed.toStdString();
+        EXPECT_LT(bytes.size() - prefix - suffix, bytes.size() / 2 + 100);
+        // Read as the engine reads the page: its template code masked.
+        const QString differs = evaluate(
+            QStringLiteral("(function(t){var d=new DOMParser().parseFromString(t,'text/html');"
+                           "return d.body&&document.body&&d.body.outerHTML===document.body.outerHTML?'':"
+                           "(d.body?d.body.outerHTML:'').slice(0,3000);})(%1)")
+                .arg(QString::fromUtf8(QJsonDocument(QJsonArray{platform::PageText::maskTemplates(
+                                                            QString::fromUtf8(saved), page)
+                                                            .masked})
+                                           .toJson(QJsonDocument::Compact))
+                         .mid(1)
+                         .chopped(1))).toString();
+        EXPECT_EQ(differs, QString());
+        return true;
+    }
+
     void show()
     {
         edit->show();
@@ -249,58 +311,40 @@ TEST_F(DhtmlEditTest, RealPagesSaveAsReadAndAnEditChangesOnlyItsPlace)
     int opened = 0;
     for (const QString& source : pages) {
         SCOPED_TRACE(source.toStdString());
-        const QByteArray bytes = read(source);
-        const QString page = write(QFileInfo(source).fileName(), bytes);
-        QSignalSpy complete(edit.get(), &DhtmlEdit::DocumentComplete);
-        if (!edit->LoadDocument(page).ok())
-            continue; // a page the design view does not open (its reason is tested elsewhere)
-        ASSERT_TRUE(complete.wait(kWait));
-        ++opened;
-        EXPECT_EQ(edit->DocumentHTML().toUtf8(), bytes);
-        ASSERT_TRUE(edit->SaveDocument(platform::FileWriter::UsersName(page)).ok());
-        ASSERT_EQ(read(page), bytes);
-
-        const QString word = QStringLiteral("Typed%1").arg(opened);
-        const bool typed =
-            evaluate(QStringLiteral("(function(a,b,w){var t=document.createTreeWalker(document.body||document,4),ts=[];"
-                                    "for(var n=t.nextNode();n;n=t.nextNode()){var p=n.parentNode.closest("
-                                    "'script,style,textarea,title');if(!p&&/\\S/.test(n.data))ts.push(n);}"
-                                    "if(!ts.length)return false;var x=ts[a%ts.length];x.insertData(b%(x.data.length+1),w);"
-                                    "return true;})(%1,%2,'%3')")
-                         .arg(random())
-                         .arg(random())
-                         .arg(word))
-                .toBool();
-        if (!typed)
-            continue;
-        ASSERT_TRUE(edit->SaveDocument(platform::FileWriter::UsersName(page)).ok());
-        const QByteArray saved = read(page);
-        qsizetype prefix = 0;
-        while (prefix < saved.size() && prefix < bytes.size() && saved[prefix] == bytes[prefix])
-            ++prefix;
-        qsizetype suffix = 0;
-        while (suffix < saved.size() - prefix && suffix < bytes.size() - prefix
-               && saved[saved.size() - 1 - suffix] == bytes[bytes.size() - 1 - suffix])
-            ++suffix;
-        const QByteArray changed = saved.mid(prefix, saved.size() - prefix - suffix);
-        EXPECT_TRUE(changed.contains(word.toUtf8()) || saved.count(word.toUtf8()) == 1) << changed.toStdString();
-        // The place and the markup around it the engine spells its own way, no more.
-        EXPECT_LT(bytes.size() - prefix - suffix, 2000) << changed.toStdString();
-        EXPECT_LT(bytes.size() - prefix - suffix, bytes.size() / 2 + 100);
-        // Read as the engine reads the page: its template code masked.
-        const QString differs = evaluate(
-            QStringLiteral("(function(t){var d=new DOMParser().parseFromString(t,'text/html');"
-                           "return d.body&&document.body&&d.body.outerHTML===document.body.outerHTML?'':"
-                           "(d.body?d.body.outerHTML:'').slice(0,3000);})(%1)")
-                .arg(QString::fromUtf8(QJsonDocument(QJsonArray{platform::PageText::maskTemplates(
-                                                            QString::fromUtf8(saved), page)
-                                                            .masked})
-                                           .toJson(QJsonDocument::Compact))
-                         .mid(1)
-                         .chopped(1))).toString();
-        EXPECT_EQ(differs, QString());
+        // A page the design view does not open (its reason is tested elsewhere) is passed.
+        if (saveAsReadThenEditOnePlace(source, random, opened + 1, false))
+            ++opened;
     }
     EXPECT_GE(opened, 10);
+}
+
+// Server pages and templates nobody here wrote, as Debian installs them (the office
+// suite's ASP pages, a Smarty template, pages of the Twig manual, whose samples hold its
+// code as text): each opens for editing in the design view, saves unedited byte for
+// byte, and an edit at a random place changes only that place.
+TEST_F(DhtmlEditTest, RealServerAndTemplatePagesOpenForEditingAndKeepTheirCode)
+{
+    QStringList pages;
+    const QDir webcast(QStringLiteral("/usr/lib/libreoffice/share/config/webcast"));
+    for (const QString& name : webcast.entryList({QStringLiteral("*.asp")}, QDir::Files, QDir::Name))
+        pages << webcast.filePath(name);
+    pages << QStringLiteral("/usr/share/php/smarty4/debug.tpl");
+    const QDir twig(QStringLiteral("/usr/share/doc/php-twig/manual/tags"));
+    const QStringList names = twig.entryList({QStringLiteral("*.html")}, QDir::Files, QDir::Name);
+    for (qsizetype i = 0; i < names.size(); i += std::max<qsizetype>(1, names.size() / 6))
+        pages << twig.filePath(names.at(i));
+    for (const QString& page : pages) {
+        if (!QFileInfo::exists(page) || names.isEmpty())
+            GTEST_SKIP() << "the packages of scripts/packages.txt are not installed: " << page.toStdString();
+    }
+    ASSERT_GE(pages.size(), 10);
+    show();
+    std::mt19937 random(20261218u);
+    int number = 0;
+    for (const QString& source : pages) {
+        SCOPED_TRACE(source.toStdString());
+        saveAsReadThenEditOnePlace(source, random, ++number, true);
+    }
 }
 
 struct TwoSaves {
@@ -537,9 +581,10 @@ TEST_F(DhtmlEditTest, DesignViewRefusesPagesItCannotEdit)
     binary[10] = '\0';
     const QList<BadFile> cases = {
         {"nul byte", binary, DhtmlError::NotSupported, "the file is not a text page"},
-        {"asp", "<html><body <% If x Then %>class=a<% End If %>><p>y</p></body></html>", DhtmlError::FilterServerScript,
+        // Server script no placeholder can stand for: a run never closed.
+        {"asp never closed", "<html><body <% If x Then class=a><p>y</p></body></html>", DhtmlError::FilterServerScript,
          "the page holds server-side script"},
-        {"php", "<html><body><?php echo 1; ?></body></html>", DhtmlError::FilterServerScript,
+        {"php never closed", "<html><body><?php echo 1;</body></html>", DhtmlError::FilterServerScript,
          "the page holds server-side script"},
     };
     const QString good = write(QStringLiteral("good.html"), "<html><head><title>Good</title></head><body></body></html>");
@@ -658,7 +703,7 @@ TEST_F(DhtmlEditTest, APageNamingAPipeByItsFullAddressLeavesNoReaderOnIt)
 TEST_F(DhtmlEditTest, BrowseViewShowsRefusedPagesButNeverSavesThem)
 {
     edit->setBrowseMode(true);
-    const QByteArray script = "<html><head><title>Script</title></head><body><% x %></body></html>";
+    const QByteArray script = "<html><head><title>Script</title></head><body><% x </body></html>";
     loadAndWait(write(QStringLiteral("page.asp"), script));
     EXPECT_EQ(edit->DocumentTitle(), QStringLiteral("Script"));
     const QString out = dir.filePath(QStringLiteral("out.html"));

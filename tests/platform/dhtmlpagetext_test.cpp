@@ -19,7 +19,9 @@ TEST(DhtmlPageText, CheckTellsTextFromBinaryAndServerScript)
     QByteArray earlyNul(100, 'a');
     earlyNul[50] = '\0';
     // Each row is checked as a plain page ("page.html") and as a server page
-    // ("page.asp"), where every "<%" and "<?" but "<?xml" is the server's.
+    // ("page.asp"), where every "<%" and "<?" but "<?xml" is the server's. A closed run
+    // reaches the engine as a placeholder, wherever it stands: only what no placeholder
+    // covers (a run never closed) is server script the engine would read as its own.
     const PageText::Verdict text = PageText::Verdict::Text, server = PageText::Verdict::ServerScript;
     const struct {
         const char* name;
@@ -32,56 +34,49 @@ TEST(DhtmlPageText, CheckTellsTextFromBinaryAndServerScript)
         {"xml declaration", "<?xml version=\"1.0\"?><html></html>", text, text},
         {"nul early", earlyNul, PageText::Verdict::NotText, PageText::Verdict::NotText},
         {"nul after 8 KiB", lateNul, text, text},
-        {"php", "<?php echo 1 ?>", server, server},
-        {"short open tag after xml", "<?xml version=\"1.0\"?><p><? x ?></p>", server, server},
-        {"upper-case XML is not a declaration", "<?XML version=\"1.0\"?>", server, server},
+        {"php", "<?php echo 1 ?>", text, text},
+        {"short open tag after xml", "<?xml version=\"1.0\"?><p><? x ?></p>", text, text},
+        {"upper-case XML is a closed run", "<?XML version=\"1.0\"?>", text, text},
         {"lone marker at the end", "<p>a</p><?", server, server},
+        {"php never closed", "<p>a</p><?php echo 1;\n<p>b</p>", server, server},
         {"utf-16 text", *platform::TextFile::encodeAs("<p>a</p>", TextEncoding::Utf16Le), text, text},
-        {"utf-16 php", *platform::TextFile::encodeAs("<p><? a ?></p>", TextEncoding::Utf16Be), server, server},
-        // In a tag, between its attributes or as an unquoted value: markup.
-        {"between attributes", "<div <%= attrs %>>x</div>", server, server},
-        {"as an unquoted value", "<a href=<%= u %>>x</a>", server, server},
-        {"right after the tag's name", "<p<% x %>>a</p>", server, server},
-        {"in an end tag", "<p>a</p <% x %>>", server, server},
-        // A closed "<% … %>" in the text a page shows: a server may run it, and the
-        // design view would write it back escaped.
-        {"a code sample's text", "<pre>&lt;p&gt;<%= data.answer %></pre>", server, server},
-        {"a paragraph's text", "<p>Time: <% =Now %></p>", server, server},
-        {"no blank after the marker", "<p><%=Now%></p>", server, server},
-        {"a table cell", "<table><tr><td><% Response.Write(1) %></td></tr></table>", server, server},
-        {"text at the start", "<% b %><p>x</p>", server, server},
-        {"a title", "<title><%= t %></title>", server, server},
-        {"a text area", "<textarea><? a ?></textarea>", server, server},
+        {"utf-16 php", *platform::TextFile::encodeAs("<p><? a ?></p>", TextEncoding::Utf16Be), text, text},
+        {"utf-16 php never closed", *platform::TextFile::encodeAs("<p><? a </p>", TextEncoding::Utf16Be), server,
+         server},
+        // In a tag, between its attributes or as an unquoted value.
+        {"between attributes", "<div <%= attrs %>>x</div>", text, text},
+        {"as an unquoted value", "<a href=<%= u %>>x</a>", text, text},
+        {"right after the tag's name", "<p<% x %>>a</p>", text, text},
+        {"in an end tag", "<p>a</p <% x %>>", text, text},
+        {"between attributes, never closed", "<div <%= attrs >x</div>", server, server},
+        // In the text a page shows.
+        {"a code sample's text", "<pre>&lt;p&gt;<%= data.answer %></pre>", text, text},
+        {"a paragraph's text", "<p>Time: <% =Now %></p>", text, text},
+        {"a table cell", "<table><tr><td><% Response.Write(1) %></td></tr></table>", text, text},
+        {"text at the start", "<% b %><p>x</p>", text, text},
+        {"a title", "<title><%= t %></title>", text, text},
+        {"a text area", "<textarea><? a ?></textarea>", text, text},
         // What a plain page never reads as markup, and writes back as it stands, is no
-        // server's; nor is a "<%" that no "%>" closes.
+        // server's; on a server page a "<%" that no "%>" closes is.
         {"a lone marker in prose", "<p>Type <% to open a block.</p>", text, server},
-        {"a quoted attribute value", "<input value=\"<%= x %>\" title='<? y ?>'>", text, server},
-        {"a comment", "<!-- <% x %> <?php y ?> --><p>z</p>", text, server},
+        {"a quoted attribute value", "<input value=\"<%= x %>\" title='<? y ?>'>", text, text},
+        {"a comment", "<!-- <% x %> <?php y ?> --><p>z</p>", text, text},
         {"a script's string", "<script>var f = \"<<%0>>\", g = '<?';</script><p>x</p>", text, server},
         {"a script in capitals, with attributes", "<SCRIPT type=\"text/javascript\">a = '<%';</SCRIPT >", text,
          server},
         {"a script never closed runs to the end", "<p>x</p><script>a = '<%", text, server},
-        {"in the script tag's quoted attribute", "<script src=\"<%= u %>\"></script>", text, server},
-        {"a tag that only starts like script", "<scripture><%= x %></scripture>", server, server},
-        // Markup around them still counts.
-        {"after a script", "<script>a = '<%';</script><div <% b %>>", server, server},
-        {"after a comment", "<!-- <% x %> --><? y ?>", server, server},
-        {"after a quoted value", "<p title=\"<%\" <%= a %>>", server, server},
         // A comment ends where a browser ends it, so the text after it is read.
-        {"after an empty comment", "<!--><p><% x %></p><!-- y -->", server, server},
-        {"after an empty comment with a dash", "<!---><p><% x %></p><!-- y -->", server, server},
-        {"after a comment closed with a bang", "<!-- a --!><p><% x %></p><!-- b -->", server, server},
-        // A doctype is written back as its name only, and a "<!" that is no comment as a
-        // comment: what a server reads in them is not kept as it stands.
-        {"in a doctype", "<!DOCTYPE html <%= kind %>><p>y</p>", server, server},
-        {"in a markup declaration", "<!ENTITY <%= x %>><p>y</p>", server, server},
+        {"after an empty comment", "<!--><p><% x </p><!-- y -->", text, server},
+        {"after a comment closed with a bang", "<!-- a --!><div <% x ></div><!-- b -->", server, server},
+        // A doctype is written back as its name only: a run never closed there is lost.
+        {"in a doctype", "<!DOCTYPE html <%= kind %>><p>y</p>", text, text},
+        {"in a doctype, never closed", "<!DOCTYPE html <%= kind ><p>y</p>", server, server},
         // The two-byte runs of ISO-2022 are never markup, nor the server's.
         {"ISO-2022-JP kanji reading <% and <?", "<p>\x1B$B<%<?\x1B(B</p>", text, text},
         {"ISO-2022-JP half-width katakana", "<p>\x1B(I<%\x1B(J</p>", text, text},
         {"ISO-2022-KR shifted out", "\x1B$)C<p>\x0E<?\x0F</p>", text, text},
-        {"after the escape back to ASCII", "\x1B$B<%\x1B(B<? x ?>", server, server},
-        {"shifted back in", "\x1B$)C\x0E<%\x0F<? x ?>", server, server},
-        {"a lone shift-out without a designation", "\x0E<? x ?>", server, server},
+        {"after the escape back to ASCII", "\x1B$B<%\x1B(B<? x ", server, server},
+        {"shifted back in", "\x1B$)C\x0E<%\x0F<? x ", server, server},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(PageText::check(c.bytes, QStringLiteral("/site/page.html")), c.plain) << c.name << " (page)";
@@ -89,11 +84,18 @@ TEST(DhtmlPageText, CheckTellsTextFromBinaryAndServerScript)
         EXPECT_EQ(PageText::check(c.bytes, QStringLiteral("/site/page.asp")), c.named) << c.name << " (server page)";
     }
     // The server pages by their extension, in any case; a dot in a folder's name is none.
-    for (const char* name : {"a.php", "A.PHP", "b.aspx", "c.jsp", "d.phtml", "e.cfm", "index.ejs", "show.html.erb",
+    for (const char* name : {"a.asp", "A.ASP", "b.aspx", "c.jsp", "d.phtml", "e.cfm", "index.ejs", "show.html.erb",
                              "g.rhtml", "Site.master"})
-        EXPECT_EQ(PageText::check("<p><%= x %></p>", QString::fromLatin1(name)), server) << name;
+        EXPECT_EQ(PageText::check("<p>Type <% here.</p>", QString::fromLatin1(name)), server) << name;
     for (const char* name : {"/site.php/page.html", "/site/page", "/site/.php", "/site/page.php.html"})
-        EXPECT_EQ(PageText::check("<input value=\"<%= x %>\">", QString::fromLatin1(name)), text) << name;
+        EXPECT_EQ(PageText::check("<p>Type <% here.</p>", QString::fromLatin1(name)), text) << name;
+    // A PHP page's last block may run to the page's end, as PHP runs it.
+    EXPECT_EQ(PageText::check("<p>a</p><?php echo 1;\n", QStringLiteral("/site/page.php")), text);
+    EXPECT_EQ(PageText::check("<p>a</p><?php echo 1;\n", QStringLiteral("/site/page.html")), server);
+    // HTML put into a page as it stands (pasted) has no placeholders: every run counts.
+    EXPECT_TRUE(PageText::holdsServerScript("<p><%= x %></p>", QStringLiteral("/site/page.html")));
+    EXPECT_TRUE(PageText::holdsServerScript("<p>a</p><?php echo 1; ?>", QStringLiteral("/site/page.html")));
+    EXPECT_FALSE(PageText::holdsServerScript("<p>a &lt;% b</p>", QStringLiteral("/site/page.html")));
 }
 
 // The check runs on every Open, hand-back and paste: a page whose every line holds a
@@ -299,7 +301,8 @@ TEST(DhtmlPageText, PagesDeclaringACharsetAreReadAndWrittenInIt)
 
     // A kanji of ISO-2022-JP is two ASCII bytes, which may look like a server script's mark.
     EXPECT_EQ(PageText::check(declaring("iso-2022-jp", "\x1B$B<%\x1B(B")), PageText::Verdict::Text);
-    EXPECT_EQ(PageText::check(declaring("iso-2022-jp", "<div <%= x %>>")), PageText::Verdict::ServerScript);
+    EXPECT_EQ(PageText::check(declaring("iso-2022-jp", "<div <%= x >")), PageText::Verdict::ServerScript);
+    EXPECT_EQ(PageText::check(declaring("iso-2022-jp", "<div <%= x %>>")), PageText::Verdict::Text);
 
     // Characters the charset lacks become references; those it has are its bytes.
     EXPECT_EQ(PageText::encode(QStringLiteral("caf\u00E9 \u00A35 \u017D \u0416 \U0001F600"),
