@@ -1358,8 +1358,12 @@ std::optional<QByteArray> MainForm::bytesKeepingStrays(const QString& page, bool
 
 QString MainForm::showReadAgain(const QByteArray& bytes, const QByteArray& charset)
 {
-    const platform::PageEncoding encoding = platform::PageEncoding::singleByte(charset);
-    const QString shown = platform::Charsets::decodeAnyway(bytes, charset);
+    // UTF-8 named for bytes not all of it: its letters, each stray byte shown as U+FFFD.
+    const bool utf8 = charset == "utf-8";
+    const platform::PageEncoding encoding = utf8 ? platform::PageEncoding(platform::TextEncoding::Utf8)
+                                                 : platform::PageEncoding::singleByte(charset);
+    const QString shown =
+        utf8 ? platform::TextFile::decodeMarkingStrays(bytes) : platform::Charsets::decodeAnyway(bytes, charset);
     (void)control_->ReadAgainIn(encoding, shown);
     richTxtBox.Text = shown;
     richTxtBox.bytes = bytes;

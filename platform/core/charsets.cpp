@@ -840,6 +840,76 @@ std::optional<QString> decode(QByteArrayView bytes, const QByteArray& name)
     return text;
 }
 
+namespace {
+
+// Whether bytes are ISO-2022-JP as browsers read it: the escapes to ASCII ("ESC ( B"),
+// JIS-Roman ("ESC ( J"), half-width katakana ("ESC ( I") and the 1978 and 1983 sets of
+// JIS X 0208 ("ESC $ @", "ESC $ B") only; in a double-byte run, pairs of 0x21..0x7E and no
+// line end; no byte of the upper half and no shift in or out anywhere. The converter
+// reads some escapes browsers refuse (those of Chinese and Korean sets): a page holding
+// one is no page of the charset it declares.
+bool isIso2022Jp(QByteArrayView bytes)
+{
+    enum class Run { Single, Katakana, Double } run = Run::Single;
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n;) {
+        const uchar c = uchar(bytes.at(i));
+        if (c == 0x1B) {
+            if (i + 2 >= n)
+                return false;
+            const QByteArrayView escape = bytes.sliced(i + 1, 2);
+            if (escape == "(B" || escape == "(J")
+                run = Run::Single;
+            else if (escape == "(I")
+                run = Run::Katakana;
+            else if (escape == "$@" || escape == "$B")
+                run = Run::Double;
+            else
+                return false;
+            i += 3;
+            continue;
+        }
+        if (c >= 0x80 || c == 0x0E || c == 0x0F)
+            return false;
+        if (run == Run::Katakana && (c < 0x21 || c > 0x5F))
+            return false;
+        if (run == Run::Double) {
+            if (c < 0x21 || c > 0x7E || i + 1 >= n || uchar(bytes.at(i + 1)) < 0x21 || uchar(bytes.at(i + 1)) > 0x7E)
+                return false;
+            i += 2;
+            continue;
+        }
+        ++i;
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<QString> read(QByteArrayView bytes, const QByteArray& name)
+{
+    if (std::optional<QString> exact = decode(bytes, name))
+        return exact;
+    // An 8-bit charset's bytes give their characters back, or are none.
+    if (!canConvert(name) || name == "utf-8" || name == "windows-1252" || tableFor(converterName(name)))
+        return std::nullopt;
+    if (name == "iso-2022-jp" && !isIso2022Jp(bytes))
+        return std::nullopt;
+    // A sequence cut short by the end of the bytes is held for more: a line end brings it out.
+    QStringDecoder decoder = decoderFor(name);
+    QString text = decoder.decode(bytes.toByteArray() + '\n');
+    if (decoder.hasError() || !text.endsWith(u'\n'))
+        return std::nullopt;
+    text.chop(1);
+    // Every character read has a code of its own in the charset, which reads as it again.
+    bool failed = false;
+    const QByteArray again = encodeAnyway(text, name, &failed);
+    QStringDecoder back = decoderFor(name);
+    if (failed || QString(back.decode(again)) != text || back.hasError())
+        return std::nullopt;
+    return text;
+}
+
 QString decodeAnyway(QByteArrayView bytes, const QByteArray& name)
 {
     if (std::optional<QString> exact = decode(bytes, name))

@@ -88,6 +88,15 @@ enum class Declares { Page, Sheet };
 // very bytes (a byte that is no character of the charset, a character of two spellings).
 [[nodiscard]] std::optional<QString> decode(QByteArrayView bytes, const QByteArray& name);
 
+// The characters of charset `name` for `bytes` when every byte of them is part of a
+// character of it, as a browser reads them: as `decode`, and also where the text would
+// be written back in other bytes than these (a character of two codes, as Shift_JIS's
+// NEC and IBM rows hold; a run of ISO-2022-JP in JIS-Roman, "ESC ( J", or in the 1978
+// set, "ESC $ @", which the converter writes in ASCII and "ESC $ B"). Such a text is the
+// page's, but only a writer that keeps the bytes of what was not edited gives the file
+// back. Nothing for a byte that is no character, or a charset the suite cannot convert.
+[[nodiscard]] std::optional<QString> read(QByteArrayView bytes, const QByteArray& name);
+
 // As `decode`, but the text as the converter reads it even where it would not give the
 // bytes back (U+FFFD for a byte that is no character).
 [[nodiscard]] QString decodeAnyway(QByteArrayView bytes, const QByteArray& name);

@@ -1438,7 +1438,7 @@ std::optional<QString> TextFileRecord::rereadIn(const QByteArray& name, const QS
         return std::nullopt;
     };
     const QString charsetName = QString::fromLatin1(name);
-    if (codec_ != Codec::Windows1252 || !mark_.isEmpty() || name == "utf-8" || !Charsets::canConvert(name))
+    if (codec_ != Codec::Windows1252 || !mark_.isEmpty() || !Charsets::canConvert(name))
         return refuse(QStringLiteral("The file cannot be read again as %1.").arg(charsetName));
     // A declaration typed that the bytes do not fit is written naming the charset they are in.
     const std::optional<QByteArray> misfit = typedMisfit(edited);
@@ -1459,9 +1459,13 @@ std::optional<QString> TextFileRecord::rereadIn(const QByteArray& name, const QS
         return refuse(QStringLiteral("The file cannot be read again as %1.").arg(charsetName));
     TextFileRecord again(breaks_, fallbackEnd_);
     again.declares_ = declares_;
-    again.codec_ = Codec::Declared;
-    again.charset_ = name;
-    const QString decoded = again.decodeDeclared(*bytes);
+    // UTF-8 named for bytes that are not all UTF-8: read as a page of UTF-8 with stray
+    // bytes is, each line holding one keeping its bytes.
+    const bool utf8 = name == "utf-8";
+    again.codec_ = utf8 ? Codec::Utf8 : Codec::Declared;
+    if (!utf8)
+        again.charset_ = name;
+    const QString decoded = utf8 ? again.decodeKeepingStrays(*bytes) : again.decodeDeclared(*bytes);
     // Line ends are the bytes' own (ASCII in every charset offered, never part of a
     // character): without a CR among the bytes, every end read is LF.
     const bool decodedLf =

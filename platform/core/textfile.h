@@ -291,8 +291,9 @@ public:
     // True when `text` differs from the text read (or last written), line ends aside.
     [[nodiscard]] bool differs(const QString& text) const;
     // A file read by a guess, read again in charset `name` (as `Charsets::encodingForLabel`
-    // gives it; not UTF-8): the record then describes the bytes read as that charset's
-    // (its reading is known, lines whose bytes are no text of it keep their bytes), and
+    // gives it; UTF-8 too, the bytes then read as a page of UTF-8 with stray bytes is): the
+    // record then describes the bytes read as that charset's (its reading is known, lines
+    // whose bytes are no text of it keep their bytes), and
     // the text returned is `edited` (the text typed into the guessed reading) as it reads
     // in it: every character left from the file read again in `name`, every character
     // typed kept as typed (but a declaration typed that the file's bytes do not fit, which

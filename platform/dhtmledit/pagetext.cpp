@@ -305,7 +305,7 @@ Verdict check(const QByteArray& bytes, const QString& fileName)
     } else if (const std::optional<QByteArray> charset = Charsets::charsetOf(bytes)) {
         // So are the pages of a charset whose letters are ASCII bytes between shifts
         // (ISO-2022-JP writes a kanji as two of "<%?" and the like).
-        if (const std::optional<QString> decoded = Charsets::decode(bytes, *charset))
+        if (const std::optional<QString> decoded = Charsets::read(bytes, *charset))
             text = decoded->toUtf8();
     }
     if (text.left(8192).contains('\0'))
@@ -329,8 +329,11 @@ QString decode(const QByteArray& bytes, PageEncoding* encoding)
     QString text = TextFile::decodeKeepingBytes(bytes, &kind);
     PageEncoding found(kind);
     if (const std::optional<QByteArray> charset = Charsets::charsetOf(bytes)) {
-        if (const std::optional<QString> exact = Charsets::decode(bytes, *charset)) {
-            text = *exact;
+        // Read as a browser reads it also where its text alone would not give its bytes back
+        // (a character of two codes, ISO-2022-JP's JIS-Roman run): a save writes each line
+        // not edited as its bytes (MainForm's bytesKeepingStrays).
+        if (const std::optional<QString> read = Charsets::read(bytes, *charset)) {
+            text = *read;
             found = PageEncoding::singleByte(*charset);
         }
     } else if (kind == TextEncoding::Windows1252 && TextFileRecord::readsAsUtf8WithStrays(bytes)) {
@@ -368,7 +371,7 @@ QString charsetProblem(const QByteArray& bytes)
                               "not give them back.")
             .arg(QString::fromLatin1(name));
     };
-    if (charset && !Charsets::decode(bytes, *charset))
+    if (charset && !Charsets::read(bytes, *charset))
         return notAll(*charset);
     // ISO-2022 escapes without a declaration: the 7-bit runs between the shifts are
     // letters, but the page view would read them as markup and write them out so.

@@ -43,7 +43,7 @@ QString questionFor(const QString& fileName, const QByteArray& misfit)
 QList<QByteArray> offered()
 {
     static const char* const kNames[] = {
-        "windows-1252", "shift_jis",    "euc-jp",       "iso-2022-jp",  "gbk",          "gb18030",
+        "windows-1252", "utf-8",        "shift_jis",    "euc-jp",       "iso-2022-jp",  "gbk",          "gb18030",
         "big5",         "euc-kr",       "koi8-r",       "koi8-u",       "windows-1251", "iso-8859-5",
         "ibm866",       "windows-1250", "iso-8859-2",   "windows-1253", "iso-8859-7",   "windows-1254",
         "windows-1255", "iso-8859-8",   "windows-1256", "windows-1257", "iso-8859-13",  "windows-1258",

@@ -17,7 +17,9 @@ namespace platform {
 namespace CharsetQuestion {
 
 // The charsets offered, by the names browsers give them (lower case), Windows-1252 (the
-// guess) first; only those the suite reads and writes.
+// guess) first; only those the suite reads and writes. UTF-8 is among them: a file of UTF-8
+// with more stray bytes than a few is no UTF-8 to the reading, but may be UTF-8 all the
+// same, its stray bytes then kept as the bytes they are.
 [[nodiscard]] QList<QByteArray> offered();
 
 // Asks which charset `fileName` is in. The charset chosen (Windows-1252 confirms the

@@ -1609,6 +1609,18 @@ void frmDocument::readInDeclaredCharset(const QString& path)
                 pageRecord_ = std::move(record);
             return;
         }
+        // Every byte a character of it, though its text alone would be written in other
+        // bytes (a character of two codes, ISO-2022-JP's JIS-Roman run): shown as read in
+        // it, and written only through the record, which keeps each line not edited as its
+        // bytes were.
+        if (platform::Charsets::read(bytes, *charset)) {
+            platform::TextFileRecord record = platform::TextFileRecord::fromBytes(bytes);
+            if (record.charset() == *charset) {
+                rtfText_->loadText(record.text(), platform::TextEncoding::Windows1252, *charset);
+                pageRecord_ = std::move(record);
+                return;
+            }
+        }
     }
     // A page of UTF-8 with a stray byte or two is UTF-8 still, declared or not, as every
     // editor reads it: its letters shown as such, and each line that holds a stray byte
@@ -1659,8 +1671,11 @@ bool frmDocument::readPageAgain(const QString& path, QString& text, QString* err
     rtfText_->select(0, int(rtfText_->Text().size()));
     rtfText_->setSelText(*again);
     rtfText_->setSelStart(std::min(caret, int(again->size())));
-    rtfText_->setLoadedEncoding(platform::TextEncoding::Windows1252,
-                                *charset == "windows-1252" ? QByteArray() : *charset);
+    if (*charset == "utf-8") // UTF-8 with its stray bytes, each line holding one kept
+        rtfText_->setLoadedEncoding(platform::TextEncoding::Utf8);
+    else
+        rtfText_->setLoadedEncoding(platform::TextEncoding::Windows1252,
+                                    *charset == "windows-1252" ? QByteArray() : *charset);
     ReserUndoCounter();
     text = *again;
     return true;

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -641,6 +642,197 @@ TEST_P(GeneratedPages, AWrongDeclarationTypedThenTheGuessConfirmedIsWrittenNamin
         return first < 0 || last < first ? QByteArray("<no paragraphs>") : bytes.mid(first, last + 4 - first);
     };
     EXPECT_EQ(paragraphsOf(saved), paragraphsOf(expected));
+}
+
+// A page in `charset` of the paragraphs `paragraphs` (each given as its bytes), declaring
+// it at the start; for the web engine's editors the head and end written by hand.
+QByteArray declaredPage(const Editor& editor, const QByteArray& charset, const std::vector<QByteArray>& paragraphs)
+{
+    QByteArray page = "<html><head><meta charset=\"" + charset + "\"><title>apt</title></head><body>\n";
+    // The first paragraph is the one the design view's driver types into.
+    for (const QByteArray& paragraph : paragraphs)
+        page += (page.contains("<p") ? "<p>" : "<p id=\"p\">") + paragraph + "</p>\n";
+    page += "</body></html>";
+    if (editor.webEngine)
+        page = handWritten(QString::fromLatin1(page)).toLatin1();
+    return page;
+}
+
+// The bytes iconv writes for `text` in `charset`.
+QByteArray iconvBytes(const QString& text, const QString& charset)
+{
+    const std::optional<QByteArray> bytes = testenv::iconv(text.toUtf8(), QStringLiteral("UTF-8"), charset);
+    EXPECT_TRUE(bytes.has_value()) << text.toStdString();
+    return bytes.value_or(QByteArray());
+}
+
+// A page declaring ISO-2022-JP that holds each of its escape forms: a run in the 1983 set
+// ("ESC $ B"), one in JIS-Roman ("ESC ( J", whose "\" is the yen sign) and one in the 1978
+// set ("ESC $ @"), which its converter would write in ASCII and "ESC $ B". Every editor
+// reads it as a browser does, without a word, and writes what is typed in ISO-2022-JP,
+// never as UTF-8: iconv reads the file back as the page plus what was typed (a character
+// the charset lacks as its reference), and the runs not edited keep their escapes byte for
+// byte.
+TEST_P(GeneratedPages, AnIso2022JpPageOfEveryEscapeFormTakesTypedLettersInIt)
+{
+    const Editor& editor = GetParam();
+    ASSERT_TRUE(dir.isValid());
+    driver = editor.make(dir.path());
+    const QByteArray roman = "price \x1B(J100\\~\x1B(B yen";
+    QByteArray old = iconvBytes(QStringLiteral("old \u6F22\u5B57 set"), QStringLiteral("ISO-2022-JP"));
+    old.replace("\x1B$B", "\x1B$@");
+    ASSERT_TRUE(old.contains("\x1B$@"));
+    const QByteArray original =
+        declaredPage(editor, "ISO-2022-JP",
+                     {iconvBytes(QStringLiteral("first \u3053\u3093 line"), QStringLiteral("ISO-2022-JP")), roman, old});
+    struct Case {
+        const char* name;
+        QString typed;
+        QString written; // as iconv reads it back
+        bool mayRefuse;
+    };
+    const Case cases[] = {
+        {"katakana", QStringLiteral("\u30C6\u30B9\u30C8"), QStringLiteral("\u30C6\u30B9\u30C8"), false},
+        {"and a letter it lacks", QStringLiteral("\u30C6\u00E9"), QStringLiteral("\u30C6&#233;"), true},
+    };
+    int sequence = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QStringLiteral("jis%1.html").arg(++sequence));
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(original) == original.size());
+        }
+        const std::optional<QByteArray> read = testenv::iconv(original, QStringLiteral("ISO-2022-JP"), QStringLiteral("UTF-8"));
+        ASSERT_TRUE(read.has_value());
+        const QString page = QString::fromUtf8(*read);
+        QStringList said;
+        platform::setMessageHook([&](const platform::MessageRequest& r) {
+            said.append(r.text);
+            return platform::MsgAnswer::No;
+        });
+        int asked = 0;
+        platform::CharsetQuestion::setHook([&](const QString&) -> std::optional<QByteArray> {
+            ++asked;
+            return std::nullopt;
+        });
+        driver->open(path);
+        EXPECT_TRUE(driver->shown().contains(QStringLiteral("price 100\u00A5\u203E yen")))
+            << driver->shown().toStdString();
+        driver->type(c.typed);
+        driver->save();
+        const QByteArray saved = readAll(path);
+        EXPECT_EQ(asked, 0);
+        EXPECT_TRUE(std::none_of(saved.begin(), saved.end(), [](char b) { return uchar(b) >= 0x80; }))
+            << "8-bit bytes (UTF-8?) in " << saved.toHex(' ').toStdString();
+        // A letter the charset lacks: written as its reference, or the save refused with the
+        // reason (a source editor asks whether to save the page as UTF-8, and No was said).
+        if (c.mayRefuse && !said.isEmpty()) {
+            EXPECT_EQ(saved, original);
+            continue;
+        }
+        EXPECT_TRUE(said.isEmpty()) << said.join(u'|').toStdString();
+        EXPECT_TRUE(saved.contains("<p>" + roman + "</p>")) << saved.toStdString();
+        EXPECT_TRUE(saved.contains("<p>" + old + "</p>")) << saved.toStdString();
+        const std::optional<QByteArray> back = testenv::iconv(saved, QStringLiteral("ISO-2022-JP"), QStringLiteral("UTF-8"));
+        ASSERT_TRUE(back.has_value()) << saved.toHex(' ').toStdString();
+        QString expected = page;
+        expected.insert(expected.indexOf(QStringLiteral("</p>")), c.written);
+        EXPECT_EQ(comparable(editor, QString::fromUtf8(*back)).toStdString(), comparable(editor, expected).toStdString());
+    }
+    driver.reset(); // closed while what its questions are told of is still here
+}
+
+// A page declaring Shift_JIS that holds NEC's row 13 and the IBM rows' codes, which
+// browsers read (as Windows-31J) and the converter writes under other codes: every editor
+// shows their characters as iconv reads them as Windows-31J, and writes the page back with
+// only what was typed added, each of those codes as it was.
+TEST_P(GeneratedPages, AShiftJisPageOfNecAndIbmCodesIsReadAsDeclaredAndKeepsThem)
+{
+    const Editor& editor = GetParam();
+    ASSERT_TRUE(dir.isValid());
+    driver = editor.make(dir.path());
+    const QByteArray odd = "nec \x87\x40\x87\x54 ibm \xED\x40\xFA\x40\xFA\x5C end";
+    const QByteArray original = declaredPage(
+        editor, "Shift_JIS", {iconvBytes(QStringLiteral("first \u3042 line"), QStringLiteral("SHIFT_JIS")), odd});
+    const QString path = dir.filePath(QStringLiteral("sjis.html"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(original) == original.size());
+    }
+    const std::optional<QByteArray> oddText = testenv::iconv(odd, QStringLiteral("WINDOWS-31J"), QStringLiteral("UTF-8"));
+    ASSERT_TRUE(oddText.has_value());
+    QStringList said;
+    platform::setMessageHook([&](const platform::MessageRequest& r) {
+        said.append(r.text);
+        return platform::MsgAnswer::No;
+    });
+    int asked = 0;
+    platform::CharsetQuestion::setHook([&](const QString&) -> std::optional<QByteArray> {
+        ++asked;
+        return std::nullopt;
+    });
+    driver->open(path);
+    EXPECT_TRUE(driver->shown().contains(QString::fromUtf8(*oddText))) << driver->shown().toStdString();
+    const QString typed = QStringLiteral("\u30C6\u30B9\u30C8");
+    driver->type(typed);
+    driver->save();
+    EXPECT_TRUE(said.isEmpty()) << said.join(u'|').toStdString();
+    EXPECT_EQ(asked, 0);
+    QByteArray expected = original;
+    expected.insert(expected.indexOf("</p>"), iconvBytes(typed, QStringLiteral("SHIFT_JIS")));
+    const QByteArray saved = readAll(path);
+    if (editor.webEngine)
+        EXPECT_EQ(comparable(editor, QString::fromLatin1(saved)).toStdString(),
+                  comparable(editor, QString::fromLatin1(expected)).toStdString());
+    else
+        EXPECT_EQ(saved.toHex(' ').toStdString(), expected.toHex(' ').toStdString());
+    driver.reset(); // closed while what its questions are told of is still here
+}
+
+// A page of UTF-8 declaring nothing whose stray bytes outnumber its letters, so that it
+// is read as Windows-1252 by a guess: the charset question offers UTF-8, and that answer
+// writes the page as its bytes with what was typed added in UTF-8, each stray byte kept.
+TEST_P(GeneratedPages, Utf8IsAnAnswerForAGuessedPageAndKeepsItsStrayBytes)
+{
+    const Editor& editor = GetParam();
+    ASSERT_TRUE(dir.isValid());
+    driver = editor.make(dir.path());
+    QByteArray original = "<html><head><title>apt</title></head><body>\n<p id=\"p\">caf\xC3\xA9 line</p>\n"
+                          "<p>old \xE9\xE8\xE0\xF9 bytes</p>\n</body></html>";
+    if (editor.webEngine)
+        original = handWritten(QString::fromLatin1(original)).toLatin1();
+    const QString path = dir.filePath(QStringLiteral("strays.html"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(original) == original.size());
+    }
+    QStringList said;
+    platform::setMessageHook([&](const platform::MessageRequest& r) {
+        said.append(r.text);
+        return platform::MsgAnswer::No;
+    });
+    int asked = 0;
+    platform::CharsetQuestion::setHook([&](const QString&) -> std::optional<QByteArray> {
+        ++asked;
+        return QByteArray("utf-8");
+    });
+    driver->open(path);
+    const QString typed = QStringLiteral("\u65E5\u672C");
+    driver->type(typed);
+    driver->save();
+    EXPECT_TRUE(platform::CharsetQuestion::offered().contains("utf-8"));
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(said.isEmpty()) << said.join(u'|').toStdString();
+    QByteArray expected = original;
+    expected.insert(expected.indexOf("</p>"), typed.toUtf8());
+    const QByteArray saved = readAll(path);
+    if (editor.webEngine)
+        EXPECT_EQ(comparable(editor, QString::fromLatin1(saved)).toStdString(),
+                  comparable(editor, QString::fromLatin1(expected)).toStdString());
+    else
+        EXPECT_EQ(saved.toHex(' ').toStdString(), expected.toHex(' ').toStdString());
+    driver.reset(); // closed while what its questions are told of is still here
 }
 
 INSTANTIATE_TEST_SUITE_P(Editors, GeneratedPages, ::testing::ValuesIn(kEditors),

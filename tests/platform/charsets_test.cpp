@@ -231,6 +231,48 @@ TEST(Charsets, JapaneseCellsReadAsBrowsersReadThem)
     EXPECT_EQ(windows, std::optional<QByteArray>(browsers.toUtf8()));
 }
 
+// Bytes that are all characters of their charset as browsers read them, though the
+// converter would write their text in other bytes (ISO-2022-JP's JIS-Roman and 1978-set
+// runs; Shift_JIS's NEC and IBM codes), read as iconv reads them; escapes of
+// other sets, an upper-half byte, a line end inside a double-byte run and bytes no table
+// has read as nothing.
+TEST(Charsets, BytesThatAreAllCharactersReadAsIconvReadsThemWhateverTheirForm)
+{
+    const struct {
+        const char* charset;
+        const char* iconv;
+        QByteArray bytes;
+    } valid[] = {
+        {"iso-2022-jp", "ISO-2022-JP", "price \x1B(J100\\~\x1B(B yen"},
+        {"iso-2022-jp", "ISO-2022-JP", "old \x1B$@4A;z\x1B(B set"},
+        {"iso-2022-jp", "ISO-2022-JP", "a \x1B$B$3$s\x1B(J\\\x1B$@4A\x1B(B\nb"},
+        {"shift_jis", "WINDOWS-31J", "\x87\x40\x87\x54 \xED\x40\xFA\x40\xFA\x5C"},
+    };
+    for (const auto& row : valid) {
+        SCOPED_TRACE(row.bytes.toHex(' ').toStdString());
+        const std::optional<QByteArray> oracle = testenv::iconv(row.bytes, QString::fromLatin1(row.iconv), QStringLiteral("UTF-8"));
+        ASSERT_TRUE(oracle.has_value());
+        EXPECT_EQ(Charsets::read(row.bytes, row.charset), std::optional<QString>(QString::fromUtf8(*oracle)));
+        // Its text alone is no longer these bytes: only a writer keeping them gives them back.
+        EXPECT_FALSE(Charsets::decode(row.bytes, row.charset).has_value());
+    }
+    const struct {
+        const char* charset;
+        QByteArray bytes;
+    } invalid[] = {
+        {"iso-2022-jp", "gb \x1B$A0!\x1B(B"},
+        {"iso-2022-jp", "ko \x1B$(C0!\x1B(B"},
+        {"iso-2022-jp", "eight \x82\xA0"},
+        {"iso-2022-jp", "cut \x1B$B$3\n$s\x1B(B"},
+        {"iso-2022-jp", "shift \x0E" "1\x0F"},
+        {"shift_jis", "lead \x82\xFF"},
+    };
+    for (const auto& row : invalid) {
+        SCOPED_TRACE(row.bytes.toHex(' ').toStdString());
+        EXPECT_FALSE(Charsets::read(row.bytes, row.charset).has_value());
+    }
+}
+
 // Bytes are read in the charset they declare unless a mark or UTF-8 decides; a charset
 // the suite cannot read is said, with its label.
 TEST(Charsets, TheCharsetBytesAreReadInOrWhyNot)

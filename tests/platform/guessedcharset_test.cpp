@@ -174,7 +174,7 @@ TEST(GuessedCharset, TheQuestionOffersTheGuessFirstAndReturnsTheChoice)
     const QList<QByteArray> offered = platform::CharsetQuestion::offered();
     ASSERT_FALSE(offered.isEmpty());
     EXPECT_EQ(offered.first(), QByteArray("windows-1252"));
-    for (const char* name : {"shift_jis", "euc-jp", "iso-2022-jp", "gbk", "big5", "euc-kr", "koi8-r", "windows-1251"})
+    for (const char* name : {"utf-8", "shift_jis", "euc-jp", "iso-2022-jp", "gbk", "big5", "euc-kr", "koi8-r", "windows-1251"})
         EXPECT_TRUE(offered.contains(QByteArray(name))) << name;
     for (const QByteArray& name : offered)
         EXPECT_TRUE(platform::Charsets::canConvert(name)) << name.constData();
