@@ -800,6 +800,17 @@ TEST_P(FirstWindows, EveryWindowItsMenusOpenIsWhole)
         const QRect at = screenRect(popup);
         return QRect(at.topLeft() - current().client.topLeft(), at.size());
     };
+    // A menu opens as it did when it opens at the same place with as many items. Its
+    // width is not compared: a menu listing the open windows is as wide as their titles,
+    // and a page's title comes when its load ends, sooner or later on a busy machine.
+    const auto opensAsBefore = [&](Window popup, const QRect& before) {
+        const QRect now = placeOf(popup);
+        return now.topLeft() == before.topLeft() && now.height() == before.height();
+    };
+    const auto toText = [](const QRect& r) {
+        return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x"
+               + std::to_string(r.height());
+    };
     // A command on the bar is told from a window shown late by an item before it (a
     // print preview) by a second Return bringing its window up again.
     const auto isCommand = [&](int menu, const Title& title) {
@@ -901,7 +912,7 @@ TEST_P(FirstWindows, EveryWindowItsMenusOpenIsWhole)
                 const Title title = openMenu(menu);
                 popup = title.popup;
                 lookAtMade(title.made);
-                if (restarted || (popup && placeOf(*popup) == menuAt[menu]) || (!popup && !title.made.empty()))
+                if (restarted || (popup && opensAsBefore(*popup, menuAt[menu])) || (!popup && !title.made.empty()))
                     continue;
                 if (popup)
                     ASSERT_TRUE(closeMenus());
@@ -912,9 +923,10 @@ TEST_P(FirstWindows, EveryWindowItsMenusOpenIsWhole)
             ASSERT_TRUE(popup.has_value())
                 << "the menu did not open again: " << describe(windowsOf(program_.processId())) << ", "
                 << popupsOf(program_.processId()).size() << " menus up, active " << activeWindow();
-            if (placeOf(*popup) != menuAt[menu]) {
+            if (!opensAsBefore(*popup, menuAt[menu])) {
                 ASSERT_TRUE(walkedAgain.insert(menu).second)
-                    << "the menu opens otherwise each time the program starts anew";
+                    << "the menu opens otherwise each time the program starts anew: at " << toText(placeOf(*popup))
+                    << ", where it opened at " << toText(menuAt[menu]);
                 ASSERT_TRUE(closeMenus());
                 --menu;
                 break;
