@@ -64,7 +64,7 @@ allowed=(
     "platform/core/filewriter.cpp|.|the writer itself"
     "platform/core/textfile.cpp|O_CREAT|O_RDWR|O_WRONLY|QIODevice::ReadWrite|the streamed writers' opener (openRegularForWriting): a download or a tool's output is written as it arrives; a pipe, device or folder is never opened; and makeOwnerOnly, which makes a missing own file empty and owner-only (never through a link), so that the writer later fills it with rights no one else has"
     "platform/widgets/printpages.cpp|QPdfWriter|a PDF printed to a file is made in memory (a QBuffer) and then written by the writer; its pages are first counted on another made in memory and thrown away"
-    "platform/webview/pagecommands.cpp|QWebEngineDownloadRequest|the web engine writes a complete page, with the folder of its files, itself"
+    "platform/webview/pagecommands.cpp|QWebEngineDownloadRequest|page\.save\(enginePath|the web engine writes a page (complete, with the folder of its files, or its markup alone) itself, into the folder of the writer's EngineSave that then puts it in place"
     "shell/browser/frmbrowser.cpp|setDownloadDirectory|setDownloadFileName|a file a web page offers, downloaded by the web engine itself beside the name the user chose and renamed over it, once the name was found to hold a regular file or nothing"
     "platform/core/detachedstart.cpp|/dev/null|a started program's standard streams go to /dev/null, no file"
     "pagewizards/tidypass_main.cpp|stdout|the Tidy pass's own process hands its result back on its standard output, no file"

@@ -131,6 +131,9 @@ void NewDocumentWindow(frmMain& frame, const QString& path, const QString& capti
     }
     AddChildTab(frame, shownCaption, frame.handleText(document), PictureDocument);
     document->ReserUndoCounter();
+    // The window holds what its file holds: closing it has nothing to save.
+    if (text && loaded && path != kEmpty)
+        text->setTag(QStringLiteral("Documnt not changed"));
 }
 
 void NewDocumentFromText(frmMain& frame, const QString& text, const QString& caption, int mode, const QString& saveAs)
@@ -141,7 +144,8 @@ void NewDocumentFromText(frmMain& frame, const QString& text, const QString& cap
     platform::RichTextBox* box = document->rtfText();
     if (box && text != kEmpty)
         box->setText(text);
-    if (box && saveAs != kEmpty && saveOwnText(*box, saveAs))
+    const bool written = box && saveAs != kEmpty && saveOwnText(*box, saveAs);
+    if (written)
         document->keepFileIdentity(platform::FileWriter::lastSaveOf(platform::FileWriter::OwnName(saveAs)));
     if (saveAs != kEmpty && saveAs == caption)
         document->keepOwnName(platform::FileWriter::OwnName(saveAs));
@@ -156,6 +160,10 @@ void NewDocumentFromText(frmMain& frame, const QString& text, const QString& cap
     }
     const QString handle = frame.handleText(document);
     AddChildTab(frame, caption, handle, PictureDocument);
+    // A text just written to the window's own file (a page's source) is saved: closing
+    // the window unedited asks nothing. The marks of the modes above change no text.
+    if (written && saveAs == caption)
+        box->setTag(QStringLiteral("Documnt not changed"));
     if (mode == 3) {
         // Written through the window and closed at once, without a question.
         if (box)

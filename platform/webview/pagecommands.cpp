@@ -5,6 +5,7 @@
 #include "platform/widgets/messagebox.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -153,17 +154,88 @@ void pageSetup(QPrinter& printer, QWidget* parent)
     dialog.exec();
 }
 
+const QStringList& pageFormFilters()
+{
+    static const QStringList filters = {QStringLiteral("Web Page, complete (*.htm *.html)"),
+                                        QStringLiteral("Web Page, HTML only (*.htm *.html)"),
+                                        QStringLiteral("Text File (*.txt)")};
+    return filters;
+}
+
+PageForm pageFormFor(const QString& path, const QString& filter)
+{
+    if (path.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive))
+        return PageForm::Text;
+    switch (pageFormFilters().indexOf(filter)) {
+    case 1: return PageForm::HtmlOnly;
+    case 2: return PageForm::Text;
+    default: return PageForm::Complete;
+    }
+}
+
 QString saveAs(QWebEnginePage& page, QWidget* parent, const QString& suggestedName)
 {
-    const QString path =
-        QFileDialog::getSaveFileName(parent, QStringLiteral("Save Web Page"), suggestedName + QStringLiteral(".htm"),
-                                     QStringLiteral("Web Page, complete (*.htm *.html)"));
-    if (path.isEmpty() || !savePageInto(page, parent, path))
+    QString filter = pageFormFilters().first();
+    QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("Save Web Page"),
+                                                suggestedName + QStringLiteral(".htm"),
+                                                pageFormFilters().join(QStringLiteral(";;")), &filter);
+    if (path.isEmpty())
         return QString();
-    return path;
+    const PageForm form = pageFormFor(path, filter);
+    if (form == PageForm::Text && QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".txt");
+    bool started = false;
+    switch (form) {
+    case PageForm::Complete: started = savePageInto(page, parent, path); break;
+    case PageForm::HtmlOnly: started = saveMarkupInto(page, parent, path); break;
+    case PageForm::Text: started = saveTextInto(page, parent, path); break;
+    }
+    return started ? path : QString();
+}
+
+namespace {
+
+void sayNotSaved(QWidget* over, const QString& text)
+{
+    platform::showMessage(over, QStringLiteral("Save Web Page"), text, platform::MsgButtons::Ok,
+                          platform::MsgIcon::Critical);
+}
+
+// The engine's save of the page in `format` into `path` (see savePageInto).
+bool saveByEngine(QWebEnginePage& page, QWidget* parent, const QString& path,
+                  QWebEngineDownloadRequest::SavePageFormat format);
+
+} // namespace
+
+bool saveTextInto(QWebEnginePage& page, QWidget* parent, const QString& path)
+{
+    if (QString bad; !platform::TextFile::isRegularFileOrMissing(path, &bad)) {
+        sayNotSaved(parent, bad);
+        return false;
+    }
+    QPointer<QWidget> over(parent);
+    page.toPlainText([over, path](const QString& text) {
+        QString error;
+        if (!platform::TextFile::write(platform::FileWriter::UsersName(path), text, platform::LineEnds::AsIs, &error))
+            sayNotSaved(over, error);
+    });
+    return true;
+}
+
+bool saveMarkupInto(QWebEnginePage& page, QWidget* parent, const QString& path)
+{
+    return saveByEngine(page, parent, path, QWebEngineDownloadRequest::SingleHtmlSaveFormat);
 }
 
 bool savePageInto(QWebEnginePage& page, QWidget* parent, const QString& path)
+{
+    return saveByEngine(page, parent, path, QWebEngineDownloadRequest::CompleteHtmlSaveFormat);
+}
+
+namespace {
+
+bool saveByEngine(QWebEnginePage& page, QWidget* parent, const QString& path,
+                  QWebEngineDownloadRequest::SavePageFormat format)
 {
     const auto say = [](QWidget* over, const QString& text) {
         platform::showMessage(over, QStringLiteral("Save Web Page"), text, platform::MsgButtons::Ok,
@@ -225,9 +297,11 @@ bool savePageInto(QWebEnginePage& page, QWidget* parent, const QString& path)
             QObject::connect(request, &QWebEngineDownloadRequest::isFinishedChanged, request, end);
             end();
         });
-    page.save(enginePath, QWebEngineDownloadRequest::CompleteHtmlSaveFormat);
+    page.save(enginePath, format);
     return true;
 }
+
+} // namespace
 
 void showProperties(QWidget* parent, const QString& title, const QString& address)
 {

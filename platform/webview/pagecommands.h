@@ -43,10 +43,30 @@ bool print(QWebEngineView& view, const std::shared_ptr<QPrinter>& printer, QWidg
 // The page setup dialog on `printer`.
 void pageSetup(QPrinter& printer, QWidget* parent);
 
-// Asks for a file (suggesting `suggestedName` with ".htm") and saves the page
-// there whole, with its pictures beside it. The chosen path, or empty when the
+// The forms Save As writes a page in: the page with its pictures and other parts in a
+// folder beside it, the page's markup alone, or the text the page shows.
+enum class PageForm { Complete, HtmlOnly, Text };
+// The dialog's list of forms, in the order of PageForm.
+[[nodiscard]] const QStringList& pageFormFilters();
+// The form a chosen name is written in: a name ending in ".txt" (in any case) is the
+// page's text whatever form the list showed, as the user asked for a text file by
+// name; otherwise the form of the list's entry `filter` (the complete page for one
+// not of the list).
+[[nodiscard]] PageForm pageFormFor(const QString& path, const QString& filter);
+
+// Asks for a file (suggesting `suggestedName` with ".htm") and a form, and saves the
+// page there in it (savePageInto, saveMarkupInto or saveTextInto). A name given no
+// extension under the text form gets ".txt". The chosen path, or empty when the
 // dialog was cancelled.
 QString saveAs(QWebEnginePage& page, QWidget* parent, const QString& suggestedName);
+
+// Saves the page's markup alone into `path`, as the engine serialises it, with no
+// folder of parts; as savePageInto otherwise.
+bool saveMarkupInto(QWebEnginePage& page, QWidget* parent, const QString& path);
+// Saves the text the page shows into `path` (UTF-8), by the suite's writer, whole or
+// not at all; a failure is said in a message naming the file. A pipe, device, folder
+// or socket under the name is refused at once with a message; false then.
+bool saveTextInto(QWebEnginePage& page, QWidget* parent, const QString& path);
 
 // Saves the page whole into `path`, with its pictures beside it. The engine writes
 // into a folder of the writer's beside the name; once it says it finished whole, the

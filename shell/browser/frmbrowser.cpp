@@ -190,6 +190,7 @@ frmBrowser::frmBrowser(BrowserHost& frame, QWebEngineProfile* profile, QWidget* 
             const QUrl shown = platform::LocalFrames::shownAddress(info.url());
             localPageIdentity_ =
                 shown.isLocalFile() ? platform::FileIdentity::of(shown.toLocalFile()) : platform::FileIdentity();
+            showOpening(shown);
         }
         // A load that failed, and a page the server answered with an error status.
         const bool httpError = info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain &&
@@ -933,6 +934,20 @@ void frmBrowser::setStatusIcon(int number)
     statusIconNumber_ = number;
     statusIcon_ = shell::BrowserPictures::statusIcon(number);
     setWindowIcon(statusIcon_);
+}
+
+void frmBrowser::showOpening(const QUrl& shown)
+{
+    const QString address = shown.toString(QUrl::FullyEncoded);
+    if (address.isEmpty() || address == QLatin1String("about:blank"))
+        return;
+    // The status text of a load is the address it opens, as a hovered link's is; the
+    // scan puts only a web address into the line, and another address (a page on disk)
+    // takes the place of the one of the page left just the same, so that Back or a
+    // typed address never leaves the line naming where the window no longer is.
+    StatusTextChange(address);
+    if (!frame_.StatusStop()->isChecked() && address != frame_.statusTag() && frame_.statusText() != address)
+        frame_.setStatusText(address);
 }
 
 void frmBrowser::StatusTextChange(const QString& text)

@@ -110,6 +110,8 @@ public:
     // 12 copy, 13 paste, 19 zoom (to `input`). False when it cannot run.
     Q_INVOKABLE bool ExecWB(int command, int input = 0);
 
+    // A load started for the page `shown`: its address goes to the status line.
+    void showOpening(const QUrl& shown);
     // The status smart scan of a status text of the web view.
     void StatusTextChange(const QString& text);
 

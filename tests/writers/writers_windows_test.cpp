@@ -85,6 +85,10 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QTest>
+#include <QApplication>
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -943,6 +947,60 @@ TEST_F(OrbiskWriters, ADocumentWindowOnAHandOverFileNeverSavesThroughALinkPlante
         EXPECT_FALSE(QFileInfo(own).isSymLink());
         EXPECT_NE(bytesOf(own), written);
         EXPECT_TRUE(bytesOf(own).contains("edited in the window"));
+    }
+}
+
+// Page Source of a page nobody edited asked on close whether to save its changes. A
+// document window opened on its file in Temp holds what the file holds: closed unedited,
+// it asks nothing (Page Links as well); an edit still asks.
+TEST_F(OrbiskWriters, AnUneditedPageSourceWindowClosesWithoutAQuestion)
+{
+    withDocuments = true;
+    const struct {
+        const char* name;
+        const char* file;
+        std::function<void(frmBrowser&)> command;
+        bool edited;
+    } rows[] = {
+        {"View › Page Source", "Source.htm", [](frmBrowser& b) { b.mnuSrce_Click(); }, false},
+        {"Page Links", "Page_Links.txt", [](frmBrowser& b) { b.PageLinks_Click(); }, false},
+        {"View › Page Source, then typed into", "Source.htm", [](frmBrowser& b) { b.mnuSrce_Click(); }, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Cell c = cell(cellFolder());
+        frmBrowser* browser = open(c);
+        ASSERT_NE(browser, nullptr);
+        const QString own = c.temp(QString::fromLatin1(row.file));
+        row.command(*browser);
+        frmDocument* document = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            for (shell::ChildWindow* child : frame->children())
+                if (auto* d = dynamic_cast<frmDocument*>(child); d && d->windowTitle() == own)
+                    document = d;
+            return document != nullptr;
+        })) << frame->statusText().toStdString();
+        QMdiSubWindow* window = frame->subWindow(document);
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(waitFor([&] { return window->isVisible(); }));
+        if (row.edited) {
+            document->rtfText()->setFocus();
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
+        }
+        testenv::MessageRecorder cancel(platform::MsgAnswer::Cancel);
+        QPointer<QMdiSubWindow> closing(window);
+        window->close();
+        QStringList asked;
+        for (const platform::MessageRequest& shown : cancel.shown)
+            asked << shown.text;
+        if (row.edited) {
+            EXPECT_EQ(asked.size(), 1);
+            EXPECT_TRUE(closing && closing->isVisible()) << "Cancel keeps the edited window";
+            document->rtfText()->setTag(QStringLiteral("Documnt not changed"));
+        } else {
+            EXPECT_TRUE(asked.isEmpty()) << asked.join(u'|').toStdString();
+            EXPECT_TRUE(waitFor([&] { return closing.isNull() || !closing->isVisible(); }));
+        }
     }
 }
 

@@ -28,7 +28,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QTimer>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLineEdit>
@@ -2118,3 +2121,123 @@ TEST_F(PageCommandsTest, DocumentationSavedUneditedStaysByteForByte)
 }
 
 } // namespace
+
+namespace {
+
+// Chooses `name` in the next Save Web Page dialog, with the form `filter` selected.
+void answerSaveDialog(const QString& name, const QString& filter, bool* answered)
+{
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, [timer, name, filter, answered] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            if (!dialog || !dialog->isVisible())
+                continue;
+            *answered = true;
+            timer->deleteLater();
+            EXPECT_TRUE(dialog->nameFilters().contains(filter)) << dialog->nameFilters().join(u'|').toStdString();
+            dialog->selectNameFilter(filter);
+            // Typed into the name box, as the user does (after the form: choosing a form
+            // puts its extension on the name shown).
+            auto* typed = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            EXPECT_NE(typed, nullptr);
+            if (typed)
+                typed->setText(name);
+            // As the dialog's Save button does (its accept is not public).
+            QMetaObject::invokeMethod(dialog, "accept");
+            return;
+        }
+    });
+    timer->start(20);
+}
+
+} // namespace
+
+// Save As offered only the complete page, and a name typed with ".txt" still got the
+// whole page and a folder of its parts. Each form of the list writes what it says, and a
+// ".txt" name is the page's text whatever the list shows.
+TEST_F(PageCommandsTest, SaveAsWritesThePageInTheFormChosen)
+{
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+    }
+    server.page(QStringLiteral("/pic.png"), png, "image/png");
+    server.page(QStringLiteral("/forms.html"),
+                "<html><head><title>Forms</title></head><body><p>Saved words</p><img src=\"pic.png\"></body></html>");
+    frmBrowser* browser = open(QStringLiteral("/forms.html"));
+    ASSERT_NE(browser, nullptr);
+    const QStringList forms = {QStringLiteral("Web Page, complete (*.htm *.html)"),
+                               QStringLiteral("Web Page, HTML only (*.htm *.html)"), QStringLiteral("Text File (*.txt)")};
+    QTemporaryDir folder;
+    struct Row {
+        const char* typed;
+        int form;
+        const char* written;
+        bool markup;
+        bool parts;
+    };
+    const Row rows[] = {
+        {"typed.txt", 0, "typed.txt", false, false},
+        {"shouting.TXT", 1, "shouting.TXT", false, false},
+        {"plain", 2, "plain.txt", false, false},
+        {"only.htm", 1, "only.htm", true, false},
+        {"whole.htm", 0, "whole.htm", true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.typed);
+        const QString path = QDir(folder.path()).filePath(QString::fromLatin1(row.written));
+        bool answered = false;
+        answerSaveDialog(QDir(folder.path()).filePath(QString::fromLatin1(row.typed)), forms[row.form], &answered);
+        browser->findChild<QAction*>(QStringLiteral("SaveAs"))->trigger();
+        ASSERT_TRUE(answered);
+        ASSERT_TRUE(waitFor([&] { return QFileInfo(path).size() > 0; })) << "nothing written at " << path.toStdString() << "; the folder holds "
+            << QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(u'|').toStdString();
+        const QString parts = QDir(folder.path()).filePath(QFileInfo(path).completeBaseName() + QStringLiteral("_files"));
+        if (row.parts)
+            ASSERT_TRUE(waitFor([&] { return QFileInfo(parts).isDir(); }));
+        const QByteArray bytes = [&] {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        if (row.markup) {
+            EXPECT_TRUE(bytes.contains("<p>Saved words</p>")) << bytes.toStdString();
+        } else {
+            EXPECT_EQ(bytes, QByteArray("Saved words"));
+        }
+        EXPECT_EQ(QFileInfo(parts).exists(), row.parts);
+    }
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), qsizetype(std::size(rows)) + 1);
+}
+
+// Back left the status line naming the page the window had gone to. A load's address goes
+// to the status line as a hovered link's does: after Back it names the page shown.
+TEST_F(PageCommandsTest, TheStatusLineNamesThePageBackLeadsTo)
+{
+    server.page(QStringLiteral("/first.html"),
+                "<html><head><title>First</title></head><body style=\"margin:0\">"
+                "<a href=\"second.html\" style=\"display:block;width:100px;height:60px\">Second</a></body></html>");
+    server.page(QStringLiteral("/second.html"), "<html><head><title>Second</title></head><body>Second</body></html>");
+    frmBrowser* browser = open(QStringLiteral("/first.html"));
+    ASSERT_NE(browser, nullptr);
+    QWidget* view = browser->brwWebBrowser()->focusProxy();
+    ASSERT_NE(view, nullptr);
+    const QString second = server.url(QStringLiteral("/second.html"));
+    // The pointer on the link shows its address; the click follows it.
+    ASSERT_TRUE(waitFor([&] {
+        QTest::mouseMove(view, QPoint(20, 20));
+        QTest::mouseMove(view, QPoint(30, 30));
+        return frame->statusText() == second;
+    })) << frame->statusText().toStdString();
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));
+    ASSERT_TRUE(waitFor([&] { return browser->page()->url() == QUrl(second) && !browser->Busy(); }));
+    QTest::mouseMove(view, QPoint(300, 300));
+    browser->findChild<QAction*>(QStringLiteral("back"))->trigger();
+    const QString first = server.url(QStringLiteral("/first.html"));
+    ASSERT_TRUE(waitFor([&] { return browser->page()->url() == QUrl(first) && !browser->Busy(); }));
+    EXPECT_TRUE(waitFor([&] { return frame->statusText() == first; })) << frame->statusText().toStdString();
+}
