@@ -584,7 +584,7 @@ bool frmStylumenor::SaveStylesheet(const QString& path)
                 platform::showMessage(this, Mtitle, why, platform::MsgButtons::Ok, platform::MsgIcon::Warning);
                 return false;
             }
-            showLoaded(); // the classes as read again
+            showLoaded(true); // the classes as read again
         }
     }
     // The file goes back in the encoding it was read in; switching it to UTF-8 is the user's call.
@@ -632,7 +632,7 @@ void frmStylumenor::mnuNew_Click()
     setWindowTitle(NewCaption);
 }
 
-void frmStylumenor::showLoaded()
+void frmStylumenor::showLoaded(bool readAgain)
 {
     refillList();
     if (model_.entries().isEmpty())
@@ -641,6 +641,15 @@ void frmStylumenor::showLoaded()
     // stored into: the one the user was editing when the sheet is read again,
     // the first of a sheet opened.
     int row = model_.indexOf(model_.currentKey);
+    if (row < 0 && readAgain) {
+        // The user was editing no rule (the shown class was removed): none is shown,
+        // and the fields take no typing, as before the sheet was read again.
+        ClearProperties();
+        setPagesEnabled(false);
+        model_.currentKey.clear();
+        model_.ruleChanged = false;
+        return;
+    }
     if (row < 0) {
         row = 0;
         model_.currentKey = model_.entries().first().key;

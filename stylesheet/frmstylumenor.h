@@ -80,7 +80,7 @@ private:
     bool SaveStylesheet(const QString& path);
     void ShowRule(const QString& body);
     void ClearProperties();
-    void showLoaded();
+    void showLoaded(bool readAgain = false);
     void refillList();
     void setPagesEnabled(bool enabled);
     void refreshPaletteF();

@@ -1071,10 +1071,12 @@ TEST_F(Editor, BracesInCommentsAndStringsDoNotSplitRules)
 {
     openAnswer = writeSheet("c.css", "/* { */ b { color: red } /* { */ c { color: green; content: \"}\" } d { color: blue }");
     trigger("mnuOpen");
-    EXPECT_EQ(keys(), (QStringList{"/* { */ b", "/* { */ c", "d"}));
+    // The comments before a rule are no part of its name.
+    ASSERT_EQ(keys(), (QStringList{"b", "c", "d"}));
     emit list()->itemClicked(list()->item(1));
     EXPECT_EQ(window->fieldText(QStringLiteral("color")), QStringLiteral("green"));
-    EXPECT_EQ(window->model().entry(QStringLiteral("/* { */ c"))->body, QStringLiteral("color: green; content: \"}\""));
+    ASSERT_NE(window->model().entry(QStringLiteral("c")), nullptr);
+    EXPECT_EQ(window->model().entry(QStringLiteral("c"))->body, QStringLiteral("color: green; content: \"}\""));
 }
 
 TEST_F(Editor, AnAtRuleBlockIsKeptWholeAndShowsNoFields)
@@ -1581,7 +1583,8 @@ TEST_F(Editor, LineEndsAndClosingCommentsMakeNoClassAndASaveAddsNoRule)
         QStringList shown;
         for (int i = 0; i < list()->count(); ++i)
             shown << list()->item(i)->text();
-        EXPECT_EQ(shown, (QStringList{"/* Buttons    and links */ .btn", ".link", ".btn:hover"}));
+        // The banner before the first rule is kept before it, not shown in its name.
+        EXPECT_EQ(shown, (QStringList{".btn", ".link", ".btn:hover"}));
         // Saved twice without an edit: the rules as they were, and the second save writes what the first did.
         ASSERT_TRUE(window->mnuSave_Click());
         const QByteArray first = readAll(openAnswer); if (qEnvironmentVariableIsSet("SHOW")) std::cerr << first.toStdString();

@@ -213,9 +213,10 @@ TEST_F(Sheet, StatementsBeforeTheFirstRuleStayWhateverBecomesOfTheFirstClass)
         // that now follows it.
         EXPECT_TRUE(written.contains(QStringLiteral("/* first */\r\n") + step.names.value(0)))
             << written.toStdString();
-        // Read again: the same statements at the head, and no class made of them.
+        // Read again: the same statements at the head (with the comment, once no class
+        // is left for it to stand before), and no class made of them.
         const StyleSheetModel::ReadResult again = StyleSheetModel::parse(written);
-        EXPECT_EQ(again.header, statements);
+        EXPECT_EQ(again.header, step.names.isEmpty() ? statements + QStringLiteral(" /* first */") : statements);
         for (const ClassEntry& e : again.entries)
             EXPECT_FALSE(e.name.contains(QLatin1Char('@'))) << e.name.toStdString();
     }
