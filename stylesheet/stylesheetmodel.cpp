@@ -371,21 +371,6 @@ qsizetype statementsEnd(const QString& selector)
     return end;
 }
 
-// Where the comments that stand before a selector end: the position of the first
-// character of the open text that is no blank, or the text's end when it holds
-// nothing else; 0 when no comment leads it.
-qsizetype leadingCommentsEnd(const QString& selector)
-{
-    qsizetype first = selector.size();
-    scanOpenText(selector, [&](qsizetype i) {
-        if (selector[i] == QLatin1Char(' '))
-            return true;
-        first = i;
-        return false;
-    });
-    return selector.left(first).contains(QStringLiteral("/*")) ? first : 0;
-}
-
 } // namespace
 
 // `text` cut at each `separator` outside parentheses, quoted strings and
@@ -597,14 +582,6 @@ StyleSheetModel::ReadResult StyleSheetModel::parse(const QString& text)
         if (c >= chunks.firstLoose) {
             selector = closeOpenEnds(trimBlanks(selector));
             body = closeOpenEnds(body);
-        }
-        // A comment before the selector (a banner over a group of rules, a note on
-        // the rule) is no part of its name: it is kept just before the rule, as the
-        // statements are, and stays there when the rule is renamed or removed.
-        if (const qsizetype lead = leadingCommentsEnd(selector); lead > 0) {
-            const QString comments = trimBlanks(selector.left(lead));
-            statements = statements.isEmpty() ? comments : statements + QLatin1Char(' ') + comments;
-            selector = selector.mid(lead);
         }
         // An at-rule's commas ("@media screen, print") are part of its one condition.
         if (!selector.contains(QLatin1Char(',')) || trimBlanks(selector).startsWith(QLatin1Char('@'))) {
