@@ -35,10 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     (void)PageText::check(bytes);
 
-    // A page saved unchanged is the file it was read from.
+    // A page saved unchanged is the file it was read from, unless it is named as one the
+    // page view cannot give back (a stray byte in UTF-8, an undeclared ISO-2022 page).
     platform::PageEncoding encoding;
     const QString text = PageText::decode(bytes, &encoding);
-    if (PageText::encode(text, encoding) != bytes)
+    if (PageText::charsetProblem(bytes).isEmpty() && PageText::encode(text, encoding) != bytes)
         __builtin_trap();
 
     // Line ends: any mix made one kind, and back.

@@ -59,7 +59,9 @@ enum class Verdict { Text, NotText, ServerScript };
 // UTF-8 (and more than ASCII) are UTF-8; a page in ASCII, or not in UTF-8, that declares
 // a charset (found as a browser's prescan finds it) is read in it when its text gives
 // the bytes back (else, and without a declaration, a page not in UTF-8 is Windows-1252:
-// `charsetProblem` tells such a page, which is not for editing). A
+// `charsetProblem` tells such a page, which is not for editing). UTF-8 with a stray byte
+// or two is read as UTF-8, each stray shown as U+FFFD: the one reading whose text does
+// not give the bytes back, which `charsetProblem` names too. A
 // file whose byte-order mark promises more than its bytes keep (broken UTF-8 or UTF-16)
 // is read as Windows-1252.
 [[nodiscard]] QString decode(const QByteArray& bytes, PageEncoding* encoding);
