@@ -63,6 +63,11 @@ function(velmora_test name)
   # times slower.
   set(timeout 300)
   set(group_timeout 1200)
+  if(ARG_WEBENGINE)
+    # A generated sequence of commands through a web engine waits on the engine at each
+    # step: under a full parallel run one test can take several minutes.
+    set(timeout 600)
+  endif()
   if(ARG_TIMEOUT)
     # A test that walks every window of a program takes minutes of its own.
     set(timeout ${ARG_TIMEOUT})

@@ -9,4 +9,8 @@ fi
 bash "$root/scripts/build.sh"
 export QT_QPA_PLATFORM=offscreen
 export QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox --disable-gpu"
-ctest --test-dir "$root/build" --output-on-failure -j "$(nproc)" --timeout 300
+if ! ctest --test-dir "$root/build" --output-on-failure -j "$(nproc)" --timeout 300; then
+  # The run's log is long: its end says which tests failed and why.
+  python3 "$root/scripts/failure_summary.py" "$root/build" || true
+  exit 8
+fi
