@@ -985,6 +985,13 @@ void Form1::recordFile(const QString& path)
     fileIdentity_ = path.isEmpty() ? platform::FileIdentity() : platform::FileIdentity::of(path);
 }
 
+void Form1::recordSave(const QString& path)
+{
+    // As the writer wrote it: another program may write the file as soon as the save
+    // ends, and a look by name would take its change for this window's.
+    fileIdentity_ = platform::FileWriter::lastSaveOf(platform::FileWriter::UsersName(path));
+}
+
 void Form1::RestoreDefaultImage()
 {
     // The picture as it entered, not its file read again: another program may
@@ -1691,7 +1698,7 @@ void Form1::mnuFileSave_Click()
     QString reason;
     if (!canvas_.saveWorking(platform::FileWriter::UsersName(windowTitle()), &reason))
         return showWriteFailure(kSavingTitle, windowTitle(), reason);
-    recordFile(windowTitle());
+    recordSave(windowTitle());
     // A bitmap holds the working picture without loss: it becomes the stored
     // picture as reading the file back would make it, without the reading (and
     // without a copy or an undo step when the two are alike).
@@ -1715,7 +1722,7 @@ bool Form1::saveAsJpeg(QString& path)
     canvas_.loadStored(path);
     canvas_.commit();
     setWindowTitle(path);
-    recordFile(path);
+    recordSave(path);
     return true;
 }
 
@@ -1732,7 +1739,7 @@ bool Form1::saveAsGif(QString& path, QString* reason)
     canvas_.loadStored(path);
     canvas_.commit();
     setWindowTitle(path);
-    recordFile(path);
+    recordSave(path);
     return true;
 }
 
@@ -1777,7 +1784,7 @@ void Form1::mnuFileSaveAs_Click()
             canvas_.commitIfChanged(); // the bitmap holds the working picture without loss
             make_default_Image();
             setWindowTitle(path);
-            recordFile(path);
+            recordSave(path);
         }
     }
     setSliderValue(100);
@@ -1828,7 +1835,7 @@ void Form1::mnuFileGallery_Click()
     canvas_.loadStored(path);
     canvas_.commit();
     setWindowTitle(path);
-    recordFile(path);
+    recordSave(path);
     newPicture_ = false;
     Form_Resize();
     make_default_Image();

@@ -5,8 +5,9 @@
 # have its change taken for the window's, and the next save would write over it unasked.
 # A function of the programs' code that writes a file (through the writer or a layer over
 # it) and afterwards takes a file's identity by name (FileIdentity::of, ofOrAbsent,
-# TextOrigin::ofFile) is a breach. An identity taken before the write (of the file the
-# window read, or agreed to write over) is no breach.
+# TextOrigin::ofFile, or a function of the same file that does) is a breach. An identity
+# taken before the write (of the file the window read, or agreed to write over) is no
+# breach.
 # platform/ (where the writer and the identity live), tests/, bench/ and fuzz/ are not looked at.
 # Usage: check_saved_identity.sh [source root]; prints each breach, fails when there is one.
 set -euo pipefail
@@ -16,7 +17,8 @@ import os, re, sys
 root = sys.argv[1]
 write = re.compile(r'\b(writeBytes|SaveFile|WriteTextFile|writePage|writeTo|writePlainText|SaveDocument|saveTo|'
                    r'writeText|saveMakingFolder|writeFile|SaveWordDocument|saveOwnText|saveOwnCopy|replaceUsersFile|'
-                   r'overwriteInPlace|FileWriter::save)\s*\(')
+                   r'overwriteInPlace|FileWriter::save|saveWorking|saveHandOver|WriteJpegFile|SaveGIF|'
+                   r'writeSideCopy)\s*\(')
 look = re.compile(r'\b(FileIdentity::(of|ofOrAbsent)|TextOrigin::ofFile)\s*\(')
 skip = {'platform', 'tests', 'bench', 'fuzz', 'build', '.git', 'third_party'}
 breaches = []
@@ -31,6 +33,34 @@ for top in sorted(os.listdir(root)):
             path = os.path.join(folder, name)
             with open(path, encoding='utf-8', errors='replace') as f:
                 lines = f.read().split('\n')
+            # The small functions of this file whose work is to take an identity by name (a
+            # window's "record the file"): a call of one of them after a write looks at the
+            # name as surely as the look itself. A longer function that looks (a loader that
+            # reads the file anew, and records what it read) is judged in its own body.
+            lookers = set()
+            body = 0
+            signature = ''
+            indent = None
+            for line in lines:
+                code = line.split('//', 1)[0]
+                stripped = code.strip()
+                if indent is None:
+                    if stripped == '{':
+                        indent = len(code) - len(code.lstrip())
+                        found = re.search(r'(\w+)\s*\(', signature)
+                        current, looked, body = (found.group(1) if found else None), False, 0
+                    elif stripped:
+                        signature = stripped
+                    continue
+                if stripped.startswith('}') and len(code) - len(code.lstrip()) == indent:
+                    indent = None
+                    if current and looked and body <= 6:
+                        lookers.add(current)
+                    continue
+                body += 1
+                looked = looked or bool(look.search(code))
+            looks = look if not lookers else re.compile(
+                look.pattern + r'|(?<![\w.>:])(' + '|'.join(sorted(lookers)) + r')\s*\(')
             # A function's body runs from a "{" alone at the start of a line (or after a
             # member's declaration in a class) to the "}" that closes it at the same indent.
             written = None
@@ -46,7 +76,7 @@ for top in sorted(os.listdir(root)):
                 if stripped.startswith('}') and len(code) - len(code.lstrip()) == indent:
                     indent = None
                     continue
-                if written is not None and look.search(code):
+                if written is not None and looks.search(code):
                     breaches.append(f'{os.path.relpath(path, root)}:{number}: an identity taken by name after '
                                     f'the write on line {written}: {stripped}')
                 if write.search(code) and '::' + 'lastSaveOf' not in code:

@@ -19,6 +19,7 @@
 #include "tests/support/smalldisk.h"
 #include "tests/support/testenv.h"
 #include "tests/support/unwrittenpipe.h"
+#include "tests/support/watcher.h"
 
 #include <QAction>
 #include <QApplication>
@@ -65,6 +66,12 @@ QImage solid(int w, int h, QRgb colour)
     QImage image(w, h, QImage::Format_RGB32);
     image.fill(colour);
     return image;
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 class EditorWindow : public ::testing::Test {
@@ -314,6 +321,53 @@ TEST_F(EditorWindow, SaveWritesBitmapsInPlaceAndProposesOtherwise)
         trigger("mnuFileSaveAs");
         EXPECT_EQ(dialogs.asked.last().fileName, home.filePath(QStringLiteral("a.") + c.ext));
         EXPECT_EQ(dialogs.asked.last().filterIndex, c.index);
+    }
+}
+
+// Another program that writes the picture's file as soon as a save ends (a watcher, a
+// sync tool) is asked about at the next save, whatever kind the save wrote: the window
+// keeps what it wrote, never what it finds under the name afterwards.
+TEST_F(EditorWindow, AnAppendJustAfterASaveIsAskedAboutAtTheNextSave)
+{
+    struct Row {
+        const char* name;
+        int filterIndex; // 0: Save in place; else Save As with this filter
+        const char* file;
+    };
+    for (const Row& row : {Row{"Save", 0, "saved.bmp"}, Row{"Save As bitmap", 3, "asbmp.bmp"},
+                           Row{"Save As GIF", 2, "asgif.gif"}, Row{"Save As JPEG", 1, "asjpg.jpg"}}) {
+        SCOPED_TRACE(row.name);
+        Form1& f = open();
+        const QString path = home.filePath(QString::fromLatin1(row.file));
+        const QString opened = row.filterIndex == 0 ? path : home.filePath(QStringLiteral("source.bmp"));
+        ASSERT_TRUE(EditorCanvas::writeBitmap(solid(30, 20, qRgb(0, 255, 0)), UsersName(opened)));
+        ASSERT_TRUE(testenv::writtenAnHourAgo(opened));
+        ASSERT_TRUE(f.openPicture(opened));
+        f.canvas().working().setPixel(1, 1, qRgb(255, 0, 0));
+        {
+            testenv::AppendingWatcher watcher(path, testenv::AppendingWatcher::When::AfterTheWrite);
+            if (row.filterIndex == 0) {
+                trigger("mnuFileSave");
+            } else {
+                dialogs.answers = {{path, row.filterIndex}};
+                trigger("mnuFileSaveAs");
+            }
+            ASSERT_TRUE(watcher.appended());
+        }
+        ASSERT_EQ(f.windowTitle(), path);
+        const QByteArray theirs = fileBytes(path);
+        ASSERT_TRUE(theirs.endsWith(testenv::AppendingWatcher::kLine));
+        f.canvas().working().setPixel(2, 2, qRgb(0, 0, 255));
+        {
+            testenv::MessageRecorder no(platform::MsgAnswer::No);
+            dialogs.answers = {{path, row.filterIndex == 0 ? 3 : row.filterIndex}};
+            trigger(row.filterIndex == 0 ? "mnuFileSave" : "mnuFileSaveAs");
+            ASSERT_FALSE(no.shown.isEmpty());
+            EXPECT_TRUE(no.shown.last().text.contains("changed by another program")) << no.shown.last().text.toStdString();
+        }
+        EXPECT_EQ(fileBytes(path), theirs);
+        form->hide();
+        delete std::exchange(form, nullptr);
     }
 }
 

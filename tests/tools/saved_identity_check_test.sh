@@ -46,6 +46,23 @@ for write in "${writes[@]}"; do
     done
 done
 
+# A look made by a small function of the window's own ("record the file"), called after a
+# write of the picture kinds, is as much a look as one written out in place.
+for write in 'if (!canvas_.saveWorking(platform::FileWriter::UsersName(path), &reason)) return;' \
+             'if (!writer.SaveGIF(picture, platform::FileWriter::UsersName(path), true, 0)) return;' \
+             'if (!mIntelJPEGLibrary::WriteJpegFile(section, platform::FileWriter::UsersName(path), 90, &m)) return;'; do
+    n=$((n + 1))
+    tree="$work/planted$n"
+    mkdir -p "$tree/editor"
+    printf 'void Window::recordFile(const QString& path)\n{\n    fileIdentity_ = platform::FileIdentity::of(path);\n}\n\nbool Window::save(const QString& path)\n{\n    %s\n    recordFile(path);\n    return true;\n}\n' \
+        "$write" >"$tree/editor/window.cpp"
+    if bash "$check" "$tree" >"$work/out" 2>&1; then
+        fail "not caught through a recorder: $write"
+    elif ! grep -q 'editor/window.cpp:9:' "$work/out"; then
+        fail "caught without its place through a recorder: $write: $(cat "$work/out")"
+    fi
+done
+
 # Not breaches: the identity taken before the write (of the file read, or agreed to), from
 # the writer after it, in a function of its own, and a look in platform/ (the writer's own).
 clean="$work/clean"
