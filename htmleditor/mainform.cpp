@@ -883,7 +883,8 @@ void MainForm::DHTMLLoad2(QString& sfile)
             showError(QStringLiteral("Swap Embed Media files v1.04 Vantix!!!"), written->message());
             return;
         }
-        pageIdentity_ = platform::FileIdentity::of(sfile);
+        // The swap page as the writer made it, never looked at again by name.
+        pageIdentity_ = written->written();
     }
 
     if (read)
@@ -951,8 +952,12 @@ void MainForm::undoSub_Click(int index)
         return;
     }
     // The restore point replaces the page shown: typing in it goes only when the user
-    // says so, as File > Open asks.
-    if (QuerySaveChanges() == 2)
+    // says so, as File > Open asks. A point of the shown page's own file asks about
+    // another program's change to that file as it writes it (below).
+    const bool ownFile = !currentPath().isEmpty()
+                         && QFileInfo(restore_.item(index).tag).absoluteFilePath()
+                                == QFileInfo(currentPath()).absoluteFilePath();
+    if (QuerySaveChanges(!ownFile) == 2)
         return;
     // Putting a restore point back writes its page's file: over a change another
     // program made to the page shown only when the user says so.
@@ -1001,10 +1006,16 @@ void MainForm::undoSub_Click(int index)
 
 // ---------------------------------------------------------------- page file commands
 
-int MainForm::QuerySaveChanges()
+int MainForm::QuerySaveChanges(bool askAboutChangedFile)
 {
     const EditControl::Result<bool> dirty = control_->IsDirty();
-    if (dirty.ok() && !dirty.value)
+    // A page saved into a file that another program has since deleted, moved away,
+    // replaced or written to is held as shown by this window alone: it is asked about
+    // as an edited page is.
+    const platform::FileIdentity& file = swappedPageIdentity_.isKnown() ? swappedPageIdentity_ : pageIdentity_;
+    const platform::FileIdentity::Change change =
+        askAboutChangedFile ? file.changeNow() : platform::FileIdentity::Change::None;
+    if (dirty.ok() && !dirty.value && change == platform::FileIdentity::Change::None)
         return 0;
     // What was typed went with the page's process: there is nothing to save, only
     // the loss to confirm.
@@ -1016,9 +1027,17 @@ int MainForm::QuerySaveChanges()
             platform::MsgButtons::YesNo, platform::MsgIcon::Warning);
         return lost == platform::MsgAnswer::Yes ? 7 : 2;
     }
-    const platform::MsgAnswer answer = platform::showMessage(
-        this, kAppName, QStringLiteral("The current document has changed.\r\n\r\nDo you want to save changes?"),
-        platform::MsgButtons::YesNoCancel, platform::MsgIcon::Warning);
+    const QString question =
+        dirty.ok() && !dirty.value
+            ? QStringLiteral("%1 is no longer as this window last read or saved it (another program %2 it): the "
+                             "current document as shown is kept nowhere else.\r\n\r\nDo you want to save changes?")
+                  .arg(QDir::toNativeSeparators(file.path()),
+                       change == platform::FileIdentity::Change::Deleted ? QStringLiteral("deleted or moved")
+                                                                         : QStringLiteral("replaced or changed"))
+            : QStringLiteral("The current document has changed.\r\n\r\nDo you want to save changes?");
+    const platform::MsgAnswer answer = platform::showMessage(this, kAppName, question,
+                                                             platform::MsgButtons::YesNoCancel,
+                                                             platform::MsgIcon::Warning);
     if (answer == platform::MsgAnswer::Yes)
         return saveHtml() ? 1 : 2;
     if (answer == platform::MsgAnswer::No)

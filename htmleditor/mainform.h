@@ -101,8 +101,11 @@ public:
     void DHTMLLoad2(QString& sfile);
     void NewHTML();
     [[nodiscard]] bool AskIf_NOTSave();
-    // 0 unchanged, 1 saved, 7 not saved, 2 cancelled (also when a chosen save did not write).
-    int QuerySaveChanges();
+    // Whether the page shown may be replaced: asked when it was edited, or when its file
+    // is no longer as this window last read or saved it (unless `askAboutChangedFile` is
+    // false: the command asks about that itself). 0 unchanged, 1 saved, 7 not saved, 2
+    // cancelled (also when a chosen save did not write).
+    int QuerySaveChanges(bool askAboutChangedFile = true);
     // True when the "~" copy was written.
     bool SaveTempCopy();
 
