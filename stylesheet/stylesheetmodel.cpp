@@ -371,6 +371,21 @@ qsizetype statementsEnd(const QString& selector)
     return end;
 }
 
+// Where the comments that stand before a selector end: the position of the first
+// character of the open text that is no blank, or the text's end when it holds
+// nothing else; 0 when no comment leads it.
+qsizetype leadingCommentsEnd(const QString& selector)
+{
+    qsizetype first = selector.size();
+    scanOpenText(selector, [&](qsizetype i) {
+        if (selector[i] == QLatin1Char(' '))
+            return true;
+        first = i;
+        return false;
+    });
+    return selector.left(first).contains(QStringLiteral("/*")) ? first : 0;
+}
+
 } // namespace
 
 // `text` cut at each `separator` outside parentheses, quoted strings and
@@ -521,7 +536,18 @@ StyleSheetModel::ReadResult StyleSheetModel::parse(const QString& text)
     int groups = 0;
     // A name read again is a rule of its own (a second @media block of the same
     // condition, a class in two selector lists), kept in its place.
-    const auto add = [&](const QString& selector, const QString& body, int group, const QString& statements) {
+    const auto add = [&](QString selector, const QString& body, int group, QString statements) {
+        // A comment before the selector (a banner over a group of rules, a note on
+        // the rule, one before a name of a selector list) is no part of its name: it
+        // is kept just before the rule, as the statements are, and stays there when
+        // the rule is renamed or removed. So no name starts with a comment, and a
+        // name written alone reads back the same. A selector of comments alone
+        // stays the name, as nothing else could be.
+        if (const qsizetype lead = leadingCommentsEnd(selector); lead > 0 && lead < selector.size()) {
+            const QString comments = trimBlanks(selector.left(lead));
+            statements = statements.isEmpty() ? comments : statements + QLatin1Char(' ') + comments;
+            selector = selector.mid(lead);
+        }
         const QString name = trimBlanks(oneLine(selector));
         const int count = ++seen[name];
         const QString key = count == 1 ? name : name + QLatin1Char('\t') + QString::number(count);

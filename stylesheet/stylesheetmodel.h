@@ -23,10 +23,10 @@ struct ClassEntry {
     // (0: none); while they stay next to each other with the same body they are
     // written back as that one rule.
     int group = 0;
-    // Statements that stood between the rule before and this one ("@layer base;",
-    // "@import url(a.css);", with comments among them): written just before the
-    // rule, never part of its name; when the rule is removed they stay where they
-    // stood, before the rule that follows.
+    // Statements and comments that stood between the rule before and this one
+    // ("@layer base;", "@import url(a.css);", a banner "/* -- layout -- */"):
+    // written just before the rule, never part of its name; when the rule is
+    // removed they stay where they stood, before the rule that follows.
     QString statements = {};
 };
 

@@ -1726,6 +1726,8 @@ void Parser::flushHidden()
             rtf += QStringLiteral("\\tab ");
         else if (c == QChar::LineSeparator)
             rtf += QStringLiteral("\\line ");
+        else if (c == QChar::ParagraphSeparator)
+            rtf += QStringLiteral("\\par ");
         else if (c >= 0x20 && c < 0x80)
             rtf += ch;
         else
@@ -2729,6 +2731,13 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
     case KwPar:
     case KwSect:
     case KwPage:
+        // A hidden paragraph mark ("{\\v note\\par}") ends no paragraph that shows:
+        // the text around it stands in one, and the mark is kept with the hidden
+        // text it belongs to, so that a save writes it hidden again.
+        if (kw == KwPar && g.dest == Dest::Text && c.hidden && !g.nestedRtf) {
+            appendChar(QChar::ParagraphSeparator);
+            return;
+        }
         // A section break after a paragraph mark ("\par \sect") ends no
         // paragraph of its own; after text it ends that text's paragraph.
         if (g.dest == Dest::Text

@@ -8,7 +8,10 @@ none is kept at either end of a list or beside a comma, and comments are left
 out. So layout (line ends, indenting, "a,b" or "a, b") does not differ, while a
 selector, a value or a declaration that changed, went or came does.
 
-Usage: cssrules.py FILE (read as UTF-8)."""
+With --comments, the comments between the sheet's rules are lines too ("comment"
+and its words), in their places, so that a comment that moved or went shows.
+
+Usage: cssrules.py [--comments] FILE (read as UTF-8)."""
 
 import sys
 
@@ -64,15 +67,18 @@ def rules(path, nodes, lines):
                 rules(here, tinycss2.parse_rule_list(node.content, skip_comments=True, skip_whitespace=True), lines)
             else:
                 declarations(here, node.content, lines)
+        elif node.type == "comment":
+            lines.append(f"{here} comment {' '.join(node.value.split())}")
         elif node.type == "error":
             lines.append(f"{here} error {node.kind}")
 
 
 def main():
-    with open(sys.argv[1], encoding="utf-8") as f:
+    comments = sys.argv[1] == "--comments"
+    with open(sys.argv[-1], encoding="utf-8") as f:
         sheet = f.read()
     lines = []
-    rules("", tinycss2.parse_stylesheet(sheet, skip_comments=True, skip_whitespace=True), lines)
+    rules("", tinycss2.parse_stylesheet(sheet, skip_comments=not comments, skip_whitespace=True), lines)
     sys.stdout.write("".join(line + "\n" for line in lines))
 
 

@@ -92,11 +92,14 @@ protected:
     }
     // The rules of a sheet as a CSS parser of its own (tinycss2) reads them: a
     // line for each rule and each declaration, in order, led by the rule's path.
-    static QStringList cssRules(const QString& path)
+    // With `comments`, the comments between the rules are lines too, in their places.
+    static QStringList cssRules(const QString& path, bool comments = false)
     {
         QProcess python;
-        python.start(QStringLiteral("/usr/bin/python3"),
-                     {QStringLiteral(VELMORA_SOURCE_DIR "/tests/stylesheet/cssrules.py"), path});
+        QStringList arguments{QStringLiteral(VELMORA_SOURCE_DIR "/tests/stylesheet/cssrules.py"), path};
+        if (comments)
+            arguments.insert(1, QStringLiteral("--comments"));
+        python.start(QStringLiteral("/usr/bin/python3"), arguments);
         if (!python.waitForFinished(60000) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0) {
             ADD_FAILURE() << "cssrules.py (needs python3-tinycss2) failed: "
                           << python.readAllStandardError().toStdString();
@@ -1068,10 +1071,13 @@ TEST_F(Editor, BracesInCommentsAndStringsDoNotSplitRules)
 {
     openAnswer = writeSheet("c.css", "/* { */ b { color: red } /* { */ c { color: green; content: \"}\" } d { color: blue }");
     trigger("mnuOpen");
-    EXPECT_EQ(keys(), (QStringList{"/* { */ b", "/* { */ c", "d"}));
+    EXPECT_EQ(keys(), (QStringList{"b", "c", "d"}));
     emit list()->itemClicked(list()->item(1));
     EXPECT_EQ(window->fieldText(QStringLiteral("color")), QStringLiteral("green"));
-    EXPECT_EQ(window->model().entry(QStringLiteral("/* { */ c"))->body, QStringLiteral("color: green; content: \"}\""));
+    const ClassEntry* c = window->model().entry(QStringLiteral("c"));
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->body, QStringLiteral("color: green; content: \"}\""));
+    EXPECT_EQ(c->statements, QStringLiteral("/* { */"));
 }
 
 TEST_F(Editor, AnAtRuleBlockIsKeptWholeAndShowsNoFields)
@@ -1502,6 +1508,48 @@ TEST_F(Editor, SheetsOfDebianPackagesKeepEveryRuleThroughAnUneditedSave)
         GTEST_SKIP() << "none of the sheets is installed (packages git, python3-dev, qt6-base-dev, nodejs)";
 }
 
+// A documentation generator's sheet opens each group of rules with a banner comment
+// ("/* @group Heading Levels */"). The list showed the banners inside the names of the
+// rules after them ("/* @group Heading Levels */ h1.groupheader"). The names are the
+// selectors alone, and a save after an edit writes every comment where it stood.
+TEST_F(Editor, CommentsBeforeARuleStayBeforeItAndOutOfItsName)
+{
+    QFile real(QStringLiteral("/usr/share/doc/lmdb-doc/html/doxygen.css"));
+    if (!real.open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "needs the package lmdb-doc";
+    openAnswer = writeSheet("doxygen.css", real.readAll());
+    QStringList expected = cssRules(openAnswer, true);
+    ASSERT_GE(expected.filter(QStringLiteral(" comment @group ")).size(), 5);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    trigger("mnuOpen");
+    ASSERT_GT(list()->count(), 100);
+    for (int i = 0; i < list()->count(); ++i)
+        EXPECT_FALSE(list()->item(i)->text().contains(QStringLiteral("/*"))) << list()->item(i)->text().toStdString();
+    // The first rule of the sheet and the first of a banner's group, by their selectors.
+    EXPECT_EQ(list()->item(0)->text(), QStringLiteral("body"));
+    const int heading = rowOf(QStringLiteral("h1.groupheader"));
+    ASSERT_GE(heading, 0);
+    clickLine(heading);
+    EXPECT_EQ(window->fieldText(QStringLiteral("fontsize")), QStringLiteral("150%"));
+    auto* size = window->findChild<QLineEdit*>(QStringLiteral("cFontSize"));
+    size->selectAll();
+    QTest::keyClicks(size, QStringLiteral("180%"));
+    clickLine(rowOf(QStringLiteral("caption")));
+    ASSERT_TRUE(window->mnuSave_Click());
+    // (The parser's lines part tokens with U+001F.)
+    const qsizetype rule = expected.indexOf(QRegularExpression(QStringLiteral("^\\S+ rule h1\\x{1f}\\.\\x{1f}groupheader$")));
+    ASSERT_GE(rule, 0);
+    const QString declared = expected[rule].section(QLatin1Char(' '), 0, 0) + QStringLiteral("  font-size: 150%");
+    const qsizetype at = expected.indexOf(declared);
+    ASSERT_GT(at, rule);
+    expected[at] = expected[rule].section(QLatin1Char(' '), 0, 0) + QStringLiteral("  font-size: 180%");
+    const QStringList saved = cssRules(openAnswer, true);
+    EXPECT_EQ(saved.size(), expected.size());
+    for (qsizetype i = 0; i < qMin(saved.size(), expected.size()); ++i)
+        ASSERT_EQ(saved[i], expected[i]) << "the first line that differs";
+}
+
 TEST_F(Editor, DeclarationsOnLinesOfTheirOwnReachTheFieldsWhateverTheLineEnd)
 {
     for (const char* lineEnd : {"\n", "\r\n", "\r"}) {
@@ -1536,7 +1584,7 @@ TEST_F(Editor, LineEndsAndClosingCommentsMakeNoClassAndASaveAddsNoRule)
         QStringList shown;
         for (int i = 0; i < list()->count(); ++i)
             shown << list()->item(i)->text();
-        EXPECT_EQ(shown, (QStringList{"/* Buttons    and links */ .btn", ".link", ".btn:hover"}));
+        EXPECT_EQ(shown, (QStringList{".btn", ".link", ".btn:hover"}));
         // Saved twice without an edit: the rules as they were, and the second save writes what the first did.
         ASSERT_TRUE(window->mnuSave_Click());
         const QByteArray first = readAll(openAnswer); if (qEnvironmentVariableIsSet("SHOW")) std::cerr << first.toStdString();

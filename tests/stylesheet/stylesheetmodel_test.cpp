@@ -61,7 +61,10 @@ TEST(StyleSheetReader, Table)
           {"@media (min-width: 1px)\t2", "@media (min-width: 1px)", "b { y: 2 }"},
           {"@font-face\t2", "@font-face", "f: 2"}}},
         {"text after the last brace", "p { x: 1 } trailing", {{"p", "p", "x: 1"}, {"trailing", "trailing", ""}}, {}},
-        {"a comment before a rule", "/* c */ p { x: 1 }", {{"/* c */ p", "/* c */ p", "x: 1"}}, {}},
+        {"a comment before a rule stands before it, out of its name", "/* c */ p { x: 1 } /* d */ /* e */ q, r { y: 2 }",
+         {{"p", "p", "x: 1", 0, "/* c */"}, {"q", "q", "y: 2", 1, "/* d */ /* e */"}, {"r", "r", "y: 2", 1}}, {}},
+        {"a comment after statements joins them", "a { x: 1 } @layer base; /* banner */ @media print { p { x: 1 } }",
+         {{"a", "a", "x: 1"}, {"@media print", "@media print", "p { x: 1 }", 0, "@layer base; /* banner */"}}, {}},
         {"CR LF pairs become blanks", "p\r\n\t{\r\n\t\tcolor: red; \r\n\t}\r\n\r\n", {{"p", "p", "color: red;"}}, {}},
         {"LF, a lone CR, a form feed and a TAB read as blanks, as CR LF does",
          "p,\n\tq\r{\n  color:\tred;\f\n}\n", {{"p", "p", "color: red;", 1}, {"q", "q", "color: red;", 1}}},
@@ -79,7 +82,7 @@ TEST(StyleSheetReader, Table)
          {{"a", "a", "x: 1"}, {"p", "p", "q { r }"}, {"s", "s", ""}}, {}},
         {"a brace in a comment or a string does not end a rule",
          "/* { */ c { color: green } p { content: '}' } /* } */ a { x: 1 }",
-         {{"/* { */ c", "/* { */ c", "color: green"}, {"p", "p", "content: '}'"}, {"/* } */ a", "/* } */ a", "x: 1"}},
+         {{"c", "c", "color: green", 0, "/* { */"}, {"p", "p", "content: '}'"}, {"a", "a", "x: 1", 0, "/* } */"}},
          {}},
         {"an escaped quote stays inside its string", "p { content: \"\\\"}\" } a { x: 1 }",
          {{"p", "p", "content: \"\\\"}\""}, {"a", "a", "x: 1"}}, {}},
@@ -97,6 +100,7 @@ TEST(StyleSheetReader, Table)
             EXPECT_EQ(r.entries[i].key, row.entries[i].key);
             EXPECT_EQ(r.entries[i].name, row.entries[i].name);
             EXPECT_EQ(r.entries[i].body, row.entries[i].body);
+            EXPECT_EQ(r.entries[i].statements, row.entries[i].statements);
         }
         EXPECT_EQ(r.trailer, QString::fromUtf8(row.trailer));
     }
@@ -166,12 +170,12 @@ TEST_F(Sheet, StatementsBeforeTheFirstRuleStayWhateverBecomesOfTheFirstClass)
         QStringList names;
     };
     const Step steps[] = {
-        {"read", [](StyleSheetModel&) {}, {"/* first */ .first", ".second"}},
+        {"read", [](StyleSheetModel&) {}, {".first", ".second"}},
         {"the first class removed",
-         [](StyleSheetModel& m) { ASSERT_TRUE(m.removeEntry(QStringLiteral("/* first */ .first"))); },
+         [](StyleSheetModel& m) { ASSERT_TRUE(m.removeEntry(QStringLiteral(".first"))); },
          {".second"}},
         {"the first class renamed",
-         [](StyleSheetModel& m) { ASSERT_TRUE(m.renameEntry(QStringLiteral("/* first */ .first"), ".renamed")); },
+         [](StyleSheetModel& m) { ASSERT_TRUE(m.renameEntry(QStringLiteral(".first"), ".renamed")); },
          {".renamed", ".second"}},
         {"the first class edited",
          [](StyleSheetModel& m) {
@@ -181,10 +185,10 @@ TEST_F(Sheet, StatementsBeforeTheFirstRuleStayWhateverBecomesOfTheFirstClass)
              m.ruleChanged = true;
              m.StoreRule(m.entries().first().key, f);
          },
-         {"/* first */ .first", ".second"}},
+         {".first", ".second"}},
         {"every class removed",
          [](StyleSheetModel& m) {
-             ASSERT_TRUE(m.removeEntry(QStringLiteral("/* first */ .first")));
+             ASSERT_TRUE(m.removeEntry(QStringLiteral(".first")));
              ASSERT_TRUE(m.removeEntry(QStringLiteral(".second")));
          },
          {}},
@@ -205,11 +209,69 @@ TEST_F(Sheet, StatementsBeforeTheFirstRuleStayWhateverBecomesOfTheFirstClass)
         ASSERT_TRUE(m.writeTo(UsersName(path("out.css"))));
         const QString written = QString::fromUtf8(readAll(path("out.css")));
         EXPECT_TRUE(written.startsWith(expectedHead)) << written.toStdString();
-        // Read again: the same statements at the head, and no class made of them.
+        // The comment before the first class stays where it stood: before the class
+        // that now follows it.
+        EXPECT_TRUE(written.contains(QStringLiteral("/* first */\r\n") + step.names.value(0)))
+            << written.toStdString();
+        // Read again: the same statements at the head, and no class made of them;
+        // with no class left, the comment that stood before the first one ends the head.
         const StyleSheetModel::ReadResult again = StyleSheetModel::parse(written);
-        EXPECT_EQ(again.header, statements);
+        EXPECT_EQ(again.header, step.names.isEmpty() ? statements + QStringLiteral(" /* first */") : statements);
         for (const ClassEntry& e : again.entries)
             EXPECT_FALSE(e.name.contains(QLatin1Char('@'))) << e.name.toStdString();
+    }
+}
+
+// Banners before rules are out of the rules' names, and stay out of them whatever is
+// typed into a field: a value holding "/*" or "*/" (a comment left open, a stray
+// close, a comment and a brace) is written so that it ends inside its own rule, the
+// comment closed, and the rules after it keep their names, their banners and their
+// declarations. A name of a selector list with a comment before it is read alone,
+// and one made of a comment alone stays a name.
+TEST_F(Sheet, TypedCommentMarksStayInTheirRuleAndBannersOutOfNames)
+{
+    QFile in(path("banners.css"));
+    ASSERT_TRUE(in.open(QIODevice::WriteOnly));
+    in.write("/* -- Layout -- */\np { font-size: 10px; color: red }\n/* -- Print -- */\n"
+             "q, /* note */ r { margin: 0 }\n/* x */, s { padding: 1px }\n");
+    in.close();
+    const QStringList names{"p", "q", "r", "/* x */", "s"};
+    const QStringList statements{"/* -- Layout -- */", "/* -- Print -- */", "/* note */", "", ""};
+    const char* const typed[] = {"/*", "*/", "12px /* larger", "*/ 12px /* x", "/* a */ 12px */",
+                                 "12px; } /* y", "12px /* } q { color: blue", "\"/*\" 12px", "12px \\/* z"};
+    for (const char* value : typed) {
+        SCOPED_TRACE(value);
+        StyleSheetModel m;
+        ASSERT_TRUE(m.LoadStylesheet(path("banners.css"), fields).read);
+        QStringList read;
+        for (const ClassEntry& e : m.entries())
+            read << e.name;
+        ASSERT_EQ(read, names);
+        StyleSheetModel::ShowRule(m.entries().first().body, fields);
+        fields.insert(QStringLiteral("fontsize"), QString::fromUtf8(value));
+        m.ruleChanged = true;
+        m.StoreRule(QStringLiteral("p"), fields);
+        ASSERT_TRUE(m.writeTo(UsersName(path("out.css"))));
+        const QString written = QString::fromUtf8(readAll(path("out.css")));
+        const StyleSheetModel::ReadResult again = StyleSheetModel::parse(written);
+        QStringList againNames;
+        QStringList againStatements;
+        for (const ClassEntry& e : again.entries) {
+            againNames << e.name;
+            againStatements << e.statements;
+        }
+        EXPECT_EQ(againNames, names) << written.toStdString();
+        EXPECT_EQ(againStatements, statements) << written.toStdString();
+        ASSERT_EQ(again.entries.size(), 5);
+        EXPECT_EQ(again.entries[1].body, QStringLiteral("margin: 0"));
+        EXPECT_EQ(again.entries[2].body, QStringLiteral("margin: 0"));
+        EXPECT_EQ(again.entries[4].body, QStringLiteral("padding: 1px"));
+        // The typed text is the size's value, its colour kept beside it.
+        PropertyFields shown;
+        StyleSheetModel::ShowRule(again.entries[0].body, shown);
+        EXPECT_TRUE(shown.value("fontsize").startsWith(QString::fromUtf8(value).remove(QLatin1Char('\\')).left(2)))
+            << shown.value("fontsize").toStdString();
+        EXPECT_EQ(shown.value("color"), QStringLiteral("red")) << written.toStdString();
     }
 }
 

@@ -32,6 +32,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -587,6 +588,61 @@ TEST_F(DocumentWindow, SaveWritesTheFormatOfTheName)
         EXPECT_EQ(w->rtfText()->Tag(), F::kNotChanged);
         EXPECT_TRUE(dialogs.saveRequests.isEmpty());
     }
+}
+
+// A hidden paragraph mark ("{\\v note\\par}") hides the end of its paragraph with the
+// note: the text before and after it shows as one paragraph. A save wrote the mark as
+// a paragraph break that shows, after the note, so the file read again had one
+// paragraph more. Saved unedited and after typing, the mark is written hidden again,
+// inside the note's group, and the file reads as the original read.
+TEST_F(DocumentWindow, AHiddenParagraphMarkIsSavedHiddenWithItsNote)
+{
+    const QString file = path(QStringLiteral("hidden-mark.rtf"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\pard First part{\\v  hidden note\\par} continues "
+                "here.\\par\\pard Second{\\v\\par}{\\v\\b  bold note\\par\\par} end.\\par}");
+    }
+    const QString shown = QStringLiteral("First part continues here.\nSecond end.\n");
+    // The hidden runs of a file's text, each with the paragraph marks it holds.
+    const auto hiddenGroups = [](const QByteArray& rtf) {
+        QStringList groups;
+        static const QRegularExpression group(QStringLiteral("\\{\\\\v[^{}]*\\}"));
+        for (auto it = group.globalMatch(QString::fromLatin1(rtf)); it.hasNext();) {
+            const QString g = it.next().captured(0);
+            const QString text = QString(g).remove(QRegularExpression(QStringLiteral("\\\\(?!par)[a-z]+-?\\d* ?")));
+            groups << text.simplified().remove(QLatin1Char(' '));
+        }
+        return groups;
+    };
+    const QStringList hidden{QStringLiteral("{hiddennote\\par}"), QStringLiteral("{\\par}"),
+                             QStringLiteral("{boldnote\\par\\par}")};
+    const auto readBack = [&](const char* step, const QString& expected) {
+        SCOPED_TRACE(step);
+        const QByteArray saved = readBytes(file);
+        QTextDocument doc;
+        ASSERT_TRUE(platform::RtfReader::read(saved, &doc).ok);
+        EXPECT_EQ(doc.toPlainText(), expected);
+        EXPECT_EQ(hiddenGroups(saved), hidden) << saved.toStdString();
+    };
+    auto w = make();
+    w->show();
+    open(*w, file);
+    ASSERT_EQ(w->windowTitle(), file);
+    EXPECT_EQ(w->rtfText()->toPlainText(), shown);
+    ASSERT_EQ(hiddenGroups(readBytes(file)), hidden);
+
+    w->rtfText()->moveCursor(QTextCursor::End);
+    typeText(w->rtfText(), QStringLiteral(" "));
+    QTest::keyClick(w->rtfText(), Qt::Key_Backspace);
+    ASSERT_TRUE(w->mnuFileSave_Click());
+    readBack("saved unedited", shown);
+
+    w->rtfText()->moveCursor(QTextCursor::Start);
+    typeText(w->rtfText(), QStringLiteral("Typed "));
+    ASSERT_TRUE(w->mnuFileSave_Click());
+    readBack("saved after typing", QStringLiteral("Typed ") + shown);
 }
 
 // A page an office suite saved as RTF, with links and its title and author: edited
