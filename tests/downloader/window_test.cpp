@@ -3832,6 +3832,136 @@ TEST_F(DownloaderWindow, OverwriteThenPauseBeforeTheReplyNeverContinuesTheOldFil
     }
 }
 
+// The user chose to replace the earlier file, then stopped the download or closed its window
+// before the server's reply or just after its head, with nothing of it written: the earlier
+// file is not a part of that download, so a later File Exists › Resume never continues it,
+// however its last bytes compare with the server's. The window asks to fetch the whole file
+// (Yes: the server's file; No: the earlier file stays as it was).
+TEST_F(DownloaderWindow, AResumeAfterAnOverwriteWasStoppedNeverContinuesTheEarlierFile)
+{
+    const QByteArray body = peers::patternBytes(200000, 94);
+    // An earlier file of the same length whose last KiB equals the server's; no record of it.
+    const QByteArray old = peers::patternBytes(100000, 95) + body.mid(100000);
+    ASSERT_EQ(old.size(), body.size());
+    enum When { BeforeTheReply, AfterTheHead };
+    enum How { Stop, Close };
+    const struct {
+        const char* name;
+        bool ftp;
+        When when;
+        How how;
+        bool yes; // the answer to "Download the whole file again?"
+    } rows[] = {
+        {"HTTP, stopped before the reply", false, BeforeTheReply, Stop, true},
+        {"HTTP, stopped just after the head", false, AfterTheHead, Stop, false},
+        {"HTTP, window closed before the reply", false, BeforeTheReply, Close, false},
+        {"HTTP, window closed just after the head", false, AfterTheHead, Close, true},
+        {"FTP, stopped before RETR is answered", true, BeforeTheReply, Stop, false},
+        {"FTP, stopped just after 150", true, AfterTheHead, Stop, true},
+        {"FTP, window closed before RETR is answered", true, BeforeTheReply, Close, true},
+        {"FTP, window closed just after 150", true, AfterTheHead, Close, false},
+    };
+    int number = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        bool held = true; // the first request is answered no further than `when`
+        peers::ScriptedServer http(
+            [&](const QByteArray& request) -> QByteArray {
+                const QByteArray head = "HTTP/1.1 200 OK\r\nETag: \"v2\"\r\nContent-Length: " + QByteArray::number(body.size())
+                    + "\r\n\r\n";
+                if (held)
+                    return row.when == AfterTheHead ? head : QByteArray();
+                const qsizetype at = request.indexOf("Range: bytes=");
+                if (at < 0 || request.contains("If-Range:"))
+                    return head + body;
+                const qint64 from = request.mid(at + 13, request.indexOf('-', at) - at - 13).toLongLong();
+                return "HTTP/1.1 206 Partial Content\r\nETag: \"v2\"\r\nContent-Range: bytes " + QByteArray::number(from) + "-"
+                    + QByteArray::number(body.size() - 1) + "/" + QByteArray::number(body.size())
+                    + "\r\nContent-Length: " + QByteArray::number(body.size() - from) + "\r\n\r\n" + body.mid(from);
+            },
+            /*keepOpen=*/true);
+        qint64 rest = 0;
+        peers::ScriptedFtp ftp("220 ok\r\n", [&](peers::ScriptedFtp& f, const QByteArray& c) -> QByteArray {
+            if (c.startsWith("USER"))
+                return "331 password please\r\n";
+            if (c.startsWith("PASS"))
+                return "230 logged in\r\n";
+            if (c == "PWD")
+                return "257 \"/\" is current\r\n";
+            if (c.startsWith("CWD"))
+                return "250 ok\r\n";
+            if (c.startsWith("TYPE"))
+                return "200 ok\r\n";
+            if (c.startsWith("SIZE"))
+                return "213 " + QByteArray::number(body.size()) + "\r\n";
+            if (c == "PASV")
+                return f.passiveReply();
+            if (c == "LIST") {
+                f.sendData("-rw-r--r-- 1 o g " + QByteArray::number(body.size()) + " Jan 1 2020 p.bin\r\n", "226 done\r\n");
+                return "150 listing\r\n";
+            }
+            if (c.startsWith("REST ")) {
+                rest = c.mid(5).toLongLong();
+                return "350 restarting\r\n";
+            }
+            if (c.startsWith("RETR")) {
+                if (held)
+                    return row.when == AfterTheHead ? QByteArray("150 sending\r\n") : QByteArray();
+                f.sendData(body.mid(rest), "226 sent\r\n");
+                rest = 0;
+                return "150 sending\r\n";
+            }
+            if (c == "ABOR")
+                return "226 abort done\r\n";
+            return "502 no\r\n";
+        });
+        const QString url = row.ftp ? QStringLiteral("ftp://127.0.0.1:%1/p.bin").arg(ftp.port()) : http.url("/p.bin");
+        const QString target = files.filePath(QStringLiteral("s%1.bin").arg(++number));
+        ASSERT_TRUE(peers::writeFile(target, old));
+        QPointer<frmMain> w = open({});
+        w->askExisting = [](const QString&) { return 0; }; // File Exists › Overwrite
+        startDownload(w, url, target);
+        ASSERT_TRUE(waitFor([&] {
+            if (!row.ftp)
+                return row.when == BeforeTheReply ? http.requests.size() == 1 : w->TotalSize() == body.size();
+            if (row.when == AfterTheHead)
+                return log(w).contains("150 sending");
+            return std::any_of(ftp.commands.begin(), ftp.commands.end(), [](const QByteArray& c) { return c.startsWith("RETR"); });
+        })) << log(w).toStdString();
+        ASSERT_TRUE(w->transferRunning());
+        if (row.how == Stop) {
+            child<QPushButton>(w, "cmdStop")->click();
+            ASSERT_TRUE(waitFor([&] { return !w->transferRunning(); }));
+        } else {
+            w->close();
+            ASSERT_TRUE(waitFor([&] { return w.isNull(); }));
+            w = open({});
+        }
+        EXPECT_TRUE(peers::readFile(target) == old) << "the earlier file was changed before anything of the download came";
+
+        held = false;
+        http.setKeepOpen(false);
+        testenv::MessageRecorder boxes(row.yes ? platform::MsgAnswer::Yes : platform::MsgAnswer::No);
+        QSignalSpy ended(w.data(), &frmMain::transferEnded);
+        w->askExisting = [](const QString&) { return -1; }; // File Exists › Resume
+        startDownload(w, url, target);
+        ASSERT_TRUE(waitFor([&] { return !ended.isEmpty() && !w->transferRunning(); })) << log(w).toStdString();
+        EXPECT_EQ(boxes.shown.size(), 1) << status(w).toStdString() << "; " << log(w).toStdString();
+        if (!boxes.shown.isEmpty())
+            EXPECT_TRUE(boxes.shown[0].text.contains("Download the whole file again?")) << boxes.shown[0].text.toStdString();
+        if (row.yes) {
+            EXPECT_EQ(ended.last()[0].toString(), "completed") << log(w).toStdString();
+            EXPECT_TRUE(peers::readFile(target) == body) << "not the server's file";
+            if (!row.ftp)
+                EXPECT_FALSE(http.requests.last().contains("Range:")) << http.requests.last().toStdString();
+        } else {
+            EXPECT_EQ(status(w), "Download Aborted");
+            EXPECT_TRUE(peers::readFile(target) == old) << "the earlier file was continued";
+        }
+        w->close();
+    }
+}
+
 // A download into a file that is not there yet starts with nothing of its own, whatever
 // the window's last download wrote: a file another program put there while the user held
 // the download paused before any reply is fetched anew, not continued.
