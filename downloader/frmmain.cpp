@@ -659,6 +659,9 @@ void frmMain::cmdDownload_Click()
 
 void frmMain::StartDownload(const QString& target)
 {
+    // Open is for the file of a download that completed: from now on the window's file is
+    // this download's, whole only once it completes.
+    cmdRun->setEnabled(false);
     cmdPause->setEnabled(true);
     cmdStop->setEnabled(true);
     cmdDownload->setEnabled(false);
@@ -1143,7 +1146,8 @@ void frmMain::cmdPause_Click()
     if (pausing && totalSize_ > 0 && bytesReceived_ >= totalSize_)
         return;
     cmdDownload->setEnabled(false);
-    cmdStop->setEnabled(false);
+    // A paused download can still be given up: Stop stays for it.
+    cmdStop->setEnabled(pausing);
     if (pausing) {
         cmdPause->setText(QStringLiteral("&Resume"));
         ftpPaused_ = true;
@@ -1195,9 +1199,25 @@ void frmMain::cmdPause_Click()
 void frmMain::cmdStop_Click()
 {
     // As with Pause: a click that arrives after the download ended changes nothing.
-    if (!cmdStop->isEnabled() || !transferRunning())
+    const bool paused = cmdPause->text() == QLatin1String("&Resume");
+    if (!cmdStop->isEnabled() || (!transferRunning() && !paused))
         return;
     setBackColour(cmdDownload, QColor(255, 128, 0));
+    if (paused) {
+        // Given up while paused: an FTP job still ending its transfer ends here, the part is
+        // left as a Stop leaves it, and the file is let go.
+        stopFtpJob();
+        cmdPause->setText(QStringLiteral("&Pause"));
+        ftpPaused_ = false;
+        tmrTimeLeft.start();
+        picDownloadProgress->hide();
+        lblStatus->setText(QStringLiteral("Download Aborted"));
+        lblStatus->show();
+        showEnd(QStringLiteral("Download Aborted"));
+        Reset();
+        emit transferEnded(QStringLiteral("stopped"));
+        return;
+    }
     if (ftpMode_) {
         ftpPaused_ = true;
         if (!CFtpConnection_)

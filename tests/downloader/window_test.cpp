@@ -78,6 +78,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <utility>
 
 using downloader::frmMain;
@@ -484,7 +485,7 @@ TEST_F(DownloaderWindow, PauseResumeWithRollbackAndStop)
     child<QPushButton>(w, "cmdPause")->click();
     EXPECT_EQ(child<QPushButton>(w, "cmdPause")->text(), "&Resume");
     EXPECT_EQ(status(w), "Download Paused");
-    EXPECT_FALSE(enabled(w, "cmdStop"));
+    EXPECT_TRUE(enabled(w, "cmdStop")); // a paused download can be given up
     EXPECT_FALSE(enabled(w, "cmdDownload"));
     EXPECT_EQ(QFileInfo(target).size(), 2000);
 
@@ -1542,7 +1543,7 @@ TEST_F(DownloaderWindow, PauseHoldsAnyRunningTransferAndResumeEndsWithTheFile)
         EXPECT_EQ(child<QPushButton>(w, "cmdPause")->text(), "&Resume");
         EXPECT_EQ(status(w), "Download Paused");
         EXPECT_TRUE(child<QLabel>(w, "lblStatus")->isVisibleTo(w));
-        EXPECT_FALSE(enabled(w, "cmdStop"));
+        EXPECT_TRUE(enabled(w, "cmdStop"));
         ASSERT_TRUE(waitFor([&] { return !w->transferRunning(); }));
         if (row.overFtp) {
             ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }));
@@ -3958,6 +3959,91 @@ TEST_F(DownloaderWindow, AResumeAfterAnOverwriteWasStoppedNeverContinuesTheEarli
             EXPECT_EQ(status(w), "Download Aborted");
             EXPECT_TRUE(peers::readFile(target) == old) << "the earlier file was continued";
         }
+        w->close();
+    }
+}
+
+// Open is for the file of the window's download that completed, and a paused download can be
+// given up with Stop: after a completed download, a later one that is refused, stopped while
+// running or stopped while paused leaves Open disabled, and the Stop of a paused one lets the
+// file go (the earlier file as it was, the next download into it free to run).
+TEST_F(DownloaderWindow, OpenIsForACompletedFileAndStopGivesUpAPausedDownload)
+{
+    const QByteArray first = peers::patternBytes(5000, 96);
+    const QByteArray second = peers::patternBytes(5000, 97);
+    enum How { Refused, StoppedRunning, StoppedPaused };
+    const struct {
+        const char* name;
+        How how;
+    } rows[] = {
+        {"refused by the server", Refused},
+        {"stopped while running", StoppedRunning},
+        {"stopped while paused", StoppedPaused},
+    };
+    int number = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        int request = 0;
+        // The first request gets the whole file; the second is refused or sent in part and
+        // held open; any later one gets the second file whole.
+        peers::ScriptedServer server(
+            [&](const QByteArray&) -> QByteArray {
+                ++request;
+                if (request == 1)
+                    return "HTTP/1.0 200 OK\r\nContent-Length: 5000\r\n\r\n" + first;
+                if (request == 2 && row.how == Refused)
+                    return "HTTP/1.0 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n";
+                if (request == 2)
+                    return "HTTP/1.0 200 OK\r\nContent-Length: 5000\r\n\r\n" + second.left(2000);
+                return "HTTP/1.0 200 OK\r\nContent-Length: 5000\r\n\r\n" + second;
+            },
+            /*keepOpen=*/true);
+        frmMain* w = open({});
+        QSignalSpy ended(w, &frmMain::transferEnded);
+        const QString target = files.filePath(QStringLiteral("open%1.bin").arg(++number));
+        startDownload(w, server.url("/f.bin"), target);
+        ASSERT_TRUE(waitFor([&] { return !ended.isEmpty() && enabled(w, "cmdDownload"); }));
+        ASSERT_EQ(ended.last()[0].toString(), "completed");
+        EXPECT_TRUE(enabled(w, "cmdRun"));
+
+        w->askExisting = [](const QString&) { return 0; }; // File Exists › Overwrite
+        ended.clear();
+        std::optional<testenv::MessageRecorder> boxes;
+        if (row.how == Refused)
+            boxes.emplace();
+        startDownload(w, server.url("/f.bin"), target);
+        if (row.how == Refused) {
+            ASSERT_TRUE(waitFor([&] { return enabled(w, "cmdDownload"); }));
+        } else {
+            ASSERT_TRUE(waitFor([&] { return w->BytesReceived() == 2000; }));
+            if (row.how == StoppedPaused) {
+                child<QPushButton>(w, "cmdPause")->click();
+                ASSERT_EQ(status(w), "Download Paused");
+                ASSERT_TRUE(waitFor([&] { return !w->transferRunning(); }));
+                EXPECT_TRUE(enabled(w, "cmdStop"));
+            }
+            child<QPushButton>(w, "cmdStop")->click();
+            EXPECT_EQ(status(w), "Download Aborted");
+            EXPECT_TRUE(enabled(w, "cmdDownload"));
+            EXPECT_FALSE(enabled(w, "cmdPause"));
+            EXPECT_FALSE(enabled(w, "cmdStop"));
+            EXPECT_EQ(child<QPushButton>(w, "cmdPause")->text(), "&Pause");
+        }
+        EXPECT_FALSE(enabled(w, "cmdRun")) << "Open offered for a download that did not complete";
+        EXPECT_TRUE(peers::readFile(target) == first) << "the earlier file was changed";
+        boxes.reset();
+
+        // The file is free again: the next download into it runs to its end, from this window
+        // and from another one.
+        frmMain* other = open({});
+        other->askExisting = [](const QString&) { return 0; };
+        QSignalSpy otherEnded(other, &frmMain::transferEnded);
+        server.setKeepOpen(false);
+        startDownload(other, server.url("/f.bin"), target);
+        ASSERT_TRUE(waitFor([&] { return !otherEnded.isEmpty() && enabled(other, "cmdDownload"); }));
+        EXPECT_EQ(otherEnded.last()[0].toString(), "completed");
+        EXPECT_TRUE(peers::readFile(target) == second);
+        other->close();
         w->close();
     }
 }
