@@ -194,6 +194,8 @@ void showValue(const Action& a, std::ostream& os)
         return;
     case Action::PlantPart:
         os << "AnotherProgramLeavesPart(" << a.at << "/1000 of the server's file)";
+        if (a.replaceMeanwhile)
+            os << ", ServerReplacesFile(change at " << a.delta << "/1000, length +0)";
         return;
     }
 }
@@ -219,10 +221,10 @@ rc::Gen<Style> aStyle()
 // sending parts whatever If-Range says: only the validator left out tells the versions apart.
 rc::Gen<Style> aForgetfulStyle()
 {
-    return rc::gen::map(rc::gen::tuple(rc::gen::arbitrary<bool>(), rc::gen::arbitrary<bool>(), rc::gen::arbitrary<bool>()),
-                        [](const std::tuple<bool, bool, bool>& t) {
+    return rc::gen::map(rc::gen::tuple(rc::gen::inRange(0, 4), rc::gen::arbitrary<bool>(), rc::gen::arbitrary<bool>()),
+                        [](const std::tuple<int, bool, bool>& t) {
                             Style s;
-                            s.tag = std::get<0>(t) ? 1 : 2;
+                            s.tag = std::get<0>(t) != 0 ? 1 : 2; // mostly a strong tag, which a range rests on
                             s.date = true;
                             s.partTag = std::get<1>(t);
                             s.partDate = !std::get<1>(t);
@@ -314,7 +316,7 @@ rc::Gen<Action> anAction()
             // 0: neither; 1: the file replaced; 2: both; 3, 4: the style alone.
             a.replaceMeanwhile = std::get<2>(t) == 1 || std::get<2>(t) == 2;
             a.restyleMeanwhile = std::get<2>(t) >= 2;
-            a.at = std::get<3>(t) / (std::get<2>(t) == 3 ? 1 : 5);
+            a.at = std::get<3>(t) / (std::get<2>(t) == 2 ? 1 : 5);
             a.delta = deltas[std::get<4>(t)];
             a.style = std::get<5>(t);
             a.then = std::get<6>(t) == 0 && a.interrupt == 0 ? 1 : std::get<6>(t);
@@ -332,18 +334,21 @@ rc::Gen<Action> anAction()
                                              return a;
                                          });
     // Paused part way, the server taking on parts of unknown total meanwhile (or having them
-    // already), then resumed here or from a new window.
-    auto pausedPartWay = rc::gen::map(rc::gen::tuple(paused, anUnknownTotalStyle(), arbitrary<bool>()),
-                                      [](const std::tuple<Action, Style, bool>& t) {
+    // already, or keeping its style), its file replaced meanwhile or not, then resumed here or
+    // from a new window.
+    auto pausedPartWay = rc::gen::map(rc::gen::tuple(paused, anUnknownTotalStyle(), inRange(0, 3), arbitrary<bool>()),
+                                      [](const std::tuple<Action, Style, int, bool>& t) {
                                           Action a = std::get<0>(t);
                                           a.pauseAt = 2;
                                           a.interrupt = 0;
                                           if (a.then == 0)
                                               a.then = 1;
-                                          if (std::get<2>(t)) {
-                                              a.restyleMeanwhile = true;
+                                          a.restyleMeanwhile = std::get<2>(t) == 0;
+                                          if (a.restyleMeanwhile)
                                               a.style = std::get<1>(t);
-                                          }
+                                          a.replaceMeanwhile = std::get<3>(t);
+                                          a.delta = 0;
+                                          a.at = a.at / 5;
                                           return a;
                                       });
     // Another window downloads into the same file, under either spelling: refused while an
@@ -368,6 +373,16 @@ rc::Gen<Action> anAction()
         Action a;
         a.kind = Action::PlantPart;
         a.at = at;
+        return a;
+    });
+    // A file of another program's of an older version (a part of it, or the whole of it): the
+    // server's file replaced by one of the same length, changed early, once it was left.
+    auto plantOlder = rc::gen::map(rc::gen::tuple(inRange(1, 1001), inRange(0, 200)), [](const std::tuple<int, int>& t) {
+        Action a;
+        a.kind = Action::PlantPart;
+        a.at = std::get<0>(t);
+        a.replaceMeanwhile = true;
+        a.delta = std::get<1>(t); // where the server's next version differs, per mille
         return a;
     });
     auto simple = [](Action::Kind kind) {
@@ -422,6 +437,7 @@ rc::Gen<Action> anAction()
                                            {2, forgetful},
                                            {1, queue},
                                            {2, plant},
+                                           {3, plantOlder},
                                            {3, second}});
 }
 
@@ -1200,6 +1216,8 @@ struct Sequence {
             world.unknowable = false;
             world.userResumed = false;
             world.replacing = false;
+            if (a.replaceMeanwhile)
+                replaceServerFile(a.delta, 0);
             break;
         }
         }
