@@ -3981,9 +3981,47 @@ TEST_F(DownloaderWindow, OpenIsForACompletedFileAndStopGivesUpAPausedDownload)
         {"stopped while paused", StoppedPaused},
     };
     int number = 0;
+    for (const bool overFtp : {false, true})
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
+        SCOPED_TRACE(std::string(row.name) + (overFtp ? " (FTP)" : " (HTTP)"));
         int request = 0;
+        int retr = 0;
+        // The same over FTP: the first RETR gets the whole file, the second is refused or sent
+        // in part and held, any later one gets the second file whole.
+        peers::ScriptedFtp ftp("220 ok\r\n", [&](peers::ScriptedFtp& f, const QByteArray& c) -> QByteArray {
+            if (c.startsWith("USER"))
+                return "331 password please\r\n";
+            if (c.startsWith("PASS"))
+                return "230 logged in\r\n";
+            if (c == "PWD")
+                return "257 \"/\" is current\r\n";
+            if (c.startsWith("CWD"))
+                return "250 ok\r\n";
+            if (c.startsWith("TYPE"))
+                return "200 ok\r\n";
+            if (c.startsWith("SIZE"))
+                return "213 5000\r\n";
+            if (c == "PASV")
+                return f.passiveReply();
+            if (c == "LIST") {
+                f.sendData("-rw-r--r-- 1 o g 5000 Jan 1 2020 f.bin\r\n", "226 done\r\n");
+                return "150 listing\r\n";
+            }
+            if (c.startsWith("RETR")) {
+                ++retr;
+                if (retr == 2 && row.how == Refused)
+                    return "550 not now\r\n";
+                if (retr == 2)
+                    f.sendDataAndHold(second.left(2000));
+                else
+                    f.sendData(retr == 1 ? first : second, "226 sent\r\n");
+                return "150 sending\r\n";
+            }
+            if (c == "ABOR")
+                return "226 abort done\r\n";
+            return "502 no\r\n";
+        });
+        const auto url = [&] { return overFtp ? QStringLiteral("ftp://127.0.0.1:%1/f.bin").arg(ftp.port()) : QString(); };
         // The first request gets the whole file; the second is refused or sent in part and
         // held open; any later one gets the second file whole.
         peers::ScriptedServer server(
@@ -4001,7 +4039,8 @@ TEST_F(DownloaderWindow, OpenIsForACompletedFileAndStopGivesUpAPausedDownload)
         frmMain* w = open({});
         QSignalSpy ended(w, &frmMain::transferEnded);
         const QString target = files.filePath(QStringLiteral("open%1.bin").arg(++number));
-        startDownload(w, server.url("/f.bin"), target);
+        const QString address = overFtp ? url() : server.url("/f.bin");
+        startDownload(w, address, target);
         ASSERT_TRUE(waitFor([&] { return !ended.isEmpty() && enabled(w, "cmdDownload"); }));
         ASSERT_EQ(ended.last()[0].toString(), "completed");
         EXPECT_TRUE(enabled(w, "cmdRun"));
@@ -4011,9 +4050,9 @@ TEST_F(DownloaderWindow, OpenIsForACompletedFileAndStopGivesUpAPausedDownload)
         std::optional<testenv::MessageRecorder> boxes;
         if (row.how == Refused)
             boxes.emplace();
-        startDownload(w, server.url("/f.bin"), target);
+        startDownload(w, address, target);
         if (row.how == Refused) {
-            ASSERT_TRUE(waitFor([&] { return enabled(w, "cmdDownload"); }));
+            ASSERT_TRUE(waitFor([&] { return enabled(w, "cmdDownload") && !w->transferRunning(); }));
         } else {
             ASSERT_TRUE(waitFor([&] { return w->BytesReceived() == 2000; }));
             if (row.how == StoppedPaused) {
@@ -4039,7 +4078,7 @@ TEST_F(DownloaderWindow, OpenIsForACompletedFileAndStopGivesUpAPausedDownload)
         other->askExisting = [](const QString&) { return 0; };
         QSignalSpy otherEnded(other, &frmMain::transferEnded);
         server.setKeepOpen(false);
-        startDownload(other, server.url("/f.bin"), target);
+        startDownload(other, address, target);
         ASSERT_TRUE(waitFor([&] { return !otherEnded.isEmpty() && enabled(other, "cmdDownload"); }));
         EXPECT_EQ(otherEnded.last()[0].toString(), "completed");
         EXPECT_TRUE(peers::readFile(target) == second);
