@@ -659,6 +659,9 @@ void frmMain::cmdDownload_Click()
 
 void frmMain::StartDownload(const QString& target)
 {
+    // Open is for the file of a download that completed: from now on the window's file is
+    // this download's, whole only once it completes.
+    cmdRun->setEnabled(false);
     cmdPause->setEnabled(true);
     cmdStop->setEnabled(true);
     cmdDownload->setEnabled(false);
@@ -700,6 +703,9 @@ void frmMain::StartDownload(const QString& target)
         } else if (answer == 0) {
             resumeMode_ = false;
             partIsOurs_ = false;
+            // Whatever becomes of this download, the earlier file is no part of it: a later
+            // Resume of it, from this window or another, fetches the file again.
+            resumeRecords_.noteReplacing(target);
         } else if (PROBas::FileExists(target)) {
             message(kTitle, QStringLiteral("The file %1 cannot be replaced.").arg(target), int(platform::MsgIcon::Critical));
             return;
@@ -751,12 +757,21 @@ bool frmMain::keptPartAsLeft()
 {
     // Only a part in the target itself is continued from what another program can reach;
     // the new file beside an earlier one is this window's alone.
-    if (!resumeMode_ || part_ || !resumeRecords_.changedSinceLeft(targetFile_, downloadUrl_))
+    if (!resumeMode_ || part_)
+        return true;
+    // The user chose to replace the file with a download that never wrote into it (stopped,
+    // or its window closed, before a byte came): what it holds is the earlier file.
+    const bool replacing = resumeRecords_.beingReplaced(targetFile_);
+    if (!replacing && !resumeRecords_.changedSinceLeft(targetFile_, downloadUrl_))
         return true;
     // Bytes this download never wrote are not continued, however its last bytes compare.
-    const QString text = QStringLiteral("%1 has changed since this download left it: another program rewrote or "
-                                        "replaced it, so what it holds is not this download's part.")
-                             .arg(targetFile_);
+    const QString text = replacing
+        ? QStringLiteral("%1 is the earlier file a download was to replace, and nothing of that download was "
+                         "written into it, so what it holds is not a part of it.")
+              .arg(targetFile_)
+        : QStringLiteral("%1 has changed since this download left it: another program rewrote or "
+                         "replaced it, so what it holds is not this download's part.")
+              .arg(targetFile_);
     appendLog(text + QStringLiteral("\r\n"));
     const auto answer = platform::showMessage(this, kTitle, text + QStringLiteral("\r\n\r\nDownload the whole file again?"),
                                               platform::MsgButtons::YesNo, platform::MsgIcon::Question);
@@ -765,7 +780,9 @@ bool frmMain::keptPartAsLeft()
         showAborted(QString());
         return false;
     }
-    resumeRecords_.forget(targetFile_);
+    // The whole file again replaces the earlier one once whole, as Overwrite does.
+    if (!replacing)
+        resumeRecords_.forget(targetFile_);
     resumeMode_ = false;
     partIsOurs_ = false;
     resumeOffset_ = 0;
@@ -1129,7 +1146,8 @@ void frmMain::cmdPause_Click()
     if (pausing && totalSize_ > 0 && bytesReceived_ >= totalSize_)
         return;
     cmdDownload->setEnabled(false);
-    cmdStop->setEnabled(false);
+    // A paused download can still be given up: Stop stays for it.
+    cmdStop->setEnabled(pausing);
     if (pausing) {
         cmdPause->setText(QStringLiteral("&Resume"));
         ftpPaused_ = true;
@@ -1181,9 +1199,25 @@ void frmMain::cmdPause_Click()
 void frmMain::cmdStop_Click()
 {
     // As with Pause: a click that arrives after the download ended changes nothing.
-    if (!cmdStop->isEnabled() || !transferRunning())
+    const bool paused = cmdPause->text() == QLatin1String("&Resume");
+    if (!cmdStop->isEnabled() || (!transferRunning() && !paused))
         return;
     setBackColour(cmdDownload, QColor(255, 128, 0));
+    if (paused) {
+        // Given up while paused: an FTP job still ending its transfer ends here, the part is
+        // left as a Stop leaves it, and the file is let go.
+        stopFtpJob();
+        cmdPause->setText(QStringLiteral("&Pause"));
+        ftpPaused_ = false;
+        tmrTimeLeft.start();
+        picDownloadProgress->hide();
+        lblStatus->setText(QStringLiteral("Download Aborted"));
+        lblStatus->show();
+        showEnd(QStringLiteral("Download Aborted"));
+        Reset();
+        emit transferEnded(QStringLiteral("stopped"));
+        return;
+    }
     if (ftpMode_) {
         ftpPaused_ = true;
         if (!CFtpConnection_)

@@ -23,6 +23,7 @@ const QString kTarget = QStringLiteral(" Target");
 const QString kWeakTag = QStringLiteral(" WeakTag");
 const QString kModified = QStringLiteral(" Modified");
 const QString kLeft = QStringLiteral(" Left");
+const QString kReplacing = QStringLiteral(" Replacing");
 // Each field an earlier version kept in the settings file, as "<key><part>".
 const QStringList kParts{kUrl, kValidator, kTotal, kTarget, kWeakTag, kModified, kLeft};
 // A record's file holds its fields one a line, "Name=value", the value percent-encoded
@@ -50,6 +51,21 @@ QString stampOf(const QString& target)
         .arg(qint64(st.st_mtim.tv_nsec))
         .arg(qint64(st.st_ctim.tv_sec))
         .arg(qint64(st.st_ctim.tv_nsec));
+}
+
+// The file `target` names now by its device, inode, length and the time its bytes last
+// changed: the file the user chose to replace, while nobody wrote it since.
+QString contentStampOf(const QString& target)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(target).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    return QStringLiteral("%1 %2 %3 %4.%5")
+        .arg(quint64(st.st_dev))
+        .arg(quint64(st.st_ino))
+        .arg(qint64(st.st_size))
+        .arg(qint64(st.st_mtim.tv_sec))
+        .arg(qint64(st.st_mtim.tv_nsec));
 }
 } // namespace
 
@@ -296,6 +312,23 @@ bool ResumeRecords::changedSinceLeft(const QString& target, const QString& url)
     const QString left = fields.value(fieldOf(kLeft));
     const QString now = stampOf(target);
     return !left.isEmpty() && !now.isEmpty() && left != now;
+}
+
+void ResumeRecords::noteReplacing(const QString& target)
+{
+    const QString stamp = contentStampOf(target);
+    if (stamp.isEmpty())
+        return;
+    Fields fields = recordOf(target);
+    fields.insert(fieldOf(kReplacing), stamp);
+    fields.insert(fieldOf(kTarget), QFileInfo(target).absoluteFilePath());
+    write(keyOf(target), fields);
+}
+
+bool ResumeRecords::beingReplaced(const QString& target)
+{
+    const QString noted = recordOf(target).value(fieldOf(kReplacing));
+    return !noted.isEmpty() && noted == contentStampOf(target);
 }
 
 void ResumeRecords::prepare()

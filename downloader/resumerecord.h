@@ -61,13 +61,20 @@ public:
     // Whether `target` is no longer the file this download left there: another program
     // rewrote or replaced it since. False when nothing was noted or no file is there.
     [[nodiscard]] bool changedSinceLeft(const QString& target, const QString& url);
+    // The user chose to replace the file `target` names now with a download: its bytes are
+    // the earlier file's, never a part to continue, whatever download resumes it later
+    // (kept across windows and runs, until a download's file takes its place).
+    void noteReplacing(const QString& target);
+    // Whether `target` is still the file the user chose to replace (not rewritten or
+    // replaced by another program since).
+    [[nodiscard]] bool beingReplaced(const QString& target);
     // A window's start: the settings file an earlier version kept records in becomes the
     // user's alone and its records move to the folder. No record is read.
     void prepare();
 
 private:
     // One record's fields by name ("Url", "Validator", "Total", "Target", "WeakTag",
-    // "Modified", "Left"); empty when none is kept.
+    // "Modified", "Left", "Replacing"); empty when none is kept.
     using Fields = QMap<QString, QString>;
     [[nodiscard]] static QString keyOf(const QString& target);
     // The key an earlier version used: the path as spelled.

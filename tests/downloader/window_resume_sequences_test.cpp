@@ -194,6 +194,8 @@ void showValue(const Action& a, std::ostream& os)
         return;
     case Action::PlantPart:
         os << "AnotherProgramLeavesPart(" << a.at << "/1000 of the server's file)";
+        if (a.replaceMeanwhile)
+            os << ", ServerReplacesFile(change at " << a.delta << "/1000, length +0)";
         return;
     }
 }
@@ -219,10 +221,10 @@ rc::Gen<Style> aStyle()
 // sending parts whatever If-Range says: only the validator left out tells the versions apart.
 rc::Gen<Style> aForgetfulStyle()
 {
-    return rc::gen::map(rc::gen::tuple(rc::gen::arbitrary<bool>(), rc::gen::arbitrary<bool>(), rc::gen::arbitrary<bool>()),
-                        [](const std::tuple<bool, bool, bool>& t) {
+    return rc::gen::map(rc::gen::tuple(rc::gen::inRange(0, 4), rc::gen::arbitrary<bool>(), rc::gen::arbitrary<bool>()),
+                        [](const std::tuple<int, bool, bool>& t) {
                             Style s;
-                            s.tag = std::get<0>(t) ? 1 : 2;
+                            s.tag = std::get<0>(t) != 0 ? 1 : 2; // mostly a strong tag, which a range rests on
                             s.date = true;
                             s.partTag = std::get<1>(t);
                             s.partDate = !std::get<1>(t);
@@ -232,11 +234,24 @@ rc::Gen<Style> aForgetfulStyle()
                         });
 }
 
-// The style a server starts with: any, or often a forgetful one.
+// A server whose parts end at a stated last byte of an unknown total ("bytes a-b/*") and
+// state no length of their own: only the range tells where a part cut short should have ended.
+rc::Gen<Style> anUnknownTotalStyle()
+{
+    return rc::gen::map(aStyle(), [](Style s) {
+        s.totalStar = true;
+        s.partLength = false;
+        return s;
+    });
+}
+
+// The style a server starts with, or takes on meanwhile: any, or often a forgetful one or
+// one of parts of unknown total.
 rc::Gen<Style> aFirstStyle()
 {
-    return rc::gen::weightedOneOf<Style>({{1, aStyle()}, {1, aForgetfulStyle()}});
+    return rc::gen::weightedOneOf<Style>({{2, aStyle()}, {2, aForgetfulStyle()}, {1, anUnknownTotalStyle()}});
 }
+
 
 // Served in full, held (for a Pause before the reply), cut, refused, or a resume refused.
 rc::Gen<Plan> aPlan()
@@ -252,6 +267,17 @@ rc::Gen<Plan> aPlan()
                             p.other = std::get<2>(t);
                             return p;
                         });
+}
+
+// How the server answers the request that resumes a paused download: often cut short.
+rc::Gen<Plan> aResumingPlan()
+{
+    return rc::gen::weightedOneOf<Plan>({{3, aPlan()}, {1, rc::gen::map(rc::gen::inRange(0, 1000), [](int permille) {
+                                                          Plan p;
+                                                          p.kind = Plan::Cut;
+                                                          p.permille = permille;
+                                                          return p;
+                                                      })}});
 }
 
 rc::Gen<Action> anAction()
@@ -273,12 +299,12 @@ rc::Gen<Action> anAction()
                                      return a;
                                  });
     // A download paused before the reply (nothing of it is in the file yet, whatever the
-    // file held before) or part way, the server's file or style changed meanwhile, then
-    // resumed here or from a new window. Or stopped there, or its window closed, then
-    // downloaded again by File Exists › Resume (or not).
+    // file held before) or part way, the server's file or its style (or both) changed
+    // meanwhile, then resumed here or from a new window. Or stopped there, or its window
+    // closed, then downloaded again by File Exists › Resume (or not).
     auto paused = rc::gen::map(
-        rc::gen::tuple(download, inRange(1, 4), inRange(0, 4), inRange(0, 1000), inRange(0, 7), aFirstStyle(), inRange(0, 4),
-                       aPlan(), inRange(0, 4)),
+        rc::gen::tuple(download, inRange(1, 4), inRange(0, 5), inRange(0, 1000), inRange(0, 7), aFirstStyle(), inRange(0, 4),
+                       aResumingPlan(), inRange(0, 4)),
         [](const std::tuple<Action, int, int, int, int, Style, int, Plan, int>& t) {
             static const int deltas[] = {0, 0, 0, 0, 9000, -9000, 3000};
             Action a = std::get<0>(t);
@@ -287,15 +313,44 @@ rc::Gen<Action> anAction()
             a.plan.kind = a.pauseAt == 1 ? Plan::Hold : Plan::Trickle;
             if (a.pauseAt == 3)
                 a.plan.permille = 1000;
-            a.replaceMeanwhile = std::get<2>(t) != 0;
+            // 0: neither; 1: the file replaced; 2: both; 3, 4: the style alone.
+            a.replaceMeanwhile = std::get<2>(t) == 1 || std::get<2>(t) == 2;
             a.restyleMeanwhile = std::get<2>(t) >= 2;
-            a.at = std::get<3>(t) / (std::get<2>(t) == 3 ? 1 : 5);
+            a.at = std::get<3>(t) / (std::get<2>(t) == 2 ? 1 : 5);
             a.delta = deltas[std::get<4>(t)];
             a.style = std::get<5>(t);
             a.then = std::get<6>(t) == 0 && a.interrupt == 0 ? 1 : std::get<6>(t);
             a.thenPlan = std::get<7>(t);
             return a;
         });
+    // Overwrite chosen, then stopped or its window closed before the reply, part way or after
+    // the last byte, the server's file often replaced meanwhile, then File Exists › Resume.
+    auto overwriteGivenUp = rc::gen::map(rc::gen::tuple(paused, inRange(1, 3), inRange(1, 4)),
+                                         [](const std::tuple<Action, int, int>& t) {
+                                             Action a = std::get<0>(t);
+                                             a.overwrite = true;
+                                             a.interrupt = std::get<1>(t);
+                                             a.then = std::get<2>(t);
+                                             return a;
+                                         });
+    // Paused part way, the server taking on parts of unknown total meanwhile (or having them
+    // already, or keeping its style), its file replaced meanwhile or not, then resumed here or
+    // from a new window.
+    auto pausedPartWay = rc::gen::map(rc::gen::tuple(paused, anUnknownTotalStyle(), inRange(0, 3), arbitrary<bool>()),
+                                      [](const std::tuple<Action, Style, int, bool>& t) {
+                                          Action a = std::get<0>(t);
+                                          a.pauseAt = 2;
+                                          a.interrupt = 0;
+                                          if (a.then == 0)
+                                              a.then = 1;
+                                          a.restyleMeanwhile = std::get<2>(t) == 0;
+                                          if (a.restyleMeanwhile)
+                                              a.style = std::get<1>(t);
+                                          a.replaceMeanwhile = std::get<3>(t);
+                                          a.delta = 0;
+                                          a.at = a.at / 5;
+                                          return a;
+                                      });
     // Another window downloads into the same file, under either spelling: refused while an
     // earlier window's download holds it; then the earlier one stopped or closed, and asked again.
     auto second = rc::gen::map(rc::gen::tuple(arbitrary<bool>(), arbitrary<bool>(), aPlan(), inRange(0, 3)),
@@ -318,6 +373,16 @@ rc::Gen<Action> anAction()
         Action a;
         a.kind = Action::PlantPart;
         a.at = at;
+        return a;
+    });
+    // A file of another program's of an older version (a part of it, or the whole of it): the
+    // server's file replaced by one of the same length, changed early, once it was left.
+    auto plantOlder = rc::gen::map(rc::gen::tuple(inRange(1, 1001), inRange(0, 200)), [](const std::tuple<int, int>& t) {
+        Action a;
+        a.kind = Action::PlantPart;
+        a.at = std::get<0>(t);
+        a.replaceMeanwhile = true;
+        a.delta = std::get<1>(t); // where the server's next version differs, per mille
         return a;
     });
     auto simple = [](Action::Kind kind) {
@@ -367,9 +432,12 @@ rc::Gen<Action> anAction()
                                            {3, replace},
                                            {2, style},
                                            {6, paused},
+                                           {2, overwriteGivenUp},
+                                           {2, pausedPartWay},
                                            {2, forgetful},
                                            {1, queue},
-                                           {1, plant},
+                                           {2, plant},
+                                           {3, plantOlder},
                                            {3, second}});
 }
 
@@ -387,6 +455,9 @@ struct World {
     qsizetype lengthHeld = -1; // a server answered a resume of the target's bytes naming only this length of the file
     bool unknowable = false;   // the user resumed a part of an older version with nothing to tell it by
     bool userResumed = false;  // the target's part is one the user chose to resume (File Exists › Resume)
+    // The user chose Overwrite for the target, which no download has replaced since: its bytes
+    // are the earlier file's, never a part to continue, whatever is known of them.
+    bool replacing = false;
     // The download under way writes a new file beside the target (it began from the first
     // byte where a file stood), which takes the target's place only once whole: what the
     // server answers for it says nothing of the target's bytes until then.
@@ -712,6 +783,9 @@ private:
     QTcpServer control_;
 };
 
+// How a prompt asking whether to fetch the whole file again is noted.
+constexpr const char* kWholeAgain = "[Download the whole file again?] ";
+
 class ResumeSequences : public ::testing::Test {
 protected:
     platform::SettingsStore user = platform::SettingsStore::user();
@@ -751,7 +825,8 @@ struct Sequence {
         else
             http = std::make_unique<GeneratedHttp>(world);
         platform::setMessageHook([this](const platform::MessageRequest& r) {
-            prompts << r.text.left(160);
+            // The question whether to fetch the whole file again (its words end a long text).
+            prompts << (r.buttons == platform::MsgButtons::YesNo ? QString::fromLatin1(kWholeAgain) : QString()) + r.text.left(160);
             if (r.buttons == platform::MsgButtons::RetryCancel && atRetryPrompt) {
                 auto meanwhile = std::move(atRetryPrompt);
                 atRetryPrompt = nullptr;
@@ -814,6 +889,7 @@ struct Sequence {
             world.recordHeld = world.recordHeld || world.beside;
             world.unknowable = false;
             world.userResumed = false;
+            world.replacing = false;
             world.beside = false;
         });
     }
@@ -905,7 +981,7 @@ struct Sequence {
             return;
         }
         for (qsizetype i = promptsBefore; i < prompts.size(); ++i)
-            if (prompts.at(i).contains(QLatin1String("changed")))
+            if (prompts.at(i).startsWith(QLatin1String(kWholeAgain)))
                 return;
         if (!world.unknowable && now.size() < before.size())
             problems << QStringLiteral("a Resume %1 left the earlier file shorter (%2 bytes, now %3)")
@@ -928,7 +1004,8 @@ struct Sequence {
         // A part the user chose to resume, of which no server has answered anything yet
         // (or only the length, and this version has that length too): the window has
         // nothing to tell the new version by.
-        if (world.userResumed && !world.recordHeld && (world.lengthHeld < 0 || world.lengthHeld == world.file.size()))
+        if (world.userResumed && !world.replacing && !world.recordHeld
+            && (world.lengthHeld < 0 || world.lengthHeld == world.file.size()))
             world.unknowable = true;
         peers::writeFile(world.serverCopy, world.file);
     }
@@ -950,9 +1027,15 @@ struct Sequence {
             const qsizetype promptsBefore = prompts.size();
             // A part of another version resumed with no record of it: the user's own choice,
             // with nothing a server says to tell it by.
-            if (!a.overwrite && QFileInfo::exists(file) && !world.recordHeld && world.targetVersion != world.version)
+            if (!a.overwrite && QFileInfo::exists(file) && !world.recordHeld && world.targetVersion != world.version
+                && !world.replacing)
                 world.unknowable = true;
             world.userResumed = !a.overwrite && QFileInfo::exists(file);
+            // Overwrite chosen: whatever was known of the earlier file excuses nothing from now on.
+            if (a.overwrite && QFileInfo::exists(file)) {
+                world.replacing = true;
+                world.unknowable = false;
+            }
             w->askExisting = [a](const QString&) { return a.overwrite ? 0 : -1; };
             world.plans.prepend(a.plan);
             w->chooseTarget = [file](const QString&, const QString&) { return std::optional<QString>(file); };
@@ -1132,6 +1215,9 @@ struct Sequence {
             world.lengthHeld = -1;
             world.unknowable = false;
             world.userResumed = false;
+            world.replacing = false;
+            if (a.replaceMeanwhile)
+                replaceServerFile(a.delta, 0);
             break;
         }
         }
@@ -1305,7 +1391,7 @@ TEST_F(ResumeSequences, TheSequencesOnceFoundEndWithTheServersFile)
             EXPECT_EQ(run.problems.join(QStringLiteral("; ")).toStdString(), std::string());
             if (const char* end = ftp ? row.ftpEnd : row.httpEnd) {
                 EXPECT_EQ(run.current()->findChild<QLabel*>(QStringLiteral("lblStatus"))->text().toStdString(), end);
-                EXPECT_TRUE(!run.prompts.isEmpty() && run.prompts.last().contains(QLatin1String("changed")))
+                EXPECT_TRUE(!run.prompts.isEmpty() && run.prompts.last().startsWith(QLatin1String(kWholeAgain)))
                     << run.prompts.join(QStringLiteral(" | ")).toStdString();
             }
         }

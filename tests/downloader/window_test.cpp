@@ -78,6 +78,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <utility>
 
 using downloader::frmMain;
@@ -484,7 +485,7 @@ TEST_F(DownloaderWindow, PauseResumeWithRollbackAndStop)
     child<QPushButton>(w, "cmdPause")->click();
     EXPECT_EQ(child<QPushButton>(w, "cmdPause")->text(), "&Resume");
     EXPECT_EQ(status(w), "Download Paused");
-    EXPECT_FALSE(enabled(w, "cmdStop"));
+    EXPECT_TRUE(enabled(w, "cmdStop")); // a paused download can be given up
     EXPECT_FALSE(enabled(w, "cmdDownload"));
     EXPECT_EQ(QFileInfo(target).size(), 2000);
 
@@ -1542,7 +1543,7 @@ TEST_F(DownloaderWindow, PauseHoldsAnyRunningTransferAndResumeEndsWithTheFile)
         EXPECT_EQ(child<QPushButton>(w, "cmdPause")->text(), "&Resume");
         EXPECT_EQ(status(w), "Download Paused");
         EXPECT_TRUE(child<QLabel>(w, "lblStatus")->isVisibleTo(w));
-        EXPECT_FALSE(enabled(w, "cmdStop"));
+        EXPECT_TRUE(enabled(w, "cmdStop"));
         ASSERT_TRUE(waitFor([&] { return !w->transferRunning(); }));
         if (row.overFtp) {
             ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }));
@@ -3828,6 +3829,260 @@ TEST_F(DownloaderWindow, OverwriteThenPauseBeforeTheReplyNeverContinuesTheOldFil
             EXPECT_EQ(rest, 0);
         else
             EXPECT_FALSE(http.requests.last().contains("Range:")) << http.requests.last().toStdString();
+        w->close();
+    }
+}
+
+// The user chose to replace the earlier file, then stopped the download or closed its window
+// before the server's reply or just after its head, with nothing of it written: the earlier
+// file is not a part of that download, so a later File Exists › Resume never continues it,
+// however its last bytes compare with the server's. The window asks to fetch the whole file
+// (Yes: the server's file; No: the earlier file stays as it was).
+TEST_F(DownloaderWindow, AResumeAfterAnOverwriteWasStoppedNeverContinuesTheEarlierFile)
+{
+    const QByteArray body = peers::patternBytes(200000, 94);
+    // An earlier file of the same length whose last KiB equals the server's; no record of it.
+    const QByteArray old = peers::patternBytes(100000, 95) + body.mid(100000);
+    ASSERT_EQ(old.size(), body.size());
+    enum When { BeforeTheReply, AfterTheHead };
+    enum How { Stop, Close };
+    const struct {
+        const char* name;
+        bool ftp;
+        When when;
+        How how;
+        bool yes; // the answer to "Download the whole file again?"
+    } rows[] = {
+        {"HTTP, stopped before the reply", false, BeforeTheReply, Stop, true},
+        {"HTTP, stopped just after the head", false, AfterTheHead, Stop, false},
+        {"HTTP, window closed before the reply", false, BeforeTheReply, Close, false},
+        {"HTTP, window closed just after the head", false, AfterTheHead, Close, true},
+        {"FTP, stopped before RETR is answered", true, BeforeTheReply, Stop, false},
+        {"FTP, stopped just after 150", true, AfterTheHead, Stop, true},
+        {"FTP, window closed before RETR is answered", true, BeforeTheReply, Close, true},
+        {"FTP, window closed just after 150", true, AfterTheHead, Close, false},
+    };
+    int number = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        bool held = true; // the first request is answered no further than `when`
+        peers::ScriptedServer http(
+            [&](const QByteArray& request) -> QByteArray {
+                const QByteArray head = "HTTP/1.1 200 OK\r\nETag: \"v2\"\r\nContent-Length: " + QByteArray::number(body.size())
+                    + "\r\n\r\n";
+                if (held)
+                    return row.when == AfterTheHead ? head : QByteArray();
+                const qsizetype at = request.indexOf("Range: bytes=");
+                if (at < 0 || request.contains("If-Range:"))
+                    return head + body;
+                const qint64 from = request.mid(at + 13, request.indexOf('-', at) - at - 13).toLongLong();
+                return "HTTP/1.1 206 Partial Content\r\nETag: \"v2\"\r\nContent-Range: bytes " + QByteArray::number(from) + "-"
+                    + QByteArray::number(body.size() - 1) + "/" + QByteArray::number(body.size())
+                    + "\r\nContent-Length: " + QByteArray::number(body.size() - from) + "\r\n\r\n" + body.mid(from);
+            },
+            /*keepOpen=*/true);
+        qint64 rest = 0;
+        peers::ScriptedFtp ftp("220 ok\r\n", [&](peers::ScriptedFtp& f, const QByteArray& c) -> QByteArray {
+            if (c.startsWith("USER"))
+                return "331 password please\r\n";
+            if (c.startsWith("PASS"))
+                return "230 logged in\r\n";
+            if (c == "PWD")
+                return "257 \"/\" is current\r\n";
+            if (c.startsWith("CWD"))
+                return "250 ok\r\n";
+            if (c.startsWith("TYPE"))
+                return "200 ok\r\n";
+            if (c.startsWith("SIZE"))
+                return "213 " + QByteArray::number(body.size()) + "\r\n";
+            if (c == "PASV")
+                return f.passiveReply();
+            if (c == "LIST") {
+                f.sendData("-rw-r--r-- 1 o g " + QByteArray::number(body.size()) + " Jan 1 2020 p.bin\r\n", "226 done\r\n");
+                return "150 listing\r\n";
+            }
+            if (c.startsWith("REST ")) {
+                rest = c.mid(5).toLongLong();
+                return "350 restarting\r\n";
+            }
+            if (c.startsWith("RETR")) {
+                if (held)
+                    return row.when == AfterTheHead ? QByteArray("150 sending\r\n") : QByteArray();
+                f.sendData(body.mid(rest), "226 sent\r\n");
+                rest = 0;
+                return "150 sending\r\n";
+            }
+            if (c == "ABOR")
+                return "226 abort done\r\n";
+            return "502 no\r\n";
+        });
+        const QString url = row.ftp ? QStringLiteral("ftp://127.0.0.1:%1/p.bin").arg(ftp.port()) : http.url("/p.bin");
+        const QString target = files.filePath(QStringLiteral("s%1.bin").arg(++number));
+        ASSERT_TRUE(peers::writeFile(target, old));
+        QPointer<frmMain> w = open({});
+        w->askExisting = [](const QString&) { return 0; }; // File Exists › Overwrite
+        startDownload(w, url, target);
+        ASSERT_TRUE(waitFor([&] {
+            if (!row.ftp)
+                return row.when == BeforeTheReply ? http.requests.size() == 1 : w->TotalSize() == body.size();
+            if (row.when == AfterTheHead)
+                return log(w).contains("150 sending");
+            return std::any_of(ftp.commands.begin(), ftp.commands.end(), [](const QByteArray& c) { return c.startsWith("RETR"); });
+        })) << log(w).toStdString();
+        ASSERT_TRUE(w->transferRunning());
+        if (row.how == Stop) {
+            child<QPushButton>(w, "cmdStop")->click();
+            ASSERT_TRUE(waitFor([&] { return !w->transferRunning(); }));
+        } else {
+            w->close();
+            ASSERT_TRUE(waitFor([&] { return w.isNull(); }));
+            w = open({});
+        }
+        EXPECT_TRUE(peers::readFile(target) == old) << "the earlier file was changed before anything of the download came";
+
+        held = false;
+        http.setKeepOpen(false);
+        testenv::MessageRecorder boxes(row.yes ? platform::MsgAnswer::Yes : platform::MsgAnswer::No);
+        QSignalSpy ended(w.data(), &frmMain::transferEnded);
+        w->askExisting = [](const QString&) { return -1; }; // File Exists › Resume
+        startDownload(w, url, target);
+        ASSERT_TRUE(waitFor([&] { return !ended.isEmpty() && !w->transferRunning(); })) << log(w).toStdString();
+        EXPECT_EQ(boxes.shown.size(), 1) << status(w).toStdString() << "; " << log(w).toStdString();
+        if (!boxes.shown.isEmpty())
+            EXPECT_TRUE(boxes.shown[0].text.contains("Download the whole file again?")) << boxes.shown[0].text.toStdString();
+        if (row.yes) {
+            EXPECT_EQ(ended.last()[0].toString(), "completed") << log(w).toStdString();
+            EXPECT_TRUE(peers::readFile(target) == body) << "not the server's file";
+            if (!row.ftp)
+                EXPECT_FALSE(http.requests.last().contains("Range:")) << http.requests.last().toStdString();
+        } else {
+            EXPECT_EQ(status(w), "Download Aborted");
+            EXPECT_TRUE(peers::readFile(target) == old) << "the earlier file was continued";
+        }
+        w->close();
+    }
+}
+
+// Open is for the file of the window's download that completed, and a paused download can be
+// given up with Stop: after a completed download, a later one that is refused, stopped while
+// running or stopped while paused leaves Open disabled, and the Stop of a paused one lets the
+// file go (the earlier file as it was, the next download into it free to run).
+TEST_F(DownloaderWindow, OpenIsForACompletedFileAndStopGivesUpAPausedDownload)
+{
+    const QByteArray first = peers::patternBytes(5000, 96);
+    const QByteArray second = peers::patternBytes(5000, 97);
+    enum How { Refused, StoppedRunning, StoppedPaused };
+    const struct {
+        const char* name;
+        How how;
+    } rows[] = {
+        {"refused by the server", Refused},
+        {"stopped while running", StoppedRunning},
+        {"stopped while paused", StoppedPaused},
+    };
+    int number = 0;
+    for (const bool overFtp : {false, true})
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.name) + (overFtp ? " (FTP)" : " (HTTP)"));
+        int request = 0;
+        int retr = 0;
+        // The same over FTP: the first RETR gets the whole file, the second is refused or sent
+        // in part and held, any later one gets the second file whole.
+        peers::ScriptedFtp ftp("220 ok\r\n", [&](peers::ScriptedFtp& f, const QByteArray& c) -> QByteArray {
+            if (c.startsWith("USER"))
+                return "331 password please\r\n";
+            if (c.startsWith("PASS"))
+                return "230 logged in\r\n";
+            if (c == "PWD")
+                return "257 \"/\" is current\r\n";
+            if (c.startsWith("CWD"))
+                return "250 ok\r\n";
+            if (c.startsWith("TYPE"))
+                return "200 ok\r\n";
+            if (c.startsWith("SIZE"))
+                return "213 5000\r\n";
+            if (c == "PASV")
+                return f.passiveReply();
+            if (c == "LIST") {
+                f.sendData("-rw-r--r-- 1 o g 5000 Jan 1 2020 f.bin\r\n", "226 done\r\n");
+                return "150 listing\r\n";
+            }
+            if (c.startsWith("RETR")) {
+                ++retr;
+                if (retr == 2 && row.how == Refused)
+                    return "550 not now\r\n";
+                if (retr == 2)
+                    f.sendDataAndHold(second.left(2000));
+                else
+                    f.sendData(retr == 1 ? first : second, "226 sent\r\n");
+                return "150 sending\r\n";
+            }
+            if (c == "ABOR")
+                return "226 abort done\r\n";
+            return "502 no\r\n";
+        });
+        const auto url = [&] { return overFtp ? QStringLiteral("ftp://127.0.0.1:%1/f.bin").arg(ftp.port()) : QString(); };
+        // The first request gets the whole file; the second is refused or sent in part and
+        // held open; any later one gets the second file whole.
+        peers::ScriptedServer server(
+            [&](const QByteArray&) -> QByteArray {
+                ++request;
+                if (request == 1)
+                    return "HTTP/1.0 200 OK\r\nContent-Length: 5000\r\n\r\n" + first;
+                if (request == 2 && row.how == Refused)
+                    return "HTTP/1.0 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n";
+                if (request == 2)
+                    return "HTTP/1.0 200 OK\r\nContent-Length: 5000\r\n\r\n" + second.left(2000);
+                return "HTTP/1.0 200 OK\r\nContent-Length: 5000\r\n\r\n" + second;
+            },
+            /*keepOpen=*/true);
+        frmMain* w = open({});
+        QSignalSpy ended(w, &frmMain::transferEnded);
+        const QString target = files.filePath(QStringLiteral("open%1.bin").arg(++number));
+        const QString address = overFtp ? url() : server.url("/f.bin");
+        startDownload(w, address, target);
+        ASSERT_TRUE(waitFor([&] { return !ended.isEmpty() && enabled(w, "cmdDownload"); }));
+        ASSERT_EQ(ended.last()[0].toString(), "completed");
+        EXPECT_TRUE(enabled(w, "cmdRun"));
+
+        w->askExisting = [](const QString&) { return 0; }; // File Exists › Overwrite
+        ended.clear();
+        std::optional<testenv::MessageRecorder> boxes;
+        if (row.how == Refused)
+            boxes.emplace();
+        startDownload(w, address, target);
+        if (row.how == Refused) {
+            ASSERT_TRUE(waitFor([&] { return enabled(w, "cmdDownload") && !w->transferRunning(); }));
+        } else {
+            ASSERT_TRUE(waitFor([&] { return w->BytesReceived() == 2000; }));
+            if (row.how == StoppedPaused) {
+                child<QPushButton>(w, "cmdPause")->click();
+                ASSERT_EQ(status(w), "Download Paused");
+                ASSERT_TRUE(waitFor([&] { return !w->transferRunning(); }));
+                EXPECT_TRUE(enabled(w, "cmdStop"));
+            }
+            child<QPushButton>(w, "cmdStop")->click();
+            EXPECT_EQ(status(w), "Download Aborted");
+            EXPECT_TRUE(enabled(w, "cmdDownload"));
+            EXPECT_FALSE(enabled(w, "cmdPause"));
+            EXPECT_FALSE(enabled(w, "cmdStop"));
+            EXPECT_EQ(child<QPushButton>(w, "cmdPause")->text(), "&Pause");
+        }
+        EXPECT_FALSE(enabled(w, "cmdRun")) << "Open offered for a download that did not complete";
+        EXPECT_TRUE(peers::readFile(target) == first) << "the earlier file was changed";
+        boxes.reset();
+
+        // The file is free again: the next download into it runs to its end, from this window
+        // and from another one.
+        frmMain* other = open({});
+        other->askExisting = [](const QString&) { return 0; };
+        QSignalSpy otherEnded(other, &frmMain::transferEnded);
+        server.setKeepOpen(false);
+        startDownload(other, address, target);
+        ASSERT_TRUE(waitFor([&] { return !otherEnded.isEmpty() && enabled(other, "cmdDownload"); }));
+        EXPECT_EQ(otherEnded.last()[0].toString(), "completed");
+        EXPECT_TRUE(peers::readFile(target) == second);
+        other->close();
         w->close();
     }
 }
