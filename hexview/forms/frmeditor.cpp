@@ -620,8 +620,11 @@ QString frmEditor::infoText(int index) const
 
 void frmEditor::DisableControls()
 {
-    for (const char* key : {"Copy", "Paste", "Save", "SaveAs"})
+    for (const char* key : {"Copy", "Paste"})
         buttons_.value(QString::fromLatin1(key))->setEnabled(true);
+    // Without a file there is nothing to save.
+    for (const char* key : {"Save", "SaveAs"})
+        buttons_.value(QString::fromLatin1(key))->setEnabled(false);
     for (QAction* a : menuItems_) {
         const QString name = a->objectName().toUpper();
         const QString base = name.section(QLatin1Char('('), 0, 0);
@@ -651,6 +654,8 @@ void frmEditor::EnableControls()
 {
     for (QAction* a : menuItems_)
         a->setEnabled(true);
+    for (const char* key : {"Save", "SaveAs"})
+        buttons_.value(QString::fromLatin1(key))->setEnabled(true);
     for (QMenu* m : menus_)
         m->menuAction()->setEnabled(true);
     PicScroll_->setEnabled(true);
@@ -745,6 +750,19 @@ bool frmEditor::OpenFile(const QString& path)
             QTimer::singleShot(0, this, &QWidget::close);
         return false;
     }
+    if (!status.ok) {
+        // The working copy is gone with the file before it: the window holds no file,
+        // so no Save or Save As can write an empty or partial copy over any file.
+        showNoFile();
+        // The file the user gave is named before the reason: a box opened from the
+        // command line says nothing else of which file it could not read.
+        platform::showMessage(this, status.number ? QStringLiteral("Error %1").arg(status.number) : QStringLiteral("Error"),
+                              QStringLiteral("\"%1\"\n%2").arg(path, status.description),
+                              platform::MsgButtons::Ok, platform::MsgIcon::Information);
+        if (closeAfterCopy_)
+            QTimer::singleShot(0, this, &QWidget::close);
+        return false;
+    }
     FileLoaded_ = true;
     PageStart_ = 1;
     grid1().setMax(file_.size());
@@ -754,15 +772,37 @@ bool frmEditor::OpenFile(const QString& path)
     lblInfo_[5]->setText(QStringLiteral("%1 Bytes").arg(file_.size()));
     lblInfo_[8]->setText(QStringLiteral("320 Bytes"));
     Bookmarks_.clear(false);
-    // The file the user gave is named before the reason: a box opened from the
-    // command line says nothing else of which file it could not read.
-    if (!status.ok)
-        platform::showMessage(this, status.number ? QStringLiteral("Error %1").arg(status.number) : QStringLiteral("Error"),
-                              QStringLiteral("\"%1\"\n%2").arg(path, status.description),
-                              platform::MsgButtons::Ok, platform::MsgIcon::Information);
     if (closeAfterCopy_)
         QTimer::singleShot(0, this, &QWidget::close);
     return true;
+}
+
+void frmEditor::showNoFile()
+{
+    FileLoaded_ = false;
+    Modified_ = false;
+    SourcePath_.clear();
+    Label7_->setText(QString());
+    setWindowTitle(QString::fromLatin1(kCaption));
+    UndoList_.clear();
+    Bookmarks_.clear(false);
+    search_.LastHitReplaceHex = 0;
+    search_.LastHitReplaceTxt = 0;
+    PageStart_ = 0;
+    for (GridCursor* g : {&grid1(), &grid2()}) {
+        g->setMax(0);
+        for (int r = 0; r < g->Rows(); ++r)
+            for (int c = 0; c < 16; ++c)
+                g->setValue(r, c, QString());
+    }
+    offsets_.clear();
+    PicOffSet_->update();
+    Image1_->hide();
+    lblInfo_[4]->setText(QStringLiteral("0 of 0 "));
+    lblInfo_[5]->setText(QStringLiteral("0 Bytes"));
+    HexPane_->update();
+    TextPane_->update();
+    DisableControls();
 }
 
 void frmEditor::OpenDialog()
@@ -775,8 +815,12 @@ void frmEditor::OpenDialog()
         chosen = fileDialogHook()(false, QString());
     else
         chosen = QFileDialog::getOpenFileName(this);
-    if (chosen.isEmpty())
+    if (chosen.isEmpty()) {
+        // Nothing was opened: the file before, if any, stays, and so do its commands.
+        if (FileLoaded_)
+            EnableControls();
         return;
+    }
     // "LastDir": the chosen file's folder with its trailing separator, "" for a name
     // that does not exist.
     const QFileInfo info(chosen);

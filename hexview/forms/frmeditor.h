@@ -118,7 +118,11 @@ private:
                      bool enabled, void (frmEditor::*slot)());
     void EnableControls();
     void DisableControls();
+    // False when nothing was opened: cancelled (the file before stays) or failed (the
+    // window then holds no file).
     bool OpenFile(const QString& path);
+    // The no-file state, after an open that failed: nothing shown, nothing to save.
+    void showNoFile();
     // `saveAs`: the target is the user's choice in the save dialog, where a name of
     // no file is a new file, however it came to be gone.
     bool saveInto(const QString& target, bool saveAs);

@@ -719,7 +719,7 @@ TEST_F(Editor, ClosingDuringASaveClosesOnceTheSaveIsDone)
     EXPECT_EQ(f.readAll().at(0), 'Q');
 }
 
-TEST_F(Editor, BadPathsGiveTheErrorAndAnEmptyView)
+TEST_F(Editor, BadPathsGiveTheErrorAndNoFile)
 {
     const QString fifo = dir.filePath(QStringLiteral("fifo"));
     QProcess::execute(QStringLiteral("mkfifo"), {fifo});
@@ -738,17 +738,19 @@ TEST_F(Editor, BadPathsGiveTheErrorAndAnEmptyView)
     for (const auto& [path, title, reason] : rows) {
         SCOPED_TRACE(path.toStdString());
         testenv::MessageRecorder answers(MsgAnswer::Ok);
-        open(path);
+        start(QStringLiteral("\"") + path + QStringLiteral("\""));
+        ASSERT_TRUE(waitFor([&] { return !answers.shown.isEmpty() && !w->isCopying(); }));
         ASSERT_EQ(answers.shown.size(), 1);
         EXPECT_EQ(answers.shown[0].title, title);
         const QString text = answers.shown[0].text;
         EXPECT_TRUE(text.startsWith(QLatin1Char('"') + path + QLatin1Char('"'))) << text.toStdString();
         EXPECT_TRUE(text.endsWith(reason)) << text.toStdString();
         EXPECT_EQ(answers.shown[0].icon, platform::MsgIcon::Information);
+        EXPECT_FALSE(w->FileLoaded());
         EXPECT_EQ(w->FileSize(), 0);
-        EXPECT_EQ(info(4), QStringLiteral("1  of  1"));
+        EXPECT_EQ(info(4), QStringLiteral("0 of 0 "));
         EXPECT_EQ(info(5), QStringLiteral("0 Bytes"));
-        EXPECT_TRUE(child(QStringLiteral("HexPane"))->isEnabled());
+        EXPECT_FALSE(child(QStringLiteral("HexPane"))->isEnabled());
         w->close();
         w.reset();
     }
@@ -1465,4 +1467,100 @@ TEST_F(Editor, TheWheelMovesThePageThreeRowsANotch)
     const qint64 last = w->PageStart();
     wheel(QStringLiteral("HexPane"), -120); // Line Down does nothing on the last page
     EXPECT_EQ(w->PageStart(), last);
+}
+
+namespace {
+
+// Whether two files hold the same bytes, as `cmp` says.
+bool sameBytes(const QString& a, const QString& b)
+{
+    QProcess cmp;
+    cmp.start(QStringLiteral("cmp"), {QStringLiteral("-s"), a, b});
+    return cmp.waitForFinished(60000) && cmp.exitStatus() == QProcess::NormalExit && cmp.exitCode() == 0;
+}
+
+} // namespace
+
+// An open that fails part way (another program shortens the file while it is
+// copied, the file-size limit, a full working-copy folder) leaves the window with no
+// file: nothing shown as loaded, Save and Save As off, and neither command, however
+// it is reached, writes the empty working copy over the file.
+TEST_F(Editor, AFailedOpenLeavesNoFileThatCanBeSavedOverTheFile)
+{
+    enum class Way { Shortened, TooLarge, FullFolder };
+    const struct {
+        const char* what;
+        Way way;
+        qint64 size;
+    } rows[] = {
+        // Past the first span of chunks, so the other program's truncate lands mid-copy.
+        {"shortened by another program while copied", Way::Shortened, 80 * 512000},
+        {"file-size limit", Way::TooLarge, 3 * 512000},
+        {"full working-copy folder", Way::FullFolder, 3 * 512000},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const QString path = file(QStringLiteral("f.bin"), counting(row.size));
+        std::unique_ptr<SmallTmpfs> disk;
+        if (row.way == Way::FullFolder) {
+            disk = std::make_unique<SmallTmpfs>(temp.path());
+            if (!disk->mounted()) {
+                std::printf("[   NOTE   ] no tmpfs can be mounted here: the full-folder row is left out\n");
+                continue;
+            }
+            ASSERT_TRUE(disk->fill());
+        }
+        start(QString());
+        bool shortened = false;
+        if (row.way == Way::Shortened) {
+            // The other program runs once the copy is under way and before it ends.
+            std::function<void()> shorten = [&] {
+                if (!w->isCopying()) {
+                    QTimer::singleShot(1, w.get(), shorten);
+                    return;
+                }
+                shortened = testenv::changeByAnotherProgram(path, QStringLiteral("truncate -s 512000 \"$1\""));
+            };
+            QTimer::singleShot(0, w.get(), shorten);
+        }
+        {
+            std::unique_ptr<SizeLimit> limit;
+            if (row.way == Way::TooLarge)
+                limit = std::make_unique<SizeLimit>(600000);
+            testenv::MessageRecorder answers(MsgAnswer::Ok);
+            w->OpenSequence(path);
+            ASSERT_EQ(answers.shown.size(), 1);
+            EXPECT_TRUE(answers.shown[0].title.startsWith(QStringLiteral("Error")));
+        }
+        if (row.way == Way::Shortened) {
+            ASSERT_TRUE(shortened);
+        }
+        const QString kept = dir.filePath(QStringLiteral("kept.bin"));
+        QFile::remove(kept);
+        ASSERT_TRUE(QFile::copy(path, kept));
+
+        EXPECT_FALSE(w->FileLoaded());
+        EXPECT_EQ(child<QLabel>(QStringLiteral("Label7"))->text(), QString());
+        for (const char* name : {"sm1(1)", "sm1(2)", "Save", "SaveAs"})
+            EXPECT_FALSE(action(QString::fromLatin1(name))->isEnabled()) << name;
+        EXPECT_FALSE(child(QStringLiteral("HexPane"))->isEnabled());
+        // Save As by its slot, as a shortcut or another window would reach it: the
+        // dialog is not even shown, and the file keeps its bytes.
+        bool asked = false;
+        frmEditor::setFileDialogHook([&](bool, const QString& proposed) {
+            asked = true;
+            return proposed.isEmpty() ? path : proposed;
+        });
+        {
+            testenv::MessageRecorder answers(MsgAnswer::Yes);
+            w->SaveFileAs();
+            w->SaveToSource();
+        }
+        EXPECT_FALSE(asked);
+        EXPECT_TRUE(sameBytes(path, kept));
+        EXPECT_EQ(QFileInfo(path).size(), QFileInfo(kept).size());
+        frmEditor::setFileDialogHook({});
+        w->close();
+        w.reset();
+    }
 }
