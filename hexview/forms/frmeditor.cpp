@@ -699,9 +699,9 @@ bool frmEditor::askToSaveBeforeLeaving()
                          + QStringLiteral(" Save File");
     if (platform::showMessage(this, windowTitle(), text, platform::MsgButtons::YesNo, platform::MsgIcon::Question)
         == platform::MsgAnswer::Yes) {
-        SaveToSource();
-        // A save that was asked for and failed keeps the changes and the window.
-        return !saveFailed_;
+        // Save asks its own question. A save that was asked for and then declined there,
+        // or that failed, keeps the changes and the window: the user never said to drop them.
+        return saveAsked();
     }
     return true;
 }
@@ -856,7 +856,6 @@ bool frmEditor::saveInto(const QString& target, bool saveAs)
                                   platform::MsgButtons::YesNo, platform::MsgIcon::Warning)
             != platform::MsgAnswer::Yes) {
             // As a failed save: the changes and the window stay.
-            saveFailed_ = true;
             return false;
         }
     }
@@ -871,7 +870,6 @@ bool frmEditor::saveInto(const QString& target, bool saveAs)
     });
     setWaitCursor(false);
     Picture1_->hide();
-    saveFailed_ = !status.ok;
     // A close asked for while the save ran comes once the save is done.
     if (closeAfterCopy_)
         QTimer::singleShot(0, this, &QWidget::close);
@@ -887,15 +885,21 @@ bool frmEditor::saveInto(const QString& target, bool saveAs)
 
 void frmEditor::SaveToSource()
 {
-    saveFailed_ = false;
-    if (!FileLoaded_ || !Modified_ || busy())
-        return;
+    (void)saveAsked();
+}
+
+bool frmEditor::saveAsked()
+{
+    if (!FileLoaded_ || busy())
+        return false;
+    if (!Modified_)
+        return true;
     const QString text = QStringLiteral("Seve: ") + QStringLiteral(" ") + QStringLiteral("\"") + SourcePath_
                          + QStringLiteral("\"") + QStringLiteral("?");
     if (platform::showMessage(this, windowTitle(), text, platform::MsgButtons::YesNo, platform::MsgIcon::Question)
         != platform::MsgAnswer::Yes)
-        return;
-    saveInto(SourcePath_, false);
+        return false;
+    return saveInto(SourcePath_, false);
 }
 
 void frmEditor::SaveFileAs()

@@ -127,6 +127,9 @@ private:
     // no file is a new file, however it came to be gone.
     bool saveInto(const QString& target, bool saveAs);
     bool askToSaveBeforeLeaving();
+    // Save after its question: true when the file now holds the working copy (saved,
+    // or nothing to save), false when declined, refused or failed.
+    bool saveAsked();
     void showHit(qint64 position);
     void DrawOffsets();
     void refreshInfo(int row, int col);
@@ -163,7 +166,6 @@ private:
     int RowHeight_ = 19;
     bool activatedOnce_ = false;
     bool cancelCopy_ = false;
-    bool saveFailed_ = false;
     bool closeAfterCopy_ = false;
 
     HexPane* HexPane_ = nullptr;

@@ -94,6 +94,14 @@ bool focusOn(QWidget* widget)
     return waitFor([widget] { return widget->hasFocus(); }, 60000);
 }
 
+// Whether two files hold the same bytes, as `cmp` says.
+bool sameBytes(const QString& a, const QString& b)
+{
+    QProcess cmp;
+    cmp.start(QStringLiteral("cmp"), {QStringLiteral("-s"), a, b});
+    return cmp.waitForFinished(60000) && cmp.exitStatus() == QProcess::NormalExit && cmp.exitCode() == 0;
+}
+
 QByteArray counting(qint64 n)
 {
     QByteArray b(int(n), '\0');
@@ -298,13 +306,38 @@ TEST_F(Editor, ClosingAsksAndNeverLeavesTheWorkingCopy)
     type(QStringLiteral("TextPane"), QStringLiteral("Z"));
     EXPECT_EQ(byteAt(1), 'Z');
     EXPECT_EQ(w->grid2().Col(), 1); // the text pane moves on
+    const QString kept = dir.filePath(QStringLiteral("kept.bin"));
+    ASSERT_TRUE(QFile::copy(path, kept));
     {
-        // Yes to the closing question, No to Save's own: ends without writing.
+        // Yes to the closing question, No to Save's own: the user asked to keep the
+        // changes and then not to write them now, never to drop them, so the window
+        // and its changes stay, and nothing is written.
         testenv::MessageRecorder answers({MsgAnswer::Yes, MsgAnswer::No});
         w->close();
         ASSERT_EQ(answers.shown.size(), 2);
         EXPECT_EQ(answers.shown[0].text, QStringLiteral("\"") + path + QStringLiteral("\"  Save File"));
         EXPECT_EQ(answers.shown[0].icon, platform::MsgIcon::Question);
+        EXPECT_TRUE(answers.shown[1].text.startsWith(QStringLiteral("Seve:")));
+    }
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->Modified());
+    EXPECT_EQ(byteAt(1), 'Z');
+    EXPECT_TRUE(sameBytes(path, kept));
+    {
+        // The same when another file is to be opened: it is not, the changes stay.
+        const QString other = file(QStringLiteral("b.bin"), counting(10));
+        testenv::MessageRecorder answers({MsgAnswer::Yes, MsgAnswer::No});
+        EXPECT_FALSE(w->OpenSequence(other));
+        EXPECT_EQ(answers.shown.size(), 2);
+    }
+    EXPECT_EQ(w->SourcePath(), path);
+    EXPECT_EQ(byteAt(1), 'Z');
+    EXPECT_TRUE(w->Modified());
+    {
+        // No to the closing question is the user's word to drop them.
+        testenv::MessageRecorder answers(MsgAnswer::No);
+        w->close();
+        EXPECT_EQ(answers.shown.size(), 1);
     }
     EXPECT_FALSE(w->isVisible());
     EXPECT_TRUE(tempEntries().isEmpty());
@@ -1468,18 +1501,6 @@ TEST_F(Editor, TheWheelMovesThePageThreeRowsANotch)
     wheel(QStringLiteral("HexPane"), -120); // Line Down does nothing on the last page
     EXPECT_EQ(w->PageStart(), last);
 }
-
-namespace {
-
-// Whether two files hold the same bytes, as `cmp` says.
-bool sameBytes(const QString& a, const QString& b)
-{
-    QProcess cmp;
-    cmp.start(QStringLiteral("cmp"), {QStringLiteral("-s"), a, b});
-    return cmp.waitForFinished(60000) && cmp.exitStatus() == QProcess::NormalExit && cmp.exitCode() == 0;
-}
-
-} // namespace
 
 // An open that fails part way (another program shortens the file while it is
 // copied, the file-size limit, a full working-copy folder) leaves the window with no
