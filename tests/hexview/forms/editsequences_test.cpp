@@ -271,10 +271,12 @@ struct OpenWhileChanged : Command {
         Model after = m;
         after.disk = change.over(m.disk);
         if (win.w->FileLoaded()) {
-            RC_ASSERT(answers.shown.size() == leaveQuestion);
             after.loaded = true;
             after.working = m.disk;
             after.modified = false;
+            check(after, win);
+            RC_ASSERT(answers.shown.size() == leaveQuestion);
+            return;
         } else {
             // Only a shorter file can make the copy fall short.
             RC_ASSERT(change.kind == Change::Shorten);
