@@ -8,6 +8,7 @@
 #include "hexview/forms/frmconvert.h"
 #include "hexview/forms/frmfind.h"
 #include "hexview/forms/frmjump.h"
+#include "hexview/forms/longwork.h"
 #include "hexview/hexsearch.h"
 #include "hexview/pagemath.h"
 
@@ -48,6 +49,8 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <limits>
+#include <vector>
 
 using namespace hexview;
 
@@ -1433,14 +1436,33 @@ qint64 frmEditor::ReplaceAll(const QString& pattern, const QString& replacement,
     if (!FileLoaded_ || busy())
         return 0;
     bool refused = false;
-    const qint64 count = HexSearch::replaceAll(file_, HexSearch::makePattern(pattern, kind),
-                                               HexSearch::parseHexPairs(replacement), HexSearch::kWindow, &refused);
+    qint64 count = 0;
+    const HexSearch::Pattern wanted = HexSearch::makePattern(pattern, kind);
+    const QByteArray bytes = HexSearch::parseHexPairs(replacement);
+    runLong(QStringLiteral("Replacing all occurrences..."), [&](const LongWork::Report& report) {
+        count = HexSearch::replaceAll(file_, wanted, bytes, HexSearch::kWindow, &refused,
+                                      [&](qint64 done, qint64 total) { return report(LongWork::percentOf(done, total)); });
+    });
     FillGrid();
     if (count > 0)
         Modified_ = true;
     if (refused)
         reportWriteFailure(file_.lastError());
     return count;
+}
+
+bool frmEditor::runLong(const QString& label, const std::function<void(const LongWork::Report&)>& work)
+{
+    cancelCopy_ = false;
+    longWork_ = true;
+    setWaitCursor(true);
+    const bool whole = LongWork::run(this, label, work, [this] { return cancelCopy_; });
+    setWaitCursor(false);
+    longWork_ = false;
+    // A close asked for while the work ran comes once it has stopped.
+    if (closeAfterCopy_)
+        QTimer::singleShot(0, this, &QWidget::close);
+    return whole;
 }
 
 void frmEditor::ShowFindHex()
@@ -1615,34 +1637,62 @@ void frmEditor::CopyBlock()
     frmBlock dialog(this, infoText(3), file_.size());
     if (dialog.exec() != QDialog::Accepted)
         return;
-    setWaitCursor(true);
     const auto range = BlockTools::rangeOf(*BlockTools::offsetValue(dialog.startText()),
                                            *BlockTools::offsetValue(dialog.endText()), file_.size());
     QString failure;
     if (file_.size() == 0) {
         failure = QStringLiteral("The file is empty.");
     } else if (dialog.fill()) {
-        if (file_.fill(range.first, range.last, std::uint8_t(PageMath::hexToByte(dialog.fillText()))))
-            Modified_ = true; // a fill is a change to save like any other
-        else {
-            // Some of the block may be written before the refusal: it is a change all the same.
-            Modified_ = true;
+        const auto value = std::uint8_t(PageMath::hexToByte(dialog.fillText()));
+        bool ok = true;
+        // Chunk by chunk, so that Cancel stops it between two; what is filled stays filled.
+        runLong(QStringLiteral("Filling the block..."), [&](const LongWork::Report& report) {
+            for (qint64 at = range.first; ok && at <= range.last; at += HexFile::kChunk) {
+                ok = file_.fill(at, std::min(range.last, at + HexFile::kChunk - 1), value);
+                if (!report(LongWork::percentOf(at - range.first + HexFile::kChunk, range.length())))
+                    break;
+            }
+        });
+        // Some of the block may be written before a refusal or Cancel: it is a change all the same.
+        Modified_ = true;
+        if (!ok) {
             errno = file_.lastError();
             failure = QString::fromLocal8Bit(strerror(errno));
         }
     } else if (range.length() > std::numeric_limits<int>::max() / 8) {
-        // Its text would need gigabytes; copying only the start of it would pass for all of it.
+        // Its text would not fit one clipboard text; copying only the start of it would pass for all of it.
         errno = EFBIG;
         failure = QStringLiteral("The block is too large to copy to the clipboard.");
     } else {
-        QByteArray block(int(range.length()), '\0');
-        if (file_.read(range.first, block.data(), block.size()) != block.size())
+        // The text is made as the block is read, a chunk at a time, off the window's thread.
+        BlockTools::BlockTextWriter writer(dialog.format(), range.length());
+        bool readFailed = false;
+        int readError = 0;
+        const bool whole = runLong(QStringLiteral("Copying the block..."), [&](const LongWork::Report& report) {
+            std::vector<char> chunk(size_t(std::min(range.length(), HexFile::kChunk)));
+            for (qint64 at = range.first; at <= range.last; at += HexFile::kChunk) {
+                const qint64 n = std::min(HexFile::kChunk, range.last - at + 1);
+                if (file_.read(at, chunk.data(), n) != n) {
+                    readFailed = true;
+                    readError = errno;
+                    return;
+                }
+                writer.add(chunk.data(), n);
+                if (!report(LongWork::percentOf(at - range.first + n, range.length())))
+                    return;
+            }
+        });
+        if (readFailed) {
+            errno = readError;
             failure = QString::fromLocal8Bit(strerror(errno));
-        else
-            QApplication::clipboard()->setText(BlockTools::blockText(block, dialog.format()));
+        } else if (whole) {
+            // ASCII bytes as they are: no second copy of the text is made for the clipboard.
+            auto* data = new QMimeData;
+            data->setData(QStringLiteral("text/plain"), writer.finish());
+            QApplication::clipboard()->setMimeData(data);
+        }
     }
     FillGrid();
-    setWaitCursor(false);
     if (!failure.isEmpty())
         platform::showMessage(this, QStringLiteral("Error %1").arg(errno), failure, platform::MsgButtons::Ok,
                               platform::MsgIcon::Information);

@@ -2,6 +2,7 @@
 
 #include "hexview/forms/findhost.h"
 #include "hexview/forms/hexpane.h"
+#include "hexview/forms/longwork.h"
 #include "hexview/hexfile.h"
 #include "hexview/hexsession.h"
 
@@ -46,7 +47,7 @@ public:
     [[nodiscard]] bool Modified() const { return Modified_; }
     [[nodiscard]] int ActivePane() const { return ActivePane_; }
     [[nodiscard]] bool OffsetInHex() const { return OffsetInHex_; }
-    [[nodiscard]] bool isCopying() const { return file_.isCopying(); }
+    [[nodiscard]] bool isCopying() const { return busy(); }
     [[nodiscard]] hexview::HexFile& workingCopy() override { return file_; }
     [[nodiscard]] hexview::GridCursor& grid1() { return HexPane_->grid(); }
     [[nodiscard]] hexview::GridCursor& grid2() { return TextPane_->grid(); }
@@ -146,7 +147,10 @@ private:
     void TextPane_KeyPress(const QString& text);
     void completeHalfByte(int row, int col);
     void startTool(const QString& program, bool withPath);
-    bool busy() const { return file_.isCopying(); }
+    bool busy() const { return file_.isCopying() || longWork_; }
+    // Runs long work off the window's thread with progress and Cancel (a close cancels
+    // it too, then closes); false when it was stopped before its end.
+    bool runLong(const QString& label, const std::function<void(const LongWork::Report&)>& work);
     void setWaitCursor(bool on);
 
     hexview::HexFile file_;
@@ -167,6 +171,7 @@ private:
     bool activatedOnce_ = false;
     bool cancelCopy_ = false;
     bool closeAfterCopy_ = false;
+    bool longWork_ = false;
 
     HexPane* HexPane_ = nullptr;
     HexPane* TextPane_ = nullptr;
