@@ -43,7 +43,7 @@ bool run(QWidget* owner, const QString& label, const std::function<void(const Re
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, &box, [&] {
         box.setValue(percent.load());
-        if (stopAsked && stopAsked())
+        if (box.wasCanceled() || (stopAsked && stopAsked()))
             cancel.store(true);
         if (done.load())
             loop.quit();
@@ -67,7 +67,7 @@ bool run(QWidget* owner, const QString& label, const std::function<void(const Re
     }
     if (worker.joinable())
         worker.join();
-    return !cancel.load();
+    return !cancel.load() && !box.wasCanceled();
 }
 
 } // namespace LongWork

@@ -28,9 +28,12 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -1584,4 +1587,168 @@ TEST_F(Editor, AFailedOpenLeavesNoFileThatCanBeSavedOverTheFile)
         w->close();
         w.reset();
     }
+}
+
+namespace {
+
+// Polls for the progress box of long work while it runs; `act` is given it once.
+void onProgressBox(bool& seen, const std::function<void(QProgressDialog*)>& act,
+                   QDeadlineTimer deadline = QDeadlineTimer(60000))
+{
+    QTimer::singleShot(5, [&seen, act, deadline] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* box = top->findChild<QProgressDialog*>(QStringLiteral("LongWork"));
+            if (!box)
+                box = qobject_cast<QProgressDialog*>(top);
+            if (box && box->objectName() == QLatin1String("LongWork") && box->isVisible()) {
+                seen = true;
+                act(box);
+                return;
+            }
+        }
+        if (!deadline.hasExpired())
+            onProgressBox(seen, act, deadline);
+    });
+}
+
+// Cancel as the user clicks it.
+void clickCancel(QProgressDialog* box)
+{
+    for (QPushButton* b : box->findChildren<QPushButton*>()) {
+        if (b->text() == QLatin1String("Cancel")) {
+            b->click();
+            return;
+        }
+    }
+    ADD_FAILURE() << "the progress box has no Cancel";
+}
+
+qint64 peakResidentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+} // namespace
+
+// Replace All over a big file: a progress box with Cancel stands over the window
+// while it runs, and Cancel stops it with every occurrence before the stop replaced
+// and none after; nothing is written to the file itself.
+TEST_F(Editor, ReplaceAllOverABigFileShowsProgressAndCancels)
+{
+    constexpr int kStride = 4096;
+    constexpr int kBlocks = 48 * 1024; // 192 MiB, an occurrence in every block
+    QByteArray block = counting(kStride);
+    block.replace(100, 6, "NEEDLE");
+    const QString path = dir.filePath(QStringLiteral("big.bin"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        for (int i = 0; i < kBlocks; ++i)
+            ASSERT_EQ(f.write(block), kStride);
+    }
+    const QString kept = dir.filePath(QStringLiteral("kept.bin"));
+    ASSERT_TRUE(QFile::copy(path, kept));
+    open(path);
+    bool seen = false;
+    qint64 count = -1;
+    onDialog<frmFindReplaceTxt>([&](frmFindReplaceTxt* d) {
+        d->searchField()->setText(QStringLiteral("NEEDLE"));
+        d->findChild<QLineEdit*>(QStringLiteral("Text2"))->setText(QStringLiteral("PLANTS"));
+        d->findChild<QRadioButton*>(QStringLiteral("Option1(1)"))->click(); // exact
+        onProgressBox(seen, [](QProgressDialog* box) { clickCancel(box); });
+        testenv::MessageRecorder answers(MsgAnswer::Ok);
+        d->cmdReplaceAll_Click();
+        if (!answers.shown.isEmpty())
+            count = QRegularExpression(QStringLiteral("\\d+")).match(answers.shown[0].text).captured(0).toLongLong();
+        else
+            count = 0;
+        d->cmdClose_Click();
+    });
+    action(QStringLiteral("Sm2(6)"))->trigger();
+    EXPECT_TRUE(seen) << "no progress box while Replace All ran: the window was held";
+    // Replaced from the start up to where Cancel stopped it, nothing after.
+    qint64 replaced = 0;
+    bool stopped = false;
+    for (qint64 i = 0; i < kBlocks; ++i) {
+        QByteArray here(6, '\0');
+        ASSERT_EQ(w->workingCopy().read(i * kStride + 101, here.data(), 6), 6);
+        if (here == "PLANTS") {
+            ASSERT_FALSE(stopped) << "an occurrence replaced after one left at block " << i;
+            ++replaced;
+        } else {
+            ASSERT_EQ(here, QByteArray("NEEDLE"));
+            stopped = true;
+        }
+    }
+    EXPECT_EQ(count, replaced);
+    EXPECT_EQ(w->Modified(), replaced > 0);
+    EXPECT_TRUE(sameBytes(path, kept));
+}
+
+// A big block to the clipboard: a progress box while its text is made, the text
+// byte for byte what `od` makes of the block, and no more memory than the text
+// itself with some room; Cancel leaves the clipboard as it was.
+TEST_F(Editor, ABigBlockCopiesWithProgressCancelAndTheMemoryOfItsTextAlone)
+{
+    constexpr qint64 kSize = 32 * 1024 * 1024;
+    const QString path = dir.filePath(QStringLiteral("block.bin"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        const QByteArray chunk = counting(1 << 20);
+        for (qint64 i = 0; i < kSize / chunk.size(); ++i)
+            ASSERT_EQ(f.write(chunk), chunk.size());
+    }
+    open(path);
+    const auto copyAll = [&](bool cancel) {
+        bool seen = false;
+        onDialog<frmBlock>([&](frmBlock* d) {
+            d->findChild<QLineEdit*>(QStringLiteral("Text1"))->setText(QStringLiteral("0"));
+            d->findChild<QLineEdit*>(QStringLiteral("Text2"))->setText(QString::number(kSize - 1));
+            onProgressBox(seen, [cancel](QProgressDialog* box) {
+                if (cancel)
+                    clickCancel(box);
+            });
+            d->Command1_Click();
+        });
+        action(QStringLiteral("Sm2(1)"))->trigger();
+        return seen;
+    };
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    EXPECT_TRUE(copyAll(true)) << "no progress box while the block was copied";
+    EXPECT_TRUE(QApplication::clipboard()->text() == QStringLiteral("before"));
+
+    // The peak is counted from here.
+    {
+        QFile refs(QStringLiteral("/proc/self/clear_refs"));
+        ASSERT_TRUE(refs.open(QIODevice::WriteOnly));
+        refs.write("5");
+    }
+    const qint64 before = peakResidentKb();
+    EXPECT_TRUE(copyAll(false));
+    const qint64 peak = peakResidentKb();
+    const QByteArray text = QApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain"));
+    const qint64 textKb = text.size() / 1024;
+    EXPECT_LT(peak - before, textKb + textKb / 4 + 32 * 1024) << "text " << textKb << " KiB";
+
+    const QString copied = dir.filePath(QStringLiteral("copied.txt"));
+    {
+        QFile f(copied);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(text), text.size());
+    }
+    const QString expected = dir.filePath(QStringLiteral("expected.txt"));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("sh"),
+                                {QStringLiteral("-c"),
+                                 QStringLiteral("od -An -v -tx1 -w16 \"$1\" | tr a-f A-F | sed 's/^ //; s/$/ \\r/' > \"$2\""),
+                                 QStringLiteral("sh"), path, expected}),
+              0);
+    EXPECT_TRUE(sameBytes(copied, expected));
 }
