@@ -443,7 +443,7 @@ TEST(HexEditorSequences, TheFileOnDiskIsAlwaysWhatTheUserOrTheOtherProgramWrote)
     QApplication::processEvents();
     const QStringList binaries = realBinaries();
     ASSERT_GE(binaries.size(), 3) << "the packages of scripts/packages.txt are not installed";
-    testenv::checkSequences(12, [] {
+    testenv::checkSequences(20, [] {
         Window win;
         RC_ASSERT(win.dir.isValid());
         win.path = QDir(win.dir.path()).filePath(QStringLiteral("program.bin"));
