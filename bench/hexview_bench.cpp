@@ -4,15 +4,19 @@
 //   - a one-byte Save of a dense 2 GiB file against cp, and a Save As of it to a new
 //     file against cp and against cp followed by a flush of the copy (a save that
 //     survives a power cut flushes what it wrote);
-//   - a 4-byte pattern at the end of the dense 2 GiB file against LC_ALL=C grep -c -F.
+//   - a 4-byte pattern at the end of the dense 2 GiB file against LC_ALL=C grep -c -F;
+//   - Replace All of a 4-byte pattern planted every 64 KiB in a dense 1 GiB file against
+//     LC_ALL=C sed 's/WXYZ/ABCD/g' into a new file, on the working copy and through the
+//     window (off its thread, behind the progress box).
 // Each figure is the best of three runs (the machine is shared), with the page cache
 // warm for both sides.
-// Run: build/bench/hexview_bench [open] [save] [search]   (all three by default;
+// Run: build/bench/hexview_bench [open] [save] [search] [replace]   (all by default;
 // not part of the test command)
 #include "hexview/hexfile.h"
 #include "hexview/hexsearch.h"
 #ifdef VELMORA_HAVE_TAMBORET_WINDOW
 #include "hexview/forms/frmeditor.h"
+#include "platform/widgets/messagebox.h"
 
 #include <QApplication>
 #endif
@@ -128,6 +132,7 @@ int main(int argc, char** argv)
 #ifdef VELMORA_HAVE_TAMBORET_WINDOW
     QApplication app(argc, argv);
 #endif
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QStringList cases;
     for (int i = 1; i < argc; ++i)
         cases << QString::fromLocal8Bit(argv[i]);
@@ -168,6 +173,49 @@ int main(int argc, char** argv)
                     cp, windowOpen, windowOpen / cp);
 #endif
         QFile::remove(sparse);
+    }
+    if (wanted("replace")) {
+        const QString planted = folder.filePath(QStringLiteral("planted1g.bin"));
+        const qint64 total = qint64(1) << 30;
+        makeDense(planted, total);
+        {
+            const int fd = ::open(QFile::encodeName(planted).constData(), O_WRONLY | O_CLOEXEC);
+            for (qint64 at = 4096; fd >= 0 && at + 4 <= total; at += 65536)
+                (void)!::pwrite(fd, kPattern, 4, at);
+            if (fd >= 0)
+                ::close(fd);
+        }
+        warm(planted);
+        const QString out = folder.filePath(QStringLiteral("sed.bin"));
+        const double sed = best(3, [&] { QFile::remove(out); }, [&] {
+            run(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("LC_ALL=C sed 's/WXYZ/ABCD/g' \"$1\" > \"$2\""),
+                                       QStringLiteral("sh"), planted, out});
+        });
+        QFile::remove(out);
+        HexFile copy;
+        const HexSearch::Pattern pattern = HexSearch::makePattern(QString::fromLatin1(kPattern), HexSearch::TextExact);
+        qint64 count = 0;
+        // Each run replaces in a fresh working copy: the copy is made outside the clock.
+        const double ours = best(3, [&] { (void)copy.open(planted); }, [&] {
+            count = HexSearch::replaceAll(copy, pattern, QByteArray("ABCD"));
+        });
+        copy.close();
+        std::printf("| Replace All, 1 GiB dense, %lld occurrences | LC_ALL=C sed s///g > new file | %.3f s | %.3f s "
+                    "| %.2fx sed's speed | |\n",
+                    static_cast<long long>(count), sed, ours, sed / ours);
+#ifdef VELMORA_HAVE_TAMBORET_WINDOW
+        frmEditor window;
+        window.show();
+        // The changes of one run are dropped at the next open's question.
+        platform::setMessageHook([](const platform::MessageRequest&) { return platform::MsgAnswer::No; });
+        const double windowed = best(3, [&] { (void)window.OpenSequence(planted); }, [&] {
+            count = window.ReplaceAll(HexSearch::toHexPairs(kPattern), HexSearch::toHexPairs("ABCD"), 0);
+        });
+        std::printf("| Replace All through the window (progress box, off its thread), 1 GiB dense, %lld occurrences "
+                    "| LC_ALL=C sed s///g > new file | %.3f s | %.3f s | %.2fx sed's speed | |\n",
+                    static_cast<long long>(count), sed, windowed, sed / windowed);
+#endif
+        QFile::remove(planted);
     }
     if (!wanted("save") && !wanted("search"))
         return 0;

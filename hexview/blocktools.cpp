@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cstring>
 
 namespace hexview::BlockTools {
 
@@ -15,49 +16,70 @@ Range rangeOf(qint64 startOffset, qint64 endOffset, qint64 size)
     return r;
 }
 
-QString blockText(const QByteArray& bytes, Format format)
+namespace {
+
+QByteArray header(Format format, qint64 length)
 {
-    static const QString crlf = QStringLiteral("\r\n");
-    QString text;
-    text.reserve(bytes.size() * 6 + 64);
-    QString prefix;
-    QString separator = QStringLiteral(" ");
-    QString lineEnd = crlf;
     switch (format) {
-    case Format::Hex:
-        break;
-    case Format::Cpp:
-        text += QStringLiteral("unsigned char data[%1] = {").arg(bytes.size()) + crlf + QLatin1Char('\t');
-        prefix = QStringLiteral("0x");
-        separator = QStringLiteral(", ");
-        lineEnd = crlf + QLatin1Char('\t');
-        break;
-    case Format::Pascal:
-        text += QStringLiteral("data: array[0..%1] of byte = (").arg(bytes.size() - 1) + crlf + QLatin1Char('\t');
-        prefix = QStringLiteral("$");
-        separator = QStringLiteral(", ");
-        lineEnd = crlf + QLatin1Char('\t');
-        break;
+    case Format::Hex: return {};
+    case Format::Cpp: return "unsigned char data[" + QByteArray::number(length) + "] = {\r\n\t";
+    case Format::Pascal: return "data: array[0.." + QByteArray::number(length - 1) + "] of byte = (\r\n\t";
     }
-    int counter = 0;
-    for (const char b : bytes) {
-        text += prefix;
-        text += QString::number(static_cast<unsigned char>(b), 16).toUpper().rightJustified(2, QLatin1Char('0'));
-        text += separator;
-        if (++counter == 16) {
-            text += lineEnd;
-            counter = 0;
+    return {};
+}
+
+} // namespace
+
+BlockTextWriter::BlockTextWriter(Format format, qint64 length) : format_(format)
+{
+    text_.reserve(qsizetype(textLength(format, length)));
+    text_ += header(format, length);
+}
+
+qint64 BlockTextWriter::textLength(Format format, qint64 length)
+{
+    const qint64 entry = format == Format::Hex ? 3 : format == Format::Cpp ? 6 : 5;
+    const qint64 lineEnd = format == Format::Hex ? 2 : 3;
+    return header(format, length).size() + length * entry + (length / 16) * lineEnd + 8;
+}
+
+void BlockTextWriter::add(const char* bytes, qint64 count)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    const bool hex = format_ == Format::Hex;
+    const char* prefix = format_ == Format::Cpp ? "0x" : format_ == Format::Pascal ? "$" : "";
+    const qsizetype prefixLength = qsizetype(std::strlen(prefix));
+    for (qint64 i = 0; i < count; ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        text_.append(prefix, prefixLength);
+        text_ += digits[b >> 4];
+        text_ += digits[b & 15];
+        text_.append(hex ? " " : ", ", hex ? 1 : 2);
+        if (++counter_ == 16) {
+            text_.append(hex ? "\r\n" : "\r\n\t", hex ? 2 : 3);
+            counter_ = 0;
         }
     }
-    if (format == Format::Hex)
-        return text;
-    if (text.endsWith(QLatin1String(", ")))
-        text.chop(2);
-    else
-        text.chop(5);
-    text += crlf;
-    text += format == Format::Cpp ? QStringLiteral("};") : QStringLiteral(");");
-    return text;
+}
+
+QByteArray BlockTextWriter::finish()
+{
+    if (format_ != Format::Hex) {
+        if (text_.endsWith(", "))
+            text_.chop(2);
+        else
+            text_.chop(5);
+        text_ += "\r\n";
+        text_ += format_ == Format::Cpp ? "};" : ");";
+    }
+    return std::move(text_);
+}
+
+QString blockText(const QByteArray& bytes, Format format)
+{
+    BlockTextWriter writer(format, bytes.size());
+    writer.add(bytes.constData(), bytes.size());
+    return QString::fromLatin1(writer.finish());
 }
 
 std::optional<qint64> offsetValue(const QString& text)

@@ -24,6 +24,24 @@ struct Range {
 // first byte, lines ended by CR LF (and a tab in the array formats).
 [[nodiscard]] QString blockText(const QByteArray& bytes, Format format);
 
+// The same text made piece by piece as the block is read, in ASCII bytes: a block of
+// any length needs no more memory than its text.
+class BlockTextWriter {
+public:
+    // `length`: the block's whole length, named in the arrays' first line.
+    BlockTextWriter(Format format, qint64 length);
+    void add(const char* bytes, qint64 count);
+    // The whole text; the writer is done with.
+    [[nodiscard]] QByteArray finish();
+    // The text's length for a block of `length` bytes, reserved at the start.
+    [[nodiscard]] static qint64 textLength(Format format, qint64 length);
+
+private:
+    Format format_;
+    QByteArray text_;
+    int counter_ = 0;
+};
+
 // An offset field's whole-number value (blanks around it allowed), or nothing.
 [[nodiscard]] std::optional<qint64> offsetValue(const QString& text);
 

@@ -298,12 +298,13 @@ FileStatus HexFile::open(const QString& sourcePath, const CopyProgress& progress
         }
         if (status)
             newSize = st.st_size;
-        else if (::ftruncate(out, 0) != 0) {
-            // An emptied copy is the only safe one; without it there is none.
-            ::close(out);
-            close();
-            return status;
-        }
+    }
+    if (!status) {
+        // No working copy at all, rather than an empty or partial one: nothing is left
+        // that a save could write over the file in place of its bytes.
+        ::close(out);
+        close();
+        return status;
     }
     // The copy before goes in the background: freeing a big file's blocks can take
     // longer than the whole copy of a sparse one.
@@ -318,9 +319,8 @@ FileStatus HexFile::open(const QString& sourcePath, const CopyProgress& progress
     close();
     fd_ = out;
     size_ = newSize;
-    markSynced(in >= 0 && status && unchanged ? read : platform::FileIdentity{});
-    if (in >= 0 && status)
-        source_ = read;
+    markSynced(unchanged ? read : platform::FileIdentity{});
+    source_ = read;
     struct stat copied {};
     sparse_ = ::fstat(out, &copied) == 0 && qint64(copied.st_blocks) * 512 < newSize;
     return status;

@@ -64,7 +64,8 @@ public:
 
     // Opens an existing regular file (symlinks followed); nothing is created.
     // Success: the working copy holds exactly the file's bytes.
-    // Failure: the working copy is empty (never partly filled), the error returned.
+    // Failure: no working copy at all (isOpen() false, the one before let go too), so
+    // nothing can be saved from it; the error returned.
     // Cancelled by the progress callback: the previous working copy stays as it was.
     FileStatus open(const QString& sourcePath, const CopyProgress& progress = {});
 

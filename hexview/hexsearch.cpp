@@ -205,7 +205,7 @@ bool occursAt(const ByteStore& data, const Pattern& pattern, qint64 position)
 }
 
 qint64 replaceAll(ByteStore& data, const Pattern& pattern, const QByteArray& replacement, qint64 window,
-                  bool* refused)
+                  bool* refused, const Progress& progress)
 {
     if (refused)
         *refused = false;
@@ -279,6 +279,8 @@ qint64 replaceAll(ByteStore& data, const Pattern& pattern, const QByteArray& rep
             }
             pos = i;
         }
+        if (progress && !progress(std::min(s + n - 1, size), size))
+            return count;
         if (jumpTo > 0) {
             carried = 0;
             s = jumpTo;

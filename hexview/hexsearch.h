@@ -6,6 +6,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
+
 // The hex editor's search and replace engine. The data is read window by window
 // (memory stays bounded whatever the file's size); consecutive windows share the
 // last L − 1 bytes, so an occurrence across a seam lies whole in one window and is
@@ -49,8 +51,11 @@ struct Pattern {
 // ones included, in ascending order) with `replacement` (cut to the pattern's
 // length) and returns how many there were. A write the data refuses ends the run:
 // `refused` is set and the count is of the occurrences written before it.
+// `progress`, told after each window how far the run has read of how much, answers
+// false to stop there: every occurrence before the stop is replaced, none after it.
+using Progress = std::function<bool(qint64 done, qint64 total)>;
 qint64 replaceAll(ByteStore& data, const Pattern& pattern, const QByteArray& replacement,
-                  qint64 window = kWindow, bool* refused = nullptr);
+                  qint64 window = kWindow, bool* refused = nullptr, const Progress& progress = {});
 
 // An in-memory store (tests, fuzzing, small data).
 class MemoryStore final : public ByteStore {

@@ -8,6 +8,7 @@
 #include "hexview/forms/frmconvert.h"
 #include "hexview/forms/frmfind.h"
 #include "hexview/forms/frmjump.h"
+#include "hexview/forms/longwork.h"
 #include "hexview/hexsearch.h"
 #include "hexview/pagemath.h"
 
@@ -48,6 +49,8 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <limits>
+#include <vector>
 
 using namespace hexview;
 
@@ -620,8 +623,11 @@ QString frmEditor::infoText(int index) const
 
 void frmEditor::DisableControls()
 {
-    for (const char* key : {"Copy", "Paste", "Save", "SaveAs"})
+    for (const char* key : {"Copy", "Paste"})
         buttons_.value(QString::fromLatin1(key))->setEnabled(true);
+    // Without a file there is nothing to save.
+    for (const char* key : {"Save", "SaveAs"})
+        buttons_.value(QString::fromLatin1(key))->setEnabled(false);
     for (QAction* a : menuItems_) {
         const QString name = a->objectName().toUpper();
         const QString base = name.section(QLatin1Char('('), 0, 0);
@@ -651,6 +657,8 @@ void frmEditor::EnableControls()
 {
     for (QAction* a : menuItems_)
         a->setEnabled(true);
+    for (const char* key : {"Save", "SaveAs"})
+        buttons_.value(QString::fromLatin1(key))->setEnabled(true);
     for (QMenu* m : menus_)
         m->menuAction()->setEnabled(true);
     PicScroll_->setEnabled(true);
@@ -694,9 +702,9 @@ bool frmEditor::askToSaveBeforeLeaving()
                          + QStringLiteral(" Save File");
     if (platform::showMessage(this, windowTitle(), text, platform::MsgButtons::YesNo, platform::MsgIcon::Question)
         == platform::MsgAnswer::Yes) {
-        SaveToSource();
-        // A save that was asked for and failed keeps the changes and the window.
-        return !saveFailed_;
+        // Save asks its own question. A save that was asked for and then declined there,
+        // or that failed, keeps the changes and the window: the user never said to drop them.
+        return saveAsked();
     }
     return true;
 }
@@ -745,6 +753,19 @@ bool frmEditor::OpenFile(const QString& path)
             QTimer::singleShot(0, this, &QWidget::close);
         return false;
     }
+    if (!status.ok) {
+        // The working copy is gone with the file before it: the window holds no file,
+        // so no Save or Save As can write an empty or partial copy over any file.
+        showNoFile();
+        // The file the user gave is named before the reason: a box opened from the
+        // command line says nothing else of which file it could not read.
+        platform::showMessage(this, status.number ? QStringLiteral("Error %1").arg(status.number) : QStringLiteral("Error"),
+                              QStringLiteral("\"%1\"\n%2").arg(path, status.description),
+                              platform::MsgButtons::Ok, platform::MsgIcon::Information);
+        if (closeAfterCopy_)
+            QTimer::singleShot(0, this, &QWidget::close);
+        return false;
+    }
     FileLoaded_ = true;
     PageStart_ = 1;
     grid1().setMax(file_.size());
@@ -754,15 +775,37 @@ bool frmEditor::OpenFile(const QString& path)
     lblInfo_[5]->setText(QStringLiteral("%1 Bytes").arg(file_.size()));
     lblInfo_[8]->setText(QStringLiteral("320 Bytes"));
     Bookmarks_.clear(false);
-    // The file the user gave is named before the reason: a box opened from the
-    // command line says nothing else of which file it could not read.
-    if (!status.ok)
-        platform::showMessage(this, status.number ? QStringLiteral("Error %1").arg(status.number) : QStringLiteral("Error"),
-                              QStringLiteral("\"%1\"\n%2").arg(path, status.description),
-                              platform::MsgButtons::Ok, platform::MsgIcon::Information);
     if (closeAfterCopy_)
         QTimer::singleShot(0, this, &QWidget::close);
     return true;
+}
+
+void frmEditor::showNoFile()
+{
+    FileLoaded_ = false;
+    Modified_ = false;
+    SourcePath_.clear();
+    Label7_->setText(QString());
+    setWindowTitle(QString::fromLatin1(kCaption));
+    UndoList_.clear();
+    Bookmarks_.clear(false);
+    search_.LastHitReplaceHex = 0;
+    search_.LastHitReplaceTxt = 0;
+    PageStart_ = 0;
+    for (GridCursor* g : {&grid1(), &grid2()}) {
+        g->setMax(0);
+        for (int r = 0; r < g->Rows(); ++r)
+            for (int c = 0; c < 16; ++c)
+                g->setValue(r, c, QString());
+    }
+    offsets_.clear();
+    PicOffSet_->update();
+    Image1_->hide();
+    lblInfo_[4]->setText(QStringLiteral("0 of 0 "));
+    lblInfo_[5]->setText(QStringLiteral("0 Bytes"));
+    HexPane_->update();
+    TextPane_->update();
+    DisableControls();
 }
 
 void frmEditor::OpenDialog()
@@ -775,8 +818,12 @@ void frmEditor::OpenDialog()
         chosen = fileDialogHook()(false, QString());
     else
         chosen = QFileDialog::getOpenFileName(this);
-    if (chosen.isEmpty())
+    if (chosen.isEmpty()) {
+        // Nothing was opened: the file before, if any, stays, and so do its commands.
+        if (FileLoaded_)
+            EnableControls();
         return;
+    }
     // "LastDir": the chosen file's folder with its trailing separator, "" for a name
     // that does not exist.
     const QFileInfo info(chosen);
@@ -812,7 +859,6 @@ bool frmEditor::saveInto(const QString& target, bool saveAs)
                                   platform::MsgButtons::YesNo, platform::MsgIcon::Warning)
             != platform::MsgAnswer::Yes) {
             // As a failed save: the changes and the window stay.
-            saveFailed_ = true;
             return false;
         }
     }
@@ -827,7 +873,6 @@ bool frmEditor::saveInto(const QString& target, bool saveAs)
     });
     setWaitCursor(false);
     Picture1_->hide();
-    saveFailed_ = !status.ok;
     // A close asked for while the save ran comes once the save is done.
     if (closeAfterCopy_)
         QTimer::singleShot(0, this, &QWidget::close);
@@ -843,15 +888,21 @@ bool frmEditor::saveInto(const QString& target, bool saveAs)
 
 void frmEditor::SaveToSource()
 {
-    saveFailed_ = false;
-    if (!FileLoaded_ || !Modified_ || busy())
-        return;
+    (void)saveAsked();
+}
+
+bool frmEditor::saveAsked()
+{
+    if (!FileLoaded_ || busy())
+        return false;
+    if (!Modified_)
+        return true;
     const QString text = QStringLiteral("Seve: ") + QStringLiteral(" ") + QStringLiteral("\"") + SourcePath_
                          + QStringLiteral("\"") + QStringLiteral("?");
     if (platform::showMessage(this, windowTitle(), text, platform::MsgButtons::YesNo, platform::MsgIcon::Question)
         != platform::MsgAnswer::Yes)
-        return;
-    saveInto(SourcePath_, false);
+        return false;
+    return saveInto(SourcePath_, false);
 }
 
 void frmEditor::SaveFileAs()
@@ -1385,14 +1436,33 @@ qint64 frmEditor::ReplaceAll(const QString& pattern, const QString& replacement,
     if (!FileLoaded_ || busy())
         return 0;
     bool refused = false;
-    const qint64 count = HexSearch::replaceAll(file_, HexSearch::makePattern(pattern, kind),
-                                               HexSearch::parseHexPairs(replacement), HexSearch::kWindow, &refused);
+    qint64 count = 0;
+    const HexSearch::Pattern wanted = HexSearch::makePattern(pattern, kind);
+    const QByteArray bytes = HexSearch::parseHexPairs(replacement);
+    runLong(QStringLiteral("Replacing all occurrences..."), [&](const LongWork::Report& report) {
+        count = HexSearch::replaceAll(file_, wanted, bytes, HexSearch::kWindow, &refused,
+                                      [&](qint64 done, qint64 total) { return report(LongWork::percentOf(done, total)); });
+    });
     FillGrid();
     if (count > 0)
         Modified_ = true;
     if (refused)
         reportWriteFailure(file_.lastError());
     return count;
+}
+
+bool frmEditor::runLong(const QString& label, const std::function<void(const LongWork::Report&)>& work)
+{
+    cancelCopy_ = false;
+    longWork_ = true;
+    setWaitCursor(true);
+    const bool whole = LongWork::run(this, label, work, [this] { return cancelCopy_; });
+    setWaitCursor(false);
+    longWork_ = false;
+    // A close asked for while the work ran comes once it has stopped.
+    if (closeAfterCopy_)
+        QTimer::singleShot(0, this, &QWidget::close);
+    return whole;
 }
 
 void frmEditor::ShowFindHex()
@@ -1567,34 +1637,62 @@ void frmEditor::CopyBlock()
     frmBlock dialog(this, infoText(3), file_.size());
     if (dialog.exec() != QDialog::Accepted)
         return;
-    setWaitCursor(true);
     const auto range = BlockTools::rangeOf(*BlockTools::offsetValue(dialog.startText()),
                                            *BlockTools::offsetValue(dialog.endText()), file_.size());
     QString failure;
     if (file_.size() == 0) {
         failure = QStringLiteral("The file is empty.");
     } else if (dialog.fill()) {
-        if (file_.fill(range.first, range.last, std::uint8_t(PageMath::hexToByte(dialog.fillText()))))
-            Modified_ = true; // a fill is a change to save like any other
-        else {
-            // Some of the block may be written before the refusal: it is a change all the same.
-            Modified_ = true;
+        const auto value = std::uint8_t(PageMath::hexToByte(dialog.fillText()));
+        bool ok = true;
+        // Chunk by chunk, so that Cancel stops it between two; what is filled stays filled.
+        runLong(QStringLiteral("Filling the block..."), [&](const LongWork::Report& report) {
+            for (qint64 at = range.first; ok && at <= range.last; at += HexFile::kChunk) {
+                ok = file_.fill(at, std::min(range.last, at + HexFile::kChunk - 1), value);
+                if (!report(LongWork::percentOf(at - range.first + HexFile::kChunk, range.length())))
+                    break;
+            }
+        });
+        // Some of the block may be written before a refusal or Cancel: it is a change all the same.
+        Modified_ = true;
+        if (!ok) {
             errno = file_.lastError();
             failure = QString::fromLocal8Bit(strerror(errno));
         }
     } else if (range.length() > std::numeric_limits<int>::max() / 8) {
-        // Its text would need gigabytes; copying only the start of it would pass for all of it.
+        // Its text would not fit one clipboard text; copying only the start of it would pass for all of it.
         errno = EFBIG;
         failure = QStringLiteral("The block is too large to copy to the clipboard.");
     } else {
-        QByteArray block(int(range.length()), '\0');
-        if (file_.read(range.first, block.data(), block.size()) != block.size())
+        // The text is made as the block is read, a chunk at a time, off the window's thread.
+        BlockTools::BlockTextWriter writer(dialog.format(), range.length());
+        bool readFailed = false;
+        int readError = 0;
+        const bool whole = runLong(QStringLiteral("Copying the block..."), [&](const LongWork::Report& report) {
+            std::vector<char> chunk(size_t(std::min(range.length(), HexFile::kChunk)));
+            for (qint64 at = range.first; at <= range.last; at += HexFile::kChunk) {
+                const qint64 n = std::min(HexFile::kChunk, range.last - at + 1);
+                if (file_.read(at, chunk.data(), n) != n) {
+                    readFailed = true;
+                    readError = errno;
+                    return;
+                }
+                writer.add(chunk.data(), n);
+                if (!report(LongWork::percentOf(at - range.first + n, range.length())))
+                    return;
+            }
+        });
+        if (readFailed) {
+            errno = readError;
             failure = QString::fromLocal8Bit(strerror(errno));
-        else
-            QApplication::clipboard()->setText(BlockTools::blockText(block, dialog.format()));
+        } else if (whole) {
+            // ASCII bytes as they are: no second copy of the text is made for the clipboard.
+            auto* data = new QMimeData;
+            data->setData(QStringLiteral("text/plain"), writer.finish());
+            QApplication::clipboard()->setMimeData(data);
+        }
     }
     FillGrid();
-    setWaitCursor(false);
     if (!failure.isEmpty())
         platform::showMessage(this, QStringLiteral("Error %1").arg(errno), failure, platform::MsgButtons::Ok,
                               platform::MsgIcon::Information);

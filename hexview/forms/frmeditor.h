@@ -2,6 +2,7 @@
 
 #include "hexview/forms/findhost.h"
 #include "hexview/forms/hexpane.h"
+#include "hexview/forms/longwork.h"
 #include "hexview/hexfile.h"
 #include "hexview/hexsession.h"
 
@@ -46,7 +47,7 @@ public:
     [[nodiscard]] bool Modified() const { return Modified_; }
     [[nodiscard]] int ActivePane() const { return ActivePane_; }
     [[nodiscard]] bool OffsetInHex() const { return OffsetInHex_; }
-    [[nodiscard]] bool isCopying() const { return file_.isCopying(); }
+    [[nodiscard]] bool isCopying() const { return busy(); }
     [[nodiscard]] hexview::HexFile& workingCopy() override { return file_; }
     [[nodiscard]] hexview::GridCursor& grid1() { return HexPane_->grid(); }
     [[nodiscard]] hexview::GridCursor& grid2() { return TextPane_->grid(); }
@@ -118,11 +119,18 @@ private:
                      bool enabled, void (frmEditor::*slot)());
     void EnableControls();
     void DisableControls();
+    // False when nothing was opened: cancelled (the file before stays) or failed (the
+    // window then holds no file).
     bool OpenFile(const QString& path);
+    // The no-file state, after an open that failed: nothing shown, nothing to save.
+    void showNoFile();
     // `saveAs`: the target is the user's choice in the save dialog, where a name of
     // no file is a new file, however it came to be gone.
     bool saveInto(const QString& target, bool saveAs);
     bool askToSaveBeforeLeaving();
+    // Save after its question: true when the file now holds the working copy (saved,
+    // or nothing to save), false when declined, refused or failed.
+    bool saveAsked();
     void showHit(qint64 position);
     void DrawOffsets();
     void refreshInfo(int row, int col);
@@ -139,7 +147,10 @@ private:
     void TextPane_KeyPress(const QString& text);
     void completeHalfByte(int row, int col);
     void startTool(const QString& program, bool withPath);
-    bool busy() const { return file_.isCopying(); }
+    bool busy() const { return file_.isCopying() || longWork_; }
+    // Runs long work off the window's thread with progress and Cancel (a close cancels
+    // it too, then closes); false when it was stopped before its end.
+    bool runLong(const QString& label, const std::function<void(const LongWork::Report&)>& work);
     void setWaitCursor(bool on);
 
     hexview::HexFile file_;
@@ -159,8 +170,8 @@ private:
     int RowHeight_ = 19;
     bool activatedOnce_ = false;
     bool cancelCopy_ = false;
-    bool saveFailed_ = false;
     bool closeAfterCopy_ = false;
+    bool longWork_ = false;
 
     HexPane* HexPane_ = nullptr;
     HexPane* TextPane_ = nullptr;

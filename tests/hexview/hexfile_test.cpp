@@ -251,13 +251,13 @@ TEST(HexFile, OnlyExistingRegularFilesOpen)
         // a pipe, a socket or a device is refused without one.
         EXPECT_EQ(s.number == 0, notFiles.contains(path)) << s.number;
         EXPECT_FALSE(s.description.isEmpty());
-        EXPECT_TRUE(file.isOpen()); // an empty working copy, never a stale one
+        EXPECT_FALSE(file.isOpen()); // no working copy: neither an empty nor a stale one
         EXPECT_EQ(file.size(), 0);
     }
     EXPECT_FALSE(QFile::exists(missing)); // nothing is created
 }
 
-TEST(HexFile, FailedCopyLeavesAnEmptyWorkingCopyAndCancelKeepsThePrevious)
+TEST(HexFile, FailedCopyLeavesNoWorkingCopyAndCancelKeepsThePrevious)
 {
     QTemporaryDir dir;
     const QByteArray small = pattern(1000);
@@ -276,10 +276,15 @@ TEST(HexFile, FailedCopyLeavesAnEmptyWorkingCopyAndCancelKeepsThePrevious)
         EXPECT_FALSE(failed.ok);
         EXPECT_FALSE(failed.cancelled);
     }
-    EXPECT_TRUE(file.isOpen());
+    EXPECT_FALSE(file.isOpen());
     EXPECT_EQ(file.size(), 0);
     char b = 0;
-    EXPECT_EQ(file.read(1, &b, 1), 0);
+    EXPECT_EQ(file.read(1, &b, 1), -1);
+    // Nothing is left to write over the file: a save is refused and the file keeps its bytes.
+    const FileStatus saved = file.saveTo(UsersName(big));
+    EXPECT_FALSE(saved.ok);
+    EXPECT_EQ(saved.number, EBADF);
+    EXPECT_EQ(readAll(big).size(), 3 * 512000);
 }
 
 TEST(HexFile, SaveKeepsModeFollowsSymlinksAndFailsWithoutHarm)

@@ -28,9 +28,12 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -92,6 +95,14 @@ bool focusOn(QWidget* widget)
     QApplication::setActiveWindow(widget->window());
     widget->setFocus();
     return waitFor([widget] { return widget->hasFocus(); }, 60000);
+}
+
+// Whether two files hold the same bytes, as `cmp` says.
+bool sameBytes(const QString& a, const QString& b)
+{
+    QProcess cmp;
+    cmp.start(QStringLiteral("cmp"), {QStringLiteral("-s"), a, b});
+    return cmp.waitForFinished(60000) && cmp.exitStatus() == QProcess::NormalExit && cmp.exitCode() == 0;
 }
 
 QByteArray counting(qint64 n)
@@ -298,13 +309,38 @@ TEST_F(Editor, ClosingAsksAndNeverLeavesTheWorkingCopy)
     type(QStringLiteral("TextPane"), QStringLiteral("Z"));
     EXPECT_EQ(byteAt(1), 'Z');
     EXPECT_EQ(w->grid2().Col(), 1); // the text pane moves on
+    const QString kept = dir.filePath(QStringLiteral("kept.bin"));
+    ASSERT_TRUE(QFile::copy(path, kept));
     {
-        // Yes to the closing question, No to Save's own: ends without writing.
+        // Yes to the closing question, No to Save's own: the user asked to keep the
+        // changes and then not to write them now, never to drop them, so the window
+        // and its changes stay, and nothing is written.
         testenv::MessageRecorder answers({MsgAnswer::Yes, MsgAnswer::No});
         w->close();
         ASSERT_EQ(answers.shown.size(), 2);
         EXPECT_EQ(answers.shown[0].text, QStringLiteral("\"") + path + QStringLiteral("\"  Save File"));
         EXPECT_EQ(answers.shown[0].icon, platform::MsgIcon::Question);
+        EXPECT_TRUE(answers.shown[1].text.startsWith(QStringLiteral("Seve:")));
+    }
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->Modified());
+    EXPECT_EQ(byteAt(1), 'Z');
+    EXPECT_TRUE(sameBytes(path, kept));
+    {
+        // The same when another file is to be opened: it is not, the changes stay.
+        const QString other = file(QStringLiteral("b.bin"), counting(10));
+        testenv::MessageRecorder answers({MsgAnswer::Yes, MsgAnswer::No});
+        EXPECT_FALSE(w->OpenSequence(other));
+        EXPECT_EQ(answers.shown.size(), 2);
+    }
+    EXPECT_EQ(w->SourcePath(), path);
+    EXPECT_EQ(byteAt(1), 'Z');
+    EXPECT_TRUE(w->Modified());
+    {
+        // No to the closing question is the user's word to drop them.
+        testenv::MessageRecorder answers(MsgAnswer::No);
+        w->close();
+        EXPECT_EQ(answers.shown.size(), 1);
     }
     EXPECT_FALSE(w->isVisible());
     EXPECT_TRUE(tempEntries().isEmpty());
@@ -719,7 +755,7 @@ TEST_F(Editor, ClosingDuringASaveClosesOnceTheSaveIsDone)
     EXPECT_EQ(f.readAll().at(0), 'Q');
 }
 
-TEST_F(Editor, BadPathsGiveTheErrorAndAnEmptyView)
+TEST_F(Editor, BadPathsGiveTheErrorAndNoFile)
 {
     const QString fifo = dir.filePath(QStringLiteral("fifo"));
     QProcess::execute(QStringLiteral("mkfifo"), {fifo});
@@ -738,17 +774,19 @@ TEST_F(Editor, BadPathsGiveTheErrorAndAnEmptyView)
     for (const auto& [path, title, reason] : rows) {
         SCOPED_TRACE(path.toStdString());
         testenv::MessageRecorder answers(MsgAnswer::Ok);
-        open(path);
+        start(QStringLiteral("\"") + path + QStringLiteral("\""));
+        ASSERT_TRUE(waitFor([&] { return !answers.shown.isEmpty() && !w->isCopying(); }));
         ASSERT_EQ(answers.shown.size(), 1);
         EXPECT_EQ(answers.shown[0].title, title);
         const QString text = answers.shown[0].text;
         EXPECT_TRUE(text.startsWith(QLatin1Char('"') + path + QLatin1Char('"'))) << text.toStdString();
         EXPECT_TRUE(text.endsWith(reason)) << text.toStdString();
         EXPECT_EQ(answers.shown[0].icon, platform::MsgIcon::Information);
+        EXPECT_FALSE(w->FileLoaded());
         EXPECT_EQ(w->FileSize(), 0);
-        EXPECT_EQ(info(4), QStringLiteral("1  of  1"));
+        EXPECT_EQ(info(4), QStringLiteral("0 of 0 "));
         EXPECT_EQ(info(5), QStringLiteral("0 Bytes"));
-        EXPECT_TRUE(child(QStringLiteral("HexPane"))->isEnabled());
+        EXPECT_FALSE(child(QStringLiteral("HexPane"))->isEnabled());
         w->close();
         w.reset();
     }
@@ -1465,4 +1503,252 @@ TEST_F(Editor, TheWheelMovesThePageThreeRowsANotch)
     const qint64 last = w->PageStart();
     wheel(QStringLiteral("HexPane"), -120); // Line Down does nothing on the last page
     EXPECT_EQ(w->PageStart(), last);
+}
+
+// An open that fails part way (another program shortens the file while it is
+// copied, the file-size limit, a full working-copy folder) leaves the window with no
+// file: nothing shown as loaded, Save and Save As off, and neither command, however
+// it is reached, writes the empty working copy over the file.
+TEST_F(Editor, AFailedOpenLeavesNoFileThatCanBeSavedOverTheFile)
+{
+    enum class Way { Shortened, TooLarge, FullFolder };
+    const struct {
+        const char* what;
+        Way way;
+        qint64 size;
+    } rows[] = {
+        // Past the first span of chunks, so the other program's truncate lands mid-copy.
+        {"shortened by another program while copied", Way::Shortened, 80 * 512000},
+        {"file-size limit", Way::TooLarge, 3 * 512000},
+        {"full working-copy folder", Way::FullFolder, 3 * 512000},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const QString path = file(QStringLiteral("f.bin"), counting(row.size));
+        std::unique_ptr<SmallTmpfs> disk;
+        if (row.way == Way::FullFolder) {
+            disk = std::make_unique<SmallTmpfs>(temp.path());
+            if (!disk->mounted()) {
+                std::printf("[   NOTE   ] no tmpfs can be mounted here: the full-folder row is left out\n");
+                continue;
+            }
+            ASSERT_TRUE(disk->fill());
+        }
+        start(QString());
+        bool shortened = false;
+        if (row.way == Way::Shortened) {
+            // The other program runs once the copy is under way and before it ends.
+            std::function<void()> shorten = [&] {
+                if (!w->isCopying()) {
+                    QTimer::singleShot(1, w.get(), shorten);
+                    return;
+                }
+                shortened = testenv::changeByAnotherProgram(path, QStringLiteral("truncate -s 512000 \"$1\""));
+            };
+            QTimer::singleShot(0, w.get(), shorten);
+        }
+        {
+            std::unique_ptr<SizeLimit> limit;
+            if (row.way == Way::TooLarge)
+                limit = std::make_unique<SizeLimit>(600000);
+            testenv::MessageRecorder answers(MsgAnswer::Ok);
+            w->OpenSequence(path);
+            ASSERT_EQ(answers.shown.size(), 1);
+            EXPECT_TRUE(answers.shown[0].title.startsWith(QStringLiteral("Error")));
+        }
+        if (row.way == Way::Shortened) {
+            ASSERT_TRUE(shortened);
+        }
+        const QString kept = dir.filePath(QStringLiteral("kept.bin"));
+        QFile::remove(kept);
+        ASSERT_TRUE(QFile::copy(path, kept));
+
+        EXPECT_FALSE(w->FileLoaded());
+        EXPECT_EQ(child<QLabel>(QStringLiteral("Label7"))->text(), QString());
+        for (const char* name : {"sm1(1)", "sm1(2)", "Save", "SaveAs"})
+            EXPECT_FALSE(action(QString::fromLatin1(name))->isEnabled()) << name;
+        EXPECT_FALSE(child(QStringLiteral("HexPane"))->isEnabled());
+        // Save As by its slot, as a shortcut or another window would reach it: the
+        // dialog is not even shown, and the file keeps its bytes.
+        bool asked = false;
+        frmEditor::setFileDialogHook([&](bool, const QString& proposed) {
+            asked = true;
+            return proposed.isEmpty() ? path : proposed;
+        });
+        {
+            testenv::MessageRecorder answers(MsgAnswer::Yes);
+            w->SaveFileAs();
+            w->SaveToSource();
+        }
+        EXPECT_FALSE(asked);
+        EXPECT_TRUE(sameBytes(path, kept));
+        EXPECT_EQ(QFileInfo(path).size(), QFileInfo(kept).size());
+        frmEditor::setFileDialogHook({});
+        w->close();
+        w.reset();
+    }
+}
+
+namespace {
+
+// Polls for the progress box of long work while it runs; `act` is given it once.
+void onProgressBox(bool& seen, const std::function<void(QProgressDialog*)>& act,
+                   QDeadlineTimer deadline = QDeadlineTimer(60000))
+{
+    QTimer::singleShot(5, [&seen, act, deadline] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* box = top->findChild<QProgressDialog*>(QStringLiteral("LongWork"));
+            if (!box)
+                box = qobject_cast<QProgressDialog*>(top);
+            if (box && box->objectName() == QLatin1String("LongWork") && box->isVisible()) {
+                seen = true;
+                act(box);
+                return;
+            }
+        }
+        if (!deadline.hasExpired())
+            onProgressBox(seen, act, deadline);
+    });
+}
+
+// Cancel as the user clicks it.
+void clickCancel(QProgressDialog* box)
+{
+    for (QPushButton* b : box->findChildren<QPushButton*>()) {
+        if (b->text() == QLatin1String("Cancel")) {
+            b->click();
+            return;
+        }
+    }
+    ADD_FAILURE() << "the progress box has no Cancel";
+}
+
+qint64 peakResidentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+} // namespace
+
+// Replace All over a big file: a progress box with Cancel stands over the window
+// while it runs, and Cancel stops it with every occurrence before the stop replaced
+// and none after; nothing is written to the file itself.
+TEST_F(Editor, ReplaceAllOverABigFileShowsProgressAndCancels)
+{
+    constexpr int kStride = 4096;
+    constexpr int kBlocks = 48 * 1024; // 192 MiB, an occurrence in every block
+    QByteArray block = counting(kStride);
+    block.replace(100, 6, "NEEDLE");
+    const QString path = dir.filePath(QStringLiteral("big.bin"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        for (int i = 0; i < kBlocks; ++i)
+            ASSERT_EQ(f.write(block), kStride);
+    }
+    const QString kept = dir.filePath(QStringLiteral("kept.bin"));
+    ASSERT_TRUE(QFile::copy(path, kept));
+    open(path);
+    bool seen = false;
+    qint64 count = -1;
+    onDialog<frmFindReplaceTxt>([&](frmFindReplaceTxt* d) {
+        d->searchField()->setText(QStringLiteral("NEEDLE"));
+        d->findChild<QLineEdit*>(QStringLiteral("Text2"))->setText(QStringLiteral("PLANTS"));
+        d->findChild<QRadioButton*>(QStringLiteral("Option1(1)"))->click(); // exact
+        onProgressBox(seen, [](QProgressDialog* box) { clickCancel(box); });
+        testenv::MessageRecorder answers(MsgAnswer::Ok);
+        d->cmdReplaceAll_Click();
+        if (!answers.shown.isEmpty())
+            count = QRegularExpression(QStringLiteral("\\d+")).match(answers.shown[0].text).captured(0).toLongLong();
+        else
+            count = 0;
+        d->cmdClose_Click();
+    });
+    action(QStringLiteral("Sm2(6)"))->trigger();
+    EXPECT_TRUE(seen) << "no progress box while Replace All ran: the window was held";
+    // Replaced from the start up to where Cancel stopped it, nothing after.
+    qint64 replaced = 0;
+    bool stopped = false;
+    for (qint64 i = 0; i < kBlocks; ++i) {
+        QByteArray here(6, '\0');
+        ASSERT_EQ(w->workingCopy().read(i * kStride + 101, here.data(), 6), 6);
+        if (here == "PLANTS") {
+            ASSERT_FALSE(stopped) << "an occurrence replaced after one left at block " << i;
+            ++replaced;
+        } else {
+            ASSERT_EQ(here, QByteArray("NEEDLE"));
+            stopped = true;
+        }
+    }
+    EXPECT_EQ(count, replaced);
+    EXPECT_EQ(w->Modified(), replaced > 0);
+    EXPECT_TRUE(sameBytes(path, kept));
+}
+
+// A big block to the clipboard: a progress box while its text is made, the text
+// byte for byte what `od` makes of the block, and no more memory than the text
+// itself with some room; Cancel leaves the clipboard as it was.
+TEST_F(Editor, ABigBlockCopiesWithProgressCancelAndTheMemoryOfItsTextAlone)
+{
+    constexpr qint64 kSize = 32 * 1024 * 1024;
+    const QString path = dir.filePath(QStringLiteral("block.bin"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        const QByteArray chunk = counting(1 << 20);
+        for (qint64 i = 0; i < kSize / chunk.size(); ++i)
+            ASSERT_EQ(f.write(chunk), chunk.size());
+    }
+    open(path);
+    const auto copyAll = [&](bool cancel) {
+        bool seen = false;
+        onDialog<frmBlock>([&](frmBlock* d) {
+            d->findChild<QLineEdit*>(QStringLiteral("Text1"))->setText(QStringLiteral("0"));
+            d->findChild<QLineEdit*>(QStringLiteral("Text2"))->setText(QString::number(kSize - 1));
+            onProgressBox(seen, [cancel](QProgressDialog* box) {
+                if (cancel)
+                    clickCancel(box);
+            });
+            d->Command1_Click();
+        });
+        action(QStringLiteral("Sm2(1)"))->trigger();
+        return seen;
+    };
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    EXPECT_TRUE(copyAll(true)) << "no progress box while the block was copied";
+    EXPECT_TRUE(QApplication::clipboard()->text() == QStringLiteral("before"));
+
+    // The peak is counted from here.
+    {
+        QFile refs(QStringLiteral("/proc/self/clear_refs"));
+        ASSERT_TRUE(refs.open(QIODevice::WriteOnly));
+        refs.write("5");
+    }
+    const qint64 before = peakResidentKb();
+    EXPECT_TRUE(copyAll(false));
+    const qint64 peak = peakResidentKb();
+    const QByteArray text = QApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain"));
+    const qint64 textKb = text.size() / 1024;
+    EXPECT_LT(peak - before, textKb + textKb / 4 + 32 * 1024) << "text " << textKb << " KiB";
+
+    const QString copied = dir.filePath(QStringLiteral("copied.txt"));
+    {
+        QFile f(copied);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(text), text.size());
+    }
+    const QString expected = dir.filePath(QStringLiteral("expected.txt"));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("sh"),
+                                {QStringLiteral("-c"),
+                                 QStringLiteral("od -An -v -tx1 -w16 \"$1\" | tr a-f A-F | sed 's/^ //; s/$/ \\r/' > \"$2\""),
+                                 QStringLiteral("sh"), path, expected}),
+              0);
+    EXPECT_TRUE(sameBytes(copied, expected));
 }
