@@ -1150,3 +1150,33 @@ TEST(CaptureSaveDialog, AnExistingPictureIsAskedAboutBeforeItIsReplaced)
             EXPECT_EQ(QFileInfo(choice->path).fileName(), QStringLiteral("photo.jpg"));
     }
 }
+
+// The first Open and Save As of a run (no file chosen yet) open in the home folder, as
+// the other programs' dialogs do, not in the folder capture was started from.
+TEST(CaptureSaveDialog, TheFirstDialogsOpenInTheHomeFolder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("home")) && QDir().mkpath(dir.filePath("programs")));
+    const QByteArray home = qgetenv("HOME");
+    const QString started = QDir::currentPath();
+    qputenv("HOME", QFile::encodeName(dir.filePath("home")));
+    ASSERT_TRUE(QDir::setCurrent(dir.filePath("programs")));
+    const CaptureContext context = CaptureContext::standard();
+    for (const bool save : {false, true}) {
+        SCOPED_TRACE(save ? "Save As" : "Open");
+        QString shown;
+        QTimer driver;
+        QObject::connect(&driver, &QTimer::timeout, [&shown] {
+            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                shown = dialog->directory().absolutePath();
+                dialog->reject();
+            }
+        });
+        driver.start(20);
+        const QStringList filters{QStringLiteral("Bitmap Files (*.bmp)")};
+        (void)(save ? context.chooseSaveFile(nullptr, filters, QString()) : context.chooseOpenFile(nullptr, filters, QString()));
+        EXPECT_EQ(shown, dir.filePath("home"));
+    }
+    QDir::setCurrent(started);
+    qputenv("HOME", home);
+}
