@@ -25,8 +25,11 @@ CaptureContext::FileDialog fileDialog(QFileDialog::AcceptMode mode)
         // A save onto an existing picture asks before it replaces it.
         dialog.setNameFilters(filters);
         dialog.selectNameFilter(filters.value(0));
+        // The first dialog opens in the home folder, not in the one capture was started from.
         if (!startFile.isEmpty())
             dialog.selectFile(startFile);
+        else
+            dialog.setDirectory(platform::Folders::dialogFolder(QString()));
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return std::nullopt;
         return CaptureContext::FileChoice{dialog.selectedFiles().first(),

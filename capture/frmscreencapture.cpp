@@ -327,12 +327,14 @@ void frmScreenCapture::mnuCopy_Click()
 
 void frmScreenCapture::mnuPaste_Click()
 {
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    if (data && data->hasImage()) {
-        const QImage pasted = qvariant_cast<QImage>(data->imageData());
-        if (!pasted.isNull())
-            setPicture(pasted);
-    }
+    // A picture offered that cannot be read (too large, damaged) is said; the
+    // picture shown stays.
+    QString why;
+    const QImage pasted = imaging::offeredPicture(QGuiApplication::clipboard()->mimeData(), &why);
+    if (!pasted.isNull())
+        setPicture(pasted);
+    else if (!why.isEmpty())
+        showInfo(QStringLiteral("capture"), tr("The picture on the clipboard cannot be read: %1").arg(why));
     make_default_Image();
 }
 

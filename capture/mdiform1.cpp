@@ -231,6 +231,9 @@ void MDIForm1::takeAreaPicture(const QImage& area)
 {
     frmScreenCapture* window = pictureWindow();
     window->setPicture(area);
+    // A new picture: its window takes its size, as after Open and Capture Screen,
+    // so that the frame scrolls to what lies beyond its edges.
+    window->Form_Resize();
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     QCoreApplication::processEvents();

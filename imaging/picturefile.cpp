@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
+#include <QMimeData>
 
 #include <algorithm>
 
@@ -129,6 +130,37 @@ QImage readPictureFile(const QString& path, QString* why, int* frames)
     QByteArray bytes;
     const QByteArray format = readPictureFileBytes(path, bytes, why);
     return format.isEmpty() ? QImage() : decode(bytes, format, why, frames);
+}
+
+QImage offeredPicture(const QMimeData* data, QString* why)
+{
+    if (why)
+        why->clear();
+    if (!data || !data->hasImage())
+        return {};
+    const QImage image = qvariant_cast<QImage>(data->imageData());
+    if (!image.isNull())
+        return image;
+    // PNG first: a program that offers a picture in several forms offers it as PNG.
+    QStringList types;
+    for (const QString& format : data->formats())
+        if (format.startsWith(QLatin1String("image/")))
+            format == QLatin1String("image/png") ? types.prepend(format) : types.append(format);
+    QString reason;
+    for (const QString& type : types) {
+        const QByteArray bytes = data->data(type);
+        if (bytes.isEmpty())
+            continue;
+        QString whyNot;
+        QImage read = readPictureBytes(bytes, &whyNot);
+        if (!read.isNull())
+            return read;
+        if (reason.isEmpty())
+            reason = whyNot;
+    }
+    if (why)
+        *why = reason.isEmpty() ? QStringLiteral("it is offered in no form the suite reads.") : reason;
+    return {};
 }
 
 QString notEnoughMemory(const QSize& size)

@@ -9,6 +9,8 @@
 
 #include "platform/gui/picturebytes.h"
 
+class QMimeData;
+
 namespace imaging {
 
 // The rule every reader of the suite judges a picture's bytes by, the web views'
@@ -32,6 +34,14 @@ using platform::pictureSizeAllowed;
 [[nodiscard]] QImage readPictureFile(const QString& path, QString* why = nullptr, int* frames = nullptr);
 // The same for a file's bytes already in memory.
 [[nodiscard]] QImage readPictureBytes(const QByteArray& bytes, QString* why = nullptr);
+
+// The picture a clipboard (or a drop) offers. The toolkit's own reading when it gives
+// one; where it gives none though a picture is offered (the toolkit's reader stops at
+// a memory limit of its own, well below the suite's: another program's 16000 x 16000
+// picture), the bytes offered under a picture type are read as readPictureBytes reads
+// them. Null with `why` saying why when a picture was offered that cannot be read; null
+// with `why` empty when none was offered.
+[[nodiscard]] QImage offeredPicture(const QMimeData* data, QString* why = nullptr);
 
 // The first half of readPictureFile, for a reader that decodes the picture its
 // own way (smaller, a row at a time): the file opened and judged as above, its

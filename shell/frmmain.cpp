@@ -18,6 +18,7 @@
 #include "calculator/scientific.h"
 
 #include "platform/widgets/dpi.h"
+#include "platform/widgets/messagebox.h"
 #include "platform/widgets/windowplacement.h"
 #include "platform/core/folders.h"
 #include "platform/widgets/spelldialog.h"
@@ -599,6 +600,12 @@ void frmMain::MDIForm_Load(const QString& commandLine)
     shell::applyProxySettings(settings_);
     LoadPlugsMenu();
 
+    // A suite root that could not be set up (a full disk, a folder not writable) leaves
+    // the help pages, the assistant and the pages the suite keeps without their files:
+    // said at once, naming the root, rather than left to a page that is not there.
+    if (const QString trouble = platform::Folders::rootTrouble(); !trouble.isEmpty())
+        platform::showMessage(this, QStringLiteral("Velmora"), trouble, platform::MsgButtons::Ok,
+                              platform::MsgIcon::Warning);
     StartAssistant();
 
     loaded_ = true;
@@ -905,7 +912,10 @@ void frmMain::StartAssistant()
     Module1::AgentSpeak(*this, QStringLiteral("Welcome to Velmora.!!!"));
     if (failed) {
         mnuHelpWizard_->setChecked(false);
-        setStatusText(QStringLiteral("To view wizard install Microsoft agent control from ") + characterFile());
+        const QString trouble = platform::Folders::rootTrouble();
+        setStatusText(trouble.isEmpty()
+                          ? QStringLiteral("To view wizard install Microsoft agent control from ") + characterFile()
+                          : trouble);
     }
 }
 

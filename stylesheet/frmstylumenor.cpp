@@ -452,7 +452,7 @@ void frmStylumenor::setFields(const PropertyFields& values)
 
 QColor frmStylumenor::paletteColour(const QString& text)
 {
-    const std::int32_t c = platform::ColorText::htmlToColor(text.left(8));
+    const std::int32_t c = platform::ColorText::cssToColor(text.left(8));
     return c > 0 ? fromColourNumber(c) : QApplication::palette().color(QPalette::Button);
 }
 
@@ -465,7 +465,7 @@ void frmStylumenor::refreshPaletteB(bool blackUnlessMinusOne)
 {
     const QString text = fieldText(QStringLiteral("backgroundcolor"));
     if (blackUnlessMinusOne) {
-        const std::int32_t c = platform::ColorText::htmlToColor(text.left(8));
+        const std::int32_t c = platform::ColorText::cssToColor(text.left(8));
         paintButton(imgPaleteB, c != -1 ? fromColourNumber(c) : QApplication::palette().color(QPalette::Button));
     } else {
         paintButton(imgPaleteB, paletteColour(text));

@@ -4,6 +4,7 @@
 
 #include "textart/frmglyphora.h"
 #include "textart/module1.h"
+#include "imaging/picturefile.h"
 #include "platform/core/folders.h"
 #include "platform/core/twips.h"
 #include "platform/gui/desktopopen.h"
@@ -504,12 +505,16 @@ bool MDIForm1::cmdCopy(QString* error)
 
 bool MDIForm1::cmdPaste(QString* error)
 {
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    if (!data || !data->hasImage())
-        return true;
-    const QImage image = QGuiApplication::clipboard()->image();
-    if (image.isNull())
-        return true;
+    // A picture offered that cannot be read (too large, damaged) is said, not taken
+    // for no picture; text alone on the clipboard pastes nothing, without a word.
+    QString why;
+    const QImage image = imaging::offeredPicture(QGuiApplication::clipboard()->mimeData(), &why);
+    if (image.isNull()) {
+        if (why.isEmpty())
+            return true;
+        *error = QStringLiteral("The picture on the clipboard cannot be read: %1").arg(why);
+        return false;
+    }
     if (!Module1::withinLimit(image)) {
         *error = QStringLiteral("The picture on the clipboard is too large (%1 x %2).").arg(image.width()).arg(image.height());
         return false;

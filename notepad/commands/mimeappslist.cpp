@@ -82,6 +82,7 @@ MimeAppsList MimeAppsList::parse(const QByteArray& data)
         list.lines_.append(Line{data.mid(start, end - start)});
         start = end;
     }
+    list.endlessTail_ = !data.isEmpty() && !data.endsWith('\n');
     return list;
 }
 
@@ -90,6 +91,13 @@ QByteArray MimeAppsList::toBytes() const
     QByteArray out;
     for (const Line& line : lines_)
         out += line.raw;
+    // Lines written after the last one, or an entry rewritten there, end in a line
+    // end inside the list; the file's own tail had none.
+    if (endlessTail_ && out.endsWith('\n')) {
+        out.chop(1);
+        if (out.endsWith('\r'))
+            out.chop(1);
+    }
     return out;
 }
 

@@ -55,6 +55,9 @@ private:
     [[nodiscard]] QByteArray newline() const;
 
     QList<Line> lines_;
+    // The file's last line had no line end: whatever the lines are now, the last
+    // one is written without one, so taking and giving back leaves the tail as read.
+    bool endlessTail_ = false;
 };
 
 // Reads and writes the file itself.

@@ -67,4 +67,17 @@ std::int32_t htmlToColor(const QString& text)
     return static_cast<std::int32_t>(sum);
 }
 
+std::int32_t cssToColor(const QString& text)
+{
+    const auto hex = [](QChar c) { return c.isDigit() || (c.toUpper() >= u'A' && c.toUpper() <= u'F'); };
+    if (text.size() >= 4 && text.front() == u'#' && hex(text[1]) && hex(text[2]) && hex(text[3])
+        && (text.size() == 4 || text[4].isSpace())) {
+        QString six = QStringLiteral("#");
+        for (int i = 1; i <= 3; ++i)
+            six += QString(2, text[i]);
+        return htmlToColor(six);
+    }
+    return htmlToColor(text);
+}
+
 } // namespace platform::ColorText

@@ -33,5 +33,10 @@ inline constexpr std::int32_t kButtonFace = static_cast<std::int32_t>(0x8000000F
 // beyond the 32-bit signed range gives kButtonFace.
 [[nodiscard]] std::int32_t htmlToColor(const QString& text);
 
+// A style sheet's colour text to a colour number: "#" and three hexadecimal digits,
+// alone or before a blank, stands for the six digits with each one doubled ("#555"
+// is "#555555", as every browser reads it); any other text as htmlToColor reads it.
+[[nodiscard]] std::int32_t cssToColor(const QString& text);
+
 } // namespace ColorText
 } // namespace platform

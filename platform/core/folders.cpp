@@ -8,11 +8,13 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMutex>
 #include <QSet>
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <optional>
 
@@ -103,6 +105,29 @@ KnownRoots& knownRoots()
 {
     static KnownRoots& known = *new KnownRoots;
     return known;
+}
+
+// Why each root could not be set up (its folder made, its shipped files or its mark
+// written) when this program last tried; a root set up since has none.
+struct RootTroubles {
+    QMutex mutex;
+    QHash<QString, QString> why;
+};
+
+RootTroubles& rootTroubles()
+{
+    static RootTroubles& troubles = *new RootTroubles;
+    return troubles;
+}
+
+void noteRootTrouble(const QString& root, const QString& why)
+{
+    RootTroubles& troubles = rootTroubles();
+    const QMutexLocker lock(&troubles.mutex);
+    if (why.isEmpty())
+        troubles.why.remove(root);
+    else
+        troubles.why.insert(root, why);
 }
 
 void rememberRoot(const QString& root)
@@ -258,7 +283,8 @@ QString forEachHandOverPath(const QString& path, const Visit& visit)
 namespace {
 std::optional<QStringList> readShippedFiles(const QString& install);
 QStringList namesOfList(const QByteArray& list);
-bool seedFiles(const QString& install, const QString& root, const QStringList& names);
+QStringList seedFiles(const QString& install, const QString& root, const QStringList& names, bool* all = nullptr,
+                      QString* writeError = nullptr);
 } // namespace
 
 QString installFolder()
@@ -292,19 +318,45 @@ QString suiteRoot()
                 fresh << name;
     }
     if (!marked || !fresh.isEmpty()) {
-        (void)makeOwnerOnlyFolder(root);
-        const bool seeded = marked ? seedFiles(install, root, fresh) : seedRoot(install, root);
-        // Marked only when every shipped file is there: a seeding cut short (a full
-        // disk) is taken up again at the next start, its missing files copied then.
-        // A mark that cannot be written is tried again too.
-        if (seeded) {
-            QStringList all = seededWith + fresh;
-            all.removeDuplicates();
-            (void)FileWriter::save(FileWriter::OwnName(mark), (all.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+        QString writeError;
+        if (!makeOwnerOnlyFolder(root))
+            writeError = QStringLiteral("the folder could not be made (%1).").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        // Without the list nothing is known to be shipped: not seeded, nor marked, yet.
+        if (!shipped) {
+            noteRootTrouble(root, writeError);
+            rememberRoot(root);
+            return root;
         }
+        // The mark names each file the root now holds: one that could not be copied (a
+        // full disk, a file missing beside the programs) is tried again at the next
+        // start, and only it; the others, once there, are the user's to delete.
+        // A mark that cannot be written is tried again too.
+        const QStringList done = seedFiles(install, root, fresh, nullptr, writeError.isEmpty() ? &writeError : nullptr);
+        if (!marked || !done.isEmpty()) {
+            QStringList all = seededWith + done;
+            all.removeDuplicates();
+            const WriteResult written
+                = FileWriter::save(FileWriter::OwnName(mark), (all.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+            if (!written && writeError.isEmpty())
+                writeError = written.message();
+        }
+        // A file missing beside the programs is no fault of the root's; one the root
+        // could not take (a full disk, a folder not writable) is said by the programs.
+        noteRootTrouble(root, writeError);
     }
     rememberRoot(root);
     return root;
+}
+
+QString rootTrouble()
+{
+    const QString root = rootPath();
+    RootTroubles& troubles = rootTroubles();
+    const QMutexLocker lock(&troubles.mutex);
+    const QString why = troubles.why.value(root);
+    if (why.isEmpty())
+        return QString();
+    return QStringLiteral("The suite's folder %1 could not be written: %2").arg(QDir::toNativeSeparators(root), why);
 }
 
 QString suitePath(const QString& relative)
@@ -501,21 +553,49 @@ std::optional<QStringList> readShippedFiles(const QString& install)
     return namesOfList(list);
 }
 
-// Copies those of `names` that `root` lacks from `install`; false when one could not be.
-bool seedFiles(const QString& install, const QString& root, const QStringList& names)
+// Copies those of `names` that `root` lacks from `install`: the names `root` then holds.
+// `all` is false when one could not be copied; `writeError` gets why the first one
+// that could be read could not be written.
+QStringList seedFiles(const QString& install, const QString& root, const QStringList& names, bool* all,
+                      QString* writeError)
 {
-    bool all = true;
+    QStringList there;
+    if (all)
+        *all = true;
     for (const QString& name : names) {
         const QString target = root + QLatin1Char('/') + name;
-        if (QFileInfo::exists(target))
-            continue;
-        // Never written through a link that stands under the name.
         QByteArray bytes;
-        if (!TextFile::readBytes(install + QLatin1Char('/') + name, bytes) || !makeOwnerOnlyFolder(QFileInfo(target).path())
-            || !FileWriter::save(FileWriter::OwnName(target), bytes))
-            all = false;
+        if (QFileInfo::exists(target)) {
+            there << name;
+            continue;
+        }
+        const auto failed = [all] {
+            if (all)
+                *all = false;
+        };
+        if (!TextFile::readBytes(install + QLatin1Char('/') + name, bytes)) {
+            failed();
+            continue;
+        }
+        if (!makeOwnerOnlyFolder(QFileInfo(target).path())) {
+            failed();
+            if (writeError && writeError->isEmpty())
+                *writeError = QStringLiteral("the folder %1 could not be made (%2).")
+                                  .arg(QDir::toNativeSeparators(QFileInfo(target).path()),
+                                       QString::fromLocal8Bit(std::strerror(errno)));
+            continue;
+        }
+        // Never written through a link that stands under the name.
+        const WriteResult written = FileWriter::save(FileWriter::OwnName(target), bytes);
+        if (!written) {
+            failed();
+            if (writeError && writeError->isEmpty())
+                *writeError = written.message();
+            continue;
+        }
+        there << name;
     }
-    return all;
+    return there;
 }
 
 } // namespace
@@ -531,7 +611,9 @@ bool seedRoot(const QString& install, const QString& root)
     const std::optional<QStringList> shipped = readShippedFiles(install);
     if (!shipped)
         return false;
-    return seedFiles(install, root, *shipped);
+    bool all = false;
+    (void)seedFiles(install, root, *shipped, &all);
+    return all;
 }
 
 } // namespace platform::Folders

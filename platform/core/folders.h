@@ -22,6 +22,11 @@ namespace Folders {
 // stays deleted).
 [[nodiscard]] QString suiteRoot();
 
+// Why the suite root could not be set up when this program made or seeded it (a full
+// disk, a folder that cannot be written): a sentence that names the root and the
+// reason, for a program to say at its start. Empty when it could, or was not seeded.
+[[nodiscard]] QString rootTrouble();
+
 // A path below the suite root. Backslashes in `relative` are taken as separators,
 // so "Temp\\Temp.htm" and "Temp/Temp.htm" name the same file.
 [[nodiscard]] QString suitePath(const QString& relative);

@@ -21,14 +21,15 @@
 namespace platform {
 namespace {
 
-// Values are plain text after "key=". A value that would not survive a line of its
-// own (line breaks, control characters, blanks at either end, a leading quote) is
-// written quoted with C-style escapes.
+// Values are plain text after "key=", read back as they stand there: a leading blank
+// (the sign's place before a number, "Tax= 0.15") is written plain. A value that would
+// not survive a line of its own (line breaks, control characters, a blank at its end,
+// which editors drop unseen, a leading quote) is written quoted with C-style escapes.
 bool needsQuoting(const QString& value)
 {
     if (value.isEmpty())
         return false;
-    if (value.front() == QLatin1Char('"') || value.front() == QLatin1Char(' ') || value.back() == QLatin1Char(' '))
+    if (value.front() == QLatin1Char('"') || value.back() == QLatin1Char(' '))
         return true;
     for (const QChar c : value)
         if (c.unicode() < 0x20 || c.unicode() == 0x7f)

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <iterator>
 #include <numeric>
+#include <set>
 #include <tuple>
 #include <unordered_map>
 
@@ -2771,6 +2772,15 @@ TextFileRecord::Written TextFileRecord::plan(const QString& text) const
     const size_t count = out.lines.size();
     for (size_t j = 0; j + 1 < count; ++j) {
         const qsizetype from = source[j];
+        // A line not taken unchanged that ends where a break the file had was
+        // taken away (a join undone) gets that break's end back.
+        if (!formerEnds_.empty() && (from < 0 || paired[j] || !(lines_[size_t(from)] == out.lines[j]))) {
+            const auto former = formerEnds_.find(pairOf(out.lines[j], out.lines[j + 1]));
+            if (former != formerEnds_.end()) {
+                out.lines[j].end = former->second;
+                continue;
+            }
+        }
         out.lines[j].end = from >= 0 && lines_[size_t(from)].end != End::None ? lines_[size_t(from)].end : dominantKind;
     }
     out.lines.back().end = End::None;
@@ -3376,6 +3386,7 @@ bool TextFileRecord::writeWith(const QString& text, QString* error,
         return false;
     // The lines as planned are the lines written; the text read back is the text
     // given with its ends made LF.
+    rememberEndsGone(written.lines);
     lines_ = std::move(written.lines);
     text_ = written.lfEnds || !text.contains(u'\r') ? text : TextFile::convertLineEnds(text, LineEnds::Lf);
     if (!written.lfEnds && breaks_ == LineBreaks::CrLfAndUnicodeSeparators) {
@@ -3393,6 +3404,39 @@ bool TextFileRecord::writeWith(const QString& text, QString* error,
         remember(lines_[size_t(raw.line)], raw.bytes);
     }
     return true;
+}
+
+TextFileRecord::LinePair TextFileRecord::pairOf(const Line& line, const Line& next)
+{
+    return {line.hash, line.length, next.hash, next.length};
+}
+
+void TextFileRecord::rememberEndsGone(const std::vector<Line>& now)
+{
+    // Only the part between the lines that stay as they were at both ends can have
+    // lost a break: the rest is not looked at, so a save of a long file costs little.
+    size_t head = 0;
+    while (head < lines_.size() && head < now.size() && lines_[head] == now[head] && lines_[head].end == now[head].end)
+        ++head;
+    size_t tail = 0;
+    while (tail < lines_.size() - head && tail < now.size() - head
+           && lines_[lines_.size() - 1 - tail] == now[now.size() - 1 - tail]
+           && lines_[lines_.size() - 1 - tail].end == now[now.size() - 1 - tail].end)
+        ++tail;
+    const size_t oldEnd = lines_.size() - tail;
+    const size_t newEnd = now.size() - tail;
+    const size_t first = head > 0 ? head - 1 : 0;
+    std::set<LinePair> kept;
+    for (size_t j = first; j + 1 < now.size() && j < newEnd; ++j)
+        kept.insert(pairOf(now[j], now[j + 1]));
+    for (size_t i = first; i + 1 < lines_.size() && i < oldEnd; ++i) {
+        const Line& line = lines_[i];
+        if (line.end == End::None || kept.count(pairOf(line, lines_[i + 1])) > 0)
+            continue;
+        if (formerEnds_.size() >= kMaxFormerEnds)
+            return;
+        formerEnds_.insert_or_assign(pairOf(line, lines_[i + 1]), line.end);
+    }
 }
 
 } // namespace platform

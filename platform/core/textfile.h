@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 namespace platform {
@@ -445,6 +446,17 @@ private:
     std::map<std::pair<size_t, qsizetype>, QByteArray> remembered_;
     qsizetype rememberedBytes_ = 0;
     void remember(const Line& line, const QByteArray& bytes);
+    // Every line end a write took away (two lines joined, a line removed), by the
+    // content of the line it ended and of the line after it: a break that a later edit
+    // brings back between the same two lines (an undo after a save) gets the end the
+    // file had there, not the end new lines take. Bounded by kMaxFormerEnds.
+    using LinePair = std::tuple<size_t, qsizetype, size_t, qsizetype>;
+    std::map<LinePair, End> formerEnds_;
+    static constexpr size_t kMaxFormerEnds = 1 << 20;
+    [[nodiscard]] static LinePair pairOf(const Line& line, const Line& next);
+    // Notes the ends of the lines of `lines_` whose break with the next line `now` no
+    // longer holds.
+    void rememberEndsGone(const std::vector<Line>& now);
     std::vector<Line> lines_;
     End dominant_ = End::None;
     QString text_;

@@ -1,6 +1,7 @@
 #include "platform/webview/pagecommands.h"
 
 #include "platform/core/filewriter.h"
+#include "platform/core/folders.h"
 #include "platform/core/textfile.h"
 #include "platform/widgets/messagebox.h"
 
@@ -176,8 +177,10 @@ PageForm pageFormFor(const QString& path, const QString& filter)
 QString saveAs(QWebEnginePage& page, QWidget* parent, const QString& suggestedName)
 {
     QString filter = pageFormFilters().first();
+    // Offered in the home folder, never in the one the program was started from.
     QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("Save Web Page"),
-                                                suggestedName + QStringLiteral(".htm"),
+                                                QDir(platform::Folders::dialogFolder(QString()))
+                                                    .filePath(suggestedName + QStringLiteral(".htm")),
                                                 pageFormFilters().join(QStringLiteral(";;")), &filter);
     if (path.isEmpty())
         return QString();

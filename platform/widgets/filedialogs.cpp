@@ -1,5 +1,7 @@
 #include "platform/widgets/filedialogs.h"
 
+#include "platform/core/folders.h"
+
 #include <QColorDialog>
 #include <QDir>
 #include <QFileDialog>
@@ -24,6 +26,11 @@ std::optional<FileChoice> runFileDialog(QWidget* parent, const FileDialogRequest
         // A starting text that is no folder ("Links/*.URL") starts in its folder part.
         const QFileInfo start(request.initialFolder);
         dialog.setDirectory(start.isDir() ? start.absoluteFilePath() : start.absolutePath());
+    } else {
+        // Never the folder the program was started from (the programs' own, often):
+        // a name given without a folder is offered in the home folder, as every
+        // program's first dialog opens there.
+        dialog.setDirectory(Folders::dialogFolder(QString()));
     }
     if (!request.fileName.isEmpty())
         dialog.selectFile(request.fileName);

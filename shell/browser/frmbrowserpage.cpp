@@ -1367,7 +1367,7 @@ void frmBrowser::mnuFileOpen_Click()
     frame_.playAssistant(QStringLiteral("Read"));
     Module1::ShowRandomHint(frame_, 2);
     const QString chosen = QFileDialog::getOpenFileName(
-        this, QStringLiteral("Open File Resource "), QString(),
+        this, QStringLiteral("Open File Resource "), platform::Folders::dialogFolder(QString()),
         QStringLiteral("All Documents (*.url *.htm* *.xml *.jpg *.gif *.bmp *.wmf *.pdf *.eml *.nfo *.txt *.rtf *.doc "
                        "*.ppt *.xls *.wav *.cda *.mid *.avi *.wmv *.mp* *.ico *.msg);;"
                        "Web Documents (*.htm* *.eml *.xml);;Pictures (*.jpg *.gif *.bmp *.wmf *.ico)"));

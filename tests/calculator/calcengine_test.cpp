@@ -372,15 +372,15 @@ TEST(CalcEngine, TaxAndRateAreStoredAsEntered)
     EXPECT_EQ(rig.engine.Label11(), QStringLiteral("    Ok.    "));
     EXPECT_EQ(rig.engine.taxCaption(), QStringLiteral("Tax"));
     // The entry's text as it stands, with the blank before the number where its
-    // sign goes: the settings file keeps the blank (quoted, as a value with a blank
-    // at its end is), and it shows back after "Tax: ".
+    // sign goes: the settings file keeps the blank, on the plain line "Tax= 0.15",
+    // and it shows back after "Tax: ".
     EXPECT_EQ(rig.settings.value(QStringLiteral("Velmora"), QStringLiteral("Settings"), QStringLiteral("Tax")),
               QStringLiteral(" 0.15"));
     {
         QFile ini(rig.settings.filePath(QStringLiteral("Velmora")));
         ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
         const QList<QByteArray> lines = ini.readAll().replace('\r', "").split('\n');
-        EXPECT_TRUE(lines.contains("Tax=\" 0.15\"")) << lines.join('|').toStdString();
+        EXPECT_TRUE(lines.contains("Tax= 0.15")) << lines.join('|').toStdString();
     }
     run(rig.engine, QStringLiteral("C 1 0 0"));
     EXPECT_EQ(rig.engine.Label11(), QStringLiteral("15"));

@@ -1,3 +1,4 @@
+#include "capture/frmcapturerectangle.h"
 #include "capture/frmscreencapture.h"
 #include "capture/mdiform1.h"
 #include "capture/picturebox.h"
@@ -776,6 +777,52 @@ TEST_F(CaptureWindow, APictureLargerThanTheFrameCanBeScrolledTo)
     }
 }
 
+// An area capture is a new picture: its window takes its size, as after Open or
+// Capture Screen, and where the frame is smaller the frame scrolls to the rest.
+TEST_F(CaptureWindow, AnAreaCaptureIsShownWholeInItsWindow)
+{
+    const QImage small = patternPicture(64, 64);
+    ASSERT_TRUE(small.save(home.filePath("small.bmp"), "BMP"));
+    ASSERT_TRUE(patternPicture(200, 150).save(home.filePath("wide.bmp"), "BMP"));
+    screen = patternPicture(640, 480);
+    MDIForm1& f = start();
+    f.Text2->setText("0");
+    // The size Open gives the window of a picture of the area's size.
+    nextOpen = CaptureContext::FileChoice{home.filePath("wide.bmp"), 1};
+    window().mnuOpen_Click();
+    const QSize fitted = f.pictureSubWindow()->size();
+    nextOpen = CaptureContext::FileChoice{home.filePath("small.bmp"), 1};
+    window().mnuOpen_Click();
+    ASSERT_EQ(window().picture(), small);
+    ASSERT_NE(f.pictureSubWindow()->size(), fitted);
+
+    for (const QSize frameSize : {QSize(600, 500), QSize(220, 160)}) {
+        SCOPED_TRACE(frameSize.width());
+        f.Toolbar1_ButtonClick("Capture1");
+        frmCaptureRectangle* area = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* shown = qobject_cast<frmCaptureRectangle*>(widget); shown && shown->isVisible())
+                area = shown;
+        ASSERT_NE(area, nullptr);
+        mouse(area->Picture1, QEvent::MouseButtonPress, {30, 20}, Qt::LeftButton);
+        mouse(area->Picture1, QEvent::MouseMove, {230, 170}, Qt::LeftButton);
+        mouse(area->Picture1, QEvent::MouseButtonRelease, {230, 170}, Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(window().picture(), screen.copy(30, 20, 200, 150));
+        f.resize(frameSize);
+        QCoreApplication::processEvents();
+
+        QMdiSubWindow* sub = f.pictureSubWindow();
+        EXPECT_EQ(sub->size(), fitted);
+        const QRect shownPicture(window().Picture2->mapTo(sub, QPoint(0, 0)), window().Picture2->size());
+        EXPECT_TRUE(sub->rect().contains(shownPicture)) << "the picture reaches beyond its window";
+        const bool clipped = f.mdiArea->viewport()->width() < fitted.width();
+        EXPECT_EQ(f.mdiArea->horizontalScrollBar()->isVisible(), clipped);
+        if (clipped)
+            EXPECT_GT(f.mdiArea->horizontalScrollBar()->maximum(), 0);
+    }
+}
+
 class CaptureHandOver : public CaptureWindow {
 protected:
     void SetUp() override
@@ -1102,4 +1149,34 @@ TEST(CaptureSaveDialog, AnExistingPictureIsAskedAboutBeforeItIsReplaced)
         if (choice)
             EXPECT_EQ(QFileInfo(choice->path).fileName(), QStringLiteral("photo.jpg"));
     }
+}
+
+// The first Open and Save As of a run (no file chosen yet) open in the home folder, as
+// the other programs' dialogs do, not in the folder capture was started from.
+TEST(CaptureSaveDialog, TheFirstDialogsOpenInTheHomeFolder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("home")) && QDir().mkpath(dir.filePath("programs")));
+    const QByteArray home = qgetenv("HOME");
+    const QString started = QDir::currentPath();
+    qputenv("HOME", QFile::encodeName(dir.filePath("home")));
+    ASSERT_TRUE(QDir::setCurrent(dir.filePath("programs")));
+    const CaptureContext context = CaptureContext::standard();
+    for (const bool save : {false, true}) {
+        SCOPED_TRACE(save ? "Save As" : "Open");
+        QString shown;
+        QTimer driver;
+        QObject::connect(&driver, &QTimer::timeout, [&shown] {
+            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                shown = dialog->directory().absolutePath();
+                dialog->reject();
+            }
+        });
+        driver.start(20);
+        const QStringList filters{QStringLiteral("Bitmap Files (*.bmp)")};
+        (void)(save ? context.chooseSaveFile(nullptr, filters, QString()) : context.chooseOpenFile(nullptr, filters, QString()));
+        EXPECT_EQ(shown, dir.filePath("home"));
+    }
+    QDir::setCurrent(started);
+    qputenv("HOME", home);
 }

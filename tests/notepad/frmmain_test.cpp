@@ -2699,6 +2699,39 @@ TEST_F(NotepadTest, AnEditedFileChangesOnlyTheEditedLines)
     closeAnswering(*w, MsgAnswer::No);
 }
 
+// Two lines joined (Backspace at the second's start), saved, the join undone and saved
+// again: the break comes back with the end it was read with, whichever end the file
+// mostly has, and so do the lines around it.
+TEST_F(NotepadTest, AJoinUndoneAfterASaveWritesTheBreakAsRead)
+{
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* second; // the line joined to the one before it
+    } rows[] = {
+        {"lone CR in CR LF", "first\rsecond\r\nthird\r\n", "second"},
+        {"lone CR in LF", "alpha\rbeta\ngamma\ndelta\n", "beta"},
+        {"CR LF before a lone CR", "one\r\ntwo\rthree\r\nfour\r\n", "two"},
+        {"LF among CR", "x\ry\nz\rw", "y"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        const QString path = dir.filePath("joined.txt");
+        writeBytes(path, r.bytes);
+        auto w = start(path);
+        ASSERT_EQ(w->RTF()->Tag(), path);
+        w->RTF()->setSelStart(int(w->RTF()->Text().indexOf(QString::fromLatin1(r.second))));
+        QTest::keyClick(w->RTF(), Qt::Key_Backspace);
+        QTest::keyClick(w->RTF(), Qt::Key_S, Qt::ControlModifier);
+        ASSERT_FALSE(w->DocumentChanged);
+        ASSERT_EQ(readBytes(path).size(), r.bytes.size() - (r.bytes.contains(QByteArray("\r\n") + r.second) ? 2 : 1));
+        QTest::keyClick(w->RTF(), Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(w->RTF(), Qt::Key_S, Qt::ControlModifier);
+        EXPECT_EQ(readBytes(path), r.bytes);
+        closeAnswering(*w, MsgAnswer::No);
+    }
+}
+
 // Keys as a user presses them: a line cut and pasted below its neighbour, which holds a
 // byte pasted from a Windows-1252 text; saved; then Enter at the end of a line ended by
 // a lone CR; saved again. The neighbour keeps its byte, and the new empty line is there

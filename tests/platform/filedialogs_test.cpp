@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -45,4 +47,42 @@ TEST(FileDialogFilters, ADialogWithNoFilterStillListsFiles)
     platform::QtFileDialogs dialogs;
     EXPECT_FALSE(dialogs.saveFile(nullptr, platform::FileDialogRequest{}).has_value());
     EXPECT_EQ(shown, QStringList{"All Files (*)"});
+}
+
+// A dialog given a name without a folder (Save As of "Untitled.txt"), or nothing,
+// opens in the home folder, as the programs' first dialogs do: not in the folder the
+// program was started from, often the programs' own.
+TEST(FileDialogFolder, ANameWithoutAFolderIsOfferedInTheHomeFolder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("home")) && QDir().mkpath(dir.filePath("programs")));
+    const QByteArray home = qgetenv("HOME");
+    const QString started = QDir::currentPath();
+    qputenv("HOME", QFile::encodeName(dir.filePath("home")));
+    ASSERT_TRUE(QDir::setCurrent(dir.filePath("programs")));
+    struct Row {
+        const char* name;
+        bool save;
+        const char* fileName;
+    };
+    for (const Row& row : {Row{"open, nothing given", false, ""}, Row{"save, a bare name", true, "Untitled.txt"},
+                           Row{"open, the last bare name", false, "notes.txt"}}) {
+        SCOPED_TRACE(row.name);
+        QString shown;
+        QTimer driver;
+        QObject::connect(&driver, &QTimer::timeout, [&shown] {
+            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                shown = dialog->directory().absolutePath();
+                dialog->reject();
+            }
+        });
+        driver.start(20);
+        platform::QtFileDialogs dialogs;
+        platform::FileDialogRequest request;
+        request.fileName = QString::fromLatin1(row.fileName);
+        (void)(row.save ? dialogs.saveFile(nullptr, request) : dialogs.openFile(nullptr, request));
+        EXPECT_EQ(shown, dir.filePath("home"));
+    }
+    QDir::setCurrent(started);
+    qputenv("HOME", home);
 }

@@ -164,6 +164,56 @@ TEST(Folders, SeedingWithoutTheListOfShippedFilesIsNotDone)
     EXPECT_TRUE(QFileInfo(dir.filePath("to/Help/TIPOFDAY.TXT")).isFile());
 }
 
+// A copy of the programs that lacks a file its list names (a copy cut short, a file
+// taken out by hand) still seeds the root with the others and marks them: a shipped
+// file the user then deletes is not brought back at the next start, and the missing
+// one is copied once the install has it.
+TEST(Folders, APartialInstallMarksWhatItSeeded)
+{
+    QTemporaryDir dir;
+    const QString install = dir.filePath("install");
+    const QString program = install + "/looker";
+    ASSERT_TRUE(QDir().mkpath(install));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TEMPFOLDER_AT_EXIT), program));
+    put(install + "/shipped-files.txt", "Help/TIPOFDAY.TXT\nHelp/index.htm\nHelp/missing.htm\n");
+    put(install + "/Help/TIPOFDAY.TXT", "tips");
+    put(install + "/Help/index.htm", "help");
+    const QString root = dir.filePath("root");
+    QString said;
+    const auto startAt = [&](const QString& at) {
+        QProcess looker;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VELMORA_HOME"), at);
+        looker.setProcessEnvironment(env);
+        looker.start(program, {});
+        const bool ended = looker.waitForFinished(60000);
+        said = QString::fromLocal8Bit(looker.readAllStandardError()).trimmed();
+        return ended && looker.exitStatus() == QProcess::NormalExit && looker.exitCode() == 0;
+    };
+    const auto start = [&] { return startAt(root); };
+    ASSERT_TRUE(start());
+    EXPECT_EQ(said, QString()) << "a file missing beside the programs is no fault of the root's";
+    ASSERT_TRUE(QFileInfo(root + "/Help/index.htm").isFile());
+    ASSERT_TRUE(QFile::remove(root + "/Help/index.htm"));
+    ASSERT_TRUE(start());
+    EXPECT_FALSE(QFileInfo::exists(root + "/Help/index.htm")) << "a shipped file the user deleted came back";
+    EXPECT_TRUE(QFileInfo(root + "/Help/TIPOFDAY.TXT").isFile());
+
+    put(install + "/Help/missing.htm", "found");
+    ASSERT_TRUE(start());
+    QFile found(root + "/Help/missing.htm");
+    ASSERT_TRUE(found.open(QIODevice::ReadOnly));
+    EXPECT_EQ(found.readAll(), QByteArray("found"));
+    EXPECT_FALSE(QFileInfo::exists(root + "/Help/index.htm"));
+
+    // A root that cannot be written (here: named below a file, so no folder can be made
+    // there) is said, naming the root, for the program to tell its user.
+    put(dir.filePath("plain file"), "not a folder");
+    const QString blocked = dir.filePath("plain file/root");
+    ASSERT_TRUE(startAt(blocked));
+    EXPECT_TRUE(said.contains(blocked) && said.contains("could not be written")) << said.toStdString();
+}
+
 // A data or configuration folder given by a relative path is no folder: the root
 // would follow the folder each program happens to start in (the programs' own one
 // among them). The defaults below the home folder hold instead.

@@ -71,7 +71,7 @@ TEST(SettingsStore, ValuesSurviveWhateverTheyHold)
 {
     QTemporaryDir dir;
     SettingsStore store(dir.path());
-    const QStringList values = {"C:\\Web\\index.htm", "a, b, c", "  padded  ", "\"quoted\"",
+    const QStringList values = {"C:\\Web\\index.htm", "a, b, c", "  padded  ", " 0.15", " \"quoted\"", "\"quoted\"",
                                 "two\r\nlines", "tab\there", "x=y;z", QString::fromUtf8("caf\xC3\xA9 \xE2\x82\xAC"), ""};
     int i = 0;
     for (const QString& v : values)

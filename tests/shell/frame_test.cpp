@@ -112,6 +112,31 @@ TEST_F(FrameTest, FirstStartPlacesFrameAndOpensHomePage)
     EXPECT_EQ(frame->activeChild(), home);
 }
 
+// A suite root that cannot be written (here named below a file, as a full disk leaves
+// it without its files) is said at the start, naming the root, and the assistant's
+// absence is put down to it: not left to a page that cannot be found.
+TEST_F(FrameTest, ARootThatCannotBeWrittenIsNamedAtTheStart)
+{
+    QTemporaryDir dir;
+    QFile plain(dir.filePath(QStringLiteral("plain file")));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const QString root = dir.filePath(QStringLiteral("plain file/root"));
+    const QByteArray saved = qgetenv("VELMORA_HOME");
+    qputenv("VELMORA_HOME", QFile::encodeName(root));
+    {
+        testenv::MessageRecorder messages;
+        auto frame = makeFrame();
+        frame->MDIForm_Load(QString());
+        const auto said = [&](const QString& text) { return text.contains(root) && text.contains("could not be written"); };
+        ASSERT_FALSE(messages.shown.isEmpty());
+        EXPECT_TRUE(said(messages.shown[0].text)) << messages.shown[0].text.toStdString();
+        EXPECT_FALSE(frame->mnuHelpWizard()->isChecked());
+        EXPECT_TRUE(said(frame->statusText())) << frame->statusText().toStdString();
+    }
+    qputenv("VELMORA_HOME", saved);
+}
+
 TEST_F(FrameTest, CommandLineFileOpensOneBrowserWindowOnItsLongPath)
 {
     QTemporaryDir pages;

@@ -584,7 +584,11 @@ TEST_F(Editor, ColoursAndTheChangedMark)
     };
     for (const Row& row : {Row{"#FF0000", QColor(255, 0, 0)}, Row{"#0000FF", QColor(0, 0, 255)}, Row{"#000000", face},
                            Row{"", face}, Row{"red", QColor(0, 13, 0)}, Row{"FF8800", QColor(255, 136, 0)},
-                           Row{"#FF0000 bold", QColor(255, 0, 0)}, Row{"#FFFFFFF", QColor(255, 255, 255)}}) {
+                           Row{"#FF0000 bold", QColor(255, 0, 0)}, Row{"#FFFFFFF", QColor(255, 255, 255)},
+                           // A style sheet's three digits stand for six, each digit twice.
+                           Row{"#555", QColor(0x55, 0x55, 0x55)}, Row{"#f80", QColor(255, 136, 0)},
+                           Row{"#555 bold", QColor(0x55, 0x55, 0x55)}, Row{"#FFF", QColor(255, 255, 255)},
+                           Row{"#000", face}}) {
         SCOPED_TRACE(row.text);
         EXPECT_EQ(frmStylumenor::paletteColour(QLatin1String(row.text)), row.colour);
     }
@@ -598,6 +602,9 @@ TEST_F(Editor, ColoursAndTheChangedMark)
     QTest::keyClicks(colour, QStringLiteral("#FF0000"));
     const auto* paleteF = window->findChild<QWidget*>(QStringLiteral("imgPaleteF"));
     EXPECT_EQ(paleteF->palette().color(QPalette::Button), QColor(255, 0, 0));
+    colour->clear();
+    QTest::keyClicks(colour, QStringLiteral("#555"));
+    EXPECT_EQ(paleteF->palette().color(QPalette::Button), QColor(0x55, 0x55, 0x55));
     colour->clear();
     // Key up in the background-image field recolours the background button from the background colour.
     window->setFieldText(QStringLiteral("backgroundcolor"), QStringLiteral("#0000FF"));

@@ -12,6 +12,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QMimeData>
+#include <QBuffer>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -291,6 +293,61 @@ TEST_F(GlyphoraFrame, PasteTakesPicturesOnly)
     ASSERT_EQ(canvas().picture().size(), QSize(40, 30));
     EXPECT_EQ(canvas().picture().pixel(1, 1), qRgb(255, 255, 255));
     EXPECT_EQ(canvas().picture().pixel(20, 15), qRgb(255, 0, 0));
+}
+
+// A picture on the clipboard that the toolkit's own reader gives up on (beyond its
+// memory limit, as another program's 16000 x 16000 picture is) is read by the suite's
+// reader; where that one cannot take it either, the paste says why and the picture
+// stays. The rows stand in for what the desktop's clipboard hands over: the bytes
+// under the picture's type, no picture made of them.
+TEST_F(GlyphoraFrame, APastedPictureTooLargeIsSaidNotIgnored)
+{
+    using picturetest::detail::be32;
+    using picturetest::detail::pngChunk;
+    open();
+    const auto png = [](quint32 side, const QByteArray& rows) {
+        QByteArray bytes("\x89PNG\r\n\x1a\n", 8);
+        bytes += pngChunk("IHDR", be32(side) + be32(side) + QByteArray::fromHex("0806000000"));
+        return bytes + pngChunk("IDAT", rows) + pngChunk("IEND", {});
+    };
+    const QByteArray someRows = qCompress(QByteArray(1 << 12, '\0'), 9).mid(4);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* said;
+    } rows[] = {
+        {"beyond the suite's limit", png(20000, someRows), "20000"},
+        {"within it, its rows cut short", png(16000, someRows), "cannot be read"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto* data = new QMimeData;
+        data->setData(QStringLiteral("application/x-qt-image"), row.bytes);
+        data->setData(QStringLiteral("image/png"), row.bytes);
+        QGuiApplication::clipboard()->setMimeData(data);
+        ASSERT_TRUE(QGuiApplication::clipboard()->mimeData()->hasImage());
+        ASSERT_TRUE(QGuiApplication::clipboard()->image().isNull());
+        testenv::MessageRecorder boxes;
+        trigger("Paste");
+        ASSERT_EQ(boxes.shown.size(), 1);
+        EXPECT_TRUE(boxes.shown[0].text.contains(QLatin1String(row.said))) << boxes.shown[0].text.toStdString();
+        EXPECT_EQ(canvas().picture(), loadedPicture());
+    }
+
+    // A picture the toolkit's reader leaves, that the suite's takes, is pasted.
+    QImage small(30, 20, QImage::Format_RGB32);
+    small.fill(qRgb(9, 8, 7));
+    QByteArray smallPng;
+    QBuffer buffer(&smallPng);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && small.save(&buffer, "PNG"));
+    auto* data = new QMimeData;
+    data->setData(QStringLiteral("application/x-qt-image"), smallPng);
+    data->setData(QStringLiteral("image/png"), smallPng);
+    QGuiApplication::clipboard()->setMimeData(data);
+    testenv::MessageRecorder none;
+    trigger("Paste");
+    EXPECT_TRUE(none.shown.isEmpty());
+    EXPECT_EQ(canvas().picture(), small);
 }
 
 TEST_F(GlyphoraFrame, SaveAndCopyWriteTheLayerWithoutTheFrameAndSaveStartsCapture)

@@ -330,14 +330,26 @@ TEST_F(DesktopFixture, TheEntryIsValidAndStartsTheProgramWithOneFile)
 
 TEST_F(DesktopFixture, GivingBackRestoresTheUsersFileExactly)
 {
-    const QByteArray before = "[Default Applications]\ntext/html=firefox.desktop\n\n"
-                              "[Added Associations]\ntext/vbscript=wine.desktop;\n# end\n";
-    ASSERT_TRUE(writeAll(places.userList(), before));
-    ModAss::Associations assoc(places);
-    ASSERT_TRUE(assoc.AssociateTextFiles());
-    EXPECT_NE(readAll(places.userList()), before);
-    ASSERT_TRUE(assoc.RestoreNotepadAssociation());
-    EXPECT_EQ(readAll(places.userList()), before);
+    // The user's file comes back byte for byte, its tail too: a last line that
+    // had no line end gets none, whether the taking rewrote it or wrote after it.
+    const QByteArray cases[] = {
+        "[Default Applications]\ntext/html=firefox.desktop\n\n"
+        "[Added Associations]\ntext/vbscript=wine.desktop;\n# end\n",
+        "[Default Applications]\r\ntext/html=firefox.desktop\r\n\r\n"
+        "[Added Associations]\r\ntext/vbscript=wine.desktop;",
+        "[Added Associations]\r\nimage/png=viewer.desktop;\r\n\r\n"
+        "[Default Applications]\r\ntext/plain=other.desktop;",
+        "# written by hand, no groups and no line end",
+    };
+    for (const QByteArray& before : cases) {
+        SCOPED_TRACE(before.toStdString());
+        ASSERT_TRUE(writeAll(places.userList(), before));
+        ModAss::Associations assoc(places);
+        ASSERT_TRUE(assoc.AssociateTextFiles());
+        EXPECT_NE(readAll(places.userList()), before);
+        ASSERT_TRUE(assoc.RestoreNotepadAssociation());
+        EXPECT_EQ(readAll(places.userList()), before);
+    }
 }
 
 TEST_F(DesktopFixture, AnotherProgramsDefaultIsNeither)
