@@ -230,15 +230,15 @@ inline QList<BigPicture> largestPng()
 }
 
 // Large legal pictures of each other compressed type: a JPEG of 8192 x 8192, a
-// GIF of 8192 x 4096 and whole run-length bitmaps of 8 and 4 bits. Made once for
+// GIF and whole run-length bitmaps of 8 and 4 bits of 8192 x 4096. Made once for
 // the process.
 inline const QList<BigPicture>& largeLegalPictures()
 {
     static const QList<BigPicture> pictures{
         {"grey-8192.jpg", greyJpeg(8192, 8192), 8192LL * 8192, false},
         {"flat-8192x4096.gif", flatGif(8192, 4096), 8192LL * 4096, false},
-        {"rle8-whole-8192.bmp", runLengthBmp(8192, 8192, fullRuns(8192, 8192)), 8192LL * 8192, false},
-        {"rle4-whole-8192.bmp", runLengthBmp(8192, 8192, fullRuns(8192, 8192), true), 8192LL * 8192, false},
+        {"rle8-whole-8192x4096.bmp", runLengthBmp(8192, 4096, fullRuns(8192, 4096)), 8192LL * 4096, false},
+        {"rle4-whole-8192x4096.bmp", runLengthBmp(8192, 4096, fullRuns(8192, 4096), true), 8192LL * 4096, false},
     };
     return pictures;
 }
