@@ -147,7 +147,7 @@ void frmScreenCapture::setPicture(const QImage& picture)
 QImage frmScreenCapture::readPicture(const QString& path, QString* error)
 {
     QString why;
-    QImage picture = imaging::readPictureFile(path, &why);
+    QImage picture = imaging::readPictureFile(path, &why, nullptr, kMostPixels);
     if (picture.isNull() && error)
         *error = imaging::unreadablePictureMessage(path, why);
     return picture;

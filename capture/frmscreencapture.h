@@ -2,6 +2,7 @@
 
 #include "capture/capturelogic.h"
 
+#include "imaging/picturefile.h"
 #include "platform/core/filewriter.h"
 
 #include <QImage>
@@ -27,6 +28,10 @@ class GIF;
 class frmScreenCapture : public QWidget {
     Q_OBJECT
 public:
+    // The largest picture the window holds: the suite's largest. It holds a
+    // picture once, shown from that copy, and draws nothing on it.
+    static constexpr qint64 kMostPixels = imaging::kMaxPicturePixels;
+
     explicit frmScreenCapture(CaptureHost* frame);
     ~frmScreenCapture() override;
 

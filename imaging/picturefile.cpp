@@ -40,16 +40,16 @@ int limitMbFor(QImage::Format decoded)
     return int(kMaxPicturePixels * bytesPerPixel / (1024 * 1024));
 }
 
-QImage read(QImageReader& reader, QString* why)
+QImage read(QImageReader& reader, QString* why, qint64 mostPixels)
 {
     reader.setAutoTransform(false);
     // The size its header states is looked at before a pixel is decoded: a
     // picture beyond the limit takes no time and no memory to refuse.
     const QSize size = reader.size();
     if (!size.isValid())
-        return fail(why, QStringLiteral("its header is damaged: it gives no size."));
-    if (!pictureSizeAllowed(size))
-        return fail(why, platform::tooLargePictureReason(size));
+        return fail(why, platform::damagedHeaderReason());
+    if (!pictureSizeAllowed(size, mostPixels))
+        return fail(why, platform::tooLargePictureReason(size, mostPixels));
     // The reader's allocation limit is process-wide: this read gets the suite's
     // room, and whatever else reads pictures in the program keeps its own. The
     // room is reckoned in what the picture decodes to: a 16-bit PNG takes 8
@@ -75,7 +75,7 @@ QImage read(QImageReader& reader, QString* why)
 
 namespace {
 
-QImage decode(const QByteArray& bytes, const QByteArray& format, QString* why, int* frames = nullptr)
+QImage decode(const QByteArray& bytes, const QByteArray& format, QString* why, qint64 mostPixels, int* frames = nullptr)
 {
     QBuffer buffer;
     buffer.setData(bytes);
@@ -86,18 +86,18 @@ QImage decode(const QByteArray& bytes, const QByteArray& format, QString* why, i
     reader.setDecideFormatFromContent(false);
     if (frames)
         *frames = std::max(1, reader.imageCount());
-    return read(reader, why);
+    return read(reader, why, mostPixels);
 }
 
 } // namespace
 
-QImage readPictureBytes(const QByteArray& bytes, QString* why)
+QImage readPictureBytes(const QByteArray& bytes, QString* why, qint64 mostPixels)
 {
-    const QByteArray format = checkPictureBytes(bytes, why);
-    return format.isEmpty() ? QImage() : decode(bytes, format, why);
+    const QByteArray format = checkPictureBytes(bytes, why, mostPixels);
+    return format.isEmpty() ? QImage() : decode(bytes, format, why, mostPixels);
 }
 
-QByteArray readPictureFileBytes(const QString& path, QByteArray& bytes, QString* why)
+QByteArray readPictureFileBytes(const QString& path, QByteArray& bytes, QString* why, qint64 mostPixels)
 {
     // Opened once, without waiting: a pipe named like a picture is refused at
     // once rather than waited on, and the file looked at is the file read.
@@ -109,27 +109,36 @@ QByteArray readPictureFileBytes(const QString& path, QByteArray& bytes, QString*
     }
     // Judged by its first bytes before the rest is read: a gigabyte of
     // something else is told no picture at once, not after it is all in memory.
-    if (pictureFormatOf(file.read(platform::kPictureSignatureBytes)).isEmpty()) {
+    const QByteArray kind = pictureFormatOf(file.read(platform::kPictureSignatureBytes));
+    if (kind.isEmpty()) {
         fail(why, file.error() == QFileDevice::NoError ? platform::notAPictureReason() : file.errorString());
         return {};
     }
+    // Its header is read before the rest: one that gives no size, or more
+    // pixels than the program holds, is refused without the file in memory.
+    file.seek(0);
+    if (platform::refusesPictureHeader(file, kind, mostPixels, why))
+        return {};
     bool tooLarge = false;
     if (!platform::TextFile::readOpenFile(file, bytes, &reason, kMaxPictureFileBytes, &tooLarge)) {
         fail(why, tooLarge ? QStringLiteral("the file is too large for a picture the suite opens (%1).").arg(reason)
                            : reason);
         return {};
     }
-    const QByteArray format = checkPictureBytes(bytes, why);
+    const QByteArray format = checkPictureBytes(bytes, why, mostPixels);
     if (format.isEmpty())
         bytes.clear();
     return format;
 }
 
-QImage readPictureFile(const QString& path, QString* why, int* frames)
+QImage readPictureFile(const QString& path, QString* why, int* frames, qint64 mostPixels)
 {
     QByteArray bytes;
-    const QByteArray format = readPictureFileBytes(path, bytes, why);
-    return format.isEmpty() ? QImage() : decode(bytes, format, why, frames);
+    const QByteArray format = readPictureFileBytes(path, bytes, why, mostPixels);
+    if (format.isEmpty())
+        return {};
+    QImage image = decode(bytes, format, why, mostPixels, frames);
+    return image;
 }
 
 QImage offeredPicture(const QMimeData* data, QString* why)

@@ -19,6 +19,7 @@ namespace imaging {
 using platform::checkPictureBytes;
 using platform::kMaxPictureFileBytes;
 using platform::kMaxPicturePixels;
+using platform::kPictureHeaderBytes;
 using platform::pictureFormatOf;
 using platform::pictureSizeAllowed;
 
@@ -26,14 +27,17 @@ using platform::pictureSizeAllowed;
 // opened once without waiting (a pipe, device or socket refused at once), its
 // bytes read into memory (so another program that cuts it short or rewrites it
 // meanwhile cannot make the reader fault) and decoded as the kind its bytes say.
-// A file of no picture kind, one cut short, a picture whose header states more than
-// kMaxPicturePixels or one the memory is not there for is refused before it is
-// decoded; `why` then says which, memory included, without the file's name. EXIF
+// A file of no picture kind, one cut short, a picture whose header gives no size
+// or states more than `mostPixels` (the program's own bound, never more than
+// kMaxPicturePixels) or one the memory is not there for is refused before it is
+// decoded, the header looked at before the rest of the file is read; `why` then says which, memory included, without the file's name. EXIF
 // orientation is not applied. `frames`, when given, gets how many pictures the file
 // holds (the frames of an animated GIF; 1 for most): the first is the one read.
-[[nodiscard]] QImage readPictureFile(const QString& path, QString* why = nullptr, int* frames = nullptr);
+[[nodiscard]] QImage readPictureFile(const QString& path, QString* why = nullptr, int* frames = nullptr,
+                                     qint64 mostPixels = kMaxPicturePixels);
 // The same for a file's bytes already in memory.
-[[nodiscard]] QImage readPictureBytes(const QByteArray& bytes, QString* why = nullptr);
+[[nodiscard]] QImage readPictureBytes(const QByteArray& bytes, QString* why = nullptr,
+                                      qint64 mostPixels = kMaxPicturePixels);
 
 // The picture a clipboard (or a drop) offers. The toolkit's own reading when it gives
 // one; where it gives none though a picture is offered (the toolkit's reader stops at
@@ -48,7 +52,8 @@ using platform::pictureSizeAllowed;
 // first bytes looked at before the rest is read, into `bytes`. The kind the
 // bytes hold ("jpeg", …, as pictureFormatOf names it), or empty with `why` set
 // when the file is no picture, is cut short or cannot be read.
-[[nodiscard]] QByteArray readPictureFileBytes(const QString& path, QByteArray& bytes, QString* why = nullptr);
+[[nodiscard]] QByteArray readPictureFileBytes(const QString& path, QByteArray& bytes, QString* why = nullptr,
+                                              qint64 mostPixels = kMaxPicturePixels);
 // Why a picture of `size` could not be held: "there is not enough memory for …".
 [[nodiscard]] QString notEnoughMemory(const QSize& size);
 

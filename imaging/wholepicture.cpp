@@ -22,10 +22,15 @@ bool pictureFileCutShort(QFile& file)
     // tells about is not read whole for nothing.
     if (!file.seek(0))
         return false;
-    const QByteArray head = file.read(8);
+    const QByteArray head = file.read(platform::kPictureSignatureBytes);
     file.seek(0);
     if (!(head.startsWith("\xFF\xD8") || head.startsWith("BM") || head.startsWith("GIF8") ||
           head.startsWith("\x89PNG\r\n\x1a\n")))
+        return false;
+    // Nor is one whose header gives no size, or too large a one: the reader
+    // refuses it for that, and the rest of it is never read.
+    if (const QByteArray kind = pictureFormatOf(head);
+        !kind.isEmpty() && platform::refusesPictureHeader(file, kind, kMaxPicturePixels))
         return false;
     // Read into memory, never mapped: another program that cuts the file short
     // meanwhile would make the pages past its new end fault.

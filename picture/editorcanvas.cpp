@@ -41,7 +41,9 @@ void EditorCanvas::setStoredPicture(const QImage& picture)
     if (picture.isNull())
         return;
     stored_ = picture.convertToFormat(QImage::Format_RGB32);
-    copyInto(working_, stored_);
+    // The working image shares the stored picture's memory until the first
+    // change is drawn on it: a picture opened and looked at is held once.
+    working_ = stored_;
     emit changed();
 }
 
@@ -181,7 +183,7 @@ bool EditorCanvas::handOver(const platform::FileWriter::OwnName& path, QString* 
 
 QImage EditorCanvas::readPicture(const QString& path, QString* error, int* frames)
 {
-    const QImage image = imaging::readPictureFile(path, error, frames);
+    QImage image = imaging::readPictureFile(path, error, frames, kMostPixels);
     if (image.isNull())
         return {};
     if (!image.hasAlphaChannel()) {
@@ -190,17 +192,25 @@ QImage EditorCanvas::readPicture(const QString& path, QString* error, int* frame
             *error = imaging::notEnoughMemory(image.size());
         return opaque;
     }
-    QImage flat(image.size(), QImage::Format_RGB32);
-    if (flat.isNull()) {
+    // Laid on white where it lies, a row at a time: a second picture of its size
+    // to paint it onto would double what opening it takes.
+    // Premultiplied, a pixel over white is the pixel plus white's share (what
+    // painting it onto white gives).
+    image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) {
         if (error)
             *error = imaging::notEnoughMemory(image.size());
         return {};
     }
-    flat.fill(Qt::white);
-    QPainter painter(&flat);
-    painter.drawImage(0, 0, image);
-    painter.end();
-    return flat;
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int white = 255 - qAlpha(row[x]);
+            row[x] = qRgb(qRed(row[x]) + white, qGreen(row[x]) + white, qBlue(row[x]) + white);
+        }
+    }
+    image.reinterpretAsFormat(QImage::Format_RGB32);
+    return image;
 }
 
 namespace {

@@ -17,6 +17,13 @@ namespace picture {
 class EditorCanvas : public QObject {
     Q_OBJECT
 public:
+    // The largest picture the editor holds: half the suite's largest. A picture
+    // opened is held once (the working image shares the stored picture), but a
+    // change is drawn on a copy of it and compared with the stored one, so while
+    // the user works two copies are held, together within the memory of one of
+    // the suite's largest pictures. A larger one is refused in megapixels.
+    static constexpr qint64 kMostPixels = 128LL * 1024 * 1024;
+
     explicit EditorCanvas(QObject* parent = nullptr);
 
     [[nodiscard]] QImage& working() { return working_; }

@@ -35,7 +35,7 @@ QImage readPicture(const QString& path, QString* error)
         return {};
     }
     QString why;
-    QImage image = imaging::readPictureFile(path, &why);
+    QImage image = imaging::readPictureFile(path, &why, nullptr, kMostPixels);
     if (image.isNull() && error)
         *error = imaging::unreadablePictureMessage(path, why);
     return image;
@@ -43,7 +43,7 @@ QImage readPicture(const QString& path, QString* error)
 
 bool withinLimit(const QImage& image)
 {
-    return !image.isNull() && imaging::pictureSizeAllowed(image.size());
+    return !image.isNull() && imaging::pictureSizeAllowed(image.size(), kMostPixels);
 }
 
 bool writeBmp(const QImage& image, const platform::FileWriter::OwnName& name, QString* error)

@@ -83,7 +83,10 @@ void TextCanvas::setPicture(const QImage& picture)
     // The canvas sizes itself to its picture.
     picX_.background = picture.convertToFormat(QImage::Format_RGB32);
     picX_.image = picX_.background;
-    picCopy_.resize(picX_.size());
+    // What lies under a floating layer is taken from the picture when text is
+    // rendered; until then it shares the picture's memory rather than holding a
+    // second full picture of white.
+    picCopy_.image = picX_.image;
 }
 
 void TextCanvas::undo()

@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QImageIOHandler>
 #include <QImageReader>
 
 #include <cstdlib>
@@ -116,35 +117,49 @@ bool jpegCutShort(const uchar* d, qint64 n)
 // frame of many rows needs codes for every one of them: a file that stops before
 // its last row, or ends the picture there early, cannot fill the frame it claims
 // (a thousand bytes stating 16384 x 16384 pixels had the decoder fill a gigabyte
-// for nearly a minute from nothing) and is cut short. Moves and row ends leave
-// the pixels they pass over unset, so they reach the last row in a few bytes: the
-// codes must also be able to fill the frame. A run of two bytes sets at most 255
-// pixels; a file that sets pixels so sparingly that it holds less than a byte
-// for every 4096 of its frame (a sixteenth of the most its runs could set) is
-// no picture but a frame stated from nothing, and is cut short too.
+// for nearly a minute from nothing) and is cut short. Row ends and moves set no
+// pixel at all, however many of them a file holds, so what bounds the frame is
+// what the runs set: a run sets its count of pixels, an absolute run its count,
+// none past the row's end. Codes that set fewer than one pixel in sixteen of the
+// frame they claim state a frame from nothing, and the file is cut short too.
+// (A file of 67 KB holding nothing but row ends once passed as a picture of
+// 16384 x 16384 pixels for being long enough.)
 bool rleCutShort(const uchar* d, qint64 n, qint64 offset, qint64 width, qint64 height, bool fourBit)
 {
-    constexpr qint64 kMostPixelsPerByte = 4096;
+    constexpr qint64 kMostFramePerSetPixel = 16;
     qint64 pos = offset;
     qint64 rows = 0;
-    const auto hollow = [&] { return width > 0 && width * height / kMostPixelsPerByte > pos - offset; };
+    qint64 x = 0;
+    qint64 set = 0;
+    const auto run = [&](qint64 count) {
+        set += qBound<qint64>(0, width - x, count);
+        x += count;
+    };
+    const auto hollow = [&] { return width > 0 && width * height / kMostFramePerSetPixel > set; };
     while (pos + 2 <= n) {
         const uchar count = d[pos];
         const uchar code = d[pos + 1];
         pos += 2;
-        if (count != 0)
-            continue; // a run of one colour
+        if (count != 0) {
+            if (rows < height)
+                run(count); // a run of one colour
+            continue;
+        }
         if (code == 0) {
             ++rows;
+            x = 0;
         } else if (code == 1) {
             // The last row may end with the picture's own end code.
             return rows < height - 1 || hollow();
         } else if (code == 2) {
             if (pos + 2 > n)
                 return true;
+            x += d[pos];
             rows += d[pos + 1];
             pos += 2;
         } else {
+            if (rows < height)
+                run(code);
             const qint64 bytes = fourBit ? (code + 1) / 2 : code;
             pos += bytes + (bytes & 1);
         }
@@ -311,9 +326,15 @@ QString megabytes(const QSize& size)
 
 } // namespace
 
-bool pictureSizeAllowed(const QSize& size)
+bool pictureSizeAllowed(const QSize& size, qint64 mostPixels)
 {
-    return size.width() >= 0 && size.height() >= 0 && qint64(size.width()) * size.height() <= kMaxPicturePixels;
+    return size.width() >= 0 && size.height() >= 0
+           && qint64(size.width()) * size.height() <= qMin(mostPixels, kMaxPicturePixels);
+}
+
+QString megapixels(qint64 pixels)
+{
+    return QString::number(double(pixels) / 1e6, 'f', pixels < 10'000'000 ? 1 : 0);
 }
 
 QByteArray pictureFormatOf(QByteArrayView bytes)
@@ -348,13 +369,74 @@ QString notAPictureReason()
                           "PBM, PGM and PPM, and XPM pictures).");
 }
 
-QString tooLargePictureReason(const QSize& size)
+QString tooLargePictureReason(const QSize& size, qint64 mostPixels)
 {
-    return QStringLiteral("at %1 x %2 pixels it needs %3 MB of memory, more than the %4 MB a picture may take.")
+    const qint64 most = qMin(mostPixels, kMaxPicturePixels);
+    return QStringLiteral("at %1 x %2 pixels (%3 megapixels) it needs %4 MB of memory, more than the %5 megapixels "
+                          "(%6 MB) a picture may take here.")
         .arg(size.width())
         .arg(size.height())
+        .arg(megapixels(qint64(size.width()) * size.height()))
         .arg(megabytes(size))
-        .arg(kMaxPicturePixels * kBytesPerPixel / (1024 * 1024));
+        .arg(megapixels(most))
+        .arg(most * kBytesPerPixel / (1024 * 1024));
+}
+
+namespace {
+
+// The first bytes of a file, for the image reader to find a picture's size in
+// without the rest of the file being read: the reader reads its header from
+// here, a buffer at a time, and meets the end where the head ends.
+class FileHead : public QIODevice {
+public:
+    FileHead(QFile& file, qint64 bytes) : file_(file), bytes_(qMin(bytes, file.size())) {}
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return bytes_; }
+    bool seek(qint64 pos) override { return pos <= bytes_ && file_.seek(pos) && QIODevice::seek(pos); }
+
+protected:
+    qint64 readData(char* data, qint64 most) override
+    {
+        if (!file_.seek(pos()))
+            return -1;
+        return file_.read(data, qBound<qint64>(0, bytes_ - pos(), most));
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QFile& file_;
+    qint64 bytes_;
+};
+
+} // namespace
+
+bool refusesPictureHeader(QFile& file, const QByteArray& format, qint64 mostPixels, QString* why)
+{
+    const qint64 at = file.pos();
+    FileHead head(file, kPictureHeaderBytes);
+    head.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    QImageReader reader(&head, format);
+    reader.setDecideFormatFromContent(false);
+    bool refused = false;
+    if (reader.supportsOption(QImageIOHandler::Size)) {
+        const QSize size = reader.size();
+        if (!size.isValid()) {
+            refused = true;
+            if (why)
+                *why = damagedHeaderReason();
+        } else if (!pictureSizeAllowed(size, mostPixels)) {
+            refused = true;
+            if (why)
+                *why = tooLargePictureReason(size, mostPixels);
+        }
+    }
+    file.seek(at);
+    return refused;
+}
+
+QString damagedHeaderReason()
+{
+    return QStringLiteral("its header is damaged: it gives no size.");
 }
 
 QString cutShortReason()
@@ -362,7 +444,7 @@ QString cutShortReason()
     return QStringLiteral("the file is cut short.");
 }
 
-QByteArray checkPictureBytes(const QByteArray& bytes, QString* why)
+QByteArray checkPictureBytes(const QByteArray& bytes, QString* why, qint64 mostPixels)
 {
     const auto fail = [why](const QString& text) {
         if (why)
@@ -379,8 +461,8 @@ QByteArray checkPictureBytes(const QByteArray& bytes, QString* why)
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, format);
     reader.setDecideFormatFromContent(false);
-    if (const QSize size = reader.size(); size.isValid() && !pictureSizeAllowed(size))
-        return fail(tooLargePictureReason(size));
+    if (const QSize size = reader.size(); size.isValid() && !pictureSizeAllowed(size, mostPixels))
+        return fail(tooLargePictureReason(size, mostPixels));
     if (pictureCutShort(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size()))
         return fail(cutShortReason());
     return format;

@@ -31,8 +31,24 @@ inline constexpr qint64 kMaxPictureFileBytes = kMaxPicturePixels * 4 + 64LL * 10
 // The longest signature pictureFormatOf looks at.
 inline constexpr qint64 kPictureSignatureBytes = 16;
 
-// Whether a picture of `size` is within kMaxPicturePixels.
-[[nodiscard]] bool pictureSizeAllowed(const QSize& size);
+// How far into a file its picture's size is looked for before the file is read
+// whole: room for the notes, profiles and thumbnails a camera puts before it.
+inline constexpr qint64 kPictureHeaderBytes = 16LL * 1024 * 1024;
+
+// Whether a picture of `size` is within `mostPixels` (a program's own bound,
+// never more than kMaxPicturePixels).
+[[nodiscard]] bool pictureSizeAllowed(const QSize& size, qint64 mostPixels = kMaxPicturePixels);
+
+// A count of pixels in megapixels as the messages say it ("268", "1.5").
+[[nodiscard]] QString megapixels(qint64 pixels);
+
+// Whether the picture `file` holds (of `format`, as pictureFormatOf names it) is
+// refused by its header alone: looked for in its first kPictureHeaderBytes, a
+// size the reader cannot find there (a damaged header) or one of more than
+// `mostPixels`. Nothing past the head is read, so a file of hundreds of
+// megabytes that starts as a picture and is none is told at once; the file is
+// left where it was. `why` says which.
+[[nodiscard]] bool refusesPictureHeader(QFile& file, const QByteArray& format, qint64 mostPixels, QString* why = nullptr);
 
 // The kind of picture the bytes hold, by the signature they start with, as the
 // image reader names it ("jpeg", "png", "gif", "bmp", "ico", "cur", "pbm", "pgm",
@@ -50,15 +66,18 @@ inline constexpr qint64 kPictureSignatureBytes = 16;
 
 // The kind of picture the bytes hold ("jpeg", …, as pictureFormatOf names it),
 // or empty with `why` set when they are no picture, their header states more
-// than kMaxPicturePixels, or they are cut short.
-[[nodiscard]] QByteArray checkPictureBytes(const QByteArray& bytes, QString* why = nullptr);
+// than `mostPixels`, or they are cut short.
+[[nodiscard]] QByteArray checkPictureBytes(const QByteArray& bytes, QString* why = nullptr,
+                                           qint64 mostPixels = kMaxPicturePixels);
 
 // Why bytes are no picture ("it is not a picture (…)"), why a picture of `size`
-// is too large ("at W x H pixels it needs … MB …"), and why a file is cut short
-// ("the file is cut short.").
+// is too large for a bound of `mostPixels` ("at W x H pixels (N megapixels) it
+// needs … MB of memory, more than the M megapixels …"), why a file is cut short
+// ("the file is cut short.") and why its header gives no size.
 [[nodiscard]] QString notAPictureReason();
-[[nodiscard]] QString tooLargePictureReason(const QSize& size);
+[[nodiscard]] QString tooLargePictureReason(const QSize& size, qint64 mostPixels = kMaxPicturePixels);
 [[nodiscard]] QString cutShortReason();
+[[nodiscard]] QString damagedHeaderReason();
 
 // Whether a file about to be handed to a web view (opened as `file`) is refused
 // by the rule above. A file whose first bytes are no picture's is not the rule's

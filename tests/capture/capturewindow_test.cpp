@@ -9,6 +9,7 @@
 #include "platform/core/twips.h"
 
 #include "tests/capture/capture_testutil.h"
+#include "tests/picture/bigpictures.h"
 #include "tests/picture/cutpictures.h"
 #include "tests/support/captions.h"
 #include "tests/support/fakeoffice.h"
@@ -1179,4 +1180,53 @@ TEST(CaptureSaveDialog, TheFirstDialogsOpenInTheHomeFolder)
     }
     QDir::setCurrent(started);
     qputenv("HOME", home);
+}
+
+// Pictures that state 64 to 256 million pixels in a megabyte or two, and
+// run-length bitmaps whose codes set next to none of theirs, opened by Open.
+class CaptureBigPictures : public CaptureWindow {
+protected:
+    picturetest::Opened openBig(const picturetest::BigPicture& picture)
+    {
+        picturetest::Opened opened;
+        const QString path = home.filePath(picture.name);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(picture.bytes) != picture.bytes.size()) {
+            ADD_FAILURE() << "cannot write " << path.toStdString();
+            return opened;
+        }
+        f.close();
+        testenv::MessageRecorder messages;
+        nextOpen = CaptureContext::FileChoice{path, 1};
+        window().mnuOpen_Click();
+        QCoreApplication::processEvents();
+        for (const auto& box : messages.shown)
+            opened.messages.append(box.text);
+        if (opened.messages.isEmpty())
+            opened.pixels = qint64(window().picture().width()) * window().picture().height();
+        window().setPicture(QImage());
+        QFile::remove(path);
+        return opened;
+    }
+};
+
+TEST_F(CaptureBigPictures, HollowRunLengthPicturesAreRefusedWithoutTheirMemory)
+{
+    start();
+    picturetest::expectOneCopyWithinBound(picturetest::runLengthPictures(), frmScreenCapture::kMostPixels,
+                                          [&](const auto& picture) { return openBig(picture); });
+}
+
+TEST_F(CaptureBigPictures, LargeLegalPicturesAreHeldOnceWithinTheStatedBound)
+{
+    start();
+    picturetest::expectOneCopyWithinBound(picturetest::largeLegalPictures(), frmScreenCapture::kMostPixels,
+                                          [&](const auto& picture) { return openBig(picture); });
+}
+
+TEST_F(CaptureBigPictures, APngOfAGigabyteInAMegabyteIsHeldOnceOrRefusedInMegapixels)
+{
+    start();
+    picturetest::expectOneCopyWithinBound(picturetest::largestPng(), frmScreenCapture::kMostPixels,
+                                          [&](const auto& picture) { return openBig(picture); });
 }

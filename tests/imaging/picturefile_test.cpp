@@ -1,6 +1,7 @@
 #include "imaging/picturefile.h"
 #include "imaging/wholepicture.h"
 
+#include "tests/picture/bigpictures.h"
 #include "tests/picture/cutpictures.h"
 #include "tests/support/bytesread.h"
 #include "tests/support/unwrittenpipe.h"
@@ -166,8 +167,8 @@ TEST(PictureFile, AFileIsReadAsWhatItsBytesSayAndNoPictureIsRefusedAtOnce)
          "it is not a picture"},
         {"notes.bmp", "just some words, no picture at all\n", false, "it is not a picture"},
         {"empty.gif", QByteArray(), false, "it is not a picture"},
-        {"huge.png", pngHeaderOnly(70000, 70000), false, "more than the 1024 MB a picture may take"},
-        {"huge-named.bmp", pngHeaderOnly(70000, 70000), false, "more than the 1024 MB a picture may take"},
+        {"huge.png", pngHeaderOnly(70000, 70000), false, "more than the 268 megapixels (1024 MB) a picture may take here"},
+        {"huge-named.bmp", pngHeaderOnly(70000, 70000), false, "more than the 268 megapixels (1024 MB) a picture may take here"},
         {"ico-named.bmp", encoded("ICO"), true, ""},
         {"bmp-named.gif", encoded("BMP"), true, ""},
         {"png-named.jpg", encoded("PNG"), true, ""},
@@ -400,5 +401,83 @@ TEST(PictureFile, AFileIsJudgedByItsFirstBytesBeforeTheRestIsRead)
         EXPECT_TRUE(why.startsWith(QLatin1String("it is not a picture"))) << why.toStdString();
         EXPECT_FALSE(imaging::pictureFileCutShort(path));
         EXPECT_LT(testenv::bytesRead() - before, 1024 * 1024);
+    }
+}
+
+// Files of hundreds of megabytes that start as a picture does and hold no header
+// after it are told damaged from their first bytes, never read whole first; one
+// whose header states more than the reader's bound is refused in megapixels the
+// same way, whatever follows it.
+TEST(PictureFile, AHeaderIsJudgedBeforeTheFileIsRead)
+{
+    QTemporaryDir dir;
+    const QString zeros = dir.filePath(QStringLiteral("zeros.jpg"));
+    ASSERT_TRUE(picturetest::writeSparseJpegStart(zeros, 300LL * 1024 * 1024));
+    const QString stated = dir.filePath(QStringLiteral("stated.png"));
+    {
+        QByteArray png = picturetest::blackPng(4096, 4096);
+        QFile f(stated);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(png), png.size());
+        ASSERT_TRUE(f.resize(300LL * 1024 * 1024)); // zeros after the end chunk
+    }
+    // What is read past the head: the signature, the file's own buffer.
+    constexpr qint64 kSlack = 1024 * 1024;
+    const struct {
+        QString path;
+        qint64 mostPixels;
+        const char* reason;
+    } rows[] = {
+        {zeros, imaging::kMaxPicturePixels, "header is damaged"},
+        {stated, 1000 * 1000, "megapixels"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path.toStdString());
+        QString why;
+        QImage image;
+        const qint64 before = testenv::bytesRead();
+        ASSERT_GE(before, 0);
+        const qint64 peak = picturetest::peakMegabytes([&] { image = imaging::readPictureFile(row.path, &why, nullptr, row.mostPixels); });
+        ASSERT_GE(peak, 0);
+        EXPECT_TRUE(image.isNull());
+        EXPECT_TRUE(why.contains(QLatin1String(row.reason))) << why.toStdString();
+        // At most the head the header is looked for in, and the reader's buffers.
+        EXPECT_LE(peak, 48) << "MB";
+        EXPECT_LE(testenv::bytesRead() - before, imaging::kPictureHeaderBytes + kSlack);
+    }
+    const qint64 before = testenv::bytesRead();
+    EXPECT_FALSE(imaging::pictureFileCutShort(zeros));
+    EXPECT_LE(testenv::bytesRead() - before, imaging::kPictureHeaderBytes + kSlack);
+}
+
+// The rule every reader takes, on run-length bitmaps: codes that set next to
+// none of the pixels they claim are cut short however long they are, and whole
+// ones are read.
+TEST(PictureFile, RunLengthBitmapsAreBoundedByThePixelsTheirCodesSet)
+{
+    for (const auto& picture : picturetest::runLengthPictures()) {
+        SCOPED_TRACE(picture.name.toStdString());
+        QString why;
+        EXPECT_TRUE(imaging::checkPictureBytes(picture.bytes, &why).isEmpty());
+        EXPECT_EQ(why, imaging::cutShortReason());
+    }
+    // Whole, small, of every shape that sets its pixels: runs, absolute runs, moves
+    // across a part of a row already set.
+    const QByteArray absolute = QByteArray("\x00\x04\x01\x00\x01\x00", 6) + QByteArray("\x00\x00", 2);
+    const QByteArray moved = QByteArray("\x02\x01\x00\x02\x02\x00", 6) + QByteArray("\x00\x00", 2);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } whole[] = {
+        {"runs", picturetest::runLengthBmp(600, 40, picturetest::fullRuns(600, 40))},
+        {"runs, 4 bits", picturetest::runLengthBmp(600, 40, picturetest::fullRuns(600, 40), true)},
+        {"absolute", picturetest::runLengthBmp(4, 30, absolute.repeated(30) + QByteArray("\x00\x01", 2))},
+        {"a move across", picturetest::runLengthBmp(4, 30, moved.repeated(30) + QByteArray("\x00\x01", 2))},
+    };
+    for (const auto& row : whole) {
+        SCOPED_TRACE(row.name);
+        QString why;
+        EXPECT_EQ(imaging::checkPictureBytes(row.bytes, &why), QByteArray("bmp")) << why.toStdString();
+        EXPECT_FALSE(imaging::readPictureBytes(row.bytes, &why).isNull()) << why.toStdString();
     }
 }

@@ -9,6 +9,7 @@
 #include "platform/core/settingsstore.h"
 #include "platform/core/textfile.h"
 
+#include "tests/picture/bigpictures.h"
 #include "tests/picture/cutpictures.h"
 #include "tests/picture/editorfakes.h"
 #include "tests/imaging/picture_testutil.h"
@@ -1767,4 +1768,55 @@ TEST_F(EditorWindow, TheQualitySliderMovedByKeysKeepsTheLastStroke)
         delete form;
         form = nullptr;
     }
+}
+
+// Pictures that state 64 to 256 million pixels in a megabyte or two, and
+// run-length bitmaps whose codes set next to none of theirs, opened by File ›
+// Open in a window started afresh for each.
+class EditorBigPictures : public EditorWindow {
+protected:
+    picturetest::Opened openBig(const picturetest::BigPicture& picture)
+    {
+        picturetest::Opened opened;
+        const QString path = home.filePath(picture.name);
+        if (!picturetest::writeAll(path, picture.bytes)) {
+            ADD_FAILURE() << "cannot write " << path.toStdString();
+            return opened;
+        }
+        Form1& f = open();
+        testenv::MessageRecorder messages;
+        dialogs.answers = {{path, 0}};
+        trigger("mnuFileOpen");
+        // What the opening hands to other threads (the hand-over file, the undo
+        // picture) is part of what it takes.
+        EXPECT_TRUE(f.waitForWrites(60000));
+        QCoreApplication::processEvents();
+        for (const auto& box : messages.shown)
+            opened.messages.append(box.text);
+        if (opened.messages.isEmpty())
+            opened.pixels = qint64(f.canvas().size().width()) * f.canvas().size().height();
+        form->hide();
+        delete form;
+        form = nullptr;
+        QFile::remove(path);
+        return opened;
+    }
+};
+
+TEST_F(EditorBigPictures, HollowRunLengthPicturesAreRefusedWithoutTheirMemory)
+{
+    picturetest::expectOneCopyWithinBound(picturetest::runLengthPictures(), picture::EditorCanvas::kMostPixels,
+                                          [&](const auto& picture) { return openBig(picture); });
+}
+
+TEST_F(EditorBigPictures, LargeLegalPicturesAreHeldOnceWithinTheStatedBound)
+{
+    picturetest::expectOneCopyWithinBound(picturetest::largeLegalPictures(), picture::EditorCanvas::kMostPixels,
+                                          [&](const auto& picture) { return openBig(picture); });
+}
+
+TEST_F(EditorBigPictures, APngOfAGigabyteInAMegabyteIsHeldOnceOrRefusedInMegapixels)
+{
+    picturetest::expectOneCopyWithinBound(picturetest::largestPng(), picture::EditorCanvas::kMostPixels,
+                                          [&](const auto& picture) { return openBig(picture); });
 }

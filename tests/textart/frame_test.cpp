@@ -2,7 +2,9 @@
 #include "textart/mdiform1.h"
 #include "textart/module1.h"
 
+#include "imaging/picturefile.h"
 #include "platform/core/folders.h"
+#include "tests/picture/bigpictures.h"
 #include "tests/picture/cutpictures.h"
 #include "tests/support/captions.h"
 #include "tests/support/recording.h"
@@ -656,3 +658,45 @@ TEST_F(GlyphoraFrame, TabGoesFromTheCanvasThroughTheFramesControls)
 }
 
 } // namespace
+
+// Pictures that state 64 to 256 million pixels in a megabyte or two, and
+// run-length bitmaps whose codes set next to none of theirs, handed over.
+class GlyphoraBigPictures : public GlyphoraFrame {
+protected:
+    picturetest::Opened openHandedOver(const picturetest::BigPicture& picture)
+    {
+        picturetest::Opened opened;
+        QFile f(tempBmp());
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(picture.bytes) != picture.bytes.size()) {
+            ADD_FAILURE() << "cannot write " << tempBmp().toStdString();
+            return opened;
+        }
+        f.close();
+        testenv::MessageRecorder boxes;
+        open();
+        for (const auto& box : boxes.shown)
+            opened.messages.append(box.text);
+        if (opened.messages.isEmpty())
+            opened.pixels = qint64(canvas().canvasSize().width()) * canvas().canvasSize().height();
+        frame.reset();
+        return opened;
+    }
+};
+
+TEST_F(GlyphoraBigPictures, HollowRunLengthPicturesAreRefusedWithoutTheirMemory)
+{
+    picturetest::expectOneCopyWithinBound(picturetest::runLengthPictures(), Module1::kMostPixels,
+                                          [&](const auto& picture) { return openHandedOver(picture); });
+}
+
+TEST_F(GlyphoraBigPictures, LargeLegalPicturesAreHeldOnceWithinTheStatedBound)
+{
+    picturetest::expectOneCopyWithinBound(picturetest::largeLegalPictures(), Module1::kMostPixels,
+                                          [&](const auto& picture) { return openHandedOver(picture); });
+}
+
+TEST_F(GlyphoraBigPictures, APngOfAGigabyteInAMegabyteIsHeldOnceOrRefusedInMegapixels)
+{
+    picturetest::expectOneCopyWithinBound(picturetest::largestPng(), Module1::kMostPixels,
+                                          [&](const auto& picture) { return openHandedOver(picture); });
+}
