@@ -109,7 +109,8 @@ QByteArray readPictureFileBytes(const QString& path, QByteArray& bytes, QString*
     // Judged by its first bytes before the rest is read: a gigabyte of
     // something else is told no picture at once, not after it is all in memory.
     if (pictureFormatOf(file.read(platform::kPictureSignatureBytes)).isEmpty()) {
-        fail(why, file.error() == QFileDevice::NoError ? platform::notAPictureReason() : file.errorString());
+        fail(why, file.error() == QFileDevice::NoError ? platform::notAPictureReason()
+                                                      : platform::TextFile::readFailure(file));
         return {};
     }
     bool tooLarge = false;
