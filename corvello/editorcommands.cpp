@@ -40,7 +40,7 @@ ShortcutRead getSortcut(const QString& path)
     // Shortcut files are a few lines; a huge file is not one, and its start is enough.
     const QByteArray bytes = file.read(1 << 20);
     if (file.error() != QFileDevice::NoError) {
-        result.error = file.errorString();
+        result.error = platform::TextFile::readFailure(file);
         return result;
     }
     result.readable = true;

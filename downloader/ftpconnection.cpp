@@ -1150,7 +1150,7 @@ void CFTPConnection::sendPiece(qint64 size)
     const QByteArray piece = file_.read(size);
     if (piece.size() != size) {
         transferFailed_ = true;
-        failWith(45, QStringLiteral("Reading %1 failed: %2").arg(localFile_, file_.errorString()));
+        failWith(45, QStringLiteral("Reading %1 failed: %2").arg(localFile_, platform::TextFile::readFailure(file_)));
         closeData();
         resetTransfer();
         return;

@@ -60,7 +60,7 @@ bool read(const QString& path, Page& page, Failure& failure)
         return false;
     }
     if (file.error() != QFileDevice::NoError) {
-        failure = {kAccessDenied, file.errorString()};
+        failure = {kAccessDenied, platform::TextFile::readFailure(file)};
         return false;
     }
     page.bytes = std::move(bytes);

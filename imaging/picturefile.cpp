@@ -111,7 +111,8 @@ QByteArray readPictureFileBytes(const QString& path, QByteArray& bytes, QString*
     // something else is told no picture at once, not after it is all in memory.
     const QByteArray kind = pictureFormatOf(file.read(platform::kPictureSignatureBytes));
     if (kind.isEmpty()) {
-        fail(why, file.error() == QFileDevice::NoError ? platform::notAPictureReason() : file.errorString());
+        fail(why, file.error() == QFileDevice::NoError ? platform::notAPictureReason()
+                                                      : platform::TextFile::readFailure(file));
         return {};
     }
     // Its header is read before the rest: one that gives no size, or more

@@ -366,7 +366,7 @@ bool CodeMax::LoadFromFile(const QString& path, QString* error)
         bytes += piece;
     }
     if (file.error() != QFileDevice::NoError)
-        return fail(tr("Cannot read \"%1\": %2").arg(path, file.errorString()));
+        return fail(tr("Cannot read \"%1\": %2").arg(path, TextFile::readFailure(file)));
     if (bytes.size() >= kMaxFileBytes)
         return tooLarge();
 

@@ -102,7 +102,7 @@ FolderCopyResult copyIntoFolder(const QString& source, const QString& folder, Ex
         for (;;) {
             const qint64 read = in.read(buffer, sizeof buffer);
             if (read < 0) {
-                readFailure = in.errorString();
+                readFailure = TextFile::readFailure(in);
                 return EIO;
             }
             if (read == 0)

@@ -23,11 +23,27 @@
 #include <unordered_map>
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace platform::TextFile {
 namespace {
+
+// The file systems whose files the kernel makes up as they are read. CONFIGFS has
+// no name in the system's header.
+constexpr std::array<unsigned long, 15> kMadeAsReadSystems = {
+    PROC_SUPER_MAGIC, SYSFS_MAGIC,    DEBUGFS_MAGIC,       TRACEFS_MAGIC,       SECURITYFS_MAGIC,
+    SELINUX_MAGIC,    SMACK_MAGIC,    CGROUP_SUPER_MAGIC,  CGROUP2_SUPER_MAGIC, BPF_FS_MAGIC,
+    PSTOREFS_MAGIC,   EFIVARFS_MAGIC, BINFMTFS_MAGIC,      NSFS_MAGIC,          0x62656570 /* configfs */,
+};
+
+bool isMadeAsReadSystem(const struct statfs& system)
+{
+    return std::find(kMadeAsReadSystems.begin(), kMadeAsReadSystems.end(),
+                     static_cast<unsigned long>(system.f_type)) != kMadeAsReadSystems.end();
+}
 
 // Windows-1252 bytes 0x80..0x9F; the rest of the upper half equals Latin-1.
 // The five bytes the code page leaves undefined keep their C1 control value,
@@ -139,6 +155,9 @@ bool isMostlyUtf8(QByteArrayView bytes)
 }
 
 constexpr const char* kNotRegularSentence = "it is not a regular file (a folder, a device, a pipe or a socket).";
+constexpr const char* kWaitsSentence =
+    "it is a file the system makes up as it is read, and it has nothing to give until something happens; "
+    "it was not waited for.";
 
 QString notRegular(const QString& path)
 {
@@ -220,8 +239,38 @@ int openRegularDescriptor(const QString& path, int* error, bool followLink)
         ::close(fd);
         return fail(S_ISDIR(st.st_mode) ? EISDIR : 0);
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // A file the kernel makes up as it is read may have nothing to give until
+    // something happens (the kernel's log waits for its next line): a read of it
+    // would hold the reader, and a window that reads, for ever, closing included.
+    // Its reads are left not waiting: it gives what it holds now, or fails at once.
+    if (!isMadeAsRead(fd))
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
+}
+
+bool isMadeAsRead(int fd)
+{
+    struct statfs system {};
+    return fd >= 0 && ::fstatfs(fd, &system) == 0 && isMadeAsReadSystem(system);
+}
+
+bool isMadeAsRead(const QString& path)
+{
+    struct statfs system {};
+    return !path.isEmpty() && ::statfs(QFile::encodeName(path).constData(), &system) == 0 &&
+           isMadeAsReadSystem(system);
+}
+
+QString madeAsReadReason()
+{
+    return QString::fromLatin1(kWaitsSentence);
+}
+
+QString readFailure(const QFile& file)
+{
+    // The system's "temporarily unavailable" tells the user nothing of a file
+    // that may never answer.
+    return isMadeAsRead(int(file.handle())) ? madeAsReadReason() : file.errorString();
 }
 
 bool openRegularFile(const QString& path, QFile& file, QString* reason)
@@ -407,7 +456,7 @@ bool readOpenFile(QFile& file, QByteArray& bytes, QString* reason, qint64 maxByt
         read += more;
     }
     if (file.error() != QFileDevice::NoError)
-        return fail(file.errorString(), false);
+        return fail(readFailure(file), false);
     if (read.size() > maxBytes)
         return over(read.size());
     bytes = std::move(read);

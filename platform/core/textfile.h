@@ -88,11 +88,26 @@ bool isRegularFile(const QString& path, QString* error = nullptr);
 // (the system's reason, or that it is not a regular file).
 bool openRegularFile(const QString& path, QFile& file, QString* reason = nullptr);
 // The same check for a reader that works on the descriptor itself: the descriptor
-// (reads on it block as usual, close-on-exec), or -1 with `error` set to the
+// (reads on it block as usual, but for a file the kernel makes up as it is read:
+// isMadeAsRead; close-on-exec), or -1 with `error` set to the
 // system's error number, EISDIR for a folder or 0 for a pipe, device or socket.
 // With `followLink` false a link at `path` is refused (ELOOP) rather than followed:
 // for a file of the suite's own making, which no link of anyone else's may stand for.
 [[nodiscard]] int openRegularDescriptor(const QString& path, int* error = nullptr, bool followLink = true);
+// Whether the file open at `fd` (or named `path`) lies on a file system whose files
+// the kernel makes up as they are read (/proc, /sys and their like). A read of such a
+// file may wait until something happens, which may be never (the kernel's log waits
+// for its next line): openRegularDescriptor leaves reads of it not waiting, so it
+// gives what it holds now or fails at once (EAGAIN), and readOpenFile then says so
+// (madeAsReadReason). A web view of the suite shows no such file: the engine would
+// wait on it as it waits on a pipe.
+[[nodiscard]] bool isMadeAsRead(int fd);
+[[nodiscard]] bool isMadeAsRead(const QString& path);
+// Why such a file gave nothing: a readable sentence, without the file's name.
+[[nodiscard]] QString madeAsReadReason();
+// Why a read of `file` (opened by openRegularFile) failed, without the file's name:
+// madeAsReadReason for such a file, the system's reason otherwise.
+[[nodiscard]] QString readFailure(const QFile& file);
 // The kind of file `path` is, as the MIME database tells it. When its name does
 // not settle that, what it holds is read from the file opened once as above,
 // never by the name again: a pipe put in the file's place between a look and an

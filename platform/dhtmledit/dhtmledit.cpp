@@ -731,7 +731,7 @@ DhtmlResult DhtmlEdit::LoadDocument(const QString& path)
         return failure(DhtmlError::NotSupported, QStringLiteral("the page is larger than 16 MiB"));
     const QByteArray bytes = file.read(PageText::kMaxPageBytes + 1);
     if (file.error() != QFileDevice::NoError)
-        return failure(DhtmlError::AccessDenied, file.errorString());
+        return failure(DhtmlError::AccessDenied, TextFile::readFailure(file));
     if (bytes.size() > PageText::kMaxPageBytes)
         return failure(DhtmlError::NotSupported, QStringLiteral("the page is larger than 16 MiB"));
 

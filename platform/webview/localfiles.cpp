@@ -317,6 +317,11 @@ QString LocalFilesInterceptor::refusal(const QString& path, Type type)
         return QString();
     if (!S_ISREG(st.st_mode))
         return QStringLiteral("it is not a regular file (a folder, a device, a pipe or a socket).");
+    // A file the system makes up as it is read may have nothing to give until
+    // something happens, which may be never (the kernel's log waits for its next
+    // line): the engine's reader would wait on it as on a pipe nobody writes to.
+    if (TextFile::isMadeAsRead(path))
+        return QStringLiteral("it is a file the system makes up as it is read, which may never answer.");
     qint64 limit = TextFile::kShownTextLimit;
     if (type == Type::ResourceTypeMedia)
         limit = -1;

@@ -1224,7 +1224,7 @@ bool RichTextBox::LoadFile(const QString& path, FileType type, QString* error)
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         if (error)
-            *error = QStringLiteral("Cannot read the file \"%1\": %2.").arg(path, file.errorString());
+            *error = QStringLiteral("Cannot read the file \"%1\": %2.").arg(path, TextFile::readFailure(file));
         return false;
     }
     const bool rtf = RtfReader::looksLikeRtf(bytes);

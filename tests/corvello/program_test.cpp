@@ -22,6 +22,7 @@
 #include "tests/support/recording.h"
 #include "tests/support/testenv.h"
 #include "tests/support/unwrittenpipe.h"
+#include "tests/support/waitingkernellog.h"
 #include "tests/support/watcher.h"
 #include "platform/widgets/lockkeys.h"
 
@@ -1465,6 +1466,50 @@ TEST_F(CorvelloProgram, ANameThatIsNotARegularFileIsRefusedAtOnceFromEveryWayIn)
             delete document;
             document = nullptr;
         }
+    }
+}
+
+// A file of /proc that waits for something to happen before it gives a byte (the
+// kernel's log once its lines are taken), given on the command line or chosen in
+// File › Open: said with its name and why nothing was read; the editor keeps its
+// text and the window goes on answering and closes.
+TEST_F(CorvelloProgram, AFileOfTheSystemThatWaitsLeavesTheWindowAnswering)
+{
+    const QString log = testenv::WaitingKernelLog::path();
+    for (const char* way : {"command line", "File Open"}) {
+        SCOPED_TRACE(way);
+        if (const QString why = testenv::WaitingKernelLog::waits(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        testenv::MessageRecorder messages;
+        SourceWindow* w = nullptr;
+        const bool commandLine = QLatin1String(way) == QLatin1String("command line");
+        testenv::WaitingKernelLog::endsWithin("open the kernel's log", [&] {
+            if (commandLine) {
+                w = &start({log});
+            } else {
+                w = &start({});
+                w->CE1->SetText(QStringLiteral("kept"));
+                w->HTMLString = w->CE1->Text();
+                openAnswers = {log};
+                trigger("mnuFileOpen");
+            }
+        });
+        ASSERT_EQ(messages.shown.size(), 1);
+        const QString& text = messages.shown[0].text;
+        EXPECT_TRUE(text.contains(log)) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("makes up as it is read"))) << text.toStdString();
+        if (!commandLine)
+            EXPECT_EQ(w->CE1->Text(), QStringLiteral("kept"));
+        EXPECT_NE(w->pathPanel(), log);
+        w->HTMLString = w->CE1->Text();
+        bool closed = false;
+        testenv::WaitingKernelLog::endsWithin("close the window", [&] {
+            EXPECT_TRUE(testenv::eventLoopTurns());
+            closed = closeEditor();
+        });
+        EXPECT_TRUE(closed);
+        delete document;
+        document = nullptr;
     }
 }
 

@@ -20,6 +20,8 @@
 #include "tests/support/smalldisk.h"
 #include "tests/support/testenv.h"
 #include "tests/support/unprivileged.h"
+#include "tests/support/unwrittenpipe.h"
+#include "tests/support/waitingkernellog.h"
 #include "tests/support/watcher.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -429,6 +431,50 @@ TEST_F(NotepadTest, ACommandLineNamingNoReadableFileIsSaid)
         EXPECT_EQ(w->windowTitle(), "Untitled.txt");
         closeAnswering(*w, MsgAnswer::No);
     }
+}
+
+// A file of /proc that waits for something to happen before it gives a byte (the
+// kernel's log once its lines are taken), named on the command line or chosen in
+// File › Open: the window says why nothing was read, goes on answering and closes.
+TEST_F(NotepadTest, AFileOfTheSystemThatWaitsLeavesTheWindowAnswering)
+{
+    const QString log = testenv::WaitingKernelLog::path();
+    for (const char* way : {"command line", "File Open"}) {
+        SCOPED_TRACE(way);
+        if (const QString why = testenv::WaitingKernelLog::waits(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        testenv::MessageRecorder messages(MsgAnswer::Ok);
+        std::unique_ptr<frmMain> w;
+        testenv::WaitingKernelLog::endsWithin("open the kernel's log", [&] {
+            if (QLatin1String(way) == QLatin1String("command line")) {
+                w = start(log);
+            } else {
+                w = start();
+                dialogs->openAnswer = shell::FileChoice{log, 5}; // "All files"
+                w->mnuFileOpen_Click();
+            }
+            waitFor([&] { return !messages.shown.isEmpty(); });
+        });
+        ASSERT_EQ(messages.shown.size(), 1);
+        const QString& text = messages.shown[0].text;
+        EXPECT_TRUE(text.contains(log)) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("makes up as it is read"))) << text.toStdString();
+        EXPECT_TRUE(w->RTF()->Text().isEmpty());
+        EXPECT_NE(w->RTF()->Tag(), log);
+        bool closed = false;
+        testenv::WaitingKernelLog::endsWithin("close the window", [&] {
+            EXPECT_TRUE(testenv::eventLoopTurns());
+            closed = closeAnswering(*w, MsgAnswer::No);
+        });
+        EXPECT_TRUE(closed);
+        EXPECT_FALSE(w->isVisible());
+    }
+    // A file of /proc that has its bytes at hand is read as before.
+    testenv::MessageRecorder messages(MsgAnswer::Ok);
+    auto w = start(QStringLiteral("/proc/self/status"));
+    EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown[0].text.toStdString();
+    EXPECT_TRUE(w->RTF()->Text().contains(QStringLiteral("Name:"))) << w->RTF()->Text().toStdString();
+    closeAnswering(*w, MsgAnswer::No);
 }
 
 TEST_F(NotepadTest, AnNfoFileOnTheCommandLineIsPlainTextInTheStoredFont)

@@ -13,6 +13,8 @@
 #include "tests/support/otherprogram.h"
 #include "tests/support/recording.h"
 #include "tests/support/testenv.h"
+#include "tests/support/unwrittenpipe.h"
+#include "tests/support/waitingkernellog.h"
 #include "tests/support/watcher.h"
 
 #include <QAction>
@@ -790,6 +792,33 @@ TEST_F(Editor, BadPathsGiveTheErrorAndNoFile)
         w->close();
         w.reset();
     }
+}
+
+// A file of /proc that waits for something to happen before it gives a byte (the
+// kernel's log once its lines are taken): the window opens it as the empty file the
+// system says it is, goes on answering and closes.
+TEST_F(Editor, AFileOfTheSystemThatWaitsLeavesTheWindowAnswering)
+{
+    if (const QString why = testenv::WaitingKernelLog::waits(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const QString log = testenv::WaitingKernelLog::path();
+    testenv::MessageRecorder answers(MsgAnswer::Ok);
+    bool loaded = false;
+    bool turned = false;
+    bool closed = false;
+    testenv::WaitingKernelLog::endsWithin("open the kernel's log, then close", [&] {
+        start(QStringLiteral("\"") + log + QStringLiteral("\""));
+        loaded = waitFor([&] { return w->FileLoaded() && !w->isCopying(); });
+        turned = testenv::eventLoopTurns();
+        closed = w->close();
+    });
+    EXPECT_TRUE(loaded);
+    EXPECT_TRUE(turned);
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(w->FileSize(), 0);
+    EXPECT_TRUE(answers.shown.isEmpty()) << answers.shown[0].text.toStdString();
+    w.reset();
 }
 
 TEST_F(Editor, PagesThroughA650ByteFile)

@@ -9,6 +9,7 @@
 #include "tests/support/pipenavigation.h"
 #include "tests/support/testenv.h"
 #include "tests/support/unwrittenpipe.h"
+#include "tests/support/waitingkernellog.h"
 
 #include "platform/webview/localframes.h"
 #include "platform/widgets/dpi.h"
@@ -58,8 +59,10 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
+#include <cstring>
 #include <memory>
 
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -1679,6 +1682,91 @@ TEST_F(BrowserTest, APageThatSendsTheWindowToAPipeIsRefusedAndLeavesNoReaderOnce
             EXPECT_TRUE(testenv::drawsWords(*browser->brwWebBrowser())) << "the reason is not drawn";
         }
         EXPECT_FALSE(testenv::readerWaitsOn(watched)) << "a reader still waits once the window is closed";
+    }
+}
+
+// A local page that names a file of /proc that waits for something to happen
+// before it gives a byte (the kernel's log once its lines are taken): as where its
+// refresh sends the window, as a picture by its full address, and as a picture, a
+// film or a frame of the page's own folder tree, which here holds the system's
+// /proc mounted in a folder of its own. The file is refused as a pipe is: the
+// window says why where the page would be replaced, shows the page otherwise, and
+// goes on answering and closes.
+TEST_F(BrowserTest, APageNamingAFileOfTheSystemThatWaitsLeavesTheWindowAnswering)
+{
+    const struct {
+        const char* how;
+        const char* page;
+        // True once the page's load of the file was made and came to nothing.
+        const char* tried;
+    } rows[] = {
+        {"refresh", "<html><head><meta http-equiv=\"refresh\" content=\"0;url=file:///proc/kmsg\"></head>"
+                    "<body>page</body></html>", nullptr},
+        {"picture", "<html><body>page<img src=\"file:///proc/kmsg\"></body></html>",
+         "document.readyState == 'complete' && document.images[0].complete && document.images[0].naturalWidth == 0"},
+        {"picture of the tree", "<html><body>page<img src=\"proc/kmsg\"></body></html>",
+         "document.readyState == 'complete' && document.images[0].complete && document.images[0].naturalWidth == 0"},
+        {"film of the tree", "<html><body>page<video src=\"proc/kmsg\" autoplay muted></video></body></html>",
+         "document.querySelector('video').error !== null"},
+        {"frame of the tree", "<html><body>page<iframe src=\"proc/kmsg\"></iframe></body></html>",
+         "document.readyState == 'complete'"},
+    };
+    const QString log = testenv::WaitingKernelLog::path();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.how);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString page = dir.filePath(QStringLiteral("page.html"));
+        {
+            QFile file(page);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_EQ(file.write(row.page), qint64(std::strlen(row.page)));
+        }
+        if (const QString why = testenv::WaitingKernelLog::waits(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        // Read only, and let go of before the folder is removed.
+        const QByteArray proc = QFile::encodeName(dir.filePath(QStringLiteral("proc")));
+        ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("proc")));
+        if (::mount("proc", proc.constData(), "proc", MS_RDONLY | MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0)
+            GTEST_SKIP() << "/proc cannot be mounted here: " << std::strerror(errno);
+        const auto letGo = [&] { ::umount2(proc.constData(), MNT_DETACH); };
+        const auto unmount = qScopeGuard(letGo);
+        auto frame = makeFrame();
+        frame->show();
+        frmBrowser* browser = nullptr;
+        const auto run = [&](const QString& script) {
+            const auto result =
+                testenv::runPageScript(browser->page(), script, QWebEngineScript::ApplicationWorld, 20000);
+            return result ? *result : QVariant();
+        };
+        const auto text = [&] { return run(QStringLiteral("document.body ? document.body.innerText : ''")).toString(); };
+        bool shown = false;
+        bool tried = false;
+        testenv::WaitingKernelLog::endsWithin("show the page", [&] {
+            Module1::OpenBrowserWindow(*frame, page, 2);
+            browser = dynamic_cast<frmBrowser*>(frame->activeChild());
+            ASSERT_NE(browser, nullptr);
+            if (!row.tried) {
+                shown = waitFor([&] { return text().contains(QLatin1String("not shown")); });
+                return;
+            }
+            shown = waitFor([&] { return text().contains(QLatin1String("page")); });
+            tried = waitFor([&] { return run(QString::fromLatin1(row.tried)).toBool(); });
+        }, letGo);
+        ASSERT_NE(browser, nullptr);
+        EXPECT_TRUE(shown) << text().toStdString();
+        if (!row.tried) {
+            EXPECT_TRUE(text().contains(log)) << text().toStdString();
+            EXPECT_TRUE(text().contains(QLatin1String("makes up as it is read"))) << text().toStdString();
+        } else {
+            EXPECT_TRUE(tried);
+        }
+        bool closed = false;
+        testenv::WaitingKernelLog::endsWithin("close the window", [&] {
+            EXPECT_TRUE(testenv::eventLoopTurns());
+            closed = frame->close();
+        }, letGo);
+        EXPECT_TRUE(closed);
     }
 }
 
