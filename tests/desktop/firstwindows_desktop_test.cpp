@@ -542,6 +542,12 @@ TEST_P(FirstWindows, AreWholeOnTheScreen)
             return qint64(a.client.width()) * a.client.height() < qint64(b.client.width()) * b.client.height();
         });
         ASSERT_TRUE(activate(again(main).value_or(main).id));
+        // The window manager marks the window active before the program has taken the
+        // focus in (after a dialog it closed, the focus goes back only then): keys typed
+        // before it has would go nowhere. It has once it answers after the activation.
+        ASSERT_TRUE(handledSoFar(again(main).value_or(main).id, program_)
+                    && handledSoFar(again(main).value_or(main).id, program_))
+            << "the program did not answer";
         // The windows there before; a window the program made anew (to change its
         // stacking) comes back with its title under another id.
         std::set<unsigned long> known;
