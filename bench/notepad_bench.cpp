@@ -2,7 +2,8 @@
 // opening a 10 MB text file (read, into the editor, painted) against a bare
 // QPlainTextEdit and cat; a file of one 1 MB line against a bare QPlainTextEdit; HTML Color with links on a 1 MB page against
 // pygmentize; a key typed into a 10 MB text with recording and status panels
-// against a bare QTextEdit; and the longest hover over a 10 MB text.
+// against a bare QTextEdit; the longest hover over a 10 MB text; and a key typed into
+// a file of one 17 MB line, then saved.
 #include "notepad/clsundo.h"
 #include "notepad/frmmain.h"
 
@@ -496,6 +497,48 @@ void bigLog(const QTemporaryDir& dir)
     std::fflush(stdout);
 }
 
+// A file of one 17 MB line (a minified page, a log written without line ends): one
+// key typed at its start, then Save, against cp + sync; and the longest the window
+// thread went without turning its event loop during the save.
+void longLineSave(const QTemporaryDir& dir)
+{
+    const QString path = dir.filePath(QStringLiteral("oneline.txt"));
+    QByteArray bytes = wordText(17 * 1000 * 1000);
+    bytes.replace("\r\n", " ");
+    writeFile(path, bytes);
+    const double cp = timeProgram(QStringLiteral("sh"),
+                                  {QStringLiteral("-c"), QStringLiteral("cp \"$0\" \"$0.copy\" && sync \"$0.copy\""), path},
+                                  QString());
+    auto window = notepad(dir, path);
+    window->show();
+    while (window->FirstPaint)
+        QCoreApplication::processEvents();
+    while (window->isLoading())
+        QCoreApplication::processEvents();
+    if (window->RTF()->Tag() != path)
+        return skipped("save 17 MB line after one key", "the file did not open");
+    window->RTF()->setSelStart(0);
+    typeKey(window->RTF());
+    QCoreApplication::processEvents();
+    double save = 0;
+    double longestGap = 0;
+    {
+        const StallMeter stalls;
+        QElapsedTimer t;
+        t.start();
+        window->SaveAFile();
+        save = msSince(t);
+        longestGap = stalls.longest();
+    }
+    QFile saved(path);
+    if (!(saved.open(QIODevice::ReadOnly) && saved.readAll() == "a" + bytes))
+        std::printf("the saved line is not the line with the key typed\n");
+    report("save 17 MB line after one key", "Scrivane", save, "cp + sync", cp, "for reference");
+    std::printf("%-40s %-18s %10.3f ms   (goal: under 100 ms)\n", "longest window stall during that save",
+                "Scrivane", longestGap);
+    std::fflush(stdout);
+}
+
 // Files whose characters are dear to put in and lay out: very short lines, and lines
 // broken again by line separators, with wide characters. The open, from the window's
 // creation to the whole text in, and the longest stall meanwhile.
@@ -556,5 +599,7 @@ int main(int argc, char** argv)
         bigLog(dir);
     if (wanted("dear"))
         dearLines(dir);
+    if (wanted("save17"))
+        longLineSave(dir);
     return 0;
 }

@@ -30,11 +30,11 @@
 
 namespace {
 
-QByteArray megabyteOfText()
+QByteArray megabytesOfText(int megabytes)
 {
     const QByteArray line = "alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu\r\n";
     QByteArray text;
-    while (text.size() < 1024 * 1024)
+    while (text.size() < megabytes * 1024 * 1024)
         text += line;
     return text;
 }
@@ -55,7 +55,7 @@ double sedMilliseconds(const QString& file, const QString& output)
 void BM_ReplaceAllThroughTheWindow(benchmark::State& state)
 {
     const bool matchCase = state.range(0) != 0;
-    const QByteArray bytes = megabyteOfText();
+    const QByteArray bytes = megabytesOfText(int(state.range(1)));
     QTemporaryDir dir;
     const QString file = dir.filePath("input.txt");
     {
@@ -115,7 +115,7 @@ void BM_ReplaceAllThroughTheWindow(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_ReplaceAllThroughTheWindow)->ArgName("match_case")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReplaceAllThroughTheWindow)->ArgNames({"match_case", "megabytes"})->ArgsProduct({{0, 1}, {1, 3}})->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -9,10 +9,12 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -51,6 +53,30 @@ QString undoTextOf(const platform::RichTextBox& box, bool preferPlain)
     if (preferPlain ? isRichText(plain) : richTextCarries(plain))
         return box.SelRTF();
     return plain;
+}
+
+// The format of every character from `from` to `to` of the document, paragraph ends
+// and paragraphs' own formats alike, when that is one format and no picture; none
+// otherwise.
+std::optional<QTextCharFormat> oneFormatOver(const QTextDocument& doc, int from, int to)
+{
+    const QTextBlock first = doc.findBlock(from);
+    if (!first.isValid())
+        return std::nullopt;
+    const int blockFormat = first.blockFormatIndex();
+    const int charFormat = first.charFormatIndex();
+    for (QTextBlock block = first; block.isValid() && block.position() <= to; block = block.next()) {
+        if (block.blockFormatIndex() != blockFormat || block.charFormatIndex() != charFormat)
+            return std::nullopt;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (it.fragment().charFormatIndex() != charFormat)
+                return std::nullopt;
+        }
+    }
+    const QTextCharFormat format = first.charFormat();
+    if (format.isImageFormat())
+        return std::nullopt;
+    return format;
 }
 
 // The clipboard's plain text; "" when it holds none.
@@ -298,6 +324,31 @@ void clsUndo::ReplaceRanges(const std::vector<std::pair<int, int>>& ranges, cons
     doc->setPageSize(QSizeF());
     QTextCursor cursor(doc);
     cursor.beginEditBlock();
+    if (const std::optional<QTextCharFormat> format = oneFormatOver(*doc, documentRanges.front().first,
+                                                                    documentRanges.back().second)) {
+        // Text of one format throughout (a plain text file): the stretch from the first
+        // range to the last is built anew with the replacements in one pass and put in
+        // as one insertion, the same text and format the replacements one by one would
+        // leave, at the cost of one edit instead of one per range.
+        const QString raw = doc->toRawText();
+        const int from = documentRanges.front().first;
+        QString stretch;
+        int at = from;
+        qsizetype size = 0;
+        for (const auto& [start, end] : documentRanges)
+            size += (start - at) + inserted.size(), at = end;
+        stretch.reserve(size);
+        at = from;
+        for (const auto& [start, end] : documentRanges) {
+            stretch += QStringView(raw).mid(at, start - at);
+            stretch += inserted;
+            at = end;
+        }
+        cursor.setPosition(from);
+        cursor.setPosition(documentRanges.back().second, QTextCursor::KeepAnchor);
+        cursor.insertText(stretch, *format);
+        documentRanges.clear();
+    }
     for (auto it = documentRanges.rbegin(); it != documentRanges.rend(); ++it) {
         // The replacement takes the format of the first character it replaces,
         // without a picture.

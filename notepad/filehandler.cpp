@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -197,20 +198,30 @@ std::optional<QString> ParagraphsTextAside(const platform::RichTextBox& box, int
                 if (removed > 0 || added > 0)
                     changed = true;
             });
+        // Read from the document's pieces of text, not through a cursor: a cursor's
+        // selection lays out the paragraph it ends in, which for a file of one long
+        // line is the whole text again at every slice.
         QString text;
         text.reserve(end);
-        for (int at = 0; at < end && !changed; at += slice) {
-            QTextCursor range(doc);
-            range.setPosition(at);
-            range.setPosition(std::min(end, at + slice), QTextCursor::KeepAnchor);
-            const qsizetype from = text.size();
-            text += range.selectedText();
-            char16_t* data = reinterpret_cast<char16_t*>(text.data());
-            for (qsizetype i = from, n = text.size(); i < n; ++i) {
-                const char16_t c = data[i];
-                data[i] = c == char16_t(QChar::ParagraphSeparator) ? u'\n' : c;
+        qsizetype sinceTurn = 0;
+        // A turn of the loop may change the document: its blocks are not stepped on then.
+        QTextBlock block = doc->begin();
+        while (block.isValid() && !changed) {
+            if (block != doc->begin())
+                text += u'\n';
+            for (auto piece = block.begin(); !piece.atEnd(); ++piece) {
+                const QTextFragment fragment = piece.fragment();
+                text += fragment.text();
+                sinceTurn += fragment.length();
+                if (sinceTurn >= slice) {
+                    sinceTurn = 0;
+                    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                    if (changed)
+                        break;
+                }
             }
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            if (!changed)
+                block = block.next();
         }
         QObject::disconnect(watch);
         if (!changed && text.size() == end)

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -17,6 +18,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace scrivane {
 
@@ -95,7 +98,20 @@ frmFind::frmFind(NotepadHost& host, QWidget* owner)
     hooks.message = [this](const QString& text) {
         platform::showMessage(this, host_.programTitle(), text, platform::MsgButtons::Ok);
     };
-    hooks.processEvents = [] { QCoreApplication::processEvents(); };
+    // A whole turn of the event loop (a look at the window system's input) costs more
+    // than a search: taken before every search of a Replace All over tens of thousands
+    // of matches it was most of the command's time. Before every search the events
+    // posted to the program are let through; the window system's input every few
+    // milliseconds, so that a click on Cancel is still seen at once.
+    hooks.processEvents = [sinceTurn = std::make_shared<QElapsedTimer>()] {
+        constexpr qint64 kTurnEveryMs = 10;
+        if (sinceTurn->isValid() && !sinceTurn->hasExpired(kTurnEveryMs)) {
+            QCoreApplication::sendPostedEvents();
+            return;
+        }
+        QCoreApplication::processEvents();
+        sinceTurn->start();
+    };
     hooks.setDocumentChanged = [this] { host_.setDocumentChanged(true); };
     hooks.setEditorBusy = [this](bool busy) {
         host_.setEditorBusy(busy);

@@ -31,6 +31,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -448,14 +449,23 @@ protected:
         const bool up = QTest::qWaitFor(
             [&] {
                 const auto now = windowsOf(pid);
-                const std::string seen = describe(now);
-                const bool settled = int(now.size()) == row.windowsAtStart && seen == before;
-                before = seen;
-                if (settled)
-                    first = now;
-                return settled
-                    && (std::any_of(now.begin(), now.end(), [](const Shown& w) { return activeWindow() == w.id; })
-                        || (again && activate(mainOf(now).id)));
+                if (int(now.size()) != row.windowsAtStart) {
+                    before = describe(now);
+                    return false;
+                }
+                // Standing still means the same once the program has handled all it was
+                // sent before and drawn what that changed (it answers a ping only then):
+                // two looks a moment apart agree as well while a busy machine keeps the
+                // program from placing its window.
+                before = describe(now);
+                if (!handledSoFar(mainOf(now).id, program_) || !handledSoFar(mainOf(now).id, program_))
+                    return false;
+                const auto later = windowsOf(pid);
+                if (describe(later) != before)
+                    return false;
+                first = later;
+                return std::any_of(later.begin(), later.end(), [](const Shown& w) { return activeWindow() == w.id; })
+                    || (again && activate(mainOf(later).id));
             },
             120000);
         if (!up) {
@@ -532,6 +542,12 @@ TEST_P(FirstWindows, AreWholeOnTheScreen)
             return qint64(a.client.width()) * a.client.height() < qint64(b.client.width()) * b.client.height();
         });
         ASSERT_TRUE(activate(again(main).value_or(main).id));
+        // The window manager marks the window active before the program has taken the
+        // focus in (after a dialog it closed, the focus goes back only then): keys typed
+        // before it has would go nowhere. It has once it answers after the activation.
+        ASSERT_TRUE(handledSoFar(again(main).value_or(main).id, program_)
+                    && handledSoFar(again(main).value_or(main).id, program_))
+            << "the program did not answer";
         // The windows there before; a window the program made anew (to change its
         // stacking) comes back with its title under another id.
         std::set<unsigned long> known;
@@ -582,6 +598,7 @@ TEST_P(FirstWindows, EveryWindowItsMenusOpenIsWhole)
     std::vector<Shown> first = start(row);
     ASSERT_FALSE(first.empty());
     Shown main = mainOf(first);
+    bool startedAgain = false; // an item ended the program, which was started again
     const auto current = [&] { return again(main).value_or(main); };
     // Both pings: the first answered once the keys are handled, the second once what
     // they changed is drawn.
@@ -594,6 +611,7 @@ TEST_P(FirstWindows, EveryWindowItsMenusOpenIsWhole)
         if (first.empty())
             return false;
         main = mainOf(first);
+        startedAgain = true;
         return true;
     };
     int items = 0, windows = 0;
@@ -675,6 +693,7 @@ TEST_P(FirstWindows, EveryWindowItsMenusOpenIsWhole)
     // A key into a window that has just come back to the front may be taken before
     // the menu bar is ready for it: the keys are typed again, three times at most,
     // before the title is taken to bring up nothing.
+    std::function<bool()> waitForBar; // set once the bar's height is known
     const auto openMenu = [&](int menu) -> Title {
         QStringList keys{QStringLiteral("alt")};
         for (int i = 0; i < menu; ++i)
@@ -689,6 +708,9 @@ TEST_P(FirstWindows, EveryWindowItsMenusOpenIsWhole)
                 // not open reads as a title that brings up nothing. The program has
                 // taken the focus once it answers after the activation.
                 if (!restartIfEnded() || lookAtLateWindows() || !activate(current().id) || !settled())
+                    return false;
+                // The program started again: its bar drawn whole before the keys go to it.
+                if (std::exchange(startedAgain, false) && waitForBar && !waitForBar())
                     return false;
                 const auto before = popupsOf(program_.processId());
                 if (!before.empty()) {
@@ -783,6 +805,20 @@ TEST_P(FirstWindows, EveryWindowItsMenusOpenIsWhole)
         const QRect client = current().client;
         return wmtitle::grab(QRect(client.topLeft(), QSize(client.width(), firstMenuAt->y())));
     };
+    // The menu bar as drawn standing still: the same before and after the program has
+    // handled and drawn all it was sent. A program may change its bar after its window
+    // is up (a child window maximised into the frame puts its buttons on the bar and
+    // moves the titles): menus opened before that open elsewhere than after.
+    const auto barStill = [&] {
+        if (!firstMenuAt)
+            return true;
+        return QTest::qWaitFor(
+            [&] {
+                const QImage before = bar();
+                return !before.isNull() && bar() == before;
+            },
+            60000);
+    };
     const auto startAnew = [&] {
         std::cout << row.name << ": an item changed the menu bar; the program is started anew\n";
         program_.kill();
@@ -794,6 +830,7 @@ TEST_P(FirstWindows, EveryWindowItsMenusOpenIsWhole)
         if (first.empty())
             return false;
         main = mainOf(first);
+        EXPECT_TRUE(barStill()) << "the menu bar of the program started anew never stood still";
         return true;
     };
     const auto placeOf = [&](Window popup) {
@@ -829,6 +866,20 @@ TEST_P(FirstWindows, EveryWindowItsMenusOpenIsWhole)
         lookAtMade(again.made);
         return true;
     };
+    // The bar's height, from where the first menu opens, and the bar as drawn standing
+    // still before any menu is measured: the walk takes its places against that bar.
+    {
+        const Title title = openMenu(0);
+        if (title.popup) {
+            firstMenuAt = placeOf(*title.popup).topLeft();
+            ASSERT_TRUE(closeMenus());
+            ASSERT_TRUE(barStill()) << "the menu bar never stood still";
+        } else {
+            lookAtMade(title.made);
+        }
+        firstMenuAt.reset();
+    }
+    waitForBar = barStill;
     std::set<int> reached; // the titles walked: a menu's items tried, or a command taken
     for (int menu = 0; menu < 16; ++menu) {
         SCOPED_TRACE("menu " + std::to_string(menu));

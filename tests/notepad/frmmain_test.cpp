@@ -24,18 +24,22 @@
 #include "tests/support/waitingkernellog.h"
 #include "tests/support/watcher.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QScopeGuard>
@@ -1142,6 +1146,114 @@ TEST_F(NotepadTest, ReplaceAllOverAPageOfADeclaredCharsetKeepsTheCodesItsLinesHe
         EXPECT_TRUE(readBytes(path) == typed);
         closeAnswering(*w, MsgAnswer::No);
     }
+}
+
+// Replace All over real files with each kind of line end, through the window: the file
+// saved is byte for byte what sed writes, and undoing every replacement (Ctrl+Z, one
+// each) and saving gives the file back as it was.
+TEST_F(NotepadTest, ReplaceAllWritesWhatSedWritesAndUndoGivesTheFileBack)
+{
+    const auto source = [](const char* path) {
+        QFile f(QStringLiteral(VELMORA_SOURCE_DIR "/") + QLatin1String(path));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path;
+        return f.readAll();
+    };
+    const auto lineEnds = [](QByteArray bytes, const char* end) { return bytes.replace("\n", end); };
+    const struct Row {
+        const char* name;
+        QByteArray file;
+        QString find, replacement;
+        bool matchCase;
+        QString sedScript;
+    } rows[] = {
+        {"source, LF", source("notepad/frmmain.cpp"), "QString", "QStr", true, "s/QString/QStr/g"},
+        {"README, CR LF, any case", lineEnds(source("README.md"), "\r\n"), "the", "THE", false, "s/the/THE/gI"},
+        {"README, lone CR, emptied", lineEnds(source("README.md"), "\r"), "e", "", true, "s/e//g"},
+        {"Cyrillic, longer", source("tests/support/translations/apt-ru.txt"), "apt",
+         QString::fromUtf8("пакет apt"), true, QString::fromUtf8("s/apt/пакет apt/g")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = dir.filePath(QStringLiteral("file.txt"));
+        const QString original = dir.filePath(QStringLiteral("original.txt"));
+        const QString bySed = dir.filePath(QStringLiteral("sed.txt"));
+        writeBytes(path, row.file);
+        writeBytes(original, row.file);
+        QProcess sed;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        sed.setProcessEnvironment(env);
+        sed.setStandardOutputFile(bySed);
+        sed.start(QStringLiteral("sed"), {row.sedScript, original});
+        ASSERT_TRUE(sed.waitForFinished(60000) && sed.exitCode() == 0) << "sed did not run";
+        const auto cmp = [](const QString& a, const QString& b) {
+            return QProcess::execute(QStringLiteral("cmp"), {a, b}) == 0;
+        };
+        ASSERT_FALSE(cmp(bySed, original)) << "nothing to replace";
+
+        auto w = start(path);
+        ASSERT_EQ(w->RTF()->Tag(), path);
+        w->RTF()->setSelStart(0);
+        w->mnuEdit(15)->trigger();
+        auto* find = w->findChild<scrivane::frmFind*>("frmFind");
+        ASSERT_NE(find, nullptr);
+        find->cboFind->setEditText(row.find);
+        find->cboReplace->setEditText(row.replacement);
+        find->ChCase->setChecked(row.matchCase);
+        int count = 0;
+        {
+            testenv::MessageRecorder boxes;
+            find->cmdReplaceAll->click();
+            ASSERT_EQ(boxes.shown.size(), 1);
+            count = boxes.shown.first().text.section(u' ', 0, 0).toInt();
+        }
+        ASSERT_GT(count, 0);
+        find->close();
+        w->mnuFileSave_Click();
+        EXPECT_TRUE(cmp(path, bySed)) << "Replace All wrote otherwise than sed";
+
+        for (int i = 0; i < count; ++i)
+            QTest::keyClick(w->RTF(), Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_FALSE(w->Undo()->canUndo()) << "more than one undo element a replacement";
+        w->mnuFileSave_Click();
+        EXPECT_TRUE(cmp(path, original)) << "undoing every replacement did not give the file back";
+        closeAnswering(*w, MsgAnswer::No);
+    }
+}
+
+// Replace All of tens of thousands of matches holds the window no longer than it must:
+// the window system's input is looked at every few milliseconds of the command, not
+// before each of its searches (which made the command many times slower than sed).
+TEST_F(NotepadTest, ReplaceAllOfManyMatchesTurnsTheEventLoopOnlyEveryFewMilliseconds)
+{
+    const QString path = dir.filePath(QStringLiteral("many.txt"));
+    writeBytes(path, QByteArray("alpha beta gamma delta gamma epsilon\r\n").repeated(10000));
+    auto w = start(path);
+    ASSERT_EQ(w->RTF()->Tag(), path);
+    w->RTF()->setSelStart(0);
+    w->mnuEdit(15)->trigger();
+    auto* find = w->findChild<scrivane::frmFind*>("frmFind");
+    ASSERT_NE(find, nullptr);
+    find->cboFind->setEditText(QStringLiteral("gamma"));
+    find->cboReplace->setEditText(QStringLiteral("GAMMA!"));
+    int turns = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, [&] { ++turns; });
+    QElapsedTimer took;
+    {
+        testenv::MessageRecorder boxes;
+        took.start();
+        find->cmdReplaceAll->click();
+        ASSERT_EQ(boxes.shown.size(), 1);
+        EXPECT_EQ(boxes.shown.first().text, QStringLiteral("20000 items replaced"));
+    }
+    const qint64 ms = took.elapsed();
+    QObject::disconnect(counting);
+    // One turn at the start, then one each 10 ms; a few more for the message's own loop.
+    EXPECT_LE(turns, ms / 10 + 10) << turns << " turns of the event loop in " << ms << " ms";
+    EXPECT_EQ(w->RTF()->Text().count(QStringLiteral("GAMMA!")), 20000);
+    find->close();
+    w->DocumentChanged = false;
 }
 
 // A save that fails while the file is written (the disk full midway) says why, and leaves the
