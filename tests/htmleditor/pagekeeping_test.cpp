@@ -294,7 +294,7 @@ TEST_F(PageKeepingTest, RealPagesAreWrittenAsReadByEverySaveOfTheWindow)
     }
 }
 
-TEST_F(PageKeepingTest, SaveCodeAfterTidyWritesTheEncodingThePageNowDeclares)
+TEST_F(PageKeepingTest, SaveCodeAfterTidyWritesTheEncodingThePageDeclares)
 {
     const QString config = QStringLiteral(VELMORA_SOURCE_DIR "/data/bin/Debug/Config.cfg");
     const QByteArray page = "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1252\">"
@@ -303,19 +303,20 @@ TEST_F(PageKeepingTest, SaveCodeAfterTidyWritesTheEncodingThePageNowDeclares)
     open(path);
     ASSERT_EQ(control->DocumentEncoding(), platform::TextEncoding::Windows1252);
 
+    // The pass reads and writes UTF-8, but the cleaned page still names its own charset.
     const htmleditor::TidyPassResult tidied = htmleditor::TidyPass::run(control->DocumentHTML().value, config, {});
     ASSERT_TRUE(tidied.hasOutput);
     const std::optional<platform::PageEncoding> declared = platform::PageText::declaredEncoding(tidied.output);
     ASSERT_TRUE(declared.has_value()) << tidied.output.toStdString();
-    ASSERT_EQ(*declared, platform::TextEncoding::Utf8) << "the cleaned page declares UTF-8";
+    ASSERT_EQ(*declared, platform::TextEncoding::Windows1252) << tidied.output.toStdString();
 
     form->HTMLSource_Click();
     frmCodeEditor* editor = form->codeEditor();
     editor->CE1->SetText(tidied.output);
     editor->CmdOK_Click();
     const QByteArray saved = read(path);
-    EXPECT_TRUE(saved.contains("caf\xC3\xA9 \xE2\x82\xAC 5")) << saved.toStdString();
-    EXPECT_EQ(QString::fromUtf8(saved).toUtf8(), saved) << "the bytes are UTF-8 throughout";
+    EXPECT_TRUE(saved.contains("caf\xE9 \x80 5")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("charset=windows-1252")) << saved.toStdString();
 
     // A page whose declaration the cleaning kept goes on in the encoding it was read in.
     const QString kept = write(QStringLiteral("kept.html"), page);
@@ -2615,6 +2616,9 @@ TEST_F(PageKeepingTest, TidysSetKeepsEveryCharsetDeclarationTrueToTheBytesWritte
     QTest::mouseClick(tidy->findChild<QPushButton*>(QStringLiteral("Command1")), Qt::LeftButton); // Set
     editor->CmdOK_Click(); // Save Code
     const QByteArray saved = read(page);
+    for (const platform::MessageRequest& m : std::as_const(messages))
+        ADD_FAILURE() << m.title.toStdString() << ": " << m.text.toStdString();
+    messages.clear();
 
     const QRegularExpressionMatch xml =
         QRegularExpression(QStringLiteral("^<\\?xml[^>]*\\bencoding\\s*=\\s*[\"']([^\"']+)")).match(QString::fromLatin1(saved.left(200)));
@@ -2626,8 +2630,6 @@ TEST_F(PageKeepingTest, TidysSetKeepsEveryCharsetDeclarationTrueToTheBytesWritte
     ASSERT_TRUE(text.has_value()) << "the bytes are " << xmlEncoding.toStdString();
     EXPECT_TRUE(text->contains(QStringLiteral("Carretero"))) << text->left(600).toStdString();
     EXPECT_TRUE(text->contains(QStringLiteral("J\u00e9r\u00f4me"))) << text->left(600).toStdString();
-    for (const platform::MessageRequest& m : std::as_const(messages))
-        ADD_FAILURE() << m.text.toStdString();
 }
 
 // A page holding server script or template code in every place it can stand: the title,
