@@ -1,7 +1,9 @@
 #include "pagewizards/tidypass.h"
 
 #include "pagewizards/passheap.h"
+#include "platform/core/charsets.h"
 #include "platform/core/filewriter.h"
+#include "platform/core/pagecharset.h"
 #include "platform/core/textfile.h"
 
 #include <tidy/tidy.h>
@@ -477,6 +479,15 @@ TidyPassResult runHere(const QString& markup, const QString& configFile, const Q
             doc.get(), &output);
         if (saved >= 0) {
             page.finish();
+            // The pass reads and writes UTF-8, and Tidy names that in the page's charset
+            // declarations: they name the page's own charset again, the one its code is
+            // saved in.
+            if (platform::Charsets::declared(markup).value_or("utf-8") != "utf-8") {
+                if (asUtf8)
+                    result.utf8Output = platform::Charsets::declaringAsPage(markup, QString::fromUtf8(result.utf8Output)).toUtf8();
+                else
+                    result.output = platform::Charsets::declaringAsPage(markup, result.output);
+            }
             result.output.squeeze();
             result.utf8Output.squeeze();
             result.hasOutput = true;

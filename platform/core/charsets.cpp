@@ -1,4 +1,5 @@
 #include "platform/core/charsets.h"
+#include "platform/core/pagecharset.h"
 
 #include "platform/core/textfile.h"
 
@@ -1243,6 +1244,21 @@ QString declaring(const QString& text, const QByteArray& from, const QByteArray&
             && !(keep && keep(it->first, it->second)))
             out.replace(it->first, it->second, QString::fromLatin1(to));
     return out;
+}
+
+QString declaringAsPage(const QString& page, const QString& rewritten)
+{
+    const std::optional<QByteArray> own = declared(page);
+    if (!own || *own == "utf-8")
+        return rewritten;
+    // The page's own spelling of its label ("ISO-8859-1", not the encoding's name), which
+    // an XML declaration beside it also holds.
+    for (const auto& span : allDeclarationLabels(page)) {
+        const QByteArray label = QStringView(page).mid(span.first, span.second).toLatin1();
+        if (encodingForLabel(label) == *own)
+            return declaring(rewritten, "utf-8", label.trimmed());
+    }
+    return declaring(rewritten, "utf-8", *own);
 }
 
 qsizetype tagEnd(QStringView text, qsizetype at)

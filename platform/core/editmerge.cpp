@@ -266,10 +266,79 @@ struct Region {
     int edited[2];
 };
 
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
+}
+
+// `edited` with the line breaks of `base` kept where the engine's edit took them. Typing
+// beside a line end of a paragraph's text makes the engine spell the blanks next to the
+// caret again: the line end (and the blanks around it) becomes one space, which joins two
+// lines of the file. Where the part of `edited` that differs from `base` begins or ends
+// with plain spaces and the part of `base` it replaced begins or ends there with blanks
+// holding a line end, the base's blanks are put back: they read alike in the page's text.
+QString withBaseLineBreaks(const QString& base, const QString& edited)
+{
+    const qsizetype baseSize = base.size();
+    const qsizetype editedSize = edited.size();
+    qsizetype prefix = 0;
+    while (prefix < baseSize && prefix < editedSize && base.at(prefix) == edited.at(prefix))
+        ++prefix;
+    if (prefix == baseSize && prefix == editedSize)
+        return edited;
+    qsizetype suffix = 0;
+    while (suffix < baseSize - prefix && suffix < editedSize - prefix &&
+           base.at(baseSize - 1 - suffix) == edited.at(editedSize - 1 - suffix))
+        ++suffix;
+    // A run of blanks the common parts cut through belongs to the changed part whole.
+    while (prefix > 0 && isBlank(base.at(prefix - 1)))
+        --prefix;
+    while (suffix > 0 && isBlank(base.at(baseSize - suffix)))
+        --suffix;
+    const QStringView baseMiddle = QStringView(base).mid(prefix, baseSize - prefix - suffix);
+    QString middle = edited.mid(prefix, editedSize - prefix - suffix);
+
+    const auto blanksAtStart = [](QStringView text) {
+        qsizetype n = 0;
+        while (n < text.size() && isBlank(text.at(n)))
+            ++n;
+        return n;
+    };
+    const auto blanksAtEnd = [](QStringView text) {
+        qsizetype n = 0;
+        while (n < text.size() && isBlank(text.at(text.size() - 1 - n)))
+            ++n;
+        return n;
+    };
+    const auto breaks = [](QStringView blanks) { return blanks.contains(u'\n') || blanks.contains(u'\r'); };
+    const auto spacesOnly = [](QStringView blanks) {
+        return !blanks.isEmpty() && std::all_of(blanks.begin(), blanks.end(), [](QChar c) { return c == u' '; });
+    };
+    bool endTaken = false;
+    {
+        const qsizetype baseEnd = blanksAtEnd(baseMiddle);
+        const qsizetype editedEnd = blanksAtEnd(middle);
+        const QStringView baseBlanks = baseMiddle.right(baseEnd);
+        if (editedEnd < middle.size() && breaks(baseBlanks) && spacesOnly(QStringView(middle).right(editedEnd))) {
+            middle = middle.left(middle.size() - editedEnd) + baseBlanks.toString();
+            endTaken = baseEnd == baseMiddle.size();
+        }
+    }
+    if (!endTaken) {
+        const qsizetype baseStart = blanksAtStart(baseMiddle);
+        const qsizetype editedStart = blanksAtStart(middle);
+        const QStringView baseBlanks = baseMiddle.left(baseStart);
+        if (editedStart < middle.size() && breaks(baseBlanks) && spacesOnly(QStringView(middle).left(editedStart)))
+            middle = baseBlanks.toString() + middle.mid(editedStart);
+    }
+    return edited.left(prefix) + middle + edited.right(suffix);
+}
+
 } // namespace
 
-std::optional<QString> apply(const QString& file, const QString& base, const QString& edited, int maxChangedLines)
+std::optional<QString> apply(const QString& file, const QString& base, const QString& engineEdited, int maxChangedLines)
 {
+    const QString edited = withBaseLineBreaks(base, engineEdited);
     const std::vector<Line> fileLines = linesOf(file);
     const std::vector<Line> baseLines = linesOf(base);
     const std::vector<Line> editedLines = linesOf(edited);

@@ -18,7 +18,8 @@ namespace platform::EditMerge {
 // changed goes in between the nearest lines before and after it that stand once in
 // `base` and once in `file`; the file's lines between those two are replaced by the
 // edited lines between them (a run at the start or end reaches the file's start or
-// end). Lines taken from `edited` get the file's line end (its first one).
+// end). Lines taken from `edited` get the file's line end (its first one). Blanks with a
+// line end that the engine spelled as spaces beside the edit keep their lines.
 //
 // Nothing, when `base` and `edited` differ too widely to be told apart line by line
 // (more than `maxChangedLines` lines added or removed): the caller then decides.

@@ -162,12 +162,14 @@ DhtmlResult DhtmlEdit::SetDocumentColor(const QString& name, const QString& valu
     if (!kDocumentColors.contains(name))
         return refused(QStringLiteral("unknown document colour"));
     DhtmlResult r;
-    // The answer is the page's state after the change, so the change counts at once.
-    const QVariant state = runScript(
-        QStringLiteral("(function () { document.%1 = %2; return window.__dhtml.snapshot(); })()").arg(name, jsString(value)),
-        &r);
-    if (r.ok())
-        takeSnapshot(state.toMap());
+    // The answer is the page's state after the change, so the change counts at once; in
+    // the design view the change is a step of its own in the undo history.
+    const QVariantMap answer =
+        runScript(QStringLiteral("window.__dhtml.documentColorStep(%1, %2)").arg(jsString(name), jsString(value)), &r)
+            .toMap();
+    if (!r.ok())
+        return r;
+    takeSnapshot(answer.value(QStringLiteral("snap")).toMap());
     return r;
 }
 

@@ -223,6 +223,22 @@ inline constexpr char kDhtmlScript[] = R"JS(
       step.undo();
       attrRedo.push(step);
       restoreSelection(step.selection);
+      // The engine's edit the step reworked goes back with it.
+      if (step.glued) ok = withHolder(function () { return document.execCommand('undo'); });
+    } else if (redo && ok && grew === 0 && attrRedo.length && attrRedo[attrRedo.length - 1].glued) {
+      // The engine's edit came back: its rework, the next step of the engine's history,
+      // comes back with it.
+      var again = withHolder(function (h) {
+        var before = h.textContent.length;
+        document.execCommand('redo');
+        return h.textContent.length - before;
+      });
+      if (again > 0) {
+        step = attrRedo.pop();
+        step.redo();
+        attrUndo.push(step);
+        restoreSelection(step.selectionAfter);
+      }
     } else if (redo && grew > 0 && attrRedo.length) {
       step = attrRedo.pop();
       step.redo();
@@ -234,7 +250,9 @@ inline constexpr char kDhtmlScript[] = R"JS(
   // Changes of the tree made by our own scripts as one step of the undo history: what
   // `work` changes is recorded as it happens and is played back or forth.
   var stepObserver = new MutationObserver(function () {});
-  function domStep(work) {
+  // A `glued` step is the rework of the engine's own edit just before it: the two are one
+  // step of the history, taken back and forth together.
+  function domStep(work, glued) {
     var before = saveSelection();
     stepObserver.observe(document, { subtree: true, childList: true, characterData: true,
                                      characterDataOldValue: true, attributes: true, attributeOldValue: true });
@@ -280,7 +298,7 @@ inline constexpr char kDhtmlScript[] = R"JS(
           for (var a = 0; a < m.addedNodes.length; a++) m.target.insertBefore(m.addedNodes[a], m.nextSibling);
         }
       },
-      selection: before, selectionAfter: saveSelection()
+      selection: before, selectionAfter: saveSelection(), glued: !!glued
     });
     return ok;
   }
@@ -305,6 +323,49 @@ inline constexpr char kDhtmlScript[] = R"JS(
           n.tagName === 'DD' || n.tagName === 'DT' || n.tagName === 'BODY') return null;
     }
     return null;
+  }
+  // The engine makes a paragraph's (or heading's) text a list inside it, "<p><ul>", which
+  // no markup holds: read back, the list ends the paragraph and an empty one follows it.
+  // Each such list is taken out of its paragraph, which is split around it (a part left
+  // without content goes), as part of the list command's own step of the history.
+  function listsOutOfParagraphs() {
+    var lists = Array.prototype.filter.call(document.querySelectorAll('ul, ol'), function (l) {
+      return l.parentNode && l.parentNode.nodeType === 1 && paragraphTags[l.parentNode.tagName] === 1;
+    });
+    if (!lists.length) return;
+    function filled(n) {
+      for (var c = n.firstChild; c; c = c.nextSibling)
+        if (c.nodeType === 1 || (c.nodeType === 3 && /\S/.test(c.data))) return true;
+      return false;
+    }
+    // Nodes are moved, which collapses a live range: the selection is kept by its ends.
+    var s = document.getSelection(), r = s.rangeCount ? s.getRangeAt(0) : null;
+    var ends = r ? [r.startContainer, r.startOffset, r.endContainer, r.endOffset] : null;
+    domStep(function () {
+      lists.forEach(function (list) {
+        var para = list.parentNode;
+        while (list.parentNode && paragraphTags[list.parentNode.tagName] === 1) {
+          para = list.parentNode;
+          var rest = null;
+          if (list.nextSibling) {
+            rest = para.cloneNode(false);
+            rest.removeAttribute('id');
+            while (list.nextSibling) rest.appendChild(list.nextSibling);
+          }
+          para.parentNode.insertBefore(list, para.nextSibling);
+          if (rest && filled(rest)) para.parentNode.insertBefore(rest, list.nextSibling);
+          if (!filled(para)) para.parentNode.removeChild(para);
+        }
+      });
+      if (ends && ends[0].isConnected && ends[2].isConnected) {
+        var back = document.createRange();
+        back.setStart(ends[0], ends[1]);
+        back.setEnd(ends[2], ends[3]);
+        s.removeAllRanges();
+        s.addRange(back);
+      }
+      return true;
+    }, true);
   }
   // Puts `html` in place of the selection as the author wrote it: read by the page's own
   // parser and put into the tree as it is, without the engine's rework of inserted markup
@@ -1133,6 +1194,7 @@ inline constexpr char kDhtmlScript[] = R"JS(
       }
       useSeparator();
       var ok = document.execCommand(c[0], false, hasValue ? String(value) : undefined);
+      if (ok && (id === 5051 || id === 5030)) listsOutOfParagraphs();
       return { ok: ok, snap: snapshot() };
     },
     // The clipboard commands: the page's side of copy and cut (the markup, then the
@@ -1156,6 +1218,17 @@ inline constexpr char kDhtmlScript[] = R"JS(
         if (value === null) b.removeAttribute(name); else b.setAttribute(name, value);
         return true;
       });
+      return { ok: ok, snap: snapshot() };
+    },
+    // Sets one of the document's colours (bgColor, fgColor, linkColor...): in the design
+    // view as one step of the undo history, as a body attribute is; outside it plainly.
+    documentColorStep: function (name, value) {
+      var b = document.body;
+      if (!b || document.designMode !== 'on') {
+        document[name] = value;
+        return { ok: true, snap: snapshot() };
+      }
+      var ok = attributeStep(b, function () { document[name] = value; return true; });
       return { ok: ok, snap: snapshot() };
     },
     // The attributes of the element Properties works on, by name.

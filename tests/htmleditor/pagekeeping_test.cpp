@@ -72,9 +72,17 @@ constexpr int kWait = 30000 * testenv::kSlowdown;
 // Save dialogs answered in turn by the test.
 class SaveDialogs : public platform::FileDialogs {
 public:
-    explicit SaveDialogs(QStringList& answers) : answers_(answers) {}
+    SaveDialogs(QStringList& answers, QList<std::int32_t>& colours) : answers_(answers), colours_(colours) {}
     std::optional<platform::FileChoice> openFile(QWidget*, const platform::FileDialogRequest&) override { return next(); }
     std::optional<platform::FileChoice> saveFile(QWidget*, const platform::FileDialogRequest&) override { return next(); }
+    std::optional<std::int32_t> chooseColor(QWidget*, const platform::ColorDialogRequest&) override
+    {
+        if (colours_.isEmpty()) {
+            ADD_FAILURE() << "unexpected colour dialog";
+            return std::nullopt;
+        }
+        return colours_.takeFirst();
+    }
 
 private:
     std::optional<platform::FileChoice> next()
@@ -88,6 +96,7 @@ private:
         return choice;
     }
     QStringList& answers_;
+    QList<std::int32_t>& colours_;
 };
 
 class PageKeepingTest : public ::testing::Test {
@@ -99,7 +108,7 @@ protected:
         options.settings = platform::SettingsStore(dir.filePath(QStringLiteral("config")));
         options.suiteRoot = dir.filePath(QStringLiteral("root"));
         options.workingDirectory = dir.path();
-        options.dialogs = std::make_unique<SaveDialogs>(saveAnswers);
+        options.dialogs = std::make_unique<SaveDialogs>(saveAnswers, colourAnswers);
         if (!programsFolder.isEmpty())
             options.launcher = platform::Launcher(programsFolder);
         control = new DhtmlEditControl;
@@ -209,6 +218,7 @@ protected:
     QTemporaryDir dir;
     QString programsFolder; // where the window's programs are started from; default: none
     QStringList saveAnswers;
+    QList<std::int32_t> colourAnswers; // the colour dialog's answers, in turn
     DhtmlEditControl* control = nullptr;
     std::unique_ptr<MainForm> form;
     QList<platform::MessageRequest> messages;
@@ -284,7 +294,7 @@ TEST_F(PageKeepingTest, RealPagesAreWrittenAsReadByEverySaveOfTheWindow)
     }
 }
 
-TEST_F(PageKeepingTest, SaveCodeAfterTidyWritesTheEncodingThePageNowDeclares)
+TEST_F(PageKeepingTest, SaveCodeAfterTidyWritesTheEncodingThePageDeclares)
 {
     const QString config = QStringLiteral(VELMORA_SOURCE_DIR "/data/bin/Debug/Config.cfg");
     const QByteArray page = "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1252\">"
@@ -293,19 +303,20 @@ TEST_F(PageKeepingTest, SaveCodeAfterTidyWritesTheEncodingThePageNowDeclares)
     open(path);
     ASSERT_EQ(control->DocumentEncoding(), platform::TextEncoding::Windows1252);
 
+    // The pass reads and writes UTF-8, but the cleaned page still names its own charset.
     const htmleditor::TidyPassResult tidied = htmleditor::TidyPass::run(control->DocumentHTML().value, config, {});
     ASSERT_TRUE(tidied.hasOutput);
     const std::optional<platform::PageEncoding> declared = platform::PageText::declaredEncoding(tidied.output);
     ASSERT_TRUE(declared.has_value()) << tidied.output.toStdString();
-    ASSERT_EQ(*declared, platform::TextEncoding::Utf8) << "the cleaned page declares UTF-8";
+    ASSERT_EQ(*declared, platform::TextEncoding::Windows1252) << tidied.output.toStdString();
 
     form->HTMLSource_Click();
     frmCodeEditor* editor = form->codeEditor();
     editor->CE1->SetText(tidied.output);
     editor->CmdOK_Click();
     const QByteArray saved = read(path);
-    EXPECT_TRUE(saved.contains("caf\xC3\xA9 \xE2\x82\xAC 5")) << saved.toStdString();
-    EXPECT_EQ(QString::fromUtf8(saved).toUtf8(), saved) << "the bytes are UTF-8 throughout";
+    EXPECT_TRUE(saved.contains("caf\xE9 \x80 5")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("charset=windows-1252")) << saved.toStdString();
 
     // A page whose declaration the cleaning kept goes on in the encoding it was read in.
     const QString kept = write(QStringLiteral("kept.html"), page);
@@ -466,6 +477,108 @@ TEST_F(PageKeepingTest, EverySaveWritesTheEditsMadeSinceTheLastOne)
     // The media link written as the file has it, the edit beside it.
     EXPECT_TRUE(saved(media).contains(QStringLiteral("Clip TYPED</h1>\n<p><EMBED src=\"tune.mid\"></p>")))
         << saved(media).toStdString();
+}
+
+// Each page colour of the Setup menu is a command of its own: Undo after it takes back the
+// colour and leaves the typing before it, the next Undo the typing, Redo each again; the
+// file saved after the colour's Undo is the page as read plus the typing alone.
+TEST_F(PageKeepingTest, UndoAfterAPageColourTakesBackTheColourAlone)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const QByteArray original = "<html><head><title>Colours</title></head><body>\n"
+                                "<p id=\"p\">Some text.</p>\n<p><a href=\"b.html\">a link</a></p>\n</body></html>\n";
+    struct Row {
+        const char* item;
+        const char* attribute; // the body attribute the colour is written as
+    };
+    const Row rows[] = {{"mnuFormatBackground", "bgcolor"}, {"mnuFormatForground", "text"}, {"mnuFormatLinks", "link"},
+                        {"mnuFormatVLinks", "vlink"},         {"mnuFormatALinks", "alink"}};
+    const auto colour = [this](const char* attribute) {
+        return evaluate(QStringLiteral("document.body.getAttribute('%1')").arg(QString::fromLatin1(attribute)));
+    };
+    const auto text = [this] { return evaluate(QStringLiteral("document.getElementById('p').textContent")).toString(); };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.item);
+        const QString page = write(QStringLiteral("colours.html"), original);
+        open(page);
+        clickInto(QStringLiteral("#p"));
+        evaluate(QStringLiteral("(function(){var e=document.getElementById('p'),r=document.createRange();"
+                                "r.selectNodeContents(e);r.collapse(false);var s=getSelection();s.removeAllRanges();"
+                                "s.addRange(r);})()"));
+        typeIntoPage(control, QStringLiteral("TYPED"));
+        colourAnswers = {0x0000FF}; // red, as the dialog gives it
+        item(QString::fromLatin1(row.item))->trigger();
+        ASSERT_TRUE(colourAnswers.isEmpty());
+        ASSERT_EQ(colour(row.attribute).toString().toLower(), QStringLiteral("#ff0000"));
+
+        item(QStringLiteral("mnuditUndo"))->trigger();
+        EXPECT_TRUE(colour(row.attribute).isNull()) << colour(row.attribute).toString().toStdString();
+        EXPECT_EQ(text(), QStringLiteral("Some text.TYPED"));
+        item(QStringLiteral("mnuditUndo"))->trigger();
+        EXPECT_EQ(text(), QStringLiteral("Some text."));
+        item(QStringLiteral("mnuditRedo"))->trigger();
+        EXPECT_EQ(text(), QStringLiteral("Some text.TYPED"));
+        EXPECT_TRUE(colour(row.attribute).isNull());
+        item(QStringLiteral("mnuditRedo"))->trigger();
+        EXPECT_EQ(colour(row.attribute).toString().toLower(), QStringLiteral("#ff0000"));
+        item(QStringLiteral("mnuditUndo"))->trigger();
+
+        item(QStringLiteral("FileSave"))->trigger();
+        QByteArray expected = original;
+        expected.replace("Some text.", "Some text.TYPED");
+        EXPECT_EQ(read(page), expected);
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
+}
+
+// Bullets and Numbers on a paragraph of a real page (TeX Live's Russian readme) make the
+// paragraph a list the page's markup can hold: the file saved reads as the page shows
+// (no list inside a paragraph, which a reader splits into two empty paragraphs around
+// it), only the paragraph's place changes, and a Save with no edit after it writes the
+// file again byte for byte.
+TEST_F(PageKeepingTest, ListCommandsOnAParagraphWriteMarkupThatReadsBackAsTheList)
+{
+    const QString readme = QStringLiteral("/usr/share/doc/texlive-base/readme-html.dir/readme.ru.html");
+    QFile source(readme);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << "texlive-base is installed";
+    const QByteArray original = source.readAll();
+    const QByteArray paragraph = "<p>\xD0\x94\xD0\xB8\xD1\x81\xD1\x82\xD1\x80\xD0\xB8\xD0\xB1"; // "<p>Дистриб"
+    const qsizetype from = original.indexOf(paragraph);
+    ASSERT_GE(from, 0);
+    // The paragraph has no end tag: the next one ends it.
+    const qsizetype to = original.indexOf("<p>", from + 3);
+    ASSERT_GT(to, from);
+    for (const char* button : {"Bullets", "Numbers"}) {
+        SCOPED_TRACE(button);
+        const QString page = write(QStringLiteral("readme.ru.html"), original);
+        open(page);
+        const auto items = [this] { return evaluate(QStringLiteral("document.querySelectorAll('li').length")).toInt(); };
+        const int before = items();
+        select(QStringLiteral("p"), 3, 3);
+        form->Toolbar1_ButtonClick(QString::fromLatin1(button));
+        ASSERT_EQ(items(), before + 1) << body().toStdString();
+        item(QStringLiteral("FileSave"))->trigger();
+        const QByteArray saved = read(page);
+        EXPECT_EQ(readsAsPage(control, QString::fromUtf8(saved)), QString());
+        EXPECT_FALSE(saved.contains("<p><ul>") || saved.contains("<p><ol>")) << saved.toStdString();
+        EXPECT_TRUE(saved.startsWith(original.left(from))) << saved.toStdString();
+        EXPECT_TRUE(saved.endsWith(original.mid(to))) << saved.toStdString();
+
+        // An unedited Save changes nothing further.
+        item(QStringLiteral("FileSave"))->trigger();
+        EXPECT_EQ(read(page), saved) << "cmp";
+
+        // Undo takes the command back whole, Redo gives it again.
+        item(QStringLiteral("mnuditUndo"))->trigger();
+        EXPECT_EQ(items(), before) << body().toStdString();
+        EXPECT_EQ(evaluate(QStringLiteral("document.querySelectorAll('p ul, p ol').length")).toInt(), 0);
+        item(QStringLiteral("mnuditRedo"))->trigger();
+        EXPECT_EQ(items(), before + 1) << body().toStdString();
+        EXPECT_EQ(evaluate(QStringLiteral("document.querySelectorAll('p ul, p ol').length")).toInt(), 0)
+            << body().toStdString();
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
 }
 
 // The source window holds code typed in it and not yet saved or handed to the page;
@@ -2471,6 +2584,52 @@ TEST_F(PageKeepingTest, TheTidyDialogNeverSetsOnePagesCodeIntoAnother)
     EXPECT_FALSE(read(b).contains("Page A")) << read(b).toStdString();
     EXPECT_TRUE(read(bBackup).contains("Page B text."))
         << "Save Code keeps B's backup as ever";
+}
+
+// Tidy's xhtml and Set on libxslt's news page (XHTML whose XML declaration and meta both
+// name ISO-8859-1, with Latin-1 letters), then Save Code: every charset declaration of
+// the file written names one encoding, and the file's bytes are the page's letters in it.
+TEST_F(PageKeepingTest, TidysSetKeepsEveryCharsetDeclarationTrueToTheBytesWritten)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const QString debug = platform::Folders::suitePath(QStringLiteral("Debug"));
+    ASSERT_TRUE(QDir().mkpath(debug));
+    for (const char* name : {"Config.cfg", "Config2.cfg"}) {
+        QFile::remove(debug + QLatin1Char('/') + QLatin1String(name));
+        QFile::copy(QStringLiteral(VELMORA_SOURCE_DIR "/data/bin/Debug/") + QLatin1String(name),
+                    debug + QLatin1Char('/') + QLatin1String(name));
+    }
+    QFile news(QStringLiteral("/usr/share/doc/libxslt1-dev/html/news.html"));
+    ASSERT_TRUE(news.open(QIODevice::ReadOnly)) << "libxslt1-dev is installed";
+    const QByteArray original = news.readAll();
+    ASSERT_TRUE(original.startsWith("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"));
+    const QString page = write(QStringLiteral("news.html"), original);
+    open(page);
+    form->HTMLSource_Click();
+    frmCodeEditor* editor = form->codeEditor();
+    editor->findChild<QAction*>(QStringLiteral("mnuViewFix"))->trigger();
+    QPointer<htmleditor::TidyInputForm> tidy = editor->findChild<htmleditor::TidyInputForm*>();
+    ASSERT_NE(tidy, nullptr);
+    QTest::mouseClick(tidy->findChild<QPushButton*>(QStringLiteral("Command2")), Qt::LeftButton); // xhtml
+    ASSERT_TRUE(tidy->output().contains(QStringLiteral("J\u00e9r\u00f4me"))) << tidy->output().left(2000).toStdString();
+    QTest::mouseClick(tidy->findChild<QPushButton*>(QStringLiteral("Command1")), Qt::LeftButton); // Set
+    editor->CmdOK_Click(); // Save Code
+    const QByteArray saved = read(page);
+    for (const platform::MessageRequest& m : std::as_const(messages))
+        ADD_FAILURE() << m.title.toStdString() << ": " << m.text.toStdString();
+    messages.clear();
+
+    const QRegularExpressionMatch xml =
+        QRegularExpression(QStringLiteral("^<\\?xml[^>]*\\bencoding\\s*=\\s*[\"']([^\"']+)")).match(QString::fromLatin1(saved.left(200)));
+    ASSERT_TRUE(xml.hasMatch()) << saved.left(200).toStdString();
+    const QByteArray xmlEncoding = platform::Charsets::encodingForLabel(xml.captured(1).toLatin1()).value_or("?");
+    const QByteArray metaEncoding = platform::Charsets::prescan(saved.mid(xml.capturedEnd())).encoding;
+    EXPECT_EQ(xmlEncoding, metaEncoding) << saved.left(600).toStdString();
+    const std::optional<QString> text = platform::Charsets::decode(saved, xmlEncoding);
+    ASSERT_TRUE(text.has_value()) << "the bytes are " << xmlEncoding.toStdString();
+    EXPECT_TRUE(text->contains(QStringLiteral("Carretero"))) << text->left(600).toStdString();
+    EXPECT_TRUE(text->contains(QStringLiteral("J\u00e9r\u00f4me"))) << text->left(600).toStdString();
 }
 
 // A page holding server script or template code in every place it can stand: the title,

@@ -92,6 +92,38 @@ TEST(EditMerge, TheFileKeepsItsLinesAndTakesOnlyTheUsersEdits)
 // never gathers what the script builds at each opening: the second save of a page
 // whose script adds a line at each load writes the file as the first left it, plus
 // the second edit.
+// The engine spells the blanks beside the caret again when the user types next to a line
+// end of a paragraph's text: the line end becomes a space. The file keeps its line end
+// there; a line end the user took out stays out.
+TEST(EditMerge, BlanksTheEngineRespeltBesideAnEditKeepTheirLineEnd)
+{
+    const struct {
+        const char* name;
+        const char* file;
+        const char* base;
+        const char* edited;
+        const char* written;
+    } rows[] = {
+        {"typed at a line's end", "<p>one\ntwo</p>\n<p>x</p>\n", "<p>one\ntwo</p>\n<p>x</p>\n",
+         "<p>oneX two</p>\n<p>x</p>\n", "<p>oneX\ntwo</p>\n<p>x</p>\n"},
+        {"typed at an indented line's start, CR LF", "<p>one\r\n   two</p>\r\n", "<p>one\n   two</p>\n",
+         "<p>one Xtwo</p>\n", "<p>one\r\n   Xtwo</p>\r\n"},
+        {"a word typed between two lines", "<p>one\ntwo</p>\n", "<p>one\ntwo</p>\n", "<p>one new two</p>\n",
+         "<p>one new\ntwo</p>\n"},
+        {"the line end the user took out stays out", "<p>one\ntwo</p>\n", "<p>one\ntwo</p>\n",
+         "<p>onetwo</p>\n", "<p>onetwo</p>\n"},
+        {"a space the user typed stays the engine's", "<p>one two</p>\n", "<p>one two</p>\n",
+         "<p>one X two</p>\n", "<p>one X two</p>\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::optional<QString> written = apply(QString::fromLatin1(row.file), QString::fromLatin1(row.base),
+                                                     QString::fromLatin1(row.edited));
+        ASSERT_TRUE(written.has_value());
+        EXPECT_EQ(written->toStdString(), std::string(row.written));
+    }
+}
+
 TEST(EditMerge, SavingAgainAndAgainGathersNothingAScriptBuilt)
 {
     QString file = QStringLiteral("<body>\n<p>text</p>\n<script>build()</script>\n</body>\n");

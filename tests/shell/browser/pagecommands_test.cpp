@@ -1391,6 +1391,67 @@ TEST_F(PageCommandsTest, SavingInPlaceAsksWhenAnotherProgramChangedThePage)
     EXPECT_TRUE(bytes().contains("<p>mineX</p>")) << bytes().toStdString();
 }
 
+// Typing at the end of a line of a paragraph whose text runs over several lines of the
+// file writes the typed letter alone: the paragraph's line ends stay where the file has
+// them (the engine spells the blanks beside its edit as spaces), as does every other byte.
+TEST_F(PageCommandsTest, TypingIntoAParagraphOfSeveralLinesKeepsItsLineEnds)
+{
+    server.page(QStringLiteral("/a.html"), "<html><head><title>A</title></head><body>A</body></html>");
+    frmBrowser* browser = open(QStringLiteral("/a.html"));
+    ASSERT_NE(browser, nullptr);
+    QTemporaryDir folder;
+    const struct {
+        const char* name;
+        QByteArray page;
+        const char* after; // where the letter is typed: at the end of a line of the paragraph
+    } rows[] = {
+        {"two lines", "<html><head><title>N</title></head><body>\n<p id=\"p\">The first line of it\n"
+                      "and the second line.</p>\n<p>After.</p>\n</body></html>\n", "of it"},
+        {"CR LF and an indented line", "<html>\r\n<head><title>N</title></head>\r\n<body>\r\n<p id=\"p\">One line\r\n"
+                                       "   <b>two</b> and\r\nthree</p>\r\n</body>\r\n</html>\r\n", " and"},
+        {"letters past ASCII", "<html><head><meta charset=\"utf-8\"><title>N</title></head><body>\n<p>Before.</p>\n"
+                               "<p id=\"p\">Caf\xC3\xA9 au lait\nand cr\xC3\xA8me.</p>\n</body></html>\n", "au lait"},
+        {"the paragraph's end", "<html><head><title>N</title></head><body>\n<p id=\"p\">The first line of it\n"
+                                "and the second line.</p>\n</body></html>\n", "line."},
+    };
+    int number = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = QDir(folder.path()).filePath(QStringLiteral("lines%1.html").arg(++number));
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(row.page);
+        }
+        browser->setEditing(false);
+        browser->openFile(path);
+        ASSERT_TRUE(waitFor([&] {
+            return platform::LocalFrames::shownUrl(*browser->page()) == QUrl::fromLocalFile(path) && !browser->Busy();
+        }));
+        browser->setEditing(true);
+        ASSERT_TRUE(testenv::typeAtEndOf(browser->brwWebBrowser(), QStringLiteral("#p"), QStringLiteral("X"),
+                                         QString::fromUtf8(row.after)));
+        std::optional<bool> saved;
+        const auto connection =
+            QObject::connect(browser, &frmBrowser::pageSaved, [&saved](const QString&, bool ok) { saved = ok; });
+        {
+            testenv::MessageRecorder none;
+            browser->mnuFileSave_Click();
+            EXPECT_TRUE(waitFor([&] { return saved.has_value(); }));
+            EXPECT_TRUE(none.shown.isEmpty());
+        }
+        QObject::disconnect(connection);
+        EXPECT_TRUE(saved.value_or(false));
+        // Everything but the typed letter is the file as it was.
+        QByteArray expected = row.page;
+        const QByteArray after(row.after);
+        expected.insert(expected.indexOf(after, expected.indexOf("id=\"p\"")) + after.size(), "X");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), expected);
+    }
+}
+
 // A page in a charset other than UTF-8 and Windows-1252 is saved in place in that charset:
 // its letters stay the charset's bytes (as iconv reads them back), not references under a
 // Western reading of the file, and a page saved as it was read keeps its bytes.

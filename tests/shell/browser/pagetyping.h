@@ -7,6 +7,8 @@
 #include "tests/support/pagescript.h"
 
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QString>
 #include <QTest>
 #include <QWebEnginePage>
@@ -19,7 +21,9 @@ namespace testenv {
 // `view` (in edit mode): a click on the element, the caret at its end, the
 // keys. True once the element's text holds `text` (a space typed may show as a
 // no-break space; the engine may put the text into the element's last block).
-inline bool typeAtEndOf(QWebEngineView* view, const QString& selector, const QString& text)
+// With `after`, the caret goes just after the first place the element's text holds it
+// instead (it may not run over two text nodes).
+inline bool typeAtEndOf(QWebEngineView* view, const QString& selector, const QString& text, const QString& after = {})
 {
     QWebEnginePage* page = view->page();
     const auto run = [page](const QString& code) {
@@ -55,9 +59,22 @@ inline bool typeAtEndOf(QWebEngineView* view, const QString& selector, const QSt
             return false;
         QTest::qWait(20);
     }
-    run(QStringLiteral("(() => { const r = document.createRange(); r.selectNodeContents(document.querySelector('%1'));"
-                       " r.collapse(false); getSelection().removeAllRanges(); getSelection().addRange(r); return true; })()")
-            .arg(selector));
+    if (after.isEmpty()) {
+        run(QStringLiteral("(() => { const r = document.createRange(); r.selectNodeContents(document.querySelector('%1'));"
+                           " r.collapse(false); getSelection().removeAllRanges(); getSelection().addRange(r); return true; })()")
+                .arg(selector));
+    } else {
+        const bool placed =
+            run(QStringLiteral("((at) => { const w = document.createTreeWalker(document.querySelector('%1'), 4);"
+                               " for (let t = w.nextNode(); t; t = w.nextNode()) { const i = t.data.indexOf(at);"
+                               " if (i < 0) continue; const r = document.createRange(); r.setStart(t, i + at.length);"
+                               " getSelection().removeAllRanges(); getSelection().addRange(r); return true; }"
+                               " return false; })(%2)")
+                    .arg(selector, QString::fromUtf8(QJsonDocument(QJsonArray{after}).toJson(QJsonDocument::Compact)).mid(1).chopped(1)))
+                .toBool();
+        if (!placed)
+            return false;
+    }
     for (const QChar c : text) {
         // A letter no key of the test's keyboard has comes as the text of a key.
         if (c.unicode() < 0x80)
