@@ -422,8 +422,16 @@ bool refusesPictureHeader(QFile& file, const QByteArray& format, qint64 mostPixe
         const QSize size = reader.size();
         if (!size.isValid()) {
             refused = true;
-            if (why)
-                *why = damagedHeaderReason();
+            if (why) {
+                // A file that ends inside its header is cut short, not damaged: the
+                // whole of a file that small was read here.
+                file.seek(at);
+                const QByteArray whole =
+                    file.size() - at <= kPictureHeaderBytes ? file.read(kPictureHeaderBytes) : QByteArray();
+                *why = !whole.isEmpty() && pictureCutShort(reinterpret_cast<const uchar*>(whole.constData()), whole.size())
+                           ? cutShortReason()
+                           : damagedHeaderReason();
+            }
         } else if (!pictureSizeAllowed(size, mostPixels)) {
             refused = true;
             if (why)

@@ -10,6 +10,14 @@
 namespace platform {
 namespace {
 
+// The folder the last dialog of this run was in: a dialog given no folder of its own
+// (a source window's Save As) opens where the user last was, as the toolkit's dialogs do.
+QString& lastDialogFolder()
+{
+    static QString folder;
+    return folder;
+}
+
 std::optional<FileChoice> runFileDialog(QWidget* parent, const FileDialogRequest& request,
                                         QFileDialog::AcceptMode mode)
 {
@@ -28,13 +36,15 @@ std::optional<FileChoice> runFileDialog(QWidget* parent, const FileDialogRequest
         dialog.setDirectory(start.isDir() ? start.absoluteFilePath() : start.absolutePath());
     } else {
         // Never the folder the program was started from (the programs' own, often):
-        // a name given without a folder is offered in the home folder, as every
-        // program's first dialog opens there.
-        dialog.setDirectory(Folders::dialogFolder(QString()));
+        // a name given without a folder is offered where the last dialog of the run
+        // was, and in the home folder by the program's first dialog.
+        dialog.setDirectory(Folders::dialogFolder(lastDialogFolder()));
     }
     if (!request.fileName.isEmpty())
         dialog.selectFile(request.fileName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const int result = dialog.exec();
+    lastDialogFolder() = dialog.directory().absolutePath();
+    if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     FileChoice choice;
     choice.path = dialog.selectedFiles().constFirst();
@@ -106,5 +116,14 @@ std::optional<std::int32_t> QtFileDialogs::chooseColor(QWidget* parent, const Co
     const QColor c = dialog.selectedColor();
     return std::int32_t(c.red() | (c.green() << 8) | (c.blue() << 16));
 }
+
+namespace FileDialogsTesting {
+
+void forgetLastFolder()
+{
+    lastDialogFolder().clear();
+}
+
+} // namespace FileDialogsTesting
 
 } // namespace platform

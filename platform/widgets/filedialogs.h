@@ -71,4 +71,9 @@ public:
     [[nodiscard]] static std::optional<FileChoice> save(QWidget* parent, const FileDialogRequest& request);
 };
 
+// For tests: the next dialog given no folder opens as the run's first does.
+namespace FileDialogsTesting {
+void forgetLastFolder();
+} // namespace FileDialogsTesting
+
 } // namespace platform

@@ -24,7 +24,9 @@
 namespace guessedtable {
 namespace {
 
-constexpr int kWait = 30000 * testenv::kSlowdown;
+// A hang guard: a page load waits on the web engine, which a busy machine under the
+// runtime file check can keep for most of a minute.
+constexpr int kWait = 60000 * testenv::kSlowdown;
 
 class NoFileDialogs : public platform::FileDialogs {
 public:

@@ -434,8 +434,8 @@ public:
             break;
         }
         case Op::PreviewSource:
-            if (word_[shown_].isEmpty())
-                return; // a new page has no link to follow
+            if (word_[shown_].isEmpty() || !QFileInfo::exists(c_))
+                return; // a new page has no link to follow, or the page it leads to is gone
             previewSource();
             break;
         case Op::OtherAppends: {

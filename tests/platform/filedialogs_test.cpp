@@ -60,6 +60,7 @@ TEST(FileDialogFolder, ANameWithoutAFolderIsOfferedInTheHomeFolder)
     const QString started = QDir::currentPath();
     qputenv("HOME", QFile::encodeName(dir.filePath("home")));
     ASSERT_TRUE(QDir::setCurrent(dir.filePath("programs")));
+    platform::FileDialogsTesting::forgetLastFolder();
     struct Row {
         const char* name;
         bool save;

@@ -490,7 +490,12 @@ TEST(LocalPipes, AFileShownWholeShowsAsItsKind)
         page.load(file);
         QElapsedTimer clock;
         clock.start();
-        while (finished.size() == loads && downloads.size() == asked && clock.elapsed() < 60000) {
+        // A download may end the page's load before the engine asks where to save it:
+        // for a file offered for download, its request is what is waited for.
+        const auto waiting = [&] {
+            return row.download ? downloads.size() == asked : finished.size() == loads && downloads.size() == asked;
+        };
+        while (waiting() && clock.elapsed() < 60000) {
             QEventLoop loop;
             QTimer::singleShot(50, &loop, &QEventLoop::quit);
             loop.exec();
