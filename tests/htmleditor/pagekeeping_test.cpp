@@ -2882,3 +2882,46 @@ TEST_F(PageKeepingTest, AnUntypedPageWhoseProcessEndedClosesWithoutAQuestion)
     EXPECT_TRUE(form->close());
     EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
 }
+
+// Old hand-written pages hold text and paragraphs between a table's rows; the parser
+// shows them before the table. Typing into such a paragraph wrote the file's text from
+// the line before the table up to the typed letter again: the table between went lost
+// from the file, though the page shown still had it. A save now writes the table, the
+// typing and the file's own spelling before and after them.
+TEST_F(PageKeepingTest, TypingIntoTextTheParserMovedOutOfATableKeepsTheTable)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const QByteArray top = "<HTML><HEAD><TITLE>Prices</TITLE></HEAD>\n<BODY BGCOLOR=white>\n"
+                           "<P ALIGN=center>Caf&eacute; list&#160;2024</P>\n<p>Our prices this week:</p>\n";
+    const QByteArray table = "<TABLE BORDER=1>\n<TR><TD>Coffee</TD><TD>2.10</TD></TR>\n"
+                             "<P ID=n>Note prices vary\n<TR><TD>Tea</TD><TD>1.90</TD></TR>\n</TABLE>\n";
+    const QByteArray bottom = "<p>Ask us for more.</p>\n<P>Bottom&#160;line &copy; shop</P>\n</BODY>\n</HTML>\n";
+    for (const QByteArray& lineEnd : {QByteArray("\n"), QByteArray("\r\n"), QByteArray("\r")}) {
+        SCOPED_TRACE(lineEnd.toHex().toStdString());
+        QByteArray original = top + table + bottom;
+        original.replace("\n", lineEnd);
+        const QString page = write(QStringLiteral("prices.html"), original);
+        open(page);
+        // The parser put the paragraph before the table.
+        ASSERT_EQ(evaluate(QStringLiteral("document.querySelector('#n').nextElementSibling.tagName")).toString(),
+                  QStringLiteral("TABLE"));
+        clickInto(QStringLiteral("#n"));
+        select(QStringLiteral("#n"), 4, 4);
+        typeIntoPage(control, QStringLiteral("XY"));
+        item(QStringLiteral("FileSave"))->trigger();
+        const QByteArray saved = read(page);
+        EXPECT_EQ(readsAsPage(control, QString::fromUtf8(saved)), QString()) << saved.toStdString();
+        for (const char* kept : {"Coffee", "2.10", "Tea", "1.90", "NoteXY prices"})
+            EXPECT_TRUE(saved.contains(kept)) << kept << "\n" << saved.toStdString();
+        QByteArray head = top, tail = bottom;
+        head.replace("\n", lineEnd);
+        tail.replace("\n", lineEnd);
+        EXPECT_TRUE(saved.startsWith(head)) << saved.toStdString();
+        EXPECT_TRUE(saved.endsWith(tail)) << saved.toStdString();
+        // Unedited since, the next Save changes nothing.
+        item(QStringLiteral("FileSave"))->trigger();
+        EXPECT_EQ(read(page), saved) << "cmp";
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
+}
