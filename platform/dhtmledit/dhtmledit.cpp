@@ -1200,12 +1200,14 @@ DhtmlResult DhtmlEdit::copyToClipboard(bool cut)
     if (!r.ok())
         return r;
     takeAnswer(answer.value(QStringLiteral("snap")).toMap());
-    const QString html = answer.value(QStringLiteral("html")).toString();
+    // The page's code, not the placeholders the engine holds for it: they mean nothing
+    // to another program or page.
+    const QString html = PageText::unmaskTemplates(answer.value(QStringLiteral("html")).toString(), templates_);
     // Nothing selected: nothing to take, and the clipboard keeps what it holds.
     if (!html.isEmpty()) {
         auto* data = new QMimeData;
         data->setHtml(html);
-        data->setText(answer.value(QStringLiteral("text")).toString());
+        data->setText(PageText::unmaskTemplates(answer.value(QStringLiteral("text")).toString(), templates_));
         QGuiApplication::clipboard()->setMimeData(data);
     }
     if (!answer.value(QStringLiteral("ok")).toBool())
@@ -1216,7 +1218,9 @@ DhtmlResult DhtmlEdit::copyToClipboard(bool cut)
 DhtmlResult DhtmlEdit::pasteFromClipboard()
 {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    const QString html = data && data->hasHtml() ? data->html() : QString();
+    // Code in the markup reaches the engine as the page's own code does, as placeholders
+    // it cannot change.
+    const QString html = data && data->hasHtml() ? PageText::maskFurther(data->html(), &templates_, servedText_, path_) : QString();
     const QString text = data && data->hasText() ? data->text() : QString();
     DhtmlResult r;
     const QVariantMap answer =

@@ -1085,6 +1085,36 @@ QString unmaskTemplates(const QString& html, const TemplateRuns& runs)
     return out;
 }
 
+QString maskFurther(const QString& html, TemplateRuns* runs, const QString& page, const QString& fileName)
+{
+    TemplateRuns more = maskTemplates(html, fileName);
+    if (more.runs.isEmpty())
+        return html;
+    if (runs->prefix.isEmpty())
+        runs->prefix = placeholderPrefix(page + html);
+    else if (html.contains(runs->prefix, Qt::CaseInsensitive))
+        return html; // not to be told from the page's own placeholders
+    const qsizetype first = runs->runs.size();
+    QString out;
+    out.reserve(more.masked.size());
+    const QStringView text(more.masked);
+    qsizetype copied = 0;
+    // The fragment's own prefix stands nowhere else in it: each one found is a placeholder.
+    for (qsizetype at = text.indexOf(more.prefix); at >= 0; at = text.indexOf(more.prefix, copied)) {
+        qsizetype digits = at + more.prefix.size();
+        while (digits < text.size() && text[digits] != u'z')
+            ++digits;
+        const qsizetype number = text.mid(at + more.prefix.size(), digits - at - more.prefix.size()).toLongLong();
+        out.append(text.mid(copied, at - copied));
+        out.append(runs->prefix + QString::number(first + number) + u'z');
+        copied = digits + 1;
+    }
+    out.append(text.mid(copied));
+    runs->runs.append(more.runs);
+    runs->bare.append(more.bare);
+    return out;
+}
+
 namespace {
 
 // `text` with every line end a line feed, and where each of its places came from in it.

@@ -40,6 +40,7 @@
 #include <QFile>
 #include <QInputMethodEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -2923,5 +2924,40 @@ TEST_F(PageKeepingTest, TypingIntoTextTheParserMovedOutOfATableKeepsTheTable)
         item(QStringLiteral("FileSave"))->trigger();
         EXPECT_EQ(read(page), saved) << "cmp";
     }
+    EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
+}
+
+// A template's link copied and pasted into another template: the clipboard held the
+// placeholder the engine was given for the link's code, and the other page's Save wrote
+// its own code of that number into the link. The clipboard holds the page's code, and
+// the pasted link keeps it through the other page's saves.
+TEST_F(PageKeepingTest, ALinkCopiedFromATemplateKeepsItsCodeWhenPastedIntoAnother)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const QString from = write(QStringLiteral("from.html.j2"),
+                               "<html><body>\n<p id=\"g\">{{ greeting }} <a href=\"{{ url_for('home') }}\">home</a></p>\n"
+                               "</body></html>\n");
+    const QByteArray other = "<html><body>\n<p>{{ first }} and {{ second }}</p>\n<p id=\"t\">Paste here</p>\n"
+                             "</body></html>\n";
+    const QString into = write(QStringLiteral("into.html.j2"), other);
+    open(from);
+    select(QStringLiteral("#g a"), 0, -1);
+    form->mnuEditCopy_Click();
+    const QString copied = QApplication::clipboard()->mimeData()->html();
+    EXPECT_TRUE(copied.contains(QLatin1String("url_for"))) << copied.toStdString();
+    open(into);
+    select(QStringLiteral("#t"), 5, 5);
+    form->mnuEditPaste_Click();
+    ASSERT_EQ(evaluate(QStringLiteral("document.querySelectorAll('#t a').length")).toInt(), 1) << body().toStdString();
+    item(QStringLiteral("FileSave"))->trigger();
+    const QByteArray saved = read(into);
+    EXPECT_TRUE(saved.contains("href=\"{{ url_for('home') }}\">home</a>")) << saved.toStdString();
+    EXPECT_EQ(saved.count("{{ second }}"), 1) << saved.toStdString();
+    EXPECT_TRUE(saved.startsWith(other.left(other.indexOf("Paste") + 5))) << saved.toStdString();
+    EXPECT_TRUE(saved.endsWith(other.mid(other.indexOf("here</p>") + 4))) << saved.toStdString();
+    // Unedited since, the next Save changes nothing.
+    item(QStringLiteral("FileSave"))->trigger();
+    EXPECT_EQ(read(into), saved) << "cmp";
     EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
 }
