@@ -507,6 +507,23 @@ DhtmlEdit::DhtmlEdit(QWidget* parent) : QWidget(parent)
             Qt::QueuedConnection);
     });
 
+    // The keyboard's Copy and Cut are the engine's own: what they put on the clipboard
+    // holds the placeholders the engine was given for the page's code, which mean nothing
+    // to another program or page. The page with the keyboard puts its code there instead.
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] {
+        if (templates_.runs.isEmpty()
+            || (QApplication::focusWidget() != view_ && !view_->isAncestorOf(QApplication::focusWidget())))
+            return;
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        if (!data || !data->hasHtml() || !data->html().contains(templates_.prefix))
+            return;
+        auto* unmasked = new QMimeData;
+        unmasked->setHtml(PageText::unmaskTemplates(data->html(), templates_));
+        if (data->hasText())
+            unmasked->setText(PageText::unmaskTemplates(data->text(), templates_));
+        QGuiApplication::clipboard()->setMimeData(unmasked);
+    });
+
     connect(page_, &QWebEnginePage::renderProcessTerminated, this,
             [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
                 if (status == QWebEnginePage::NormalTerminationStatus && state_ != State::Ready)

@@ -2927,10 +2927,11 @@ TEST_F(PageKeepingTest, TypingIntoTextTheParserMovedOutOfATableKeepsTheTable)
     EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
 }
 
-// A template's link copied and pasted into another template: the clipboard held the
-// placeholder the engine was given for the link's code, and the other page's Save wrote
-// its own code of that number into the link. The clipboard holds the page's code, and
-// the pasted link keeps it through the other page's saves.
+// A template's link copied (Edit > Copy or the keyboard's Ctrl+C) and pasted into another
+// template: the clipboard held the placeholder the engine was given for the link's code,
+// and the other page's Save wrote its own code of that number into the link. The
+// clipboard holds the page's code, and the pasted link keeps it through the other
+// page's saves.
 TEST_F(PageKeepingTest, ALinkCopiedFromATemplateKeepsItsCodeWhenPastedIntoAnother)
 {
     form->show();
@@ -2940,24 +2941,41 @@ TEST_F(PageKeepingTest, ALinkCopiedFromATemplateKeepsItsCodeWhenPastedIntoAnothe
                                "</body></html>\n");
     const QByteArray other = "<html><body>\n<p>{{ first }} and {{ second }}</p>\n<p id=\"t\">Paste here</p>\n"
                              "</body></html>\n";
-    const QString into = write(QStringLiteral("into.html.j2"), other);
-    open(from);
-    select(QStringLiteral("#g a"), 0, -1);
-    form->mnuEditCopy_Click();
-    const QString copied = QApplication::clipboard()->mimeData()->html();
-    EXPECT_TRUE(copied.contains(QLatin1String("url_for"))) << copied.toStdString();
-    open(into);
-    select(QStringLiteral("#t"), 5, 5);
-    form->mnuEditPaste_Click();
-    ASSERT_EQ(evaluate(QStringLiteral("document.querySelectorAll('#t a').length")).toInt(), 1) << body().toStdString();
-    item(QStringLiteral("FileSave"))->trigger();
-    const QByteArray saved = read(into);
-    EXPECT_TRUE(saved.contains("href=\"{{ url_for('home') }}\">home</a>")) << saved.toStdString();
-    EXPECT_EQ(saved.count("{{ second }}"), 1) << saved.toStdString();
-    EXPECT_TRUE(saved.startsWith(other.left(other.indexOf("Paste") + 5))) << saved.toStdString();
-    EXPECT_TRUE(saved.endsWith(other.mid(other.indexOf("here</p>") + 4))) << saved.toStdString();
-    // Unedited since, the next Save changes nothing.
-    item(QStringLiteral("FileSave"))->trigger();
-    EXPECT_EQ(read(into), saved) << "cmp";
+    for (const bool keyboard : {false, true}) {
+        SCOPED_TRACE(keyboard ? "Ctrl+C" : "Edit > Copy");
+        const QString into = write(QStringLiteral("into.html.j2"), other);
+        open(from);
+        clickInto(QStringLiteral("#g"));
+        select(QStringLiteral("#g a"), 0, -1);
+        QApplication::clipboard()->clear();
+        if (keyboard) {
+            QSignalSpy changed(QApplication::clipboard(), &QClipboard::dataChanged);
+            QTest::keyClick(control->edit()->view()->focusProxy(), Qt::Key_C, Qt::ControlModifier);
+            const auto copiedCode = [] {
+                const QMimeData* data = QApplication::clipboard()->mimeData();
+                return data && data->html().contains(QLatin1String("url_for"));
+            };
+            while (!copiedCode())
+                ASSERT_TRUE(changed.wait(kWait)) << "the clipboard holds no code: "
+                                                 << QApplication::clipboard()->mimeData()->html().toStdString();
+        } else {
+            form->mnuEditCopy_Click();
+        }
+        const QString copied = QApplication::clipboard()->mimeData()->html();
+        EXPECT_TRUE(copied.contains(QLatin1String("url_for"))) << copied.toStdString();
+        open(into);
+        select(QStringLiteral("#t"), 5, 5);
+        form->mnuEditPaste_Click();
+        ASSERT_EQ(evaluate(QStringLiteral("document.querySelectorAll('#t a').length")).toInt(), 1) << body().toStdString();
+        item(QStringLiteral("FileSave"))->trigger();
+        const QByteArray saved = read(into);
+        EXPECT_TRUE(saved.contains("href=\"{{ url_for('home') }}\">home</a>")) << saved.toStdString();
+        EXPECT_EQ(saved.count("{{ second }}"), 1) << saved.toStdString();
+        EXPECT_TRUE(saved.startsWith(other.left(other.indexOf("Paste") + 5))) << saved.toStdString();
+        EXPECT_TRUE(saved.endsWith(other.mid(other.indexOf("here</p>") + 4))) << saved.toStdString();
+        // Unedited since, the next Save changes nothing.
+        item(QStringLiteral("FileSave"))->trigger();
+        EXPECT_EQ(read(into), saved) << "cmp";
+    }
     EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
 }
