@@ -155,6 +155,15 @@ public slots:
     {
         later([=](DhtmlEdit* edit) { edit->pageReady(generation, snapshot); });
     }
+    // The keyboard's Paste of markup that may hold server script or template code: put
+    // in as the Paste command puts it, its code as placeholders the engine cannot change.
+    void paste(int generation)
+    {
+        later([=](DhtmlEdit* edit) {
+            if (current(edit, generation))
+                (void)edit->pasteFromClipboard();
+        });
+    }
     void changed(int generation, const QVariantMap& snapshot)
     {
         later([=](DhtmlEdit* edit) {

@@ -2979,3 +2979,34 @@ TEST_F(PageKeepingTest, ALinkCopiedFromATemplateKeepsItsCodeWhenPastedIntoAnothe
     }
     EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
 }
+
+// Ctrl+C and Ctrl+V of a link whose address is server script, in the same page: the
+// keyboard's Paste put the code the clipboard holds into the engine as markup, which
+// broke it at its quotes; it goes in as the page's own code does, and Save writes it.
+TEST_F(PageKeepingTest, ServerCodeCopiedAndPastedWithTheKeyboardIsWrittenAsCopied)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const QString page = write(QStringLiteral("orders.aspx"),
+                               "<html><body>\n<p id=\"g\">Go <a href=\"<%= Url.Action(\"Index\", \"Orders\") %>\">orders</a></p>\n"
+                               "<p id=\"t\">Paste here</p>\n</body></html>\n");
+    open(page);
+    clickInto(QStringLiteral("#g"));
+    select(QStringLiteral("#g a"), 0, -1);
+    QApplication::clipboard()->clear();
+    QSignalSpy changed(QApplication::clipboard(), &QClipboard::dataChanged);
+    QTest::keyClick(control->edit()->view()->focusProxy(), Qt::Key_C, Qt::ControlModifier);
+    while (!QApplication::clipboard()->mimeData() || !QApplication::clipboard()->mimeData()->html().contains(QLatin1String("Url")))
+        ASSERT_TRUE(changed.wait(kWait)) << "no copy";
+    clickInto(QStringLiteral("#t"));
+    select(QStringLiteral("#t"), 5, 5);
+    QTest::keyClick(control->edit()->view()->focusProxy(), Qt::Key_V, Qt::ControlModifier);
+    QSignalSpy shown(control, &EditControl::DisplayChanged);
+    while (evaluate(QStringLiteral("document.querySelectorAll('#t a').length")).toInt() != 1)
+        ASSERT_TRUE(shown.wait(kWait));
+    item(QStringLiteral("FileSave"))->trigger();
+    const QByteArray saved = read(page);
+    EXPECT_EQ(saved.count("<a href=\"<%= Url.Action(\"Index\", \"Orders\") %>\">orders</a>"), 2) << saved.toStdString();
+    EXPECT_TRUE(saved.endsWith("here</p>\n</body></html>\n")) << saved.toStdString();
+    EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
+}
