@@ -155,6 +155,15 @@ public slots:
     {
         later([=](DhtmlEdit* edit) { edit->pageReady(generation, snapshot); });
     }
+    // The keyboard's Paste of markup that may hold server script or template code: put
+    // in as the Paste command puts it, its code as placeholders the engine cannot change.
+    void paste(int generation)
+    {
+        later([=](DhtmlEdit* edit) {
+            if (current(edit, generation))
+                (void)edit->pasteFromClipboard();
+        });
+    }
     void changed(int generation, const QVariantMap& snapshot)
     {
         later([=](DhtmlEdit* edit) {
@@ -505,6 +514,23 @@ DhtmlEdit::DhtmlEdit(QWidget* parent) : QWidget(parent)
                     view_->setFocus(Qt::OtherFocusReason);
             },
             Qt::QueuedConnection);
+    });
+
+    // The keyboard's Copy and Cut are the engine's own: what they put on the clipboard
+    // holds the placeholders the engine was given for the page's code, which mean nothing
+    // to another program or page. The page with the keyboard puts its code there instead.
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] {
+        if (templates_.runs.isEmpty()
+            || (QApplication::focusWidget() != view_ && !view_->isAncestorOf(QApplication::focusWidget())))
+            return;
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        if (!data || !data->hasHtml() || !data->html().contains(templates_.prefix))
+            return;
+        auto* unmasked = new QMimeData;
+        unmasked->setHtml(PageText::unmaskTemplates(data->html(), templates_));
+        if (data->hasText())
+            unmasked->setText(PageText::unmaskTemplates(data->text(), templates_));
+        QGuiApplication::clipboard()->setMimeData(unmasked);
     });
 
     connect(page_, &QWebEnginePage::renderProcessTerminated, this,
@@ -1200,12 +1226,14 @@ DhtmlResult DhtmlEdit::copyToClipboard(bool cut)
     if (!r.ok())
         return r;
     takeAnswer(answer.value(QStringLiteral("snap")).toMap());
-    const QString html = answer.value(QStringLiteral("html")).toString();
+    // The page's code, not the placeholders the engine holds for it: they mean nothing
+    // to another program or page.
+    const QString html = PageText::unmaskTemplates(answer.value(QStringLiteral("html")).toString(), templates_);
     // Nothing selected: nothing to take, and the clipboard keeps what it holds.
     if (!html.isEmpty()) {
         auto* data = new QMimeData;
         data->setHtml(html);
-        data->setText(answer.value(QStringLiteral("text")).toString());
+        data->setText(PageText::unmaskTemplates(answer.value(QStringLiteral("text")).toString(), templates_));
         QGuiApplication::clipboard()->setMimeData(data);
     }
     if (!answer.value(QStringLiteral("ok")).toBool())
@@ -1216,7 +1244,9 @@ DhtmlResult DhtmlEdit::copyToClipboard(bool cut)
 DhtmlResult DhtmlEdit::pasteFromClipboard()
 {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    const QString html = data && data->hasHtml() ? data->html() : QString();
+    // Code in the markup reaches the engine as the page's own code does, as placeholders
+    // it cannot change.
+    const QString html = data && data->hasHtml() ? PageText::maskFurther(data->html(), &templates_, servedText_, path_) : QString();
     const QString text = data && data->hasText() ? data->text() : QString();
     DhtmlResult r;
     const QVariantMap answer =

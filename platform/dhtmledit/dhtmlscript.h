@@ -1129,6 +1129,10 @@ inline constexpr char kDhtmlScript[] = R"JS(
     var html = fragmentOf(e.clipboardData.getData('text/html')), text = e.clipboardData.getData('text/plain');
     if (!html && !text) return;
     e.preventDefault();
+    if (bridge && /<%|<\?|\{[{%#$*\/a-zA-Z]|@|[$#]\{/.test(html)) {
+      bridge.paste(gen);
+      return;
+    }
     insertClip(html, text);
   }, true);
   document.addEventListener('input', push, true);

@@ -526,9 +526,24 @@ PageEncoding encodingToWrite(const QString& html, const PageEncoding& readIn,
     return *declared;
 }
 
-qsizetype textLetters(const QString& html)
+namespace {
+
+// The names a browser reads as a character without their ";" too, as old pages write
+// them; any other "&" with no ";" after its name is shown as written.
+qsizetype legacyReferenceAt(QStringView text, qsizetype at)
 {
-    const QStringView text(html);
+    for (const char* name : {"nbsp", "amp", "lt", "gt", "quot", "copy", "reg", "AMP", "LT", "GT", "QUOT", "COPY", "REG"}) {
+        const QLatin1StringView n(name);
+        if (text.mid(at + 1, n.size()) == n)
+            return 1 + n.size();
+    }
+    return 0;
+}
+
+// `textLetters`; with `asShown`, a bare "&" before letters not naming a character
+// leaves them counted, as the engine writes it "&amp;" before those letters.
+qsizetype lettersOf(QStringView text, bool asShown)
+{
     const qsizetype n = text.size();
     qsizetype count = 0;
     qsizetype i = 0;
@@ -569,6 +584,8 @@ qsizetype textLetters(const QString& html)
                 ++j;
             if (j < n && text.at(j) == u';')
                 ++j;
+            else if (asShown && !(i + 1 < n && text.at(i + 1) == u'#'))
+                j = i + qMax<qsizetype>(1, legacyReferenceAt(text, i));
             i = j;
             continue;
         }
@@ -577,6 +594,13 @@ qsizetype textLetters(const QString& html)
         ++i;
     }
     return count;
+}
+
+} // namespace
+
+qsizetype textLetters(const QString& html)
+{
+    return lettersOf(html, false);
 }
 
 namespace {
@@ -1061,6 +1085,36 @@ QString unmaskTemplates(const QString& html, const TemplateRuns& runs)
     return out;
 }
 
+QString maskFurther(const QString& html, TemplateRuns* runs, const QString& page, const QString& fileName)
+{
+    TemplateRuns more = maskTemplates(html, fileName);
+    if (more.runs.isEmpty())
+        return html;
+    if (runs->prefix.isEmpty())
+        runs->prefix = placeholderPrefix(page + html);
+    else if (html.contains(runs->prefix, Qt::CaseInsensitive))
+        return html; // not to be told from the page's own placeholders
+    const qsizetype first = runs->runs.size();
+    QString out;
+    out.reserve(more.masked.size());
+    const QStringView text(more.masked);
+    qsizetype copied = 0;
+    // The fragment's own prefix stands nowhere else in it: each one found is a placeholder.
+    for (qsizetype at = text.indexOf(more.prefix); at >= 0; at = text.indexOf(more.prefix, copied)) {
+        qsizetype digits = at + more.prefix.size();
+        while (digits < text.size() && text[digits] != u'z')
+            ++digits;
+        const qsizetype number = text.mid(at + more.prefix.size(), digits - at - more.prefix.size()).toLongLong();
+        out.append(text.mid(copied, at - copied));
+        out.append(runs->prefix + QString::number(first + number) + u'z');
+        copied = digits + 1;
+    }
+    out.append(text.mid(copied));
+    runs->runs.append(more.runs);
+    runs->bare.append(more.bare);
+    return out;
+}
+
 namespace {
 
 // `text` with every line end a line feed, and where each of its places came from in it.
@@ -1191,26 +1245,52 @@ QString withEdit(const QString& read, const QString& base, const QString& edited
     const int kTries = int(qBound(qsizetype(48), qsizetype(40000000) / qMax(qsizetype(1), f.size()), qsizetype(4000)));
     // The start: moved toward the page's start until the text before it is found in the
     // file; then the end, the same way toward the page's end.
-    qsizetype start = prefix, fileStart = start == 0 ? 0 : -1;
-    for (int tries = 0; fileStart < 0; ++tries) {
-        fileStart = placeInFile(b, f, start, -1, 0);
-        if (fileStart >= 0)
+    const qsizetype firstEnd = b.size() - suffix;
+    qsizetype start = prefix, end = firstEnd, fileStart = -1, fileEnd = -1;
+    int tries = 0;
+    const auto spent = [&] { return ++tries >= kTries; };
+    for (;;) {
+        fileStart = start == 0 ? 0 : -1;
+        while (fileStart < 0) {
+            fileStart = placeInFile(b, f, start, -1, 0);
+            if (fileStart >= 0)
+                break;
+            start = spent() ? 0 : nextEdge(b, start, -1);
+            if (start == 0)
+                fileStart = 0;
+        }
+        // The file's text between the two places must be what the engine wrote between
+        // them. Where the parser moved text (a paragraph between a table's rows comes
+        // before the table), text found once on each side may lie on either side of the
+        // moved text, and the file's text between would be lost or written twice: the
+        // end then moves on past the moved text, and failing that the start back.
+        bool paired = false;
+        for (end = firstEnd;;) {
+            fileEnd = end == b.size() ? f.size() : -1;
+            while (fileEnd < 0) {
+                fileEnd = placeInFile(b, f, end, 1, fileStart);
+                if (fileEnd >= 0)
+                    break;
+                end = spent() ? b.size() : nextEdge(b, end, 1);
+                if (end == b.size())
+                    fileEnd = f.size();
+            }
+            if (start == 0 && end == b.size())
+                return whole();
+            if (lettersOf(f.mid(fileStart, fileEnd - fileStart), true) == lettersOf(b.mid(start, end - start), true)) {
+                paired = true;
+                break;
+            }
+            if (end == b.size() || spent())
+                break;
+            end = nextEdge(b, end, 1);
+        }
+        if (paired)
             break;
-        start = tries + 1 >= kTries ? 0 : nextEdge(b, start, -1);
-        if (start == 0)
-            fileStart = 0;
+        if (start == 0 || spent())
+            return whole();
+        start = nextEdge(b, start, -1);
     }
-    qsizetype end = b.size() - suffix, fileEnd = end == b.size() ? f.size() : -1;
-    for (int tries = 0; fileEnd < 0; ++tries) {
-        fileEnd = placeInFile(b, f, end, 1, fileStart);
-        if (fileEnd >= 0)
-            break;
-        end = tries + 1 >= kTries ? b.size() : nextEdge(b, end, 1);
-        if (end == b.size())
-            fileEnd = f.size();
-    }
-    if (start == 0 && end == b.size())
-        return whole();
     const qsizetype editedEnd = end + (e.size() - b.size());
     QString span = e.mid(start, editedEnd - start).toString();
     if (lineEnd != QLatin1String("\n"))

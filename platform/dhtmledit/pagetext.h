@@ -138,6 +138,12 @@ struct TemplateRuns {
 [[nodiscard]] TemplateRuns maskTemplates(const QString& html, const QString& fileName = {});
 // `html` as the engine wrote it with every placeholder put back as the code it stands for.
 [[nodiscard]] QString unmaskTemplates(const QString& html, const TemplateRuns& runs);
+// `html` to be put into a page whose code `runs` holds (pasted into it), its own code
+// masked as `maskTemplates` would: each run added to `runs` under their prefix, made
+// one found neither in `page` (the page as the engine got it) nor in `html` when the
+// page had no code of its own.
+[[nodiscard]] QString maskFurther(const QString& html, TemplateRuns* runs, const QString& page,
+                                  const QString& fileName = {});
 
 // The text of a page file `read` with the user's edit put in: `base` is the page as the
 // engine wrote it before the edit, `edited` after (both with line feeds). Only the span

@@ -40,6 +40,7 @@
 #include <QFile>
 #include <QInputMethodEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -2880,5 +2881,132 @@ TEST_F(PageKeepingTest, AnUntypedPageWhoseProcessEndedClosesWithoutAQuestion)
     ASSERT_TRUE(ended.wait(kWait));
     messages.clear();
     EXPECT_TRUE(form->close());
+    EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
+}
+
+// Old hand-written pages hold text and paragraphs between a table's rows; the parser
+// shows them before the table. Typing into such a paragraph wrote the file's text from
+// the line before the table up to the typed letter again: the table between went lost
+// from the file, though the page shown still had it. A save now writes the table, the
+// typing and the file's own spelling before and after them.
+TEST_F(PageKeepingTest, TypingIntoTextTheParserMovedOutOfATableKeepsTheTable)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const QByteArray top = "<HTML><HEAD><TITLE>Prices</TITLE></HEAD>\n<BODY BGCOLOR=white>\n"
+                           "<P ALIGN=center>Caf&eacute; list&#160;2024</P>\n<p>Our prices this week:</p>\n";
+    const QByteArray table = "<TABLE BORDER=1>\n<TR><TD>Coffee</TD><TD>2.10</TD></TR>\n"
+                             "<P ID=n>Note prices vary\n<TR><TD>Tea</TD><TD>1.90</TD></TR>\n</TABLE>\n";
+    const QByteArray bottom = "<p>Ask us for more.</p>\n<P>Bottom&#160;line &copy; shop</P>\n</BODY>\n</HTML>\n";
+    for (const QByteArray& lineEnd : {QByteArray("\n"), QByteArray("\r\n"), QByteArray("\r")}) {
+        SCOPED_TRACE(lineEnd.toHex().toStdString());
+        QByteArray original = top + table + bottom;
+        original.replace("\n", lineEnd);
+        const QString page = write(QStringLiteral("prices.html"), original);
+        open(page);
+        // The parser put the paragraph before the table.
+        ASSERT_EQ(evaluate(QStringLiteral("document.querySelector('#n').nextElementSibling.tagName")).toString(),
+                  QStringLiteral("TABLE"));
+        clickInto(QStringLiteral("#n"));
+        select(QStringLiteral("#n"), 4, 4);
+        typeIntoPage(control, QStringLiteral("XY"));
+        item(QStringLiteral("FileSave"))->trigger();
+        const QByteArray saved = read(page);
+        EXPECT_EQ(readsAsPage(control, QString::fromUtf8(saved)), QString()) << saved.toStdString();
+        for (const char* kept : {"Coffee", "2.10", "Tea", "1.90", "NoteXY prices"})
+            EXPECT_TRUE(saved.contains(kept)) << kept << "\n" << saved.toStdString();
+        QByteArray head = top, tail = bottom;
+        head.replace("\n", lineEnd);
+        tail.replace("\n", lineEnd);
+        EXPECT_TRUE(saved.startsWith(head)) << saved.toStdString();
+        EXPECT_TRUE(saved.endsWith(tail)) << saved.toStdString();
+        // Unedited since, the next Save changes nothing.
+        item(QStringLiteral("FileSave"))->trigger();
+        EXPECT_EQ(read(page), saved) << "cmp";
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
+}
+
+// A template's link copied (Edit > Copy or the keyboard's Ctrl+C) and pasted into another
+// template: the clipboard held the placeholder the engine was given for the link's code,
+// and the other page's Save wrote its own code of that number into the link. The
+// clipboard holds the page's code, and the pasted link keeps it through the other
+// page's saves.
+TEST_F(PageKeepingTest, ALinkCopiedFromATemplateKeepsItsCodeWhenPastedIntoAnother)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const QString from = write(QStringLiteral("from.html.j2"),
+                               "<html><body>\n<p id=\"g\">{{ greeting }} <a href=\"{{ url_for('home') }}\">home</a></p>\n"
+                               "</body></html>\n");
+    const QByteArray other = "<html><body>\n<p>{{ first }} and {{ second }}</p>\n<p id=\"t\">Paste here</p>\n"
+                             "</body></html>\n";
+    for (const bool keyboard : {false, true}) {
+        SCOPED_TRACE(keyboard ? "Ctrl+C" : "Edit > Copy");
+        const QString into = write(QStringLiteral("into.html.j2"), other);
+        open(from);
+        clickInto(QStringLiteral("#g"));
+        select(QStringLiteral("#g a"), 0, -1);
+        QApplication::clipboard()->clear();
+        if (keyboard) {
+            QSignalSpy changed(QApplication::clipboard(), &QClipboard::dataChanged);
+            QTest::keyClick(control->edit()->view()->focusProxy(), Qt::Key_C, Qt::ControlModifier);
+            const auto copiedCode = [] {
+                const QMimeData* data = QApplication::clipboard()->mimeData();
+                return data && data->html().contains(QLatin1String("url_for"));
+            };
+            while (!copiedCode())
+                ASSERT_TRUE(changed.wait(kWait)) << "the clipboard holds no code: "
+                                                 << QApplication::clipboard()->mimeData()->html().toStdString();
+        } else {
+            form->mnuEditCopy_Click();
+        }
+        const QString copied = QApplication::clipboard()->mimeData()->html();
+        EXPECT_TRUE(copied.contains(QLatin1String("url_for"))) << copied.toStdString();
+        open(into);
+        select(QStringLiteral("#t"), 5, 5);
+        form->mnuEditPaste_Click();
+        ASSERT_EQ(evaluate(QStringLiteral("document.querySelectorAll('#t a').length")).toInt(), 1) << body().toStdString();
+        item(QStringLiteral("FileSave"))->trigger();
+        const QByteArray saved = read(into);
+        EXPECT_TRUE(saved.contains("href=\"{{ url_for('home') }}\">home</a>")) << saved.toStdString();
+        EXPECT_EQ(saved.count("{{ second }}"), 1) << saved.toStdString();
+        EXPECT_TRUE(saved.startsWith(other.left(other.indexOf("Paste") + 5))) << saved.toStdString();
+        EXPECT_TRUE(saved.endsWith(other.mid(other.indexOf("here</p>") + 4))) << saved.toStdString();
+        // Unedited since, the next Save changes nothing.
+        item(QStringLiteral("FileSave"))->trigger();
+        EXPECT_EQ(read(into), saved) << "cmp";
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
+}
+
+// Ctrl+C and Ctrl+V of a link whose address is server script, in the same page: the
+// keyboard's Paste put the code the clipboard holds into the engine as markup, which
+// broke it at its quotes; it goes in as the page's own code does, and Save writes it.
+TEST_F(PageKeepingTest, ServerCodeCopiedAndPastedWithTheKeyboardIsWrittenAsCopied)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const QString page = write(QStringLiteral("orders.aspx"),
+                               "<html><body>\n<p id=\"g\">Go <a href=\"<%= Url.Action(\"Index\", \"Orders\") %>\">orders</a></p>\n"
+                               "<p id=\"t\">Paste here</p>\n</body></html>\n");
+    open(page);
+    clickInto(QStringLiteral("#g"));
+    select(QStringLiteral("#g a"), 0, -1);
+    QApplication::clipboard()->clear();
+    QSignalSpy changed(QApplication::clipboard(), &QClipboard::dataChanged);
+    QTest::keyClick(control->edit()->view()->focusProxy(), Qt::Key_C, Qt::ControlModifier);
+    while (!QApplication::clipboard()->mimeData() || !QApplication::clipboard()->mimeData()->html().contains(QLatin1String("Url")))
+        ASSERT_TRUE(changed.wait(kWait)) << "no copy";
+    clickInto(QStringLiteral("#t"));
+    select(QStringLiteral("#t"), 5, 5);
+    QTest::keyClick(control->edit()->view()->focusProxy(), Qt::Key_V, Qt::ControlModifier);
+    QSignalSpy shown(control, &EditControl::DisplayChanged);
+    while (evaluate(QStringLiteral("document.querySelectorAll('#t a').length")).toInt() != 1)
+        ASSERT_TRUE(shown.wait(kWait));
+    item(QStringLiteral("FileSave"))->trigger();
+    const QByteArray saved = read(page);
+    EXPECT_EQ(saved.count("<a href=\"<%= Url.Action(\"Index\", \"Orders\") %>\">orders</a>"), 2) << saved.toStdString();
+    EXPECT_TRUE(saved.endsWith("here</p>\n</body></html>\n")) << saved.toStdString();
     EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
 }
