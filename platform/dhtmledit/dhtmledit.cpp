@@ -7,6 +7,8 @@
 #include "platform/core/filewriter.h"
 #include "platform/core/textfile.h"
 #include "platform/gui/picturebytes.h"
+#include "platform/webview/localframes.h"
+#include "platform/webview/rendererends.h"
 #include "platform/webview/renderermemory.h"
 
 #include <QApplication>
@@ -302,96 +304,14 @@ public:
         }
         static const QMimeDatabase mimes;
         // Its kind is read from the file opened, never from the name again.
-        const QByteArray type = mimes.mimeTypeForFileNameAndData(path, file).name().toUtf8();
-        // A file larger than the engine may hold (a sparse file of gigabytes) would
-        // grow the program without end while the page waits for it.
-        if (const qint64 limit = TextFile::shownFileLimit(QString::fromUtf8(type));
-            limit >= 0 && file->size() > limit) {
-            job->fail(QWebEngineUrlRequestJob::RequestDenied);
-            return;
-        }
-        // A picture is judged by the suite's one rule for pictures before the
-        // engine is handed it: a few bytes whose header states a huge frame would
-        // have the renderer fill gigabytes.
-        QByteArray picture;
-        if (refusesShownFile(*file, picture)) {
-            job->fail(QWebEngineUrlRequestJob::RequestDenied);
-            return;
-        }
-        if (!picture.isEmpty()) {
-            auto* judged = new QBuffer(job);
-            judged->setData(picture);
-            judged->open(QIODevice::ReadOnly);
-            delete file;
-            job->reply(type, judged);
-            return;
-        }
-        file->seek(0);
-        job->reply(type, file);
+        LocalFrames::replyWithFile(job, file, mimes.mimeTypeForFileNameAndData(path, file).name().toUtf8());
     }
 
 private:
     DhtmlEdit* edit_;
 };
 
-// What the control shows over the page when the process that drew it ended: why,
-// whether anything typed was lost, and Reload. Fills the view and follows its size.
-class DhtmlEdit::EndNotice : public QFrame {
-public:
-    EndNotice(QWebEngineView& view, DhtmlEdit& edit) : QFrame(&view)
-    {
-        setObjectName(QStringLiteral("RendererEnded"));
-        setAutoFillBackground(true);
-        auto* layout = new QVBoxLayout(this);
-        label_ = new QLabel(this);
-        label_->setObjectName(QStringLiteral("RendererEndedReason"));
-        label_->setWordWrap(true);
-        label_->setAlignment(Qt::AlignCenter);
-        auto* reload = new QPushButton(QStringLiteral("&Reload"), this);
-        reload->setObjectName(QStringLiteral("RendererEndedReload"));
-        layout->addStretch();
-        layout->addWidget(label_);
-        layout->addWidget(reload, 0, Qt::AlignHCenter);
-        layout->addStretch();
-        connect(reload, &QPushButton::clicked, &edit, [&edit] { edit.reloadAfterEnd(); });
-        view.installEventFilter(this);
-        hide();
-    }
-
-    void say(const QString& text)
-    {
-        label_->setText(text);
-        setGeometry(parentWidget()->rect());
-        show();
-        raise();
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == parentWidget() && event->type() == QEvent::Resize)
-            setGeometry(parentWidget()->rect());
-        return false;
-    }
-
-private:
-    QLabel* label_ = nullptr;
-};
-
 namespace {
-
-QString endedWords(QWebEnginePage::RenderProcessTerminationStatus status)
-{
-    switch (status) {
-    case QWebEnginePage::CrashedTerminationStatus:
-        return QStringLiteral("This page cannot be shown: the process that draws it crashed.");
-    case QWebEnginePage::KilledTerminationStatus:
-        return QStringLiteral(
-            "This page cannot be shown: the process that draws it was ended (the system may have run out of memory for it).");
-    default:
-        return QStringLiteral("This page cannot be shown: the process that draws it ended unexpectedly.");
-    }
-}
 
 // Why a query of a page whose process ended and took the user's typing fails.
 QString typingLost()
@@ -404,8 +324,6 @@ QString typingLost()
 
 void DhtmlEdit::rendererEnded(const QString& why)
 {
-    if (!endNotice_)
-        endNotice_ = new EndNotice(*view_, *this);
     QString text = why + QLatin1Char('\n');
     if (typedBeforeEnd_)
         text += QStringLiteral("What you typed since the page was last saved is lost.");
@@ -414,7 +332,7 @@ void DhtmlEdit::rendererEnded(const QString& why)
     text += QLatin1Char('\n');
     text += path_.isEmpty() ? QStringLiteral("Reload shows the page again.")
                             : QStringLiteral("Reload reads the page's file again.");
-    endNotice_->say(text);
+    RendererEnds::say(*view_, text, this, [this] { reloadAfterEnd(); });
 }
 
 void DhtmlEdit::reloadAfterEnd()
@@ -540,7 +458,7 @@ DhtmlEdit::DhtmlEdit(QWidget* parent) : QWidget(parent)
                 // What the page last told of itself: typed into since read or saved.
                 typedBeforeEnd_ = state_ == State::Ready && snapshot_.value(QStringLiteral("dirty")).toBool();
                 state_ = State::Dead;
-                rendererEnded(endedWords(status));
+                rendererEnded(RendererEnds::endedWords(status));
                 emit stateChanged();
                 emit RendererEnded();
             });
@@ -596,8 +514,7 @@ void DhtmlEdit::startLoad(const QString& text, const QString& filePath)
     ++generation_;
     state_ = State::Loading;
     typedBeforeEnd_ = false;
-    if (endNotice_)
-        endNotice_->hide();
+    RendererEnds::hide(*view_);
     snapshot_.clear();
     templates_ = PageText::maskTemplates(text, filePath);
     servedText_ = templates_.masked;

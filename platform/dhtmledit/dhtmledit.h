@@ -335,8 +335,6 @@ private:
     // Whether the user had typed into the page since it was read or saved when its
     // process ended.
     bool typedBeforeEnd_ = false;
-    class EndNotice;
-    EndNotice* endNotice_ = nullptr;
     void rendererEnded(const QString& why);
     void reloadAfterEnd();
     // The page's text as read or last saved, when it holds nothing typed since.

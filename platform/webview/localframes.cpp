@@ -445,8 +445,13 @@ void Handler::requestStarted(QWebEngineUrlRequestJob* job)
                                           : QWebEngineUrlRequestJob::UrlNotFound);
         return;
     }
-    // Nor would a file larger than the engine may hold be read without end.
-    const QByteArray type = whole ? wholeType(path) : shownType(path);
+    replyWithFile(job, file, whole ? wholeType(path) : shownType(path));
+}
+
+void replyWithFile(QWebEngineUrlRequestJob* job, QFile* file, const QByteArray& type)
+{
+    // A file larger than the engine may hold (a sparse file of gigabytes) would
+    // grow the program without end while the page waits for it.
     const qint64 limit = TextFile::shownFileLimit(QString::fromLatin1(type));
     if (limit >= 0 && file->size() > limit) {
         job->fail(QWebEngineUrlRequestJob::RequestDenied);
@@ -468,6 +473,7 @@ void Handler::requestStarted(QWebEngineUrlRequestJob* job)
         job->reply(type, judged);
         return;
     }
+    file->seek(0);
     job->reply(type, file);
 }
 
