@@ -292,11 +292,27 @@ QString treeRoot(const QUrl& url)
 {
     if (!isFrameAddress(url))
         return QString();
-    const QString root = treeOfPage(filePath(url));
-    if (root.isEmpty() || url.host() != treeHost(root))
+    const QString path = filePath(url);
+    const QString root = treeOfPage(path);
+    if (root.isEmpty())
         return QString();
-    rememberTree(url.host(), root);
-    return root;
+    if (url.host() == treeHost(root)) {
+        rememberTree(url.host(), root);
+        return root;
+    }
+    // A page of a sub-folder reached at the address of a tree it lies in (by
+    // a link of the tree's own pages, as documentation's search results lead
+    // into its sub-folders) is a page of that tree, sharing what its pages
+    // keep, such as the words searched that the result page highlights.
+    // Opened by itself it stays a tree of its own folder.
+    QString reached;
+    {
+        QMutexLocker lock(&namesLock);
+        reached = trees.value(url.host());
+    }
+    if (!reached.isEmpty() && url.host() == treeHost(reached) && LocalFilesInterceptor::inTree(path, reached))
+        return reached;
+    return QString();
 }
 
 bool isFresh(const QUrl& url)
