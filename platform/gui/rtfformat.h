@@ -45,7 +45,8 @@ enum Property : int {
     TableCellBorders,
     // Character format of a table cell: its borders as read, a side each
     // ("t brdrhair 1 #000000": side, style word, width in twips or -1, colour or
-    // "-"), joined by ";"; none for a cell without borders.
+    // "-", a theme colour's words after its colour: "#000000\\ctextone"), joined by
+    // ";"; none for a cell without borders.
     CellBorders,
     // Paragraph: kept on the page with the next paragraph (RTF \keepn).
     KeepWithNext,

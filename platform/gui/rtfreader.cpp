@@ -356,7 +356,7 @@ const std::unordered_set<std::string_view>& restated()
     return words;
 }
 
-// Control words read past in the text with nothing lost: what a save states
+// Control words read past in the text and the tables with nothing lost: what a save states
 // anew or leaves to the reader as this writer's files do. Any other word the
 // reader has no meaning for is named before a save (Parser::noteWord).
 const std::unordered_set<std::string_view>& passedWords()
@@ -657,6 +657,11 @@ public:
     [[nodiscard]] QColor colour(int index) const
     {
         return index > 0 && std::size_t(index) < colours_.size() ? colours_[std::size_t(index)] : QColor();
+    }
+    // Its words beyond red, green and blue (a theme colour's), "" for none.
+    [[nodiscard]] QString colourWordsAt(int index) const
+    {
+        return index > 0 && std::size_t(index) < colourWords_.size() ? colourWords_[std::size_t(index)] : QString();
     }
     // The information group's entries (see rtf::documentInfo); whether there was one.
     QMap<QString, QString> info;
@@ -3142,7 +3147,8 @@ void Emitter::emitTable(const Table& t)
 }
 
 // A cell's borders as kept with it: a side each, "t brdrhair 1 #rrggbb" (letter
-// t, l, b or r, style, width in twips or -1, colour or "-"), joined by ";".
+// t, l, b or r, style, width in twips or -1, colour or "-"), joined by ";". A
+// colour of a theme has the colour table's words for it after it ("#000000\\ctextone").
 QString Emitter::bordersText(const CellBorders& borders) const
 {
     static const char letters[] = {'t', 'l', 'b', 'r'};
@@ -3156,7 +3162,7 @@ QString Emitter::bordersText(const CellBorders& borders) const
                          .arg(QLatin1Char(letters[i]))
                          .arg(QString::fromLatin1(side.style.isEmpty() ? QByteArray("-") : side.style))
                          .arg(side.width)
-                         .arg(colour.isValid() ? colour.name() : QStringLiteral("-")));
+                         .arg(colour.isValid() ? colour.name() + parser_.colourWordsAt(side.colour) : QStringLiteral("-")));
     }
     return sides.join(u';');
 }

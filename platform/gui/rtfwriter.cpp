@@ -58,6 +58,7 @@ private:
         QByteArray style;
         int width = -1;
         QColor colour;
+        QString colourWords; // a theme colour's words in the colour table
     };
     [[nodiscard]] static std::vector<BorderWords> bordersOf(const QString& kept);
     void cellBorders(const QString& kept);
@@ -310,7 +311,7 @@ void Writer::collect()
             if (cell.isValid() && cell.firstPosition() == b.position())
                 for (const BorderWords& w : bordersOf(cell.format().stringProperty(CellBorders)))
                     if (w.colour.isValid())
-                        colourIndex(w.colour);
+                        colourIndex(w.colour, w.colourWords);
         }
         take(b.charFormat());
         for (auto it = b.begin(); !it.atEnd(); ++it)
@@ -951,8 +952,13 @@ std::vector<Writer::BorderWords> Writer::bordersOf(const QString& kept)
             && std::all_of(parts[1].cbegin(), parts[1].cend(), [](QChar ch) { return ch >= u'a' && ch <= u'z'; }))
             w.style = parts[1].toLatin1();
         w.width = parts[2].toInt();
-        if (parts[3] != QLatin1String("-"))
-            w.colour = QColor(parts[3]);
+        if (parts[3] != QLatin1String("-")) {
+            // "#rrggbb", and the colour table's words of a theme colour after it.
+            const qsizetype words = parts[3].indexOf(u'\\');
+            w.colour = QColor(parts[3].left(words));
+            if (words > 0)
+                w.colourWords = parts[3].mid(words);
+        }
         out.push_back(w);
     }
     return out;
@@ -968,7 +974,7 @@ void Writer::cellBorders(const QString& kept)
         if (w.width >= 0)
             word("brdrw", w.width);
         if (w.colour.isValid())
-            word("brdrcf", colourIndex(w.colour));
+            word("brdrcf", colourIndex(w.colour, w.colourWords));
     }
 }
 

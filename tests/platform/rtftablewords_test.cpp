@@ -202,6 +202,7 @@ QString themedDocument(QTemporaryDir& dir)
         "\\pard\\plain \\ltrpar\\ql \\f0\\fs24 Plain {\\cf1 black} and {\\cf3 theme black} and {\\cf4 accent} with "
         "{\\highlight5 tinted} and {\\v\\cf4 hidden accent}text.\\par\r\n"
         "{\\f31500 Heading in the theme font}\\par\r\n"
+        "\\trowd\\clbrdrt\\brdrs\\brdrw10\\brdrcf4\\cellx3000\\pard\\intbl Bordered cell\\cell\\row\r\n"
         "\\pard \\ltrpar\\ql \\fi-360\\li720\\ls1\\ilvl0 Bullet item\\par\r\n}";
     const QString path = dir.filePath(QStringLiteral("themed.rtf"));
     QFile f(path);
@@ -244,7 +245,7 @@ TEST(RtfTableWords, FontsKeepTheirFamilyAndPitch)
 }
 
 // Each colour comes back with its theme, tint and shade, in the text, as a
-// highlight and in hidden text: the themed black and the plain black stay two
+// highlight, in hidden text and as a cell's border: the themed black and the plain black stay two
 // colours. A colour the user gives the text has no theme words.
 TEST(RtfTableWords, ColoursKeepTheirThemeTintAndShade)
 {
@@ -262,6 +263,8 @@ TEST(RtfTableWords, ColoursKeepTheirThemeTintAndShade)
         EXPECT_EQ(colourBefore(saved, QStringLiteral("(?:highlight|cb|chcbpat)"), QStringLiteral("tinted")),
                   QStringLiteral("\\ctexttwo\\ctint153\\cshade255#8497b0"));
         EXPECT_EQ(colourBefore(saved, QStringLiteral("cf"), QStringLiteral("hidden accent")),
+                  QStringLiteral("\\caccentone\\ctint255\\cshade191#2f5496"));
+        EXPECT_EQ(colourBefore(saved, QStringLiteral("brdrcf"), QStringLiteral("Bordered cell")),
                   QStringLiteral("\\caccentone\\ctint255\\cshade191#2f5496"));
         EXPECT_TRUE(named.isEmpty()) << named.join(u',').toStdString();
     }
