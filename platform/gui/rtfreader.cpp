@@ -154,6 +154,7 @@ struct ListRef {
     int ls = 0; // 0: \pn numbering, joined with the previous paragraph
     int ilvl = 0;
     int start = 1; // the number of the list's first item
+    int definition = -1; // the list table's group of the list, a carried part's number
 };
 
 struct Para {
@@ -219,6 +220,8 @@ struct FontEntry {
     QString name;
     int codePage = 0; // 0: the document's
     bool symbol = false;
+    // Its other words (family, pitch, theme font...), which the writer gives back.
+    QString words;
 };
 
 constexpr int kMaxColumns = 63;
@@ -353,7 +356,7 @@ const std::unordered_set<std::string_view>& restated()
     return words;
 }
 
-// Control words read past in the text with nothing lost: what a save states
+// Control words read past in the text and the tables with nothing lost: what a save states
 // anew or leaves to the reader as this writer's files do. Any other word the
 // reader has no meaning for is named before a save (Parser::noteWord).
 const std::unordered_set<std::string_view>& passedWords()
@@ -403,6 +406,8 @@ const std::unordered_set<std::string_view>& passedWords()
         "trpaddft", "trpaddfb", "trspdl", "trspdr", "trspdt", "trspdb", "trspdfl", "trspdfr", "trspdft",
         "trspdfb", "tbllkhdrrows", "tbllklastrow", "tbllkhdrcols", "tbllklastcol", "tbllknocolband",
         "tbllknorowband", "lastrow", "irow", "irowband",
+        // How many levels of its own a list override has: each is named by its words.
+        "listoverridecount",
         // A character style's \additive and the like outside the style sheet.
         "additive", "ssemihidden", "sunhideused", "sqformat", "spriority", "slink", "snext", "sbasedon",
     };
@@ -653,6 +658,11 @@ public:
     {
         return index > 0 && std::size_t(index) < colours_.size() ? colours_[std::size_t(index)] : QColor();
     }
+    // Its words beyond red, green and blue (a theme colour's), "" for none.
+    [[nodiscard]] QString colourWordsAt(int index) const
+    {
+        return index > 0 && std::size_t(index) < colourWords_.size() ? colourWords_[std::size_t(index)] : QString();
+    }
     // The information group's entries (see rtf::documentInfo); whether there was one.
     QMap<QString, QString> info;
     bool infoSeen = false;
@@ -664,6 +674,8 @@ public:
     QList<KeptPart> kept;
     // The style sheet is carried: the paragraphs keep the numbers of their styles.
     bool styleSheetKept = false;
+    // The words of the fonts read beyond their names (rtf::fontWords), by name.
+    QMap<QString, QString> fontWords;
     // The numbers the styles read here have in the document the text goes into
     // (paragraph styles, character styles); a style not there is dropped.
     std::map<int, int> paragraphStyles;
@@ -754,6 +766,14 @@ private:
     int defaultFont_ = 0; // \deff; font 0 when the document names none
     std::map<int, FontEntry> fonts_;
     std::vector<QColor> colours_; // invalid colour: auto
+    // Each colour's other words (its theme, tint and shade), and those of the entry being read.
+    std::vector<QString> colourWords_;
+    QString colourWordsRead_;
+    // A word of the font or colour table as the table gave it ("\\fprq2").
+    QString tableWord(bool hasParam, int param) const
+    {
+        return QLatin1Char('\\') + QString::fromLatin1(word_) + (hasParam ? QString::number(param) : QString());
+    }
     bool colourTableSeen_ = false;
 
     // font table entry being read
@@ -770,6 +790,7 @@ private:
     std::map<int, std::vector<int>> listLevels_; // list id -> level number formats
     std::map<int, std::vector<int>> listStarts_; // list id -> levels' first numbers
     std::map<int, int> listOverrides_; // \ls -> list id
+    std::map<int, int> listParts_; // list id -> its group, carried (a KeptPart's number)
     std::vector<int> levels_;
     std::vector<int> levelStarts_;
     int levelStart_ = 1;
@@ -1326,8 +1347,11 @@ QString Parser::portableRtf(QStringView rtf, KeptPart& part, int font, int uc) c
                     if (f != fonts_.end())
                         part.fonts.insert(number, f->second.name);
                 }
-                if (hasNumber && isColourWord(name) && number > 0 && std::size_t(number) < colours_.size())
+                if (hasNumber && isColourWord(name) && number > 0 && std::size_t(number) < colours_.size()) {
                     part.colours.insert(number, colours_[std::size_t(number)]);
+                    if (!colourWords_[std::size_t(number)].isEmpty())
+                        part.colourWords.insert(number, colourWords_[std::size_t(number)]);
+                }
             }
             out += rtf.mid(i, e - i);
             i = e;
@@ -1786,13 +1810,29 @@ int Parser::formatIndex(const CharState& s)
         f.setFontCapitalization(QFont::AllUppercase);
     else if (s.smallCaps)
         f.setFontCapitalization(QFont::SmallCaps);
+    // A colour of the table's carries the table's words for it (its theme)
+    // while it is that colour.
+    const auto colourWordsOf = [this](int index) {
+        return std::size_t(index) < colourWords_.size() && !colourWords_[std::size_t(index)].isEmpty()
+                   ? colours_[std::size_t(index)].name() + colourWords_[std::size_t(index)]
+                   : QString();
+    };
+    int foreground = -1;
     if (s.colour > 0 && std::size_t(s.colour) < colours_.size() && colours_[s.colour].isValid())
-        f.setForeground(colours_[s.colour]);
+        foreground = s.colour;
     else if (s.colour == 0 && !colours_.empty() && colours_[0].isValid())
-        f.setForeground(colours_[0]);
+        foreground = 0;
+    if (foreground >= 0) {
+        f.setForeground(colours_[std::size_t(foreground)]);
+        if (const QString words = colourWordsOf(foreground); !words.isEmpty())
+            f.setProperty(ForegroundWords, words);
+    }
     if (s.highlight > 0 && std::size_t(s.highlight) < colours_.size()
-        && colours_[s.highlight].isValid())
+        && colours_[s.highlight].isValid()) {
         f.setBackground(colours_[s.highlight]);
+        if (const QString words = colourWordsOf(s.highlight); !words.isEmpty())
+            f.setProperty(BackgroundWords, words);
+    }
     if (s.offsetTwips != 0)
         setCharOffsetTwips(f, s.offsetTwips, points);
     else if (s.script > 0)
@@ -1827,6 +1867,8 @@ ListRef Parser::listFor(const ParaState& p) const
                 nfc = l->second.front();
             if (const auto s = listStarts_.find(o->second); s != listStarts_.end() && !s->second.empty())
                 ref.start = s->second[std::min(std::size_t(std::max(p.ilvl, 0)), s->second.size() - 1)];
+            if (const auto d = listParts_.find(o->second); d != listParts_.end())
+                ref.definition = d->second;
         }
         switch (nfc) {
         case 0: ref.kind = ListKind::Decimal; break;
@@ -1992,10 +2034,13 @@ void Parser::commitFont()
     if (fontNumber_ >= 0) {
         FontEntry e = fontEntry_;
         e.name = fontName_.trimmed();
+        if (!e.name.isEmpty() && !e.words.isEmpty() && !fontWords.contains(e.name))
+            fontWords.insert(e.name, e.words);
         fonts_[fontNumber_] = e;
     }
     fontName_.clear();
     fontPending_ = false;
+    fontEntry_ = FontEntry{};
 }
 
 void Parser::colourText(QStringView s)
@@ -2003,8 +2048,10 @@ void Parser::colourText(QStringView s)
     for (const QChar c : s) {
         if (c == u';') {
             colours_.push_back(colourSet_ ? QColor(red_, green_, blue_) : QColor());
+            colourWords_.push_back(colourSet_ ? colourWordsRead_ : QString());
             red_ = green_ = blue_ = 0;
             colourSet_ = false;
+            colourWordsRead_.clear();
         }
     }
 }
@@ -2129,6 +2176,7 @@ void Parser::groupEnded(const Group& ended)
         if (fontPending_)
             commitFont();
         fontNumber_ = -1;
+        fontEntry_ = FontEntry{};
         break;
     case Dest::Pict:
         if (stack_.empty() || top().dest != Dest::Pict)
@@ -2151,6 +2199,10 @@ void Parser::groupEnded(const Group& ended)
         if (!stack_.empty() && top().dest == Dest::ListTable) {
             listLevels_[listId_] = levels_;
             listStarts_[listId_] = levelStarts_;
+            // The list's group is carried whole (its levels' number text, indents,
+            // alignment, fonts) for the writer to give back with the list.
+            if (groupClosed_ && ended.start && !ended.nestedRtf)
+                listParts_[listId_] = addKept(KeptPart{}, QStringView(ended.start, p_), ended.chr.font, ended.uc, false);
             levels_.clear();
             levelStarts_.clear();
             listId_ = 0;
@@ -2410,7 +2462,6 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
             if (fontPending_)
                 commitFont();
             fontNumber_ = param;
-            fontEntry_ = FontEntry{};
             fontName_.clear();
             return;
         case KwFcharset:
@@ -2423,7 +2474,13 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
             return;
         case KwU:
             break; // a Unicode character in a font name
+        case KwUc:
+            return;
         default:
+            // Its family and pitch, the theme font it stands for, its bias:
+            // carried with the font for the writer to give back.
+            if (fontEntry_.words.size() < 256)
+                fontEntry_.words += tableWord(hasParam, param);
             return;
         }
         break;
@@ -2432,7 +2489,12 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
         case KwRed: red_ = std::clamp(param, 0, 255); colourSet_ = true; return;
         case KwGreen: green_ = std::clamp(param, 0, 255); colourSet_ = true; return;
         case KwBlue: blue_ = std::clamp(param, 0, 255); colourSet_ = true; return;
-        default: return;
+        default:
+            // A theme colour, its tint and shade: carried with the characters
+            // of the colour for the writer to give back.
+            if (kw != KwUc && colourWordsRead_.size() < 256)
+                colourWordsRead_ += tableWord(hasParam, param);
+            return;
         }
     case Dest::Pict:
         switch (kw) {
@@ -2478,9 +2540,13 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
             overrideList_ = param;
         else if (kw == KwLs)
             overrideLs_ = param;
+        else if (!g.nestedRtf)
+            noteWord(hasParam, param); // a level of its own, a start of its own: not carried
         return;
     case Dest::ListTable:
     case Dest::ListOverrideTable:
+        if (!g.nestedRtf)
+            noteWord(hasParam, param);
         return;
     default:
         break;
@@ -2958,6 +3024,10 @@ void Emitter::applyList(const Para& para)
         // for the save.
         if (ref.start != 1)
             lf.setProperty(ListStart, ref.start);
+        if (ref.definition >= 0) {
+            lf.setProperty(ListDefinition, keptNumbers_[std::size_t(ref.definition)]);
+            lf.setProperty(ListDefinitionStyle, int(lf.style()));
+        }
         const auto key = std::make_pair(ref.ls, ref.ilvl);
         const auto it = lists_.find(key);
         if (it != lists_.end() && it->second) {
@@ -3077,7 +3147,8 @@ void Emitter::emitTable(const Table& t)
 }
 
 // A cell's borders as kept with it: a side each, "t brdrhair 1 #rrggbb" (letter
-// t, l, b or r, style, width in twips or -1, colour or "-"), joined by ";".
+// t, l, b or r, style, width in twips or -1, colour or "-"), joined by ";". A
+// colour of a theme has the colour table's words for it after it ("#000000\\ctextone").
 QString Emitter::bordersText(const CellBorders& borders) const
 {
     static const char letters[] = {'t', 'l', 'b', 'r'};
@@ -3091,7 +3162,7 @@ QString Emitter::bordersText(const CellBorders& borders) const
                          .arg(QLatin1Char(letters[i]))
                          .arg(QString::fromLatin1(side.style.isEmpty() ? QByteArray("-") : side.style))
                          .arg(side.width)
-                         .arg(colour.isValid() ? colour.name() : QStringLiteral("-")));
+                         .arg(colour.isValid() ? colour.name() + parser_.colourWordsAt(side.colour) : QStringLiteral("-")));
     }
     return sides.join(u';');
 }
@@ -3474,6 +3545,14 @@ RtfReader::Result parseInto(const QString& text, bool bytes, QTextCursor& cursor
     // A document read whole takes the information it came with (or none).
     if (whole)
         rtf::setDocumentInfo(*cursor.document(), parser.info);
+    // The fonts' families and pitches: a font the document has keeps its own.
+    {
+        QMap<QString, QString> words = whole ? QMap<QString, QString>() : rtf::fontWords(*cursor.document());
+        for (auto it = parser.fontWords.cbegin(); it != parser.fontWords.cend(); ++it)
+            if (!words.contains(it.key()))
+                words.insert(it.key(), it.value());
+        rtf::setFontWords(*cursor.document(), words);
+    }
     result.ok = true;
     result.damaged = parser.damaged;
     // A document that ends early (its groups never closed) has lost its end: a save

@@ -920,6 +920,8 @@ void RichTextBox::setSelColor(std::int32_t colour)
 {
     QTextCharFormat f;
     f.setForeground(rtf::colorFromNumber(colour));
+    // A colour the user picks is no theme colour of the file the text came from.
+    f.setProperty(rtf::ForegroundWords, QString());
     mergeCurrentCharFormat(f);
 }
 
