@@ -3010,3 +3010,78 @@ TEST_F(PageKeepingTest, ServerCodeCopiedAndPastedWithTheKeyboardIsWrittenAsCopie
     EXPECT_TRUE(saved.endsWith("here</p>\n</body></html>\n")) << saved.toStdString();
     EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
 }
+
+// Old pages write the Latin-1 names without their ";" ("&nbsp", "&copy", "&eacute"), and
+// the engine writes each its own way ("&nbsp;", the character itself). Typing beside them
+// wrote the paragraph, or the page, in the engine's spelling; only the typing changes now.
+TEST_F(PageKeepingTest, TypingBesideReferencesWithoutTheirSemicolonChangesOnlyTheTyping)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const QByteArray head = "<html><head><title>Old page</title></head>\n<body>\n<p id=\"a\">Tom";
+    const QByteArray tail = " Cat&nbspand&nbspJerry &copy 1999 caf&eacute au lait &amp bar &#150; 5&#37;\n"
+                            "tea&nbsp;&amp;&nbspcake&reg; &lt and more</p>\n<p>Next &copy line &AMP; &quot here</p>\n"
+                            "</body>\n</html>\n";
+    for (const QByteArray& lineEnd : {QByteArray("\n"), QByteArray("\r\n")}) {
+        SCOPED_TRACE(lineEnd.toHex().toStdString());
+        QByteArray original = head + tail;
+        original.replace("\n", lineEnd);
+        const QString page = write(QStringLiteral("old.html"), original);
+        open(page);
+        clickInto(QStringLiteral("#a"));
+        select(QStringLiteral("#a"), 3, 3);
+        typeIntoPage(control, QStringLiteral("XY"));
+        item(QStringLiteral("FileSave"))->trigger();
+        QByteArray expected = head + "XY" + tail;
+        expected.replace("\n", lineEnd);
+        EXPECT_EQ(read(page), expected) << "cmp";
+        // Unedited since, the next Save changes nothing.
+        item(QStringLiteral("FileSave"))->trigger();
+        EXPECT_EQ(read(page), expected) << "cmp";
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
+}
+
+// A picture between a table's rows is shown before the table, with no letters to tell
+// where it went: typing into the paragraph before the table wrote it there as the engine
+// has it and kept the file's own between the rows, two pictures on the page after the
+// save. Pictures, line breaks and form fields count with the letters now.
+TEST_F(PageKeepingTest, APictureTheParserMovedOutOfATableIsWrittenOnceAfterAnEdit)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const QByteArray head = "<html><head><title>Menu</title></head>\n<body>\n<p id=\"m\">Menu</p>\n";
+    struct Row {
+        const char* name;
+        const char* moved;
+        const char* count; // how the moved element is counted in the saved page
+    };
+    const Row rows[] = {{"picture", "<img src=\"cup.png\" alt=\"\">", "<img"},
+                        {"line break", "<br>", "<br"},
+                        {"field", "<input type=\"text\" name=\"q\">", "<input"}};
+    const QByteArray bottom = "<p>Ask us for more.</p>\n</body>\n</html>\n";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QByteArray table = QByteArray("<table border=\"1\">\n<tr><td>Coffee</td><td>2.10</td></tr>\n") + row.moved
+                                 + "<tr><td>Tea</td><td>1.90</td></tr>\n</table>\n";
+        const QByteArray original = head + table + bottom;
+        const QString page = write(QStringLiteral("menu.html"), original);
+        open(page);
+        ASSERT_EQ(evaluate(QStringLiteral("document.querySelector('table').previousSibling.nodeName")).toString(),
+                  QString::fromLatin1(row.count + 1).toUpper())
+            << body().toStdString();
+        clickInto(QStringLiteral("#m"));
+        select(QStringLiteral("#m"), 4, 4);
+        typeIntoPage(control, QStringLiteral("XY"));
+        item(QStringLiteral("FileSave"))->trigger();
+        const QByteArray saved = read(page);
+        EXPECT_EQ(saved.count(row.count), 1) << saved.toStdString();
+        EXPECT_EQ(readsAsPage(control, QString::fromUtf8(saved)), QString()) << saved.toStdString();
+        EXPECT_TRUE(saved.startsWith("<html><head><title>Menu</title></head>\n<body>\n<p id=\"m\">MenuXY</p>"))
+            << saved.toStdString();
+        EXPECT_TRUE(saved.endsWith(bottom)) << saved.toStdString();
+        item(QStringLiteral("FileSave"))->trigger();
+        EXPECT_EQ(read(page), saved) << "cmp";
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
+}
