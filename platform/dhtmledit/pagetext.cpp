@@ -1042,6 +1042,7 @@ TemplateRuns maskTemplates(const QString& html, const QString& fileName)
                 const bool asName = state == State::Tag && quote.isNull() && !afterEquals && !unquotedValue
                                     && (end >= n || isBlankChar(text[end]) || text[end] == u'>' || text[end] == u'/');
                 out.bare.append(asName);
+                out.comment.append(state == State::Text);
                 masked.append(text.mid(copied, i - copied));
                 const QString word = out.prefix + QString::number(number) + u'z';
                 // In the page's text a comment, which the parser keeps where it stands;
@@ -1170,7 +1171,8 @@ QString unmaskTemplates(const QString& html, const TemplateRuns& runs)
             continue;
         qsizetype start = at;
         end = digits + 1;
-        if (start >= copied + 4 && text.mid(start - 4, 4) == u"<!--" && text.mid(end, 3) == u"-->") {
+        if (runs.comment.value(number) && start >= copied + 4 && text.mid(start - 4, 4) == u"<!--"
+            && text.mid(end, 3) == u"-->") {
             start -= 4;
             end += 3;
         } else if (runs.bare.value(number) && text.mid(end, 3) == u"=\"\"") {
@@ -1198,20 +1200,67 @@ QString maskFurther(const QString& html, TemplateRuns* runs, const QString& page
     QString out;
     out.reserve(more.masked.size());
     const QStringView text(more.masked);
-    qsizetype copied = 0;
+    qsizetype copied = 0, next = 0;
     // The fragment's own prefix stands nowhere else in it: each one found is a placeholder.
-    for (qsizetype at = text.indexOf(more.prefix); at >= 0; at = text.indexOf(more.prefix, copied)) {
+    for (qsizetype at = text.indexOf(more.prefix); at >= 0; at = text.indexOf(more.prefix, next)) {
         qsizetype digits = at + more.prefix.size();
         while (digits < text.size() && text[digits] != u'z')
             ++digits;
         const qsizetype number = text.mid(at + more.prefix.size(), digits - at - more.prefix.size()).toLongLong();
-        out.append(text.mid(copied, at - copied));
+        const bool comment = more.comment.value(number);
+        out.append(text.mid(copied, at - (comment ? 4 : 0) - copied));
         out.append(runs->prefix + QString::number(first + number) + u'z');
-        copied = digits + 1;
+        next = digits + 1;
+        copied = next + (comment ? 3 : 0);
     }
     out.append(text.mid(copied));
     runs->runs.append(more.runs);
     runs->bare.append(more.bare);
+    for (qsizetype i = 0; i < more.runs.size(); ++i)
+        runs->comment.append(false);
+    return out;
+}
+
+QString maskFurtherInText(const QString& text, TemplateRuns* runs, const QString& page, const QString& fileName)
+{
+    const QStringView t(text);
+    TemplateScanner scanner(t, templateKindsOf(t, fileName));
+    QStringList found;
+    QList<std::pair<qsizetype, qsizetype>> places;
+    bool lineStart = true;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (c == u'<' || c == u'{' || c == u'@' || c == u'}' || c == u'$' || c == u'#') {
+            const qsizetype end = scanner.runEnd(i, lineStart, true);
+            if (end > i) {
+                places.append({i, end});
+                i = end - 1;
+                lineStart = false;
+                continue;
+            }
+        }
+        if (c == u'\n' || c == u'\r')
+            lineStart = true;
+        else if (!isBlankChar(c))
+            lineStart = false;
+    }
+    if (places.isEmpty())
+        return text;
+    if (runs->prefix.isEmpty())
+        runs->prefix = placeholderPrefix(page + text);
+    else if (text.contains(runs->prefix, Qt::CaseInsensitive))
+        return text; // not to be told from the page's own placeholders
+    QString out;
+    qsizetype copied = 0;
+    for (const auto& [from, to] : places) {
+        out.append(t.mid(copied, from - copied));
+        out.append(runs->prefix + QString::number(runs->runs.size()) + u'z');
+        runs->runs.append(text.mid(from, to - from));
+        runs->bare.append(false);
+        runs->comment.append(false);
+        copied = to;
+    }
+    out.append(t.mid(copied));
     return out;
 }
 

@@ -3085,3 +3085,104 @@ TEST_F(PageKeepingTest, APictureTheParserMovedOutOfATableIsWrittenOnceAfterAnEdi
     }
     EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
 }
+
+// Code copied as plain text (from a text editor or a terminal) and pasted into a server
+// page or template, by Edit > Paste and by Ctrl+V: the engine took it as text and Save
+// wrote its "<" and "&" escaped ("&lt;%= a &amp;&amp; b %&gt;"), code the server no
+// longer runs; code in the text of pasted markup was lost. It goes in as the page's own
+// code does, and Save writes it as copied.
+TEST_F(PageKeepingTest, CodePastedAsPlainTextOrInTheTextOfMarkupIsWrittenAsCopied)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    struct Row {
+        const char* file;
+        const char* code; // the clipboard's text
+        const char* written; // how the page's file holds the pasted text
+    };
+    const Row rows[] = {
+        {"orders.aspx", "<%= a && b %>", "<%= a && b %>"},
+        {"list.php", "<?php echo $a < $b ? \"x\" : 'y'; ?>", "<?php echo $a < $b ? \"x\" : 'y'; ?>"},
+        {"page.html.j2", "Total: {{ a < b }} & more", "Total: {{ a < b }} &amp; more"},
+        {"page.html.j2", "{% if a < b %}\nless\n{% endif %}", "{% if a < b %}</p><p id=\"t\">less</p><p id=\"t\">{% endif %}"},
+        // Markup holding code in its text: the engine dropped the comment the code stood as.
+        {"page.html.j2", "html:<b>{{ a < b }}</b> bold", "<b>{{ a < b }}</b> bold"},
+    };
+    const QByteArray head = "<html><body>\n<p>Old &nbsp;text {{ x }}</p>\n<p id=\"t\">Paste";
+    const QByteArray tail = " here</p>\n<p>Bottom&#160;line</p>\n</body></html>\n";
+    for (const Row& row : rows) {
+        for (const bool keyboard : {false, true}) {
+            SCOPED_TRACE(std::string(row.file) + " " + row.code + (keyboard ? " Ctrl+V" : " Edit > Paste"));
+            const QString page = write(QString::fromLatin1(row.file), head + tail);
+            open(page);
+            auto* data = new QMimeData;
+            const QString code = QString::fromUtf8(row.code);
+            if (code.startsWith(QLatin1String("html:")))
+                data->setHtml(code.mid(5));
+            else
+                data->setText(code);
+            QApplication::clipboard()->setMimeData(data);
+            clickInto(QStringLiteral("#t"));
+            select(QStringLiteral("#t"), 5, 5);
+            QSignalSpy shown(control, &EditControl::DisplayChanged);
+            const qsizetype before = plainPage(control).size();
+            if (keyboard)
+                QTest::keyClick(control->edit()->view()->focusProxy(), Qt::Key_V, Qt::ControlModifier);
+            else
+                form->mnuEditPaste_Click();
+            while (plainPage(control).size() == before)
+                ASSERT_TRUE(shown.wait(kWait)) << "nothing was pasted";
+            item(QStringLiteral("FileSave"))->trigger();
+            const QByteArray saved = read(page);
+            EXPECT_EQ(saved, head + row.written + tail) << "cmp";
+            item(QStringLiteral("FileSave"))->trigger();
+            EXPECT_EQ(read(page), saved) << "cmp";
+        }
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
+}
+
+// Pages that start with a byte-order mark, in UTF-8 and UTF-16 either way: an unedited
+// Save writes the file's bytes, a typed word changes only its place (the mark and the
+// line ends kept), and the page opened again saves unedited as it was written.
+TEST_F(PageKeepingTest, PagesWithAByteOrderMarkAreWrittenAsReadAroundAnEdit)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const QString head = QStringLiteral("<html><head><title>Caf\u00e9</title></head>\n<body>\n<p id=\"a\">Stra\u00dfe");
+    const QString tail = QStringLiteral(" street &nbsp;\u4e2d\u6587 &copy 2024</p>\n<p>\u00bfQu\u00e9?</p>\n</body>\n</html>\n");
+    const auto encoded = [](const QString& text, const char* kind) {
+        QByteArray bytes;
+        if (qstrcmp(kind, "utf-8") == 0)
+            return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+        const bool big = qstrcmp(kind, "utf-16be") == 0;
+        bytes = big ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+        for (const QChar c : text) {
+            const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
+            bytes.append(big ? hi : lo);
+            bytes.append(big ? lo : hi);
+        }
+        return bytes;
+    };
+    for (const char* kind : {"utf-8", "utf-16le", "utf-16be"}) {
+        for (const QString lineEnd : {QStringLiteral("\n"), QStringLiteral("\r\n")}) {
+            SCOPED_TRACE(std::string(kind) + (lineEnd.size() == 2 ? " CR LF" : " LF"));
+            const auto withEnds = [&](QString text) { return text.replace(QStringLiteral("\n"), lineEnd); };
+            const QByteArray original = encoded(withEnds(head + tail), kind);
+            const QString page = write(QStringLiteral("bom.html"), original);
+            open(page);
+            item(QStringLiteral("FileSave"))->trigger();
+            EXPECT_EQ(read(page), original) << "cmp, unedited";
+            clickInto(QStringLiteral("#a"));
+            select(QStringLiteral("#a"), 6, 6);
+            typeIntoPage(control, QStringLiteral("XY"));
+            item(QStringLiteral("FileSave"))->trigger();
+            const QByteArray expected = encoded(withEnds(head + QStringLiteral("XY") + tail), kind);
+            EXPECT_EQ(read(page), expected) << "cmp, one edit";
+            open(page);
+            item(QStringLiteral("FileSave"))->trigger();
+            EXPECT_EQ(read(page), expected) << "cmp, opened again";
+        }
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
+}
