@@ -3186,3 +3186,48 @@ TEST_F(PageKeepingTest, PagesWithAByteOrderMarkAreWrittenAsReadAroundAnEdit)
     }
     EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
 }
+
+// Pages of megabytes from Debian's documentation (LibreOffice's Basic library reference,
+// Node.js's whole API in one page): an unedited Save writes the file's bytes, and a word
+// typed into a paragraph half way down changes the file only there.
+TEST_F(PageKeepingTest, MegabytePagesAreWrittenAsReadAroundAnEdit)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    // (The first shows its text by its own scripts, which do not run here: nothing to type into.)
+    for (const char* source : {"/usr/share/doc/libreoffice-common/access2base.html", "/usr/share/doc/nodejs/api/all.html"}) {
+        SCOPED_TRACE(source);
+        const bool typed = QByteArray(source).endsWith("all.html");
+        const QByteArray original = read(QString::fromLatin1(source));
+        ASSERT_GT(original.size(), 1000000) << "the package holding the page is not installed";
+        const QString page = write(QStringLiteral("big.html"), original);
+        open(page);
+        item(QStringLiteral("FileSave"))->trigger();
+        EXPECT_TRUE(read(page) == original) << "cmp, unedited";
+        if (!typed)
+            continue;
+        clickAt(QPoint(20, 20));
+        // The caret after the fifth letter of the paragraph half way down the page.
+        ASSERT_TRUE(evaluate(QStringLiteral(
+                                 "(function(){var ps=[].filter.call(document.querySelectorAll('p,li,dd,td,pre,div'),function(p){"
+                                 "var t=p.firstChild;return t&&t.nodeType===3&&p.getClientRects().length&&/^[A-Za-z]{6}/.test(t.data);});"
+                                 "if(!ps.length)return false;var p=ps[Math.floor(ps.length/2)];p.scrollIntoView();"
+                                 "var r=document.createRange();r.setStart(p.firstChild,5);r.collapse(true);"
+                                 "var s=getSelection();s.removeAllRanges();s.addRange(r);return true;})()"))
+                        .toBool());
+        typeIntoPage(control, QStringLiteral("XY"));
+        item(QStringLiteral("FileSave"))->trigger();
+        const QByteArray saved = read(page);
+        qsizetype head = 0;
+        while (head < saved.size() && head < original.size() && saved[head] == original[head])
+            ++head;
+        qsizetype tail = 0;
+        while (tail < saved.size() - head && tail < original.size() - head
+               && saved[saved.size() - 1 - tail] == original[original.size() - 1 - tail])
+            ++tail;
+        EXPECT_EQ(saved.size(), original.size() + 2);
+        EXPECT_EQ(saved.mid(head, saved.size() - head - tail), QByteArray("XY"))
+            << "the file changed from byte " << head << ": " << saved.mid(head, 200).toStdString();
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
+}
