@@ -1164,7 +1164,12 @@ DhtmlResult DhtmlEdit::pasteFromClipboard()
     // Code in the markup reaches the engine as the page's own code does, as placeholders
     // it cannot change.
     const QString html = data && data->hasHtml() ? PageText::maskFurther(data->html(), &templates_, servedText_, path_) : QString();
-    const QString text = data && data->hasText() ? data->text() : QString();
+    // So does code in plain text, which the engine would put in as text and write with
+    // its "<" and "&" escaped.
+    const QString text = data && data->hasText()
+                             ? (html.isEmpty() ? PageText::maskFurtherInText(data->text(), &templates_, servedText_, path_)
+                                               : data->text())
+                             : QString();
     DhtmlResult r;
     const QVariantMap answer =
         runScript(QStringLiteral("window.__dhtml.pasteClip(%1, %2)").arg(jsString(html), jsString(text)), &r).toMap();

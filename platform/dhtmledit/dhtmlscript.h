@@ -1129,7 +1129,7 @@ inline constexpr char kDhtmlScript[] = R"JS(
     var html = fragmentOf(e.clipboardData.getData('text/html')), text = e.clipboardData.getData('text/plain');
     if (!html && !text) return;
     e.preventDefault();
-    if (bridge && /<%|<\?|\{[{%#$*\/a-zA-Z]|@|[$#]\{/.test(html)) {
+    if (bridge && /<%|<\?|\{[{%#$*\/a-zA-Z]|@|[$#]\{/.test(html || text)) {
       bridge.paste(gen);
       return;
     }
