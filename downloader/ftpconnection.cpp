@@ -838,7 +838,21 @@ bool CFTPConnection::DownloadFile(const QString& fileName, const QString& localF
         failWith(45, bad);
         return false;
     }
-    {
+    // The file's length from SIZE, asked in the binary type the transfer uses (servers
+    // refuse it in the text type, where the bytes sent are not those stored). Only where
+    // SIZE tells nothing (the text type, or a server without it) is the folder listed: a
+    // listing costs a data connection and the whole folder's lines, and for many small
+    // files it was most of each download's time.
+    if (transferMode != 0) {
+        BusyGuard busy(busy_);
+        if (!ProcessTYPECommand(transferMode))
+            return false;
+        transferMode_ = transferMode;
+        listedSize_ = ProcessSIZECommand(fileName);
+        if (broken_ || cancelled_)
+            return false;
+    }
+    if (listedSize_ < 0) {
         CFTPFiles files;
         if (EnumFiles(files)) {
             // The name as asked for wins over one that differs only in case: a server with
@@ -856,10 +870,10 @@ bool CFTPConnection::DownloadFile(const QString& fileName, const QString& localF
             if (match && match->FileSize)
                 listedSize_ = *match->FileSize;
         }
+        if (broken_ || cancelled_)
+            return false;
     }
-    if (broken_ || cancelled_)
-        return false;
-    if (listedSize_ < 0) {
+    if (listedSize_ < 0 && transferMode == 0) {
         const qint64 size = ProcessSIZECommand(fileName);
         if (broken_ || cancelled_)
             return false;
@@ -904,9 +918,12 @@ bool CFTPConnection::DownloadFile(const QString& fileName, const QString& localF
     BusyGuard busy(busy_);
     pending_.clear();
     transferFailed_ = false;
-    if (!ProcessTYPECommand(transferMode))
-        return false;
-    transferMode_ = transferMode;
+    // The binary type was set before SIZE above.
+    if (transferMode == 0) {
+        if (!ProcessTYPECommand(transferMode))
+            return false;
+        transferMode_ = transferMode;
+    }
     if (!openDataConnection())
         return false;
     bytesReceived_ = startPoint > 0 ? startPoint : 0;
