@@ -934,9 +934,21 @@ bool CFTPConnection::DownloadFile(const QString& fileName, const QString& localF
     downloading_ = true;
     localFile_ = localFile;
     if (!ProcessRETRCommand(fileName, startPoint)) {
-        closeData();
-        resetTransfer();
-        return false;
+        // Every byte the server told of came and its data connection closed as a finished
+        // one closes, only the final reply never did: the file is whole, and is not given
+        // up (nor retried) for a reply that says no more than its length already does.
+        const bool dataClosed = !(data_ && (data_->state() != QAbstractSocket::UnconnectedState || data_->bytesAvailable() > 0));
+        const bool allCame = lastError_ == 58 && !broken_ && !cancelled_ && !transferFailed_ && downloading_ && fileOpen_
+            && whole >= 0 && bytesReceived_ == whole && bytesReceived_ >= checkedEnd_ && dataClosed && !dataReset();
+        if (!allCame) {
+            closeData();
+            resetTransfer();
+            return false;
+        }
+        emit ReplyMessage(QStringLiteral("The server did not confirm the transfer, but all the %1 bytes of the file came "
+                                         "and the data connection closed: the download is whole.\r\n")
+                              .arg(whole));
+        clearError();
     }
     const bool closed = waitForDataClosed();
     if (!closed || cancelled_ || broken_ || transferFailed_) {

@@ -1572,6 +1572,69 @@ TEST_F(DownloaderWindow, PauseHoldsAnyRunningTransferAndResumeEndsWithTheFile)
     }
 }
 
+// Every byte of the file came over FTP and the data connection closed, but the server's
+// final reply does not come. Pause pauses (it did nothing), and Resume ends with the
+// file; left alone, the silence of the time-out ends the download whole, not aborted.
+TEST_F(DownloaderWindow, AllFtpDataInWithoutTheFinalReplyPausesOrEndsWhole)
+{
+    const QByteArray body = peers::patternBytes(30000, 91);
+    for (const bool pause : {true, false}) {
+        SCOPED_TRACE(pause ? "Pause, then Resume" : "left to the time-out");
+        bool silent = true; // the first RETR's final reply never comes
+        qint64 rest = 0;
+        peers::ScriptedFtp ftp("220 ok\r\n", [&](peers::ScriptedFtp& f, const QByteArray& c) -> QByteArray {
+            if (c.startsWith("USER"))
+                return "331 password please\r\n";
+            if (c.startsWith("PASS"))
+                return "230 logged in\r\n";
+            if (c == "PWD")
+                return "257 \"/\" is current\r\n";
+            if (c.startsWith("CWD"))
+                return "250 ok\r\n";
+            if (c.startsWith("TYPE"))
+                return "200 ok\r\n";
+            if (c.startsWith("SIZE"))
+                return "213 " + QByteArray::number(body.size()) + "\r\n";
+            if (c == "PASV")
+                return f.passiveReply();
+            if (c.startsWith("REST ")) {
+                rest = c.mid(5).toLongLong();
+                return "350 restarting\r\n";
+            }
+            if (c.startsWith("RETR")) {
+                f.sendData(body.mid(rest), silent ? QByteArray() : QByteArray("226 sent\r\n"));
+                return "150 sending\r\n";
+            }
+            if (c == "ABOR")
+                return "426 aborted\r\n226 abort done\r\n";
+            return "502 no\r\n";
+        });
+        setMachine("FTP Timeout", pause ? "3600" : "2");
+        frmMain* w = open({});
+        QSignalSpy ended(w, &frmMain::transferEnded);
+        const QString target = files.filePath(pause ? "paused.bin" : "silent.bin");
+        startDownload(w, QStringLiteral("ftp://127.0.0.1:%1/s.bin").arg(ftp.port()), target);
+        ASSERT_TRUE(waitFor([&] { return w->BytesReceived() == body.size(); }));
+        ASSERT_TRUE(w->transferRunning());
+        if (pause) {
+            child<QPushButton>(w, "cmdPause")->click();
+            EXPECT_EQ(status(w), "Download Paused");
+            ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }));
+            EXPECT_EQ(ended[0][0].toString(), "paused");
+            ended.clear();
+            silent = false;
+            child<QPushButton>(w, "cmdPause")->click(); // Resume
+        }
+        ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }, 60000));
+        EXPECT_EQ(ended[0][0].toString(), "completed") << log(w).toStdString();
+        EXPECT_EQ(status(w), "Download Completed");
+        EXPECT_TRUE(peers::readFile(target) == body);
+        if (pause)
+            EXPECT_EQ(rest, body.size() - 1024);
+        w->close();
+    }
+}
+
 // An earlier file the user told the window to replace (Overwrite) stays whole while the
 // download is paused or has dropped, and Resume continues the part that came (it is
 // not thrown away, nor is the earlier file taken for it): the file ends as the server's.
