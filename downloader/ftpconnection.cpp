@@ -787,17 +787,18 @@ bool CFTPConnection::ProcessRETRCommand(const QString& name, qint64 start)
             // download is whole: the bytes go into a new file beside it until then (which
             // is then copied over the file in place where it has other names).
             QString reason;
+            platform::WriteResult begun;
             bool opened = false;
             if (part_ || (start == 0 && QFileInfo::exists(localFile_))) {
                 replacement_ = part_ ? part_ : std::make_shared<platform::FileWriter::Replacement>(platform::FileWriter::UsersName(localFile_));
-                reason = replacement_->started().reason();
+                begun = replacement_->started();
+                reason = begun.reason();
                 opened = replacement_->started() && (start > 0 || replacement_->restart()) && replacement_->openFile(file_);
             } else {
                 opened = platform::TextFile::openRegularForWriting(localFile_, file_, start == 0, &reason);
             }
             if (!opened || !file_.seek(start)) {
-                failWith(45, QStringLiteral("The file %1 cannot be written: %2")
-                                 .arg(localFile_, reason.isEmpty() ? file_.errorString() : reason));
+                failWith(45, DownloadFiles::cannotWrite(localFile_, begun, reason.isEmpty() ? file_.errorString() : reason));
                 if (file_.isOpen())
                     file_.close();
                 replacement_.reset();

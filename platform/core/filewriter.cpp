@@ -1020,7 +1020,13 @@ Replacement::Replacement(const UsersName& name) : path_(name.path())
     }
     fd_ = makeTemporaryIn(t->folder.get(), t->name, temporary_, temporaryRights(*t));
     if (fd_ < 0) {
-        started_ = WriteResult::failed(path, systemReason(errno));
+        const int error = errno;
+        // The file itself may be writable: what failed is the new file beside it, in a
+        // folder the user may not write in. The result names the folder, not the file.
+        if (error == EACCES || error == EPERM || error == EROFS)
+            started_ = WriteResult::failed(QFileInfo(t->path).absolutePath(), systemReason(error));
+        else
+            started_ = WriteResult::failed(path, systemReason(error));
         return;
     }
     // What it replaces, remembered: the folder, held, and the file looked at.

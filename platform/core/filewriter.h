@@ -212,7 +212,8 @@ public:
     ~Replacement();
     Replacement(const Replacement&) = delete;
     Replacement& operator=(const Replacement&) = delete;
-    // Whether the new file was made; why not.
+    // Whether the new file was made; why not. Where the folder refused it (the user may
+    // not write in it), the result's path is the folder's.
     [[nodiscard]] const WriteResult& started() const { return started_; }
     // The new file open for reading and writing; -1 when none.
     [[nodiscard]] int descriptor() const { return fd_; }

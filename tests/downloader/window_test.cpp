@@ -2084,6 +2084,92 @@ TEST_F(DownloaderWindow, AFullDiskSaysItsReasonInTheSameBoxOverHttpAndFtp)
     }
 }
 
+// A folder in which no file can be made while the file in it can still be written: as
+// root a file system mounted read-only with the file mounted writable on itself, else a
+// folder without write permission.
+class FolderWithoutNewFiles {
+public:
+    FolderWithoutNewFiles(const QByteArray& earlier)
+    {
+        if (!dir_.isValid())
+            return;
+        const QByteArray folder = QFile::encodeName(dir_.path());
+        const QByteArray file = QFile::encodeName(filePath());
+        if (geteuid() == 0) {
+            if (::mount("tmpfs", folder.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m") != 0)
+                return;
+            mounted_ = true;
+            if (!peers::writeFile(filePath(), earlier) || ::mount(file.constData(), file.constData(), nullptr, MS_BIND, nullptr) != 0)
+                return;
+            fileMounted_ = true;
+            if (::mount(nullptr, folder.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+                return;
+        } else {
+            if (!peers::writeFile(filePath(), earlier) || ::chmod(folder.constData(), 0555) != 0)
+                return;
+            chmodded_ = true;
+        }
+        // Whether the setting holds: no new file there, the file itself writable.
+        QFile probe(QDir(dir_.path()).filePath("probe"));
+        QFile written(filePath());
+        ready_ = !probe.open(QIODevice::WriteOnly) && written.open(QIODevice::ReadWrite);
+    }
+    ~FolderWithoutNewFiles()
+    {
+        if (fileMounted_)
+            ::umount2(QFile::encodeName(filePath()).constData(), MNT_DETACH);
+        if (mounted_)
+            ::umount2(QFile::encodeName(dir_.path()).constData(), MNT_DETACH);
+        if (chmodded_)
+            ::chmod(QFile::encodeName(dir_.path()).constData(), 0755);
+    }
+    [[nodiscard]] bool ready() const { return ready_; }
+    [[nodiscard]] QString path() const { return dir_.path(); }
+    [[nodiscard]] QString filePath() const { return QDir(dir_.path()).filePath("w.bin"); }
+
+private:
+    QTemporaryDir dir_;
+    bool mounted_ = false, fileMounted_ = false, chmodded_ = false, ready_ = false;
+};
+
+// Overwrite of a file that can be written, in a folder where no file can be made: the
+// download's new file cannot go beside it, and the box says so of the folder, naming it
+// (it said the file could not be written, which the user can see is not so). The earlier
+// file stays as it was.
+TEST_F(DownloaderWindow, OverwriteInAFolderWithoutNewFilesNamesTheFolder)
+{
+    QTemporaryDir root;
+    const QByteArray body = peers::patternBytes(50000, 17);
+    const QByteArray earlier = peers::patternBytes(40000, 18);
+    ASSERT_TRUE(peers::writeFile(QDir(root.path()).filePath("w.bin"), body));
+    peers::PyFtpd ftp(root.path());
+    peers::ScriptedServer http([&](const QByteArray&) {
+        return "HTTP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    });
+    for (const bool overFtp : {false, true}) {
+        SCOPED_TRACE(overFtp ? "FTP" : "HTTP");
+        if (overFtp && !ftp.running())
+            GTEST_SKIP() << "python3-pyftpdlib is not installed";
+        FolderWithoutNewFiles folder(earlier);
+        if (!folder.ready())
+            GTEST_SKIP() << "this machine makes no folder without new files and a writable file in it";
+        frmMain* w = open({});
+        w->askExisting = [](const QString&) { return 0; }; // File Exists › Overwrite
+        testenv::MessageRecorder boxes(platform::MsgAnswer::Cancel);
+        QSignalSpy ended(w, &frmMain::transferEnded);
+        const QString url = overFtp ? QStringLiteral("ftp://u:p@127.0.0.1:%1/w.bin").arg(ftp.port()) : http.url("/w.bin");
+        startDownload(w, url, folder.filePath());
+        ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }, 30000));
+        ASSERT_EQ(boxes.shown.size(), 1);
+        const QString text = boxes.shown[0].text;
+        EXPECT_TRUE(text.contains(QStringLiteral("The folder %1 cannot be written").arg(folder.path()))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("The file %1 cannot be written").arg(folder.filePath()))) << text.toStdString();
+        EXPECT_TRUE(peers::readFile(folder.filePath()) == earlier);
+        w->close();
+        QCoreApplication::processEvents();
+    }
+}
+
 TEST_F(DownloaderWindow, ButtonsShowTheStylesFaceOrOrange)
 {
     frmMain* w = open({});
