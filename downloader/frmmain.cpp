@@ -688,6 +688,9 @@ void frmMain::StartDownload(const QString& target)
         message(kTitle, bad, int(platform::MsgIcon::Critical));
         return;
     }
+    // A new file an earlier run began in this folder, to replace a file there, and left
+    // behind when it was killed goes now (never one a running download still writes).
+    platform::FileWriter::Replacement::clearLeftovers(QFileInfo(target).absolutePath());
     // A new download holds nothing of its own until the user chooses to resume the file
     // there or it writes, whatever the last download of this window wrote.
     resumeMode_ = false;

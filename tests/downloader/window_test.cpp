@@ -29,6 +29,8 @@
 #include "platform/widgets/richtextbox.h"
 
 #include <QAction>
+#include <poll.h>
+#include <sys/wait.h>
 #include <QTemporaryDir>
 #include <QScopeGuard>
 #include <QApplication>
@@ -2082,6 +2084,76 @@ TEST_F(DownloaderWindow, AFullDiskSaysItsReasonInTheSameBoxOverHttpAndFtp)
         EXPECT_EQ(w->windowTitle(), "Download Aborted");
         EXPECT_EQ(ended[0][0].toString(), "aborted");
     }
+}
+
+// A program killed (kill -9) while an Overwrite wrote its new file beside the earlier one
+// left that hidden file in the user's folder. The next download of any file into that
+// folder removes it; a file of the same look that another program made there, and the new
+// file of a download still running, stay; the earlier file stays as it was.
+TEST_F(DownloaderWindow, TheNewFileOfAKilledOverwriteGoesAtTheNextDownloadIntoItsFolder)
+{
+    const QString folder = files.filePath("killed");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString earlier = QDir(folder).filePath("k.bin");
+    ASSERT_TRUE(peers::writeFile(earlier, "the earlier file"));
+    const QString lookAlike = QDir(folder).filePath(".k.bin.3kq9z1x7");
+    ASSERT_TRUE(peers::writeFile(lookAlike, "another program's file"));
+    const QString other = QDir(folder).filePath("live.bin");
+    ASSERT_TRUE(peers::writeFile(other, "being replaced"));
+    const QStringList before = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    platform::FileWriter::Replacement running{platform::FileWriter::UsersName(other)};
+    ASSERT_TRUE(running.started().ok());
+    const QStringList withRunning = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    ASSERT_EQ(withRunning.size(), before.size() + 1);
+
+    // The Overwrite's new file, begun by another process that is then killed.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        platform::FileWriter::Replacement begun{platform::FileWriter::UsersName(earlier)};
+        const bool ok = begun.started() && ::write(begun.descriptor(), "part of the download", 20) == 20;
+        (void)!::write(ready[1], ok ? "1" : "0", 1);
+        for (;;)
+            ::pause();
+    }
+    ::close(ready[1]);
+    pollfd wait{ready[0], POLLIN, 0};
+    const bool told = ::poll(&wait, 1, 60000) == 1;
+    char answer = '0';
+    if (told)
+        (void)!::read(ready[0], &answer, 1);
+    ::close(ready[0]);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ASSERT_EQ(answer, '1');
+    QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    for (const QString& name : withRunning)
+        left.removeAll(name);
+    ASSERT_EQ(left.size(), 1) << left.join(' ').toStdString();
+    const QString leftover = QDir(folder).filePath(left[0]);
+    EXPECT_TRUE(left[0].startsWith(".k.bin.")) << left[0].toStdString();
+
+    // The next download into the folder, of another file.
+    const QByteArray body = peers::patternBytes(5000, 23);
+    peers::ScriptedServer http([&](const QByteArray&) {
+        return "HTTP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    });
+    frmMain* w = open({});
+    QSignalSpy ended(w, &frmMain::transferEnded);
+    startDownload(w, http.url("/n.bin"), QDir(folder).filePath("n.bin"));
+    ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }));
+    EXPECT_EQ(ended[0][0].toString(), "completed");
+    EXPECT_FALSE(QFileInfo::exists(leftover));
+    EXPECT_EQ(peers::readFile(lookAlike), "another program's file");
+    EXPECT_EQ(peers::readFile(earlier), "the earlier file");
+    QStringList now = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    now.removeAll("n.bin");
+    EXPECT_EQ(now, withRunning);
+    running.discard();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), before.size() + 1); // n.bin
 }
 
 // A folder in which no file can be made while the file in it can still be written: as
