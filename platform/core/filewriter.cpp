@@ -1077,7 +1077,7 @@ void Replacement::clearLeftovers(const QString& folder)
         if (::lstat(native.constData(), &named) != 0 || !S_ISREG(named.st_mode)
             || QByteArray::number(quint64(named.st_dev)) != parts[0] || QByteArray::number(quint64(named.st_ino)) != parts[1])
             return false;
-        const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        const int fd = TextFile::openRegularDescriptor(path, nullptr, /*followLink=*/false);
         if (fd < 0)
             return true;
         // A program still writing it holds its lock: the file is in use, not left.
