@@ -1009,6 +1009,100 @@ int unnamedFile(const QString& folder, int* error)
     return fd;
 }
 
+namespace {
+
+// The new files begun beside users' files that are not yet in their places, one line each
+// ("device inode path"): a program ended without its say (killed, or the machine went
+// down) leaves its new file behind, hidden beside the user's file, and only this record
+// tells it from a file of the same look that another program made there.
+QString begunRecordPath()
+{
+    return QDir(Folders::suiteRoot()).filePath(QStringLiteral("New files begun beside files.txt"));
+}
+
+QByteArray begunLine(const struct stat& st, const QString& path)
+{
+    return QByteArray::number(quint64(st.st_dev)) + ' ' + QByteArray::number(quint64(st.st_ino)) + ' '
+           + QUrl::toPercentEncoding(path, "/");
+}
+
+// Rewrites the record under its lock: the lines `keep` keeps, then `add` where given.
+void changeBegunRecord(const std::function<bool(const QByteArray& line)>& keep, const QByteArray& add = {})
+{
+    const QString record = begunRecordPath();
+    if (add.isEmpty() && !QFileInfo::exists(record))
+        return;
+    Lock lock(OwnName(record + QStringLiteral(".lock")));
+    if (!lock.tryLock(10000))
+        return;
+    QByteArray bytes;
+    (void)TextFile::readBytes(record, bytes, nullptr, qint64(1) << 20);
+    QList<QByteArray> kept;
+    bool changed = !add.isEmpty();
+    for (const QByteArray& line : bytes.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        if (keep(line))
+            kept.append(line);
+        else
+            changed = true;
+    }
+    if (!add.isEmpty())
+        kept.append(add);
+    if (!changed)
+        return;
+    if (kept.isEmpty())
+        (void)removeOwnFile(OwnName(record));
+    else
+        (void)save(OwnName(record), kept.join('\n') + '\n', Rights::OwnerOnly);
+}
+
+} // namespace
+
+void Replacement::clearLeftovers(const QString& folder)
+{
+    const QString within = folder.isEmpty() ? QString() : QFileInfo(folder).canonicalFilePath();
+    if (!folder.isEmpty() && within.isEmpty())
+        return;
+    changeBegunRecord([&within](const QByteArray& line) {
+        const QList<QByteArray> parts = line.split(' ');
+        if (parts.size() != 3)
+            return false;
+        const QString path = QUrl::fromPercentEncoding(parts[2]);
+        if (!within.isEmpty() && QFileInfo(path).path() != within)
+            return true;
+        const QByteArray native = QFile::encodeName(path);
+        struct stat named {};
+        // Gone, or another file under the name now: nothing of the suite's is left there.
+        if (::lstat(native.constData(), &named) != 0 || !S_ISREG(named.st_mode)
+            || QByteArray::number(quint64(named.st_dev)) != parts[0] || QByteArray::number(quint64(named.st_ino)) != parts[1])
+            return false;
+        const int fd = TextFile::openRegularDescriptor(path, nullptr, /*followLink=*/false);
+        if (fd < 0)
+            return true;
+        // A program still writing it holds its lock: the file is in use, not left.
+        const bool inUse = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+        struct stat opened {};
+        const bool same = ::fstat(fd, &opened) == 0 && sameFile(opened, named);
+        if (!inUse && same) {
+            struct stat again {};
+            if (::lstat(native.constData(), &again) == 0 && sameFile(again, named))
+                (void)::unlink(native.constData());
+        }
+        ::close(fd);
+        return inUse;
+    });
+}
+
+void Replacement::forgetBegun()
+{
+    if (begunLine_.isEmpty())
+        return;
+    const QByteArray mine = begunLine_;
+    begunLine_.clear();
+    changeBegunRecord([&mine](const QByteArray& line) { return line != mine; });
+}
+
 Replacement::Replacement(const UsersName& name) : path_(name.path())
 {
     const QString& path = path_;
@@ -1018,10 +1112,28 @@ Replacement::Replacement(const UsersName& name) : path_(name.path())
         started_ = WriteResult::failed(path, why);
         return;
     }
+    // What an earlier run left in this folder goes before a new file is begun there.
+    clearLeftovers(QFileInfo(t->path).absolutePath());
     fd_ = makeTemporaryIn(t->folder.get(), t->name, temporary_, temporaryRights(*t));
     if (fd_ < 0) {
-        started_ = WriteResult::failed(path, systemReason(errno));
+        const int error = errno;
+        // The file itself may be writable: what failed is the new file beside it, in a
+        // folder the user may not write in. The result names the folder, not the file.
+        if (error == EACCES || error == EPERM || error == EROFS)
+            started_ = WriteResult::failed(QFileInfo(t->path).absolutePath(), systemReason(error));
+        else
+            started_ = WriteResult::failed(path, systemReason(error));
         return;
+    }
+    // Held while this program has it: a new file left by a program that ended is told
+    // from one in use by the lock (see clearLeftovers), and recorded to be found.
+    (void)::flock(fd_, LOCK_EX | LOCK_NB);
+    if (struct stat made {}; ::fstat(fd_, &made) == 0) {
+        const QString folderPath = QFileInfo(QFileInfo(t->path).absolutePath()).canonicalFilePath();
+        if (!folderPath.isEmpty()) {
+            begunLine_ = begunLine(made, QDir(folderPath).filePath(QFile::decodeName(temporary_)));
+            changeBegunRecord([](const QByteArray&) { return true; }, begunLine_);
+        }
     }
     // What it replaces, remembered: the folder, held, and the file looked at.
     folder_ = t->folder.release();
@@ -1056,6 +1168,7 @@ Replacement::~Replacement()
 
 void Replacement::discard()
 {
+    forgetBegun();
     if (fd_ < 0)
         return;
     // Only the new file's own name goes: another program may have taken it away and put
@@ -1075,6 +1188,9 @@ WriteResult Replacement::commit()
 {
     if (!started_)
         return started_;
+    // Whatever becomes of it, the new file is no longer one left behind: it takes the
+    // file's place, goes, or stays beside it under the name the result gives the user.
+    const auto forget = qScopeGuard([this] { forgetBegun(); });
     if (fd_ < 0)
         return WriteResult::failed(path_, QStringLiteral("the new file was given up"));
     int fd = fd_;
