@@ -24,6 +24,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -386,9 +387,10 @@ constexpr qint64 kKeepOldUpTo = qint64(64) << 20;
 // is written, by its name `name` in the folder open as `dir`: a link or another file put
 // in its place since it was looked at is left as it is.
 //
-// `meant`, where given, are the bytes `feed` writes: the file written is then recorded by
-// their digest, not by a look at the file once written, which could not tell them from
-// another program's rewrite of the same length made as they went in.
+// The file written is recorded by the digest of the bytes written, not by a look at the
+// file once written, which could not tell them from another program's rewrite of the
+// same length made as they went in: `meant`, where given, are the bytes `feed` writes;
+// else a file judged by its bytes is fed into memory first, and written from there.
 QString writeInPlace(int dir, const QByteArray& name, const struct stat& looked, const Feed& feed, qint64 length,
                      const QString& path = QString(), FileIdentity* written = nullptr, const QByteArray* meant = nullptr)
 {
@@ -416,6 +418,33 @@ QString writeInPlace(int dir, const QByteArray& name, const struct stat& looked,
         return changedMeanwhile();
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    QByteArray staged;
+    if (written && !meant && length >= 0 && length <= FileIdentity::kDigestLimit) {
+        const Fd memory(::memfd_create("save", MFD_CLOEXEC));
+        const int fed = memory ? feed(memory.get()) : 0;
+        if (fed != 0) {
+            // Nothing of the file was touched.
+            ::close(fd);
+            return systemReason(fed);
+        }
+        if (memory) {
+            // Bytes the copy left out read as zeros, as the file's reserved length would.
+            staged = QByteArray(qsizetype(length), '\0');
+            for (qsizetype done = 0; done < staged.size();) {
+                const ssize_t n = ::pread(memory.get(), staged.data() + done, size_t(staged.size() - done), off_t(done));
+                if (n > 0) {
+                    done += n;
+                } else if (n == 0) {
+                    break;
+                } else if (errno != EINTR) {
+                    const int error = errno;
+                    ::close(fd);
+                    return systemReason(error);
+                }
+            }
+            meant = &staged;
+        }
+    }
     QByteArray old;
     if (readable && qint64(st.st_size) <= kKeepOldUpTo) {
         old.resize(qsizetype(st.st_size));
@@ -439,7 +468,7 @@ QString writeInPlace(int dir, const QByteArray& name, const struct stat& looked,
             return systemReason(reserved);
         }
     }
-    int failure = feed(fd);
+    int failure = meant == &staged ? writeFromStart(fd, staged) : feed(fd);
     if (failure == 0 && ::ftruncate(fd, off_t(length)) != 0)
         failure = errno;
     if (failure == 0 && ::fsync(fd) != 0)

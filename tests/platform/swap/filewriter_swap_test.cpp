@@ -460,7 +460,7 @@ TEST(FileWriterSwap, AFailedInPlaceWritePutsTheEarlierBytesBackAndSaysBoth)
 // write, in the same tick of the file system's clock): the file the writer says it wrote
 // is the one it meant, so the window's next save finds the other program's change rather
 // than taking it for its own. Written at an offset (one edited block), and whole (a file
-// of two names, which a new file would part).
+// of two names, which a new file would part), from bytes in memory or streamed.
 TEST(FileWriterSwap, ASameLengthRewriteAsAnInPlaceWriteEndsIsNotTakenForTheWritersOwn)
 {
     const QByteArray before = QByteArray(8192, 'a') + QByteArray(8192, 'b');
@@ -481,6 +481,22 @@ TEST(FileWriterSwap, ASameLengthRewriteAsAnInPlaceWriteEndsIsNotTakenForTheWrite
              EXPECT_EQ(::link(native(path).constData(), native(path + ".second").constData()), 0);
              return std::optional<WriteResult>(
                  FileWriter::save(FileWriter::UsersName(path), QByteArray(before).replace(0, 3, "NEW")));
+         },
+         QByteArray(before).replace(0, 3, "NEW")},
+        {"a streamed copy onto a file of two names",
+         [&before](const QString& path) {
+             EXPECT_EQ(::link(native(path).constData(), native(path + ".second").constData()), 0);
+             const QByteArray copy = QByteArray(before).replace(0, 3, "NEW");
+             return std::optional<WriteResult>(FileWriter::save(
+                 FileWriter::UsersName(path), copy.size(), [&copy](int fd, bool) {
+                     // In two pieces, as a copy from a working file goes.
+                     const qsizetype half = copy.size() / 2;
+                     return ::write(fd, copy.constData(), size_t(half)) == half
+                                    && ::write(fd, copy.constData() + half, size_t(copy.size() - half))
+                                           == copy.size() - half
+                                ? 0
+                                : EIO;
+                 }));
          },
          QByteArray(before).replace(0, 3, "NEW")},
     };
