@@ -24,6 +24,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -385,8 +386,13 @@ constexpr qint64 kKeepOldUpTo = qint64(64) << 20;
 // are on the disk before the save reports success. Only the very file `looked` describes
 // is written, by its name `name` in the folder open as `dir`: a link or another file put
 // in its place since it was looked at is left as it is.
+//
+// The file written is recorded by the digest of the bytes written, not by a look at the
+// file once written, which could not tell them from another program's rewrite of the
+// same length made as they went in: `meant`, where given, are the bytes `feed` writes;
+// else a file judged by its bytes is fed into memory first, and written from there.
 QString writeInPlace(int dir, const QByteArray& name, const struct stat& looked, const Feed& feed, qint64 length,
-                     const QString& path = QString(), FileIdentity* written = nullptr)
+                     const QString& path = QString(), FileIdentity* written = nullptr, const QByteArray* meant = nullptr)
 {
     // Not waiting on a pipe put in the file's place since it was looked at. Opened
     // for reading too where the user may, so that the old bytes can be put back.
@@ -412,6 +418,33 @@ QString writeInPlace(int dir, const QByteArray& name, const struct stat& looked,
         return changedMeanwhile();
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    QByteArray staged;
+    if (written && !meant && length >= 0 && length <= FileIdentity::kDigestLimit) {
+        const Fd memory(::memfd_create("save", MFD_CLOEXEC));
+        const int fed = memory ? feed(memory.get()) : 0;
+        if (fed != 0) {
+            // Nothing of the file was touched.
+            ::close(fd);
+            return systemReason(fed);
+        }
+        if (memory) {
+            // Bytes the copy left out read as zeros, as the file's reserved length would.
+            staged = QByteArray(qsizetype(length), '\0');
+            for (qsizetype done = 0; done < staged.size();) {
+                const ssize_t n = ::pread(memory.get(), staged.data() + done, size_t(staged.size() - done), off_t(done));
+                if (n > 0) {
+                    done += n;
+                } else if (n == 0) {
+                    break;
+                } else if (errno != EINTR) {
+                    const int error = errno;
+                    ::close(fd);
+                    return systemReason(error);
+                }
+            }
+            meant = &staged;
+        }
+    }
     QByteArray old;
     if (readable && qint64(st.st_size) <= kKeepOldUpTo) {
         old.resize(qsizetype(st.st_size));
@@ -435,7 +468,7 @@ QString writeInPlace(int dir, const QByteArray& name, const struct stat& looked,
             return systemReason(reserved);
         }
     }
-    int failure = feed(fd);
+    int failure = meant == &staged ? writeFromStart(fd, staged) : feed(fd);
     if (failure == 0 && ::ftruncate(fd, off_t(length)) != 0)
         failure = errno;
     if (failure == 0 && ::fsync(fd) != 0)
@@ -448,7 +481,9 @@ QString writeInPlace(int dir, const QByteArray& name, const struct stat& looked,
     if (struct stat done {}; failure == 0 && written && ::fstat(fd, &done) == 0) {
         done.st_size = off_t(length);
         *written = FileIdentity::ofWrittenFile(done, path,
-                                               readable ? FileIdentity::writtenDigest(fd, done.st_size) : QByteArray());
+                                               meant       ? FileIdentity::digestOfBytes(*meant)
+                                               : readable ? FileIdentity::writtenDigest(fd, done.st_size)
+                                                          : QByteArray());
     }
     if (failure != 0 && readable && old.size() == qsizetype(st.st_size) && (st.st_size == 0 || !old.isNull())) {
         // The old bytes go back where they were.
@@ -735,9 +770,13 @@ Ending finishReplacing(const Target& t, int* fd, const QByteArray& temporary, QS
 
 } // namespace
 
+namespace {
+WriteResult saveStreamed(const UsersName& name, qint64 length, const StreamFeed& stream, const QByteArray* meant);
+} // namespace
+
 WriteResult save(const UsersName& name, const QByteArray& bytes)
 {
-    return save(name, bytes.size(), [&bytes](int fd, bool) { return writeFromStart(fd, bytes); });
+    return saveStreamed(name, bytes.size(), [&bytes](int fd, bool) { return writeFromStart(fd, bytes); }, &bytes);
 }
 
 namespace {
@@ -798,7 +837,7 @@ std::function<void(const QString&)>& afterSave()
     return act;
 }
 
-WriteResult saveOnce(const UsersName& name, qint64 length, const StreamFeed& stream);
+WriteResult saveOnce(const UsersName& name, qint64 length, const StreamFeed& stream, const QByteArray* meant);
 FileIdentity savedAt(const QString& path);
 
 } // namespace
@@ -831,9 +870,17 @@ FileIdentity savedAt(const QString& path)
 
 WriteResult save(const UsersName& name, qint64 length, const StreamFeed& stream)
 {
+    return saveStreamed(name, length, stream, nullptr);
+}
+
+namespace {
+
+// `meant`, where given, are the bytes `stream` writes (see writeInPlace).
+WriteResult saveStreamed(const UsersName& name, qint64 length, const StreamFeed& stream, const QByteArray* meant)
+{
     // A save that fails leaves no record of an earlier one: what stands there now is not
     // known to be the window's.
-    WriteResult result = saveOnce(name, length, stream);
+    WriteResult result = saveOnce(name, length, stream, meant);
     noteSave(name.path(), result.written());
     if (result.ok()) {
         if (const auto act = afterSave())
@@ -842,9 +889,7 @@ WriteResult save(const UsersName& name, qint64 length, const StreamFeed& stream)
     return result;
 }
 
-namespace {
-
-WriteResult saveOnce(const UsersName& name, qint64 length, const StreamFeed& stream)
+WriteResult saveOnce(const UsersName& name, qint64 length, const StreamFeed& stream, const QByteArray* meant)
 {
     const QString& path = name.path();
     const auto fail = [&path](const QString& why) { return WriteResult::failed(path, why); };
@@ -856,7 +901,8 @@ WriteResult saveOnce(const UsersName& name, qint64 length, const StreamFeed& str
     const auto inPlace = [&] {
         FileIdentity written;
         const QString failed = writeInPlace(t->folder.get(), t->name, t->st,
-                                            [&stream](int fd) { return stream(fd, true); }, length, path, &written);
+                                            [&stream](int fd) { return stream(fd, true); }, length, path, &written,
+                                            meant);
         return failed.isEmpty() ? WriteResult::done(std::move(written)) : fail(failed);
     };
     // A file known by other names too (hard links) is written in place: a new file
@@ -921,10 +967,16 @@ std::optional<WriteResult> overwriteInPlace(const UsersName& name, qint64 offset
         ::close(fd);
         return std::nullopt;
     }
-    // The bytes about to be written over, kept to be put back.
-    QByteArray old(bytes.size(), Qt::Uninitialized);
-    for (qsizetype done = 0; done < old.size();) {
-        const ssize_t n = ::pread(fd, old.data() + done, size_t(old.size() - done), off_t(offset + done));
+    // The bytes about to be written over, kept to be put back; and for a file judged by
+    // its bytes, the digest of the file as this write makes it, from its bytes now and
+    // the new ones. A look at the file once written could not tell the new bytes from
+    // another program's rewrite of the same length made as they went in, stamped in the
+    // same tick of the clock: that rewrite would be taken for the window's own.
+    const bool judgedByBytes = qint64(st.st_size) <= FileIdentity::kDigestLimit;
+    const qint64 from = judgedByBytes ? 0 : offset;
+    QByteArray now(judgedByBytes ? qsizetype(st.st_size) : bytes.size(), Qt::Uninitialized);
+    for (qsizetype done = 0; done < now.size();) {
+        const ssize_t n = ::pread(fd, now.data() + done, size_t(now.size() - done), off_t(from + done));
         if (n > 0) {
             done += n;
         } else if (n == 0 || errno != EINTR) {
@@ -932,6 +984,9 @@ std::optional<WriteResult> overwriteInPlace(const UsersName& name, qint64 offset
             return std::nullopt;
         }
     }
+    const QByteArray old = now.mid(qsizetype(offset - from), bytes.size());
+    const QByteArray meant =
+        judgedByBytes ? FileIdentity::digestOfBytes(now.replace(qsizetype(offset), bytes.size(), bytes)) : QByteArray();
     const auto writeAt = [fd, offset](const QByteArray& data) {
         for (qsizetype done = 0; done < data.size();) {
             const ssize_t n = ::pwrite(fd, data.constData() + done, size_t(data.size() - done), off_t(offset + done));
@@ -972,9 +1027,7 @@ std::optional<WriteResult> overwriteInPlace(const UsersName& name, qint64 offset
         if (after)
             *after = done;
     }
-    FileIdentity written =
-        failure == 0 ? FileIdentity::ofWrittenFile(done, path, FileIdentity::writtenDigest(fd, done.st_size))
-                     : FileIdentity();
+    FileIdentity written = failure == 0 ? FileIdentity::ofWrittenFile(done, path, meant) : FileIdentity();
     if (::close(fd) != 0 && failure == 0)
         failure = errno;
     WriteResult result = failure == 0 ? WriteResult::done(std::move(written)) : WriteResult::failed(path, systemReason(failure));

@@ -15,14 +15,21 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTextStream>
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <map>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -41,6 +48,10 @@ QByteArray native(const QString& path)
 {
     return QFile::encodeName(path);
 }
+
+// A library function that reads a file by its name: handed as it is to a thread, nothing
+// of the suite's code is on that thread's stack when it reads.
+const auto kReadsByName = static_cast<QByteArray (*)(const QString&)>(&QImageReader::imageFormat);
 
 bool writeWithUsingEnum(const QString& path)
 {
@@ -61,6 +72,13 @@ bool writeWithANumberedMode(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::OpenMode(2)) && f.write("x") == 1;
+}
+
+bool readByTheReader(const QString& path)
+{
+    QByteArray bytes;
+    QString why;
+    return platform::TextFile::readBytes(path, bytes, &why) && !bytes.isEmpty();
 }
 
 } // namespace
@@ -145,6 +163,11 @@ int main(int argc, char** argv)
              const int fd = ::open(native(other).constData(), O_RDONLY);
              return fd >= 0 && ::read(fd, &c, 1) == 1 && ::close(fd) == 0;
          }},
+        {"read-syscall-openat", [&] {
+             char c = 0;
+             const long fd = ::syscall(SYS_openat, AT_FDCWD, native(other).constData(), O_RDONLY | O_CLOEXEC);
+             return fd >= 0 && ::read(int(fd), &c, 1) == 1 && ::close(int(fd)) == 0;
+         }},
         {"read-image", [&] { return !QImage(folder + QStringLiteral("/seen.png")).isNull(); }},
         {"read-image-reader", [&] { return QImageReader(folder + QStringLiteral("/seen.png")).canRead(); }},
         {"read-mime", [&] {
@@ -176,6 +199,31 @@ int main(int argc, char** argv)
              QSettings settings(other, QSettings::IniFormat);
              return settings.status() == QSettings::NoError && !settings.allKeys().isEmpty();
          }},
+        // Reads on a thread the code started, by a library function handed to it (no code
+        // of the suite on the thread's own stack): the code that started it read.
+        {"read-concurrent-run", [&] { return QtConcurrent::run(kReadsByName, folder + QStringLiteral("/seen.png")).result() == "png"; }},
+        {"read-async", [&] {
+             return std::async(std::launch::async, kReadsByName, folder + QStringLiteral("/seen.png")).get() == "png";
+         }},
+        {"read-thread-pool", [&] {
+             // A pool's thread serves whoever hands it a task: started for a first task
+             // here, it reads for the second.
+             QThreadPool::globalInstance()->start([] {});
+             if (!QThreadPool::globalInstance()->waitForDone(60000))
+                 return false;
+             QThreadPool::globalInstance()->start(std::bind(kReadsByName, folder + QStringLiteral("/seen.png")));
+             return QThreadPool::globalInstance()->waitForDone(60000);
+         }},
+        {"read-thread-create", [&] {
+             const std::unique_ptr<QThread> thread(QThread::create(kReadsByName, folder + QStringLiteral("/seen.png")));
+             thread->start();
+             return thread->wait();
+         }},
+        {"read-std-thread", [&] {
+             std::thread thread(kReadsByName, folder + QStringLiteral("/seen.png"));
+             thread.join();
+             return true;
+         }},
         // The writer's and the reader's own ways: no breach.
         {"writer-save", [&] { return platform::FileWriter::save(platform::FileWriter::UsersName(file), "x").ok(); }},
         {"writer-own-name", [&] { return platform::FileWriter::save(platform::FileWriter::OwnName(folder + QStringLiteral("/own.txt")), "x").ok(); }},
@@ -183,6 +231,20 @@ int main(int argc, char** argv)
              QByteArray bytes;
              QString why;
              return platform::TextFile::readBytes(other, bytes, &why) && !bytes.isEmpty();
+         }},
+        // The same threads, their work reading through the reader.
+        {"reader-concurrent-run", [&] { return QtConcurrent::run([&] { return readByTheReader(other); }).result(); }},
+        {"reader-async", [&] { return std::async(std::launch::async, [&] { return readByTheReader(other); }).get(); }},
+        {"reader-thread-pool", [&] {
+             std::atomic<bool> read{false};
+             QThreadPool::globalInstance()->start([&] { read = readByTheReader(other); });
+             return QThreadPool::globalInstance()->waitForDone(60000) && read;
+         }},
+        {"reader-thread-create", [&] {
+             std::atomic<bool> read{false};
+             const std::unique_ptr<QThread> thread(QThread::create([&] { read = readByTheReader(other); }));
+             thread->start();
+             return thread->wait() && read;
          }},
     };
     if (way == "list") {
