@@ -667,12 +667,13 @@ QByteArray iconvBytes(const QString& text, const QString& charset)
 }
 
 // A page declaring ISO-2022-JP that holds each of its escape forms: a run in the 1983 set
-// ("ESC $ B"), one in JIS-Roman ("ESC ( J", whose "\" is the yen sign) and one in the 1978
-// set ("ESC $ @"), which its converter would write in ASCII and "ESC $ B". Every editor
-// reads it as a browser does, without a word, and writes what is typed in ISO-2022-JP,
-// never as UTF-8: iconv reads the file back as the page plus what was typed (a character
-// the charset lacks as its reference), and the runs not edited keep their escapes byte for
-// byte.
+// ("ESC $ B"), one in JIS-Roman ("ESC ( J", whose "\" is the yen sign), one in the 1978
+// set ("ESC $ @"), which its converter would write in ASCII and "ESC $ B", and one of
+// half-width katakana ("ESC ( I"), which it cannot write at all. Every editor reads it as a
+// browser does, without a word, and writes what is typed in ISO-2022-JP, never as UTF-8,
+// half-width katakana in their own set: iconv (as ISO-2022-JP-3, which reads that set too)
+// reads the file back as the page plus what was typed (a character the charset lacks as
+// its reference), and the runs not edited keep their escapes byte for byte.
 TEST_P(GeneratedPages, AnIso2022JpPageOfEveryEscapeFormTakesTypedLettersInIt)
 {
     const Editor& editor = GetParam();
@@ -682,9 +683,11 @@ TEST_P(GeneratedPages, AnIso2022JpPageOfEveryEscapeFormTakesTypedLettersInIt)
     QByteArray old = iconvBytes(QStringLiteral("old \u6F22\u5B57 set"), QStringLiteral("ISO-2022-JP"));
     old.replace("\x1B$B", "\x1B$@");
     ASSERT_TRUE(old.contains("\x1B$@"));
+    const QByteArray kana = "kana \x1B(I6E\x1B(B end";
     const QByteArray original =
         declaredPage(editor, "ISO-2022-JP",
-                     {iconvBytes(QStringLiteral("first \u3053\u3093 line"), QStringLiteral("ISO-2022-JP")), roman, old});
+                     {iconvBytes(QStringLiteral("first \u3053\u3093 line"), QStringLiteral("ISO-2022-JP")), roman, old,
+                      kana});
     struct Case {
         const char* name;
         QString typed;
@@ -693,6 +696,7 @@ TEST_P(GeneratedPages, AnIso2022JpPageOfEveryEscapeFormTakesTypedLettersInIt)
     };
     const Case cases[] = {
         {"katakana", QStringLiteral("\u30C6\u30B9\u30C8"), QStringLiteral("\u30C6\u30B9\u30C8"), false},
+        {"half-width katakana", QStringLiteral("\uFF83\uFF7D\uFF84\u00A5"), QStringLiteral("\uFF83\uFF7D\uFF84\u00A5"), false},
         {"and a letter it lacks", QStringLiteral("\u30C6\u00E9"), QStringLiteral("\u30C6&#233;"), true},
     };
     int sequence = 0;
@@ -703,7 +707,7 @@ TEST_P(GeneratedPages, AnIso2022JpPageOfEveryEscapeFormTakesTypedLettersInIt)
             QFile file(path);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(original) == original.size());
         }
-        const std::optional<QByteArray> read = testenv::iconv(original, QStringLiteral("ISO-2022-JP"), QStringLiteral("UTF-8"));
+        const std::optional<QByteArray> read = testenv::iconv(original, QStringLiteral("ISO-2022-JP-3"), QStringLiteral("UTF-8"));
         ASSERT_TRUE(read.has_value());
         const QString page = QString::fromUtf8(*read);
         QStringList said;
@@ -719,6 +723,7 @@ TEST_P(GeneratedPages, AnIso2022JpPageOfEveryEscapeFormTakesTypedLettersInIt)
         driver->open(path);
         EXPECT_TRUE(driver->shown().contains(QStringLiteral("price 100\u00A5\u203E yen")))
             << driver->shown().toStdString();
+        EXPECT_TRUE(driver->shown().contains(QStringLiteral("kana \uFF76\uFF85 end"))) << driver->shown().toStdString();
         driver->type(c.typed);
         driver->save();
         const QByteArray saved = readAll(path);
@@ -734,12 +739,71 @@ TEST_P(GeneratedPages, AnIso2022JpPageOfEveryEscapeFormTakesTypedLettersInIt)
         EXPECT_TRUE(said.isEmpty()) << said.join(u'|').toStdString();
         EXPECT_TRUE(saved.contains("<p>" + roman + "</p>")) << saved.toStdString();
         EXPECT_TRUE(saved.contains("<p>" + old + "</p>")) << saved.toStdString();
-        const std::optional<QByteArray> back = testenv::iconv(saved, QStringLiteral("ISO-2022-JP"), QStringLiteral("UTF-8"));
+        EXPECT_TRUE(saved.contains("<p>" + kana + "</p>")) << saved.toStdString();
+        const std::optional<QByteArray> back = testenv::iconv(saved, QStringLiteral("ISO-2022-JP-3"), QStringLiteral("UTF-8"));
         ASSERT_TRUE(back.has_value()) << saved.toHex(' ').toStdString();
         QString expected = page;
         expected.insert(expected.indexOf(QStringLiteral("</p>")), c.written);
         EXPECT_EQ(comparable(editor, QString::fromUtf8(*back)).toStdString(), comparable(editor, expected).toStdString());
     }
+    driver.reset(); // closed while what its questions are told of is still here
+}
+
+// A page declaring ISO-2022-JP whose JIS-Roman run ("ESC ( J") is left open across a line
+// end, as browsers and iconv read it: the next line's "\" is the yen sign and its "~" the
+// overline there too. Every editor shows them so; letters typed into the line that opens
+// the run are written in ISO-2022-JP with the line's own escape kept, and the line the run
+// runs into is written back byte for byte, so that iconv reads the file as the page plus
+// what was typed.
+TEST_P(GeneratedPages, AJisRomanRunLeftOpenAcrossALineEndIsReadAndKeptAsTheFileHasIt)
+{
+    const Editor& editor = GetParam();
+    ASSERT_TRUE(dir.isValid());
+    driver = editor.make(dir.path());
+    const QByteArray opens = iconvBytes(QStringLiteral("first \u3053\u3093"), QStringLiteral("ISO-2022-JP")) +
+                             " price \x1B(J100\\";
+    const QByteArray runsInto = "\\200~ yen\x1B(B end";
+    const QByteArray original = declaredPage(editor, "ISO-2022-JP", {opens, runsInto, "after \\ back"});
+    const QString path = dir.filePath(QStringLiteral("roman.html"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(original) == original.size());
+    }
+    const std::optional<QByteArray> read = testenv::iconv(original, QStringLiteral("ISO-2022-JP"), QStringLiteral("UTF-8"));
+    ASSERT_TRUE(read.has_value());
+    const QString page = QString::fromUtf8(*read);
+    ASSERT_TRUE(page.contains(QStringLiteral("<p>\u00A5200\u203E yen end</p>"))) << page.toStdString();
+    QStringList said;
+    platform::setMessageHook([&](const platform::MessageRequest& r) {
+        said.append(r.text);
+        return platform::MsgAnswer::No;
+    });
+    int asked = 0;
+    platform::CharsetQuestion::setHook([&](const QString&) -> std::optional<QByteArray> {
+        ++asked;
+        return std::nullopt;
+    });
+    driver->open(path);
+    const QString shown = driver->shown();
+    EXPECT_TRUE(shown.contains(QStringLiteral("price 100\u00A5"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("\u00A5200\u203E yen end"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("after \\ back"))) << shown.toStdString();
+    const QString typed = QStringLiteral("\u30C6\u30B9\u30C8");
+    driver->type(typed);
+    driver->save();
+    const QByteArray saved = readAll(path);
+    EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(said.isEmpty()) << said.join(u'|').toStdString();
+    EXPECT_TRUE(std::none_of(saved.begin(), saved.end(), [](char b) { return uchar(b) >= 0x80; }))
+        << "8-bit bytes (UTF-8?) in " << saved.toHex(' ').toStdString();
+    // The lines not edited, byte for byte; the edited one with its own escape to JIS-Roman.
+    EXPECT_TRUE(saved.contains("<p>" + runsInto + "</p>\n<p>after \\ back</p>")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains(" price \x1B(J100\\")) << saved.toStdString();
+    const std::optional<QByteArray> back = testenv::iconv(saved, QStringLiteral("ISO-2022-JP"), QStringLiteral("UTF-8"));
+    ASSERT_TRUE(back.has_value()) << saved.toHex(' ').toStdString();
+    QString expected = page;
+    expected.insert(expected.indexOf(QStringLiteral("</p>")), typed);
+    EXPECT_EQ(comparable(editor, QString::fromUtf8(*back)).toStdString(), comparable(editor, expected).toStdString());
     driver.reset(); // closed while what its questions are told of is still here
 }
 
