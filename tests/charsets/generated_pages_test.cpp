@@ -90,6 +90,10 @@ std::vector<QByteArray> oddCodes(const QByteArray& charset)
         return {"\xAE", "\xD2"};
     if (charset == "windows-1251")
         return {"\x98"};
+    // Every escape form browsers read (JIS-Roman, half-width katakana, the 1978 set), each
+    // between ASCII letters: two escapes in a row are an error to a browser.
+    if (charset == "ISO-2022-JP")
+        return {"[\x1B(J\\~\x1B(B]", "[\x1B(I6E\x1B(B]", "[\x1B$@4A;z\x1B(B]"};
     return {};
 }
 
@@ -353,6 +357,9 @@ QString comparable(const Editor& editor, const QString& text)
 // it, the page plus exactly the edits; or its bytes plus exactly the edits' bytes in the
 // charset chosen; or unchanged (Cancel, No, or a refusal said); or, saved as UTF-8, UTF-8
 // without a character standing for bytes it could not read.
+// An ISO-2022-JP page declaring it, with runs of every escape form browsers read
+// (JIS-Roman, half-width katakana, the 1978 set) at every paragraph's start and end, is
+// then, as iconv reads it, the page plus exactly the edits.
 // A page declaring its charset, with codes its text would not give back (characters of two
 // codes, bytes that are no character) at every paragraph's start and end, is then its
 // bytes plus exactly the edits' bytes.
@@ -436,9 +443,21 @@ TEST_P(GeneratedPages, EditsAtRandomPlacesAndAnyAnswerKeepEveryOtherByte)
             page.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
         if (editor.webEngine) // the head and end as written by hand (the test above)
             page = handWritten(page);
+        // ISO-2022-JP's letters are ASCII bytes in shifted runs, where "<p" may stand: the
+        // places of its odd codes are marked in the text, by a control character no run holds.
+        const bool shifted = charsetName == "ISO-2022-JP";
+        if (declaration == Declaration::Stray && shifted)
+            page.replace(QRegularExpression(QStringLiteral("(<p[^>]*>)(.*?)(</p>)"),
+                                            QRegularExpression::DotMatchesEverythingOption),
+                         QStringLiteral("\\1") + QChar(1) + QStringLiteral("\\2") + QChar(1) + QStringLiteral("\\3"));
         std::optional<QByteArray> original = testenv::iconv(page.toUtf8(), QStringLiteral("UTF-8"), name);
         RC_ASSERT(original.has_value());
-        if (declaration == Declaration::Stray) {
+        if (declaration == Declaration::Stray && shifted) {
+            const std::vector<QByteArray> odd = oddCodes(charsetName);
+            size_t next = *rc::gen::inRange<size_t>(0, odd.size());
+            for (qsizetype at = original->indexOf('\x01'); at >= 0; at = original->indexOf('\x01', at))
+                original->replace(at, 1, odd[next++ % odd.size()]);
+        } else if (declaration == Declaration::Stray) {
             const std::vector<QByteArray> odd = oddCodes(charsetName);
             size_t next = *rc::gen::inRange<size_t>(0, odd.size());
             for (qsizetype at = original->indexOf("<p"); at >= 0; at = original->indexOf("<p", at + 1)) {
@@ -506,6 +525,26 @@ TEST_P(GeneratedPages, EditsAtRandomPlacesAndAnyAnswerKeepEveryOtherByte)
         RC_LOG() << "said: " << said.join(u'|').toStdString() << "; asked " << asked << "; " << original->size()
                  << " -> " << saved.size() << " bytes\n";
         RC_ASSERT(asked == (asks ? 1 : 0));
+        if (declaration == Declaration::Stray && shifted) {
+            // Every code of the page is a character as browsers read it: iconv (as
+            // ISO-2022-JP-3, which reads half-width katakana too) reads the file as the page
+            // read plus exactly the edits, and nothing is said.
+            const std::optional<QByteArray> read =
+                testenv::iconv(*original, QStringLiteral("ISO-2022-JP-3"), QStringLiteral("UTF-8"));
+            RC_ASSERT(read.has_value());
+            QString wanted = QString::fromUtf8(*read);
+            for (const Edit& edit : edits) {
+                const qsizetype there = placeIn(wanted, edit.place, edit.nth);
+                RC_ASSERT(there >= 0);
+                wanted.insert(there, edit.letters);
+            }
+            const std::optional<QByteArray> back =
+                testenv::iconv(saved, QStringLiteral("ISO-2022-JP-3"), QStringLiteral("UTF-8"));
+            RC_ASSERT(back.has_value());
+            RC_ASSERT(comparable(editor, QString::fromUtf8(*back)) == comparable(editor, wanted));
+            RC_ASSERT(said.isEmpty());
+            return;
+        }
         const QByteArray chosen = asks && answer ? *answer : *platform::Charsets::encodingForLabel(charset.charset);
         if (asks && !answer) { // Cancel: nothing written
             RC_ASSERT(saved == *original);
