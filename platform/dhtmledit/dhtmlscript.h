@@ -1124,6 +1124,19 @@ inline constexpr char kDhtmlScript[] = R"JS(
     controlEl = null;
     document.execCommand('delete');
   }, true);
+  // A selection dragged out carries the page's own markup, as a copy does: the engine's
+  // holds addresses made whole against the page's and the styles it computes.
+  document.addEventListener('dragstart', function (e) {
+    if (document.designMode !== 'on' || !e.dataTransfer) return;
+    var s = document.getSelection();
+    if (!s || !s.rangeCount || s.isCollapsed) return;
+    var r = s.getRangeAt(0);
+    if (!(e.target instanceof Node) || !r.intersectsNode(e.target)) return;
+    var box = document.createElement('div');
+    box.appendChild(r.cloneContents());
+    e.dataTransfer.setData('text/html', box.innerHTML);
+    e.dataTransfer.setData('text/plain', r.toString());
+  }, true);
   document.addEventListener('paste', function (e) {
     if (document.designMode !== 'on') return;
     var html = fragmentOf(e.clipboardData.getData('text/html')), text = e.clipboardData.getData('text/plain');
@@ -1213,6 +1226,29 @@ inline constexpr char kDhtmlScript[] = R"JS(
     },
     pasteClip: function (html, text) {
       var ok = document.designMode === 'on' && insertClip(fragmentOf(html), text);
+      return { ok: ok, snap: snapshot() };
+    },
+    // A drop the program took over: put in as a paste is, where it was let go (the
+    // page's own pixels). A move inside the page first takes the selection dragged out
+    // of its place; let go inside it, nothing moves.
+    dropClip: function (x, y, html, text, move) {
+      if (document.designMode !== 'on') return { ok: false, snap: snapshot() };
+      var at = document.caretRangeFromPoint ? document.caretRangeFromPoint(x, y) : null;
+      var s = document.getSelection(), ok = true;
+      controlEl = null;
+      if (move && s.rangeCount && !s.isCollapsed) {
+        var from = s.getRangeAt(0);
+        if (at && from.isPointInRange(at.startContainer, at.startOffset))
+          return { ok: true, snap: snapshot() };
+        useSeparator();
+        // The caret's range is live: it follows the text the delete takes away.
+        ok = document.execCommand('delete');
+      }
+      if (at) {
+        s.removeAllRanges();
+        s.addRange(at);
+      }
+      ok = insertClip(fragmentOf(html), text) && ok;
       return { ok: ok, snap: snapshot() };
     },
     // Sets one of the body's attributes (null removes it) as one step of the undo history.
