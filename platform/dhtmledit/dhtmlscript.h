@@ -1148,6 +1148,55 @@ inline constexpr char kDhtmlScript[] = R"JS(
     }
     insertClip(html, text);
   }, true);
+  // Server code in the page's text stands as comments the user cannot see, and a delete
+  // beside one has the engine take it along with the letter deleted. What the delete
+  // was not aimed at is put back where the caret is left, as part of the same step.
+  var codeBeforeDelete = null;
+  document.addEventListener('beforeinput', function (e) {
+    codeBeforeDelete = null;
+    if (document.designMode !== 'on' || String(e.inputType).indexOf('delete') !== 0) return;
+    var r = range();
+    if (!r) return;
+    var block = r.commonAncestorContainer;
+    if (block.nodeType !== 1) block = block.parentNode;
+    while (block && block !== document.body && blockElements[block.tagName] !== 1) block = block.parentNode;
+    if (!block) return;
+    var aimed = (e.getTargetRanges ? e.getTargetRanges() : []).map(function (t) {
+      var x = document.createRange();
+      x.setStart(t.startContainer, t.startOffset);
+      x.setEnd(t.endContainer, t.endOffset);
+      return x;
+    });
+    var kept = [], walker = document.createTreeWalker(block, NodeFilter.SHOW_COMMENT);
+    for (var c = walker.nextNode(); c; c = walker.nextNode()) {
+      var node = c;
+      if (!aimed.some(function (x) { return !x.collapsed && x.intersectsNode(node); })) kept.push(c);
+    }
+    if (!kept.length) return;
+    codeBeforeDelete = kept;
+    // A delete the engine then did not make leaves nothing for a later one.
+    setTimeout(function () { if (codeBeforeDelete === kept) codeBeforeDelete = null; }, 0);
+  }, true);
+  document.addEventListener('input', function (e) {
+    var kept = codeBeforeDelete;
+    codeBeforeDelete = null;
+    if (!kept || String(e.inputType).indexOf('delete') !== 0) return;
+    var lost = kept.filter(function (c) { return !c.isConnected; });
+    var r = range();
+    if (!lost.length || !r) return;
+    domStep(function () {
+      var at = r.cloneRange();
+      at.collapse(true);
+      for (var i = lost.length - 1; i >= 0; i--) at.insertNode(lost[i]);
+      var caret = document.createRange();
+      caret.setStartBefore(lost[0]);
+      caret.collapse(true);
+      var s = document.getSelection();
+      s.removeAllRanges();
+      s.addRange(caret);
+      return true;
+    }, true);
+  }, true);
   document.addEventListener('input', push, true);
   document.addEventListener('keydown', useSeparator, true);
   var observer = new MutationObserver(function (records) {
