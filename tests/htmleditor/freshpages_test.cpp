@@ -280,6 +280,13 @@ TEST_F(FreshPagesTest, TypingBesideCodeInTheTextChangesOnlyTheTyping)
     item(QStringLiteral("FileSave"))->trigger();
     expected.replace("Kq<?=", "K<?=");
     EXPECT_EQ(read(page), expected) << difference(read(page), expected);
+    // Delete takes the letter after the code, and only that.
+    QTest::keyClick(control->edit()->view()->focusProxy(), Qt::Key_Delete);
+    while (pageText().contains(QStringLiteral("KEUR")))
+        ASSERT_TRUE(changed.wait(kWait)) << pageText().toStdString();
+    item(QStringLiteral("FileSave"))->trigger();
+    expected.replace("?>EUR", "?>UR");
+    EXPECT_EQ(read(page), expected) << difference(read(page), expected);
     // Undo all the way back: the page as read.
     for (int i = 0; i < 6 && read(page) != original; ++i) {
         form->mnuditUndo_Click();
