@@ -84,7 +84,11 @@ bypasses=(
     '::chown(name, uid, gid);'
     'setxattr(name, "user.x", value, size, 0);'
     '::utimensat(AT_FDCWD, name, times, 0);'
-    'file.setFileTime(when, QFileDevice::FileModificationTime);'
+    'QFile file(path); file.setFileTime(when, QFileDevice::FileModificationTime);'
+    # The raw system call entry writes as its named wrapper does.
+    'const long fd = ::syscall(SYS_openat, AT_FDCWD, name, O_WRONLY_FLAGS, 0644);'
+    'syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE);'
+    'syscall(__NR_unlinkat, AT_FDCWD, name, 0);'
 )
 for line in "${bypasses[@]}"; do
     rm -rf "$work/tree"
@@ -123,6 +127,8 @@ void f()
     names.remove(name);
     heap.unlink(block);
     settings.remove(section, key);
+    if (::syscall(SYS_close_range, first, ~0U, 0) == 0)
+        return;
     const auto made = std::make_unique<QImageWriter>(&buffer, "png");
 }
 CPP
