@@ -35,6 +35,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/time.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -144,6 +145,30 @@ int main(int argc, char** argv)
              return ::syscall(SYS_renameat2, AT_FDCWD, native(other).constData(), AT_FDCWD, native(file).constData(), 0) == 0;
          }},
         {"syscall-unlinkat", [&] { return ::syscall(SYS_unlinkat, AT_FDCWD, native(other).constData(), 0) == 0; }},
+        // The same through a descriptor, through the name of a descriptor in /proc, and
+        // the file's times changed or a pipe or node made under a name.
+        {"fchmod", [&] {
+             const int fd = ::open(native(other).constData(), O_RDONLY | O_CLOEXEC);
+             return fd >= 0 && ::fchmod(fd, 0666) == 0 && ::close(fd) == 0;
+         }},
+        {"fchown", [&] {
+             const int fd = ::open(native(other).constData(), O_RDONLY | O_CLOEXEC);
+             return fd >= 0 && ::fchown(fd, ::getuid(), ::getgid()) == 0 && ::close(fd) == 0;
+         }},
+        {"proc-fd-write", [&] {
+             const int held = ::open(native(other).constData(), O_PATH | O_CLOEXEC);
+             const QByteArray name = "/proc/self/fd/" + QByteArray::number(held);
+             const int fd = held < 0 ? -1 : ::open(name.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+             return fd >= 0 && ::write(fd, "x", 1) == 1 && ::close(fd) == 0;
+         }},
+        {"utimensat", [&] { return ::utimensat(AT_FDCWD, native(other).constData(), nullptr, 0) == 0; }},
+        {"futimens", [&] {
+             const int fd = ::open(native(other).constData(), O_RDONLY | O_CLOEXEC);
+             return fd >= 0 && ::futimens(fd, nullptr) == 0 && ::close(fd) == 0;
+         }},
+        {"utimes", [&] { return ::utimes(native(other).constData(), nullptr) == 0; }},
+        {"mkfifo", [&] { return ::mkfifo(native(file).constData(), 0644) == 0; }},
+        {"mknod", [&] { return ::mknod(native(file).constData(), S_IFREG | 0644, 0) == 0; }},
         // Reads around the reader.
         {"read-qfile", [&] {
              QFile f(other);
