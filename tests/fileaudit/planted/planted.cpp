@@ -34,7 +34,10 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <linux/openat2.h>
+#include <spawn.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <sys/time.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -42,6 +45,9 @@
 void writeFromACcFile(const QString& path);       // planted_cc.cc
 void writeFromAFolderNamedTests(const QString& path); // tests/below.cpp
 void writeFromAFolderNamedBuild(const QString& path); // build-x/below.cpp
+
+// The C library's checked opener, declared by its headers only in fortified builds.
+extern "C" int __open_2(const char* path, int flags);
 
 namespace {
 
@@ -169,7 +175,40 @@ int main(int argc, char** argv)
         {"utimes", [&] { return ::utimes(native(other).constData(), nullptr) == 0; }},
         {"mkfifo", [&] { return ::mkfifo(native(file).constData(), 0644) == 0; }},
         {"mknod", [&] { return ::mknod(native(file).constData(), S_IFREG | 0644, 0) == 0; }},
+        {"syscall-openat2", [&] {
+             open_how how {};
+             how.flags = O_WRONLY | O_CREAT;
+             how.mode = 0644;
+             const long fd = ::syscall(SYS_openat2, AT_FDCWD, native(file).constData(), &how, sizeof how);
+             return fd >= 0 && ::write(int(fd), "x", 1) == 1 && ::close(int(fd)) == 0;
+         }},
+        {"spawn-opens", [&] {
+             // The started program's output goes into the file, opened by the C library in
+             // the new process before the program runs.
+             posix_spawn_file_actions_t actions;
+             ::posix_spawn_file_actions_init(&actions);
+             ::posix_spawn_file_actions_addopen(&actions, 1, native(file).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+             pid_t pid = 0;
+             char* args[] = {const_cast<char*>("echo"), const_cast<char*>("x"), nullptr};
+             const bool started = ::posix_spawnp(&pid, "echo", &actions, nullptr, args, environ) == 0;
+             ::posix_spawn_file_actions_destroy(&actions);
+             int status = 0;
+             return started && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+         }},
         // Reads around the reader.
+        {"read-syscall-openat2", [&] {
+             open_how how {};
+             how.flags = O_RDONLY;
+             const long fd = ::syscall(SYS_openat2, AT_FDCWD, native(other).constData(), &how, sizeof how);
+             char bytes[4];
+             return fd >= 0 && ::read(int(fd), bytes, sizeof bytes) > 0 && ::close(int(fd)) == 0;
+         }},
+        {"read-open-checked", [&] {
+             // The checked opener a build with the C library's source fortification calls.
+             const int fd = ::__open_2(native(other).constData(), O_RDONLY | O_CLOEXEC);
+             char bytes[4];
+             return fd >= 0 && ::read(fd, bytes, sizeof bytes) > 0 && ::close(fd) == 0;
+         }},
         {"read-qfile", [&] {
              QFile f(other);
              return f.open(QIODevice::ReadOnly) && !f.readAll().isEmpty();
