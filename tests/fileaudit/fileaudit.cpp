@@ -25,6 +25,7 @@
 #include <pthread.h>
 #include <sched.h>
 #include <sys/stat.h>
+#include <linux/openat2.h>
 #include <sys/syscall.h>
 #include <sys/time.h>
 #include <utime.h>
@@ -286,6 +287,39 @@ int openat(int dirfd, const char* path, int flags, ...)
     VA_MODE(flags)
     static const auto next = real<int (*)(int, const char*, int, ...)>("openat");
     const int fd = next(dirfd, path, flags, mode);
+    noteOpen(fd, dirfd, path, flags);
+    return fd;
+}
+
+// The checked openers a fortified build calls in place of open and openat.
+int __open_2(const char* path, int flags)
+{
+    static const auto next = real<int (*)(const char*, int)>("__open_2");
+    const int fd = next(path, flags);
+    noteOpen(fd, AT_FDCWD, path, flags);
+    return fd;
+}
+
+int __open64_2(const char* path, int flags)
+{
+    static const auto next = real<int (*)(const char*, int)>("__open64_2");
+    const int fd = next(path, flags);
+    noteOpen(fd, AT_FDCWD, path, flags);
+    return fd;
+}
+
+int __openat_2(int dirfd, const char* path, int flags)
+{
+    static const auto next = real<int (*)(int, const char*, int)>("__openat_2");
+    const int fd = next(dirfd, path, flags);
+    noteOpen(fd, dirfd, path, flags);
+    return fd;
+}
+
+int __openat64_2(int dirfd, const char* path, int flags)
+{
+    static const auto next = real<int (*)(int, const char*, int)>("__openat64_2");
+    const int fd = next(dirfd, path, flags);
     noteOpen(fd, dirfd, path, flags);
     return fd;
 }
@@ -761,6 +795,23 @@ int execv(const char* path, char* const argv[])
     return next(path, argv);
 }
 
+// A file a started program's stream is sent into is opened by the C library in the new
+// process, out of reach of the wrappers above: it is noted where the code asks for it, with
+// that code's stack (a name that is no regular file read is no read).
+int posix_spawn_file_actions_addopen(void* actions, int fd, const char* path, int flags, mode_t mode)
+{
+    static const auto next = real<int (*)(void*, int, const char*, int, mode_t)>("posix_spawn_file_actions_addopen");
+    const int r = next(actions, fd, path, flags, mode);
+    if (r == 0 && !inside && (flags & O_PATH) != O_PATH) {
+        struct stat st {};
+        if (writes(flags))
+            note("write", AT_FDCWD, path, flags);
+        else if (::stat(path, &st) == 0 && S_ISREG(st.st_mode))
+            note("read", AT_FDCWD, path, flags);
+    }
+    return r;
+}
+
 int posix_spawn(pid_t* pid, const char* path, const void* actions, const void* attr, char* const argv[],
                 char* const envp[])
 {
@@ -823,6 +874,10 @@ long syscall(long number, ...)
             break;
         case SYS_openat:
             noteOpen(int(r), int(a[0]), name(a[1]), int(a[2]));
+            break;
+        case SYS_openat2:
+            if (a[2])
+                noteOpen(int(r), int(a[0]), name(a[1]), int(reinterpret_cast<const open_how*>(a[2])->flags));
             break;
         case SYS_creat:
             noteOpen(int(r), AT_FDCWD, name(a[0]), O_CREAT | O_WRONLY | O_TRUNC);
