@@ -1,5 +1,6 @@
 // A library preloaded into the suite's processes while tests run: it notes every file
-// a process opens for writing or reading, renames, links, cuts short or removes, and
+// a process opens for writing or reading, renames, links, cuts short or removes, whose
+// rights, owner, attributes or times it changes, or that it makes as a pipe or node, and
 // every program it starts, each with the calling stack, in the log named by
 // VELMORA_FILE_AUDIT (one line a call). scripts/check_file_audit.py then tells from the
 // stacks which code made each call; a call on a thread is noted with the stack that
