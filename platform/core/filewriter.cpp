@@ -1859,6 +1859,14 @@ WriteResult EngineSave::commit(bool partsFolderAgreed)
         if (!s.intoDir) {
             if (const QString why = openParts(s.name, &s.intoDir); !why.isEmpty())
                 return fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(s.into), why));
+            // None stood there when looked at: the folder there now was made meanwhile, by
+            // another program (a sync tool restoring the user's own, say) unless by the
+            // writer. Nobody was asked about it, so nothing of it is replaced.
+            struct stat there {};
+            if (::fstat(s.intoDir.get(), &there) != 0 || !madeBySuite(s.into, there))
+                return fail(QStringLiteral("%1: another program made a folder of that name while the page was "
+                                           "being saved; the page's parts were not put into it")
+                                .arg(QDir::toNativeSeparators(s.into)));
         }
         const QString stagingPath = beside.filePath(QFile::decodeName(s.staging));
         for (const QFileInfo& file : inFolder(stagingPath)) {

@@ -1,5 +1,6 @@
 // A library preloaded into the suite's processes while tests run: it notes every file
-// a process opens for writing or reading, renames, links, cuts short or removes, and
+// a process opens for writing or reading, renames, links, cuts short or removes, whose
+// rights, owner, attributes or times it changes, or that it makes as a pipe or node, and
 // every program it starts, each with the calling stack, in the log named by
 // VELMORA_FILE_AUDIT (one line a call). scripts/check_file_audit.py then tells from the
 // stacks which code made each call; a call on a thread is noted with the stack that
@@ -25,7 +26,10 @@
 #include <pthread.h>
 #include <sched.h>
 #include <sys/stat.h>
+#include <linux/openat2.h>
 #include <sys/syscall.h>
+#include <sys/time.h>
+#include <utime.h>
 #include <unistd.h>
 
 namespace {
@@ -71,8 +75,26 @@ bool absolute(int dirfd, const char* path, char* out, size_t size)
             return false;
         base[n] = '\0';
     }
-    std::snprintf(out, size, "%s/%s", base, path);
+    if (path[0] == '\0')
+        std::snprintf(out, size, "%s", base);
+    else
+        std::snprintf(out, size, "%s/%s", base, path);
     return true;
+}
+
+// A descriptor's name in /proc (or /dev/fd) as the file it names: a file opened again
+// through it is that file, wherever it is.
+void throughDescriptorName(char* out, size_t size)
+{
+    if (std::strncmp(out, "/proc/", 6) != 0 && std::strncmp(out, "/dev/fd/", 8) != 0)
+        return;
+    char target[PATH_MAX];
+    const ssize_t n = ::readlink(out, target, sizeof target - 1);
+    if (n <= 0)
+        return;
+    target[n] = '\0';
+    if (target[0] == '/')
+        std::snprintf(out, size, "%s", target);
 }
 
 bool watched(const char* path)
@@ -168,6 +190,9 @@ void note(const char* op, int dirfd, const char* path, long flags, const char* p
         return;
     if (path2 && !absolute(dirfd2, path2, where2, sizeof where2))
         return;
+    throughDescriptorName(where, sizeof where);
+    if (path2)
+        throughDescriptorName(where2, sizeof where2);
     if (!watched(where) && !(path2 && watched(where2)) && std::strcmp(op, "exec") != 0 && std::strcmp(op, "spawn") != 0)
         return;
     char line[16384];
@@ -263,6 +288,39 @@ int openat(int dirfd, const char* path, int flags, ...)
     VA_MODE(flags)
     static const auto next = real<int (*)(int, const char*, int, ...)>("openat");
     const int fd = next(dirfd, path, flags, mode);
+    noteOpen(fd, dirfd, path, flags);
+    return fd;
+}
+
+// The checked openers a fortified build calls in place of open and openat.
+int __open_2(const char* path, int flags)
+{
+    static const auto next = real<int (*)(const char*, int)>("__open_2");
+    const int fd = next(path, flags);
+    noteOpen(fd, AT_FDCWD, path, flags);
+    return fd;
+}
+
+int __open64_2(const char* path, int flags)
+{
+    static const auto next = real<int (*)(const char*, int)>("__open64_2");
+    const int fd = next(path, flags);
+    noteOpen(fd, AT_FDCWD, path, flags);
+    return fd;
+}
+
+int __openat_2(int dirfd, const char* path, int flags)
+{
+    static const auto next = real<int (*)(int, const char*, int)>("__openat_2");
+    const int fd = next(dirfd, path, flags);
+    noteOpen(fd, dirfd, path, flags);
+    return fd;
+}
+
+int __openat64_2(int dirfd, const char* path, int flags)
+{
+    static const auto next = real<int (*)(int, const char*, int)>("__openat64_2");
+    const int fd = next(dirfd, path, flags);
     noteOpen(fd, dirfd, path, flags);
     return fd;
 }
@@ -425,6 +483,146 @@ static void noteRights(int dirfd, const char* path, int flags)
     struct stat st {};
     const bool folder = ::fstatat(dirfd, path, &st, flags & AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
     note(folder ? "mkdir" : "write", dirfd, path, 0);
+}
+
+// The same of the file open as `fd`, told by its name in /proc.
+static void noteRightsOf(int fd)
+{
+    char name[64];
+    std::snprintf(name, sizeof name, "/proc/self/fd/%d", fd);
+    noteRights(AT_FDCWD, name, 0);
+}
+
+int fchmod(int fd, mode_t mode)
+{
+    static const auto next = real<int (*)(int, mode_t)>("fchmod");
+    const int r = next(fd, mode);
+    if (r == 0)
+        noteRightsOf(fd);
+    return r;
+}
+
+int fchown(int fd, uid_t owner, gid_t group)
+{
+    static const auto next = real<int (*)(int, uid_t, gid_t)>("fchown");
+    const int r = next(fd, owner, group);
+    if (r == 0)
+        noteRightsOf(fd);
+    return r;
+}
+
+int fsetxattr(int fd, const char* name, const void* value, size_t size, int flags)
+{
+    static const auto next = real<int (*)(int, const char*, const void*, size_t, int)>("fsetxattr");
+    const int r = next(fd, name, value, size, flags);
+    if (r == 0)
+        noteRightsOf(fd);
+    return r;
+}
+
+int fremovexattr(int fd, const char* name)
+{
+    static const auto next = real<int (*)(int, const char*)>("fremovexattr");
+    const int r = next(fd, name);
+    if (r == 0)
+        noteRightsOf(fd);
+    return r;
+}
+
+// A change of a file's times: it hides when the file was last written, as a write does.
+int utimensat(int dirfd, const char* path, const struct timespec times[2], int flags)
+{
+    static const auto next = real<int (*)(int, const char*, const struct timespec*, int)>("utimensat");
+    const int r = next(dirfd, path, times, flags);
+    if (r == 0) {
+        if (path)
+            noteRights(dirfd, path, flags);
+        else
+            noteRightsOf(dirfd);
+    }
+    return r;
+}
+
+int futimens(int fd, const struct timespec times[2])
+{
+    static const auto next = real<int (*)(int, const struct timespec*)>("futimens");
+    const int r = next(fd, times);
+    if (r == 0)
+        noteRightsOf(fd);
+    return r;
+}
+
+int utimes(const char* path, const struct timeval times[2])
+{
+    static const auto next = real<int (*)(const char*, const struct timeval*)>("utimes");
+    const int r = next(path, times);
+    if (r == 0)
+        noteRights(AT_FDCWD, path, 0);
+    return r;
+}
+
+int lutimes(const char* path, const struct timeval times[2])
+{
+    static const auto next = real<int (*)(const char*, const struct timeval*)>("lutimes");
+    const int r = next(path, times);
+    if (r == 0)
+        noteRights(AT_FDCWD, path, AT_SYMLINK_NOFOLLOW);
+    return r;
+}
+
+int futimes(int fd, const struct timeval times[2])
+{
+    static const auto next = real<int (*)(int, const struct timeval*)>("futimes");
+    const int r = next(fd, times);
+    if (r == 0)
+        noteRightsOf(fd);
+    return r;
+}
+
+int utime(const char* path, const struct utimbuf* times)
+{
+    static const auto next = real<int (*)(const char*, const struct utimbuf*)>("utime");
+    const int r = next(path, times);
+    if (r == 0)
+        noteRights(AT_FDCWD, path, 0);
+    return r;
+}
+
+// A pipe or a node made under a name: a file of the folder, made around the writer.
+int mkfifoat(int dirfd, const char* path, mode_t mode)
+{
+    static const auto next = real<int (*)(int, const char*, mode_t)>("mkfifoat");
+    const int r = next(dirfd, path, mode);
+    if (r == 0)
+        note("write", dirfd, path, O_CREAT);
+    return r;
+}
+
+int mkfifo(const char* path, mode_t mode)
+{
+    static const auto next = real<int (*)(const char*, mode_t)>("mkfifo");
+    const int r = next(path, mode);
+    if (r == 0)
+        note("write", AT_FDCWD, path, O_CREAT);
+    return r;
+}
+
+int mknodat(int dirfd, const char* path, mode_t mode, dev_t device)
+{
+    static const auto next = real<int (*)(int, const char*, mode_t, dev_t)>("mknodat");
+    const int r = next(dirfd, path, mode, device);
+    if (r == 0)
+        note("write", dirfd, path, O_CREAT);
+    return r;
+}
+
+int mknod(const char* path, mode_t mode, dev_t device)
+{
+    static const auto next = real<int (*)(const char*, mode_t, dev_t)>("mknod");
+    const int r = next(path, mode, device);
+    if (r == 0)
+        note("write", AT_FDCWD, path, O_CREAT);
+    return r;
 }
 
 int chmod(const char* path, mode_t mode)
@@ -598,6 +796,23 @@ int execv(const char* path, char* const argv[])
     return next(path, argv);
 }
 
+// A file a started program's stream is sent into is opened by the C library in the new
+// process, out of reach of the wrappers above: it is noted where the code asks for it, with
+// that code's stack (a name that is no regular file read is no read).
+int posix_spawn_file_actions_addopen(void* actions, int fd, const char* path, int flags, mode_t mode)
+{
+    static const auto next = real<int (*)(void*, int, const char*, int, mode_t)>("posix_spawn_file_actions_addopen");
+    const int r = next(actions, fd, path, flags, mode);
+    if (r == 0 && !inside && (flags & O_PATH) != O_PATH) {
+        struct stat st {};
+        if (writes(flags))
+            note("write", AT_FDCWD, path, flags);
+        else if (::stat(path, &st) == 0 && S_ISREG(st.st_mode))
+            note("read", AT_FDCWD, path, flags);
+    }
+    return r;
+}
+
 int posix_spawn(pid_t* pid, const char* path, const void* actions, const void* attr, char* const argv[],
                 char* const envp[])
 {
@@ -661,6 +876,10 @@ long syscall(long number, ...)
         case SYS_openat:
             noteOpen(int(r), int(a[0]), name(a[1]), int(a[2]));
             break;
+        case SYS_openat2:
+            if (a[2])
+                noteOpen(int(r), int(a[0]), name(a[1]), int(reinterpret_cast<const open_how*>(a[2])->flags));
+            break;
         case SYS_creat:
             noteOpen(int(r), AT_FDCWD, name(a[0]), O_CREAT | O_WRONLY | O_TRUNC);
             break;
@@ -694,6 +913,23 @@ long syscall(long number, ...)
             break;
         case SYS_setxattr:
             noteRights(AT_FDCWD, name(a[0]), 0);
+            break;
+        case SYS_fchmod:
+        case SYS_fchown:
+        case SYS_fsetxattr:
+            noteRightsOf(int(a[0]));
+            break;
+        case SYS_utimensat:
+            if (a[1])
+                noteRights(int(a[0]), name(a[1]), int(a[3]));
+            else
+                noteRightsOf(int(a[0]));
+            break;
+        case SYS_mknod:
+            note("write", AT_FDCWD, name(a[0]), O_CREAT);
+            break;
+        case SYS_mknodat:
+            note("write", int(a[0]), name(a[1]), O_CREAT);
             break;
         default:
             break;

@@ -34,13 +34,20 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <linux/openat2.h>
+#include <spawn.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
+#include <sys/time.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 void writeFromACcFile(const QString& path);       // planted_cc.cc
 void writeFromAFolderNamedTests(const QString& path); // tests/below.cpp
 void writeFromAFolderNamedBuild(const QString& path); // build-x/below.cpp
+
+// The C library's checked opener, declared by its headers only in fortified builds.
+extern "C" int __open_2(const char* path, int flags);
 
 namespace {
 
@@ -144,7 +151,64 @@ int main(int argc, char** argv)
              return ::syscall(SYS_renameat2, AT_FDCWD, native(other).constData(), AT_FDCWD, native(file).constData(), 0) == 0;
          }},
         {"syscall-unlinkat", [&] { return ::syscall(SYS_unlinkat, AT_FDCWD, native(other).constData(), 0) == 0; }},
+        // The same through a descriptor, through the name of a descriptor in /proc, and
+        // the file's times changed or a pipe or node made under a name.
+        {"fchmod", [&] {
+             const int fd = ::open(native(other).constData(), O_RDONLY | O_CLOEXEC);
+             return fd >= 0 && ::fchmod(fd, 0666) == 0 && ::close(fd) == 0;
+         }},
+        {"fchown", [&] {
+             const int fd = ::open(native(other).constData(), O_RDONLY | O_CLOEXEC);
+             return fd >= 0 && ::fchown(fd, ::getuid(), ::getgid()) == 0 && ::close(fd) == 0;
+         }},
+        {"proc-fd-write", [&] {
+             const int held = ::open(native(other).constData(), O_PATH | O_CLOEXEC);
+             const QByteArray name = "/proc/self/fd/" + QByteArray::number(held);
+             const int fd = held < 0 ? -1 : ::open(name.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+             return fd >= 0 && ::write(fd, "x", 1) == 1 && ::close(fd) == 0;
+         }},
+        {"utimensat", [&] { return ::utimensat(AT_FDCWD, native(other).constData(), nullptr, 0) == 0; }},
+        {"futimens", [&] {
+             const int fd = ::open(native(other).constData(), O_RDONLY | O_CLOEXEC);
+             return fd >= 0 && ::futimens(fd, nullptr) == 0 && ::close(fd) == 0;
+         }},
+        {"utimes", [&] { return ::utimes(native(other).constData(), nullptr) == 0; }},
+        {"mkfifo", [&] { return ::mkfifo(native(file).constData(), 0644) == 0; }},
+        {"mknod", [&] { return ::mknod(native(file).constData(), S_IFREG | 0644, 0) == 0; }},
+        {"syscall-openat2", [&] {
+             open_how how {};
+             how.flags = O_WRONLY | O_CREAT;
+             how.mode = 0644;
+             const long fd = ::syscall(SYS_openat2, AT_FDCWD, native(file).constData(), &how, sizeof how);
+             return fd >= 0 && ::write(int(fd), "x", 1) == 1 && ::close(int(fd)) == 0;
+         }},
+        {"spawn-opens", [&] {
+             // The started program's output goes into the file, opened by the C library in
+             // the new process before the program runs.
+             posix_spawn_file_actions_t actions;
+             ::posix_spawn_file_actions_init(&actions);
+             ::posix_spawn_file_actions_addopen(&actions, 1, native(file).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+             pid_t pid = 0;
+             char* args[] = {const_cast<char*>("echo"), const_cast<char*>("x"), nullptr};
+             const bool started = ::posix_spawnp(&pid, "echo", &actions, nullptr, args, environ) == 0;
+             ::posix_spawn_file_actions_destroy(&actions);
+             int status = 0;
+             return started && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+         }},
         // Reads around the reader.
+        {"read-syscall-openat2", [&] {
+             open_how how {};
+             how.flags = O_RDONLY;
+             const long fd = ::syscall(SYS_openat2, AT_FDCWD, native(other).constData(), &how, sizeof how);
+             char bytes[4];
+             return fd >= 0 && ::read(int(fd), bytes, sizeof bytes) > 0 && ::close(int(fd)) == 0;
+         }},
+        {"read-open-checked", [&] {
+             // The checked opener a build with the C library's source fortification calls.
+             const int fd = ::__open_2(native(other).constData(), O_RDONLY | O_CLOEXEC);
+             char bytes[4];
+             return fd >= 0 && ::read(fd, bytes, sizeof bytes) > 0 && ::close(fd) == 0;
+         }},
         {"read-qfile", [&] {
              QFile f(other);
              return f.open(QIODevice::ReadOnly) && !f.readAll().isEmpty();
