@@ -2822,8 +2822,12 @@ TextFileRecord::Written TextFileRecord::plan(const QString& text) const
     for (size_t j = 0; j + 1 < count; ++j) {
         const qsizetype from = source[j];
         // A line not taken unchanged that ends where a break the file had was
-        // taken away (a join undone) gets that break's end back.
-        if (!formerEnds_.empty() && (from < 0 || paired[j] || !(lines_[size_t(from)] == out.lines[j]))) {
+        // taken away (a join undone) gets that break's end back; so does the line
+        // that was last, without an end, and has one again (the file's last end
+        // taken away, then brought back).
+        if (!formerEnds_.empty()
+            && (from < 0 || paired[j] || !(lines_[size_t(from)] == out.lines[j])
+                || lines_[size_t(from)].end == End::None)) {
             const auto former = formerEnds_.find(pairOf(out.lines[j], out.lines[j + 1]));
             if (former != formerEnds_.end()) {
                 out.lines[j].end = former->second;

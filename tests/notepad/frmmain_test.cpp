@@ -3380,3 +3380,35 @@ TEST_F(NotepadTest, AFileHandedOverInTheRootAndReplacedByALinkIsNeverWrittenThro
         QFile::remove(handOver);
     }
 }
+
+// The file's last line end taken away (Backspace at the very end), saved, then brought
+// back by Undo and saved again: the end is the one the file had, not the end of the
+// line before it nor the one new lines take.
+TEST_F(NotepadTest, TheLastLineEndTakenAwayAndBroughtBackIsWrittenAsRead)
+{
+    const QByteArray cases[] = {"one\rtwo\r\n", "one\r\ntwo\n", "one\ntwo\r", "a\ra\na\ra\n"};
+    for (const QByteArray& original : cases) {
+        SCOPED_TRACE(original.toHex().toStdString());
+        const QString path = dir.filePath("ends.txt");
+        writeBytes(path, original);
+        auto w = start();
+        dialogs->openAnswer = shell::FileChoice{path, 5};
+        w->mnuFileOpen_Click();
+        ASSERT_EQ(w->RTF()->Tag(), path);
+        w->RTF()->setSelStart(int(w->RTF()->Text().size()));
+        QTest::keyClick(w->RTF(), Qt::Key_Backspace);
+        {
+            testenv::MessageRecorder messages(MsgAnswer::Yes);
+            ASSERT_TRUE(w->SaveAFile());
+        }
+        EXPECT_EQ(readBytes(path).toHex(), original.chopped(original.endsWith("\r\n") ? 2 : 1).toHex());
+        ASSERT_TRUE(w->Undo()->canUndo());
+        w->Undo()->Undo();
+        {
+            testenv::MessageRecorder messages(MsgAnswer::Yes);
+            ASSERT_TRUE(w->SaveAFile());
+        }
+        EXPECT_EQ(readBytes(path).toHex(), original.toHex());
+        closeAnswering(*w, MsgAnswer::No);
+    }
+}
