@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <climits>
 #include <limits>
 #include <cstdio>
@@ -2144,6 +2145,11 @@ WriteResult saveOwn(const OwnName& name, const Feed& feed, Rights rights, bool a
     return WriteResult::done(std::move(written));
 }
 } // namespace
+
+void reportWritesPastTheSizeLimit()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+}
 
 namespace Testing {
 void setAfterSave(std::function<void(const QString& path)> act)

@@ -110,6 +110,11 @@ private:
 // 0, or the system's error number.
 using Feed = std::function<int(int fd)>;
 
+// A write past the file size limit the user set (`ulimit -f`) fails with "File too
+// large", said as any failed write is, instead of ending the program by its signal.
+// Every program calls it once at its start.
+void reportWritesPastTheSizeLimit();
+
 // The user's own file, chosen in a dialog or opened: written whole or not at all. An
 // existing name that is not a regular file (a pipe, a device, a folder, a socket) is
 // refused and nothing is written; a link to a regular file is followed, and the file

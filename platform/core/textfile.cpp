@@ -2834,8 +2834,12 @@ TextFileRecord::Written TextFileRecord::plan(const QString& text) const
     for (size_t j = 0; j + 1 < count; ++j) {
         const qsizetype from = source[j];
         // A line not taken unchanged that ends where a break the file had was
-        // taken away (a join undone) gets that break's end back.
-        if (!formerEnds_.empty() && (from < 0 || paired[j] || !(lines_[size_t(from)] == out.lines[j]))) {
+        // taken away (a join undone) gets that break's end back; so does the line
+        // that was last, without an end, and has one again (the file's last end
+        // taken away, then brought back).
+        if (!formerEnds_.empty()
+            && (from < 0 || (!paired[j] && !(lines_[size_t(from)] == out.lines[j]))
+                || lines_[size_t(from)].end == End::None)) {
             const auto former = formerEnds_.find(pairOf(out.lines[j], out.lines[j + 1]));
             if (former != formerEnds_.end()) {
                 out.lines[j].end = former->second;
@@ -3556,6 +3560,11 @@ void TextFileRecord::rememberEndsGone(const std::vector<Line>& now)
     for (size_t i = first; i + 1 < lines_.size() && i < oldEnd; ++i) {
         const Line& line = lines_[i];
         if (line.end == End::None || kept.count(pairOf(line, lines_[i + 1])) > 0)
+            continue;
+        // The break before the lines that stay at the end is still there (the line
+        // before them carries it): a line like it elsewhere that did lose its break
+        // must not be told this one's end.
+        if (tail > 0 && newEnd > 0 && i + 1 == oldEnd)
             continue;
         if (formerEnds_.size() >= kMaxFormerEnds)
             return;

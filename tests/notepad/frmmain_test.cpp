@@ -3478,3 +3478,48 @@ TEST_F(NotepadTest, AFileHandedOverInTheRootAndReplacedByALinkIsNeverWrittenThro
         QFile::remove(handOver);
     }
 }
+
+// A line end taken away (Delete at the end of a line), saved, then brought back by Undo
+// and saved again: the end is the one the file had there, not the end of the line before
+// it nor the one new lines take: the file's last end, and an end between lines that are
+// alike (the other breaks between the same two lines kept other ends).
+TEST_F(NotepadTest, ALineEndTakenAwayAndBroughtBackIsWrittenAsRead)
+{
+    const struct {
+        QByteArray original;
+        int lineEnd; // which line's end is taken away; -1: the last one
+    } cases[] = {
+        {"one\rtwo\r\n", -1}, {"one\r\ntwo\n", -1}, {"one\ntwo\r", -1}, {"a\ra\na\ra\n", -1},
+        {"a\ra\r\na", 0},     {"b\na\ra\na\r\n", 1}, {"a\na\r\na\r\na", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.original.toHex().toStdString());
+        const QString path = dir.filePath("ends.txt");
+        writeBytes(path, c.original);
+        auto w = start();
+        dialogs->openAnswer = shell::FileChoice{path, 5};
+        w->mnuFileOpen_Click();
+        ASSERT_EQ(w->RTF()->Tag(), path);
+        const QString shown = w->RTF()->Text();
+        qsizetype at = c.lineEnd < 0 ? shown.lastIndexOf(QLatin1Char('\n')) : -1;
+        for (int line = 0; line <= c.lineEnd; ++line)
+            at = shown.indexOf(QLatin1Char('\n'), at + 1);
+        ASSERT_GE(at, 0) << shown.toStdString();
+        w->RTF()->setSelStart(int(at));
+        QTest::keyClick(w->RTF(), Qt::Key_Delete);
+        {
+            testenv::MessageRecorder messages(MsgAnswer::Yes);
+            ASSERT_TRUE(w->SaveAFile());
+        }
+        // The break is gone from the file.
+        ASSERT_LT(readBytes(path).size(), c.original.size());
+        ASSERT_TRUE(w->Undo()->canUndo());
+        w->Undo()->Undo();
+        {
+            testenv::MessageRecorder messages(MsgAnswer::Yes);
+            ASSERT_TRUE(w->SaveAFile());
+        }
+        EXPECT_EQ(readBytes(path).toHex(), c.original.toHex());
+        closeAnswering(*w, MsgAnswer::No);
+    }
+}
