@@ -15,6 +15,7 @@
 #include <QTextTable>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
@@ -140,6 +141,7 @@ private:
     std::map<const QTextList*, int> listNumbers_;
     std::vector<QTextListFormat::Style> listStyles_;
     std::vector<int> listLevels_; // each list's level (\\ilvl)
+    std::map<const QTextList*, int> listLevelOf_; // each list's level of its list in the table (\\ilvl)
     std::vector<int> listStarts_; // each list's first number
     // Each list's group as read, the carried part's number, while the list has
     // the style it was read with (-1: the list's levels are written anew).
@@ -318,17 +320,30 @@ void Writer::collect()
             take(it.fragment().charFormat());
         if (QTextList* list = b.textList()) {
             const auto style = list->format().style();
-            if (listNumbers_.emplace(list, int(listStyles_.size()) + 1).second) {
-                listStyles_.push_back(style);
-                listLevels_.push_back(std::clamp(list->format().intProperty(ListLevel), 0, 8));
-                listStarts_.push_back(firstNumber(*list));
+            if (!listNumbers_.count(list)) {
+                const int level = std::clamp(list->format().intProperty(ListLevel), 0, 8);
+                listLevelOf_[list] = level;
                 // A list keeps the levels it was read with (their number text,
                 // indents, alignment) while the user has not changed its style.
                 const QTextListFormat lf = list->format();
                 const int definition = lf.hasProperty(ListDefinition) ? lf.intProperty(ListDefinition) : -1;
                 const bool asRead = definition >= 0 && definition < kept_.size() && !kept_[definition].rtf.isEmpty()
                                     && lf.intProperty(ListDefinitionStyle) == int(style);
-                listDefinitions_.push_back(asRead ? definition : -1);
+                // The levels of one list of the file are one list again, and so
+                // are the file's lists that took one list: the word processor
+                // numbers them as it numbered the file (a level starts again
+                // after an item of the level above; a list goes on from another).
+                const auto same = asRead ? std::find(listDefinitions_.begin(), listDefinitions_.end(), definition)
+                                         : listDefinitions_.end();
+                if (same != listDefinitions_.end()) {
+                    listNumbers_.emplace(list, int(same - listDefinitions_.begin()) + 1);
+                } else {
+                    listNumbers_.emplace(list, int(listStyles_.size()) + 1);
+                    listStyles_.push_back(style);
+                    listLevels_.push_back(level);
+                    listStarts_.push_back(firstNumber(*list));
+                    listDefinitions_.push_back(asRead ? definition : -1);
+                }
             }
             if ((style == QTextListFormat::ListDisc || style == QTextListFormat::ListCircle
                  || style == QTextListFormat::ListSquare)
@@ -758,7 +773,7 @@ void Writer::listPrefix(const QTextBlock& b)
     // The list the paragraph is an item of: older readers go by the \\pn group.
     if (const auto it = listNumbers_.find(list); it != listNumbers_.end()) {
         word("ls", it->second);
-        if (const int level = listLevels_[std::size_t(it->second - 1)]; level > 0)
+        if (const int level = listLevelOf_[list]; level > 0)
             word("ilvl", level);
     }
     cur_ = saved;

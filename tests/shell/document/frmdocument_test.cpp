@@ -37,6 +37,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -643,6 +644,91 @@ TEST_F(DocumentWindow, AHiddenParagraphMarkIsSavedHiddenWithItsNote)
     typeText(w->rtfText(), QStringLiteral("Typed "));
     ASSERT_TRUE(w->mnuFileSave_Click());
     readBack("saved after typing", QStringLiteral("Typed ") + shown);
+}
+
+// The word processor's plain-text reading of RTF files (list items with their
+// numbers as it numbers them), one line a paragraph; one start of it for all.
+QMap<QString, QStringList> wordProcessorText(const QStringList& files)
+{
+    QMap<QString, QStringList> read;
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        return read;
+    QTemporaryDir dir;
+    QProcess lo;
+    lo.start(soffice, QStringList{QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(dir.filePath(QStringLiteral("profile"))).toString(),
+                                  QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                                  QStringLiteral("txt:Text (encoded):UTF8"), QStringLiteral("--outdir"), dir.path()}
+                         + files);
+    if (!lo.waitForFinished(300000))
+        lo.kill();
+    for (const QString& file : files) {
+        QString text = QString::fromUtf8(readBytes(dir.filePath(QFileInfo(file).completeBaseName() + QStringLiteral(".txt"))));
+        text.remove(QChar(0xFEFF));
+        read.insert(file, text.split(QLatin1Char('\n')));
+    }
+    return read;
+}
+
+// A list of two levels of a word processor's list table, and a second list of
+// the table's that takes the same list: saved unedited and after typing, the
+// word processor numbers each item as in the file read (the second level starts
+// again after each item of the first; the second list goes on from the first).
+TEST_F(DocumentWindow, TheWordProcessorNumbersASavedListsItemsAsInTheFileRead)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
+        GTEST_SKIP() << "the word processor (soffice) is not installed";
+    const QByteArray rtf =
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman Times New Roman;}}\r\n"
+        "{\\*\\listtable{\\list\\listtemplateid7"
+        "{\\listlevel\\levelnfc0\\leveljc0\\levelfollow0\\levelstartat1{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}\\fi-360\\li720}"
+        "{\\listlevel\\levelnfc4\\leveljc0\\levelfollow0\\levelstartat1{\\leveltext\\'02\\'01);}{\\levelnumbers\\'01;}\\fi-360\\li1440}"
+        "\\listid1001}}\r\n"
+        "{\\*\\listoverridetable{\\listoverride\\listid1001\\listoverridecount0\\ls1}"
+        "{\\listoverride\\listid1001\\listoverridecount0\\ls2}}\r\n"
+        "\\pard Steps.\\par\r\n"
+        "\\pard\\ls1\\ilvl0\\fi-360\\li720 One\\par\r\n"
+        "\\pard\\ls1\\ilvl1\\fi-360\\li1440 One first\\par\r\n"
+        "\\pard\\ls1\\ilvl1\\fi-360\\li1440 One second\\par\r\n"
+        "\\pard\\ls1\\ilvl0\\fi-360\\li720 Two\\par\r\n"
+        "\\pard\\ls1\\ilvl1\\fi-360\\li1440 Two first\\par\r\n"
+        "\\pard Between.\\par\r\n"
+        "\\pard\\ls2\\ilvl0\\fi-360\\li720 Three\\par\r\n"
+        "\\pard\\ls2\\ilvl1\\fi-360\\li1440 Three first\\par\r\n"
+        "\\pard End.\\par}";
+    const QString original = path(QStringLiteral("steps.rtf"));
+    writeBytes(original, rtf);
+    const QString unedited = path(QStringLiteral("steps-unedited.rtf"));
+    const QString typed = path(QStringLiteral("steps-typed.rtf"));
+    for (const QString& file : {unedited, typed}) {
+        writeBytes(file, rtf);
+        auto w = make();
+        w->show();
+        open(*w, file);
+        ASSERT_EQ(w->windowTitle(), file);
+        w->rtfText()->moveCursor(file == typed ? QTextCursor::Start : QTextCursor::End);
+        typeText(w->rtfText(), QStringLiteral("Typed "));
+        if (file == unedited) {
+            for (int i = 0; i < 6; ++i)
+                QTest::keyClick(w->rtfText(), Qt::Key_Backspace);
+        }
+        ASSERT_TRUE(w->mnuFileSave_Click());
+    }
+    const QMap<QString, QStringList> read = wordProcessorText({original, unedited, typed});
+    const QStringList before = read.value(original);
+    const auto item = [&](const QString& text) {
+        for (const QString& line : before)
+            if (line.endsWith(text))
+                return line.trimmed();
+        return QString();
+    };
+    // The word processor's own numbering of the file read.
+    ASSERT_EQ(item(QStringLiteral(" Two first")), QStringLiteral("a) Two first")) << before.join(u'\n').toStdString();
+    ASSERT_EQ(item(QStringLiteral(" Three")), QStringLiteral("3. Three")) << before.join(u'\n').toStdString();
+    EXPECT_EQ(read.value(unedited), before);
+    QStringList withTyping = before;
+    withTyping.first().prepend(QStringLiteral("Typed "));
+    EXPECT_EQ(read.value(typed), withTyping);
 }
 
 // A page an office suite saved as RTF, with links and its title and author: edited
