@@ -397,6 +397,11 @@ void Writer::header()
         raw("}");
         newline();
     }
+    // The writer's name: the reader of a file that names none takes it for an
+    // old program's (a word processor reads every second space of a run of
+    // spaces as a narrow one); the name of the file's own writer is not kept.
+    raw("{\\*\\generator Velmora;}");
+    newline();
     info();
     // Headers, footers and the other parts of the head the document came with.
     for (const KeptPart& part : kept_) {

@@ -731,6 +731,45 @@ TEST_F(DocumentWindow, TheWordProcessorNumbersASavedListsItemsAsInTheFileRead)
     EXPECT_EQ(read.value(typed), withTyping);
 }
 
+// Runs of spaces (code set out by hand in a proportional font), in a word processor's file: saved
+// unedited and after typing, the word processor reads them as the spaces they
+// were, as it reads the file; it reads a file that does not name the program
+// that wrote it as an old one's, and every second space as a narrow one.
+TEST_F(DocumentWindow, TheWordProcessorReadsASavesRunsOfSpacesAsInTheFileRead)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
+        GTEST_SKIP() << "the word processor (soffice) is not installed";
+    const QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss\\fprq2 Arial;}}"
+                           "{\\*\\generator LibreOffice/7.4.7.2$Linux_X86_64 LibreOffice_project/40$Build-2}\r\n"
+                           "\\pard\\f0 while (x) \\{\\par\r\n\\pard\\f0    x = next(x);   // three\\par\r\n"
+                           "\\pard\\f0 \\}  two  spaces\\par}";
+    const QString original = path(QStringLiteral("code.rtf"));
+    writeBytes(original, rtf);
+    const QString unedited = path(QStringLiteral("code-unedited.rtf"));
+    const QString typed = path(QStringLiteral("code-typed.rtf"));
+    for (const QString& file : {unedited, typed}) {
+        writeBytes(file, rtf);
+        auto w = make();
+        w->show();
+        open(*w, file);
+        ASSERT_EQ(w->windowTitle(), file);
+        w->rtfText()->moveCursor(file == typed ? QTextCursor::Start : QTextCursor::End);
+        typeText(w->rtfText(), QStringLiteral("Typed "));
+        if (file == unedited) {
+            for (int i = 0; i < 6; ++i)
+                QTest::keyClick(w->rtfText(), Qt::Key_Backspace);
+        }
+        ASSERT_TRUE(w->mnuFileSave_Click());
+    }
+    const QMap<QString, QStringList> read = wordProcessorText({original, unedited, typed});
+    const QStringList before = read.value(original);
+    ASSERT_TRUE(before.contains(QStringLiteral("   x = next(x);   // three"))) << before.join(u'\n').toStdString();
+    EXPECT_EQ(read.value(unedited), before);
+    QStringList withTyping = before;
+    withTyping.first().prepend(QStringLiteral("Typed "));
+    EXPECT_EQ(read.value(typed), withTyping);
+}
+
 // A page an office suite saved as RTF, with links and its title and author: edited
 // and saved, edited and saved again, the file still holds every link, as a link of
 // its text, and the information.
