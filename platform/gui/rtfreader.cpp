@@ -17,6 +17,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <climits>
 #include <map>
@@ -2897,6 +2898,13 @@ private:
     QTextBlockFormat baseBlock_;
     QTextCharFormat baseBlockChar_;
     std::map<std::pair<int, int>, QTextList*> lists_;
+    // This reading's number: the lists of one reading of a file that took one
+    // list of its table are written as one list, those of two readings (a
+    // list pasted twice) as two.
+    const int reading_ = [] {
+        static std::atomic<int> readings{0};
+        return ++readings;
+    }();
     QTextList* pnList_ = nullptr;
     ListKind pnKind_ = ListKind::None;
     std::map<int, QString> pictureNames_;
@@ -3027,8 +3035,17 @@ void Emitter::applyList(const Para& para)
         if (ref.definition >= 0) {
             lf.setProperty(ListDefinition, keptNumbers_[std::size_t(ref.definition)]);
             lf.setProperty(ListDefinitionStyle, int(lf.style()));
+            lf.setProperty(ListReading, reading_);
         }
-        const auto key = std::make_pair(ref.ls, ref.ilvl);
+        // The file's lists that take one list of the list table are one list,
+        // whatever their \\ls (the word processor goes on numbering); each level
+        // is a list of its own here that starts again after an item of a level
+        // above it.
+        const int list = ref.definition >= 0 ? -1 - ref.definition : ref.ls;
+        for (auto deeper = lists_.upper_bound(std::make_pair(list, ref.ilvl));
+             deeper != lists_.end() && deeper->first.first == list;)
+            deeper = lists_.erase(deeper);
+        const auto key = std::make_pair(list, ref.ilvl);
         const auto it = lists_.find(key);
         if (it != lists_.end() && it->second) {
             it->second->add(cursor_.block());

@@ -146,6 +146,7 @@ private:
     // Each list's group as read, the carried part's number, while the list has
     // the style it was read with (-1: the list's levels are written anew).
     std::vector<int> listDefinitions_;
+    std::vector<int> listReadings_; // the reading each list's items came from (ListReading)
     void listTable();
 };
 
@@ -333,16 +334,21 @@ void Writer::collect()
                 // are the file's lists that took one list: the word processor
                 // numbers them as it numbered the file (a level starts again
                 // after an item of the level above; a list goes on from another).
-                const auto same = asRead ? std::find(listDefinitions_.begin(), listDefinitions_.end(), definition)
-                                         : listDefinitions_.end();
-                if (same != listDefinitions_.end()) {
-                    listNumbers_.emplace(list, int(same - listDefinitions_.begin()) + 1);
+                // Those of one reading of a file: a list pasted twice is two.
+                const int reading = lf.intProperty(ListReading);
+                std::size_t same = 0;
+                while (asRead && same < listDefinitions_.size()
+                       && (listDefinitions_[same] != definition || listReadings_[same] != reading))
+                    ++same;
+                if (asRead && same < listDefinitions_.size()) {
+                    listNumbers_.emplace(list, int(same) + 1);
                 } else {
                     listNumbers_.emplace(list, int(listStyles_.size()) + 1);
                     listStyles_.push_back(style);
                     listLevels_.push_back(level);
                     listStarts_.push_back(firstNumber(*list));
                     listDefinitions_.push_back(asRead ? definition : -1);
+                    listReadings_.push_back(reading);
                 }
             }
             if ((style == QTextListFormat::ListDisc || style == QTextListFormat::ListCircle

@@ -36,6 +36,7 @@
 #include <QStandardPaths>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextList>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -671,14 +672,10 @@ QMap<QString, QStringList> wordProcessorText(const QStringList& files)
 }
 
 // A list of two levels of a word processor's list table, and a second list of
-// the table's that takes the same list: saved unedited and after typing, the
-// word processor numbers each item as in the file read (the second level starts
-// again after each item of the first; the second list goes on from the first).
-TEST_F(DocumentWindow, TheWordProcessorNumbersASavedListsItemsAsInTheFileRead)
+// the table's that takes the same list.
+QByteArray twoLevelList()
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
-        GTEST_SKIP() << "the word processor (soffice) is not installed";
-    const QByteArray rtf =
+    return
         "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman Times New Roman;}}\r\n"
         "{\\*\\listtable{\\list\\listtemplateid7"
         "{\\listlevel\\levelnfc0\\leveljc0\\levelfollow0\\levelstartat1{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}\\fi-360\\li720}"
@@ -696,6 +693,17 @@ TEST_F(DocumentWindow, TheWordProcessorNumbersASavedListsItemsAsInTheFileRead)
         "\\pard\\ls2\\ilvl0\\fi-360\\li720 Three\\par\r\n"
         "\\pard\\ls2\\ilvl1\\fi-360\\li1440 Three first\\par\r\n"
         "\\pard End.\\par}";
+}
+
+// A list of two levels of a word processor's list table, and a second list of
+// the table's that takes the same list: saved unedited and after typing, the
+// word processor numbers each item as in the file read (the second level starts
+// again after each item of the first; the second list goes on from the first).
+TEST_F(DocumentWindow, TheWordProcessorNumbersASavedListsItemsAsInTheFileRead)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
+        GTEST_SKIP() << "the word processor (soffice) is not installed";
+    const QByteArray rtf = twoLevelList();
     const QString original = path(QStringLiteral("steps.rtf"));
     writeBytes(original, rtf);
     const QString unedited = path(QStringLiteral("steps-unedited.rtf"));
@@ -729,6 +737,70 @@ TEST_F(DocumentWindow, TheWordProcessorNumbersASavedListsItemsAsInTheFileRead)
     QStringList withTyping = before;
     withTyping.first().prepend(QStringLiteral("Typed "));
     EXPECT_EQ(read.value(typed), withTyping);
+}
+
+// The window numbers that list as the word processor does: the second level
+// from 1 again after an item of the first, the second list on from the first.
+// The list copied and pasted twice into another document is two lists, there
+// and in the word processor's reading of its save.
+TEST_F(DocumentWindow, TheWindowNumbersAListOfAListTableAsTheWordProcessorDoes)
+{
+    const QString file = path(QStringLiteral("steps.rtf"));
+    writeBytes(file, twoLevelList());
+    auto w = make();
+    w->show();
+    open(*w, file);
+    ASSERT_EQ(w->windowTitle(), file);
+    const auto numbers = [](QTextDocument* document) {
+        QStringList items;
+        for (QTextBlock b = document->begin(); b.isValid(); b = b.next())
+            if (b.textList())
+                items << QStringLiteral("%1 %2").arg(b.textList()->itemNumber(b) + 1).arg(b.text());
+        return items;
+    };
+    EXPECT_EQ(numbers(w->rtfText()->document()),
+              (QStringList{"1 One", "1 One first", "2 One second", "2 Two", "1 Two first", "3 Three", "1 Three first"}));
+
+    // Copied from "Two" to the end of "Three first", pasted before two paragraphs.
+    QTextDocument* document = w->rtfText()->document();
+    const QTextCursor from = document->find(QStringLiteral("Two"));
+    const QTextCursor to = document->find(QStringLiteral("Three first"));
+    ASSERT_FALSE(from.isNull());
+    ASSERT_FALSE(to.isNull());
+    QTextCursor selection(document);
+    selection.setPosition(from.selectionStart());
+    selection.setPosition(to.block().next().position(), QTextCursor::KeepAnchor);
+    w->rtfText()->setTextCursor(selection);
+    w->rtfText()->copy();
+    const QString other = path(QStringLiteral("pasted.rtf"));
+    writeBytes(other, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman Times New Roman;}}\\pard First.\\par\\pard Second.\\par\\pard End.\\par}");
+    auto second = make();
+    second->show();
+    open(*second, other);
+    ASSERT_EQ(second->windowTitle(), other);
+    for (const char* before : {"Second.", "End."}) {
+        QTextCursor at = second->rtfText()->document()->find(QLatin1String(before));
+        ASSERT_FALSE(at.isNull());
+        at.setPosition(at.selectionStart());
+        second->rtfText()->setTextCursor(at);
+        second->rtfText()->paste();
+    }
+    const QStringList pasted{"1 Two", "1 Two first", "2 Three", "1 Three first"};
+    EXPECT_EQ(numbers(second->rtfText()->document()), pasted + pasted);
+    ASSERT_TRUE(second->mnuFileSave_Click());
+    QTextDocument saved;
+    ASSERT_TRUE(platform::RtfReader::read(readBytes(other), &saved).ok);
+    EXPECT_EQ(numbers(&saved), pasted + pasted);
+
+    const QStringList read = wordProcessorText({other}).value(other);
+    if (read.isEmpty())
+        GTEST_SKIP() << "the word processor (soffice) is not installed";
+    QStringList labels;
+    for (const QString& line : read)
+        if (line.contains(QStringLiteral("Two")) || line.contains(QStringLiteral("Three")))
+            labels << line.trimmed();
+    const QStringList once{"1. Two", "a) Two first", "2. Three", "a) Three first"};
+    EXPECT_EQ(labels, once + once) << read.join(u'\n').toStdString();
 }
 
 // Runs of spaces (code set out by hand in a proportional font), in a word processor's file: saved
