@@ -415,6 +415,28 @@ const std::unordered_set<std::string_view>& passedWords()
     return words;
 }
 
+// The document's words for the numbering and placing of its footnotes and
+// endnotes.
+const std::unordered_set<std::string_view>& noteNumbering()
+{
+    static const std::unordered_set<std::string_view> words = [] {
+        std::unordered_set<std::string_view> w = {"enddoc", "endnotes", "aenddoc", "aendnotes"};
+        static const char* const kinds[] = {
+            "bj", "tj", "start", "rstpg", "restart", "rstcont", "nar", "nalc", "nauc", "nrlc", "nruc", "nchi",
+            "nchosung", "ncnum", "ndbar", "ndbnum", "ndbnumd", "ndbnumk", "ndbnumt", "nganada", "ngbnum",
+            "ngbnumd", "ngbnumk", "ngbnuml", "nzodiac", "nzodiacd", "nzodiacl"};
+        static std::vector<std::string> names;
+        for (const char* kind : kinds) {
+            names.push_back(std::string("ftn") + kind);
+            names.push_back(std::string("aftn") + kind);
+        }
+        for (const std::string& name : names)
+            w.insert(name);
+        return w;
+    }();
+    return words;
+}
+
 const std::unordered_map<std::string_view, Kw>& keywords()
 {
     static const std::unordered_map<std::string_view, Kw> map = {
@@ -677,6 +699,8 @@ public:
     bool styleSheetKept = false;
     // The words of the fonts read beyond their names (rtf::fontWords), by name.
     QMap<QString, QString> fontWords;
+    // The document's words for its notes' numbering ("\\ftnstart5\\ftnnrlc").
+    QString noteNumberingWords;
     // The numbers the styles read here have in the document the text goes into
     // (paragraph styles, character styles); a style not there is dropped.
     std::map<int, int> paragraphStyles;
@@ -1086,6 +1110,14 @@ void Parser::noteUnkept(const QByteArray& destination)
 void Parser::noteWord(bool hasParam, int param)
 {
     const std::string_view name(word_.constData(), std::size_t(word_.size()));
+    // The numbering of the document's footnotes and endnotes (their first
+    // number, their kind of numerals, where they stand): carried for the save
+    // to give back, as the notes are.
+    if (stack_.size() == 1 && !bodyStarted() && noteNumbering().count(name)) {
+        if (noteNumberingWords.size() < 512)
+            noteNumberingWords += QLatin1Char('\\') + QString::fromLatin1(word_) + (hasParam ? QString::number(param) : QString());
+        return;
+    }
     if (noteFormatting(hasParam, param) || passedWords().count(name))
         return;
     // A word only counts where its text would: a group of another program's
@@ -3494,6 +3526,12 @@ RtfReader::Result parseInto(const QString& text, bool bytes, QTextCursor& cursor
     }
     Parser parser(text.constData(), text.size(), bytes);
     parser.run();
+    if (!parser.noteNumberingWords.isEmpty()) {
+        KeptPart numbering;
+        numbering.head = true;
+        numbering.rtf = parser.noteNumberingWords;
+        parser.kept.append(numbering);
+    }
     // Carried parts are numbered in the document: an insert adds its own after
     // those the document has (what belongs in a head stays with its own document),
     // and one the document has lost from its text (text cut, undone, put back)

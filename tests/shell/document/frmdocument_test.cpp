@@ -803,6 +803,44 @@ TEST_F(DocumentWindow, TheWindowNumbersAListOfAListTableAsTheWordProcessorDoes)
     EXPECT_EQ(labels, once + once) << read.join(u'\n').toStdString();
 }
 
+// A file whose footnotes are numbered from 5 in lower-case Roman numerals and
+// whose endnotes from 3 in capitals: saved unedited and after typing, the word
+// processor numbers the notes as in the file read, and the save asks nothing.
+TEST_F(DocumentWindow, TheWordProcessorNumbersASavesNotesAsInTheFileRead)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
+        GTEST_SKIP() << "the word processor (soffice) is not installed";
+    const QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}{\\*\\generator Msftedit 5.41;}\r\n"
+                           "\\ftnbj\\ftnstart5\\ftnnrlc\\aenddoc\\aftnnruc\\aftnstart3\r\n"
+                           "\\pard A sentence{\\super\\chftn{\\footnote\\pard{\\super\\chftn} A footnote.}} and"
+                           "{\\super\\chftn{\\footnote\\ftnalt\\pard{\\super\\chftn} An endnote.}} more.\\par}";
+    const QString original = path(QStringLiteral("notes.rtf"));
+    writeBytes(original, rtf);
+    const QString unedited = path(QStringLiteral("notes-unedited.rtf"));
+    const QString typed = path(QStringLiteral("notes-typed.rtf"));
+    for (const QString& file : {unedited, typed}) {
+        writeBytes(file, rtf);
+        auto w = make();
+        w->show();
+        open(*w, file);
+        ASSERT_EQ(w->windowTitle(), file);
+        w->rtfText()->moveCursor(file == typed ? QTextCursor::Start : QTextCursor::End);
+        typeText(w->rtfText(), QStringLiteral("Typed "));
+        if (file == unedited) {
+            for (int i = 0; i < 6; ++i)
+                QTest::keyClick(w->rtfText(), Qt::Key_Backspace);
+        }
+        ASSERT_TRUE(w->mnuFileSave_Click()); // an unexpected box fails the test
+    }
+    const QMap<QString, QStringList> read = wordProcessorText({original, unedited, typed});
+    const QStringList before = read.value(original);
+    ASSERT_EQ(before.value(0), QStringLiteral("A sentencev andIII more.")) << before.join(u'\n').toStdString();
+    EXPECT_EQ(read.value(unedited), before);
+    QStringList withTyping = before;
+    withTyping.first().prepend(QStringLiteral("Typed "));
+    EXPECT_EQ(read.value(typed), withTyping);
+}
+
 // Runs of spaces (code set out by hand in a proportional font), in a word processor's file: saved
 // unedited and after typing, the word processor reads them as the spaces they
 // were, as it reads the file; it reads a file that does not name the program
