@@ -841,6 +841,38 @@ TEST_F(DocumentWindow, TheWordProcessorNumbersASavesNotesAsInTheFileRead)
     EXPECT_EQ(read.value(typed), withTyping);
 }
 
+// A German document: saved, the word processor reads its text as German still.
+// Disabled: the reader passes over \lang and \deflang, and the writer writes
+// every document as English (\deflang1033); keeping them wants a language in
+// each character format and the writer stating it where it changes.
+TEST_F(DocumentWindow, DISABLED_TheWordProcessorReadsASavesTextInTheLanguageOfTheFileRead)
+{
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        GTEST_SKIP() << "the word processor (soffice) is not installed";
+    const QByteArray rtf = "{\\rtf1\\ansi\\deff0\\deflang1031{\\fonttbl{\\f0\\fswiss Arial;}}"
+                           "{\\*\\generator Msftedit 5.41;}\r\n\\pard\\lang1031 Ein deutscher Satz.\\par"
+                           "\\pard\\lang1036 Une phrase.\\par}";
+    const QString file = path(QStringLiteral("german.rtf"));
+    writeBytes(file, rtf);
+    auto w = make();
+    w->show();
+    open(*w, file);
+    ASSERT_EQ(w->windowTitle(), file);
+    w->rtfText()->moveCursor(QTextCursor::Start);
+    typeText(w->rtfText(), QStringLiteral("Typed "));
+    ASSERT_TRUE(w->mnuFileSave_Click());
+    QTemporaryDir dir;
+    QProcess lo;
+    lo.start(soffice, {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(dir.filePath(QStringLiteral("profile"))).toString(),
+                       QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("fodt"),
+                       QStringLiteral("--outdir"), dir.path(), file});
+    ASSERT_TRUE(lo.waitForFinished(300000));
+    const QString read = QString::fromUtf8(readBytes(dir.filePath(QStringLiteral("german.fodt"))));
+    EXPECT_TRUE(read.contains(QStringLiteral("fo:language=\"de\""))) << read.toStdString();
+    EXPECT_TRUE(read.contains(QStringLiteral("fo:language=\"fr\""))) << read.toStdString();
+}
+
 // Runs of spaces (code set out by hand in a proportional font), in a word processor's file: saved
 // unedited and after typing, the word processor reads them as the spaces they
 // were, as it reads the file; it reads a file that does not name the program
