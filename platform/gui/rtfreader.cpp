@@ -343,8 +343,8 @@ enum Kw : int {
 };
 
 // Destinations that are not carried because a save states them anew (this
-// writer's name, list texts, a drawn picture's alternatives, the font table's
-// other names) or because they only mean something inside a group that is
+// writer's name, list texts, a drawn picture's alternatives), because they name
+// nothing of the text (the font table's other names: a save leaves them out) or because they only mean something inside a group that is
 // carried or named whole (a shape's or an object's parts). Any other
 // destination read past is carried or named: see Parser::noteUnkept.
 const std::unordered_set<std::string_view>& restated()
