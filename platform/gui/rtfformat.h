@@ -94,6 +94,10 @@ enum Property : int {
     // process's): the lists of one reading with one ListDefinition are one list
     // of the file's list table, written as one.
     ListReading,
+    // List: the \\ls of the file's list it was read from where that list's
+    // override had levels of its own (it numbered the list again): not one
+    // list with the others of its ListDefinition.
+    ListOwnOverride,
 };
 
 // Picture resources: the image itself is an ImageResource named "rtfpict:" and

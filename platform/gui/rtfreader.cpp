@@ -156,6 +156,7 @@ struct ListRef {
     int ilvl = 0;
     int start = 1; // the number of the list's first item
     int definition = -1; // the list table's group of the list, a carried part's number
+    bool ownLevels = false; // its override has levels of its own (a list numbered again)
 };
 
 struct Para {
@@ -822,6 +823,8 @@ private:
     int listId_ = 0;
     int overrideList_ = 0;
     int overrideLs_ = 0;
+    bool overrideOwn_ = false; // the override read has levels or starts of its own
+    std::set<int> ownOverrides_; // the \\ls of those
 
     // picture being read
     PictState pict_;
@@ -1902,6 +1905,7 @@ ListRef Parser::listFor(const ParaState& p) const
                 ref.start = s->second[std::min(std::size_t(std::max(p.ilvl, 0)), s->second.size() - 1)];
             if (const auto d = listParts_.find(o->second); d != listParts_.end())
                 ref.definition = d->second;
+            ref.ownLevels = ownOverrides_.count(p.ls) > 0;
         }
         switch (nfc) {
         case 0: ref.kind = ListKind::Decimal; break;
@@ -2244,8 +2248,11 @@ void Parser::groupEnded(const Group& ended)
     case Dest::ListOverride:
         if (!stack_.empty() && top().dest == Dest::ListOverrideTable && overrideLs_ > 0) {
             listOverrides_[overrideLs_] = overrideList_;
+            if (overrideOwn_)
+                ownOverrides_.insert(overrideLs_);
             overrideLs_ = 0;
             overrideList_ = 0;
+            overrideOwn_ = false;
         }
         break;
     case Dest::FieldInst:
@@ -2573,8 +2580,11 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
             overrideList_ = param;
         else if (kw == KwLs)
             overrideLs_ = param;
-        else if (!g.nestedRtf)
+        else if (!g.nestedRtf) {
+            if (word_ != "listoverridecount")
+                overrideOwn_ = true;
             noteWord(hasParam, param); // a level of its own, a start of its own: not carried
+        }
         return;
     case Dest::ListTable:
     case Dest::ListOverrideTable:
@@ -3068,12 +3078,15 @@ void Emitter::applyList(const Para& para)
             lf.setProperty(ListDefinition, keptNumbers_[std::size_t(ref.definition)]);
             lf.setProperty(ListDefinitionStyle, int(lf.style()));
             lf.setProperty(ListReading, reading_);
+            // A list numbered again by levels of its own is a list of its own.
+            if (ref.ownLevels)
+                lf.setProperty(ListOwnOverride, ref.ls);
         }
         // The file's lists that take one list of the list table are one list,
         // whatever their \\ls (the word processor goes on numbering); each level
         // is a list of its own here that starts again after an item of a level
         // above it.
-        const int list = ref.definition >= 0 ? -1 - ref.definition : ref.ls;
+        const int list = ref.definition >= 0 && !ref.ownLevels ? -1 - ref.definition : ref.ls;
         for (auto deeper = lists_.upper_bound(std::make_pair(list, ref.ilvl));
              deeper != lists_.end() && deeper->first.first == list;)
             deeper = lists_.erase(deeper);

@@ -147,6 +147,7 @@ private:
     // the style it was read with (-1: the list's levels are written anew).
     std::vector<int> listDefinitions_;
     std::vector<int> listReadings_; // the reading each list's items came from (ListReading)
+    std::vector<int> listOwnOverrides_; // ListOwnOverride of each
     void listTable();
 };
 
@@ -336,9 +337,11 @@ void Writer::collect()
                 // after an item of the level above; a list goes on from another).
                 // Those of one reading of a file: a list pasted twice is two.
                 const int reading = lf.intProperty(ListReading);
+                const int own = lf.intProperty(ListOwnOverride);
                 std::size_t same = 0;
                 while (asRead && same < listDefinitions_.size()
-                       && (listDefinitions_[same] != definition || listReadings_[same] != reading))
+                       && (listDefinitions_[same] != definition || listReadings_[same] != reading
+                           || listOwnOverrides_[same] != own))
                     ++same;
                 if (asRead && same < listDefinitions_.size()) {
                     listNumbers_.emplace(list, int(same) + 1);
@@ -349,6 +352,7 @@ void Writer::collect()
                     listStarts_.push_back(firstNumber(*list));
                     listDefinitions_.push_back(asRead ? definition : -1);
                     listReadings_.push_back(reading);
+                    listOwnOverrides_.push_back(own);
                 }
             }
             if ((style == QTextListFormat::ListDisc || style == QTextListFormat::ListCircle

@@ -803,6 +803,49 @@ TEST_F(DocumentWindow, TheWindowNumbersAListOfAListTableAsTheWordProcessorDoes)
     EXPECT_EQ(labels, once + once) << read.join(u'\n').toStdString();
 }
 
+// A list numbered again from 1 by a list override of its own (as a word
+// processor's "restart numbering" makes it): the window numbers it again, the
+// save names the override and writes the list as a list of its own.
+TEST_F(DocumentWindow, AListNumberedAgainByItsOverrideIsSavedNumberedAgain)
+{
+    const QByteArray rtf =
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman Times New Roman;}}\r\n"
+        "{\\*\\listtable{\\list\\listtemplateid7\\listsimple"
+        "{\\listlevel\\levelnfc0\\leveljc0\\levelfollow0\\levelstartat1{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}\\fi-360\\li720}"
+        "\\listid1001}}\r\n"
+        "{\\*\\listoverridetable{\\listoverride\\listid1001\\listoverridecount0\\ls1}"
+        "{\\listoverride\\listid1001\\listoverridecount1{\\lfolevel\\listoverridestartat\\levelstartat1}\\ls2}}\r\n"
+        "\\pard\\ls1\\fi-360\\li720 One\\par\\pard\\ls1\\fi-360\\li720 Two\\par\r\n"
+        "\\pard Between.\\par\r\n"
+        "\\pard\\ls2\\fi-360\\li720 Again one\\par\\pard\\ls2\\fi-360\\li720 Again two\\par}";
+    const QString saved = path(QStringLiteral("again.rtf"));
+    writeBytes(saved, rtf);
+    auto w = make();
+    w->show();
+    open(*w, saved);
+    ASSERT_EQ(w->windowTitle(), saved);
+    const auto numbers = [](QTextDocument* document) {
+        QStringList items;
+        for (QTextBlock b = document->begin(); b.isValid(); b = b.next())
+            if (b.textList() && !b.text().isEmpty())
+                items << QStringLiteral("%1 %2").arg(b.textList()->itemNumber(b) + 1).arg(b.text());
+        return items;
+    };
+    EXPECT_EQ(numbers(w->rtfText()->document()), (QStringList{"1 One", "2 Two", "1 Again one", "2 Again two"}));
+    w->rtfText()->moveCursor(QTextCursor::Start);
+    typeText(w->rtfText(), QStringLiteral("Typed "));
+    {
+        testenv::MessageRecorder yes(MsgAnswer::Yes);
+        ASSERT_TRUE(w->mnuFileSave_Click());
+        ASSERT_EQ(yes.shown.size(), 1);
+    }
+    // Read again, the save has the two lists (the word processor here reads
+    // the override itself in a way of its own, numbering only its first item again).
+    QTextDocument again;
+    ASSERT_TRUE(platform::RtfReader::read(readBytes(saved), &again).ok);
+    EXPECT_EQ(numbers(&again), (QStringList{"1 Typed One", "2 Two", "1 Again one", "2 Again two"}));
+}
+
 // A file whose footnotes are numbered from 5 in lower-case Roman numerals and
 // whose endnotes from 3 in capitals: saved unedited and after typing, the word
 // processor numbers the notes as in the file read, and the save asks nothing.
