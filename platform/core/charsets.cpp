@@ -1131,6 +1131,15 @@ QString decodeFrom(QByteArrayView bytes, Shift from)
 
 void appendShifted(QByteArray& out, Shift& state, QByteArrayView piece, Shift from)
 {
+    // Nothing appended needs no escape: a run left open at the end of the bytes stays so.
+    if (piece.isEmpty())
+        return;
+    // A line end ends a run of katakana or of double-byte letters (only a JIS-Roman run
+    // goes on into the next line): bytes from ASCII that start with one read alike
+    // after such a run, and need no escape before them.
+    if (from == Shift::Ascii && (state == Shift::Katakana || state == Shift::Double) && !piece.isEmpty()
+        && (piece.front() == '\n' || piece.front() == '\r'))
+        state = Shift::Ascii;
     const auto startEscape = [&out] {
         if (out.size() >= 3 && escapeAt(QByteArrayView(out).last(3)))
             out.chop(3);

@@ -1612,3 +1612,26 @@ TEST(TextFileRecordCharsets, AnIso2022JpRunAcrossLineEndsIsReadAndKeptAsTheFileH
         EXPECT_EQ(QString::fromUtf8(*back).toStdString(), edited.toStdString());
     }
 }
+
+TEST(TextFileRecordCharsets, AnIso2022JpRunLeftOpenAtALineEndOrTheEndIsWrittenBackAsRead)
+{
+    // Only a JIS-Roman run goes on past a line end; a file that leaves a run of double-byte
+    // letters or katakana open there (or at its very end) is read from ASCII on the next
+    // line, and an unedited save must not close the run with an escape the file lacks.
+    const QByteArray head = "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-2022-jp\">\n";
+    const QByteArray files[] = {
+        head + "\x1B$B$3$s\nplain\n",
+        head + "\x1B(I6E\nplain\n",
+        head + "\x1B$B$3$s",
+        head + "\x1B$B`$\"$ B(\x1B$abc\n",
+        "<p>{{{{{" + head + "\x1B$B`a{l",
+    };
+    for (const QByteArray& bytes : files) {
+        SCOPED_TRACE(bytes.toHex(' ').toStdString());
+        const platform::TextFileRecord record = platform::TextFileRecord::fromBytes(bytes);
+        ASSERT_EQ(record.charset(), QByteArray("iso-2022-jp"));
+        const std::optional<QByteArray> written = record.bytesFor(record.text());
+        ASSERT_TRUE(written.has_value());
+        EXPECT_EQ(written->toHex(' ').toStdString(), bytes.toHex(' ').toStdString());
+    }
+}
