@@ -23,6 +23,10 @@ constexpr qint64 kLimit = 1024 * 1024;
 
 TEST(TamboretUnderAFileSizeLimit, AnOpenPastTheLimitFailsAndTheProgramGoesOn)
 {
+    // Under the runtime file check every process appends to the check's own log, which
+    // is past the limit long before the program's first line runs.
+    if (qEnvironmentVariableIsSet("VELMORA_FILE_AUDIT"))
+        GTEST_SKIP() << "not applicable: the file check's log is a file the limit applies to";
     // An installed library, some megabytes: its working copy passes a limit of one.
     const QString installed = QStringLiteral("/usr/lib/x86_64-linux-gnu/libQt6Core.so.6");
     ASSERT_GT(QFileInfo(installed).size(), 2 * 1024 * 1024);
