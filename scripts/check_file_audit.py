@@ -53,7 +53,11 @@ LIBRARY_FILES = (r"(^|/)\.cache/", r"(^|/)\.local/share/", r"(^|/)\.pki/", r"(^|
 # new file made in the folder and linked or renamed over the old one); Qt's drawing on an
 # X server keeps the shaders it built in a cache folder of its own, on the thread that
 # draws a window (whatever the suite's code was doing there).
-LIBRARY_OWN_NAMES = (r"(^|/)QtProject\.conf(\.lock|\.[A-Za-z0-9]{6})?$", r"(^|/)\.cache/qtshadercache-[^/]+(/|$)")
+# Qt's settings make that new file without a name first (an unnamed file in the folder,
+# linked in as QtProject.conf when whole): a write through its descriptor is seen under
+# the name the kernel gives such a file, "#<inode> (deleted)", in the settings folder.
+LIBRARY_OWN_NAMES = (r"(^|/)QtProject\.conf(\.lock|\.[A-Za-z0-9]{6})?$", r"(^|/)config/#[0-9]+ \(deleted\)$",
+                     r"(^|/)\.cache/qtshadercache-[^/]+(/|$)")
 
 # Files a library of the system reads by itself by the name it is given, whatever code
 # of the suite called it: the X library reads the authority file the X server's
