@@ -139,8 +139,11 @@ struct RichTextBox::Private {
     int lineWidthTwips = 0;
     int lastAnchor = 0;
     int lastPosition = 0;
-    // At the paragraph whose layout keeps its shaped text (the caret's).
-    QTextCursor shapedAt;
+    // The start of the paragraph whose layout keeps its shaped text (the caret's),
+    // or -1. A position moved along with the document's changes, not a cursor: a
+    // cursor made or let go while the document is being replaced (its list of
+    // cursors set aside) is left dangling in that list.
+    int shapedAt = -1;
 
     void build();
     void addFrame(QTextFrame* frame);
@@ -290,6 +293,8 @@ RichTextBox::Private::Entry RichTextBox::Private::entryOf(const QTextBlock& bloc
 void RichTextBox::Private::contentsChanged(int from, int removed, int added)
 {
     textValid = false;
+    if (shapedAt >= 0 && from < shapedAt)
+        shapedAt = from + removed <= shapedAt ? shapedAt + added - removed : from;
     if (stale)
         return;
     // A change of the whole document (a new text, a format over all of it) is
@@ -559,7 +564,13 @@ RichTextBox::RichTextBox(QWidget* parent) : QTextEdit(parent), d(std::make_uniqu
     connect(this, &QTextEdit::selectionChanged, this, [this] { noteSelection(); });
 }
 
-RichTextBox::~RichTextBox() = default;
+RichTextBox::~RichTextBox()
+{
+    // The document and the text control outlive this part of the box: what they
+    // say as they go must not reach the box's own state, gone first.
+    disconnect(document(), nullptr, this, nullptr);
+    disconnect(this, nullptr, this, nullptr);
+}
 
 void RichTextBox::keepCaretParagraphShaped()
 {
@@ -569,16 +580,18 @@ void RichTextBox::keepCaretParagraphShaped()
     // (17 MB of one line: a second and more each, under load twenty). The caret's
     // paragraph keeps it, so it is shaped once per edit; the one the caret left
     // drops it at its next paint or layout, so only one paragraph's stays held.
-    const QTextBlock here = textCursor().block();
-    if (!d->shapedAt.isNull()) {
-        const QTextBlock was = d->shapedAt.block();
+    const QTextBlock here = document()->findBlock(textCursor().position());
+    if (d->shapedAt >= 0) {
+        const QTextBlock was = document()->findBlock(d->shapedAt);
         if (was.isValid() && was != here && was.layout())
             was.layout()->setCacheEnabled(false);
     }
-    if (!here.isValid() || !here.layout())
+    if (!here.isValid() || !here.layout()) {
+        d->shapedAt = -1;
         return;
+    }
     here.layout()->setCacheEnabled(true);
-    d->shapedAt = QTextCursor(here);
+    d->shapedAt = here.position();
 }
 
 void RichTextBox::leaveFieldAtItsEnd()

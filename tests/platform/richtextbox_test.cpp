@@ -680,3 +680,64 @@ TEST(RichTextBoxTest, ASaveThatWouldDropPartsNamesThemFirst)
     ASSERT_TRUE(box.LoadFile(plain, RichTextBox::FileType::RtfOrText, &error));
     EXPECT_TRUE(box.unkeptParts().isEmpty());
 }
+
+// Only the caret's paragraph keeps its shaped text, whatever replaces the document
+// under it: a file read whole, a new text, a clear, edits made around the caret. The
+// document sets its list of cursors aside while it is replaced and announces its new
+// first paragraph meanwhile: a cursor the box made or let go then was left dangling in
+// that list (memory written after it was freed; run under the memory checker below).
+TEST(RichTextBoxTest, OnlyTheCaretsParagraphStaysShapedWhateverReplacesTheDocument)
+{
+    QTemporaryDir dir;
+    const QString rtfPath = dir.filePath("doc.rtf");
+    writeFile(rtfPath, "{\\rtf1 one\\par two\\par {\\b three}\\par four}");
+    const QString textPath = dir.filePath("plain.txt");
+    writeFile(textPath, "first\r\nsecond\r\nthird");
+    RichTextBox box;
+    box.resize(400, 300);
+    box.show();
+
+    const auto expectOnlyTheCaretsHeld = [&](const char* step) {
+        SCOPED_TRACE(step);
+        const QTextBlock caret = box.document()->findBlock(box.textCursor().position());
+        ASSERT_TRUE(caret.isValid());
+        EXPECT_TRUE(caret.layout()->cacheEnabled());
+        int held = 0;
+        for (QTextBlock b = box.document()->begin(); b.isValid(); b = b.next())
+            held += b.layout() && b.layout()->cacheEnabled();
+        EXPECT_EQ(held, 1);
+    };
+    const auto caretToParagraph = [&](int n) {
+        QTextCursor c(box.document()->findBlockByNumber(n));
+        box.setTextCursor(c);
+    };
+
+    box.setText("a\nb\nc\nd");
+    caretToParagraph(2);
+    expectOnlyTheCaretsHeld("a new text, the caret moved");
+    ASSERT_TRUE(box.LoadFile(rtfPath, RichTextBox::FileType::Rtf));
+    expectOnlyTheCaretsHeld("a rich-text file read whole");
+    caretToParagraph(3);
+    ASSERT_TRUE(box.LoadFile(textPath, RichTextBox::FileType::RtfOrText));
+    expectOnlyTheCaretsHeld("a text file read whole");
+    caretToParagraph(2);
+    ASSERT_TRUE(box.setTextRTF("{\\rtf1 x\\par y\\par z}"));
+    expectOnlyTheCaretsHeld("rich text set");
+    caretToParagraph(1);
+    box.document()->clear();
+    expectOnlyTheCaretsHeld("the document cleared");
+    box.setText("p\nq\nr\ns");
+    caretToParagraph(3);
+    // Paragraphs put in before the caret by another cursor, and taken away again.
+    QTextCursor other(box.document());
+    other.insertText("new\nlines\n");
+    expectOnlyTheCaretsHeld("paragraphs put in before the caret");
+    other.setPosition(0);
+    other.movePosition(QTextCursor::Down, QTextCursor::KeepAnchor, 2);
+    other.removeSelectedText();
+    expectOnlyTheCaretsHeld("paragraphs taken away before the caret");
+    caretToParagraph(0);
+    expectOnlyTheCaretsHeld("the caret moved to the first paragraph");
+    box.setText(QString());
+    expectOnlyTheCaretsHeld("an empty text");
+}
