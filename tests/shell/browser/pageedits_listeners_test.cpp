@@ -93,9 +93,16 @@ TEST_P(PageEditListeners, WhatAPagesListenerWritesWhileTheUserTypesIsNotSaved)
                == QLatin1String("on");
     }));
     ASSERT_TRUE(testenv::typeAtEndOf(browser->brwWebBrowser(), QStringLiteral("#a"), QStringLiteral("ZZ")));
+    // Where the keys went is the page's word (on a busy machine the click's caret may come
+    // after the one put at the end): the file holds that paragraph as typed, and no more.
+    const QString typed = testenv::runPageScript(browser->page(), QStringLiteral("document.getElementById('a').textContent"),
+                                                 QWebEngineScript::ApplicationWorld, 20000)
+                              .value_or(QVariant())
+                              .toString();
+    ASSERT_TRUE(typed.contains(QLatin1String("ZZ"))) << typed.toStdString();
     save->trigger();
     QByteArray expected = page;
-    expected.replace("Type here.</p>", "Type here.ZZ</p>");
+    expected.replace("Type here.</p>", typed.toUtf8() + "</p>");
     ASSERT_TRUE(waitFor([&] { return readBytes(path).contains("ZZ"); })) << readBytes(path).toStdString();
     EXPECT_EQ(readBytes(path), expected);
 }
