@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <optional>
@@ -171,6 +172,63 @@ TEST_F(DownloaderUserSequences, AnOverwrittenFileRemovedWhilePausedIsMadeWithANe
     ASSERT_EQ(ends.takeFirst(), QStringLiteral("completed"));
     EXPECT_EQ(peers::readFile(target), bytes);
     EXPECT_EQ(rightsOf(target), newFileRights) << std::oct << rightsOf(target) << " against " << newFileRights;
+}
+
+// A folder of its own made read-only by a read-only bind mount over it, where this
+// process may mount (as root), for as long as it lives.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const QString& path) : path_(QFile::encodeName(path))
+    {
+        mounted_ = ::geteuid() == 0 && ::mount(path_.constData(), path_.constData(), nullptr, MS_BIND, nullptr) == 0;
+        readOnly_ = mounted_
+                    && ::mount(nullptr, path_.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+    }
+    ~ReadOnlyFolder()
+    {
+        if (mounted_)
+            ::umount2(path_.constData(), MNT_DETACH);
+    }
+    [[nodiscard]] bool readOnly() const { return readOnly_; }
+
+private:
+    QByteArray path_;
+    bool mounted_ = false;
+    bool readOnly_ = false;
+};
+
+// A download under a new name in a folder that takes no new files is refused naming
+// the folder, which is what refused it: there is no file of that name to look at.
+TEST_F(DownloaderUserSequences, ANewNameInAFolderThatTakesNoNewFilesNamesTheFolder)
+{
+    QTemporaryDir served;
+    ASSERT_TRUE(peers::writeFile(served.filePath("small.bin"), peers::patternBytes(64 * 1024)));
+    peers::Lighttpd http(served.path());
+    peers::PyFtpd ftp(served.path());
+    if (!http.running() || !ftp.running())
+        GTEST_SKIP() << "lighttpd or pyftpdlib is not installed";
+    const QString folder = files.filePath(QStringLiteral("kept"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ReadOnlyFolder readOnly(folder);
+    if (!readOnly.readOnly())
+        GTEST_SKIP() << "a read-only folder needs root";
+    const QStringList urls{QStringLiteral("http://127.0.0.1:%1/small.bin").arg(http.port()),
+                           QStringLiteral("ftp://u:p@127.0.0.1:%1/small.bin").arg(ftp.port())};
+    for (const QString& url : urls) {
+        SCOPED_TRACE(url.toStdString());
+        frmMain* w = open();
+        QStringList ends;
+        QObject::connect(w, &frmMain::transferEnded, w, [&ends](const QString& how) { ends << how; });
+        ReadBoxes boxes(platform::MsgAnswer::Cancel);
+        const QString target = QDir(folder).filePath(QStringLiteral("new.bin"));
+        startDownload(w, url, target);
+        ASSERT_TRUE(waitFor([&] { return !boxes.texts.isEmpty() && !ends.isEmpty(); })) << status(w).toStdString();
+        EXPECT_FALSE(QFileInfo::exists(target));
+        const QString said = boxes.texts.join(QLatin1Char('\n'));
+        EXPECT_TRUE(said.contains(QStringLiteral("The folder %1 cannot be written").arg(folder))) << said.toStdString();
+        EXPECT_FALSE(said.contains(QStringLiteral("The file %1").arg(target))) << said.toStdString();
+        w->close();
+    }
 }
 
 } // namespace
