@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace DownloadFiles {
 
@@ -65,6 +66,13 @@ namespace DownloadFiles {
         return QStringLiteral("The folder %1 cannot be written: %2. The download is written into a new file beside %3 "
                               "there, which takes its place once the download is whole.")
             .arg(started.path(), started.reason(), QFileInfo(target).fileName());
+    // A name not there yet is refused by its folder, which takes no new file (read-only,
+    // or not the user's to write in): the folder is named, not a file nobody can find.
+    if (started && !QFileInfo::exists(target)) {
+        const QString folder = QFileInfo(target).absolutePath();
+        if (::access(QFile::encodeName(folder).constData(), W_OK) != 0)
+            return QStringLiteral("The folder %1 cannot be written: %2").arg(folder, otherReason);
+    }
     return QStringLiteral("The file %1 cannot be written: %2")
         .arg(target, !started ? started.reason() : otherReason);
 }

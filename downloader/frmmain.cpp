@@ -1304,7 +1304,9 @@ void frmMain::tmrUpdateProgress_Timer()
     progressPercent_ = static_cast<int>(
         std::lround(static_cast<double>(qMin(bytesReceived_, totalSize_)) / static_cast<double>(totalSize_) * 100.0));
     PROBas::DrawProgressBar(picDownloadProgress, progressPercent_, false);
-    if (property("Tag").toString().toInt() < progressPercent_) {
+    // The title tells a transfer under way: once one ended (a box may be saying why while
+    // this timer goes on), its end stands there, not the percentage it had reached.
+    if (transferRunning() && property("Tag").toString().toInt() < progressPercent_) {
         setWindowTitle(QStringLiteral("%1%").arg(progressPercent_));
         setProperty("Tag", QString::number(progressPercent_));
     }

@@ -1298,6 +1298,11 @@ WriteResult Replacement::commit()
         ::close(fd);
         return refuse(takenMeanwhile());
     }
+    // The earlier file went meanwhile: the new file takes an empty name, as a new file
+    // does, with a new file's rights rather than the owner-only ones it was begun with to
+    // stand in for the earlier file's.
+    if (!t->exists && existed_ && ::fchmod(fd, temporaryRights(*t) & ~processUmask()) != 0)
+        return fail(systemReason(errno));
     struct stat written {};
     if (::fstat(fd, &written) != 0)
         return fail(systemReason(errno));

@@ -17,7 +17,9 @@ const QString kScriptName = QStringLiteral("velmora-user-edits");
 // told after ("input"): the page's markup at those two moments is the edit.
 // Edits that follow one another with nothing else changing the page between
 // them are one edit. Both are heard first, at the window, before any listener
-// of the page.
+// of the page. While the user edits, the page's own listeners never hear the
+// events that come between those two moments (beforeinput, textInput): what
+// they changed there would be taken into the edit as the user's typing.
 const char kWatch[] = R"js((() => {
   if (window.velmoraEdits)
     return;
@@ -32,8 +34,15 @@ const char kWatch[] = R"js((() => {
       return null;
     return (d.doctype ? new XMLSerializer().serializeToString(d.doctype) + '\r\n' : '') + d.documentElement.outerHTML;
   };
+  const typing = (event) => event.isTrusted && window.velmoraEditing && document.designMode === 'on';
   addEventListener('beforeinput', (event) => {
-    before = event.isTrusted && window.velmoraEditing && document.designMode === 'on' ? markup() : null;
+    before = typing(event) ? markup() : null;
+    if (before !== null)
+      event.stopImmediatePropagation();
+  }, true);
+  addEventListener('textInput', (event) => {
+    if (typing(event))
+      event.stopImmediatePropagation();
   }, true);
   addEventListener('input', (event) => {
     if (before === null || !event.isTrusted)
