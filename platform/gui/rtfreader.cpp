@@ -55,6 +55,9 @@ struct CharState {
     int link = -1; // the hyperlink field whose result this is: an index into the links read
     int field = -1; // the other field whose result this is: the number of its kept instruction
     int charStyle = -1; // \csN: the character style of the style sheet, -1 for none
+    // The language words in force (\lang, \langfe, \alang, \noproof...), each
+    // once, in the order they were last given (rtf::Language).
+    QString language;
     bool operator==(const CharState&) const = default;
 };
 
@@ -316,7 +319,7 @@ enum Kw : int {
     KwF, KwFcharset, KwCpg, KwRed, KwGreen, KwBlue,
     // characters
     KwPlain, KwB, KwI, KwUl, KwUlnone, KwStrike, KwStriked, KwFs, KwCf, KwCb, KwHighlight,
-    KwUp, KwDn, KwSuper, KwSub, KwNosupersub, KwCaps, KwScaps, KwV,
+    KwUp, KwDn, KwSuper, KwSub, KwNosupersub, KwCaps, KwScaps, KwV, KwLanguage, KwDefLanguage,
     // paragraphs
     KwPard, KwQl, KwQr, KwQc, KwQj, KwLi, KwRi, KwFi, KwSb, KwSa, KwTx, KwTqr, KwTqc, KwTqdec,
     KwIntbl, KwPagebb, KwLs, KwIlvl, KwSl, KwSlmult, KwKeepn, KwKeep, KwOutlinelevel, KwStyle,
@@ -364,10 +367,9 @@ const std::unordered_set<std::string_view>& restated()
 const std::unordered_set<std::string_view>& passedWords()
 {
     static const std::unordered_set<std::string_view> words = {
-        // Fonts and languages of the other scripts (the text's own characters say
-        // which script they are), and spelling marks.
-        "ab", "ai", "af", "afs", "acf", "aexpnd", "alang", "dbch", "hich", "loch", "rtlch", "ltrch", "fcs",
-        "lang", "langfe", "langnp", "langfenp", "noproof", "adeflang", "deflang", "deflangfe", "cgrid",
+        // Fonts and formats of the other scripts (the text's own characters say
+        // which script they are), and the grid of East Asian characters.
+        "ab", "ai", "af", "afs", "acf", "aexpnd", "dbch", "hich", "loch", "rtlch", "ltrch", "fcs", "cgrid",
         "stshfdbch", "stshfloch", "stshfhich", "stshfbi", "adeff",
         // Revision session marks of a word processor's own.
         "insrsid", "charrsid", "pararsid", "sectrsid", "tblrsid", "delrsid", "rsidroot", "styrsid",
@@ -492,6 +494,9 @@ const std::unordered_map<std::string_view, Kw>& keywords()
         {"chcbpat", KwCb}, {"highlight", KwHighlight}, {"up", KwUp}, {"dn", KwDn},
         {"super", KwSuper}, {"sub", KwSub}, {"nosupersub", KwNosupersub}, {"caps", KwCaps},
         {"scaps", KwScaps}, {"v", KwV},
+        {"lang", KwLanguage}, {"langfe", KwLanguage}, {"langnp", KwLanguage}, {"langfenp", KwLanguage},
+        {"alang", KwLanguage}, {"noproof", KwLanguage},
+        {"deflang", KwDefLanguage}, {"deflangfe", KwDefLanguage}, {"adeflang", KwDefLanguage},
         // paragraphs
         {"pard", KwPard}, {"ql", KwQl}, {"qr", KwQr}, {"qc", KwQc}, {"qj", KwQj},
         {"qd", KwQj}, {"li", KwLi}, {"lin", KwLi}, {"ri", KwRi}, {"rin", KwRi}, {"fi", KwFi},
@@ -702,6 +707,8 @@ public:
     QMap<QString, QString> fontWords;
     // The document's words for its notes' numbering ("\\ftnstart5\\ftnnrlc").
     QString noteNumberingWords;
+    // The document's default languages ("\\deflang1031\\deflangfe1041").
+    QString defaultLanguages;
     // The numbers the styles read here have in the document the text goes into
     // (paragraph styles, character styles); a style not there is dropped.
     std::map<int, int> paragraphStyles;
@@ -1767,6 +1774,9 @@ void Parser::flushHidden()
     flag(s.smallCaps, o.smallCaps, "scaps");
     if (s.highlight != o.highlight)
         rtf += QStringLiteral("\\highlight%1").arg(s.highlight);
+    // Its language where it has one of its own.
+    if (s.language != o.language)
+        rtf += s.language;
     // Raised, lowered, superscript or subscript (a note's number) as read.
     if (s.script != o.script || s.offsetTwips != o.offsetTwips) {
         rtf += s.script > 0 ? QStringLiteral("\\super") : s.script < 0 ? QStringLiteral("\\sub") : QStringLiteral("\\nosupersub");
@@ -1821,7 +1831,7 @@ int Parser::formatIndex(const CharState& s)
     const int fields[] = {s.font, s.sizeHalfPoints, s.bold, s.italic, s.underline, s.strike,
                           s.caps, s.smallCaps, s.hidden, s.colour, s.highlight, s.offsetTwips,
                           s.script, s.link, s.field, s.charStyle};
-    const QByteArray key(reinterpret_cast<const char*>(fields), sizeof(fields));
+    const QByteArray key = QByteArray(reinterpret_cast<const char*>(fields), sizeof(fields)) + s.language.toLatin1();
     const auto it = formatIndex_.constFind(key);
     if (it != formatIndex_.constEnd())
         return it.value();
@@ -1883,6 +1893,8 @@ int Parser::formatIndex(const CharState& s)
         f.setProperty(FieldPart, s.field); // the number read here; the document's when emitted
     if (s.charStyle >= 0)
         f.setProperty(CharacterStyle, s.charStyle); // kept when the style sheet is
+    if (!s.language.isEmpty())
+        f.setProperty(Language, s.language);
     const int index = int(formats.size());
     formats.push_back(f);
     formatIndex_.insert(key, index);
@@ -2624,7 +2636,11 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
 
     // characters
     case KwPlain: {
-        const CharState fresh;
+        // The character formats go; the link or field the text is the result
+        // of is the group's, not a format.
+        CharState fresh;
+        fresh.link = c.link;
+        fresh.field = c.field;
         c = fresh;
         return;
     }
@@ -2647,6 +2663,27 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
     case KwCaps: c.caps = on; return;
     case KwScaps: c.smallCaps = on; return;
     case KwV: c.hidden = on; return;
+    case KwLanguage: {
+        // Each word once, the last given last (a reader may take a later word
+        // for an earlier one's language: the order is kept).
+        QString words;
+        for (const auto& [name, given] : languageWords(c.language))
+            if (name != QLatin1String(word_))
+                words += given;
+        if (word_ != "noproof" || on)
+            words += tableWord(hasParam && word_ != "noproof", param);
+        c.language = words.left(256);
+        return;
+    }
+    case KwDefLanguage:
+        if (stack_.size() == 1 && !g.nestedRtf && hasParam) {
+            QString words;
+            for (const auto& [name, given] : languageWords(defaultLanguages))
+                if (name != QLatin1String(word_))
+                    words += given;
+            defaultLanguages = words + tableWord(true, param);
+        }
+        return;
 
     // paragraphs
     case KwPard: {
@@ -3595,6 +3632,31 @@ RtfReader::Result parseInto(const QString& text, bool bytes, QTextCursor& cursor
             kept.append(part);
         }
     }
+    // Text inserted from a reading whose default language is not the document's
+    // keeps its language: a run that had the reading's default states it.
+    if (!whole && !parser.defaultLanguages.isEmpty()) {
+        QMap<QString, QString> own;
+        own.insert(QStringLiteral("deflang"), QStringLiteral("\\deflang1033")); // the writer's default
+        for (const auto& [name, given] : languageWords(documentLanguages(*cursor.document())))
+            own.insert(name, given);
+        QList<std::pair<QString, QString>> stated; // the run's word and its value, where the defaults differ
+        for (const auto& [name, given] : languageWords(parser.defaultLanguages)) {
+            if (own.value(name) == given)
+                continue;
+            const QString run = name == QLatin1String("deflang") ? QStringLiteral("lang")
+                                : name == QLatin1String("deflangfe") ? QStringLiteral("langfe") : QStringLiteral("alang");
+            stated.append({run, QLatin1Char('\\') + run + given.mid(name.size() + 1)});
+        }
+        for (QTextCharFormat& f : parser.formats) {
+            QString words = f.stringProperty(Language);
+            const auto has = languageWords(words);
+            for (const auto& [run, word] : stated)
+                if (std::none_of(has.cbegin(), has.cend(), [&](const auto& w) { return w.first == run; }))
+                    words.prepend(word);
+            if (!words.isEmpty())
+                f.setProperty(Language, words);
+        }
+    }
     cursor.beginEditBlock();
     if (whole) {
         // Cleared inside the edit block, the document's replacement is one change
@@ -3611,8 +3673,10 @@ RtfReader::Result parseInto(const QString& text, bool bytes, QTextCursor& cursor
     if (whole || !parser.kept.isEmpty())
         setKeptParts(*cursor.document(), kept);
     // A document read whole takes the information it came with (or none).
-    if (whole)
+    if (whole) {
         rtf::setDocumentInfo(*cursor.document(), parser.info);
+        rtf::setDocumentLanguages(*cursor.document(), parser.defaultLanguages);
+    }
     // The fonts' families and pitches: a font the document has keeps its own.
     {
         QMap<QString, QString> words = whole ? QMap<QString, QString>() : rtf::fontWords(*cursor.document());

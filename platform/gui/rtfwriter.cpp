@@ -39,6 +39,7 @@ struct Written {
     int highlight = 0;
     int up = 0; // half points
     int script = 0;
+    QString language; // the language words in force (rtf::Language)
 };
 
 class Writer {
@@ -88,6 +89,9 @@ private:
     void paragraphProps(const QTextBlock& block, bool inTable);
     void listPrefix(const QTextBlock& block);
     void charFormat(const QTextCharFormat& f);
+    // A language word in force that the text to come has not: no word takes one
+    // back, so the character formats start again from \\plain.
+    void dropLanguage(const Written& w);
     void text(QStringView s);
     void picture(const QTextImageFormat& f);
 
@@ -279,6 +283,7 @@ Written Writer::stateOf(const QTextCharFormat& f) const
         w.script = 1;
     else if (f.verticalAlignment() == QTextCharFormat::AlignSubScript)
         w.script = -1;
+    w.language = f.stringProperty(Language);
     return w;
 }
 
@@ -370,7 +375,14 @@ void Writer::collect()
 
 void Writer::header()
 {
-    raw("{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1033");
+    raw("{\\rtf1\\ansi\\ansicpg1252\\deff0");
+    // The default languages the document was read with; English where it named none.
+    const auto languages = languageWords(documentLanguages(doc_));
+    if (std::none_of(languages.cbegin(), languages.cend(), [](const auto& w) { return w.first == QLatin1String("deflang"); }))
+        word("deflang", 1033);
+    for (const auto& [name, given] : languages)
+        if (name == QLatin1String("deflang") || name == QLatin1String("deflangfe") || name == QLatin1String("adeflang"))
+            rawBytes(given.toLatin1());
     raw("{\\fonttbl");
     for (std::size_t i = 0; i < fonts_.size(); ++i) {
         raw("{");
@@ -521,9 +533,29 @@ void Writer::info()
     newline();
 }
 
+void Writer::dropLanguage(const Written& w)
+{
+    if (w.language == cur_.language)
+        return;
+    const auto has = languageWords(w.language);
+    for (const auto& [name, given] : languageWords(cur_.language)) {
+        if (std::none_of(has.cbegin(), has.cend(), [&name](const auto& word) { return word.first == name; })) {
+            word("plain");
+            cur_ = Written{};
+            return;
+        }
+    }
+}
+
 void Writer::charFormat(const QTextCharFormat& f)
 {
     const Written w = stateOf(f);
+    dropLanguage(w);
+    if (w.language != cur_.language && !w.language.isEmpty()) {
+        // Every word of the text's, in its order: a reader may take a later word for an earlier one's language.
+        rawBytes(w.language.toLatin1());
+        delim_ = true;
+    }
     if (w.font != cur_.font)
         word("f", w.font);
     if (w.sizeHalfPoints != cur_.sizeHalfPoints)
@@ -904,6 +936,7 @@ void Writer::block(const QTextBlock& b, bool inTable, bool last, bool endsCell)
         } else if (f.hasProperty(CharacterStyle) && f.intProperty(CharacterStyle) >= 0) {
             // A character style holds for its group only (there is no word that
             // ends it): the styled text has a group of its own.
+            dropLanguage(stateOf(f));
             const Written outside = cur_;
             raw("{");
             word("cs", f.intProperty(CharacterStyle));
@@ -1261,6 +1294,7 @@ QByteArray RtfWriter::write(const QTextDocument& document, int from, int to)
                 p.rtf.clear();
         setKeptParts(part, kept);
         setFontWords(part, fontWords(document));
+        setDocumentLanguages(part, documentLanguages(document));
     }
     return write(part);
 }
