@@ -4,6 +4,9 @@
 // indents and alignment. What cannot come back is named before the save.
 
 #include "platform/widgets/richtextbox.h"
+#include "platform/core/filewriter.h"
+#include "platform/gui/rtfformat.h"
+#include "platform/gui/rtfreader.h"
 
 #include "rtf_testutil.h"
 
@@ -375,4 +378,55 @@ TEST(RtfTableWords, AListOverridesOwnLevelsAreNamed)
     // The plain override and the list's own words name nothing.
     EXPECT_FALSE(named.contains(QLatin1String("listoverridecount"))) << named.toStdString();
     EXPECT_FALSE(named.contains(QLatin1String("listtemplateid"))) << named.toStdString();
+}
+
+// The languages of text copied from a German document into an English one: the
+// copied text that had the German document's default language stays German, a
+// French run and a French hidden note stay French, and the English document
+// keeps its own default. No language word is named before a save.
+TEST(RtfTableWords, CopiedTextKeepsItsLanguagesInAnotherDocument)
+{
+    QTemporaryDir dir;
+    const auto write = [&dir](const QString& name, const QByteArray& rtf) {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(rtf);
+        return path;
+    };
+    const QString german = write(QStringLiteral("german.rtf"),
+                                 "{\\rtf1\\ansi\\deff0\\deflang1031{\\fonttbl{\\f0\\fswiss Arial;}}\r\n"
+                                 "\\pard Hallo Welt{\\v\\lang1036 une note}, {\\lang1036\\noproof bonjour}.\\par}");
+    const QString english = write(QStringLiteral("english.rtf"),
+                                  "{\\rtf1\\ansi\\deff0\\deflang1033{\\fonttbl{\\f0\\fswiss Arial;}}\r\n"
+                                  "\\pard English text.\\par}");
+    RichTextBox from;
+    QString error;
+    ASSERT_TRUE(from.LoadFile(german, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+    EXPECT_TRUE(from.unkeptParts().isEmpty()) << from.unkeptParts().join(u',').toStdString();
+    from.selectAll();
+    from.copy();
+    RichTextBox to;
+    ASSERT_TRUE(to.LoadFile(english, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+    to.moveCursor(QTextCursor::End);
+    to.paste();
+    const QString path = dir.filePath(QStringLiteral("saved.rtf"));
+    ASSERT_TRUE(to.SaveFile(platform::FileWriter::UsersName(path), RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+    const QString saved = QString::fromLatin1(readFile(path));
+    EXPECT_TRUE(saved.startsWith(QLatin1String("{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1033{"))) << saved.toStdString();
+
+    QTextDocument read;
+    ASSERT_TRUE(platform::RtfReader::read(saved.toLatin1(), &read).ok);
+    QStringList runs;
+    for (QTextBlock b = read.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            runs << it.fragment().text() + u'|' + it.fragment().charFormat().stringProperty(platform::rtf::Language);
+    EXPECT_EQ(runs, (QStringList{QStringLiteral("English text.|"), QStringLiteral("Hallo Welt|\\lang1031"),
+                                 QStringLiteral(",|\\lang1031"), QStringLiteral(" |\\lang1031"),
+                                 QStringLiteral("bonjour|\\lang1036\\noproof"),
+                                 QStringLiteral(".|\\lang1031")}))
+        << saved.toStdString();
+    // The hidden note is written in its own language.
+    EXPECT_TRUE(saved.contains(QRegularExpression(QStringLiteral("\\{\\\\v[^{}]*\\\\lang1036[^{}]* une note\\}"))))
+        << saved.toStdString();
 }
