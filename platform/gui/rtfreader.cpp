@@ -348,7 +348,8 @@ enum Kw : int {
 
 // Destinations that are not carried because a save states them anew (this
 // writer's name, list texts, a drawn picture's alternatives), because they name
-// nothing of the text (the font table's other names: a save leaves them out) or because they only mean something inside a group that is
+// nothing of the text (a font's classification and other names outside the font
+// table; in it they go with the font's words) or because they only mean something inside a group that is
 // carried or named whole (a shape's or an object's parts). Any other
 // destination read past is carried or named: see Parser::noteUnkept.
 const std::unordered_set<std::string_view>& restated()
@@ -774,6 +775,9 @@ private:
     // destinations
     void fontText(QStringView s);
     void commitFont();
+    // A font's classification ({\\*\\panose ...}) or its other name ({\\*\\falt ...})
+    // opening in the font table: carried with the font's words (true), or not such a group.
+    bool keepFontGroup();
     void colourText(QStringView s);
     void pictHex(QStringView s);
     void finishPict(const Group& ended);
@@ -1515,6 +1519,8 @@ void Parser::controlWord()
         return;
     }
 
+    if (first && kw == KwSkipDest && keepFontGroup())
+        return;
     // An unknown destination after \* is passed over whole.
     if (g.star && first && (kw == KwUnknown || kw == KwSkipDest)) {
         if (carryGroup(word_, true))
@@ -2090,6 +2096,28 @@ void Parser::commitFont()
     fontName_.clear();
     fontPending_ = false;
     fontEntry_ = FontEntry{};
+}
+
+bool Parser::keepFontGroup()
+{
+    if (stack_.size() < 2 || stack_[stack_.size() - 2].dest != Dest::FontTable || !top().start
+        || (word_ != "panose" && word_ != "falt"))
+        return false;
+    const QChar* start = top().start;
+    const int uc = top().uc;
+    const bool wasDamaged = damaged;
+    skipRest();
+    stack_.pop_back();
+    if (damaged && !wasDamaged)
+        return true;
+    // Its characters in the font's own code page.
+    if (fontNumber_ >= 0)
+        fonts_[fontNumber_] = fontEntry_;
+    KeptPart names; // the fonts it names: none
+    const QString group = portableRtf(QStringView(start, p_), names, fontNumber_, uc);
+    if (group.indexOf(u'{', 1) < 0 && fontEntry_.words.size() + group.size() <= 512)
+        fontEntry_.words += group;
+    return true;
 }
 
 void Parser::colourText(QStringView s)

@@ -390,16 +390,31 @@ void Writer::header()
         if (int(i) == symbolFont_) {
             word("ftech");
             word("fcharset", 2);
-        } else if (const QString words = fontWords_.value(fonts_[i]); !words.isEmpty()) {
-            // Its family and pitch as the file it was read from gave them.
-            rawBytes(words.toLatin1());
-            delim_ = true;
-            word("fcharset", 0);
         } else {
-            word("fnil");
+            // Its family and pitch as the file it was read from gave them, its
+            // classification after them and its other name after its name.
+            QString words = fontWords_.value(fonts_[i]);
+            QString panose;
+            QString alternative;
+            for (qsizetype at = words.indexOf(u'{'); at >= 0; at = words.indexOf(u'{')) {
+                const qsizetype end = words.indexOf(u'}', at);
+                const QString group = words.mid(at, end < 0 ? -1 : end - at + 1);
+                (group.startsWith(QLatin1String("{\\*\\falt")) ? alternative : panose) += group;
+                words.remove(at, group.size());
+            }
+            if (words.isEmpty()) {
+                word("fnil");
+            } else {
+                rawBytes(words.toLatin1());
+                delim_ = true;
+            }
             word("fcharset", 0);
+            if (!panose.isEmpty())
+                rawBytes(panose.toLatin1());
+            text(fonts_[i]);
+            if (!alternative.isEmpty())
+                rawBytes(alternative.toLatin1());
         }
-        text(fonts_[i]);
         raw(";}");
     }
     raw("}");

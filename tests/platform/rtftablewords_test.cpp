@@ -247,6 +247,36 @@ TEST(RtfTableWords, FontsKeepTheirFamilyAndPitch)
     }
 }
 
+// Each font comes back with its classification (\panose) and its other name
+// (\falt), a name in the font's own code page too; unedited and after typing,
+// and nothing is named for them.
+TEST(RtfTableWords, FontsKeepTheirClassificationAndOtherName)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("fonts.rtf"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\froman\\fcharset0\\fprq2{\\*\\panose 02020603050405020304}"
+                "Times New Roman{\\*\\falt Times};}\r\n{\\f1\\fnil\\fcharset128\\fprq1{\\*\\panose 02020609040205080304}"
+                "\\'82\\'6c\\'82\\'72 \\'96\\'be\\'92\\'a9{\\*\\falt \\'96\\'be\\'92\\'a9 Mincho};}}\r\n"
+                "\\pard\\f0 Roman {\\f1 Mincho} text.\\par}");
+    }
+    for (const bool typed : {false, true}) {
+        SCOPED_TRACE(typed ? "typed" : "unedited");
+        QStringList named;
+        const QString saved = roundTrip(file, typed ? typeAtStart : std::function<void(RichTextBox&)>(), &named);
+        EXPECT_TRUE(saved.contains(QLatin1String("\\froman\\fprq2\\fcharset0{\\*\\panose 02020603050405020304}Times New Roman"
+                                                 "{\\*\\falt Times};}")))
+            << saved.left(600).toStdString();
+        // The name and the other name in the file's code page 932: "ＭＳ 明朝", "明朝 Mincho".
+        EXPECT_TRUE(saved.contains(QLatin1String("\\fnil\\fprq1\\fcharset0{\\*\\panose 02020609040205080304}"
+                                                 "\\u-211?\\u-205? \\u26126?\\u26397?{\\*\\falt \\u26126?\\u26397? Mincho};}")))
+            << saved.left(600).toStdString();
+        EXPECT_TRUE(named.isEmpty()) << named.join(u',').toStdString();
+    }
+}
+
 // Each colour comes back with its theme, tint and shade, in the text, as a
 // highlight, in hidden text and as a cell's border: the themed black and the plain black stay two
 // colours. A colour the user gives the text has no theme words.
