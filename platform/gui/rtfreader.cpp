@@ -196,6 +196,8 @@ struct RowDef {
     // words that give them ("\\clvmrg\\clvertalc"), in cell order.
     std::vector<QByteArray> wordsOf;
     QByteArray pendingWords;
+    // The row's own words carried with it ("\\trkeep"), before its first cell's.
+    QByteArray rowWords;
 };
 
 struct Cell {
@@ -344,6 +346,8 @@ enum Kw : int {
     KwPageSetting, KwColumns, KwColumnBreak, KwParaBorder, KwCharBorder,
     // a cell's merging and vertical alignment, carried with the cell
     KwCellWord,
+    // a row kept on one page, or with the next: carried with the row's first cell
+    KwRowWord,
 };
 
 // Destinations that are not carried because a save states them anew (this
@@ -398,16 +402,16 @@ const std::unordered_set<std::string_view>& passedWords()
         // sections, left tabs, rows at the left, a section's own reset and
         // restarts of it, which page style the one section written uses.
         "ltrpar", "ltrrow", "ltrsect", "ltrdoc", "tql", "trql", "sectd", "sectunlocked", "sbknone", "sbkpage",
-        "pgndec", "pgnstart", "pgdscno", "endnhere", "itap", "nestlevel",
+        "pgndec", "pgdscno", "endnhere", "itap", "nestlevel",
         // The numbering and placing of notes and of the list texts, which notes
         // and lists carried or written keep: the reader numbers them anew.
         "ftnbj", "ftnnar", "ftnrstcont", "ftnrstpg", "ftnrestart", "ftnstart", "ftntj", "aenddoc", "aendnotes",
         "aftnnar", "aftnnrlc", "aftnnruc", "aftnrstcont", "aftnrestart", "aftnstart", "aftnbj", "aftntj",
         "saftnnar", "saftnnrlc", "saftnrstcont", "saftnstart", "sftnnar", "sftnrstcont", "sftnstart", "sftnbj",
         "enddoc", "endnotes", "pnrnot",
-        // A row's preferred widths and its keeping: the cells' edges are written.
+        // A row's preferred widths: the cells' edges are written.
         "trautofit", "trftsWidth", "trwWidth", "trftsWidthB", "trftsWidthA", "trwWidthB", "trwWidthA",
-        "clftsWidth", "clwWidth", "tblind", "tblindtype", "trkeep", "trkeepfollow", "trpaddfl", "trpaddfr",
+        "clftsWidth", "clwWidth", "tblind", "tblindtype", "trpaddfl", "trpaddfr",
         "trpaddft", "trpaddfb", "trspdl", "trspdr", "trspdt", "trspdb", "trspdfl", "trspdfr", "trspdft",
         "trspdfb", "tbllkhdrrows", "tbllklastrow", "tbllkhdrcols", "tbllklastcol", "tbllknocolband",
         "tbllknorowband", "lastrow", "irow", "irowband",
@@ -532,13 +536,14 @@ const std::unordered_map<std::string_view, Kw>& keywords()
         {"marglsxn", KwPageSetting}, {"margrsxn", KwPageSetting}, {"margtsxn", KwPageSetting},
         {"margbsxn", KwPageSetting}, {"guttersxn", KwPageSetting}, {"lndscpsxn", KwPageSetting},
         {"titlepg", KwPageSetting}, {"headery", KwPageSetting}, {"footery", KwPageSetting},
-        {"pgnstarts", KwPageSetting}, {"pgnrestart", KwPageSetting}, {"cols", KwColumns},
+        {"pgnstarts", KwPageSetting}, {"pgnstart", KwPageSetting}, {"pgnrestart", KwPageSetting}, {"cols", KwColumns},
         {"column", KwColumnBreak}, {"brdrt", KwParaBorder}, {"brdrl", KwParaBorder},
         {"brdrb", KwParaBorder}, {"brdrr", KwParaBorder}, {"box", KwParaBorder}, {"chbrdr", KwCharBorder},
         {"nestcell", KwNestcell}, {"nestrow", KwNestrow},
         {"clmgf", KwCellWord}, {"clmrg", KwCellWord}, {"clvmgf", KwCellWord}, {"clvmrg", KwCellWord},
         {"clvertalt", KwCellWord}, {"clvertalc", KwCellWord}, {"clvertalb", KwCellWord},
         {"clpadl", KwCellWord}, {"clpadr", KwCellWord}, {"clpadt", KwCellWord}, {"clpadb", KwCellWord},
+        {"trkeep", KwRowWord}, {"trkeepfollow", KwRowWord},
         {"clpadfl", KwCellWord}, {"clpadfr", KwCellWord}, {"clpadft", KwCellWord}, {"clpadfb", KwCellWord},
         // special characters
         {"par", KwPar}, {"line", KwLine}, {"tab", KwTab}, {"page", KwPage}, {"sect", KwSect},
@@ -2784,12 +2789,22 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
         if (rowDef_.cellx.size() < std::size_t(kMaxColumns)) {
             rowDef_.cellx.push_back(std::clamp(param, -31680, 31680 * 4));
             rowDef_.borderOf.push_back(rowDef_.pending);
-            rowDef_.wordsOf.push_back(rowDef_.pendingWords);
+            rowDef_.wordsOf.push_back(rowDef_.wordsOf.empty() ? rowDef_.rowWords + rowDef_.pendingWords
+                                                              : rowDef_.pendingWords);
         }
         rowDef_.pendingWords.clear();
         rowDef_.pending = CellBorders{};
         rowDef_.side = -1;
         return;
+    case KwRowWord: {
+        if (g.dest != Dest::Text || g.nestedRtf)
+            return;
+        const QByteArray given = '\\' + word_ + (hasParam ? QByteArray::number(param) : QByteArray());
+        QByteArray& words = rowDef_.wordsOf.empty() ? rowDef_.rowWords : rowDef_.wordsOf.front();
+        if (words.size() < 256)
+            words.prepend(given);
+        return;
+    }
     case KwCellWord:
         if (rowDef_.pendingWords.size() < 256)
             rowDef_.pendingWords += '\\' + word_ + (hasParam ? QByteArray::number(param) : QByteArray());

@@ -1116,7 +1116,7 @@ void Writer::table(QTextTable* t)
             const int span = std::min(spanAt(r, c), end - c);
             {
                 const QTextTableCell cell = t->cellAt(r, c);
-                static const QRegularExpression cellWords(QStringLiteral("^(\\\\cl[a-z]+-?[0-9]*)*$"));
+                static const QRegularExpression cellWords(QStringLiteral("^(\\\\(cl[a-z]+|trkeep|trkeepfollow)-?[0-9]*)*$"));
                 const QString words = cell.isValid() && cell.row() == r && cell.column() == c
                                           ? cell.format().stringProperty(CellWords) : QString();
                 if (!words.isEmpty() && cellWords.match(words).hasMatch())

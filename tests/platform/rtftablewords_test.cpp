@@ -460,3 +460,40 @@ TEST(RtfTableWords, CopiedTextKeepsItsLanguagesInAnotherDocument)
     EXPECT_TRUE(saved.contains(QRegularExpression(QStringLiteral("\\{\\\\v[^{}]*\\\\lang1036[^{}]* une note\\}"))))
         << saved.toStdString();
 }
+
+// Rows kept on one page (\trkeep), given before or after their cells' edges,
+// and a row kept with the next (\trkeepfollow) are saved kept so, unedited and
+// after typing, each row as read; nothing is named for them.
+TEST(RtfTableWords, RowsKeptOnOnePageStaySo)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("rows.rtf"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\r\n"
+                "\\trowd\\trkeep\\trkeepfollow\\cellx2000\\cellx4000\\pard\\intbl a\\cell b\\cell\\row\r\n"
+                "\\trowd\\cellx2000\\cellx4000\\trkeep\\pard\\intbl c\\cell d\\cell\\row\r\n"
+                "\\trowd\\cellx2000\\cellx4000\\pard\\intbl e\\cell f\\cell\\row\r\n"
+                "\\pard After.\\par}");
+    }
+    for (const bool typed : {false, true}) {
+        SCOPED_TRACE(typed ? "typed" : "unedited");
+        QStringList named;
+        const QString saved = roundTrip(file, typed ? typeAtStart : std::function<void(RichTextBox&)>(), &named);
+        QStringList rows;
+        static const QRegularExpression definition(QStringLiteral("\\\\trowd[^\\r\\n]*"));
+        for (auto it = definition.globalMatch(saved); it.hasNext();) {
+            const QString row = it.next().captured();
+            QStringList keeping;
+            static const QRegularExpression keep(QStringLiteral("\\\\trkeep(?:follow)?(?![a-z])"));
+            for (auto k = keep.globalMatch(row); k.hasNext();)
+                keeping << k.next().captured();
+            keeping.sort();
+            rows << keeping.join(QString());
+        }
+        EXPECT_EQ(rows, (QStringList{QStringLiteral("\\trkeep\\trkeepfollow"), QStringLiteral("\\trkeep"), QString()}))
+            << saved.toStdString();
+        EXPECT_TRUE(named.isEmpty()) << named.join(u',').toStdString();
+    }
+}
