@@ -344,6 +344,14 @@ QList<std::pair<QString, QString>> languageWords(const QString& words)
     return out;
 }
 
+QString ownFontWords(const QTextCharFormat& format)
+{
+    const QString words = format.stringProperty(FontOwnWords);
+    const QString name = fontFamily(format);
+    return !name.isEmpty() && words.size() > name.size() && words.startsWith(name) && words[name.size()] == u'\n'
+               ? words.mid(name.size() + 1) : QString();
+}
+
 QString colourWords(const QTextCharFormat& format, int property)
 {
     const QString words = format.stringProperty(property);

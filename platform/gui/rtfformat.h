@@ -105,6 +105,11 @@ enum Property : int {
     // proofing, and no proofing itself); written back where they change. Text
     // typed takes them from the text it is typed into, as it takes the font.
     Language,
+    // Character: the name and words of the font of the file read the text is in
+    // ("Courier\n\\fmodern\\fprq1"), where an earlier font of the file's table has
+    // its name with other words: written as a font of its own, not as the first,
+    // while the text is in a font of that name (ownFontWords()).
+    FontOwnWords,
 };
 
 // Picture resources: the image itself is an ImageResource named "rtfpict:" and
@@ -163,6 +168,10 @@ void setDocumentLanguages(QTextDocument& document, const QString& words);
 // Colour numbers: red in the low byte (0x00BBGGRR).
 [[nodiscard]] QColor colorFromNumber(std::int32_t number);
 [[nodiscard]] std::int32_t colorToNumber(const QColor& colour);
+
+// The words of FontOwnWords while the format's font has the name they came
+// with; "" otherwise.
+[[nodiscard]] QString ownFontWords(const QTextCharFormat& format);
 
 // The first family of a character format ("" when it has none).
 [[nodiscard]] QString fontFamily(const QTextCharFormat& format);

@@ -229,6 +229,8 @@ struct FontEntry {
     bool symbol = false;
     // Its other words (family, pitch, theme font...), which the writer gives back.
     QString words;
+    // An earlier font of the table has its name with other words: it stays a font of its own.
+    bool ownWords = false;
 };
 
 constexpr int kMaxColumns = 63;
@@ -807,6 +809,7 @@ private:
     int ansiCodePage_ = 1252;
     int defaultFont_ = 0; // \deff; font 0 when the document names none
     std::map<int, FontEntry> fonts_;
+    std::map<QString, QString> firstFontWords_; // the words of the first font read of each name
     std::vector<QColor> colours_; // invalid colour: auto
     // Each colour's other words (its theme, tint and shade), and those of the entry being read.
     std::vector<QString> colourWords_;
@@ -1852,6 +1855,9 @@ int Parser::formatIndex(const CharState& s)
     if (font != fonts_.end() && !font->second.name.isEmpty()) {
         f.setFontFamilies({font->second.name});
         f.setProperty(QTextFormat::FontFamily, font->second.name);
+        if (font->second.ownWords)
+            f.setProperty(FontOwnWords, font->second.name + u'\n'
+                                            + (font->second.words.isEmpty() ? QStringLiteral("\\fnil") : font->second.words));
     }
     const double points = std::clamp(s.sizeHalfPoints, 2, 3276) / 2.0;
     f.setFontPointSize(points);
@@ -2096,6 +2102,10 @@ void Parser::commitFont()
         e.name = fontName_.trimmed();
         if (!e.name.isEmpty() && !e.words.isEmpty() && !fontWords.contains(e.name))
             fontWords.insert(e.name, e.words);
+        if (!e.name.isEmpty()) {
+            const auto first = firstFontWords_.try_emplace(e.name, e.words).first;
+            e.ownWords = first->second != e.words;
+        }
         fonts_[fontNumber_] = e;
     }
     fontName_.clear();

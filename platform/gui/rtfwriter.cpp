@@ -49,7 +49,13 @@ public:
 
 private:
     void collect();
-    int fontIndex(const QString& family);
+    // A font of the table: its family, and its own words where it is not the
+    // first font of that name read (FontOwnWords).
+    int fontIndex(const QString& family, const QString& ownWords = QString());
+    [[nodiscard]] static QString fontKey(const QString& name, const QString& ownWords)
+    {
+        return ownWords.isEmpty() ? name : name + u'\n' + ownWords;
+    }
     // The colour table's entry of a colour with the table's words for it (a
     // theme colour's), added when new.
     int colourIndex(const QColor& c, const QString& words = QString());
@@ -209,9 +215,9 @@ void appendHex(QByteArray& out, unsigned char b)
     out += digits[b & 0xF];
 }
 
-int Writer::fontIndex(const QString& family)
+int Writer::fontIndex(const QString& family, const QString& ownWords)
 {
-    const QString name = family.isEmpty() ? defaultFamily_ : family;
+    const QString name = fontKey(family.isEmpty() ? defaultFamily_ : family, ownWords);
     const auto it = fontIndex_.find(name);
     if (it != fontIndex_.end())
         return it->second;
@@ -247,7 +253,8 @@ int Writer::foundColour(const QColor& c, const QString& words) const
 Written Writer::stateOf(const QTextCharFormat& f) const
 {
     Written w;
-    const auto fi = fontIndex_.find(fontFamily(f).isEmpty() ? defaultFamily_ : fontFamily(f));
+    const auto fi = fontIndex_.find(fontKey(fontFamily(f).isEmpty() ? defaultFamily_ : fontFamily(f),
+                                            ownFontWords(f)));
     w.font = fi == fontIndex_.end() ? 0 : fi->second;
     if (f.hasProperty(QTextFormat::FontPointSize) && f.fontPointSize() > 0) {
         w.sizeHalfPoints = int(std::lround(f.fontPointSize() * 2));
@@ -298,7 +305,7 @@ void Writer::collect()
     colourWords_.push_back(QString());
     fontWords_ = fontWords(doc_);
     auto take = [this](const QTextCharFormat& f) {
-        fontIndex(fontFamily(f));
+        fontIndex(fontFamily(f), ownFontWords(f));
         if (paints(f, QTextFormat::ForegroundBrush))
             colourIndex(f.foreground().color(), colourWords(f, ForegroundWords));
         if (paints(f, QTextFormat::BackgroundBrush))
@@ -393,7 +400,9 @@ void Writer::header()
         } else {
             // Its family and pitch as the file it was read from gave them, its
             // classification after them and its other name after its name.
-            QString words = fontWords_.value(fonts_[i]);
+            const qsizetype own = fonts_[i].indexOf(u'\n');
+            const QString name = fonts_[i].left(own);
+            QString words = own < 0 ? fontWords_.value(name) : fonts_[i].mid(own + 1);
             QString panose;
             QString alternative;
             for (qsizetype at = words.indexOf(u'{'); at >= 0; at = words.indexOf(u'{')) {
@@ -411,7 +420,7 @@ void Writer::header()
             word("fcharset", 0);
             if (!panose.isEmpty())
                 rawBytes(panose.toLatin1());
-            text(fonts_[i]);
+            text(name);
             if (!alternative.isEmpty())
                 rawBytes(alternative.toLatin1());
         }

@@ -497,3 +497,57 @@ TEST(RtfTableWords, RowsKeptOnOnePageStaySo)
         EXPECT_TRUE(named.isEmpty()) << named.join(u',').toStdString();
     }
 }
+
+// Two fonts of one name with other families stay two fonts, the text of each
+// in its own, unedited and after typing (typed text inside the second font's
+// text takes the second); text the user gives another font loses the words.
+TEST(RtfTableWords, TwoFontsOfOneNameStayTwo)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("twice.rtf"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman\\fprq2 Courier;}{\\f1\\fmodern\\fprq1 Courier;}"
+                "{\\f2\\fswiss\\fprq2 Arial;}}\r\n\\pard\\f0 Serif {\\f1 mono} text {\\f2 sans}.\\par}");
+    }
+    // The font table's entry the last \fN before `text` names: "Courier\froman\fprq2".
+    const auto fontOf = [](const QString& saved, const QString& text) {
+        const QMap<int, Font> fonts = fontTable(saved);
+        const qsizetype body = saved.indexOf(QLatin1String("\\viewkind"));
+        const qsizetype at = saved.indexOf(text, body);
+        static const QRegularExpression number(QStringLiteral("\\\\f(\\d+)(?![a-z\\d])"));
+        int font = 0;
+        for (auto it = number.globalMatch(saved.mid(body, at - body)); it.hasNext();)
+            font = it.next().captured(1).toInt();
+        return fonts.value(font).name + fonts.value(font).words;
+    };
+    const auto typeInMono = [](RichTextBox& box) {
+        QTextCursor at = box.document()->find(QStringLiteral("mono"));
+        at.setPosition(at.selectionStart() + 2);
+        box.setTextCursor(at);
+        box.insertPlainText(QStringLiteral("typed"));
+    };
+    for (const bool typed : {false, true}) {
+        SCOPED_TRACE(typed ? "typed" : "unedited");
+        QStringList named;
+        const QString saved = roundTrip(file, typed ? std::function<void(RichTextBox&)>(typeInMono)
+                                                    : std::function<void(RichTextBox&)>(), &named);
+        EXPECT_EQ(fontOf(saved, QStringLiteral("Serif")), QStringLiteral("Courier\\froman\\fprq2")) << saved.toStdString();
+        EXPECT_EQ(fontOf(saved, typed ? QStringLiteral("motypedno") : QStringLiteral("mono")),
+                  QStringLiteral("Courier\\fmodern\\fprq1")) << saved.toStdString();
+        EXPECT_EQ(fontOf(saved, QStringLiteral("sans")), QStringLiteral("Arial\\fswiss\\fprq2")) << saved.toStdString();
+        EXPECT_TRUE(named.isEmpty()) << named.join(u',').toStdString();
+    }
+    QStringList named;
+    const QString saved = roundTrip(
+        file,
+        [](RichTextBox& box) {
+            QTextCursor at = box.document()->find(QStringLiteral("mono"));
+            QTextCharFormat arial;
+            arial.setFontFamilies({QStringLiteral("Arial")});
+            at.mergeCharFormat(arial);
+        },
+        &named);
+    EXPECT_EQ(fontOf(saved, QStringLiteral("mono")), QStringLiteral("Arial\\fswiss\\fprq2")) << saved.toStdString();
+}
