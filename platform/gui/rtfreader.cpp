@@ -3703,9 +3703,9 @@ RtfReader::Result parseInto(const QString& text, bool bytes, QTextCursor& cursor
         for (QTextCharFormat& f : parser.formats) {
             QString words = f.stringProperty(Language);
             const auto has = languageWords(words);
-            for (const auto& [run, word] : stated)
-                if (std::none_of(has.cbegin(), has.cend(), [&](const auto& w) { return w.first == run; }))
-                    words.prepend(word);
+            for (const auto& given : stated)
+                if (std::none_of(has.cbegin(), has.cend(), [&given](const auto& w) { return w.first == given.first; }))
+                    words.prepend(given.second);
             if (!words.isEmpty())
                 f.setProperty(Language, words);
         }

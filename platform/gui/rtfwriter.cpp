@@ -562,8 +562,8 @@ void Writer::dropLanguage(const Written& w)
     if (w.language == cur_.language)
         return;
     const auto has = languageWords(w.language);
-    for (const auto& [name, given] : languageWords(cur_.language)) {
-        if (std::none_of(has.cbegin(), has.cend(), [&name](const auto& word) { return word.first == name; })) {
+    for (const auto& inForce : languageWords(cur_.language)) {
+        if (std::none_of(has.cbegin(), has.cend(), [&inForce](const auto& w) { return w.first == inForce.first; })) {
             word("plain");
             cur_ = Written{};
             return;
