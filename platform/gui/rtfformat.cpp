@@ -314,6 +314,44 @@ void setFontWords(QTextDocument& document, const QMap<QString, QString>& words)
     document.setProperty(kFontWordsProperty, QVariant::fromValue(words));
 }
 
+namespace {
+constexpr char kLanguagesProperty[] = "velmoraRtfDocumentLanguages";
+}
+
+QString documentLanguages(const QTextDocument& document)
+{
+    return document.property(kLanguagesProperty).toString();
+}
+
+void setDocumentLanguages(QTextDocument& document, const QString& words)
+{
+    document.setProperty(kLanguagesProperty, words);
+}
+
+QList<std::pair<QString, QString>> languageWords(const QString& words)
+{
+    QList<std::pair<QString, QString>> out;
+    for (qsizetype i = words.indexOf(u'\\'); i >= 0;) {
+        const qsizetype next = words.indexOf(u'\\', i + 1);
+        const QString word = words.mid(i, next < 0 ? -1 : next - i);
+        qsizetype letters = 1;
+        while (letters < word.size() && word[letters] >= u'a' && word[letters] <= u'z')
+            ++letters;
+        if (letters > 1)
+            out.append({word.mid(1, letters - 1), word});
+        i = next;
+    }
+    return out;
+}
+
+QString ownFontWords(const QTextCharFormat& format)
+{
+    const QString words = format.stringProperty(FontOwnWords);
+    const QString name = fontFamily(format);
+    return !name.isEmpty() && words.size() > name.size() && words.startsWith(name) && words[name.size()] == u'\n'
+               ? words.mid(name.size() + 1) : QString();
+}
+
 QString colourWords(const QTextCharFormat& format, int property)
 {
     const QString words = format.stringProperty(property);

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 class QImage;
 class QTextDocument;
@@ -98,6 +99,17 @@ enum Property : int {
     // override had levels of its own (it numbered the list again): not one
     // list with the others of its ListDefinition.
     ListOwnOverride,
+    // Character: the language words in force for the text as read, in the order
+    // they were last given ("\\lang1031\\langfe1033\\noproof": the text's
+    // language, that of East Asian and of right-to-left text, the same with no
+    // proofing, and no proofing itself); written back where they change. Text
+    // typed takes them from the text it is typed into, as it takes the font.
+    Language,
+    // Character: the name and words of the font of the file read the text is in
+    // ("Courier\n\\fmodern\\fprq1"), where an earlier font of the file's table has
+    // its name with other words: written as a font of its own, not as the first,
+    // while the text is in a font of that name (ownFontWords()).
+    FontOwnWords,
 };
 
 // Picture resources: the image itself is an ImageResource named "rtfpict:" and
@@ -145,9 +157,21 @@ void setCharOffsetTwips(QTextCharFormat& format, int twips, double pointSize);
 [[nodiscard]] QMap<QString, QString> fontWords(const QTextDocument& document);
 void setFontWords(QTextDocument& document, const QMap<QString, QString>& words);
 
+// The document's default languages as read (\\deflang, \\deflangfe,
+// \\adeflang: "\\deflang1031\\deflangfe1033"); "" when the file named none.
+// The writer gives them back, \\deflang1033 where none was read.
+[[nodiscard]] QString documentLanguages(const QTextDocument& document);
+void setDocumentLanguages(QTextDocument& document, const QString& words);
+// The control words of language words in their order: {"lang", "\\lang1031"}, ...
+[[nodiscard]] QList<std::pair<QString, QString>> languageWords(const QString& words);
+
 // Colour numbers: red in the low byte (0x00BBGGRR).
 [[nodiscard]] QColor colorFromNumber(std::int32_t number);
 [[nodiscard]] std::int32_t colorToNumber(const QColor& colour);
+
+// The words of FontOwnWords while the format's font has the name they came
+// with; "" otherwise.
+[[nodiscard]] QString ownFontWords(const QTextCharFormat& format);
 
 // The first family of a character format ("" when it has none).
 [[nodiscard]] QString fontFamily(const QTextCharFormat& format);

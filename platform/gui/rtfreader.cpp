@@ -55,6 +55,9 @@ struct CharState {
     int link = -1; // the hyperlink field whose result this is: an index into the links read
     int field = -1; // the other field whose result this is: the number of its kept instruction
     int charStyle = -1; // \csN: the character style of the style sheet, -1 for none
+    // The language words in force (\lang, \langfe, \alang, \noproof...), each
+    // once, in the order they were last given (rtf::Language).
+    QString language;
     bool operator==(const CharState&) const = default;
 };
 
@@ -193,6 +196,8 @@ struct RowDef {
     // words that give them ("\\clvmrg\\clvertalc"), in cell order.
     std::vector<QByteArray> wordsOf;
     QByteArray pendingWords;
+    // The row's own words carried with it ("\\trkeep"), before its first cell's.
+    QByteArray rowWords;
 };
 
 struct Cell {
@@ -224,6 +229,8 @@ struct FontEntry {
     bool symbol = false;
     // Its other words (family, pitch, theme font...), which the writer gives back.
     QString words;
+    // An earlier font of the table has its name with other words: it stays a font of its own.
+    bool ownWords = false;
 };
 
 constexpr int kMaxColumns = 63;
@@ -316,7 +323,7 @@ enum Kw : int {
     KwF, KwFcharset, KwCpg, KwRed, KwGreen, KwBlue,
     // characters
     KwPlain, KwB, KwI, KwUl, KwUlnone, KwStrike, KwStriked, KwFs, KwCf, KwCb, KwHighlight,
-    KwUp, KwDn, KwSuper, KwSub, KwNosupersub, KwCaps, KwScaps, KwV,
+    KwUp, KwDn, KwSuper, KwSub, KwNosupersub, KwCaps, KwScaps, KwV, KwLanguage, KwDefLanguage,
     // paragraphs
     KwPard, KwQl, KwQr, KwQc, KwQj, KwLi, KwRi, KwFi, KwSb, KwSa, KwTx, KwTqr, KwTqc, KwTqdec,
     KwIntbl, KwPagebb, KwLs, KwIlvl, KwSl, KwSlmult, KwKeepn, KwKeep, KwOutlinelevel, KwStyle,
@@ -341,11 +348,14 @@ enum Kw : int {
     KwPageSetting, KwColumns, KwColumnBreak, KwParaBorder, KwCharBorder,
     // a cell's merging and vertical alignment, carried with the cell
     KwCellWord,
+    // a row kept on one page, or with the next: carried with the row's first cell
+    KwRowWord,
 };
 
 // Destinations that are not carried because a save states them anew (this
 // writer's name, list texts, a drawn picture's alternatives), because they name
-// nothing of the text (the font table's other names: a save leaves them out) or because they only mean something inside a group that is
+// nothing of the text (a font's classification and other names outside the font
+// table; in it they go with the font's words) or because they only mean something inside a group that is
 // carried or named whole (a shape's or an object's parts). Any other
 // destination read past is carried or named: see Parser::noteUnkept.
 const std::unordered_set<std::string_view>& restated()
@@ -364,10 +374,9 @@ const std::unordered_set<std::string_view>& restated()
 const std::unordered_set<std::string_view>& passedWords()
 {
     static const std::unordered_set<std::string_view> words = {
-        // Fonts and languages of the other scripts (the text's own characters say
-        // which script they are), and spelling marks.
-        "ab", "ai", "af", "afs", "acf", "aexpnd", "alang", "dbch", "hich", "loch", "rtlch", "ltrch", "fcs",
-        "lang", "langfe", "langnp", "langfenp", "noproof", "adeflang", "deflang", "deflangfe", "cgrid",
+        // Fonts and formats of the other scripts (the text's own characters say
+        // which script they are), and the grid of East Asian characters.
+        "ab", "ai", "af", "afs", "acf", "aexpnd", "dbch", "hich", "loch", "rtlch", "ltrch", "fcs", "cgrid",
         "stshfdbch", "stshfloch", "stshfhich", "stshfbi", "adeff",
         // Revision session marks of a word processor's own.
         "insrsid", "charrsid", "pararsid", "sectrsid", "tblrsid", "delrsid", "rsidroot", "styrsid",
@@ -395,16 +404,16 @@ const std::unordered_set<std::string_view>& passedWords()
         // sections, left tabs, rows at the left, a section's own reset and
         // restarts of it, which page style the one section written uses.
         "ltrpar", "ltrrow", "ltrsect", "ltrdoc", "tql", "trql", "sectd", "sectunlocked", "sbknone", "sbkpage",
-        "pgndec", "pgnstart", "pgdscno", "endnhere", "itap", "nestlevel",
+        "pgndec", "pgdscno", "endnhere", "itap", "nestlevel",
         // The numbering and placing of notes and of the list texts, which notes
         // and lists carried or written keep: the reader numbers them anew.
         "ftnbj", "ftnnar", "ftnrstcont", "ftnrstpg", "ftnrestart", "ftnstart", "ftntj", "aenddoc", "aendnotes",
         "aftnnar", "aftnnrlc", "aftnnruc", "aftnrstcont", "aftnrestart", "aftnstart", "aftnbj", "aftntj",
         "saftnnar", "saftnnrlc", "saftnrstcont", "saftnstart", "sftnnar", "sftnrstcont", "sftnstart", "sftnbj",
         "enddoc", "endnotes", "pnrnot",
-        // A row's preferred widths and its keeping: the cells' edges are written.
+        // A row's preferred widths: the cells' edges are written.
         "trautofit", "trftsWidth", "trwWidth", "trftsWidthB", "trftsWidthA", "trwWidthB", "trwWidthA",
-        "clftsWidth", "clwWidth", "tblind", "tblindtype", "trkeep", "trkeepfollow", "trpaddfl", "trpaddfr",
+        "clftsWidth", "clwWidth", "tblind", "tblindtype", "trpaddfl", "trpaddfr",
         "trpaddft", "trpaddfb", "trspdl", "trspdr", "trspdt", "trspdb", "trspdfl", "trspdfr", "trspdft",
         "trspdfb", "tbllkhdrrows", "tbllklastrow", "tbllkhdrcols", "tbllklastcol", "tbllknocolband",
         "tbllknorowband", "lastrow", "irow", "irowband",
@@ -492,6 +501,9 @@ const std::unordered_map<std::string_view, Kw>& keywords()
         {"chcbpat", KwCb}, {"highlight", KwHighlight}, {"up", KwUp}, {"dn", KwDn},
         {"super", KwSuper}, {"sub", KwSub}, {"nosupersub", KwNosupersub}, {"caps", KwCaps},
         {"scaps", KwScaps}, {"v", KwV},
+        {"lang", KwLanguage}, {"langfe", KwLanguage}, {"langnp", KwLanguage}, {"langfenp", KwLanguage},
+        {"alang", KwLanguage}, {"noproof", KwLanguage},
+        {"deflang", KwDefLanguage}, {"deflangfe", KwDefLanguage}, {"adeflang", KwDefLanguage},
         // paragraphs
         {"pard", KwPard}, {"ql", KwQl}, {"qr", KwQr}, {"qc", KwQc}, {"qj", KwQj},
         {"qd", KwQj}, {"li", KwLi}, {"lin", KwLi}, {"ri", KwRi}, {"rin", KwRi}, {"fi", KwFi},
@@ -526,13 +538,14 @@ const std::unordered_map<std::string_view, Kw>& keywords()
         {"marglsxn", KwPageSetting}, {"margrsxn", KwPageSetting}, {"margtsxn", KwPageSetting},
         {"margbsxn", KwPageSetting}, {"guttersxn", KwPageSetting}, {"lndscpsxn", KwPageSetting},
         {"titlepg", KwPageSetting}, {"headery", KwPageSetting}, {"footery", KwPageSetting},
-        {"pgnstarts", KwPageSetting}, {"pgnrestart", KwPageSetting}, {"cols", KwColumns},
+        {"pgnstarts", KwPageSetting}, {"pgnstart", KwPageSetting}, {"pgnrestart", KwPageSetting}, {"cols", KwColumns},
         {"column", KwColumnBreak}, {"brdrt", KwParaBorder}, {"brdrl", KwParaBorder},
         {"brdrb", KwParaBorder}, {"brdrr", KwParaBorder}, {"box", KwParaBorder}, {"chbrdr", KwCharBorder},
         {"nestcell", KwNestcell}, {"nestrow", KwNestrow},
         {"clmgf", KwCellWord}, {"clmrg", KwCellWord}, {"clvmgf", KwCellWord}, {"clvmrg", KwCellWord},
         {"clvertalt", KwCellWord}, {"clvertalc", KwCellWord}, {"clvertalb", KwCellWord},
         {"clpadl", KwCellWord}, {"clpadr", KwCellWord}, {"clpadt", KwCellWord}, {"clpadb", KwCellWord},
+        {"trkeep", KwRowWord}, {"trkeepfollow", KwRowWord},
         {"clpadfl", KwCellWord}, {"clpadfr", KwCellWord}, {"clpadft", KwCellWord}, {"clpadfb", KwCellWord},
         // special characters
         {"par", KwPar}, {"line", KwLine}, {"tab", KwTab}, {"page", KwPage}, {"sect", KwSect},
@@ -702,6 +715,8 @@ public:
     QMap<QString, QString> fontWords;
     // The document's words for its notes' numbering ("\\ftnstart5\\ftnnrlc").
     QString noteNumberingWords;
+    // The document's default languages ("\\deflang1031\\deflangfe1041").
+    QString defaultLanguages;
     // The numbers the styles read here have in the document the text goes into
     // (paragraph styles, character styles); a style not there is dropped.
     std::map<int, int> paragraphStyles;
@@ -767,6 +782,9 @@ private:
     // destinations
     void fontText(QStringView s);
     void commitFont();
+    // A font's classification ({\\*\\panose ...}) or its other name ({\\*\\falt ...})
+    // opening in the font table: carried with the font's words (true), or not such a group.
+    bool keepFontGroup();
     void colourText(QStringView s);
     void pictHex(QStringView s);
     void finishPict(const Group& ended);
@@ -791,6 +809,7 @@ private:
     int ansiCodePage_ = 1252;
     int defaultFont_ = 0; // \deff; font 0 when the document names none
     std::map<int, FontEntry> fonts_;
+    std::map<QString, QString> firstFontWords_; // the words of the first font read of each name
     std::vector<QColor> colours_; // invalid colour: auto
     // Each colour's other words (its theme, tint and shade), and those of the entry being read.
     std::vector<QString> colourWords_;
@@ -1508,6 +1527,8 @@ void Parser::controlWord()
         return;
     }
 
+    if (first && kw == KwSkipDest && keepFontGroup())
+        return;
     // An unknown destination after \* is passed over whole.
     if (g.star && first && (kw == KwUnknown || kw == KwSkipDest)) {
         if (carryGroup(word_, true))
@@ -1767,6 +1788,9 @@ void Parser::flushHidden()
     flag(s.smallCaps, o.smallCaps, "scaps");
     if (s.highlight != o.highlight)
         rtf += QStringLiteral("\\highlight%1").arg(s.highlight);
+    // Its language where it has one of its own.
+    if (s.language != o.language)
+        rtf += s.language;
     // Raised, lowered, superscript or subscript (a note's number) as read.
     if (s.script != o.script || s.offsetTwips != o.offsetTwips) {
         rtf += s.script > 0 ? QStringLiteral("\\super") : s.script < 0 ? QStringLiteral("\\sub") : QStringLiteral("\\nosupersub");
@@ -1821,7 +1845,7 @@ int Parser::formatIndex(const CharState& s)
     const int fields[] = {s.font, s.sizeHalfPoints, s.bold, s.italic, s.underline, s.strike,
                           s.caps, s.smallCaps, s.hidden, s.colour, s.highlight, s.offsetTwips,
                           s.script, s.link, s.field, s.charStyle};
-    const QByteArray key(reinterpret_cast<const char*>(fields), sizeof(fields));
+    const QByteArray key = QByteArray(reinterpret_cast<const char*>(fields), sizeof(fields)) + s.language.toLatin1();
     const auto it = formatIndex_.constFind(key);
     if (it != formatIndex_.constEnd())
         return it.value();
@@ -1831,6 +1855,9 @@ int Parser::formatIndex(const CharState& s)
     if (font != fonts_.end() && !font->second.name.isEmpty()) {
         f.setFontFamilies({font->second.name});
         f.setProperty(QTextFormat::FontFamily, font->second.name);
+        if (font->second.ownWords)
+            f.setProperty(FontOwnWords, font->second.name + u'\n'
+                                            + (font->second.words.isEmpty() ? QStringLiteral("\\fnil") : font->second.words));
     }
     const double points = std::clamp(s.sizeHalfPoints, 2, 3276) / 2.0;
     f.setFontPointSize(points);
@@ -1883,6 +1910,8 @@ int Parser::formatIndex(const CharState& s)
         f.setProperty(FieldPart, s.field); // the number read here; the document's when emitted
     if (s.charStyle >= 0)
         f.setProperty(CharacterStyle, s.charStyle); // kept when the style sheet is
+    if (!s.language.isEmpty())
+        f.setProperty(Language, s.language);
     const int index = int(formats.size());
     formats.push_back(f);
     formatIndex_.insert(key, index);
@@ -2073,11 +2102,37 @@ void Parser::commitFont()
         e.name = fontName_.trimmed();
         if (!e.name.isEmpty() && !e.words.isEmpty() && !fontWords.contains(e.name))
             fontWords.insert(e.name, e.words);
+        if (!e.name.isEmpty()) {
+            const auto first = firstFontWords_.try_emplace(e.name, e.words).first;
+            e.ownWords = first->second != e.words;
+        }
         fonts_[fontNumber_] = e;
     }
     fontName_.clear();
     fontPending_ = false;
     fontEntry_ = FontEntry{};
+}
+
+bool Parser::keepFontGroup()
+{
+    if (stack_.size() < 2 || stack_[stack_.size() - 2].dest != Dest::FontTable || !top().start
+        || (word_ != "panose" && word_ != "falt"))
+        return false;
+    const QChar* start = top().start;
+    const int uc = top().uc;
+    const bool wasDamaged = damaged;
+    skipRest();
+    stack_.pop_back();
+    if (damaged && !wasDamaged)
+        return true;
+    // Its characters in the font's own code page.
+    if (fontNumber_ >= 0)
+        fonts_[fontNumber_] = fontEntry_;
+    KeptPart names; // the fonts it names: none
+    const QString group = portableRtf(QStringView(start, p_), names, fontNumber_, uc);
+    if (group.indexOf(u'{', 1) < 0 && fontEntry_.words.size() + group.size() <= 512)
+        fontEntry_.words += group;
+    return true;
 }
 
 void Parser::colourText(QStringView s)
@@ -2624,7 +2679,11 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
 
     // characters
     case KwPlain: {
-        const CharState fresh;
+        // The character formats go; the link or field the text is the result
+        // of is the group's, not a format.
+        CharState fresh;
+        fresh.link = c.link;
+        fresh.field = c.field;
         c = fresh;
         return;
     }
@@ -2647,6 +2706,27 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
     case KwCaps: c.caps = on; return;
     case KwScaps: c.smallCaps = on; return;
     case KwV: c.hidden = on; return;
+    case KwLanguage: {
+        // Each word once, the last given last (a reader may take a later word
+        // for an earlier one's language: the order is kept).
+        QString words;
+        for (const auto& [name, given] : languageWords(c.language))
+            if (name != QLatin1String(word_))
+                words += given;
+        if (word_ != "noproof" || on)
+            words += tableWord(hasParam && word_ != "noproof", param);
+        c.language = words.left(256);
+        return;
+    }
+    case KwDefLanguage:
+        if (stack_.size() == 1 && !g.nestedRtf && hasParam) {
+            QString words;
+            for (const auto& [name, given] : languageWords(defaultLanguages))
+                if (name != QLatin1String(word_))
+                    words += given;
+            defaultLanguages = words + tableWord(true, param);
+        }
+        return;
 
     // paragraphs
     case KwPard: {
@@ -2719,12 +2799,22 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
         if (rowDef_.cellx.size() < std::size_t(kMaxColumns)) {
             rowDef_.cellx.push_back(std::clamp(param, -31680, 31680 * 4));
             rowDef_.borderOf.push_back(rowDef_.pending);
-            rowDef_.wordsOf.push_back(rowDef_.pendingWords);
+            rowDef_.wordsOf.push_back(rowDef_.wordsOf.empty() ? rowDef_.rowWords + rowDef_.pendingWords
+                                                              : rowDef_.pendingWords);
         }
         rowDef_.pendingWords.clear();
         rowDef_.pending = CellBorders{};
         rowDef_.side = -1;
         return;
+    case KwRowWord: {
+        if (g.dest != Dest::Text || g.nestedRtf)
+            return;
+        const QByteArray given = '\\' + word_ + (hasParam ? QByteArray::number(param) : QByteArray());
+        QByteArray& words = rowDef_.wordsOf.empty() ? rowDef_.rowWords : rowDef_.wordsOf.front();
+        if (words.size() < 256)
+            words.prepend(given);
+        return;
+    }
     case KwCellWord:
         if (rowDef_.pendingWords.size() < 256)
             rowDef_.pendingWords += '\\' + word_ + (hasParam ? QByteArray::number(param) : QByteArray());
@@ -3595,6 +3685,31 @@ RtfReader::Result parseInto(const QString& text, bool bytes, QTextCursor& cursor
             kept.append(part);
         }
     }
+    // Text inserted from a reading whose default language is not the document's
+    // keeps its language: a run that had the reading's default states it.
+    if (!whole && !parser.defaultLanguages.isEmpty()) {
+        QMap<QString, QString> own;
+        own.insert(QStringLiteral("deflang"), QStringLiteral("\\deflang1033")); // the writer's default
+        for (const auto& [name, given] : languageWords(documentLanguages(*cursor.document())))
+            own.insert(name, given);
+        QList<std::pair<QString, QString>> stated; // the run's word and its value, where the defaults differ
+        for (const auto& [name, given] : languageWords(parser.defaultLanguages)) {
+            if (own.value(name) == given)
+                continue;
+            const QString run = name == QLatin1String("deflang") ? QStringLiteral("lang")
+                                : name == QLatin1String("deflangfe") ? QStringLiteral("langfe") : QStringLiteral("alang");
+            stated.append({run, QLatin1Char('\\') + run + given.mid(name.size() + 1)});
+        }
+        for (QTextCharFormat& f : parser.formats) {
+            QString words = f.stringProperty(Language);
+            const auto has = languageWords(words);
+            for (const auto& given : stated)
+                if (std::none_of(has.cbegin(), has.cend(), [&given](const auto& w) { return w.first == given.first; }))
+                    words.prepend(given.second);
+            if (!words.isEmpty())
+                f.setProperty(Language, words);
+        }
+    }
     cursor.beginEditBlock();
     if (whole) {
         // Cleared inside the edit block, the document's replacement is one change
@@ -3611,8 +3726,10 @@ RtfReader::Result parseInto(const QString& text, bool bytes, QTextCursor& cursor
     if (whole || !parser.kept.isEmpty())
         setKeptParts(*cursor.document(), kept);
     // A document read whole takes the information it came with (or none).
-    if (whole)
+    if (whole) {
         rtf::setDocumentInfo(*cursor.document(), parser.info);
+        rtf::setDocumentLanguages(*cursor.document(), parser.defaultLanguages);
+    }
     // The fonts' families and pitches: a font the document has keeps its own.
     {
         QMap<QString, QString> words = whole ? QMap<QString, QString>() : rtf::fontWords(*cursor.document());

@@ -10,11 +10,14 @@ class QTextDocument;
 namespace platform {
 
 // Reads RTF into a QTextDocument: font and colour tables (a font's other words,
-// its family, pitch and theme font, as rtf::fontWords; a colour's theme, tint and
+// its family, pitch, theme font, classification and other name, as rtf::fontWords;
+// a second font of one name with other words as rtf::FontOwnWords; a colour's theme, tint and
 // shade with the characters, the cells' borders and the parts carried in that
 // colour), character formats
 // (font, size, bold, italic, underline, strike-through, colour, highlight, caps,
-// \up/\dn offsets, \super/\sub), paragraph formats (alignment, \li \fi \ri, space
+// \up/\dn offsets, \super/\sub, the text's languages \lang, \langfe, \alang,
+// \noproof as rtf::Language, the document's \deflang as rtf::documentLanguages),
+// paragraph formats (alignment, \li \fi \ri, space
 // before/after, tab stops, line spacing \sl \slmult, \keep, \keepn, \outlinelevel,
 // the paragraph style \s with the style sheet carried in the head), bullets and
 // numbering (\pn and list tables, each list's group carried whole with the list
@@ -39,7 +42,7 @@ namespace platform {
 // destination is carried as another program's part, or named where it cannot be
 // placed, but those a save states anew (list texts, the writer's name, a drawn
 // picture's alternatives); every other control word of the text is named by
-// name, but those read past with nothing lost (languages of other scripts,
+// name, but those read past with nothing lost (fonts of other scripts,
 // layout a reader decides, defaults the writer writes): one list, passedWords,
 // for the text and the tables alike (a list override's own levels are named).
 //

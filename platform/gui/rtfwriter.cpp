@@ -39,6 +39,7 @@ struct Written {
     int highlight = 0;
     int up = 0; // half points
     int script = 0;
+    QString language; // the language words in force (rtf::Language)
 };
 
 class Writer {
@@ -48,7 +49,13 @@ public:
 
 private:
     void collect();
-    int fontIndex(const QString& family);
+    // A font of the table: its family, and its own words where it is not the
+    // first font of that name read (FontOwnWords).
+    int fontIndex(const QString& family, const QString& ownWords = QString());
+    [[nodiscard]] static QString fontKey(const QString& name, const QString& ownWords)
+    {
+        return ownWords.isEmpty() ? name : name + u'\n' + ownWords;
+    }
     // The colour table's entry of a colour with the table's words for it (a
     // theme colour's), added when new.
     int colourIndex(const QColor& c, const QString& words = QString());
@@ -88,6 +95,9 @@ private:
     void paragraphProps(const QTextBlock& block, bool inTable);
     void listPrefix(const QTextBlock& block);
     void charFormat(const QTextCharFormat& f);
+    // A language word in force that the text to come has not: no word takes one
+    // back, so the character formats start again from \\plain.
+    void dropLanguage(const Written& w);
     void text(QStringView s);
     void picture(const QTextImageFormat& f);
 
@@ -205,9 +215,9 @@ void appendHex(QByteArray& out, unsigned char b)
     out += digits[b & 0xF];
 }
 
-int Writer::fontIndex(const QString& family)
+int Writer::fontIndex(const QString& family, const QString& ownWords)
 {
-    const QString name = family.isEmpty() ? defaultFamily_ : family;
+    const QString name = fontKey(family.isEmpty() ? defaultFamily_ : family, ownWords);
     const auto it = fontIndex_.find(name);
     if (it != fontIndex_.end())
         return it->second;
@@ -243,7 +253,8 @@ int Writer::foundColour(const QColor& c, const QString& words) const
 Written Writer::stateOf(const QTextCharFormat& f) const
 {
     Written w;
-    const auto fi = fontIndex_.find(fontFamily(f).isEmpty() ? defaultFamily_ : fontFamily(f));
+    const auto fi = fontIndex_.find(fontKey(fontFamily(f).isEmpty() ? defaultFamily_ : fontFamily(f),
+                                            ownFontWords(f)));
     w.font = fi == fontIndex_.end() ? 0 : fi->second;
     if (f.hasProperty(QTextFormat::FontPointSize) && f.fontPointSize() > 0) {
         w.sizeHalfPoints = int(std::lround(f.fontPointSize() * 2));
@@ -279,6 +290,7 @@ Written Writer::stateOf(const QTextCharFormat& f) const
         w.script = 1;
     else if (f.verticalAlignment() == QTextCharFormat::AlignSubScript)
         w.script = -1;
+    w.language = f.stringProperty(Language);
     return w;
 }
 
@@ -293,7 +305,7 @@ void Writer::collect()
     colourWords_.push_back(QString());
     fontWords_ = fontWords(doc_);
     auto take = [this](const QTextCharFormat& f) {
-        fontIndex(fontFamily(f));
+        fontIndex(fontFamily(f), ownFontWords(f));
         if (paints(f, QTextFormat::ForegroundBrush))
             colourIndex(f.foreground().color(), colourWords(f, ForegroundWords));
         if (paints(f, QTextFormat::BackgroundBrush))
@@ -370,7 +382,14 @@ void Writer::collect()
 
 void Writer::header()
 {
-    raw("{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1033");
+    raw("{\\rtf1\\ansi\\ansicpg1252\\deff0");
+    // The default languages the document was read with; English where it named none.
+    const auto languages = languageWords(documentLanguages(doc_));
+    if (std::none_of(languages.cbegin(), languages.cend(), [](const auto& w) { return w.first == QLatin1String("deflang"); }))
+        word("deflang", 1033);
+    for (const auto& [name, given] : languages)
+        if (name == QLatin1String("deflang") || name == QLatin1String("deflangfe") || name == QLatin1String("adeflang"))
+            rawBytes(given.toLatin1());
     raw("{\\fonttbl");
     for (std::size_t i = 0; i < fonts_.size(); ++i) {
         raw("{");
@@ -378,16 +397,33 @@ void Writer::header()
         if (int(i) == symbolFont_) {
             word("ftech");
             word("fcharset", 2);
-        } else if (const QString words = fontWords_.value(fonts_[i]); !words.isEmpty()) {
-            // Its family and pitch as the file it was read from gave them.
-            rawBytes(words.toLatin1());
-            delim_ = true;
-            word("fcharset", 0);
         } else {
-            word("fnil");
+            // Its family and pitch as the file it was read from gave them, its
+            // classification after them and its other name after its name.
+            const qsizetype own = fonts_[i].indexOf(u'\n');
+            const QString name = fonts_[i].left(own);
+            QString words = own < 0 ? fontWords_.value(name) : fonts_[i].mid(own + 1);
+            QString panose;
+            QString alternative;
+            for (qsizetype at = words.indexOf(u'{'); at >= 0; at = words.indexOf(u'{')) {
+                const qsizetype end = words.indexOf(u'}', at);
+                const QString group = words.mid(at, end < 0 ? -1 : end - at + 1);
+                (group.startsWith(QLatin1String("{\\*\\falt")) ? alternative : panose) += group;
+                words.remove(at, group.size());
+            }
+            if (words.isEmpty()) {
+                word("fnil");
+            } else {
+                rawBytes(words.toLatin1());
+                delim_ = true;
+            }
             word("fcharset", 0);
+            if (!panose.isEmpty())
+                rawBytes(panose.toLatin1());
+            text(name);
+            if (!alternative.isEmpty())
+                rawBytes(alternative.toLatin1());
         }
-        text(fonts_[i]);
         raw(";}");
     }
     raw("}");
@@ -521,9 +557,29 @@ void Writer::info()
     newline();
 }
 
+void Writer::dropLanguage(const Written& w)
+{
+    if (w.language == cur_.language)
+        return;
+    const auto has = languageWords(w.language);
+    for (const auto& inForce : languageWords(cur_.language)) {
+        if (std::none_of(has.cbegin(), has.cend(), [&inForce](const auto& w) { return w.first == inForce.first; })) {
+            word("plain");
+            cur_ = Written{};
+            return;
+        }
+    }
+}
+
 void Writer::charFormat(const QTextCharFormat& f)
 {
     const Written w = stateOf(f);
+    dropLanguage(w);
+    if (w.language != cur_.language && !w.language.isEmpty()) {
+        // Every word of the text's, in its order: a reader may take a later word for an earlier one's language.
+        rawBytes(w.language.toLatin1());
+        delim_ = true;
+    }
     if (w.font != cur_.font)
         word("f", w.font);
     if (w.sizeHalfPoints != cur_.sizeHalfPoints)
@@ -904,6 +960,7 @@ void Writer::block(const QTextBlock& b, bool inTable, bool last, bool endsCell)
         } else if (f.hasProperty(CharacterStyle) && f.intProperty(CharacterStyle) >= 0) {
             // A character style holds for its group only (there is no word that
             // ends it): the styled text has a group of its own.
+            dropLanguage(stateOf(f));
             const Written outside = cur_;
             raw("{");
             word("cs", f.intProperty(CharacterStyle));
@@ -1068,7 +1125,7 @@ void Writer::table(QTextTable* t)
             const int span = std::min(spanAt(r, c), end - c);
             {
                 const QTextTableCell cell = t->cellAt(r, c);
-                static const QRegularExpression cellWords(QStringLiteral("^(\\\\cl[a-z]+-?[0-9]*)*$"));
+                static const QRegularExpression cellWords(QStringLiteral("^(\\\\(cl[a-z]+|trkeep|trkeepfollow)-?[0-9]*)*$"));
                 const QString words = cell.isValid() && cell.row() == r && cell.column() == c
                                           ? cell.format().stringProperty(CellWords) : QString();
                 if (!words.isEmpty() && cellWords.match(words).hasMatch())
@@ -1261,6 +1318,7 @@ QByteArray RtfWriter::write(const QTextDocument& document, int from, int to)
                 p.rtf.clear();
         setKeptParts(part, kept);
         setFontWords(part, fontWords(document));
+        setDocumentLanguages(part, documentLanguages(document));
     }
     return write(part);
 }

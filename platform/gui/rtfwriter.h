@@ -16,7 +16,9 @@ namespace platform {
 // as \uN with a "?" fallback, lists in the old \pn form and as lists of a list
 // table (each list its own \ls, so that separate lists keep their numbering;
 // a list read from a list table with the levels it was read with while its
-// style is the one read), fonts with the family and pitch they were read with,
+// style is the one read), fonts with the family, pitch, classification and
+// other name they were read with (two of one name and other families as two),
+// the text's languages and the document's default languages as read,
 // colours with their theme, tint and shade,
 // tables as \trowd rows (each row with the cells it was read with),
 // pictures as \pngblip, \jpegblip or \dibitmap (the bytes they were read with, or

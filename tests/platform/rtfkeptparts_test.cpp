@@ -721,7 +721,8 @@ TEST(RtfKeptParts, RowsOfOneCellAndHairlineBordersAreKeptThroughAnUneditedSave)
 
 // The page a document is laid out on (its size, margins, a turned or mirrored page,
 // the header's distance) and whether its first page has a header of its own
-// (\titlepg, the first-page header itself carried in the head) come back from an
+// (\titlepg, the first-page header itself carried in the head) and the number of
+// its first page come back from an
 // unedited save: LibreOffice reads the saved file with the first page's own header
 // on the first page, on the same paper. A later section's own page settings cannot
 // stand in a document written as one section: they are named before a save (as in
@@ -729,7 +730,7 @@ TEST(RtfKeptParts, RowsOfOneCellAndHairlineBordersAreKeptThroughAnUneditedSave)
 // given to the first.
 TEST(RtfKeptParts, ThePageSettingsAndTheFirstPagesOwnHeaderAreKeptOrNamed)
 {
-    const QByteArray small = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\paperw11906\\paperh16838\\margl1134\\margt2000"
+    const QByteArray small = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\paperw11906\\paperh16838\\margl1134\\margt2000\\pgnstart5"
                              "\\sectd\\pgwsxn11906\\pghsxn16838\\titlepg{\\headerf\\pard First head\\par}"
                              "{\\header\\pard Other head\\par}\\pard Body\\par}";
     QTextDocument doc;
@@ -738,7 +739,7 @@ TEST(RtfKeptParts, ThePageSettingsAndTheFirstPagesOwnHeaderAreKeptOrNamed)
     EXPECT_EQ(read.unkept, QStringList());
     const QByteArray written = RtfWriter::write(doc);
     for (const char* setting : {"\\titlepg", "\\paperw11906", "\\paperh16838", "\\margl1134", "\\margt2000",
-                                "\\pgwsxn11906", "\\pghsxn16838"})
+                                "\\pgwsxn11906", "\\pghsxn16838", "\\pgnstart5"})
         EXPECT_TRUE(written.contains(QByteArray(setting) + '\\') || written.contains(QByteArray(setting) + '\r'))
             << setting << " in\n" << written.toStdString();
 

@@ -4,6 +4,9 @@
 // indents and alignment. What cannot come back is named before the save.
 
 #include "platform/widgets/richtextbox.h"
+#include "platform/core/filewriter.h"
+#include "platform/gui/rtfformat.h"
+#include "platform/gui/rtfreader.h"
 
 #include "rtf_testutil.h"
 
@@ -244,6 +247,36 @@ TEST(RtfTableWords, FontsKeepTheirFamilyAndPitch)
     }
 }
 
+// Each font comes back with its classification (\panose) and its other name
+// (\falt), a name in the font's own code page too; unedited and after typing,
+// and nothing is named for them.
+TEST(RtfTableWords, FontsKeepTheirClassificationAndOtherName)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("fonts.rtf"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\froman\\fcharset0\\fprq2{\\*\\panose 02020603050405020304}"
+                "Times New Roman{\\*\\falt Times};}\r\n{\\f1\\fnil\\fcharset128\\fprq1{\\*\\panose 02020609040205080304}"
+                "\\'82\\'6c\\'82\\'72 \\'96\\'be\\'92\\'a9{\\*\\falt \\'96\\'be\\'92\\'a9 Mincho};}}\r\n"
+                "\\pard\\f0 Roman {\\f1 Mincho} text.\\par}");
+    }
+    for (const bool typed : {false, true}) {
+        SCOPED_TRACE(typed ? "typed" : "unedited");
+        QStringList named;
+        const QString saved = roundTrip(file, typed ? typeAtStart : std::function<void(RichTextBox&)>(), &named);
+        EXPECT_TRUE(saved.contains(QLatin1String("\\froman\\fprq2\\fcharset0{\\*\\panose 02020603050405020304}Times New Roman"
+                                                 "{\\*\\falt Times};}")))
+            << saved.left(600).toStdString();
+        // The name and the other name in the file's code page 932: "ＭＳ 明朝", "明朝 Mincho".
+        EXPECT_TRUE(saved.contains(QLatin1String("\\fnil\\fprq1\\fcharset0{\\*\\panose 02020609040205080304}"
+                                                 "\\u-211?\\u-205? \\u26126?\\u26397?{\\*\\falt \\u26126?\\u26397? Mincho};}")))
+            << saved.left(600).toStdString();
+        EXPECT_TRUE(named.isEmpty()) << named.join(u',').toStdString();
+    }
+}
+
 // Each colour comes back with its theme, tint and shade, in the text, as a
 // highlight, in hidden text and as a cell's border: the themed black and the plain black stay two
 // colours. A colour the user gives the text has no theme words.
@@ -375,4 +408,146 @@ TEST(RtfTableWords, AListOverridesOwnLevelsAreNamed)
     // The plain override and the list's own words name nothing.
     EXPECT_FALSE(named.contains(QLatin1String("listoverridecount"))) << named.toStdString();
     EXPECT_FALSE(named.contains(QLatin1String("listtemplateid"))) << named.toStdString();
+}
+
+// The languages of text copied from a German document into an English one: the
+// copied text that had the German document's default language stays German, a
+// French run and a French hidden note stay French, and the English document
+// keeps its own default. No language word is named before a save.
+TEST(RtfTableWords, CopiedTextKeepsItsLanguagesInAnotherDocument)
+{
+    QTemporaryDir dir;
+    const auto write = [&dir](const QString& name, const QByteArray& rtf) {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(rtf);
+        return path;
+    };
+    const QString german = write(QStringLiteral("german.rtf"),
+                                 "{\\rtf1\\ansi\\deff0\\deflang1031{\\fonttbl{\\f0\\fswiss Arial;}}\r\n"
+                                 "\\pard Hallo Welt{\\v\\lang1036 une note}, {\\lang1036\\noproof bonjour}.\\par}");
+    const QString english = write(QStringLiteral("english.rtf"),
+                                  "{\\rtf1\\ansi\\deff0\\deflang1033{\\fonttbl{\\f0\\fswiss Arial;}}\r\n"
+                                  "\\pard English text.\\par}");
+    RichTextBox from;
+    QString error;
+    ASSERT_TRUE(from.LoadFile(german, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+    EXPECT_TRUE(from.unkeptParts().isEmpty()) << from.unkeptParts().join(u',').toStdString();
+    from.selectAll();
+    from.copy();
+    RichTextBox to;
+    ASSERT_TRUE(to.LoadFile(english, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+    to.moveCursor(QTextCursor::End);
+    to.paste();
+    const QString path = dir.filePath(QStringLiteral("saved.rtf"));
+    ASSERT_TRUE(to.SaveFile(platform::FileWriter::UsersName(path), RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+    const QString saved = QString::fromLatin1(readFile(path));
+    EXPECT_TRUE(saved.startsWith(QLatin1String("{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1033{"))) << saved.toStdString();
+
+    QTextDocument read;
+    ASSERT_TRUE(platform::RtfReader::read(saved.toLatin1(), &read).ok);
+    QStringList runs;
+    for (QTextBlock b = read.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            runs << it.fragment().text() + u'|' + it.fragment().charFormat().stringProperty(platform::rtf::Language);
+    EXPECT_EQ(runs, (QStringList{QStringLiteral("English text.|"), QStringLiteral("Hallo Welt|\\lang1031"),
+                                 QStringLiteral(",|\\lang1031"), QStringLiteral(" |\\lang1031"),
+                                 QStringLiteral("bonjour|\\lang1036\\noproof"),
+                                 QStringLiteral(".|\\lang1031")}))
+        << saved.toStdString();
+    // The hidden note is written in its own language.
+    EXPECT_TRUE(saved.contains(QRegularExpression(QStringLiteral("\\{\\\\v[^{}]*\\\\lang1036[^{}]* une note\\}"))))
+        << saved.toStdString();
+}
+
+// Rows kept on one page (\trkeep), given before or after their cells' edges,
+// and a row kept with the next (\trkeepfollow) are saved kept so, unedited and
+// after typing, each row as read; nothing is named for them.
+TEST(RtfTableWords, RowsKeptOnOnePageStaySo)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("rows.rtf"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\r\n"
+                "\\trowd\\trkeep\\trkeepfollow\\cellx2000\\cellx4000\\pard\\intbl a\\cell b\\cell\\row\r\n"
+                "\\trowd\\cellx2000\\cellx4000\\trkeep\\pard\\intbl c\\cell d\\cell\\row\r\n"
+                "\\trowd\\cellx2000\\cellx4000\\pard\\intbl e\\cell f\\cell\\row\r\n"
+                "\\pard After.\\par}");
+    }
+    for (const bool typed : {false, true}) {
+        SCOPED_TRACE(typed ? "typed" : "unedited");
+        QStringList named;
+        const QString saved = roundTrip(file, typed ? typeAtStart : std::function<void(RichTextBox&)>(), &named);
+        QStringList rows;
+        static const QRegularExpression definition(QStringLiteral("\\\\trowd[^\\r\\n]*"));
+        for (auto it = definition.globalMatch(saved); it.hasNext();) {
+            const QString row = it.next().captured();
+            QStringList keeping;
+            static const QRegularExpression keep(QStringLiteral("\\\\trkeep(?:follow)?(?![a-z])"));
+            for (auto k = keep.globalMatch(row); k.hasNext();)
+                keeping << k.next().captured();
+            keeping.sort();
+            rows << keeping.join(QString());
+        }
+        EXPECT_EQ(rows, (QStringList{QStringLiteral("\\trkeep\\trkeepfollow"), QStringLiteral("\\trkeep"), QString()}))
+            << saved.toStdString();
+        EXPECT_TRUE(named.isEmpty()) << named.join(u',').toStdString();
+    }
+}
+
+// Two fonts of one name with other families stay two fonts, the text of each
+// in its own, unedited and after typing (typed text inside the second font's
+// text takes the second); text the user gives another font loses the words.
+TEST(RtfTableWords, TwoFontsOfOneNameStayTwo)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("twice.rtf"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman\\fprq2 Courier;}{\\f1\\fmodern\\fprq1 Courier;}"
+                "{\\f2\\fswiss\\fprq2 Arial;}}\r\n\\pard\\f0 Serif {\\f1 mono} text {\\f2 sans}.\\par}");
+    }
+    // The font table's entry the last \fN before `text` names: "Courier\froman\fprq2".
+    const auto fontOf = [](const QString& saved, const QString& text) {
+        const QMap<int, Font> fonts = fontTable(saved);
+        const qsizetype body = saved.indexOf(QLatin1String("\\viewkind"));
+        const qsizetype at = saved.indexOf(text, body);
+        static const QRegularExpression number(QStringLiteral("\\\\f(\\d+)(?![a-z\\d])"));
+        int font = 0;
+        for (auto it = number.globalMatch(saved.mid(body, at - body)); it.hasNext();)
+            font = it.next().captured(1).toInt();
+        return fonts.value(font).name + fonts.value(font).words;
+    };
+    const auto typeInMono = [](RichTextBox& box) {
+        QTextCursor at = box.document()->find(QStringLiteral("mono"));
+        at.setPosition(at.selectionStart() + 2);
+        box.setTextCursor(at);
+        box.insertPlainText(QStringLiteral("typed"));
+    };
+    for (const bool typed : {false, true}) {
+        SCOPED_TRACE(typed ? "typed" : "unedited");
+        QStringList named;
+        const QString saved = roundTrip(file, typed ? std::function<void(RichTextBox&)>(typeInMono)
+                                                    : std::function<void(RichTextBox&)>(), &named);
+        EXPECT_EQ(fontOf(saved, QStringLiteral("Serif")), QStringLiteral("Courier\\froman\\fprq2")) << saved.toStdString();
+        EXPECT_EQ(fontOf(saved, typed ? QStringLiteral("motypedno") : QStringLiteral("mono")),
+                  QStringLiteral("Courier\\fmodern\\fprq1")) << saved.toStdString();
+        EXPECT_EQ(fontOf(saved, QStringLiteral("sans")), QStringLiteral("Arial\\fswiss\\fprq2")) << saved.toStdString();
+        EXPECT_TRUE(named.isEmpty()) << named.join(u',').toStdString();
+    }
+    QStringList named;
+    const QString saved = roundTrip(
+        file,
+        [](RichTextBox& box) {
+            QTextCursor at = box.document()->find(QStringLiteral("mono"));
+            QTextCharFormat arial;
+            arial.setFontFamilies({QStringLiteral("Arial")});
+            at.mergeCharFormat(arial);
+        },
+        &named);
+    EXPECT_EQ(fontOf(saved, QStringLiteral("mono")), QStringLiteral("Arial\\fswiss\\fprq2")) << saved.toStdString();
 }

@@ -39,6 +39,7 @@
 #include <QTextList>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
@@ -884,36 +885,138 @@ TEST_F(DocumentWindow, TheWordProcessorNumbersASavesNotesAsInTheFileRead)
     EXPECT_EQ(read.value(typed), withTyping);
 }
 
-// A German document: saved, the word processor reads its text as German still.
-// Disabled: the reader passes over \lang and \deflang, and the writer writes
-// every document as English (\deflang1033); keeping them wants a language in
-// each character format and the writer stating it where it changes.
-TEST_F(DocumentWindow, DISABLED_TheWordProcessorReadsASavesTextInTheLanguageOfTheFileRead)
+// The word processor's reading of each file's paragraphs as runs of text in
+// their languages: "[de-DE]Ein Satz. [fr-FR]Une phrase." (the language of the
+// text, then "/" and that of East Asian text where the run has its own; a run of
+// no language of its own "[-]"). Empty for each file without the word processor.
+QMap<QString, QStringList> wordProcessorLanguages(const QStringList& files)
 {
+    QMap<QString, QStringList> read;
     const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
     if (soffice.isEmpty())
-        GTEST_SKIP() << "the word processor (soffice) is not installed";
-    const QByteArray rtf = "{\\rtf1\\ansi\\deff0\\deflang1031{\\fonttbl{\\f0\\fswiss Arial;}}"
-                           "{\\*\\generator Msftedit 5.41;}\r\n\\pard\\lang1031 Ein deutscher Satz.\\par"
-                           "\\pard\\lang1036 Une phrase.\\par}";
-    const QString file = path(QStringLiteral("german.rtf"));
-    writeBytes(file, rtf);
-    auto w = make();
-    w->show();
-    open(*w, file);
-    ASSERT_EQ(w->windowTitle(), file);
-    w->rtfText()->moveCursor(QTextCursor::Start);
-    typeText(w->rtfText(), QStringLiteral("Typed "));
-    ASSERT_TRUE(w->mnuFileSave_Click());
+        return read;
     QTemporaryDir dir;
     QProcess lo;
-    lo.start(soffice, {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(dir.filePath(QStringLiteral("profile"))).toString(),
-                       QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("fodt"),
-                       QStringLiteral("--outdir"), dir.path(), file});
-    ASSERT_TRUE(lo.waitForFinished(300000));
-    const QString read = QString::fromUtf8(readBytes(dir.filePath(QStringLiteral("german.fodt"))));
-    EXPECT_TRUE(read.contains(QStringLiteral("fo:language=\"de\""))) << read.toStdString();
-    EXPECT_TRUE(read.contains(QStringLiteral("fo:language=\"fr\""))) << read.toStdString();
+    lo.start(soffice, QStringList{QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(dir.filePath(QStringLiteral("profile"))).toString(),
+                                  QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("fodt"),
+                                  QStringLiteral("--outdir"), dir.path()}
+                         + files);
+    if (!lo.waitForFinished(300000))
+        lo.kill();
+    for (const QString& file : files) {
+        QXmlStreamReader xml(readBytes(dir.filePath(QFileInfo(file).completeBaseName() + QStringLiteral(".fodt"))));
+        QMap<QString, QString> styles; // automatic style -> its language
+        QString style;
+        QStringList paragraphs;
+        QList<QString> open; // the languages of the paragraph and the spans open
+        QString last;
+        bool inText = false;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            const QStringView name = xml.qualifiedName();
+            if (xml.isStartElement()) {
+                const QXmlStreamAttributes a = xml.attributes();
+                if (name == u"style:style") {
+                    style = a.value(QStringLiteral("style:name")).toString();
+                } else if (name == u"style:text-properties" && !style.isEmpty()
+                           && (a.hasAttribute(QStringLiteral("fo:language")) || a.hasAttribute(QStringLiteral("style:language-asian")))) {
+                    QString language = a.value(QStringLiteral("fo:language")).toString();
+                    if (a.hasAttribute(QStringLiteral("fo:country")))
+                        language += u'-' + a.value(QStringLiteral("fo:country")).toString();
+                    if (a.hasAttribute(QStringLiteral("style:language-asian")))
+                        language += u'/' + a.value(QStringLiteral("style:language-asian")).toString();
+                    styles.insert(style, language);
+                } else if (name == u"office:text") {
+                    inText = true;
+                } else if (inText && (name == u"text:p" || name == u"text:h")) {
+                    paragraphs.append(QString());
+                    last.clear();
+                    open = {styles.value(a.value(QStringLiteral("text:style-name")).toString(), QStringLiteral("-"))};
+                } else if (inText && name == u"text:span") {
+                    const QString own = styles.value(a.value(QStringLiteral("text:style-name")).toString());
+                    open.append(own.isEmpty() ? open.value(open.size() - 1) : own);
+                } else if (inText && name == u"text:s" && !paragraphs.isEmpty()) {
+                    paragraphs.last() += QString(std::max(1, a.value(QStringLiteral("text:c")).toInt()), u' ');
+                }
+            } else if (xml.isEndElement()) {
+                if (name == u"style:style")
+                    style.clear();
+                else if (inText && name == u"text:span" && open.size() > 1)
+                    open.removeLast();
+            } else if (xml.isCharacters() && inText && !paragraphs.isEmpty() && !open.isEmpty()
+                       && !xml.isWhitespace()) {
+                if (open.last() != last) {
+                    last = open.last();
+                    paragraphs.last() += u'[' + last + u']';
+                }
+                paragraphs.last() += xml.text();
+            } else if (xml.isCharacters() && inText && !paragraphs.isEmpty() && !open.isEmpty() && !xml.text().isEmpty()
+                       && xml.text().contains(u' ') && !xml.text().contains(u'\n')) {
+                paragraphs.last() += xml.text();
+            }
+        }
+        read.insert(file, paragraphs);
+    }
+    return read;
+}
+
+// A document whose runs are in several languages (the document's default
+// German, French with Italian inside it, text back to no language of its own by
+// \plain, East Asian and right-to-left languages, text not to be proofed), saved
+// unedited and after typing at the start and inside the French: the word
+// processor reads each run of a save in the language it reads the file in, and
+// the typed text in the language of the text it was typed into.
+TEST_F(DocumentWindow, TheWordProcessorReadsASavesTextInTheLanguageOfTheFileRead)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
+        GTEST_SKIP() << "the word processor (soffice) is not installed";
+    const QByteArray rtf = "{\\rtf1\\ansi\\deff0\\deflang1031\\deflangfe1041{\\fonttbl{\\f0\\fswiss Arial;}}"
+                           "{\\*\\generator Msftedit 5.41;}\r\n"
+                           "\\pard\\lang1031 Ein deutscher Satz.\\par\r\n"
+                           "\\pard\\lang1036 Une phrase, {\\lang1040 una frase} et la fin.\\par\r\n"
+                           "\\pard\\plain Nach plain.\\par\r\n"
+                           "\\pard\\lang2057\\langfe2052\\noproof Colour and \\lang3082 color.\\par\r\n"
+                           "\\pard\\lang1036\\langfe1041\\alang1037 Trois.\\par}";
+    const QString original = path(QStringLiteral("languages.rtf"));
+    writeBytes(original, rtf);
+    const QString unedited = path(QStringLiteral("languages-unedited.rtf"));
+    const QString typed = path(QStringLiteral("languages-typed.rtf"));
+    for (const QString& file : {unedited, typed}) {
+        writeBytes(file, rtf);
+        auto w = make();
+        w->show();
+        open(*w, file);
+        ASSERT_EQ(w->windowTitle(), file);
+        if (file == typed) {
+            w->rtfText()->moveCursor(QTextCursor::Start);
+            typeText(w->rtfText(), QStringLiteral("Typed "));
+            QTextCursor at = w->rtfText()->document()->find(QStringLiteral("et la fin"));
+            ASSERT_FALSE(at.isNull());
+            at.setPosition(at.selectionStart());
+            w->rtfText()->setTextCursor(at);
+            typeText(w->rtfText(), QStringLiteral("puis "));
+        } else {
+            w->rtfText()->moveCursor(QTextCursor::End);
+            typeText(w->rtfText(), QStringLiteral("x"));
+            QTest::keyClick(w->rtfText(), Qt::Key_Backspace);
+        }
+        ASSERT_TRUE(w->mnuFileSave_Click()); // an unexpected box fails the test
+    }
+    const QMap<QString, QStringList> read = wordProcessorLanguages({original, unedited, typed});
+    const QStringList before = read.value(original);
+    // The word processor's own reading of the file (it takes a right-to-left
+    // language given after the others as the text's).
+    ASSERT_EQ(before, (QStringList{QStringLiteral("[de-DE]Ein deutscher Satz."),
+                                   QStringLiteral("[fr-FR]Une phrase, [it-IT]una frase[fr-FR] et la fin."),
+                                   QStringLiteral("[-]Nach plain."),
+                                   QStringLiteral("[en-GB/zh]Colour and [es-ES/zh]color."),
+                                   QStringLiteral("[he-IL/ja]Trois.")}))
+        << before.join(u'\n').toStdString();
+    EXPECT_EQ(read.value(unedited), before);
+    QStringList withTyping = before;
+    withTyping[0] = QStringLiteral("[de-DE]Typed Ein deutscher Satz.");
+    withTyping[1] = QStringLiteral("[fr-FR]Une phrase, [it-IT]una frase[fr-FR] puis et la fin.");
+    EXPECT_EQ(read.value(typed), withTyping);
 }
 
 // Runs of spaces (code set out by hand in a proportional font), in a word processor's file: saved
