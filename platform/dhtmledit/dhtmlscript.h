@@ -115,8 +115,8 @@ inline constexpr char kDhtmlScript[] = R"JS(
   // back or forth. The holder is in the document only while the engine works on it, so
   // saving, the page map and the user never see it.
   var holder = null, attrUndo = [], attrRedo = [], HISTORY_DEPTH = 1000;
-  // Where the caret was left by the last rework of the engine's edit (see `domStep`),
-  // while nothing else has been done since: typing on from there is one step with it.
+  // Where the caret was left by the last rework of a key's edit (the blanks beside it put
+  // back), while nothing else has been done since: typing on from there is one step with it.
   var lastRework = null;
   function caretNow() {
     var s = document.getSelection();
@@ -323,7 +323,6 @@ inline constexpr char kDhtmlScript[] = R"JS(
       },
       selection: before, selectionAfter: saveSelection(), glued: glued ? 1 : 0, chain: !!chain
     });
-    if (glued) lastRework = caretNow();
     return ok;
   }
   // Elements that end an open paragraph or heading, and the elements they end.
@@ -1231,6 +1230,11 @@ inline constexpr char kDhtmlScript[] = R"JS(
   // A key typed on from where such a rework left the caret joins its step, as the
   // engine joins the keys of a run of typing into one.
   var keyBefore = null;
+  // Blanks the keys typed that the engine spells its own way for now (a blank typed at a
+  // line's end is a no-break space until more follows): for each text, the text as the
+  // engine left it and, by place, the blank typed there. Once the engine respells them
+  // as typed, they are not put back as no-break spaces: only the page's own are.
+  var typedBlanks = new WeakMap();
   function blanksShown(text) {
     // A run of blanks shows as one; a no-break space shows as itself, and keeps a blank
     // after it from joining the run before it. A run at either end of the text may join
@@ -1250,10 +1254,16 @@ inline constexpr char kDhtmlScript[] = R"JS(
     var targets = e.getTargetRanges ? e.getTargetRanges() : [];
     var t = targets.length === 1 ? targets[0] : null;
     if (t && t.startContainer === t.endContainer && t.startContainer.nodeType === 3) {
-      var node = t.startContainer;
-      var expected = node.data.slice(0, t.startOffset) + typed + node.data.slice(t.endOffset);
+      var node = t.startContainer, own = node.data, typedHere = typedBlanks.get(node);
+      if (typedHere && typedHere.data === own) {
+        var letters = own.split('');
+        Object.keys(typedHere.places).forEach(function (at) { letters[at] = typedHere.places[at]; });
+        own = letters.join('');
+      }
+      var expected = own.slice(0, t.startOffset) + typed + own.slice(t.endOffset);
       if (/[ \t\n\r\f\u00a0]/.test(expected)) {
         b.node = node;
+        b.was = node.data;
         b.expected = expected;
         b.caret = t.startOffset + typed.length;
       }
@@ -1268,8 +1278,10 @@ inline constexpr char kDhtmlScript[] = R"JS(
     keyBefore = null;
     // One rework a step: the code put back after a delete goes first.
     if (!b || e.reworked) return;
-    if (b.node && b.node.isConnected && b.node.data !== b.expected
-        && blanksShown(b.node.data) === blanksShown(b.expected)) {
+    if (b.node) typedBlanks.delete(b.node);
+    // (A text the engine left as it was took the key elsewhere.)
+    var changed = b.node && b.node.isConnected && b.node.data !== b.was;
+    if (changed && b.node.data !== b.expected && blanksShown(b.node.data) === blanksShown(b.expected)) {
       domStep(function () {
         b.node.data = b.expected;
         var caret = document.createRange();
@@ -1280,7 +1292,20 @@ inline constexpr char kDhtmlScript[] = R"JS(
         s.addRange(caret);
         return true;
       }, true, b.continuing);
-    } else if (b.continuing) {
+      lastRework = caretNow();
+      return;
+    }
+    if (changed && b.node.data.length === b.expected.length) {
+      var places = {}, any = false;
+      for (var i = 0; i < b.expected.length; i++) {
+        if (b.node.data[i] !== b.expected[i] && /[ \t\n\r\f]/.test(b.expected[i])) {
+          places[i] = b.expected[i];
+          any = true;
+        }
+      }
+      if (any) typedBlanks.set(b.node, { data: b.node.data, places: places });
+    }
+    if (b.continuing) {
       var here = saveSelection();
       if (joinHistory({ undo: function () {}, redo: function () {}, selection: here, selectionAfter: here,
                         glued: 1, chain: true }))

@@ -3297,6 +3297,10 @@ TEST_F(PageKeepingTest, TypingBesideANoBreakSpaceWritesOnlyTheTyping)
         {"typed beside a no-break space and a blank", "utf-8", "one&nbsp; two", 3, "X", "oneX&nbsp; two",
          "oneX  two"},
         {"a blank typed after &nbsp;", "utf-8", "Tom&nbsp;Cat", 4, " ", "Tom&nbsp; Cat", "Tom  Cat"},
+        // The blank typed at the end is the engine's no-break space until the letter
+        // follows; then it is the blank typed.
+        {"a blank and a letter typed at the end", "utf-8", "Tom&nbsp;Cat", 7, " X", "Tom&nbsp;Cat X",
+         "Tom Cat X"},
         {"typed before a line end", "utf-8", "Tom\nCat", 3, "XYZ", "TomXYZ\nCat", "TomXYZ Cat"},
         {"a letter deleted after &nbsp;", "utf-8", "Tom&nbsp;XCat", 5, "\b", "Tom&nbsp;Cat", "Tom Cat"},
         {"a letter deleted between &nbsp; and a blank", "utf-8", "Tom&nbsp;X Cat", 5, "\b", "Tom&nbsp; Cat",
