@@ -115,6 +115,17 @@ inline constexpr char kDhtmlScript[] = R"JS(
   // back or forth. The holder is in the document only while the engine works on it, so
   // saving, the page map and the user never see it.
   var holder = null, attrUndo = [], attrRedo = [], HISTORY_DEPTH = 1000;
+  // Where the caret was left by the last rework of a key's edit (the blanks beside it put
+  // back), while nothing else has been done since: typing on from there is one step with it.
+  var lastRework = null;
+  function caretNow() {
+    var s = document.getSelection();
+    return s && s.rangeCount && s.isCollapsed ? { node: s.anchorNode, offset: s.anchorOffset } : null;
+  }
+  function caretAt(c) {
+    var now = caretNow();
+    return !!c && !!now && now.node === c.node && now.offset === c.offset;
+  }
   function holderEl() {
     if (!holder) {
       holder = document.createElement('div');
@@ -178,6 +189,7 @@ inline constexpr char kDhtmlScript[] = R"JS(
   // far: one edit in the holder, for the engine to order among the others; the selection
   // stays where it is. False when the engine took no edit there.
   function joinHistory(step) {
+    lastRework = null;
     var saved = saveSelection();
     var marked = withHolder(function (h) {
       var text = h.firstChild, length = h.textContent.length;
@@ -211,29 +223,39 @@ inline constexpr char kDhtmlScript[] = R"JS(
   // The engine's undo or redo; when the step it takes back or forth is an attribute
   // change, the change follows it.
   function history(redo) {
-    var grew = 0, ok = withHolder(function (h) {
-      var before = h.textContent.length;
-      var done = document.execCommand(redo ? 'redo' : 'undo');
-      grew = h.textContent.length - before;
-      return done;
-    });
-    var step = null;
-    if (!redo && grew < 0 && attrUndo.length) {
-      step = attrUndo.pop();
-      step.undo();
-      attrRedo.push(step);
-      restoreSelection(step.selection);
-      // The engine's edit the step reworked goes back with it.
-      if (step.glued) ok = withHolder(function () { return document.execCommand('undo'); });
-    } else if (redo && ok && grew === 0 && attrRedo.length && attrRedo[attrRedo.length - 1].glued) {
-      // The engine's edit came back: its rework, the next step of the engine's history,
-      // comes back with it.
-      var again = withHolder(function (h) {
+    lastRework = null;
+    var holderDelta = function (work) {
+      return withHolder(function (h) {
         var before = h.textContent.length;
-        document.execCommand('redo');
+        work();
         return h.textContent.length - before;
       });
-      if (again > 0) {
+    };
+    var ok = true, grew = holderDelta(function () { ok = document.execCommand(redo ? 'redo' : 'undo'); });
+    var step = null;
+    if (!redo && grew < 0 && attrUndo.length) {
+      for (;;) {
+        step = attrUndo.pop();
+        step.undo();
+        attrRedo.push(step);
+        restoreSelection(step.selection);
+        // The engine's edits the step reworked or joined go back with it.
+        for (var g = 0; g < step.glued; g++) ok = withHolder(function () { return document.execCommand('undo'); });
+        // Typing that went on after a rework is one step with it, as the engine's typing
+        // is: the rework's own mark in the history is the engine's next step back.
+        if (!step.chain || !attrUndo.length) break;
+        if (holderDelta(function () { document.execCommand('undo'); }) >= 0) break;
+      }
+    } else if (redo && ok && grew === 0 && attrRedo.length && attrRedo[attrRedo.length - 1].glued) {
+      // The engine's edit came back: its rework, the next step of the engine's history,
+      // comes back with it, and the typing that went on after it.
+      for (var first = true; attrRedo.length && (first || attrRedo[attrRedo.length - 1].chain); first = false) {
+        var glued = attrRedo[attrRedo.length - 1].glued;
+        var again = holderDelta(function () {
+          for (var g = first ? 1 : 0; g < glued; g++) document.execCommand('redo');
+          document.execCommand('redo');
+        });
+        if (again <= 0) break;
         step = attrRedo.pop();
         step.redo();
         attrUndo.push(step);
@@ -251,8 +273,9 @@ inline constexpr char kDhtmlScript[] = R"JS(
   // `work` changes is recorded as it happens and is played back or forth.
   var stepObserver = new MutationObserver(function () {});
   // A `glued` step is the rework of the engine's own edit just before it: the two are one
-  // step of the history, taken back and forth together.
-  function domStep(work, glued) {
+  // step of the history, taken back and forth together. (A step's `glued` counts the
+  // engine's edits before it that go with it.)
+  function domStep(work, glued, chain) {
     var before = saveSelection();
     stepObserver.observe(document, { subtree: true, childList: true, characterData: true,
                                      characterDataOldValue: true, attributes: true, attributeOldValue: true });
@@ -298,7 +321,7 @@ inline constexpr char kDhtmlScript[] = R"JS(
           for (var a = 0; a < m.addedNodes.length; a++) m.target.insertBefore(m.addedNodes[a], m.nextSibling);
         }
       },
-      selection: before, selectionAfter: saveSelection(), glued: !!glued
+      selection: before, selectionAfter: saveSelection(), glued: glued ? 1 : 0, chain: !!chain
     });
     return ok;
   }
@@ -1184,6 +1207,7 @@ inline constexpr char kDhtmlScript[] = R"JS(
     var lost = kept.filter(function (c) { return !c.isConnected; });
     var r = range();
     if (!lost.length || !r) return;
+    e.reworked = true;
     domStep(function () {
       var at = r.cloneRange();
       at.collapse(true);
@@ -1196,6 +1220,97 @@ inline constexpr char kDhtmlScript[] = R"JS(
       s.addRange(caret);
       return true;
     }, true);
+  }, true);
+  // Typing or deleting beside a blank has the engine respell the run of blanks around the
+  // place so that it shows as many as before (a no-break space made a plain one, a line
+  // end a blank, blanks that showed as one dropped). Where the text as it was, with only
+  // the keys' own change, shows the same blanks, it is put back as part of the same step:
+  // the page keeps what the user did not touch, and Save writes it as the file spelled
+  // it. Where it would not (two blanks left side by side show as one), the engine's stays.
+  // A key typed on from where such a rework left the caret joins its step, as the
+  // engine joins the keys of a run of typing into one.
+  var keyBefore = null;
+  // Blanks the keys typed that the engine spells its own way for now (a blank typed at a
+  // line's end is a no-break space until more follows): for each text, the text as the
+  // engine left it and, by place, the blank typed there. Once the engine respells them
+  // as typed, they are not put back as no-break spaces: only the page's own are.
+  var typedBlanks = new WeakMap();
+  function blanksShown(text) {
+    // A run of blanks shows as one; a no-break space shows as itself, and keeps a blank
+    // after it from joining the run before it. A run at either end of the text may join
+    // its neighbour's: those stay apart.
+    return text.replace(/^[ \t\n\r\f]+/, '\u0001').replace(/[ \t\n\r\f]+$/, '\u0002')
+               .replace(/[ \t\n\r\f]+/g, ' ').replace(/\u00a0/g, ' ');
+  }
+  document.addEventListener('beforeinput', function (e) {
+    keyBefore = null;
+    var continuing = caretAt(lastRework);
+    lastRework = null;
+    if (document.designMode !== 'on') return;
+    var type = String(e.inputType);
+    var typed = type === 'insertText' ? String(e.data || '') : type.indexOf('delete') === 0 ? '' : null;
+    if (typed === null) return;
+    var b = { continuing: continuing, node: null };
+    var targets = e.getTargetRanges ? e.getTargetRanges() : [];
+    var t = targets.length === 1 ? targets[0] : null;
+    if (t && t.startContainer === t.endContainer && t.startContainer.nodeType === 3) {
+      var node = t.startContainer, own = node.data, typedHere = typedBlanks.get(node);
+      if (typedHere && typedHere.data === own) {
+        var letters = own.split('');
+        Object.keys(typedHere.places).forEach(function (at) { letters[at] = typedHere.places[at]; });
+        own = letters.join('');
+      }
+      var expected = own.slice(0, t.startOffset) + typed + own.slice(t.endOffset);
+      if (/[ \t\n\r\f\u00a0]/.test(expected)) {
+        b.node = node;
+        b.was = node.data;
+        b.expected = expected;
+        b.caret = t.startOffset + typed.length;
+      }
+    }
+    if (!b.node && !b.continuing) return;
+    keyBefore = b;
+    // A key the engine then did not take leaves nothing for a later one.
+    setTimeout(function () { if (keyBefore === b) keyBefore = null; }, 0);
+  }, true);
+  document.addEventListener('input', function (e) {
+    var b = keyBefore;
+    keyBefore = null;
+    // One rework a step: the code put back after a delete goes first.
+    if (!b || e.reworked) return;
+    if (b.node) typedBlanks.delete(b.node);
+    // (A text the engine left as it was took the key elsewhere.)
+    var changed = b.node && b.node.isConnected && b.node.data !== b.was;
+    if (changed && b.node.data !== b.expected && blanksShown(b.node.data) === blanksShown(b.expected)) {
+      domStep(function () {
+        b.node.data = b.expected;
+        var caret = document.createRange();
+        caret.setStart(b.node, Math.min(b.caret, b.node.length));
+        caret.collapse(true);
+        var s = document.getSelection();
+        s.removeAllRanges();
+        s.addRange(caret);
+        return true;
+      }, true, b.continuing);
+      lastRework = caretNow();
+      return;
+    }
+    if (changed && b.node.data.length === b.expected.length) {
+      var places = {}, any = false;
+      for (var i = 0; i < b.expected.length; i++) {
+        if (b.node.data[i] !== b.expected[i] && /[ \t\n\r\f]/.test(b.expected[i])) {
+          places[i] = b.expected[i];
+          any = true;
+        }
+      }
+      if (any) typedBlanks.set(b.node, { data: b.node.data, places: places });
+    }
+    if (b.continuing) {
+      var here = saveSelection();
+      if (joinHistory({ undo: function () {}, redo: function () {}, selection: here, selectionAfter: here,
+                        glued: 1, chain: true }))
+        lastRework = caretNow();
+    }
   }, true);
   document.addEventListener('input', push, true);
   document.addEventListener('keydown', useSeparator, true);
@@ -1231,6 +1346,8 @@ inline constexpr char kDhtmlScript[] = R"JS(
       if (pushes !== pushesAtSave) push();
     },
     exec: function (id, value, hasValue) {
+      // A command between two keys ends the run of typing.
+      lastRework = null;
       if (id === 5012) return { ok: true, value: blockNames.slice(), snap: snapshot() };
       if (id === 5049 || id === 5033) return { ok: history(id === 5033), snap: snapshot() };
       if (id === 5011)
@@ -1285,19 +1402,26 @@ inline constexpr char kDhtmlScript[] = R"JS(
       var at = document.caretRangeFromPoint ? document.caretRangeFromPoint(x, y) : null;
       var s = document.getSelection(), ok = true;
       controlEl = null;
+      var moved = false, before = saveSelection();
       if (move && s.rangeCount && !s.isCollapsed) {
         var from = s.getRangeAt(0);
         if (at && from.isPointInRange(at.startContainer, at.startOffset))
           return { ok: true, snap: snapshot() };
         useSeparator();
         // The caret's range is live: it follows the text the delete takes away.
-        ok = document.execCommand('delete');
+        ok = moved = document.execCommand('delete');
       }
       if (at) {
         s.removeAllRanges();
         s.addRange(at);
       }
-      ok = insertClip(fragmentOf(html), text) && ok;
+      var put = insertClip(fragmentOf(html), text);
+      // A move is one step of the history, as the engine's own drag makes it: its delete
+      // and its insertion go back and forth together.
+      if (moved && put && range())
+        joinHistory({ undo: function () {}, redo: function () {}, selection: before,
+                      selectionAfter: saveSelection(), glued: 2 });
+      ok = put && ok;
       return { ok: ok, snap: snapshot() };
     },
     // Sets one of the body's attributes (null removes it) as one step of the undo history.

@@ -531,85 +531,58 @@ PageEncoding encodingToWrite(const QString& html, const PageEncoding& readIn,
 
 namespace {
 
-// The names a browser reads as a character without their ";" too, as old pages write
-// them (the Latin-1 ones, by their code from U+00A0 on, and the markup's own), and a few
-// others pages spell with it; any other "&" with no ";" after its name is shown as written.
-constexpr const char* kLatin1Names[] = {
-    "nbsp",   "iexcl",  "cent",   "pound",  "curren", "yen",    "brvbar", "sect",   "uml",    "copy",   "ordf",
-    "laquo",  "not",    "shy",    "reg",    "macr",   "deg",    "plusmn", "sup2",   "sup3",   "acute",  "micro",
-    "para",   "middot", "cedil",  "sup1",   "ordm",   "raquo",  "frac14", "frac12", "frac34", "iquest", "Agrave",
-    "Aacute", "Acirc",  "Atilde", "Auml",   "Aring",  "AElig",  "Ccedil", "Egrave", "Eacute", "Ecirc",  "Euml",
-    "Igrave", "Iacute", "Icirc",  "Iuml",   "ETH",    "Ntilde", "Ograve", "Oacute", "Ocirc",  "Otilde", "Ouml",
-    "times",  "Oslash", "Ugrave", "Uacute", "Ucirc",  "Uuml",   "Yacute", "THORN",  "szlig",  "agrave", "aacute",
-    "acirc",  "atilde", "auml",   "aring",  "aelig",  "ccedil", "egrave", "eacute", "ecirc",  "euml",   "igrave",
-    "iacute", "icirc",  "iuml",   "eth",    "ntilde", "ograve", "oacute", "ocirc",  "otilde", "ouml",   "divide",
-    "oslash", "ugrave", "uacute", "ucirc",  "uuml",   "yacute", "thorn",  "yuml"};
-struct NamedCharacter {
+// Every name a page may give a character by: the HTML standard's list. The old ones
+// (Latin-1's and the markup's own) a browser reads without their ";" too, as old pages
+// write them; any other "&" with no ";" after its name is shown as written.
+struct HtmlName {
     const char* name;
-    char16_t code;
+    const char16_t* value; // one character or two
+    bool legacy;           // read without its ";" too
 };
-constexpr NamedCharacter kMarkupNames[] = {{"amp", u'&'}, {"lt", u'<'},    {"gt", u'>'},    {"quot", u'"'},
-                                           {"AMP", u'&'}, {"LT", u'<'},    {"GT", u'>'},    {"QUOT", u'"'},
-                                           {"COPY", 0xA9}, {"REG", 0xAE}};
-// Only with their ";".
-constexpr NamedCharacter kOtherNames[] = {
-    {"apos", u'\''},  {"ndash", 0x2013}, {"mdash", 0x2014}, {"lsquo", 0x2018}, {"rsquo", 0x2019},
-    {"sbquo", 0x201A}, {"ldquo", 0x201C}, {"rdquo", 0x201D}, {"bdquo", 0x201E}, {"dagger", 0x2020},
-    {"bull", 0x2022},  {"hellip", 0x2026}, {"prime", 0x2032}, {"lsaquo", 0x2039}, {"rsaquo", 0x203A},
-    {"euro", 0x20AC},  {"trade", 0x2122}, {"larr", 0x2190},  {"uarr", 0x2191},  {"rarr", 0x2192},
-    {"darr", 0x2193},  {"harr", 0x2194},  {"minus", 0x2212}, {"le", 0x2264},    {"ge", 0x2265},
-    {"ne", 0x2260},    {"infin", 0x221E}, {"thinsp", 0x2009}, {"ensp", 0x2002}, {"emsp", 0x2003},
-    {"zwj", 0x200D},   {"zwnj", 0x200C},  {"OElig", 0x152}, {"oelig", 0x153}, {"Scaron", 0x160},
-    {"scaron", 0x161}, {"Yuml", 0x178},   {"fnof", 0x192},   {"circ", 0x2C6},   {"tilde", 0x2DC},
-    {"alpha", 0x3B1},  {"beta", 0x3B2},   {"gamma", 0x3B3},  {"delta", 0x3B4},  {"pi", 0x3C0},
-    {"mu", 0x3BC},     {"sigma", 0x3C3},  {"Omega", 0x3A9}};
+constexpr HtmlName kHtmlNames[] = {
+#include "platform/dhtmledit/htmlnames.inc"
+};
+
+// The entry named `name` exactly (without its ";"), or null.
+const HtmlName* htmlName(QStringView name)
+{
+    const auto* it = std::lower_bound(std::begin(kHtmlNames), std::end(kHtmlNames), name,
+                                      [](const HtmlName& n, QStringView v) {
+                                          return QStringView(v).compare(QLatin1StringView(n.name)) > 0;
+                                      });
+    return it != std::end(kHtmlNames) && name.compare(QLatin1StringView(it->name)) == 0 ? it : nullptr;
+}
 
 // The longest name a browser reads without its ";" at `at` (just after the "&"), with
 // the character it stands for: 0 when none.
-qsizetype legacyNameAt(QStringView text, qsizetype at, char16_t* code = nullptr)
+qsizetype legacyNameAt(QStringView text, qsizetype at, QString* value = nullptr)
 {
-    qsizetype longest = 0;
-    const auto consider = [&](const char* name, char16_t c) {
-        const QLatin1StringView n(name);
-        if (n.size() > longest && text.mid(at, n.size()) == n) {
-            longest = n.size();
-            if (code)
-                *code = c;
+    // The longest of the old names has six letters.
+    for (qsizetype length = qMin<qsizetype>(6, text.size() - at); length >= 2; --length) {
+        const HtmlName* n = htmlName(text.mid(at, length));
+        if (n && n->legacy) {
+            if (value)
+                *value = QString::fromUtf16(n->value);
+            return length;
         }
-    };
-    for (std::size_t i = 0; i < std::size(kLatin1Names); ++i)
-        consider(kLatin1Names[i], char16_t(0xA0 + i));
-    for (const NamedCharacter& n : kMarkupNames)
-        consider(n.name, n.code);
-    return longest;
+    }
+    return 0;
 }
 
-// The same for a name ended by its ";" (included in the length), among the names known
-// here: 0 for any other.
-qsizetype namedReferenceAt(QStringView text, qsizetype at, char16_t* code)
+// The same for a name ended by its ";" (included in the length): 0 for a name the
+// standard does not know.
+qsizetype namedReferenceAt(QStringView text, qsizetype at, QString* value)
 {
     qsizetype end = at;
     while (end < text.size() && end - at < 32 && isAsciiLetterOrDigit(text.at(end)))
         ++end;
     if (end == at || end >= text.size() || text.at(end) != u';')
         return 0;
-    const QStringView name = text.mid(at, end - at);
-    for (std::size_t i = 0; i < std::size(kLatin1Names); ++i) {
-        if (name == QLatin1StringView(kLatin1Names[i])) {
-            *code = char16_t(0xA0 + i);
-            return end + 1 - at;
-        }
-    }
-    for (const auto* table : {std::begin(kMarkupNames), std::begin(kOtherNames)}) {
-        const NamedCharacter* last = table == std::begin(kMarkupNames) ? std::end(kMarkupNames) : std::end(kOtherNames);
-        for (const NamedCharacter* n = table; n != last; ++n) {
-            if (name == QLatin1StringView(n->name)) {
-                *code = n->code;
-                return end + 1 - at;
-            }
-        }
-    }
-    return 0;
+    const HtmlName* n = htmlName(text.mid(at, end - at));
+    if (!n)
+        return 0;
+    *value = QString::fromUtf16(n->value);
+    return end + 1 - at;
 }
 
 qsizetype legacyReferenceAt(QStringView text, qsizetype at)
@@ -1327,6 +1300,7 @@ struct ReadReferences {
         const qsizetype n = original.size();
         for (qsizetype at = original.indexOf(u'&'); at >= 0 && at < n; at = original.indexOf(u'&', at)) {
             char32_t code = 0;
+            QString named; // a name's characters
             qsizetype length = 0;
             if (at + 1 < n && original.at(at + 1) == u'#') {
                 qsizetype j = at + 2;
@@ -1353,26 +1327,23 @@ struct ReadReferences {
                     length = j - at + (j < n && original.at(j) == u';' ? 1 : 0);
                 }
             } else {
-                char16_t c = 0;
-                length = namedReferenceAt(original, at + 1, &c);
+                length = namedReferenceAt(original, at + 1, &named);
                 if (length == 0) {
-                    length = legacyNameAt(original, at + 1, &c);
+                    length = legacyNameAt(original, at + 1, &named);
                     const qsizetype next = at + 1 + length;
                     if (length > 0 && next < n && (isAsciiLetterOrDigit(original.at(next)) || original.at(next) == u'=')
                         && inTag(original, at))
                         length = 0;
                 }
-                if (length > 0) {
-                    code = c;
+                if (length > 0)
                     ++length;
-                }
             }
             if (length == 0) {
                 ++at;
                 continue;
             }
             text.append(original.mid(copied, at - copied));
-            text.append(QString::fromUcs4(&code, 1));
+            text.append(named.isEmpty() ? QString::fromUcs4(&code, 1) : named);
             copied = at + length;
             after.append({text.size(), copied});
             at = copied;

@@ -3231,3 +3231,135 @@ TEST_F(PageKeepingTest, MegabytePagesAreWrittenAsReadAroundAnEdit)
     }
     EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
 }
+
+namespace {
+
+// Presses `keys` on the page's keyboard: "\b" is Backspace, anything else is typed.
+void pressKeys(DhtmlEditControl* control, const QString& keys)
+{
+    QWidget* target = control->edit()->view()->focusProxy();
+    for (const QChar c : keys) {
+        if (c == u'\b')
+            QTest::keyClick(target, Qt::Key_Backspace);
+        else
+            QTest::keyClicks(target, QString(c));
+    }
+}
+
+// The text of the element `selector` as it shows, every no-break space a blank.
+QString shownText(DhtmlEditControl* control, const QString& selector)
+{
+    return realpage::evaluate(control, QStringLiteral("document.querySelector('%1').innerText").arg(selector))
+        .toString()
+        .replace(QChar(0xA0), u' ');
+}
+
+// Waits until the element `selector` shows `shown`.
+void waitShown(DhtmlEditControl* control, const QString& selector, const QString& shown)
+{
+    QSignalSpy changed(control, &EditControl::DisplayChanged);
+    for (;;) {
+        // A change told while the page was being read counts: it is not waited for again.
+        const qsizetype seen = changed.count();
+        if (shownText(control, selector) == shown)
+            return;
+        if (changed.count() == seen)
+            ASSERT_TRUE(changed.wait(kWait)) << "the page shows " << shownText(control, selector).toStdString();
+    }
+}
+
+} // namespace
+
+// Typing or deleting beside a no-break space had the engine respell the blanks around the
+// place (a no-break space made a plain one, which shows the same), and Save wrote that.
+// What the author did not touch keeps its spelling, "&nbsp;", "&#160;" or the character
+// itself; where the engine needs a no-break space to show the blanks the author left,
+// Save writes it as the window shows it. One Undo takes the edit back whole.
+TEST_F(PageKeepingTest, TypingBesideANoBreakSpaceWritesOnlyTheTyping)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    struct Row {
+        const char* name;
+        const char* charset;
+        QByteArray text; // the paragraph as the file holds it
+        int caret;       // where the keys go, in its letters as the page holds them
+        const char* keys;
+        QByteArray written; // the paragraph as Save writes it; empty: as the engine spells it
+        const char* shown;  // what the paragraph shows after the keys
+    };
+    const Row rows[] = {
+        {"typed after &nbsp;", "utf-8", "Tom&nbsp;Cat", 4, "X", "Tom&nbsp;XCat", "Tom XCat"},
+        {"typed before &nbsp;", "utf-8", "Tom&nbsp;Cat", 3, "X", "TomX&nbsp;Cat", "TomX Cat"},
+        {"typed after &#160;", "utf-8", "Tom&#160;Cat", 4, "XY", "Tom&#160;XYCat", "Tom XYCat"},
+        {"typed after the character", "utf-8", "Tom\xC2\xA0" "Cat", 4, "X", "Tom\xC2\xA0XCat", "Tom XCat"},
+        {"typed after byte A0", "windows-1252", "Tom\xA0" "Cat", 4, "X", "Tom\xA0XCat", "Tom XCat"},
+        {"typed beside a no-break space and a blank", "utf-8", "one&nbsp; two", 3, "X", "oneX&nbsp; two",
+         "oneX  two"},
+        {"a blank typed after &nbsp;", "utf-8", "Tom&nbsp;Cat", 4, " ", "Tom&nbsp; Cat", "Tom  Cat"},
+        // The blank typed at the end is the engine's no-break space until the letter
+        // follows; then it is the blank typed.
+        {"a blank and a letter typed at the end", "utf-8", "Tom&nbsp;Cat", 7, " X", "Tom&nbsp;Cat X",
+         "Tom Cat X"},
+        {"typed before a line end", "utf-8", "Tom\nCat", 3, "XYZ", "TomXYZ\nCat", "TomXYZ Cat"},
+        {"a letter deleted after &nbsp;", "utf-8", "Tom&nbsp;XCat", 5, "\b", "Tom&nbsp;Cat", "Tom Cat"},
+        {"a letter deleted between &nbsp; and a blank", "utf-8", "Tom&nbsp;X Cat", 5, "\b", "Tom&nbsp; Cat",
+         "Tom  Cat"},
+        // Two blanks left by the delete show only through a no-break space.
+        {"a letter deleted between blanks", "utf-8", "Tom X Cat", 5, "\b", "", "Tom  Cat"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QByteArray head = QByteArray("<html><head><meta charset=\"") + row.charset
+                                + "\"><title>Blanks</title></head>\n<body>\n<p id=\"p\">";
+        const QByteArray tail = "</p>\n<p>Next line</p>\n</body>\n</html>\n";
+        const QByteArray original = head + row.text + tail;
+        const QString page = write(QStringLiteral("blanks.html"), original);
+        open(page);
+        const QString before = shownText(control, QStringLiteral("#p"));
+        clickInto(QStringLiteral("#p"));
+        select(QStringLiteral("#p"), row.caret, row.caret);
+        pressKeys(control, QString::fromLatin1(row.keys));
+        waitShown(control, QStringLiteral("#p"), QString::fromLatin1(row.shown));
+        item(QStringLiteral("FileSave"))->trigger();
+        const QByteArray saved = read(page);
+        if (!row.written.isEmpty())
+            EXPECT_EQ(saved, head + row.written + tail) << "cmp";
+        EXPECT_TRUE(saved.startsWith(head) && saved.endsWith(tail)) << saved.toStdString();
+        // What the window shows is what Save wrote.
+        const QString text = platform::PageText::decode(saved, nullptr);
+        EXPECT_EQ(readsAsPage(control, text), QString()) << saved.toStdString();
+        // One Undo takes the keys back, and Save writes the page as read; one Redo
+        // brings them back.
+        QTest::keyClick(control->edit()->view()->focusProxy(), Qt::Key_Z, Qt::ControlModifier);
+        waitShown(control, QStringLiteral("#p"), before);
+        item(QStringLiteral("FileSave"))->trigger();
+        EXPECT_EQ(read(page), original) << "cmp";
+        QTest::keyClick(control->edit()->view()->focusProxy(), Qt::Key_Y, Qt::ControlModifier);
+        waitShown(control, QStringLiteral("#p"), QString::fromLatin1(row.shown));
+        item(QStringLiteral("FileSave"))->trigger();
+        EXPECT_EQ(read(page), saved) << "cmp";
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
+}
+
+// Names the HTML standard gives characters outside Latin-1 ("&hellip;", "&rarr;", "&Afr;",
+// two characters for "&NotEqualTilde;") beside the typing: the file keeps them as
+// written, and only the typing is new.
+TEST_F(PageKeepingTest, TypingBesideNamedReferencesOutsideLatin1ChangesOnlyTheTyping)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const QByteArray head = "<html><head><title>Signs</title></head>\n<body>\n<p id=\"a\">Wait";
+    const QByteArray tail = "&hellip; then&mdash;go &rarr; on&ensp;&Afr;&fjlig;x&NotEqualTilde; &CounterClockwiseContourIntegral;"
+                            " &bigstar;&lozenge;&check;</p>\n<p>Next &copy; &Tab;line</p>\n</body>\n</html>\n";
+    const QByteArray original = head + tail;
+    const QString page = write(QStringLiteral("signs.html"), original);
+    open(page);
+    clickInto(QStringLiteral("#a"));
+    select(QStringLiteral("#a"), 4, 4);
+    typeIntoPage(control, QStringLiteral("XY"));
+    item(QStringLiteral("FileSave"))->trigger();
+    EXPECT_EQ(read(page), head + "XY" + tail) << "cmp";
+    EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
+}

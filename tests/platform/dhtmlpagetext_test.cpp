@@ -4,6 +4,9 @@
 #include "tests/support/charsetpages.h"
 
 #include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -416,3 +419,57 @@ TEST(PageTextNoBreakSpaces, OnlyAnEncodingWritingTheNoBreakSpaceAsByteA0GetsItBa
 }
 
 } // namespace
+
+namespace {
+
+// The HTML standard's named character references as Python's own library holds them:
+// "&name;" (and the old names without ";") to the characters they stand for.
+QJsonObject standardNames()
+{
+    QProcess python;
+    python.start(QStringLiteral("python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import html.entities, json, sys; json.dump(html.entities.html5, sys.stdout)")});
+    if (!python.waitForFinished(60000) || python.exitCode() != 0)
+        return {};
+    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+}
+
+} // namespace
+
+// A letter typed beside any named reference changes the file at the letter only: the
+// engine writes the character a name stands for (or "&amp;", "&lt;", "&gt;", "&nbsp;"),
+// the file keeps the name. Names the matcher did not know (outside Latin-1 and a few
+// dozen others) made the edit's place unfound and the paragraph written the engine's way.
+TEST(DhtmlPageText, TypingBesideEveryNamedReferenceChangesOnlyTheTyping)
+{
+    const QJsonObject names = standardNames();
+    ASSERT_GT(names.size(), 2000) << "python3's html.entities";
+    int failed = 0;
+    for (auto it = names.constBegin(); it != names.constEnd(); ++it) {
+        const QString reference = QLatin1Char('&') + it.key();
+        const QString value = it.value().toString();
+        // The engine's own spelling of the character in a page's text.
+        QString engine = value;
+        if (value == QLatin1String("&"))
+            engine = QStringLiteral("&amp;");
+        else if (value == QLatin1String("<"))
+            engine = QStringLiteral("&lt;");
+        else if (value == QLatin1String(">"))
+            engine = QStringLiteral("&gt;");
+        else if (value == QString(QChar(0xA0)))
+            engine = QStringLiteral("&nbsp;");
+        // A name without its ";" is read so before a blank.
+        const auto page = [](const QString& name, const QString& typed) {
+            return QStringLiteral("<html><head><title>Names</title></head>\n<body>\n<p>Before it: %1 after%2 it</p>\n"
+                                  "<p>Another line</p>\n</body></html>\n")
+                .arg(name, typed);
+        };
+        const QString read = page(reference, {});
+        const QString written =
+            PageText::withEdit(read, page(engine, {}), page(engine, QStringLiteral("XY")), QStringLiteral("\n"));
+        if (written != page(reference, QStringLiteral("XY")) && ++failed <= 10)
+            ADD_FAILURE() << reference.toStdString() << " written as: " << written.toStdString();
+    }
+    EXPECT_EQ(failed, 0);
+}

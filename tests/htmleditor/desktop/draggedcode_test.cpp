@@ -231,13 +231,25 @@ TEST_F(DraggedCodeTest, CodeMovedWithinItsPageIsWrittenOnceWhereItWasDropped)
                 || saved.contains("<p id=\"t\">Drop&nbsp;<a href=\"<%= Url.Action("))
         << saved.toStdString();
     EXPECT_TRUE(saved.startsWith("<html><body>\n<p id=\"g\">Go ")) << saved.toStdString();
-    // Undo takes the drop back, then the delete: the link is in its place again.
+    // One Undo takes the move back whole: the link is in its place again, and not where
+    // it was let go; one Redo makes the move again.
+    const auto links = [&](const char* where) {
+        return realpage::evaluate(windows[0].control, QStringLiteral("document.querySelectorAll('%1 a').length")
+                                                          .arg(QLatin1String(where)))
+            .toInt();
+    };
     windows[0].form->mnuditUndo_Click();
-    EXPECT_EQ(realpage::evaluate(windows[0].control, QStringLiteral("document.querySelectorAll('#t a').length")).toInt(), 0)
-        << realpage::body(windows[0].control).toStdString();
+    EXPECT_EQ(links("#t"), 0) << realpage::body(windows[0].control).toStdString();
+    EXPECT_EQ(links("#g"), 1) << realpage::body(windows[0].control).toStdString();
+    save(windows[0])->trigger();
+    EXPECT_EQ(read(file), page) << "cmp";
+    windows[0].form->mnuditRedo_Click();
+    EXPECT_EQ(links("#t"), 1) << realpage::body(windows[0].control).toStdString();
+    EXPECT_EQ(links("#g"), 0) << realpage::body(windows[0].control).toStdString();
+    save(windows[0])->trigger();
+    EXPECT_EQ(read(file), saved) << "cmp";
+    // And back again.
     windows[0].form->mnuditUndo_Click();
-    EXPECT_EQ(realpage::evaluate(windows[0].control, QStringLiteral("document.querySelectorAll('#g a').length")).toInt(), 1)
-        << realpage::body(windows[0].control).toStdString();
     save(windows[0])->trigger();
     EXPECT_EQ(read(file), page) << "cmp";
     EXPECT_TRUE(saved.endsWith("here</p>\n</body></html>\n")) << saved.toStdString();
