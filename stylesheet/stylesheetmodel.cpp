@@ -688,9 +688,18 @@ StyleSheetModel::ReadResult StyleSheetModel::LoadStylesheet(const QString& path,
                 platform::Charsets::charsetOf(bytes, platform::Charsets::Declares::Sheet)) {
             // Read as a browser reads it: a character of two codes, or a run of ISO-2022-JP
             // in JIS-Roman, half-width katakana or the 1978 set, is the sheet's text though
-            // the charset's converter would write it otherwise. The record of the bytes
-            // read gives each line the edits leave alone back as it came.
-            const std::optional<QString> exact = platform::Charsets::read(bytes, *declared);
+            // the charset's converter would write it otherwise. Then the record of the
+            // bytes read gives each line the edits leave alone back as it came.
+            std::optional<QString> exact = platform::Charsets::decode(bytes, *declared);
+            if (!exact) {
+                exact = platform::Charsets::read(bytes, *declared);
+                if (exact)
+                    spelled = platform::TextFileRecord::fromBytes(bytes, platform::TextFileRecord::LineBreaks::CrLf,
+                                                                  QStringLiteral("\r\n"),
+                                                                  platform::Charsets::Declares::Sheet);
+                if (spelled && spelled->charset() != *declared)
+                    spelled.reset();
+            }
             if (!exact)
                 return refuse(QStringLiteral("Its bytes are not all characters of the charset it declares (%1), so "
                                              "a save could not give them back.")
@@ -698,10 +707,6 @@ StyleSheetModel::ReadResult StyleSheetModel::LoadStylesheet(const QString& path,
             text = *exact;
             charset = *declared;
             read = platform::TextEncoding::Windows1252;
-            spelled = platform::TextFileRecord::fromBytes(bytes, platform::TextFileRecord::LineBreaks::CrLf,
-                                                          QStringLiteral("\r\n"), platform::Charsets::Declares::Sheet);
-            if (spelled->charset() != charset)
-                spelled.reset();
         } else if (!utf8Text && platform::Charsets::sheetCharset(bytes).encoding == "windows-1252") {
             text = platform::TextFile::fromWindows1252(bytes);
             read = platform::TextEncoding::Windows1252;
@@ -718,6 +723,12 @@ StyleSheetModel::ReadResult StyleSheetModel::LoadStylesheet(const QString& path,
     const std::optional<QByteArray> bytes = spelled          ? spelled->bytesFor(laidOut)
                                             : charset.isEmpty() ? platform::TextFile::encodeAs(laidOut, read)
                                                                 : platform::Charsets::encode(laidOut, charset);
+    // The record now describes the sheet as Stylumen lays it out, its spellings kept:
+    // a save compares its lines with those, not with the file's (a minified sheet's one
+    // line would be matched character by character at every save).
+    if (spelled && bytes)
+        spelled = platform::TextFileRecord::fromBytes(*bytes, platform::TextFileRecord::LineBreaks::CrLf,
+                                                      QStringLiteral("\r\n"), platform::Charsets::Declares::Sheet);
     if (bytes && bytes->size() > ReadLimit) {
         ReadResult refused;
         refused.read = false;

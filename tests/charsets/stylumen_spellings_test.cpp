@@ -15,6 +15,8 @@
 #include "tests/support/charsetanswers.h"
 #include "tests/support/charsetpages.h"
 #include "tests/support/iconv.h"
+#include "tests/support/property.h"
+#include "tests/support/translations.h"
 
 #include <QAction>
 #include <QFile>
@@ -110,7 +112,8 @@ void expectKept(const QByteArray& original, const QByteArray& saved, const QStri
               QString(expected).replace(blanksAtEnd, QStringLiteral("\r\n")).toStdString());
 }
 
-class StylumenSpellings : public ::testing::TestWithParam<Sheet> {
+// Stylumen's real window, its questions and messages heard.
+class StylumenWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -145,13 +148,13 @@ protected:
         window->saveDialog = [](QWidget*) { return QString(); };
         window->findChild<QAction*>(QStringLiteral("mnuOpen"))->trigger();
     }
-    // Clicks p.lead in the class list and types at the end of its font name, before the
-    // closing quote, through the field's input method.
-    void type(const QString& text)
+    // Clicks rule `rule` in the class list and types at the end of its font name, before
+    // the closing quote, through the field's input method.
+    void type(const QString& text, const QString& rule = QStringLiteral("p.lead"))
     {
         auto* list = window->findChild<QListWidget*>(QStringLiteral("lsvClasses"));
-        const QList<QListWidgetItem*> found = list->findItems(QStringLiteral("p.lead"), Qt::MatchExactly);
-        ASSERT_EQ(found.size(), 1) << "no rule p.lead in the list";
+        const QList<QListWidgetItem*> found = list->findItems(rule, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << "no rule " << rule.toStdString() << " in the list";
         list->scrollToItem(found.first());
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found.first()).center());
         auto* field = window->findChild<QLineEdit*>(QStringLiteral("cFontFamily"));
@@ -168,6 +171,8 @@ protected:
     QStringList said;
     std::unique_ptr<frmStylumenor> window;
 };
+
+class StylumenSpellings : public StylumenWindow, public ::testing::WithParamInterface<Sheet> {};
 
 TEST_P(StylumenSpellings, TheSheetIsEditedAndSavedKeepingTheBytesOfWhatWasNotEdited)
 {
@@ -213,5 +218,131 @@ TEST_P(StylumenSpellings, TheSheetIsEditedAndSavedKeepingTheBytesOfWhatWasNotEdi
 
 INSTANTIATE_TEST_SUITE_P(Sheets, StylumenSpellings, ::testing::ValuesIn(sheets()),
                          [](const ::testing::TestParamInfo<Sheet>& info) { return std::string(info.param.name); });
+
+// Lines of `bytes` (split at LF), each without the blanks before its CR.
+QList<QByteArray> trimmedLines(const QByteArray& bytes)
+{
+    QList<QByteArray> lines = bytes.split('\n');
+    for (QByteArray& line : lines) {
+        const bool cr = line.endsWith('\r');
+        if (cr)
+            line.chop(1);
+        while (line.endsWith(' '))
+            line.chop(1);
+        if (cr)
+            line += '\r';
+    }
+    return lines;
+}
+
+// Generated sheets of a translation's lines, one rule each, in one of the ten charsets,
+// with spellings the converter would not write put in (ISO-2022-JP's JIS-Roman, half-width
+// katakana and 1978-set runs, one JIS-Roman run left open across line ends; Shift_JIS's
+// NEC and IBM codes): letters typed into rules, saved, reopened and saved unedited, in any
+// order. After every save every line but the edited rules' declarations is as the file had
+// it, byte for byte, and iconv reads the file as the sheet plus exactly what was typed.
+TEST_F(StylumenWindow, GeneratedSheetsKeepTheirBytesThroughEditsSavesAndReopening)
+{
+    testenv::checkSequences(12, [&] {
+        const auto& charset = testenv::kTranslationCharsets[*rc::gen::inRange<size_t>(
+            0, std::size(testenv::kTranslationCharsets))];
+        const QByteArray name(charset.charset);
+        const QString readAs = name == "ISO-2022-JP" ? QStringLiteral("ISO-2022-JP-3")
+                               : name == "Shift_JIS" ? QStringLiteral("WINDOWS-31J")
+                                                     : QString::fromLatin1(name);
+        std::vector<QByteArray> spellings = {QByteArray()};
+        if (name == "ISO-2022-JP")
+            spellings = {{}, "[\x1B(J\\~\x1B(B]", "[\x1B(I6E\x1B(B]", "[\x1B$@4A;z\x1B(B]", "[\x1B(J100\\"};
+        else if (name == "Shift_JIS")
+            spellings = {{}, "\xED\x40", "\x87\x90", "\xFA\x5C"};
+        const QStringList& lines = testenv::translationLines(charset.language);
+        RC_ASSERT(!lines.isEmpty());
+        const int rules = *rc::gen::inRange(1, 60);
+        const qsizetype from = *rc::gen::inRange<qsizetype>(0, lines.size());
+        // Letters of the translation, none that CSS reads otherwise inside a string.
+        const auto plain = [](QString text) {
+            static const QRegularExpression special(QStringLiteral("[\"\\\\{};~\\s]"));
+            return text.remove(special);
+        };
+        QByteArray sheet = "@charset \"" + name + "\";\r\n";
+        std::vector<QString> fonts;
+        std::vector<bool> leftOpen; // the rule's run is left open
+        bool runOpen = false;
+        for (int k = 0; k < rules; ++k) {
+            const QString font = QStringLiteral("%1 %2").arg(k).arg(plain(lines[(from + k) % lines.size()]).left(30));
+            const std::optional<QByteArray> fontBytes =
+                testenv::iconv(font.toUtf8(), QStringLiteral("UTF-8"), QString::fromLatin1(name));
+            RC_ASSERT(fontBytes.has_value());
+            QByteArray spelling = *rc::gen::elementOf(spellings);
+            // One run left open at a time: the next rule's letters close it.
+            if (spelling.endsWith('\\') && runOpen)
+                spelling.clear();
+            runOpen = spelling.endsWith('\\');
+            fonts.push_back(font);
+            leftOpen.push_back(runOpen);
+            sheet += rule("p.r" + QByteArray::number(k),
+                          "font-family: \"" + *fontBytes + "\"; content: \"c" + spelling + "\";");
+        }
+        sheet += "\r\n";
+        const std::optional<QByteArray> asRead = testenv::iconv(sheet, readAs, QStringLiteral("UTF-8"));
+        RC_ASSERT(asRead.has_value());
+        QString expected = QString::fromUtf8(*asRead);
+        const QString path = dir.filePath(QStringLiteral("generated.css"));
+        {
+            QFile file(path);
+            RC_ASSERT(file.open(QIODevice::WriteOnly) && file.write(sheet) == sheet.size());
+        }
+        RC_LOG() << name.toStdString() << ", " << rules << " rules from line " << from << "\n";
+        said.clear();
+        open(path);
+        RC_ASSERT(said.isEmpty());
+        RC_ASSERT(window->model().Mfilename == path);
+        QByteArray before = sheet;
+        const int steps = *rc::gen::inRange(1, 5);
+        for (int step = 0; step < steps; ++step) {
+            std::vector<int> edited;
+            if (*rc::gen::weightedElement<bool>({{3, true}, {1, false}})) {
+                // Not the rule whose run is left open: its line's bytes carry the run on.
+                const int k = *rc::gen::inRange(0, rules);
+                RC_PRE(!leftOpen[size_t(k)]);
+                const QString& line = lines[*rc::gen::inRange<qsizetype>(0, lines.size())];
+                QString typed = plain(line).left(2);
+                if (name == "ISO-2022-JP" && *rc::gen::arbitrary<bool>())
+                    typed += QStringLiteral("\uFF76\u00A5");
+                RC_PRE(!typed.isEmpty());
+                RC_LOG() << "type \"" << typed.toStdString() << "\" into p.r" << k << ", Save\n";
+                type(typed, QStringLiteral("p.r%1").arg(k));
+                const QString font = fonts[size_t(k)];
+                expected.replace(QStringLiteral("\"%1\"").arg(font), QStringLiteral("\"%1%2\"").arg(font, typed));
+                fonts[size_t(k)] = font + typed;
+                edited.push_back(k);
+            } else {
+                RC_LOG() << "reopen, Save\n";
+                open(path);
+                RC_ASSERT(window->model().Mfilename == path);
+            }
+            RC_ASSERT(window->mnuSave_Click());
+            RC_ASSERT(said.isEmpty());
+            const QByteArray saved = readFile(path);
+            const QList<QByteArray> was = trimmedLines(before);
+            const QList<QByteArray> now = trimmedLines(saved);
+            RC_ASSERT(now.size() == was.size());
+            for (qsizetype i = 0; i < was.size(); ++i) {
+                const bool editedLine = std::any_of(edited.begin(), edited.end(), [&](int k) {
+                    return i > 0 && was[i - 1].startsWith("\t{") && was[i - 2] == "p.r" + QByteArray::number(k) + "\r";
+                });
+                if (!editedLine && now[i] != was[i])
+                    RC_FAIL("line " + std::to_string(i + 1) + " changed: " + was[i].toHex(' ').toStdString() + " -> "
+                            + now[i].toHex(' ').toStdString());
+            }
+            const std::optional<QByteArray> back = testenv::iconv(saved, readAs, QStringLiteral("UTF-8"));
+            RC_ASSERT(back.has_value());
+            static const QRegularExpression blanksAtEnd(QStringLiteral(" +\r\n"));
+            RC_ASSERT(QString::fromUtf8(*back).replace(blanksAtEnd, QStringLiteral("\r\n"))
+                      == QString(expected).replace(blanksAtEnd, QStringLiteral("\r\n")));
+            before = saved;
+        }
+    });
+}
 
 } // namespace
