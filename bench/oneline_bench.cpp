@@ -5,7 +5,7 @@
 // the best of the runs asked for (default 2); the saved file is checked to be the original
 // with the key added.
 //
-//   oneline_bench [runs] [editor ...]   editors: Scrivane Corvello SourceWindow
+//   [ONELINE_BYTES=n] oneline_bench [runs] [editor ...]   editors: Scrivane Corvello SourceWindow
 //                                       OrbiskDocument LumbraeSaveCode LumbraeDesign Stylumen
 #include "codeview/colourpicker.h"
 #include "codeview/frmcodeeditor.h"
@@ -54,7 +54,10 @@
 
 namespace {
 
-constexpr qsizetype kLineBytes = 1200 * 1000;
+// The line's length: 1.2 MB, or ONELINE_BYTES.
+const qsizetype kLineBytes = qEnvironmentVariableIntValue("ONELINE_BYTES") > 0
+                                 ? qEnvironmentVariableIntValue("ONELINE_BYTES")
+                                 : 1200 * 1000;
 constexpr int kWait = 300000;
 
 double msSince(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
@@ -534,6 +537,9 @@ int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu", 0);
+    setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    platform::DhtmlEdit::registerUrlScheme();
     QApplication app(argc, argv);
     platform::setMessageHook([](const platform::MessageRequest& request) {
         std::printf("    said: %s\n", qPrintable(request.text.left(200)));
