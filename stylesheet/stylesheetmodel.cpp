@@ -668,6 +668,7 @@ StyleSheetModel::ReadResult StyleSheetModel::LoadStylesheet(const QString& path,
     // sheet (bytes that are UTF-8 beyond ASCII stay UTF-8 whatever it says). Read as UTF-8
     // or Windows-1252, the text gives its bytes back as they were.
     QByteArray charset;
+    std::optional<platform::TextFileRecord> spelled;
     bool guessed = false;
     QByteArray asRead;
     if (read == platform::TextEncoding::Utf8 || read == platform::TextEncoding::Windows1252) {
@@ -685,7 +686,20 @@ StyleSheetModel::ReadResult StyleSheetModel::LoadStylesheet(const QString& path,
         const bool utf8Text = read == platform::TextEncoding::Utf8 && text.size() != bytes.size();
         if (const std::optional<QByteArray> declared =
                 platform::Charsets::charsetOf(bytes, platform::Charsets::Declares::Sheet)) {
-            const std::optional<QString> exact = platform::Charsets::decode(bytes, *declared);
+            // Read as a browser reads it: a character of two codes, or a run of ISO-2022-JP
+            // in JIS-Roman, half-width katakana or the 1978 set, is the sheet's text though
+            // the charset's converter would write it otherwise. Then the record of the
+            // bytes read gives each line the edits leave alone back as it came.
+            std::optional<QString> exact = platform::Charsets::decode(bytes, *declared);
+            if (!exact) {
+                exact = platform::Charsets::read(bytes, *declared);
+                if (exact)
+                    spelled = platform::TextFileRecord::fromBytes(bytes, platform::TextFileRecord::LineBreaks::CrLf,
+                                                                  QStringLiteral("\r\n"),
+                                                                  platform::Charsets::Declares::Sheet);
+                if (spelled && spelled->charset() != *declared)
+                    spelled.reset();
+            }
             if (!exact)
                 return refuse(QStringLiteral("Its bytes are not all characters of the charset it declares (%1), so "
                                              "a save could not give them back.")
@@ -706,8 +720,15 @@ StyleSheetModel::ReadResult StyleSheetModel::LoadStylesheet(const QString& path,
     // tightly (a minified one) grows when saved. One that would then be too
     // large to be opened again is refused now, not at every Save.
     const QString laidOut = textOf(result.header, result.entries, result.trailer);
-    const std::optional<QByteArray> bytes =
-        charset.isEmpty() ? platform::TextFile::encodeAs(laidOut, read) : platform::Charsets::encode(laidOut, charset);
+    const std::optional<QByteArray> bytes = spelled          ? spelled->bytesFor(laidOut)
+                                            : charset.isEmpty() ? platform::TextFile::encodeAs(laidOut, read)
+                                                                : platform::Charsets::encode(laidOut, charset);
+    // The record now describes the sheet as Stylumen lays it out, its spellings kept:
+    // a save compares its lines with those, not with the file's (a minified sheet's one
+    // line would be matched character by character at every save).
+    if (spelled && bytes)
+        spelled = platform::TextFileRecord::fromBytes(*bytes, platform::TextFileRecord::LineBreaks::CrLf,
+                                                      QStringLiteral("\r\n"), platform::Charsets::Declares::Sheet);
     if (bytes && bytes->size() > ReadLimit) {
         ReadResult refused;
         refused.read = false;
@@ -723,6 +744,7 @@ StyleSheetModel::ReadResult StyleSheetModel::LoadStylesheet(const QString& path,
     clearEntries();
     encoding = read;
     this->charset = charset;
+    spelled_ = std::move(spelled);
     readByGuess = guessed;
     guessedText_ = guessed ? laidOut : QString();
     guessedBytes_ = guessed ? asRead : QByteArray();
@@ -810,7 +832,7 @@ std::optional<QByteArray> StyleSheetModel::fileBytes() const
     if (readByGuess && !editedSinceGuess())
         return guessedBytes_;
     if (!charset.isEmpty())
-        return platform::Charsets::encode(sheetText(), charset);
+        return spelled_ ? spelled_->bytesFor(sheetText()) : platform::Charsets::encode(sheetText(), charset);
     if (encoding == platform::TextEncoding::Utf8 || encoding == platform::TextEncoding::Utf8Bom)
         return platform::TextFile::encodeAs(platform::Charsets::declaringUtf8(sheetText()), encoding);
     return platform::TextFile::encodeAs(sheetText(), encoding);
@@ -829,6 +851,7 @@ void StyleSheetModel::switchToUtf8(bool declare)
                                   : QStringLiteral("@charset \"utf-8\";\r\n") + header;
     encoding = platform::TextEncoding::Utf8;
     charset.clear();
+    spelled_.reset();
     readByGuess = false;
 }
 
@@ -906,6 +929,7 @@ bool StyleSheetModel::rereadIn(const QByteArray& name, QString* why)
     trailer = result.trailer;
     reindex();
     currentKey = current < entries_.size() ? entries_[current].key : QString();
+    spelled_.reset();
     if (name == "windows-1252") {
         encoding = platform::TextEncoding::Windows1252;
         charset.clear();
@@ -952,6 +976,10 @@ bool StyleSheetModel::writeTo(const platform::FileWriter::UsersName& path, QStri
     // The style sheet is the user's file: opened, or chosen to save it as.
     if (!platform::TextFile::writeBytes(path, *bytes, error))
         return false;
+    // The next save keeps the lines of the file as now written.
+    if (spelled_)
+        spelled_ = platform::TextFileRecord::fromBytes(*bytes, platform::TextFileRecord::LineBreaks::CrLf,
+                                                       QStringLiteral("\r\n"), platform::Charsets::Declares::Sheet);
     ruleChanged = false;
     fileChanged = false;
     return true;

@@ -197,6 +197,11 @@ public:
     void StoreRule(const QString& key, const PropertyFields& fields);
 
 private:
+    // For a sheet in the charset its @charset rule names: the file's bytes as read (or
+    // last written), so that a save writes each line the edits left as it was, in the
+    // spelling the file has (JIS-Roman, a character of two codes), and only edited lines
+    // through the charset's encoder.
+    std::optional<platform::TextFileRecord> spelled_;
     QString guessedText_; // the sheet as laid out when it was read by a guess
     QByteArray guessedBytes_; // the bytes of the sheet read by a guess, as read
     // The sheet's bytes as a save writes them: in its charset, or in its encoding, a
