@@ -125,6 +125,41 @@ void clsUndo::lock(bool on)
         lock_(on);
 }
 
+std::vector<BreakEnds::End> clsUndo::breaksIn(int start, int length) const
+{
+    if (!ends_ || length <= 0)
+        return {};
+    return ends_->within(box_->toDocumentPosition(start), box_->toDocumentPosition(start + length));
+}
+
+void clsUndo::giveBreaks(int start, const std::vector<BreakEnds::End>& ends)
+{
+    if (ends_ && !ends.empty())
+        ends_->give(box_->toDocumentPosition(start), ends);
+}
+
+void clsUndo::keepLineEnd(int start, int length, clsUndoElement* e)
+{
+    if (!ends_ || length <= 0)
+        return;
+    const int from = box_->toDocumentPosition(start);
+    const int to = box_->toDocumentPosition(start + length);
+    if (box_->document()->characterAt(to) != QChar::ParagraphSeparator)
+        return;
+    const int count = int(ends_->within(from, to).size());
+    if (count == 0)
+        return;
+    ends_->keepLineEnd(from, count);
+    if (e)
+        e->AtLineEnd = true;
+}
+
+void clsUndo::beforeEdit()
+{
+    if (ends_)
+        ends_->beforeEdit();
+}
+
 void clsUndo::Reset()
 {
     undo_.clear();
@@ -161,8 +196,23 @@ void clsUndo::Undo()
     lock(true);
     const bool wasRecording = recording_;
     recording_ = false;
-    const clsUndoElement e = undo_.back();
-    apply(e.SelStart, e.Action ? 0 : e.SelUndoLength, e.SelUndoText, true, e.UndoTabPosition);
+    clsUndoElement e = undo_.back();
+    beforeEdit();
+    const int removed = e.Action ? 0 : e.SelUndoLength;
+    e.RedoEnds = breaksIn(e.SelStart, removed);
+    // Breaks typed at a line's end came after its own end, which goes on after them.
+    std::vector<BreakEnds::End> lineEnd;
+    if (e.AtLineEnd && !e.RedoEnds.empty() && ends_) {
+        const int after = box_->toDocumentPosition(e.SelStart + removed);
+        lineEnd = ends_->within(after, after + 1);
+    }
+    apply(e.SelStart, removed, e.SelUndoText, true, e.UndoTabPosition);
+    giveBreaks(e.SelStart, e.UndoEnds);
+    if (lineEnd.size() == 1) {
+        giveBreaks(e.SelStart, {e.RedoEnds.front()});
+        e.RedoEnds.erase(e.RedoEnds.begin());
+        e.RedoEnds.push_back(lineEnd.front());
+    }
     redo_.push_back(e);
     undo_.pop_back();
     recording_ = wasRecording;
@@ -177,9 +227,16 @@ void clsUndo::Redo()
     lock(true);
     const bool wasRecording = recording_;
     recording_ = false;
-    const clsUndoElement e = redo_.back();
+    clsUndoElement e = redo_.back();
+    beforeEdit();
+    e.UndoEnds = breaksIn(e.SelStart, e.SelRedoLength);
     // The redo text is what was typed or pasted: plain text, whatever it looks like.
     apply(e.SelStart, e.SelRedoLength, e.SelRedoText, false, e.RedoTabPosition);
+    giveBreaks(e.SelStart, e.RedoEnds);
+    if (e.AtLineEnd && ends_) {
+        const int from = box_->toDocumentPosition(e.SelStart);
+        ends_->keepLineEnd(from, int(e.RedoEnds.size()));
+    }
     undo_.push_back(e);
     redo_.pop_back();
     recording_ = wasRecording;
@@ -190,8 +247,10 @@ void clsUndo::Redo()
 // Deletes `length` characters at `start`, recorded as one deletion.
 void clsUndo::deleteRange(int start, int length, int recordedLength)
 {
+    beforeEdit();
     box_->select(start, length);
     clsUndoElement e;
+    e.UndoEnds = breaksIn(start, length);
     e.SelStart = start;
     e.SelUndoLength = recordedLength;
     e.SelRedoLength = recordedLength;
@@ -244,14 +303,22 @@ void clsUndo::Cut()
     const int length = box_->SelLength();
     if (length <= 0)
         return; // a cut of nothing changes nothing and records nothing
-    QGuiApplication::clipboard()->setText(box_->SelText());
+    copy();
     deleteRange(box_->SelStart(), length, length);
 }
 
 void clsUndo::Copy()
 {
     if (box_ && box_->SelLength() > 0)
-        QGuiApplication::clipboard()->setText(box_->SelText());
+        copy();
+}
+
+void clsUndo::copy()
+{
+    beforeEdit(); // the breaks named, if the text is still the file's
+    copiedText_ = box_->SelText();
+    copiedEnds_ = breaksIn(box_->SelStart(), box_->SelLength());
+    QGuiApplication::clipboard()->setText(copiedText_);
 }
 
 void clsUndo::Paste()
@@ -261,21 +328,34 @@ void clsUndo::Paste()
     const QString text = clipboardText();
     if (text.isEmpty() && box_->SelLength() == 0)
         return;
-    InsertText(text, true);
+    // Lines cut or copied here and pasted keep the ends they had (a line moved is the
+    // line it was); text from elsewhere has breaks typed.
+    insert(text, true, text == copiedText_ ? &copiedEnds_ : nullptr);
 }
 
 void clsUndo::InsertText(const QString& text, bool update)
 {
+    insert(text, update, nullptr);
+}
+
+void clsUndo::insert(const QString& text, bool update, const std::vector<BreakEnds::End>* ends)
+{
     if (!box_)
         return;
+    beforeEdit();
     clsUndoElement e;
     e.SelStart = box_->SelStart();
     e.SelRedoLength = box_->SelLength();
     e.SelUndoText = undoTextOf(*box_, true);
+    e.UndoEnds = breaksIn(e.SelStart, e.SelRedoLength);
     e.SelRedoText = text;
     box_->setSelText(text);
     // The length as the box holds it: a lone LF or CR of the text became CR LF.
     e.SelUndoLength = box_->SelStart() - e.SelStart;
+    if (ends)
+        giveBreaks(e.SelStart, *ends);
+    if (e.SelRedoLength == 0)
+        keepLineEnd(e.SelStart, e.SelUndoLength, &e);
     push(std::move(e));
     if (update)
         emit StateChanged();
@@ -291,6 +371,7 @@ void clsUndo::ReplaceRanges(const std::vector<std::pair<int, int>>& ranges, cons
     inserted.replace(u'\r', u'\n');
     const int insertedLength = int(inserted.size() + inserted.count(u'\n'));
 
+    beforeEdit();
     const QString all = box_->Text();
     std::vector<clsUndoElement> elements;
     elements.reserve(ranges.size());
@@ -308,10 +389,27 @@ void clsUndo::ReplaceRanges(const std::vector<std::pair<int, int>>& ranges, cons
         }
         e.SelRedoText = text;
         e.SelUndoLength = insertedLength;
+        e.UndoEnds = breaksIn(start, length);
         shift += insertedLength - length;
         elements.push_back(std::move(e));
         documentRanges.emplace_back(box_->toDocumentPosition(start), box_->toDocumentPosition(start + length));
     }
+    // The breaks from the first range to the last as they will be: those between the
+    // ranges as they are, those of the text put in typed. The stretch may go in anew as
+    // one insertion, which the document takes for breaks all typed.
+    std::vector<BreakEnds::End> stretchEnds;
+    if (ends_) {
+        const auto typedBreaks = size_t(inserted.count(u'\n'));
+        for (size_t k = 0; k < documentRanges.size(); ++k) {
+            if (k > 0) {
+                const std::vector<BreakEnds::End> between =
+                    ends_->within(documentRanges[k - 1].second, documentRanges[k].first);
+                stretchEnds.insert(stretchEnds.end(), between.begin(), between.end());
+            }
+            stretchEnds.insert(stretchEnds.end(), typedBreaks, BreakEnds::End::None);
+        }
+    }
+    const int stretchFrom = documentRanges.front().first;
 
     // From the last range to the first, so the positions before each stay true,
     // in one edit block, so the document changes once. Changes spread over the
@@ -367,6 +465,8 @@ void clsUndo::ReplaceRanges(const std::vector<std::pair<int, int>>& ranges, cons
     }
     cursor.endEditBlock();
     doc->setPageSize(pageSize);
+    if (ends_)
+        ends_->give(stretchFrom, stretchEnds);
 
     // The caret is left alone: moved to the last replacement, the view would lay
     // out everything up to it at once to show it.
@@ -376,10 +476,12 @@ void clsUndo::ReplaceRanges(const std::vector<std::pair<int, int>>& ranges, cons
 
 void clsUndo::recordTyped(const QString& typed, int typedLength, bool tab)
 {
+    beforeEdit();
     clsUndoElement e;
     e.SelStart = box_->SelStart();
     e.SelRedoLength = box_->SelLength();
     e.SelUndoText = e.SelRedoLength > 0 ? undoTextOf(*box_, false) : QString();
+    e.UndoEnds = breaksIn(e.SelStart, e.SelRedoLength);
     e.SelUndoLength = typedLength;
     e.SelRedoText = typed;
     if (tab) {
@@ -490,7 +592,10 @@ bool clsUndo::handleKey(QKeyEvent* key)
         recordTyped(typed, int(typed.size()), false);
         if (typed == QLatin1String("\r\n")) {
             // The box would put a line separator for Shift+Enter; a line end it is.
+            const bool replaces = box_->SelLength() > 0;
             box_->setSelText(QStringLiteral("\r\n"));
+            if (!replaces)
+                keepLineEnd(box_->SelStart() - 2, 2, recording_ && !undo_.empty() ? &undo_.back() : nullptr);
             return true;
         }
         return false;

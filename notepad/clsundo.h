@@ -1,5 +1,7 @@
 #pragma once
 
+#include "notepad/breakends.h"
+
 #include <QObject>
 #include <QString>
 
@@ -25,6 +27,13 @@ struct clsUndoElement {
     int UndoTabPosition = -1; // caret after undo; -1: where the edit leaves it
     int RedoTabPosition = -1; // caret after redo
     bool Action = false;      // true: a deletion
+    // Line breaks went in at a line's end, nothing replaced: the line kept its own end,
+    // and the breaks typed come after it.
+    bool AtLineEnd = false;
+    // The line breaks the change took away and the ones it put in, each with the end the
+    // file has there, so that undo and redo give back each break as the one it was.
+    std::vector<BreakEnds::End> UndoEnds;
+    std::vector<BreakEnds::End> RedoEnds;
     friend bool operator==(const clsUndoElement&, const clsUndoElement&) = default;
 };
 
@@ -45,6 +54,8 @@ public:
     void setRichBox(platform::RichTextBox* box);
     [[nodiscard]] platform::RichTextBox* RichBox() const { return box_; }
 
+    // Follows the box's line breaks through every change recorded (none when not set).
+    void setBreakEnds(BreakEnds* ends) { ends_ = ends; }
     // Freezes the drawing of the window while a change is applied.
     void setUpdateLock(std::function<void(bool locked)> lock) { lock_ = std::move(lock); }
     // Sees every key first (the window's live colouring); true: the key was
@@ -100,6 +111,17 @@ private:
     void deleteRange(int start, int length, int recordedLength);
     void apply(int start, int length, const QString& text, bool rich, int caret);
     void lock(bool on);
+    // The ends of the line breaks in `length` characters of the box's text at `start`.
+    [[nodiscard]] std::vector<BreakEnds::End> breaksIn(int start, int length) const;
+    // After text went in at `start` of the box's text: its breaks are `ends`.
+    void giveBreaks(int start, const std::vector<BreakEnds::End>& ends);
+    void beforeEdit();
+    // Puts the selection on the clipboard, its breaks' ends kept for a paste here.
+    void copy();
+    // Text of `length` went in at `start` with nothing replaced: at a line's end, the
+    // line keeps its own end (`e` notes it).
+    void keepLineEnd(int start, int length, clsUndoElement* e);
+    void insert(const QString& text, bool update, const std::vector<BreakEnds::End>* ends);
 
     platform::RichTextBox* box_ = nullptr;
     std::vector<clsUndoElement> undo_;
@@ -107,4 +129,7 @@ private:
     bool recording_ = true;
     std::function<void(bool)> lock_;
     std::function<bool(QKeyEvent*)> preview_;
+    BreakEnds* ends_ = nullptr;
+    QString copiedText_;
+    std::vector<BreakEnds::End> copiedEnds_;
 };

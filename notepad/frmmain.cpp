@@ -1,5 +1,6 @@
 #include "notepad/frmmain.h"
 
+#include "notepad/breakends.h"
 #include "notepad/clsundo.h"
 #include "notepad/commands/notepadcommands.h"
 #include "notepad/commands/notepadhost.h"
@@ -632,12 +633,16 @@ void frmMain::Form_Load()
     RTF_->setSelStart(0);
 
     Undo_ = std::make_unique<clsUndo>();
+    breakEnds_ = new BreakEnds(this);
+    breakEnds_->setDocument(RTF_->document());
+    Undo_->setBreakEnds(breakEnds_);
     Undo_->setUpdateLock([this](bool locked) { setUpdatesEnabled(!locked); });
     connect(Undo_.get(), &clsUndo::StateChanged, this, &frmMain::Undo_StateChanged);
     Undo_->setKeyPreview([this](QKeyEvent* key) { return RTF_KeyPress(key); });
     Undo_->setRichBox(RTF_);
     RTF_->installEventFilter(new InputWaitsForLoad(*this, this));
     Undo_->Reset();
+    breakEnds_->expect(&textRecord_);
     DocumentChanged = false;
 
     mode5_Click();
@@ -744,6 +749,7 @@ void frmMain::firstPaint()
     }
     if (request.kind == Startup::Kind::Empty || request.kind == Startup::Kind::File) {
         Undo_->Reset();
+        breakEnds_->expect(&textRecord_);
         DocumentChanged = false;
     }
 }
@@ -1095,6 +1101,7 @@ void frmMain::mnuFileNew_Click()
     fileIdentity_ = {};
     SelFont();
     Undo_->Reset();
+    breakEnds_->expect(&textRecord_);
     DocumentChanged = false;
 }
 
@@ -1155,6 +1162,7 @@ void frmMain::mnuFileOpen_Click()
     // path, so Save cannot overwrite it with nothing.
     RTF_->setTag(loaded ? path : QString());
     Undo_->Reset();
+    breakEnds_->expect(&textRecord_);
     DocumentChanged = false;
     RTF_->setSelStart(0);
     BulkUpdate = false;
@@ -1222,7 +1230,11 @@ bool frmMain::writePlainText(const QString& path, QString* error)
             // back into the guessed reading would give the next save that reading's
             // letters to write in the charset named (or as UTF-8).
             const bool typed = editedDuringSave_;
-            Undo_->ReplaceRanges({{0, int(RTF_->Text().size())}}, *again);
+            {
+                // The same lines, their letters read again: each break stays the one it was.
+                const BreakEnds::Keep breaks(*breakEnds_);
+                Undo_->ReplaceRanges({{0, int(RTF_->Text().size())}}, *again);
+            }
             Undo_->Reset();
             editedDuringSave_ = typed;
             text = *again;
@@ -1261,8 +1273,16 @@ bool frmMain::writePlainText(const QString& path, QString* error)
     }
     if (!mayWriteNow(path))
         return false; // nothing written, nothing to report
+    // Each break as the break it is: unedited, given back by an undo, or typed.
+    textRecord_.setBreakEnds(breakEnds_->all().value_or(std::vector<BreakEnds::End>()));
     // The window's document is the user's file: opened, chosen or named on the command line.
-    return FileHandler::WriteTextFileAside(text, platform::FileWriter::UsersName(path), textRecord_, error);
+    if (!FileHandler::WriteTextFileAside(text, platform::FileWriter::UsersName(path), textRecord_, error))
+        return false;
+    // Its breaks are the file's now, as written; a text typed into meanwhile keeps them
+    // as they were named.
+    if (!editedDuringSave_)
+        breakEnds_->nameFrom(textRecord_);
+    return true;
 }
 
 void frmMain::declareUtf8(QString& text)
@@ -1668,7 +1688,10 @@ void frmMain::removeFormatting(int caret)
     format.setForeground(platform::rtf::colorFromNumber(storedColour()));
     const QString text = RTF_->Text();
     RTF_->setCurrentCharFormat(format);
-    RTF_->setText(text);
+    {
+        const BreakEnds::Keep breaks(*breakEnds_);
+        RTF_->setText(text);
+    }
     RTF_->setSelStart(caret);
     SelFont();
     if (quiet)
@@ -1690,6 +1713,8 @@ void frmMain::HTMLViewMode()
         font.setProperty(QTextFormat::FontFamily, storedFontName());
         font.setFontPointSize(storedFontSize());
         const HC::Colouring colouring = HC::colouring(plain, font);
+        // The text goes in anew, coloured: each break stays the one it was.
+        const BreakEnds::Keep breaks(*breakEnds_);
         if (colouring.valid) {
             UpdatesOff frozen(this);
             QTextDocument* doc = RTF_->document();
@@ -1908,6 +1933,7 @@ void frmMain::RTF_Drop(QDropEvent* drop)
     BulkUpdate = false;
     EditEnable();
     Undo_->Reset();
+    breakEnds_->expect(&textRecord_);
     DocumentChanged = false;
     if (!loaded && !error.isEmpty())
         showMessageSafe(kOpenError, error, int(platform::MsgIcon::Information));

@@ -29,6 +29,7 @@ namespace platform {
 class RichTextBox;
 }
 class clsUndo;
+class BreakEnds;
 namespace scrivane {
 class NotepadCommands;
 class NotepadHost;
@@ -260,6 +261,8 @@ private:
     platform::RichTextBox* RTF_ = nullptr;
     platform::RichTextBox* RichTextBox1_ = nullptr;
     std::unique_ptr<clsUndo> Undo_;
+    // Each line break of the text with the end the file has there (see BreakEnds).
+    BreakEnds* breakEnds_ = nullptr;
     std::unique_ptr<scrivane::NotepadHost> commandsHost_;
     std::unique_ptr<scrivane::NotepadCommands> commands_;
     std::array<QAction*, 16> mnuEdit_{};

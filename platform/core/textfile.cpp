@@ -1046,6 +1046,15 @@ QString TextFileRecord::dominantLineEnd() const
     return dominant_ == End::None ? fallbackEnd_ : endText(int(dominant_));
 }
 
+std::vector<TextFileRecord::End> TextFileRecord::ends() const
+{
+    std::vector<End> ends;
+    ends.reserve(lines_.size());
+    for (size_t i = 0; i + 1 < lines_.size(); ++i)
+        ends.push_back(lines_[i].end);
+    return ends;
+}
+
 QString TextFileRecord::lineEnd(qsizetype index) const
 {
     return index >= 0 && index < lineCount() ? endText(int(lines_[size_t(index)].end)) : QString();
@@ -2831,7 +2840,12 @@ TextFileRecord::Written TextFileRecord::plan(const QString& text) const
             given.push_back(line.end);
     const End dominantKind = dominant_ == End::None ? endOf(fallbackEnd_) : dominant_;
     const size_t count = out.lines.size();
-    for (size_t j = 0; j + 1 < count; ++j) {
+    // The editor named each break: the end it was read or written with, or the end new
+    // lines take for one typed. Nothing is guessed from the lines' content.
+    const bool named = out.lfEnds && !breakEnds_.empty() && breakEnds_.size() + 1 == count;
+    for (size_t j = 0; named && j + 1 < count; ++j)
+        out.lines[j].end = breakEnds_[j] == End::None ? dominantKind : breakEnds_[j];
+    for (size_t j = 0; !named && j + 1 < count; ++j) {
         const qsizetype from = source[j];
         // A line not taken unchanged that ends where a break the file had was
         // taken away (a join undone) gets that break's end back; so does the line
@@ -3498,12 +3512,14 @@ bool TextFileRecord::writeWith(const QString& text, QString* error,
 {
     if (isGuessedReading(text)) {
         TextFileRecord before = *guessedBefore_;
+        before.breakEnds_ = std::exchange(breakEnds_, {});
         if (!before.writeWith(text, error, writeBytes))
             return false;
         *this = std::move(before);
         return true;
     }
     Written written = plan(text);
+    breakEnds_.clear(); // for this write only
     const std::optional<QByteArray> body = encodeWritten(written, text);
     if (!body) {
         if (error)

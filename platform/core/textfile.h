@@ -356,8 +356,19 @@ public:
     bool write(const FileWriter::UsersName& path, const QString& text, QString* error = nullptr);
     bool write(const FileWriter::OwnName& path, const QString& text, QString* error = nullptr);
 
-private:
+    // How a line ends in the file.
     enum class End : quint8 { None, Lf, Cr, CrLf, LineSeparator, ParagraphSeparator, FrameStart, FrameEnd };
+    // The end of each line of the text read (or last written) but the last, in order:
+    // what each LF of `text()` stands for in the file.
+    [[nodiscard]] std::vector<End> ends() const;
+    // For an editor that follows each of its line breaks through its edits as the break
+    // it is (lines alike are no guess then): the end each LF of the next text written
+    // gets, in order; End::None for a break typed since, which takes the end new lines
+    // take. Taken by the next write (and by bytesFor until then), and only for a text of
+    // as many LFs and no other line end; any other text's ends are found as without it.
+    void setBreakEnds(std::vector<End> ends) { breakEnds_ = std::move(ends); }
+
+private:
     struct Line {
         size_t hash = 0;
         qsizetype length = 0;
@@ -469,6 +480,8 @@ private:
     // file had there, not the end new lines take. Bounded by kMaxFormerEnds.
     using LinePair = std::tuple<size_t, qsizetype, size_t, qsizetype>;
     std::map<LinePair, End> formerEnds_;
+    // See setBreakEnds.
+    std::vector<End> breakEnds_;
     static constexpr size_t kMaxFormerEnds = 1 << 20;
     [[nodiscard]] static LinePair pairOf(const Line& line, const Line& next);
     // Notes the ends of the lines of `lines_` whose break with the next line `now` no

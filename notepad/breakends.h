@@ -1,0 +1,73 @@
+#pragma once
+
+#include "platform/core/textfile.h"
+
+#include <QObject>
+
+#include <optional>
+#include <vector>
+
+class QTextDocument;
+
+// Each line break of the notepad's document followed through the edits as the break it
+// is, with the end the file has there: a save then writes a break the user did not
+// touch as the file has it, and one an undo gives back as the one it took away, however
+// many lines are alike (a guess by the lines' content cannot tell those apart).
+//
+// A block carries the break before it. The toolkit keeps a block's data with its start
+// as text goes in and out, which is the break's place; where it does not (a whole line
+// with its end taken away, whose block goes while the next one stays), each block also
+// carries the break after it, and the two are put right after every change.
+class BreakEnds : public QObject {
+public:
+    using End = platform::TextFileRecord::End;
+
+    explicit BreakEnds(QObject* parent = nullptr) : QObject(parent) {}
+
+    void setDocument(QTextDocument* doc);
+    // The document is to be the text `record` describes (read or written): its breaks are
+    // named from it before the next edit (`beforeEdit`), if the two are still one text.
+    void expect(const platform::TextFileRecord* record)
+    {
+        expected_ = record;
+        known_ = false;
+    }
+    // The document's text was just written as `record` describes it: each break is named
+    // with the end it was written with.
+    void nameFrom(const platform::TextFileRecord& record);
+    // Called before each edit the window records.
+    void beforeEdit();
+    // The end of each break of the document, in order (End::None for one typed since the
+    // file was read or written); nothing when the breaks are not known.
+    [[nodiscard]] std::optional<std::vector<End>> all() const;
+    // The ends of the breaks between document positions `from` and `to`.
+    [[nodiscard]] std::vector<End> within(int from, int to) const;
+    // After text went in at document position `from`: its breaks are `ends` (as `within`
+    // gave them when the same text went out), when it holds as many.
+    void give(int from, const std::vector<End>& ends);
+    // After `count` breaks went in at document position `from`, at a line's end: the
+    // line keeps its own end and the breaks put in come after it (the break after them
+    // was the line's).
+    void keepLineEnd(int from, int count);
+    // The breaks of the whole document, kept over a change that puts the same lines in
+    // anew (formats changed by taking the text out and putting it back).
+    class Keep {
+    public:
+        explicit Keep(BreakEnds& ends);
+        ~Keep();
+        Keep(const Keep&) = delete;
+        Keep& operator=(const Keep&) = delete;
+
+    private:
+        BreakEnds& ends_;
+        std::optional<std::vector<End>> kept_;
+    };
+
+private:
+    void changed(int position, int removed, int added);
+    void name(const std::vector<End>& ends);
+
+    QTextDocument* doc_ = nullptr;
+    const platform::TextFileRecord* expected_ = nullptr;
+    bool known_ = false;
+};
