@@ -177,7 +177,15 @@ public:
     void save()
     {
         const qsizetype asked = answers_ ? answers_->asked.size() : 0;
-        trigger("mnuSave");
+        {
+            // A box (a charset the sheet cannot be written in, an edit said to cut a
+            // character in two) fails the sequence itself, so that RapidCheck sees it and
+            // gives the steps that bring it; Cancel, so the save writes nothing.
+            testenv::MessageRecorder boxes(MsgAnswer::Cancel);
+            trigger("mnuSave");
+            if (!boxes.shown.isEmpty())
+                RC_FAIL("File > Save showed a box: " + boxes.shown.first().text.toStdString());
+        }
         ++turn_;
         if (answers_ && answers_->asked.size() > asked)
             readAgain();
