@@ -464,6 +464,18 @@ void editSheet(const char* fixture, const QByteArray& charset = QByteArray())
     });
 }
 
+// One user's steps, as written, over `fixture`.
+void runSteps(const char* fixture, const QByteArray& charset, const std::vector<Step>& steps)
+{
+    const QString sheet = QStringLiteral(VELMORA_SOURCE_DIR "/tests/stylesheet/fixtures/") + QLatin1String(fixture);
+    testenv::checkSequences(1, [&] {
+        Session session(sheet, charset);
+        for (const Step& s : steps)
+            session.run(s);
+        session.save();
+    });
+}
+
 TEST(StylumenEditSequences, SphinxBasicTheme) { editSheet("sphinx-basic.css"); }
 TEST(StylumenEditSequences, SphinxAlabasterTheme) { editSheet("sphinx-alabaster.css"); }
 TEST(StylumenEditSequences, SphinxNatureTheme) { editSheet("sphinx-nature.css"); }
@@ -474,5 +486,32 @@ TEST(StylumenEditSequences, NodejsApiDocs) { editSheet("nodejs-api.css"); }
 // A Shift_JIS sheet that declares no charset: the first save of an edit asks which it
 // is in, and the sheet read again goes on with the rule the user was editing.
 TEST(StylumenEditSequences, ShiftJisSheetAfterTheCharsetQuestion) { editSheet("shift-jis-nocharset.css", "Shift_JIS"); }
+
+// The rules around one taken away and classes added in their place, the one left edited:
+// lines alike ("{", "}") then match the rules in their places, and the edited rule's
+// declarations are matched against those of the first rule taken away, whose font
+// (ＭＳ 明朝) begins as its own (ＭＳ ゴシック) does. Read again in Shift_JIS the edited
+// rule keeps its own font, and Save writes it in Shift_JIS without a word.
+TEST(StylumenEditSequences, ShiftJisRuleEditedAmongRulesTakenAway)
+{
+    const auto step = [](Kind kind, int target = 0) {
+        Step s;
+        s.kind = kind;
+        s.target = target;
+        return s;
+    };
+    Step top = step(Edit); // "top" typed "0"
+    top.field = 12;
+    top.way = Type;
+    top.value = 2;
+    std::vector<Step> steps{step(Remove, 0), step(Remove, 0)}; // p.c0, p.lead
+    for (int i = 0; i < 4; ++i)
+        steps.push_back(step(Remove, 1)); // every rule after h1.title
+    steps.push_back(step(Click, 0));
+    steps.push_back(top);
+    for (int i = 0; i < 6; ++i)
+        steps.push_back(step(Add));
+    runSteps("shift-jis-nocharset.css", "Shift_JIS", steps);
+}
 
 } // namespace
