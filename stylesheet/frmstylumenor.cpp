@@ -760,6 +760,22 @@ void frmStylumenor::lsvClasses_AfterLabelEdit(QListWidgetItem* item)
     // before it go before the rule, as in a sheet read. A name that would read back
     // as something else (several rules, a statement and a rule, the rules after it
     // taken along) is refused; the old name stays.
+    // A charset rule typed before the first rule's name declares the sheet's charset
+    // (Save then asks about it): that name is taken as typed, as before.
+    if (trimBlanks(typed).startsWith(QLatin1String("@charset"), Qt::CaseInsensitive)) {
+        if (typed.contains(QLatin1Char('{')) || typed.contains(QLatin1Char('}'))
+            || StyleSheetModel::standingAlone(typed) != typed || (typed != key && model_.contains(typed))) {
+            restore();
+            return;
+        }
+        model_.renameEntry(key, typed);
+        filling_ = true;
+        item->setData(Qt::UserRole, typed);
+        filling_ = false;
+        if (model_.currentKey == key)
+            model_.currentKey = typed;
+        return;
+    }
     const std::optional<StyleSheetModel::NameAsRead> read = StyleSheetModel::nameAsRead(typed);
     if (!read) {
         restore();

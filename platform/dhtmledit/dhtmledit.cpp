@@ -17,6 +17,8 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDrag>
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMimeData>
@@ -450,6 +452,9 @@ DhtmlEdit::DhtmlEdit(QWidget* parent) : QWidget(parent)
             unmasked->setText(PageText::unmaskTemplates(data->text(), templates_));
         QGuiApplication::clipboard()->setMimeData(unmasked);
     });
+
+    // Drags out of the page and drops into it go the clipboard's way (see eventFilter).
+    view_->installEventFilter(this);
 
     connect(page_, &QWebEnginePage::renderProcessTerminated, this,
             [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
@@ -1161,19 +1166,104 @@ DhtmlResult DhtmlEdit::copyToClipboard(bool cut)
 DhtmlResult DhtmlEdit::pasteFromClipboard()
 {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    return putIn(data && data->hasHtml() ? data->html() : QString(), data && data->hasText() ? data->text() : QString());
+}
+
+std::pair<QString, QString> DhtmlEdit::maskedForPage(const QString& html, const QString& text, PageText::TemplateRuns* runs) const
+{
     // Code in the markup reaches the engine as the page's own code does, as placeholders
     // it cannot change.
-    const QString html = data && data->hasHtml() ? PageText::maskFurther(data->html(), &templates_, servedText_, path_) : QString();
-    const QString text = data && data->hasText() ? data->text() : QString();
+    const QString maskedHtml = html.isEmpty() ? QString() : PageText::maskFurther(html, runs, servedText_, path_);
+    // So does code in plain text, which the engine would put in as text and write with
+    // its "<" and "&" escaped.
+    const QString maskedText = maskedHtml.isEmpty() ? PageText::maskFurtherInText(text, runs, servedText_, path_) : text;
+    return {maskedHtml, maskedText};
+}
+
+DhtmlResult DhtmlEdit::putIn(const QString& html, const QString& text, std::optional<QPointF> at, bool move)
+{
+    const auto [maskedHtml, maskedText] = maskedForPage(html, text, &templates_);
     DhtmlResult r;
-    const QVariantMap answer =
-        runScript(QStringLiteral("window.__dhtml.pasteClip(%1, %2)").arg(jsString(html), jsString(text)), &r).toMap();
+    const QString call = at ? QStringLiteral("window.__dhtml.dropClip(%1, %2, %3, %4, %5)")
+                                  .arg(at->x())
+                                  .arg(at->y())
+                                  .arg(jsString(maskedHtml), jsString(maskedText),
+                                       move ? QStringLiteral("true") : QStringLiteral("false"))
+                            : QStringLiteral("window.__dhtml.pasteClip(%1, %2)").arg(jsString(maskedHtml), jsString(maskedText));
+    const QVariantMap answer = runScript(call, &r).toMap();
     if (!r.ok())
         return r;
     takeAnswer(answer.value(QStringLiteral("snap")).toMap());
     if (!answer.value(QStringLiteral("ok")).toBool())
         return failure(DhtmlError::NotSupported, QStringLiteral("the clipboard cannot be pasted here"));
     return r;
+}
+
+bool DhtmlEdit::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != view_)
+        return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::ChildAdded) {
+        // The view makes its drag (a child of its own, not yet a drag while it is being
+        // made) and runs it at once: the data is mended from the drag's own event loop,
+        // before any window can ask for it. It holds the placeholders the engine was given
+        // for the page's code, which mean nothing to another page or program; it carries
+        // the code, as Copy does. A drop back into this page is the engine's own and takes
+        // the placeholders it kept.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (templates_.runs.isEmpty())
+                    return;
+                for (QDrag* drag : view_->findChildren<QDrag*>(Qt::FindDirectChildrenOnly)) {
+                    QMimeData* data = drag->mimeData();
+                    if (!data)
+                        continue;
+                    if (data->hasHtml() && data->html().contains(templates_.prefix))
+                        data->setHtml(PageText::unmaskTemplates(data->html(), templates_));
+                    if (data->hasText() && data->text().contains(templates_.prefix))
+                        data->setText(PageText::unmaskTemplates(data->text(), templates_));
+                }
+            },
+            Qt::QueuedConnection);
+        return false;
+    }
+    if (event->type() != QEvent::Drop || state_ != State::Ready || browseMode_)
+        return false;
+    auto* drop = static_cast<QDropEvent*>(event);
+    auto* source = qobject_cast<QWidget*>(drop->source());
+    // Dragged inside the page, a move unless Ctrl makes it a copy.
+    const bool move = source && (source == view_ || view_->isAncestorOf(source))
+                      && !(drop->modifiers() & Qt::ControlModifier);
+    const QMimeData* data = drop->mimeData();
+    const QString html = data && data->hasHtml() ? data->html() : QString();
+    const QString text = data && data->hasText() ? data->text() : QString();
+    // Markup or text holding server script or template code (the drag of this page's
+    // selection carries its code too) is taken in as Paste takes it: the engine would put
+    // the code in as markup to rework or as text to escape, and made addresses whole.
+    PageText::TemplateRuns probe = templates_;
+    const auto [maskedHtml, maskedText] = maskedForPage(html, text, &probe);
+    if (maskedHtml == html && maskedText == text)
+        return false;
+    drop->setDropAction(Qt::CopyAction);
+    drop->accept();
+    // The engine, which followed the drag over the page, lets go of it as of one that left.
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(view_, &leave);
+    const qreal zoom = page_->zoomFactor() > 0 ? page_->zoomFactor() : 1.0;
+    const QPointF at = drop->position() / zoom;
+    QPointer<DhtmlEdit> self(this);
+    const int generation = generation_;
+    QMetaObject::invokeMethod(
+        this,
+        [self, generation, html, text, at, move] {
+            if (!self || self->generation_ != generation)
+                return;
+            self->view_->setFocus(Qt::OtherFocusReason);
+            (void)self->putIn(html, text, at, move);
+        },
+        Qt::QueuedConnection);
+    return true;
 }
 
 namespace {

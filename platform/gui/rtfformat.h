@@ -90,6 +90,14 @@ enum Property : int {
     // style the list had then; written back as the list's while it has that style.
     ListDefinition,
     ListDefinitionStyle,
+    // List: the reading of a file the list's items came from (a number of the
+    // process's): the lists of one reading with one ListDefinition are one list
+    // of the file's list table, written as one.
+    ListReading,
+    // List: the \\ls of the file's list it was read from where that list's
+    // override had levels of its own (it numbered the list again): not one
+    // list with the others of its ListDefinition.
+    ListOwnOverride,
 };
 
 // Picture resources: the image itself is an ImageResource named "rtfpict:" and

@@ -17,6 +17,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <climits>
 #include <map>
@@ -155,6 +156,7 @@ struct ListRef {
     int ilvl = 0;
     int start = 1; // the number of the list's first item
     int definition = -1; // the list table's group of the list, a carried part's number
+    bool ownLevels = false; // its override has levels of its own (a list numbered again)
 };
 
 struct Para {
@@ -342,8 +344,8 @@ enum Kw : int {
 };
 
 // Destinations that are not carried because a save states them anew (this
-// writer's name, list texts, a drawn picture's alternatives, the font table's
-// other names) or because they only mean something inside a group that is
+// writer's name, list texts, a drawn picture's alternatives), because they name
+// nothing of the text (the font table's other names: a save leaves them out) or because they only mean something inside a group that is
 // carried or named whole (a shape's or an object's parts). Any other
 // destination read past is carried or named: see Parser::noteUnkept.
 const std::unordered_set<std::string_view>& restated()
@@ -411,6 +413,28 @@ const std::unordered_set<std::string_view>& passedWords()
         // A character style's \additive and the like outside the style sheet.
         "additive", "ssemihidden", "sunhideused", "sqformat", "spriority", "slink", "snext", "sbasedon",
     };
+    return words;
+}
+
+// The document's words for the numbering and placing of its footnotes and
+// endnotes.
+const std::unordered_set<std::string_view>& noteNumbering()
+{
+    static const std::unordered_set<std::string_view> words = [] {
+        std::unordered_set<std::string_view> w = {"enddoc", "endnotes", "aenddoc", "aendnotes"};
+        static const char* const kinds[] = {
+            "bj", "tj", "start", "rstpg", "restart", "rstcont", "nar", "nalc", "nauc", "nrlc", "nruc", "nchi",
+            "nchosung", "ncnum", "ndbar", "ndbnum", "ndbnumd", "ndbnumk", "ndbnumt", "nganada", "ngbnum",
+            "ngbnumd", "ngbnumk", "ngbnuml", "nzodiac", "nzodiacd", "nzodiacl"};
+        static std::vector<std::string> names;
+        for (const char* kind : kinds) {
+            names.push_back(std::string("ftn") + kind);
+            names.push_back(std::string("aftn") + kind);
+        }
+        for (const std::string& name : names)
+            w.insert(name);
+        return w;
+    }();
     return words;
 }
 
@@ -676,6 +700,8 @@ public:
     bool styleSheetKept = false;
     // The words of the fonts read beyond their names (rtf::fontWords), by name.
     QMap<QString, QString> fontWords;
+    // The document's words for its notes' numbering ("\\ftnstart5\\ftnnrlc").
+    QString noteNumberingWords;
     // The numbers the styles read here have in the document the text goes into
     // (paragraph styles, character styles); a style not there is dropped.
     std::map<int, int> paragraphStyles;
@@ -797,6 +823,8 @@ private:
     int listId_ = 0;
     int overrideList_ = 0;
     int overrideLs_ = 0;
+    bool overrideOwn_ = false; // the override read has levels or starts of its own
+    std::set<int> ownOverrides_; // the \\ls of those
 
     // picture being read
     PictState pict_;
@@ -1085,6 +1113,14 @@ void Parser::noteUnkept(const QByteArray& destination)
 void Parser::noteWord(bool hasParam, int param)
 {
     const std::string_view name(word_.constData(), std::size_t(word_.size()));
+    // The numbering of the document's footnotes and endnotes (their first
+    // number, their kind of numerals, where they stand): carried for the save
+    // to give back, as the notes are.
+    if (stack_.size() == 1 && !bodyStarted() && noteNumbering().count(name)) {
+        if (noteNumberingWords.size() < 512)
+            noteNumberingWords += QLatin1Char('\\') + QString::fromLatin1(word_) + (hasParam ? QString::number(param) : QString());
+        return;
+    }
     if (noteFormatting(hasParam, param) || passedWords().count(name))
         return;
     // A word only counts where its text would: a group of another program's
@@ -1869,6 +1905,7 @@ ListRef Parser::listFor(const ParaState& p) const
                 ref.start = s->second[std::min(std::size_t(std::max(p.ilvl, 0)), s->second.size() - 1)];
             if (const auto d = listParts_.find(o->second); d != listParts_.end())
                 ref.definition = d->second;
+            ref.ownLevels = ownOverrides_.count(p.ls) > 0;
         }
         switch (nfc) {
         case 0: ref.kind = ListKind::Decimal; break;
@@ -2211,8 +2248,11 @@ void Parser::groupEnded(const Group& ended)
     case Dest::ListOverride:
         if (!stack_.empty() && top().dest == Dest::ListOverrideTable && overrideLs_ > 0) {
             listOverrides_[overrideLs_] = overrideList_;
+            if (overrideOwn_)
+                ownOverrides_.insert(overrideLs_);
             overrideLs_ = 0;
             overrideList_ = 0;
+            overrideOwn_ = false;
         }
         break;
     case Dest::FieldInst:
@@ -2540,8 +2580,11 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
             overrideList_ = param;
         else if (kw == KwLs)
             overrideLs_ = param;
-        else if (!g.nestedRtf)
+        else if (!g.nestedRtf) {
+            if (word_ != "listoverridecount")
+                overrideOwn_ = true;
             noteWord(hasParam, param); // a level of its own, a start of its own: not carried
+        }
         return;
     case Dest::ListTable:
     case Dest::ListOverrideTable:
@@ -2897,6 +2940,13 @@ private:
     QTextBlockFormat baseBlock_;
     QTextCharFormat baseBlockChar_;
     std::map<std::pair<int, int>, QTextList*> lists_;
+    // This reading's number: the lists of one reading of a file that took one
+    // list of its table are written as one list, those of two readings (a
+    // list pasted twice) as two.
+    const int reading_ = [] {
+        static std::atomic<int> readings{0};
+        return ++readings;
+    }();
     QTextList* pnList_ = nullptr;
     ListKind pnKind_ = ListKind::None;
     std::map<int, QString> pictureNames_;
@@ -3027,8 +3077,20 @@ void Emitter::applyList(const Para& para)
         if (ref.definition >= 0) {
             lf.setProperty(ListDefinition, keptNumbers_[std::size_t(ref.definition)]);
             lf.setProperty(ListDefinitionStyle, int(lf.style()));
+            lf.setProperty(ListReading, reading_);
+            // A list numbered again by levels of its own is a list of its own.
+            if (ref.ownLevels)
+                lf.setProperty(ListOwnOverride, ref.ls);
         }
-        const auto key = std::make_pair(ref.ls, ref.ilvl);
+        // The file's lists that take one list of the list table are one list,
+        // whatever their \\ls (the word processor goes on numbering); each level
+        // is a list of its own here that starts again after an item of a level
+        // above it.
+        const int list = ref.definition >= 0 && !ref.ownLevels ? -1 - ref.definition : ref.ls;
+        for (auto deeper = lists_.upper_bound(std::make_pair(list, ref.ilvl));
+             deeper != lists_.end() && deeper->first.first == list;)
+            deeper = lists_.erase(deeper);
+        const auto key = std::make_pair(list, ref.ilvl);
         const auto it = lists_.find(key);
         if (it != lists_.end() && it->second) {
             it->second->add(cursor_.block());
@@ -3477,6 +3539,12 @@ RtfReader::Result parseInto(const QString& text, bool bytes, QTextCursor& cursor
     }
     Parser parser(text.constData(), text.size(), bytes);
     parser.run();
+    if (!parser.noteNumberingWords.isEmpty()) {
+        KeptPart numbering;
+        numbering.head = true;
+        numbering.rtf = parser.noteNumberingWords;
+        parser.kept.append(numbering);
+    }
     // Carried parts are numbered in the document: an insert adds its own after
     // those the document has (what belongs in a head stays with its own document),
     // and one the document has lost from its text (text cut, undone, put back)

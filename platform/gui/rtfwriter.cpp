@@ -15,6 +15,7 @@
 #include <QTextTable>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
@@ -140,10 +141,13 @@ private:
     std::map<const QTextList*, int> listNumbers_;
     std::vector<QTextListFormat::Style> listStyles_;
     std::vector<int> listLevels_; // each list's level (\\ilvl)
+    std::map<const QTextList*, int> listLevelOf_; // each list's level of its list in the table (\\ilvl)
     std::vector<int> listStarts_; // each list's first number
     // Each list's group as read, the carried part's number, while the list has
     // the style it was read with (-1: the list's levels are written anew).
     std::vector<int> listDefinitions_;
+    std::vector<int> listReadings_; // the reading each list's items came from (ListReading)
+    std::vector<int> listOwnOverrides_; // ListOwnOverride of each
     void listTable();
 };
 
@@ -318,17 +322,38 @@ void Writer::collect()
             take(it.fragment().charFormat());
         if (QTextList* list = b.textList()) {
             const auto style = list->format().style();
-            if (listNumbers_.emplace(list, int(listStyles_.size()) + 1).second) {
-                listStyles_.push_back(style);
-                listLevels_.push_back(std::clamp(list->format().intProperty(ListLevel), 0, 8));
-                listStarts_.push_back(firstNumber(*list));
+            if (!listNumbers_.count(list)) {
+                const int level = std::clamp(list->format().intProperty(ListLevel), 0, 8);
+                listLevelOf_[list] = level;
                 // A list keeps the levels it was read with (their number text,
                 // indents, alignment) while the user has not changed its style.
                 const QTextListFormat lf = list->format();
                 const int definition = lf.hasProperty(ListDefinition) ? lf.intProperty(ListDefinition) : -1;
                 const bool asRead = definition >= 0 && definition < kept_.size() && !kept_[definition].rtf.isEmpty()
                                     && lf.intProperty(ListDefinitionStyle) == int(style);
-                listDefinitions_.push_back(asRead ? definition : -1);
+                // The levels of one list of the file are one list again, and so
+                // are the file's lists that took one list: the word processor
+                // numbers them as it numbered the file (a level starts again
+                // after an item of the level above; a list goes on from another).
+                // Those of one reading of a file: a list pasted twice is two.
+                const int reading = lf.intProperty(ListReading);
+                const int own = lf.intProperty(ListOwnOverride);
+                std::size_t same = 0;
+                while (asRead && same < listDefinitions_.size()
+                       && (listDefinitions_[same] != definition || listReadings_[same] != reading
+                           || listOwnOverrides_[same] != own))
+                    ++same;
+                if (asRead && same < listDefinitions_.size()) {
+                    listNumbers_.emplace(list, int(same) + 1);
+                } else {
+                    listNumbers_.emplace(list, int(listStyles_.size()) + 1);
+                    listStyles_.push_back(style);
+                    listLevels_.push_back(level);
+                    listStarts_.push_back(firstNumber(*list));
+                    listDefinitions_.push_back(asRead ? definition : -1);
+                    listReadings_.push_back(reading);
+                    listOwnOverrides_.push_back(own);
+                }
             }
             if ((style == QTextListFormat::ListDisc || style == QTextListFormat::ListCircle
                  || style == QTextListFormat::ListSquare)
@@ -382,6 +407,11 @@ void Writer::header()
         raw("}");
         newline();
     }
+    // The writer's name: the reader of a file that names none takes it for an
+    // old program's (a word processor reads every second space of a run of
+    // spaces as a narrow one); the name of the file's own writer is not kept.
+    raw("{\\*\\generator Velmora;}");
+    newline();
     info();
     // Headers, footers and the other parts of the head the document came with.
     for (const KeptPart& part : kept_) {
@@ -758,7 +788,7 @@ void Writer::listPrefix(const QTextBlock& b)
     // The list the paragraph is an item of: older readers go by the \\pn group.
     if (const auto it = listNumbers_.find(list); it != listNumbers_.end()) {
         word("ls", it->second);
-        if (const int level = listLevels_[std::size_t(it->second - 1)]; level > 0)
+        if (const int level = listLevelOf_[list]; level > 0)
             word("ilvl", level);
     }
     cur_ = saved;
