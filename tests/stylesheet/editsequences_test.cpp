@@ -390,7 +390,13 @@ private:
         const QString now = window_->widgetText(property);
         QMap<QString, QString>& edits = edits_[current_];
         QMap<QString, int>& turns = turns_[current_];
-        if (now != shownAtVisit_.value(property)) {
+        // A change of this visit already stored (a turn went by since: a save, a class
+        // removed or added) is in the rule: the field put back as it was shown is a change
+        // of its own, over the stored one and whatever an earlier turn gave.
+        const bool storedThisVisit = edits.contains(property) && turns.value(property) < turn_
+                                     && !(editsAtVisit_.contains(property)
+                                          && turnsAtVisit_.value(property) == turns.value(property));
+        if (now != shownAtVisit_.value(property) || storedThisVisit) {
             if (edits.value(property) != now || !edits.contains(property))
                 turns.insert(property, turn_);
             edits.insert(property, now);
@@ -512,6 +518,37 @@ TEST(StylumenEditSequences, ShiftJisRuleEditedAmongRulesTakenAway)
     for (int i = 0; i < 6; ++i)
         steps.push_back(step(Add));
     runSteps("shift-jis-nocharset.css", "Shift_JIS", steps);
+}
+
+// The field of the table (a step's field from 100 to 199) that is `name`.
+int tableField(const char* name)
+{
+    for (int field = 100; field < 200; ++field)
+        if (StyleSheetModel::propertyNames()[field % StyleSheetModel::PropertyCount] == QLatin1String(name))
+            return field;
+    ADD_FAILURE() << "no field " << name << " in the steps' reach";
+    return 0;
+}
+
+// A longhand typed and saved, then its shorthand changed, stored (another class taken
+// away) and put back by Undo: the shorthand as put back is the user's last word, and
+// the rule applies it over the longhand typed before.
+TEST(StylumenEditSequences, AShorthandPutBackAfterItsChangeWasStoredIsTheLastWord)
+{
+    const auto step = [](Kind kind, int target = 0, const char* field = nullptr, Way way = Type, int value = 0) {
+        Step s;
+        s.kind = kind;
+        s.target = target;
+        if (field)
+            s.field = tableField(field);
+        s.way = way;
+        s.value = value;
+        return s;
+    };
+    // Class line 111 is "table.docutils td" (padding: 1px 8px 1px 5px); value 5 is "auto".
+    runSteps("sphinx-basic.css", QByteArray(),
+             {step(Click, 111), step(Edit, 0, "padding-bottom", Type, 5), step(Save),
+              step(Edit, 0, "padding", Paste, 5), step(Remove, 0), step(Edit, 0, "padding", Undo)});
 }
 
 } // namespace
