@@ -1567,44 +1567,42 @@ std::optional<QString> TextFileRecord::rereadIn(const QByteArray& name, const QS
         hashed ? intern(oldLines, oldHashes, editedLines, editedHashes) : intern(oldLines, editedLines);
     // The edit read again with lines `pairs` kept whole and what lies between them matched
     // letter by letter; `strays` as readEditAgain counts them.
-    const auto readWith = [&](const Pairs &pairs,
-                              qsizetype &strays) -> std::optional<QString> {
-      QString out;
-      out.reserve(now.size());
-      qsizetype i = 0;
-      qsizetype j = 0;
-      bool first = true;
-      const auto line = [&](QStringView text) {
-        if (!first)
-          out += u'\n';
-        out += text;
-        first = false;
-      };
-      const auto hunk = [&](qsizetype toOld, qsizetype toNew) -> bool {
-        if (toOld > i && toNew > j) {
-          const std::optional<QString> text = readEditAgain(
-              spanOf(oldLines, i, toOld).toString(),
-              spanOf(editedLines, j, toNew).toString(), name, &strays);
-          if (!text)
-            return false;
-          line(*text);
-        } else if (toNew > j) {
-          line(spanOf(editedLines, j, toNew));
+    const auto readWith = [&](const Pairs& pairs, qsizetype& strays) -> std::optional<QString> {
+        QString out;
+        out.reserve(now.size());
+        qsizetype i = 0;
+        qsizetype j = 0;
+        bool first = true;
+        const auto line = [&](QStringView text) {
+            if (!first)
+                out += u'\n';
+            out += text;
+            first = false;
+        };
+        const auto hunk = [&](qsizetype toOld, qsizetype toNew) -> bool {
+            if (toOld > i && toNew > j) {
+                const std::optional<QString> text = readEditAgain(
+                    spanOf(oldLines, i, toOld).toString(), spanOf(editedLines, j, toNew).toString(), name, &strays);
+                if (!text)
+                    return false;
+                line(*text);
+            } else if (toNew > j) {
+                line(spanOf(editedLines, j, toNew));
+            }
+            i = toOld;
+            j = toNew;
+            return true;
+        };
+        for (const auto& [a, b] : pairs) {
+            if (!hunk(a, b))
+                return std::nullopt;
+            line(newLines[size_t(a)]);
+            ++i;
+            ++j;
         }
-        i = toOld;
-        j = toNew;
-        return true;
-      };
-      for (const auto &[a, b] : pairs) {
-        if (!hunk(a, b))
-          return std::nullopt;
-        line(newLines[size_t(a)]);
-        ++i;
-        ++j;
-      }
-      if (!hunk(qsizetype(oldLines.size()), qsizetype(editedLines.size())))
-        return std::nullopt;
-      return out;
+        if (!hunk(qsizetype(oldLines.size()), qsizetype(editedLines.size())))
+            return std::nullopt;
+        return out;
     };
     const Pairs pairs = alignIds(oldIds, editedIds);
     qsizetype strays = 0;
@@ -1618,27 +1616,24 @@ std::optional<QString> TextFileRecord::rereadIn(const QByteArray& name, const QS
     // are matched letter by letter, where a letter of the file finds its own
     // place.
     if (!read || strays > 0) {
-      std::unordered_map<quint32, std::pair<int, int>> seen;
-      for (const quint32 id : oldIds)
-        ++seen[id].first;
-      for (const quint32 id : editedIds)
-        ++seen[id].second;
-      Pairs anchors;
-      for (const auto &pair : pairs)
-        if (seen[oldIds[size_t(pair.first)]] == std::pair(1, 1))
-          anchors.push_back(pair);
-      qsizetype fewer = 0;
-      if (anchors.size() < pairs.size())
-        if (std::optional<QString> anchored = readWith(anchors, fewer);
-            anchored && (!read || fewer < strays))
-          read = std::move(anchored);
+        std::unordered_map<quint32, std::pair<int, int>> seen;
+        for (const quint32 id : oldIds)
+            ++seen[id].first;
+        for (const quint32 id : editedIds)
+            ++seen[id].second;
+        Pairs anchors;
+        for (const auto& pair : pairs)
+            if (seen[oldIds[size_t(pair.first)]] == std::pair(1, 1))
+                anchors.push_back(pair);
+        qsizetype fewer = 0;
+        if (anchors.size() < pairs.size())
+            if (std::optional<QString> anchored = readWith(anchors, fewer); anchored && (!read || fewer < strays))
+                read = std::move(anchored);
     }
     if (!read)
-      return refuse(QStringLiteral("An edit cuts a character of %1 in two, so "
-                                   "what its other bytes were cannot "
-                                   "be told. Undo that edit, or type it beside "
-                                   "the character, and save again.")
-                        .arg(charsetName));
+        return refuse(QStringLiteral("An edit cuts a character of %1 in two, so what its other bytes were cannot "
+                                     "be told. Undo that edit, or type it beside the character, and save again.")
+                          .arg(charsetName));
     // Read alike in both (no letter of the file other in `name`), the guess is the reading.
     if (again.text_ != text_)
         again.guessedBefore_ = std::make_shared<const TextFileRecord>(*this);
