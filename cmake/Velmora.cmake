@@ -55,7 +55,6 @@ function(velmora_test name)
     endif()
   endif()
   if(ARG_XVFB)
-    set(env "QT_QPA_PLATFORM=xcb")
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "xvfb-run;-a;-s;-screen 0 1024x768x24")
   endif()
   # A hang guard, not a bound on speed: the slowest tests take a minute on a
@@ -82,19 +81,34 @@ function(velmora_test name)
     # cell: starting a process with a web engine costs more than most cells. Every
     # failing cell is still named in the group's output; cells of a group not listed
     # here run in the last entry, so none is left out.
+    # Each test is told the time ctest gives it (VELMORA_TEST_TIMEOUT): a generated
+    # sequence that fails stops shrinking well before it (tests/support/property.h).
     set(others "")
     foreach(group IN LISTS ARG_GROUPS)
       add_test(NAME ${name}.${group} COMMAND ${name} --gtest_filter=${group}/*)
-      set_tests_properties(${name}.${group} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${group_timeout} ${extra_properties})
+      set_tests_properties(${name}.${group} PROPERTIES ENVIRONMENT "${env};VELMORA_TEST_TIMEOUT=${group_timeout}" TIMEOUT ${group_timeout} ${extra_properties})
       string(APPEND others ":${group}/*")
     endforeach()
     string(SUBSTRING "${others}" 1 -1 others)
     add_test(NAME ${name}.others COMMAND ${name} --gtest_filter=-${others})
-    set_tests_properties(${name}.others PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${group_timeout} ${extra_properties})
+    set_tests_properties(${name}.others PROPERTIES ENVIRONMENT "${env};VELMORA_TEST_TIMEOUT=${group_timeout}" TIMEOUT ${group_timeout} ${extra_properties})
   else()
+    # gtest_discover_tests hands its PROPERTIES on to the tests it finds as one flat
+    # list: a property holding a list (the environment, one entry per variable) is cut
+    # into entries of its own, taken as names and values of other properties, and the
+    # ones after it are lost. The environment is set instead by a file of its own that
+    # ctest reads after the list of tests found, on every test of that list.
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${timeout} ${extra_properties})
+      TEST_LIST ${name}_TESTS
+      PROPERTIES TIMEOUT ${timeout} ${extra_properties})
+    set(environment "${env};VELMORA_TEST_TIMEOUT=${timeout}")
+    file(CONFIGURE OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake" CONTENT [=[
+if(@name@_TESTS)
+  set_tests_properties(${@name@_TESTS} PROPERTIES ENVIRONMENT [==[@environment@]==])
+endif()
+]=] @ONLY)
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake")
   endif()
 endfunction()

@@ -1439,12 +1439,19 @@ std::optional<std::vector<EditPiece>> alignEdit(const QString& old, const QStrin
 }
 
 // `now`, an edit of `old` (a guessed reading), with every character kept from `old` read
-// again in charset `name` and every character typed as typed.
-std::optional<QString> readEditAgain(const QString& old, const QString& now, const QByteArray& name)
+// again in charset `name` and every character typed as typed. `strays` counts the
+// characters beyond ASCII left as typed: such a one is more likely a letter of the file
+// matched against the wrong place than one the user typed.
+std::optional<QString> readEditAgain(const QString& old, const QString& now, const QByteArray& name,
+                                     qsizetype* strays = nullptr)
 {
     const std::optional<std::vector<EditPiece>> pieces = alignEdit(old, now, name);
     if (!pieces)
         return std::nullopt;
+    if (strays)
+        for (const EditPiece& piece : *pieces)
+            for (const QChar c : piece.typed)
+                *strays += c.unicode() >= 0x80 ? 1 : 0;
     QByteArray kept;
     for (const EditPiece& piece : *pieces)
         kept += piece.kept;
@@ -1567,41 +1574,72 @@ std::optional<QString> TextFileRecord::rereadIn(const QByteArray& name, const QS
         return refuse(QStringLiteral("The file's lines do not read alike as %1.").arg(charsetName));
     const auto [oldIds, editedIds] =
         hashed ? intern(oldLines, oldHashes, editedLines, editedHashes) : intern(oldLines, editedLines);
-    const Pairs pairs = alignIds(oldIds, editedIds);
-    QString out;
-    out.reserve(now.size());
-    qsizetype i = 0;
-    qsizetype j = 0;
-    bool first = true;
-    const auto line = [&](QStringView text) {
-        if (!first)
-            out += u'\n';
-        out += text;
-        first = false;
-    };
-    const auto hunk = [&](qsizetype toOld, qsizetype toNew) -> bool {
-        if (toOld > i && toNew > j) {
-            const std::optional<QString> text = readEditAgain(spanOf(oldLines, i, toOld).toString(),
-                                                              spanOf(editedLines, j, toNew).toString(), name);
-            if (!text)
-                return false;
-            line(*text);
-        } else if (toNew > j) {
-            line(spanOf(editedLines, j, toNew));
+    // The edit read again with lines `pairs` kept whole and what lies between them matched
+    // letter by letter; `strays` as readEditAgain counts them.
+    const auto readWith = [&](const Pairs& pairs, qsizetype& strays) -> std::optional<QString> {
+        QString out;
+        out.reserve(now.size());
+        qsizetype i = 0;
+        qsizetype j = 0;
+        bool first = true;
+        const auto line = [&](QStringView text) {
+            if (!first)
+                out += u'\n';
+            out += text;
+            first = false;
+        };
+        const auto hunk = [&](qsizetype toOld, qsizetype toNew) -> bool {
+            if (toOld > i && toNew > j) {
+                const std::optional<QString> text = readEditAgain(
+                    spanOf(oldLines, i, toOld).toString(), spanOf(editedLines, j, toNew).toString(), name, &strays);
+                if (!text)
+                    return false;
+                line(*text);
+            } else if (toNew > j) {
+                line(spanOf(editedLines, j, toNew));
+            }
+            i = toOld;
+            j = toNew;
+            return true;
+        };
+        for (const auto& [a, b] : pairs) {
+            if (!hunk(a, b))
+                return std::nullopt;
+            line(newLines[size_t(a)]);
+            ++i;
+            ++j;
         }
-        i = toOld;
-        j = toNew;
-        return true;
+        if (!hunk(qsizetype(oldLines.size()), qsizetype(editedLines.size())))
+            return std::nullopt;
+        return out;
     };
-    bool whole = true;
-    for (const auto& [a, b] : pairs) {
-        if (!(whole = hunk(a, b)))
-            break;
-        line(newLines[size_t(a)]);
-        ++i;
-        ++j;
+    const Pairs pairs = alignIds(oldIds, editedIds);
+    qsizetype strays = 0;
+    std::optional<QString> read = readWith(pairs, strays);
+    // Lines alike all over a file ("{", "}", "</div>") match wherever the most
+    // of them do: where the user took lines away, the lines between two such
+    // are then matched against other lines than their own (one rule's
+    // declarations against the next rule's), and the file's letters there are
+    // either cut in two or left as typed, in the misread letters of the guess.
+    // Matched only at lines that stand once in each text, the stretches between
+    // are matched letter by letter, where a letter of the file finds its own
+    // place.
+    if (!read || strays > 0) {
+        std::unordered_map<quint32, std::pair<int, int>> seen;
+        for (const quint32 id : oldIds)
+            ++seen[id].first;
+        for (const quint32 id : editedIds)
+            ++seen[id].second;
+        Pairs anchors;
+        for (const auto& pair : pairs)
+            if (seen[oldIds[size_t(pair.first)]] == std::pair(1, 1))
+                anchors.push_back(pair);
+        qsizetype fewer = 0;
+        if (anchors.size() < pairs.size())
+            if (std::optional<QString> anchored = readWith(anchors, fewer); anchored && (!read || fewer < strays))
+                read = std::move(anchored);
     }
-    if (!whole || !hunk(qsizetype(oldLines.size()), qsizetype(editedLines.size())))
+    if (!read)
         return refuse(QStringLiteral("An edit cuts a character of %1 in two, so what its other bytes were cannot "
                                      "be told. Undo that edit, or type it beside the character, and save again.")
                           .arg(charsetName));
@@ -1612,7 +1650,7 @@ std::optional<QString> TextFileRecord::rereadIn(const QByteArray& name, const QS
         if (index < qsizetype(again.lines_.size()))
             again.remember(again.lines_[size_t(index)], bytes);
     *this = std::move(again);
-    return declaringName(std::move(out), text_);
+    return declaringName(std::move(*read), text_);
 }
 
 std::optional<QByteArray> TextFileRecord::bytesWithEdit(const QByteArray& name, const QString& edited,

@@ -177,7 +177,15 @@ public:
     void save()
     {
         const qsizetype asked = answers_ ? answers_->asked.size() : 0;
-        trigger("mnuSave");
+        {
+            // A box (a charset the sheet cannot be written in, an edit said to cut a
+            // character in two) fails the sequence itself, so that RapidCheck sees it and
+            // gives the steps that bring it; Cancel, so the save writes nothing.
+            testenv::MessageRecorder boxes(MsgAnswer::Cancel);
+            trigger("mnuSave");
+            if (!boxes.shown.isEmpty())
+                RC_FAIL("File > Save showed a box: " + boxes.shown.first().text.toStdString());
+        }
         ++turn_;
         if (answers_ && answers_->asked.size() > asked)
             readAgain();
@@ -382,7 +390,13 @@ private:
         const QString now = window_->widgetText(property);
         QMap<QString, QString>& edits = edits_[current_];
         QMap<QString, int>& turns = turns_[current_];
-        if (now != shownAtVisit_.value(property)) {
+        // A change of this visit already stored (a turn went by since: a save, a class
+        // removed or added) is in the rule: the field put back as it was shown is a change
+        // of its own, over the stored one and whatever an earlier turn gave.
+        const bool storedThisVisit = edits.contains(property) && turns.value(property) < turn_
+                                     && !(editsAtVisit_.contains(property)
+                                          && turnsAtVisit_.value(property) == turns.value(property));
+        if (now != shownAtVisit_.value(property) || storedThisVisit) {
             if (edits.value(property) != now || !edits.contains(property))
                 turns.insert(property, turn_);
             edits.insert(property, now);
@@ -456,6 +470,18 @@ void editSheet(const char* fixture, const QByteArray& charset = QByteArray())
     });
 }
 
+// One user's steps, as written, over `fixture`.
+void runSteps(const char* fixture, const QByteArray& charset, const std::vector<Step>& steps)
+{
+    const QString sheet = QStringLiteral(VELMORA_SOURCE_DIR "/tests/stylesheet/fixtures/") + QLatin1String(fixture);
+    testenv::checkSequences(1, [&] {
+        Session session(sheet, charset);
+        for (const Step& s : steps)
+            session.run(s);
+        session.save();
+    });
+}
+
 TEST(StylumenEditSequences, SphinxBasicTheme) { editSheet("sphinx-basic.css"); }
 TEST(StylumenEditSequences, SphinxAlabasterTheme) { editSheet("sphinx-alabaster.css"); }
 TEST(StylumenEditSequences, SphinxNatureTheme) { editSheet("sphinx-nature.css"); }
@@ -466,5 +492,63 @@ TEST(StylumenEditSequences, NodejsApiDocs) { editSheet("nodejs-api.css"); }
 // A Shift_JIS sheet that declares no charset: the first save of an edit asks which it
 // is in, and the sheet read again goes on with the rule the user was editing.
 TEST(StylumenEditSequences, ShiftJisSheetAfterTheCharsetQuestion) { editSheet("shift-jis-nocharset.css", "Shift_JIS"); }
+
+// The rules around one taken away and classes added in their place, the one left edited:
+// lines alike ("{", "}") then match the rules in their places, and the edited rule's
+// declarations are matched against those of the first rule taken away, whose font
+// (ＭＳ 明朝) begins as its own (ＭＳ ゴシック) does. Read again in Shift_JIS the edited
+// rule keeps its own font, and Save writes it in Shift_JIS without a word.
+TEST(StylumenEditSequences, ShiftJisRuleEditedAmongRulesTakenAway)
+{
+    const auto step = [](Kind kind, int target = 0) {
+        Step s;
+        s.kind = kind;
+        s.target = target;
+        return s;
+    };
+    Step top = step(Edit); // "top" typed "0"
+    top.field = 12;
+    top.way = Type;
+    top.value = 2;
+    std::vector<Step> steps{step(Remove, 0), step(Remove, 0)}; // p.c0, p.lead
+    for (int i = 0; i < 4; ++i)
+        steps.push_back(step(Remove, 1)); // every rule after h1.title
+    steps.push_back(step(Click, 0));
+    steps.push_back(top);
+    for (int i = 0; i < 6; ++i)
+        steps.push_back(step(Add));
+    runSteps("shift-jis-nocharset.css", "Shift_JIS", steps);
+}
+
+// The field of the table (a step's field from 100 to 199) that is `name`.
+int tableField(const char* name)
+{
+    for (int field = 100; field < 200; ++field)
+        if (StyleSheetModel::propertyNames()[field % StyleSheetModel::PropertyCount] == QLatin1String(name))
+            return field;
+    ADD_FAILURE() << "no field " << name << " in the steps' reach";
+    return 0;
+}
+
+// A longhand typed and saved, then its shorthand changed, stored (another class taken
+// away) and put back by Undo: the shorthand as put back is the user's last word, and
+// the rule applies it over the longhand typed before.
+TEST(StylumenEditSequences, AShorthandPutBackAfterItsChangeWasStoredIsTheLastWord)
+{
+    const auto step = [](Kind kind, int target = 0, const char* field = nullptr, Way way = Type, int value = 0) {
+        Step s;
+        s.kind = kind;
+        s.target = target;
+        if (field)
+            s.field = tableField(field);
+        s.way = way;
+        s.value = value;
+        return s;
+    };
+    // Class line 111 is "table.docutils td" (padding: 1px 8px 1px 5px); value 5 is "auto".
+    runSteps("sphinx-basic.css", QByteArray(),
+             {step(Click, 111), step(Edit, 0, "padding-bottom", Type, 5), step(Save),
+              step(Edit, 0, "padding", Paste, 5), step(Remove, 0), step(Edit, 0, "padding", Undo)});
+}
 
 } // namespace
