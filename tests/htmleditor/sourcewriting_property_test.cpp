@@ -246,6 +246,7 @@ public:
         frmCodeEditor* editor = form_->codeEditor();
         const bool shown = editor->isVisible();
         dropPageAgreed_ = false;
+        windowFileBefore_ = {editor->textOrigin().path(), statusOf(editor->textOrigin().path())};
         if (op != Op::AnswerYes && op != Op::AnswerNo && nextAnswer_ && std::exchange(answerStepPassed_, true))
             nextAnswer_.reset(); // the answer was for the step after the one that set it
         switch (op) {
@@ -396,10 +397,16 @@ public:
         case Op::OtherRenames: {
             if (!QFileInfo::exists(shown_))
                 return;
-            if (op == Op::OtherDeletes)
+            const QString moved = shown_ + QStringLiteral(".%1.moved").arg(count_);
+            if (op == Op::OtherDeletes) {
                 RC_ASSERT(QFile::remove(shown_));
-            else
-                RC_ASSERT(QFile::rename(shown_, shown_ + QStringLiteral(".%1.moved").arg(count_)));
+            } else {
+                RC_ASSERT(QFile::rename(shown_, moved));
+                // What the source window saved there is kept still, under the new name.
+                for (auto& [word, from] : windowTokens_)
+                    if (from == shown_ && read(moved).contains(word.toUtf8()))
+                        from = moved;
+            }
             for (auto* kept : {&savedByPage_, &savedBySource_, &savedByOthers_})
                 (*kept)[shown_].clear();
             // The name is free: whatever is written there later loses nothing of the page's.
@@ -729,6 +736,9 @@ private:
         const QString file = editor->textOrigin().path();
         if (!editor->isVisible() || editor->CE1->isModified() || file.isEmpty())
             return;
+        // A save declined (or of a text already saved) wrote nothing: nothing to look for.
+        if (file == windowFileBefore_.first && statusOf(file) == windowFileBefore_.second)
+            return;
         const QString text = editor->CE1->Text();
         const QByteArray bytes = read(file);
         for (const auto& [token, from] : windowTokens_)
@@ -881,37 +891,44 @@ private:
     QStringList asked_;
     std::pair<QString, QString> appendWhileAsked_; // the file and the words, until a question opens
     bool answerYesWhileAsked_ = false;             // and that question is answered Yes or OK
+    std::pair<QString, std::pair<ino_t, std::pair<long, long>>> windowFileBefore_; // the window's file before the step
     QStringList desktopOpened_;                    // what Run handed the desktop
     bool tidyOverAgreed_ = false;                  // Yes to Tidy's Set over later typing
     bool ended_ = false;                           // the main window was closed
     int count_ = 0;
 };
 
-// The author's everyday steps (typing and saving in either window, F9, opening a page in
-// either) come four times as often as the rest: a fault needs a few of them in a row, which
-// a draw of every command alike would seldom make among so many rare ones.
+// Single commands, and the author's everyday runs of them (F9, typing and a save in either
+// window; a file opened in either and typed into), drawn as often as any command: a fault
+// that needs a few of them in a row would seldom come of a draw of every command alike.
 TEST(SourceWritingProperty, NoSequenceOfCommandsWritesTextOverAFileUnasked)
 {
     testenv::checkSequences(10, [] {
-        const auto ops = *rc::gen::resize(
-            24, rc::gen::container<std::vector<Op>>(rc::gen::weightedElement<Op>({
-                    {4, Op::TypeInPage},     {4, Op::ViewSource},    {4, Op::TypeInSource},
-                    {4, Op::Save},           {4, Op::SourceSave},    {4, Op::SourceOpen},
-                    {4, Op::OpenThird},      {1, Op::SaveCode},      {1, Op::OpenOther},
-                    {1, Op::MapElement},     {1, Op::DebugCode},     {1, Op::RestoreOld},
-                    {1, Op::OtherAppends},   {1, Op::PreviewSource}, {1, Op::OtherAppendsWhileAsked},
-                    {1, Op::OtherReplaces},  {1, Op::OtherAppendsWhileAskedYes},
-                    {1, Op::MainSaveAsThird}, {1, Op::MainNew},      {1, Op::RestoreOwn},
-                    {1, Op::RestoreOther},   {1, Op::RestoreGhost},  {1, Op::OtherDeletes},
-                    {1, Op::OtherRenames},   {1, Op::AnswerYes},     {1, Op::AnswerNo},
-                    {1, Op::Run},            {1, Op::TidySet},       {1, Op::CloseSource},
-                    {1, Op::CloseMain},
+        using Steps = std::vector<Op>;
+        const auto runs = *rc::gen::resize(
+            16, rc::gen::container<std::vector<Steps>>(rc::gen::weightedElement<Steps>({
+                    {4, {Op::ViewSource, Op::TypeInSource, Op::SourceSave}},
+                    {4, {Op::TypeInPage, Op::Save}},
+                    {2, {Op::SourceOpen, Op::TypeInSource}},
+                    {2, {Op::OpenThird, Op::TypeInPage}},
+                    {1, {Op::TypeInPage}},     {1, {Op::ViewSource}},    {1, {Op::TypeInSource}},
+                    {1, {Op::Save}},           {1, {Op::SourceSave}},    {1, {Op::SourceOpen}},
+                    {1, {Op::OpenThird}},      {1, {Op::SaveCode}},      {1, {Op::OpenOther}},
+                    {1, {Op::MapElement}},     {1, {Op::DebugCode}},     {1, {Op::RestoreOld}},
+                    {1, {Op::OtherAppends}},   {1, {Op::PreviewSource}}, {1, {Op::OtherAppendsWhileAsked}},
+                    {1, {Op::OtherReplaces}},  {1, {Op::OtherAppendsWhileAskedYes}},
+                    {1, {Op::MainSaveAsThird}}, {1, {Op::MainNew}},      {1, {Op::RestoreOwn}},
+                    {1, {Op::RestoreOther}},   {1, {Op::RestoreGhost}},  {1, {Op::OtherDeletes}},
+                    {1, {Op::OtherRenames}},   {1, {Op::AnswerYes}},     {1, {Op::AnswerNo}},
+                    {1, {Op::Run}},            {1, {Op::TidySet}},       {1, {Op::CloseSource}},
+                    {1, {Op::CloseMain}},
                 })));
         SourceRun run;
-        for (const Op op : ops) {
-            run.apply(op);
-            run.check();
-        }
+        for (const Steps& steps : runs)
+            for (const Op op : steps) {
+                run.apply(op);
+                run.check();
+            }
     });
 }
 
