@@ -160,6 +160,7 @@ void frmCodeEditor::mnuFileNew_Click()
     CE1->SetText(QString());
     CE1->SetNoFile();
     origin_ = {};
+    ownFileText_ = false;
     beginNewText();
     mnuViewFix->setChecked(false);
     // New text has no file: the next Save asks for one instead of writing over the old.
@@ -194,6 +195,7 @@ bool frmCodeEditor::openFile(const QString& path)
     holdsOtherPage_ = false;
     pageCopy_.reset();
     origin_ = platform::TextOrigin(path, identity);
+    ownFileText_ = true;
     keepRecord(identity);
     beginNewText();
     mnuViewFix->setChecked(false);
@@ -253,6 +255,8 @@ bool frmCodeEditor::writeTextFile(const QString& path, const QString& errorTitle
         const platform::FileIdentity written = host_.pageWritten(path);
         keepRecord(written);
         origin_ = platform::TextOrigin(path, written);
+        // The main window is not read again: the file alone holds the window's text.
+        ownFileText_ = chosen->windowText;
         if (std::optional<QString> readAgain = host_.takePageReadAgain(); readAgain && chosen->windowText) {
             // The page is now in the charset the user named, and later saves write in it:
             // the window shows it so read. Its history starts anew, as an undo back into
@@ -292,6 +296,7 @@ bool frmCodeEditor::writeTextFile(const QString& path, const QString& errorTitle
         // The file as the writer made it: a change another program makes as soon as it
         // is written is not the window's.
         origin_ = platform::TextOrigin(path, platform::FileWriter::lastSaveOf(platform::FileWriter::UsersName(path)));
+        ownFileText_ = true;
         keepRecord(origin_.identity());
         CE1->setModified(false);
         return true;

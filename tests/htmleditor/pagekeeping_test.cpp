@@ -1995,6 +1995,73 @@ TEST_F(PageKeepingTest, TheSourceWindowsOwnCopyOfAFileNeverGoesOverTheMainWindow
     editor->closeDroppingText();
 }
 
+// F9, typing in the source window and its Save: the window's text is in the page's file
+// and nowhere else (the page is not read again). Another program then deletes, moves or
+// replaces that file: the text is the window's alone, and F9, the window's File > Open
+// and its close each ask before they let it go, naming the file, as the main window asks
+// about a page whose file went. No keeps the text; Yes goes on. A file as the window
+// saved it asks nothing.
+TEST_F(PageKeepingTest, TheSourceWindowAsksBeforeDroppingTextItSavedIntoAFileAnotherProgramTookAway)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const QString other = write(QStringLiteral("other.html"), kSharedPage);
+    const auto f9 = [this] { form->HTMLSource_Click(); };
+    const auto openOther = [this, &other] {
+        saveAnswers = {other};
+        form->codeEditor()->mnuFileOpen_Click();
+        saveAnswers.clear();
+    };
+    const auto closeWindow = [this] { (void)form->codeEditor()->close(); };
+    const struct {
+        const char* name;
+        const char* script; // another program's work on the page's file; null: none
+        std::function<void()> replace;
+        platform::MsgAnswer answer;
+    } rows[] = {
+        {"deleted, F9, No", "rm -- \"$1\"", f9, platform::MsgAnswer::No},
+        {"deleted, File > Open, No", "rm -- \"$1\"", openOther, platform::MsgAnswer::No},
+        {"deleted, close, No", "rm -- \"$1\"", closeWindow, platform::MsgAnswer::No},
+        {"moved away, F9, Yes", "mv -- \"$1\" \"$1.moved\"", f9, platform::MsgAnswer::Yes},
+        {"replaced, File > Open, Yes", "printf '<p>theirs</p>\\n' > \"$1.new\" && mv -- \"$1.new\" \"$1\"", openOther,
+         platform::MsgAnswer::Yes},
+        {"deleted, close, Yes", "rm -- \"$1\"", closeWindow, platform::MsgAnswer::Yes},
+        {"as saved, F9", nullptr, f9, platform::MsgAnswer::No},
+        {"as saved, File > Open", nullptr, openOther, platform::MsgAnswer::No},
+    };
+    int n = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString page = write(QStringLiteral("saved%1.html").arg(++n), kSharedPage);
+        open(page);
+        messages.clear();
+        frmCodeEditor* editor = typeInSourceWindow(QStringLiteral("<!-- SAVED -->"));
+        ASSERT_TRUE(editor->mnuFileSave_Click());
+        ASSERT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
+        ASSERT_TRUE(read(page).contains("SAVED")) << read(page).toStdString();
+        ASSERT_FALSE(plainPage(control).contains(QStringLiteral("SAVED")));
+        if (row.script) {
+            ASSERT_TRUE(testenv::changeByAnotherProgram(page, QString::fromLatin1(row.script)));
+        }
+
+        answer = row.answer;
+        row.replace();
+        if (!row.script) {
+            EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
+            EXPECT_FALSE(editor->isVisible() && editor->CE1->Text().contains(QStringLiteral("SAVED")));
+        } else {
+            ASSERT_EQ(messages.size(), 1) << "the text the window saved went unasked";
+            EXPECT_EQ(messages[0].buttons, platform::MsgButtons::YesNo);
+            EXPECT_TRUE(messages[0].text.contains(QDir::toNativeSeparators(page))) << messages[0].text.toStdString();
+            const bool kept = row.answer == platform::MsgAnswer::No;
+            EXPECT_EQ(editor->isVisible() && editor->CE1->Text().contains(QStringLiteral("SAVED")), kept);
+        }
+        messages.clear();
+        editor->closeDroppingText();
+        EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
+    }
+}
+
 // A page with media is edited as its swap page, which the editor wrote. Its record of
 // the names it made beside the user's files lost (removed with the suite's root, say),
 // or the swap page's rights changed by another program, the page it shows is still the

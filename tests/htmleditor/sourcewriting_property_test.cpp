@@ -595,6 +595,7 @@ public:
                            || question.contains(QStringLiteral("Do you want to save changes?"))
                            || question.contains(QStringLiteral("after this window took its copy"))
                            || question.contains(QStringLiteral("those changes are lost"))
+                           || question.contains(QStringLiteral("the text in this window is kept nowhere else"))
                            || question.contains(QStringLiteral("after this window took it."));
         if (!known)
             return std::nullopt;
@@ -616,8 +617,10 @@ public:
                         (*kept)[file].clear();
                     agreedOver_.insert(file);
                 }
-        // Yes to filling the source window anew: its typing may go.
-        if (yes && question.contains(QStringLiteral("those changes are lost")))
+        // Yes to filling the source window anew: its typing may go, and so may what it
+        // saved into a file that another program took away since.
+        if (yes && (question.contains(QStringLiteral("those changes are lost"))
+                    || question.contains(QStringLiteral("the text in this window is kept nowhere else"))))
             windowTokens_.clear();
         // Yes to setting Tidy's cleaned code over typing made since it took the code.
         if (yes && question.contains(QStringLiteral("after this window took it.")))
