@@ -787,6 +787,7 @@ void frmCodeEditor::fillAnew(const QString& text)
     pageCopy_.reset();
     origin_ = {};
     ownFileText_ = false;
+    ownReading_ = false;
     records_.clear();
     CE1->SetText(text);
     CE1->ResetEditState();
@@ -921,7 +922,8 @@ void frmCodeEditor::takePageOf(const QString& path)
 {
     records_ = host_.pageFileRecords();
     origin_ = path.isEmpty() ? platform::TextOrigin() : platform::TextOrigin(path, host_.pageFileIdentity(path));
-    ownFileText_ = false; // the main window's page
+    ownFileText_ = false; // the main window's page, in its reading
+    ownReading_ = false;
     keepRecord(origin_.identity());
 }
 

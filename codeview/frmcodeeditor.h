@@ -305,6 +305,10 @@ private:
     // in that file only (the main window shows its own page, which is not read again),
     // so that a change by another program since leaves it nowhere else.
     bool ownFileText_ = false;
+    // The text is the window's own reading of a file (File > Open, or a write by the
+    // window's own record since), not the main window's: the charset it is in, and the
+    // bytes of its unedited lines, are in CE1's record of that file.
+    bool ownReading_ = false;
     platform::TwipsGeometry placement_;
 
     QFrame* CoolBar1 = nullptr; // holds the tool bars as its bands

@@ -161,6 +161,7 @@ void frmCodeEditor::mnuFileNew_Click()
     CE1->SetNoFile();
     origin_ = {};
     ownFileText_ = false;
+    ownReading_ = false;
     beginNewText();
     mnuViewFix->setChecked(false);
     // New text has no file: the next Save asks for one instead of writing over the old.
@@ -196,6 +197,7 @@ bool frmCodeEditor::openFile(const QString& path)
     pageCopy_.reset();
     origin_ = platform::TextOrigin(path, identity);
     ownFileText_ = true;
+    ownReading_ = true;
     keepRecord(identity);
     beginNewText();
     mnuViewFix->setChecked(false);
@@ -230,14 +232,19 @@ bool frmCodeEditor::writeTextFile(const QString& path, const QString& errorTitle
                  .arg(QDir::toNativeSeparators(path)));
         return false;
     }
+    // A text the window read from this very file itself (File > Open, or its own save
+    // there since) is in the window's own reading of it, which the page's writer does not
+    // know (the main window may show the page in another charset, or read it otherwise):
+    // it is written by the window's record of the file, an unedited text as its bytes.
+    const bool byPageWriter = pageFile && !(ownReading_ && origin_.cameFrom(path));
     std::optional<PageWrite> chosen;
-    if (pageFile) {
+    if (byPageWriter) {
         chosen = textForPage(CE1->Text());
         if (!chosen)
             return false;
     }
     QString error;
-    if (pageFile) {
+    if (byPageWriter) {
         // Asked after every other question, immediately before the write.
         if (platform::mayWriteText(this, QGuiApplication::applicationDisplayName(), pageOrigin(path), path,
                                    chosenInDialog)
@@ -297,6 +304,7 @@ bool frmCodeEditor::writeTextFile(const QString& path, const QString& errorTitle
         // is written is not the window's.
         origin_ = platform::TextOrigin(path, platform::FileWriter::lastSaveOf(platform::FileWriter::UsersName(path)));
         ownFileText_ = true;
+        ownReading_ = true;
         keepRecord(origin_.identity());
         CE1->setModified(false);
         return true;
