@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFontInfo>
 #include <QKeyEvent>
@@ -539,6 +540,72 @@ void longLineSave(const QTemporaryDir& dir)
     std::fflush(stdout);
 }
 
+// The same file of one 17 MB line, shown and focused: how long the window thread is
+// held by one key typed (to its first paint after it), by a blink of the caret, and by
+// focus leaving the editor and coming back. Best and worst of a few of each.
+void longLineHolds(const QTemporaryDir& dir)
+{
+    const QString path = dir.filePath(QStringLiteral("oneline.txt"));
+    QByteArray bytes = wordText(17 * 1000 * 1000);
+    bytes.replace("\r\n", " ");
+    writeFile(path, bytes);
+    auto window = notepad(dir, path);
+    window->show();
+    window->activateWindow();
+    while (window->FirstPaint)
+        QCoreApplication::processEvents();
+    while (window->isLoading())
+        QCoreApplication::processEvents();
+    if (window->RTF()->Tag() != path)
+        return skipped("holds of a 17 MB line", "the file did not open");
+    platform::RichTextBox* edit = window->RTF();
+    edit->setFocus();
+    edit->setSelStart(0);
+    QCoreApplication::processEvents();
+    edit->viewport()->repaint();
+    // The blink: the text control's own timer, sent as it comes.
+    QObject* control = nullptr;
+    for (QObject* child : edit->children())
+        if (qstrcmp(child->metaObject()->className(), "QWidgetTextControl") == 0)
+            control = child;
+    const auto flush = [&] {
+        QCoreApplication::processEvents();
+        edit->viewport()->repaint();
+    };
+    const auto measure = [&](const char* name, const std::function<void()>& act) {
+        double best = -1;
+        double worst = 0;
+        for (int i = 0; i < 3; ++i) {
+            QElapsedTimer t;
+            t.start();
+            act();
+            flush();
+            const double ms = msSince(t);
+            best = best < 0 ? ms : std::min(best, ms);
+            worst = std::max(worst, ms);
+        }
+        std::printf("%-40s %-18s %10.3f ms   worst %10.3f ms   (goal: under 100 ms)\n", name, "Scrivane", best, worst);
+        std::fflush(stdout);
+    };
+    measure("17 MB line: hold of one key", [&] { typeKey(edit); });
+    {
+        // The caret blinks on its own timer: the longest stall while the window idles.
+        std::optional<StallMeter> stalls(std::in_place);
+        QEventLoop idle;
+        QTimer::singleShot(3000, &idle, &QEventLoop::quit);
+        idle.exec();
+        std::printf("%-40s %-18s %10.3f ms   (3 s idle, caret %s; goal: under 100 ms)\n",
+                    "17 MB line: longest stall, idle", "Scrivane", stalls->longest(),
+                    control ? "blinking" : "not found");
+        std::fflush(stdout);
+    }
+    measure("17 MB line: hold of a focus change", [&] {
+        edit->clearFocus();
+        flush();
+        edit->setFocus();
+    });
+}
+
 // Files whose characters are dear to put in and lay out: very short lines, and lines
 // broken again by line separators, with wide characters. The open, from the window's
 // creation to the whole text in, and the longest stall meanwhile.
@@ -601,5 +668,7 @@ int main(int argc, char** argv)
         dearLines(dir);
     if (wanted("save17"))
         longLineSave(dir);
+    if (wanted("holds17"))
+        longLineHolds(dir);
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "platform/core/settingsstore.h"
 #include "platform/clipboard/clipboardkeeping.h"
 #include "platform/widgets/windowplacement.h"
+#include "platform/core/filewriter.h"
 
 #include <QApplication>
 #include <QDir>
@@ -10,6 +11,7 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    platform::FileWriter::reportWritesPastTheSizeLimit();
     platform::keepClipboardOnExit();
     platform::keepWindowsWholeOnScreen();
     QApplication::setApplicationName(QStringLiteral("Corvello"));

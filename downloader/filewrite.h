@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/core/filewriter.h"
+
 #include <QFile>
+#include <QFileInfo>
 #include <QFileDevice>
 #include <QString>
 
@@ -50,6 +53,20 @@ namespace DownloadFiles {
                               "downloaded are not there.")
             .arg(path);
     return {};
+}
+
+// Why the download cannot write `target`, the new file beside it having been refused as
+// `started` says: the folder named where the folder refused it (the file itself may be
+// writable), the file otherwise.
+[[nodiscard]] inline QString cannotWrite(const QString& target, const platform::WriteResult& started,
+                                         const QString& otherReason = {})
+{
+    if (!started && started.path() != target)
+        return QStringLiteral("The folder %1 cannot be written: %2. The download is written into a new file beside %3 "
+                              "there, which takes its place once the download is whole.")
+            .arg(started.path(), started.reason(), QFileInfo(target).fileName());
+    return QStringLiteral("The file %1 cannot be written: %2")
+        .arg(target, !started ? started.reason() : otherReason);
 }
 
 } // namespace DownloadFiles

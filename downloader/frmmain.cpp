@@ -688,6 +688,9 @@ void frmMain::StartDownload(const QString& target)
         message(kTitle, bad, int(platform::MsgIcon::Critical));
         return;
     }
+    // A new file an earlier run began in this folder, to replace a file there, and left
+    // behind when it was killed goes now (never one a running download still writes).
+    platform::FileWriter::Replacement::clearLeftovers(QFileInfo(target).absolutePath());
     // A new download holds nothing of its own until the user chooses to resume the file
     // there or it writes, whatever the last download of this window wrote.
     resumeMode_ = false;
@@ -1142,8 +1145,10 @@ void frmMain::cmdPause_Click()
     if (!cmdPause->isEnabled() || (pausing && !transferRunning()))
         return;
     // Any running transfer pauses, of a known length or not, before its reply or its first
-    // byte too; only one whose announced bytes are all in has nothing left to pause.
-    if (pausing && totalSize_ > 0 && bytesReceived_ >= totalSize_)
+    // byte too; only one over HTTP whose announced bytes are all in has nothing left to
+    // pause. An FTP transfer with every byte in still waits for the server's final reply,
+    // which may never come: it pauses, and Resume ends it.
+    if (pausing && !ftpMode_ && totalSize_ > 0 && bytesReceived_ >= totalSize_)
         return;
     cmdDownload->setEnabled(false);
     // A paused download can still be given up: Stop stays for it.

@@ -787,17 +787,18 @@ bool CFTPConnection::ProcessRETRCommand(const QString& name, qint64 start)
             // download is whole: the bytes go into a new file beside it until then (which
             // is then copied over the file in place where it has other names).
             QString reason;
+            platform::WriteResult begun;
             bool opened = false;
             if (part_ || (start == 0 && QFileInfo::exists(localFile_))) {
                 replacement_ = part_ ? part_ : std::make_shared<platform::FileWriter::Replacement>(platform::FileWriter::UsersName(localFile_));
-                reason = replacement_->started().reason();
+                begun = replacement_->started();
+                reason = begun.reason();
                 opened = replacement_->started() && (start > 0 || replacement_->restart()) && replacement_->openFile(file_);
             } else {
                 opened = platform::TextFile::openRegularForWriting(localFile_, file_, start == 0, &reason);
             }
             if (!opened || !file_.seek(start)) {
-                failWith(45, QStringLiteral("The file %1 cannot be written: %2")
-                                 .arg(localFile_, reason.isEmpty() ? file_.errorString() : reason));
+                failWith(45, DownloadFiles::cannotWrite(localFile_, begun, reason.isEmpty() ? file_.errorString() : reason));
                 if (file_.isOpen())
                     file_.close();
                 replacement_.reset();
@@ -838,7 +839,21 @@ bool CFTPConnection::DownloadFile(const QString& fileName, const QString& localF
         failWith(45, bad);
         return false;
     }
-    {
+    // The file's length from SIZE, asked in the binary type the transfer uses (servers
+    // refuse it in the text type, where the bytes sent are not those stored). Only where
+    // SIZE tells nothing (the text type, or a server without it) is the folder listed: a
+    // listing costs a data connection and the whole folder's lines, and for many small
+    // files it was most of each download's time.
+    if (transferMode != 0) {
+        BusyGuard busy(busy_);
+        if (!ProcessTYPECommand(transferMode))
+            return false;
+        transferMode_ = transferMode;
+        listedSize_ = ProcessSIZECommand(fileName);
+        if (broken_ || cancelled_)
+            return false;
+    }
+    if (listedSize_ < 0) {
         CFTPFiles files;
         if (EnumFiles(files)) {
             // The name as asked for wins over one that differs only in case: a server with
@@ -856,10 +871,10 @@ bool CFTPConnection::DownloadFile(const QString& fileName, const QString& localF
             if (match && match->FileSize)
                 listedSize_ = *match->FileSize;
         }
+        if (broken_ || cancelled_)
+            return false;
     }
-    if (broken_ || cancelled_)
-        return false;
-    if (listedSize_ < 0) {
+    if (listedSize_ < 0 && transferMode == 0) {
         const qint64 size = ProcessSIZECommand(fileName);
         if (broken_ || cancelled_)
             return false;
@@ -904,9 +919,12 @@ bool CFTPConnection::DownloadFile(const QString& fileName, const QString& localF
     BusyGuard busy(busy_);
     pending_.clear();
     transferFailed_ = false;
-    if (!ProcessTYPECommand(transferMode))
-        return false;
-    transferMode_ = transferMode;
+    // The binary type was set before SIZE above.
+    if (transferMode == 0) {
+        if (!ProcessTYPECommand(transferMode))
+            return false;
+        transferMode_ = transferMode;
+    }
     if (!openDataConnection())
         return false;
     bytesReceived_ = startPoint > 0 ? startPoint : 0;
@@ -917,9 +935,21 @@ bool CFTPConnection::DownloadFile(const QString& fileName, const QString& localF
     downloading_ = true;
     localFile_ = localFile;
     if (!ProcessRETRCommand(fileName, startPoint)) {
-        closeData();
-        resetTransfer();
-        return false;
+        // Every byte the server told of came and its data connection closed as a finished
+        // one closes, only the final reply never did: the file is whole, and is not given
+        // up (nor retried) for a reply that says no more than its length already does.
+        const bool dataClosed = !(data_ && (data_->state() != QAbstractSocket::UnconnectedState || data_->bytesAvailable() > 0));
+        const bool allCame = lastError_ == 58 && !broken_ && !cancelled_ && !transferFailed_ && downloading_ && fileOpen_
+            && whole >= 0 && bytesReceived_ == whole && bytesReceived_ >= checkedEnd_ && dataClosed && !dataReset();
+        if (!allCame) {
+            closeData();
+            resetTransfer();
+            return false;
+        }
+        emit ReplyMessage(QStringLiteral("The server did not confirm the transfer, but all the %1 bytes of the file came "
+                                         "and the data connection closed: the download is whole.\r\n")
+                              .arg(whole));
+        clearError();
     }
     const bool closed = waitForDataClosed();
     if (!closed || cancelled_ || broken_ || transferFailed_) {

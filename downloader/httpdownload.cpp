@@ -289,20 +289,22 @@ void HttpDownload::handleBytes(const QByteArray& bytes)
     modified_ = job_.resume && !job_.modified.isEmpty() ? job_.modified : replyModified(reply_);
     // A whole file replaces what was there; a part continues the file from its offset.
     QString reason;
+    platform::WriteResult begun;
     // An earlier file that a whole download overwrites is replaced only once the
     // download is whole: the bytes go into a new file beside it until then.
     // A part of such a download kept across a pause or a retry is continued where it is.
     bool opened = false;
     if (job_.part || (!job_.resume && QFileInfo::exists(job_.targetFile))) {
         replacement_ = job_.part ? job_.part : std::make_shared<platform::FileWriter::Replacement>(platform::FileWriter::UsersName(job_.targetFile));
-        reason = replacement_->started().reason();
+        begun = replacement_->started();
+        reason = begun.reason();
         opened = replacement_->started() && (job_.resume || replacement_->restart()) && replacement_->openFile(file_);
     } else {
         opened = platform::TextFile::openRegularForWriting(job_.targetFile, file_, !job_.resume, &reason);
     }
     if (!opened || !file_.seek(position_)) {
-        finish(Outcome::Refused, QStringLiteral("The file %1 cannot be written: %2")
-                                     .arg(job_.targetFile, reason.isEmpty() ? file_.errorString() : reason));
+        finish(Outcome::Refused,
+               DownloadFiles::cannotWrite(job_.targetFile, begun, reason.isEmpty() ? file_.errorString() : reason));
         return;
     }
     writing_ = true;

@@ -3,12 +3,14 @@
 
 #include "platform/clipboard/clipboardkeeping.h"
 #include "platform/widgets/windowplacement.h"
+#include "platform/core/filewriter.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    platform::FileWriter::reportWritesPastTheSizeLimit();
     platform::keepClipboardOnExit();
     platform::keepWindowsWholeOnScreen();
     app.setApplicationName(QStringLiteral("Downloader"));

@@ -2,6 +2,7 @@
 // writing back byte for byte, line ends, and character references for what an encoding
 // lacks.
 #include "platform/dhtmledit/pagetext.h"
+#include "platform/core/charsets.h"
 
 #include <QRegularExpression>
 
@@ -35,12 +36,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     (void)PageText::check(bytes);
 
-    // A page saved unchanged is the file it was read from, unless it is named as one the
-    // page view cannot give back (a stray byte in UTF-8, an undeclared ISO-2022 page).
+    // A page's text encoded again is the file it was read from, unless it is named as one
+    // the page view cannot give back (a stray byte in UTF-8, an undeclared ISO-2022 page).
+    // In a charset of shifts the encoder writes escapes of its own (one where a set
+    // begins, none twice), so there the letters come back; an unedited save keeps such a
+    // page's bytes as read by the record of what was read, not by this encoder.
     platform::PageEncoding encoding;
     const QString text = PageText::decode(bytes, &encoding);
-    if (PageText::charsetProblem(bytes).isEmpty() && PageText::encode(text, encoding) != bytes)
-        __builtin_trap();
+    if (PageText::charsetProblem(bytes).isEmpty()) {
+        const QByteArray again = PageText::encode(text, encoding);
+        platform::PageEncoding encodingAgain;
+        if (platform::Charsets::shifts(encoding.charset) ? PageText::decode(again, &encodingAgain) != text
+                                                         : again != bytes)
+            __builtin_trap();
+    }
 
     // Line ends: any mix made one kind, and back.
     const QString crlf = PageText::withLineEnds(text, QStringLiteral("\r\n"));

@@ -7,6 +7,7 @@
 #include "platform/dhtmledit/dhtmledit.h"
 #include "platform/clipboard/clipboardkeeping.h"
 #include "platform/widgets/windowplacement.h"
+#include "platform/core/filewriter.h"
 
 #include <QApplication>
 
@@ -15,6 +16,7 @@ int main(int argc, char** argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     platform::DhtmlEdit::registerUrlScheme();
     QApplication app(argc, argv);
+    platform::FileWriter::reportWritesPastTheSizeLimit();
     platform::keepClipboardOnExit();
     platform::keepWindowsWholeOnScreen();
     QApplication::setApplicationName(QStringLiteral("Lumbrae"));

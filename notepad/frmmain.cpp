@@ -157,37 +157,6 @@ private:
     bool was_;
 };
 
-// Holds the caret still while it lives. Each blink draws the caret anew, and to place
-// it the toolkit reads the whole paragraph it stands in again: on a file of one line
-// of megabytes a blink costs a second, and a save that lets the window turn while it
-// writes would spend its time on blinks. The blink comes back after it.
-class CaretHeld : public QObject {
-public:
-    explicit CaretHeld(QTextEdit* edit)
-    {
-        for (QObject* child : edit->children()) {
-            if (qstrcmp(child->metaObject()->className(), "QWidgetTextControl") == 0) {
-                control_ = child;
-                control_->installEventFilter(this);
-            }
-        }
-    }
-    ~CaretHeld() override
-    {
-        if (control_)
-            control_->removeEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        return watched == control_ && event->type() == QEvent::Timer;
-    }
-
-private:
-    QPointer<QObject> control_;
-};
-
 // While it lives the editor lays nothing out (its document has no page); at
 // its end the text is laid out once, for the width the view keeps. Text that
 // goes in and then gets its font and its links would otherwise be laid out
@@ -1211,7 +1180,6 @@ bool frmMain::writePlainText(const QString& path, QString* error)
     editedDuringSave_ = false;
     const QMetaObject::Connection edits =
         connect(Undo_.get(), &clsUndo::StateChanged, this, [this] { editedDuringSave_ = true; });
-    const CaretHeld caret(RTF_);
     const auto done = qScopeGuard([&] {
         disconnect(edits);
         if (closeAfterSave_) {

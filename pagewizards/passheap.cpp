@@ -68,7 +68,7 @@ void PassHeap::link(void* largeBlock)
     large_ = links;
 }
 
-void PassHeap::unlink(void* largeBlock)
+void PassHeap::unlinkLarge(void* largeBlock)
 {
     auto* links = static_cast<LargeLinks*>(largeBlock);
     if (links->previous)
@@ -130,7 +130,7 @@ void* PassHeap::resize(void* block, std::size_t bytes)
             if (bytes > SIZE_MAX - sizeof(LargeLinks) - sizeof(Header))
                 return nullptr;
             LargeLinks* links = linksOf(header);
-            unlink(links);
+            unlinkLarge(links);
             auto* grown = static_cast<LargeLinks*>(std::realloc(links, sizeof(LargeLinks) + sizeof(Header) + bytes));
             link(grown ? grown : links); // a failed realloc leaves the block where it was
             return grown ? headerAfter(grown) + 1 : nullptr;
@@ -155,7 +155,7 @@ void PassHeap::release(void* block)
     Header* header = headerOf(block);
     if (header->sizeClass == kLarge) {
         LargeLinks* links = linksOf(header);
-        unlink(links);
+        unlinkLarge(links);
         std::free(links);
         return;
     }

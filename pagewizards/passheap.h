@@ -45,7 +45,7 @@ private:
 
     [[nodiscard]] void* carve(std::size_t sizeClass);
     void link(void* largeBlock);
-    void unlink(void* largeBlock);
+    void unlinkLarge(void* largeBlock);
 
     std::array<void*, kClasses + 1> freed_{}; // a freed piece's first word leads to the next
     char* next_ = nullptr;                    // the rest of the newest chunk

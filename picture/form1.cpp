@@ -6,6 +6,7 @@
 #include "picture/frmresize.h"
 #include "imaging/gif.h"
 #include "imaging/minteljpeglibrary.h"
+#include "imaging/picturefile.h"
 #include "picture/pagebinding.h"
 #include "picture/pagetexts.h"
 #include "picture/picturehost.h"
@@ -184,11 +185,8 @@ protected:
     void dragEnterEvent(QDragEnterEvent* e) override { e->acceptProposedAction(); }
     void dropEvent(QDropEvent* e) override
     {
-        QImage dropped;
-        if (e->mimeData()->hasImage())
-            dropped = qvariant_cast<QImage>(e->mimeData()->imageData());
         e->acceptProposedAction();
-        form_.Picture1_OLEDragDrop(dropped);
+        form_.Picture1_OLEDragDrop(e->mimeData());
     }
 
 private:
@@ -2014,15 +2012,24 @@ void Form1::Command4_MouseDown(int button)
     hideSelection();
 }
 
-bool Form1::pictureFromClipboard(QImage* picture) const
+bool Form1::pictureFromClipboard(QImage* picture, QString* why) const
 {
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    if (!data || !data->hasImage())
+    return offeredPicture(QGuiApplication::clipboard()->mimeData(), picture, why);
+}
+
+bool Form1::offeredPicture(const QMimeData* data, QImage* picture, QString* why)
+{
+    // Read as every program of the suite reads what another program offers: the
+    // toolkit's reader gives nothing for a picture beyond a memory limit of its own.
+    QString reason;
+    const QImage offered = imaging::offeredPicture(data, &reason);
+    if (why)
+        *why = reason;
+    if (offered.isNull())
         return false;
-    *picture = qvariant_cast<QImage>(data->imageData());
-    if (picture->isNull())
-        return false;
-    *picture = flatOnWhite(*picture);
+    *picture = flatOnWhite(offered);
+    if (picture->isNull() && why)
+        *why = imaging::notEnoughMemory(offered.size());
     return !picture->isNull();
 }
 
@@ -2059,10 +2066,24 @@ void Form1::Picture1_OLEDragDrop(const QImage& dropped)
     pasteImage(dropped);
 }
 
+void Form1::Picture1_OLEDragDrop(const QMimeData* data)
+{
+    // A picture dropped that cannot be read is said; the clipboard's picture is
+    // not pasted in its place.
+    QImage picture;
+    QString why;
+    if (!offeredPicture(data, &picture, &why) && !why.isEmpty())
+        return showInfo(host_.programTitle(), QStringLiteral("The picture dropped cannot be read: %1").arg(why));
+    Picture1_OLEDragDrop(picture);
+}
+
 void Form1::mnuEditPaste_Click()
 {
     QImage picture;
-    if (!pictureFromClipboard(&picture)) {
+    QString why;
+    if (!pictureFromClipboard(&picture, &why)) {
+        if (!why.isEmpty())
+            showInfo(host_.programTitle(), QStringLiteral("The picture on the clipboard cannot be read: %1").arg(why));
         setModeChecks(SelectionState::Mode::Copy);
         hideSelection();
         Form_Resize();

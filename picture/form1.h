@@ -24,6 +24,7 @@
 
 class QAction;
 class QComboBox;
+class QMimeData;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -114,6 +115,9 @@ public:
     void PicCopy_MouseUp();
     void Command4_MouseDown(int button);
     void Picture1_OLEDragDrop(const QImage& dropped);
+    // What a drop offers: its picture pasted, read as the suite reads pictures; one
+    // that cannot be read is said; without a picture the clipboard's is pasted.
+    void Picture1_OLEDragDrop(const QMimeData* data);
     void Text1_KeyDown(int key);
     void CommitText();
     void CommitSelection();
@@ -228,7 +232,11 @@ private:
     bool saveAsGif(QString& path, QString* reason = nullptr);
     // "The picture cannot be written to <path>: <reason>".
     void showWriteFailure(const QString& title, const QString& path, const QString& reason);
-    bool pictureFromClipboard(QImage* picture) const;
+    // The picture the clipboard (or a drop) offers, flat on white. False with `why`
+    // saying why when a picture is offered that cannot be read; `why` empty when
+    // none is offered.
+    bool pictureFromClipboard(QImage* picture, QString* why = nullptr) const;
+    static bool offeredPicture(const QMimeData* data, QImage* picture, QString* why);
     void putOnClipboard(const QImage& picture);
     void pasteImage(const QImage& picture);
     void startTool(const QString& program);

@@ -11,6 +11,11 @@ spelled as in the code:
   - the first frame of the suite's code decides: the writer's (the reader's) own code
     is the rule kept; a test's own code (tests/, apart from the check's planted
     program) is a fixture; any other code of the suite is a breach;
+  - a call with no frame of the suite's code on a thread the suite's code started, or in
+    a task it handed to a thread pool (a library function handed to std::thread,
+    std::async, QThread::create, QtConcurrent::run or QThreadPool), is told by the stack
+    that started the thread or handed the task over, as noted by the library; a thread a
+    library started for needs of its own (the web engine's, a file dialog's) is not;
   - a call with no frame of the suite's code, in a program the suite or a test started
     (a copy tool, a shell), is told by the stack that started the program, save that
     such a program's writes inside a folder the writer made for the task (its
@@ -48,7 +53,11 @@ LIBRARY_FILES = (r"(^|/)\.cache/", r"(^|/)\.local/share/", r"(^|/)\.pki/", r"(^|
 # new file made in the folder and linked or renamed over the old one); Qt's drawing on an
 # X server keeps the shaders it built in a cache folder of its own, on the thread that
 # draws a window (whatever the suite's code was doing there).
-LIBRARY_OWN_NAMES = (r"(^|/)QtProject\.conf(\.lock|\.[A-Za-z0-9]{6})?$", r"(^|/)\.cache/qtshadercache-[^/]+(/|$)")
+# Qt's settings make that new file without a name first (an unnamed file in the folder,
+# linked in as QtProject.conf when whole): a write through its descriptor is seen under
+# the name the kernel gives such a file, "#<inode> (deleted)", in the settings folder.
+LIBRARY_OWN_NAMES = (r"(^|/)QtProject\.conf(\.lock|\.[A-Za-z0-9]{6})?$", r"(^|/)config/#[0-9]+ \(deleted\)$",
+                     r"(^|/)\.cache/qtshadercache-[^/]+(/|$)")
 
 # Files a library of the system reads by itself by the name it is given, whatever code
 # of the suite called it: the X library reads the authority file the X server's
@@ -86,6 +95,13 @@ ALLOWED_READS = (
 # opened one. Told by the code of Qt's file dialog and the model of the folder it
 # shows between the read and the first frame of the suite's code (Qt's exported
 # functions, found by the library's own symbols).
+# The code that starts a thread, or hands a task to a thread pool, on behalf of its caller
+# (told by the exported function of a system library): a thread started so runs work its
+# caller asked for. Any other library function on the way to a thread's start is a
+# library starting a thread for needs of its own (its own pools and workers, the web
+# engine's threads, a file dialog's), whose calls stay the library's.
+THREAD_STARTS = re.compile(r"^(std::thread::_M_start_thread|QThread::start|QThreadPool::(start|tryStart|startOnReservedThread))\b")
+
 QT_FILE_DIALOG = re.compile(r"^(QFileDialog|QFileSystemModel|QFileIconProvider|QAbstractFileIconProvider)(Private)?::")
 
 
@@ -234,26 +250,63 @@ def main():
                     if len(fields) < 7:
                         continue
                     pid, ppid, op, path, path2, flags, stack = fields[:7]
-                    # The library's own frames are not the caller's.
-                    frames = [tuple(item.rsplit("+", 1)) for item in stack.split(";")
-                              if "+" in item and os.path.realpath(item.rsplit("+", 1)[0]) != library]
+                    # The library's own frames are not the caller's. After the thread's
+                    # own frames, each "@" begins the stack that started the work the
+                    # thread runs (then that stack's own starter, and so on).
+                    segments = [[]]
+                    for item in stack.split(";"):
+                        if item == "@":
+                            segments.append([])
+                        elif "+" in item and os.path.realpath(item.rsplit("+", 1)[0]) != library:
+                            segments[-1].append(tuple(item.rsplit("+", 1)))
+                    frames, starters = segments[0], segments[1:]
                     # The parent, then its parents.
                     ancestors = ppid.split(",")
                     ppid = ancestors[0]
                     events.append({"pid": pid, "ppid": ppid, "ancestors": ancestors, "op": op, "path": path, "path2": path2,
-                                   "flags": flags, "frames": frames})
+                                   "flags": flags, "frames": frames, "starters": starters})
         resolver = Frames(root)
-        resolver.resolve([frame for e in events for frame in e["frames"]])
+        resolver.resolve([frame for e in events for frames in [e["frames"]] + e["starters"] for frame in frames])
+        symbols = LibrarySymbols()
 
-        def decide(event):
-            for module, offset in event["frames"]:
+        def first_of_ours(frames):
+            for module, offset in frames:
                 for function, source in resolver.chain(module, offset):
                     kind, relative = kind_of(root, function, source, reads)
                     if kind:
                         return kind, function, relative
             return None, None, None
 
-        symbols = LibrarySymbols()
+        def started_by(starter):
+            """The kind of the code that started a thread's work with the stack `starter`
+            (None, None, None where no code of the suite did, "stop" where a library
+            started it for needs of its own)."""
+            for module, offset in starter:
+                if not resolver.ours(module):
+                    if THREAD_STARTS.match(symbols.function(module, offset)):
+                        continue
+                    return "stop", None, None
+                for function, source in resolver.chain(module, offset):
+                    kind, relative = kind_of(root, function, source, reads)
+                    if kind:
+                        return kind, function, relative
+            return None, None, None
+
+        def decide(event):
+            found = first_of_ours(event["frames"])
+            if found[0]:
+                return found
+            # A thread with no code of the suite on its stack runs work the code that
+            # started it asked for (a library function handed to a new thread or a pool):
+            # its calls are that code's.
+            for starter in event.get("starters", []):
+                kind, function, relative = started_by(starter)
+                if kind == "stop":
+                    break
+                if kind:
+                    event["on_thread"] = True
+                    return kind, function, relative
+            return None, None, None
 
         def in_qt_file_dialog(event):
             for module, offset in event["frames"]:
@@ -373,6 +426,8 @@ def main():
                 continue
             if kind in ("reader", "allowed-read") and op in WRITES:
                 kind = "suite"
+            if e.get("on_thread"):
+                how = " (on a thread it started)"
             what = "read" if op == "read" else op
             rule = "reader" if op == "read" else "writer"
             breaches.append("%s %s around the %s, from %s (%s)%s" % (what, e["path"], rule, function, source, how))

@@ -9,10 +9,10 @@
 #     disk and may be opened so;
 #   - a file mapped into memory (QFile::map, mmap of a descriptor): another
 #     program that cuts the file short makes the mapping's pages fault (SIGBUS);
-#   - a descriptor opened by name for reading with ::open or fopen, or a stream
-#     opened on a name (std::ifstream);
-#   - an image reader, image or pixmap handed a file's name: it opens and decodes
-#     the file by itself, by its name's kind;
+#   - a descriptor opened by name for reading with open, openat, fopen or the raw
+#     system call entry, or a stream opened on a name (std::ifstream, wide or not);
+#   - an image reader, image or pixmap handed a file's name, or told to load one:
+#     it opens and decodes the file by itself, by its name's kind;
 #   - the MIME database asked about a file by its name other than by its name's
 #     extension alone: it looks at the name, then opens it by the name again to
 #     read what it holds (TextFile::typeOf reads the file opened once).
@@ -75,8 +75,21 @@ done < <(awk '
         }
         {
             named($0)
+            # auto name = std::make_unique<QFile>(arg) / std::make_shared<QFile>(arg)
+            made = $0
+            while (match(made, /[A-Za-z_][A-Za-z0-9_]*[ \t]*=[ \t]*std::make_(unique|shared)<QFile>[ \t]*\(/)) {
+                m = substr(made, RSTART, RLENGTH)
+                rest = substr(made, RSTART + RLENGTH)
+                name = m
+                sub(/[^A-Za-z0-9_].*$/, "", name)
+                arg = rest
+                sub(/^[ \t]*/, "", arg)
+                if (arg !~ /^\)/ && arg !~ /^(QStringLiteral\()?":\// && arg !~ /^(QLatin1String\()?":\//)
+                    byname[name] = 1
+                made = rest
+            }
             line = $0
-            while (match(line, /[A-Za-z_][A-Za-z0-9_]*(\.|->)open\([ \t]*(QIODevice|QIODeviceBase|QFile|QFileDevice)::(ReadOnly|ReadWrite)/)) {
+            while (match(line, /[A-Za-z_][A-Za-z0-9_]*(\.|->)open\([ \t]*(QIODevice|QIODeviceBase|QFile|QFileDevice)::(OpenModeFlag::)?(ReadOnly|ReadWrite)/)) {
                 m = substr(line, RSTART, RLENGTH)
                 name = m
                 sub(/(\.|->).*$/, "", name)
@@ -94,7 +107,7 @@ while IFS= read -r hit; do
     location=$file:${rest%%:*}
     text=${rest#*:}
     case $text in
-        *mmap\(*MAP_ANONYMOUS* | *::open\(*O_DIRECTORY* | *mimeTypeForFile\(*MatchExtension*) continue ;;
+        *mmap\(*MAP_ANONYMOUS* | *open*\(*O_DIRECTORY* | *open*\(*O_PATH* | *mimeTypeForFile\(*MatchExtension*) continue ;;
         *mimeTypeForFile\(*)
             report "$location" "reads a file's kind by its name; use TextFile::typeOf" ;;
         *mmap\(* | *.map\(* | *-\>map\(*)
@@ -108,14 +121,34 @@ done < <(grep -nHE \
     -e '\bmmap\(' \
     -e '\bmimeTypeForFile\(' \
     -e '(\.|->)map\([^,()]*,[^)]*\)' \
-    -e '::open\([^;]*O_RDONLY' \
-    -e '\bfopen\([^;]*"r' \
-    -e 'std::ifstream' \
+    -e '(^|[^A-Za-z0-9_.>])(open|open64|openat|openat64)\([^;]*O_RDONLY' \
+    -e '\b(fopen|fopen64|freopen|freopen64)\([^;]*"r' \
+    -e 'std::(basic_|w)?i?fstream\b' \
+    -e '\bsyscall\([ \t]*(SYS|__NR)_(open|openat|openat2|open_by_handle_at)\b' \
     -e 'QImageReader[ \t]+[A-Za-z_][A-Za-z0-9_]*[ \t]*[({][ \t]*[^&)} \t]' \
     -e 'QImageReader[ \t]*\([ \t]*[^&) \t]' \
     -e 'Q(Image|Pixmap|Movie)[ \t]+[A-Za-z_][A-Za-z0-9_]*[ \t]*[({][ \t]*[A-Za-z_]*([pP]ath|[fF]ileName)\b' \
     -e '(QImage|QPixmap)[ \t]*\([ \t]*[A-Za-z_]*([pP]ath|[fF]ileName)\b' \
     "${files[@]}" || true)
+
+# A picture loaded by its file's name (QImage::load, QPixmap::load): it opens and
+# decodes the file by itself, as a picture made on the name does. A load from a device
+# given by its address reads no file.
+load_call='([A-Za-z_][A-Za-z0-9_]*)(\.|->)load\([[:space:]]*([^&)[:space:]])(.*)$'
+while IFS= read -r hit; do
+    file=${hit%%:*}
+    rest=${hit#*:}
+    location=$file:${rest%%:*}
+    text=${rest#*:}
+    while [[ $text =~ $load_call ]]; do
+        name=${BASH_REMATCH[1]}
+        text=${BASH_REMATCH[4]}
+        if grep -qE "\b(QImage|QPixmap|QPicture|QBitmap)\b[[:space:]]*[*&]?[[:space:]]*\b$name\b" "$file"; then
+            report "$location" "decodes a picture by its file's name; read it through imaging::readPictureFile"
+            break
+        fi
+    done
+done < <(grep -nHE '(\.|->)load\([[:space:]]*[^&)[:space:]]' "${files[@]}" || true)
 
 if ((breaches)); then
     echo "$breaches read(s) go around the core layer's reader (platform/core/textfile.h)" >&2

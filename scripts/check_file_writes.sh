@@ -4,7 +4,8 @@
 # copy, a hand-over file. Code outside it that opens a file for writing by other
 # means (QSaveFile, QTemporaryFile, QFile opened to write, open(2) with
 # O_WRONLY/O_RDWR/O_CREAT, fopen, mkstemp, rename, link, QFile::copy, a QFile's or
-# QDir's rename, copy, link or resize, truncate(2), a picture's or a web page's save
+# QDir's rename, copy, link, resize or remove, truncate(2), unlink(2), a change of a
+# file's rights, owner, attributes or times, a picture's or a web page's save
 # onto a name, QImageWriter, a file stream, the file system library's copies and
 # renames, settings kept in a named file, a printer's or a process's output file, a PDF the web
 # engine prints, a download the web engine writes, a report file a library opens
@@ -28,6 +29,15 @@ write_pattern+='|\b(fopen|fopen64|freopen|creat|creat64|mkstemp|mkostemp|mkstemp
 write_pattern+='|(^|[^A-Za-z0-9_.>:])(rename|renameat|renameat2|linkat|symlink|symlinkat)[[:space:]]*\('
 write_pattern+='|(^|[^A-Za-z0-9_])::(rename|renameat|renameat2|link|linkat|symlink|symlinkat)[[:space:]]*\('
 write_pattern+='|\bstd::rename[[:space:]]*\(|\bQFile::(copy|link|rename|resize)[[:space:]]*\(|\bQ(File|Dir)\([^)]*\)\.(copy|link|rename|resize)\('
+# A file removed (by name, from the global scope or std::, through Qt or the file system
+# library; std::remove with one argument, the algorithm takes three), or its rights, owner,
+# attributes or times changed: the user's file changes as surely as by a write.
+write_pattern+='|(^|[^A-Za-z0-9_.>:])(unlink|unlinkat|chmod|fchmod|fchmodat|chown|fchown|lchown|fchownat|setxattr|lsetxattr|fsetxattr|removexattr|lremovexattr|fremovexattr|utime|utimes|lutimes|futimes|utimensat|futimens)[[:space:]]*\('
+write_pattern+='|(^|[^A-Za-z0-9_])::(unlink|unlinkat|remove|chmod|fchmod|fchmodat|chown|fchown|lchown|fchownat|setxattr|lsetxattr|fsetxattr|removexattr|utime|utimes|utimensat|futimens)[[:space:]]*\('
+write_pattern+='|\bstd::remove[[:space:]]*\([^,()]*\)|\bstd::filesystem::(remove|remove_all|permissions|last_write_time)[[:space:]]*\('
+write_pattern+='|\bQFile::(remove|moveToTrash|setPermissions)[[:space:]]*\(|\bQ(File|Dir)\([^)]*\)\.(remove|removeRecursively|moveToTrash|setPermissions)\('
+# The same calls made through the raw system call entry.
+write_pattern+='|\bsyscall[[:space:]]*\([[:space:]]*(SYS|__NR)_(open|openat|openat2|creat|rename|renameat|renameat2|link|linkat|symlink|symlinkat|unlink|unlinkat|truncate|ftruncate|chmod|fchmod|fchmodat|chown|fchown|lchown|fchownat|setxattr|lsetxattr|fsetxattr|utimensat|copy_file_range|sendfile)\b'
 # A file cut to a length (truncate(2) from the global scope or bare; a string's
 # member truncate is no file).
 write_pattern+='|(^|[^A-Za-z0-9_])::(truncate|truncate64)[[:space:]]*\(|(^|[^A-Za-z0-9_.>:])(truncate|truncate64)[[:space:]]*\('
@@ -47,10 +57,10 @@ write_pattern+='|printToPdf[[:space:]]*\([[:space:]]*[A-Za-z_"*]'
 # rename, copy, link or resize writes when the object is a QFile or a QDir (an image's copy
 # does not), a name given to a QImageWriter is where it writes; a save whose first argument is no device's address writes a picture or
 # a page onto a name, unless the object is one of `suite_savers`.
-member_pattern='(\.|->)(rename|copy|link|resize|setFileName)[[:space:]]*\('
+member_pattern='(\.|->)(rename|copy|link|resize|setFileName|remove|removeRecursively|moveToTrash|setPermissions|setFileTime)[[:space:]]*\('
 # A copy or rename through an alias of the file system library's namespace
 # (namespace fs = std::filesystem), looked at below.
-alias_pattern='(^|[^A-Za-z0-9_:])[A-Za-z_][A-Za-z0-9_]*::(copy|rename)[[:space:]]*\('
+alias_pattern='(^|[^A-Za-z0-9_:])[A-Za-z_][A-Za-z0-9_]*::(copy|rename|remove|remove_all|permissions)[[:space:]]*\('
 save_pattern='(\.|->)save[[:space:]]*\([[:space:]]*[^&)[:space:]]'
 file_types='QFile|QDir|QSaveFile|QTemporaryFile|QFileDevice'
 writer_types='QImageWriter'
@@ -62,10 +72,11 @@ suite_savers='IniFile|SearchHistory|FindHistory'
 # not the writer's.
 allowed=(
     "platform/core/filewriter.cpp|.|the writer itself"
-    "platform/core/textfile.cpp|O_CREAT|O_RDWR|O_WRONLY|QIODevice::ReadWrite|the streamed writers' opener (openRegularForWriting): a download or a tool's output is written as it arrives; a pipe, device or folder is never opened; and makeOwnerOnly, which makes a missing own file empty and owner-only (never through a link), so that the writer later fills it with rights no one else has"
+    "platform/core/textfile.cpp|O_CREAT|O_RDWR|O_WRONLY|QIODevice::ReadWrite|::fchmod\(fd, 0600\)|the streamed writers' opener (openRegularForWriting): a download or a tool's output is written as it arrives; a pipe, device or folder is never opened; and makeOwnerOnly, which makes a missing own file empty and owner-only (never through a link), so that the writer later fills it with rights no one else has"
     "platform/widgets/printpages.cpp|QPdfWriter|a PDF printed to a file is made in memory (a QBuffer) and then written by the writer; its pages are first counted on another made in memory and thrown away"
     "platform/webview/pagecommands.cpp|QWebEngineDownloadRequest|page\.save\(enginePath|the web engine writes a page (complete, with the folder of its files, or its markup alone) itself, into the folder of the writer's EngineSave that then puts it in place"
     "shell/browser/frmbrowser.cpp|setDownloadDirectory|setDownloadFileName|a file a web page offers, downloaded by the web engine itself beside the name the user chose and renamed over it, once the name was found to hold a regular file or nothing"
+    "downloader/targetlock.cpp|QFile::setPermissions\(folder, |the Downloader's own folder of locks on download targets (in the runtime folder), kept owner-only: a folder of its own, no user's file"
     "platform/core/detachedstart.cpp|/dev/null|a started program's standard streams go to /dev/null, no file"
     "pagewizards/tidypass_main.cpp|stdout|the Tidy pass's own process hands its result back on its standard output, no file"
     "pagewizards/tidypass.cpp|QTemporaryFile|the Tidy pass's private copy of its configuration for the library to read: a new owner-only file of a unique name, gone with the pass"
@@ -121,8 +132,8 @@ filesystem_alias() {
 # Whether a line that matched only the per-object patterns writes a file.
 object_writes() {
     local file=$1 text=$2 rest=$2 name
-    local member_call='([A-Za-z_][A-Za-z0-9_]*)(\.|->)(rename|copy|link|resize|setFileName)[[:space:]]*\((.*)$'
-    local alias_call='(^|[^A-Za-z0-9_:])([A-Za-z_][A-Za-z0-9_]*)::(copy|rename)[[:space:]]*\((.*)$'
+    local member_call='([A-Za-z_][A-Za-z0-9_]*)(\.|->)(rename|copy|link|resize|setFileName|remove|removeRecursively|moveToTrash|setPermissions|setFileTime)[[:space:]]*\((.*)$'
+    local alias_call='(^|[^A-Za-z0-9_:])([A-Za-z_][A-Za-z0-9_]*)::(copy|rename|remove|remove_all|permissions)[[:space:]]*\((.*)$'
     while [[ $rest =~ $alias_call ]]; do
         name=${BASH_REMATCH[2]}
         rest=${BASH_REMATCH[4]}

@@ -748,36 +748,61 @@ void frmStylumenor::lsvClasses_AfterLabelEdit(QListWidgetItem* item)
     if (!entry)
         return;
     const QString oldName = entry->name;
-    const QString newName = item->text();
-    if (newName == oldName)
+    const QString typed = item->text();
+    if (typed == oldName)
         return;
     const auto restore = [&] {
         filling_ = true;
         item->setText(oldName);
         filling_ = false;
     };
-    // A name that could not be read back from the file, or would take the rules
-    // after it along, is refused; the old name stays.
-    if (trimBlanks(newName).isEmpty() || newName.contains(QLatin1Char('{')) || newName.contains(QLatin1Char('}'))
-        || StyleSheetModel::standingAlone(newName) != newName) {
+    // The list shows the name as Save writes it and Open reads it back: comments
+    // before it go before the rule, as in a sheet read. A name that would read back
+    // as something else (several rules, a statement and a rule, the rules after it
+    // taken along) is refused; the old name stays.
+    // A charset rule typed before the first rule's name declares the sheet's charset
+    // (Save then asks about it): that name is taken as typed, as before.
+    if (trimBlanks(typed).startsWith(QLatin1String("@charset"), Qt::CaseInsensitive)) {
+        if (typed.contains(QLatin1Char('{')) || typed.contains(QLatin1Char('}'))
+            || StyleSheetModel::standingAlone(typed) != typed || (typed != key && model_.contains(typed))) {
+            restore();
+            return;
+        }
+        model_.renameEntry(key, typed);
+        filling_ = true;
+        item->setData(Qt::UserRole, typed);
+        filling_ = false;
+        if (model_.currentKey == key)
+            model_.currentKey = typed;
+        return;
+    }
+    const std::optional<StyleSheetModel::NameAsRead> read = StyleSheetModel::nameAsRead(typed);
+    if (!read) {
         restore();
         return;
     }
-    if (newName != key && model_.contains(newName)) {
+    const QString newName = read->name;
+    if (newName == oldName && read->comments.isEmpty()) {
+        restore();
+        return;
+    }
+    if (newName != oldName && newName != key && model_.contains(newName)) {
         restore();
         platform::showMessage(this, Mtitle, QStringLiteral("Class already exist."), platform::MsgButtons::Ok,
                               platform::MsgIcon::Information);
         QTimer::singleShot(0, lsvClasses, [this, item] { lsvClasses->editItem(item); });
         return;
     }
-    model_.renameEntry(key, newName);
+    model_.renameEntry(key, newName, read->comments);
+    const QString newKey = model_.entry(key) && model_.entry(key)->name == newName ? key : newName;
     filling_ = true;
-    item->setData(Qt::UserRole, newName);
+    item->setText(newName);
+    item->setData(Qt::UserRole, newKey);
     filling_ = false;
     // The fields stay with the rule they show: a line renamed after the keyboard
     // moved to it is not the shown rule.
     if (model_.currentKey == key)
-        model_.currentKey = newName;
+        model_.currentKey = newKey;
 }
 
 void frmStylumenor::mnuRemove_Click()

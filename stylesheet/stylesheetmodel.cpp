@@ -497,20 +497,40 @@ bool StyleSheetModel::removeEntry(const QString& key)
     return true;
 }
 
-bool StyleSheetModel::renameEntry(const QString& key, const QString& name)
+bool StyleSheetModel::renameEntry(const QString& key, const QString& name, const QString& comments)
 {
     const int i = indexOf(key);
     if (i < 0)
         return false;
-    if (name == key && entries_[i].name == name)
-        return true;
-    if (name != key && index_.contains(name))
+    const bool sameName = entries_[i].name == name;
+    if (!sameName && name != key && index_.contains(name))
         return false;
+    if (!comments.isEmpty()) {
+        QString& statements = entries_[i].statements;
+        statements = statements.isEmpty() ? comments : statements + QLatin1Char(' ') + comments;
+    }
+    if (sameName)
+        return true;
     index_.remove(key);
     entries_[i].key = name;
     entries_[i].name = name;
     index_.insert(name, i);
     return true;
+}
+
+std::optional<StyleSheetModel::NameAsRead> StyleSheetModel::nameAsRead(const QString& typed)
+{
+    // A brace, or a string or comment left open, would take the rules after it.
+    if (typed.contains(QLatin1Char('{')) || typed.contains(QLatin1Char('}')) || standingAlone(typed) != typed)
+        return std::nullopt;
+    // Read back from what Save writes of a rule of that name.
+    const ReadResult read = parse(textOf({}, {ClassEntry{typed, typed, {}}}, {}));
+    if (read.entries.size() != 1 || !read.header.isEmpty() || !read.trailer.isEmpty())
+        return std::nullopt;
+    const ClassEntry& entry = read.entries.first();
+    if (entry.name.isEmpty() || !entry.body.isEmpty())
+        return std::nullopt;
+    return NameAsRead{entry.name, entry.statements};
 }
 
 void StyleSheetModel::clearEntries()

@@ -63,8 +63,20 @@ public:
     // False, adding nothing, when the key is taken.
     bool addEntry(const QString& key, const QString& name, const QString& body, int group = 0);
     bool removeEntry(const QString& key);
-    // The entry's key and name become `name`; false when another entry has that key.
-    bool renameEntry(const QString& key, const QString& name);
+    // The entry's key and name become `name` (both kept when it is the entry's name
+    // already); false when another entry has that key. `comments` go just before
+    // the rule, after the statements already there.
+    bool renameEntry(const QString& key, const QString& name, const QString& comments = {});
+    // A name typed for a rule as Save writes it and Open reads it back: the name
+    // the list then shows and the comments that lead it, which the reader keeps
+    // just before the rule. Nothing when it reads back as no one rule of that name:
+    // blank, several rules (a selector list), a statement and a rule, or a text
+    // that is not already as a rule can hold it (see standingAlone).
+    struct NameAsRead {
+        QString name;
+        QString comments;
+    };
+    [[nodiscard]] static std::optional<NameAsRead> nameAsRead(const QString& typed);
     void clearEntries();
 
     QString currentKey;   // the rule the fields show

@@ -2,12 +2,14 @@
 #include "textart/mdiform1.h"
 #include "platform/clipboard/clipboardkeeping.h"
 #include "platform/widgets/windowplacement.h"
+#include "platform/core/filewriter.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    platform::FileWriter::reportWritesPastTheSizeLimit();
     platform::keepClipboardOnExit();
     platform::keepWindowsWholeOnScreen();
     QApplication::setApplicationName(QStringLiteral("Glyphora"));

@@ -612,8 +612,48 @@ QStringDecoder decoderFor(const QByteArray& name)
 // The text in charset `name` by the toolkit's encoder, and whether it went without a
 // character the charset lacks. The converters of ISO-2022-JP hold their way back to ASCII
 // until more text comes: a line end given after the text brings it out.
+bool isHalfWidthKatakana(char16_t unit)
+{
+    return unit >= 0xFF61 && unit <= 0xFF9F;
+}
+
+QByteArray encodeAnyway(QStringView text, const QByteArray& name, bool* failed);
+
+// ISO-2022-JP holding half-width katakana, which browsers and iconv (as CP50221 and
+// ISO-2022-JP-3) read in the set "ESC ( I" names and the toolkit's converter cannot
+// write: each run of them in that set, one byte a letter (0x21 for U+FF61 on), the text
+// between by the converter, every run then read from ASCII again.
+QByteArray encodeWithKatakana(QStringView text, const QByteArray& name, bool* failed)
+{
+    *failed = false;
+    QByteArray out;
+    Shift state = Shift::Ascii;
+    for (qsizetype i = 0; i < text.size();) {
+        qsizetype end = i;
+        const bool kana = isHalfWidthKatakana(text.at(i).unicode());
+        while (end < text.size() && isHalfWidthKatakana(text.at(end).unicode()) == kana)
+            ++end;
+        QByteArray piece;
+        if (kana) {
+            for (qsizetype k = i; k < end; ++k)
+                piece += char(text.at(k).unicode() - 0xFF61 + 0x21);
+        } else {
+            bool pieceFailed = false;
+            piece = encodeAnyway(text.sliced(i, end - i), name, &pieceFailed);
+            *failed = *failed || pieceFailed;
+        }
+        appendShifted(out, state, piece, kana ? Shift::Katakana : Shift::Ascii);
+        i = end;
+    }
+    if (state != Shift::Ascii && state != Shift::Roman)
+        out += escapeTo(Shift::Ascii);
+    return out;
+}
+
 QByteArray encodeAnyway(QStringView text, const QByteArray& name, bool* failed)
 {
+    if (shifts(name) && std::any_of(text.begin(), text.end(), [](QChar c) { return isHalfWidthKatakana(c.unicode()); }))
+        return encodeWithKatakana(text, name, failed);
     QStringEncoder encoder(converterName(name).constData(), QStringEncoder::Flag::Stateless);
     if (!name.contains("2022")) { // no state to bring out: the text as it is
         QByteArray out = encoder.encode(text);
@@ -1029,6 +1069,134 @@ std::optional<std::vector<qsizetype>> characterEnds(QByteArrayView bytes, const 
     }
     if (at != bytes.size())
         return std::nullopt;
+    return ends;
+}
+
+bool shifts(const QByteArray& name)
+{
+    return name == "iso-2022-jp";
+}
+
+QByteArray escapeTo(Shift set)
+{
+    switch (set) {
+    case Shift::Ascii: return QByteArrayLiteral("\x1B(B");
+    case Shift::Roman: return QByteArrayLiteral("\x1B(J");
+    case Shift::Katakana: return QByteArrayLiteral("\x1B(I");
+    case Shift::Double: return QByteArrayLiteral("\x1B$B");
+    }
+    return {};
+}
+
+std::optional<Shift> escapeAt(QByteArrayView bytes)
+{
+    if (bytes.size() < 3 || bytes.at(0) != '\x1B')
+        return std::nullopt;
+    const QByteArrayView escape = bytes.sliced(1, 2);
+    if (escape == "(B")
+        return Shift::Ascii;
+    if (escape == "(J")
+        return Shift::Roman;
+    if (escape == "(I")
+        return Shift::Katakana;
+    if (escape == "$@" || escape == "$B")
+        return Shift::Double;
+    return std::nullopt;
+}
+
+Shift shiftAfter(QByteArrayView bytes, Shift from)
+{
+    Shift set = from;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes.at(i);
+        if (c == '\x1B') {
+            if (const std::optional<Shift> named = escapeAt(bytes.sliced(i))) {
+                set = *named;
+                i += 2;
+            }
+        } else if ((c == '\n' || c == '\r') && set != Shift::Roman) {
+            set = Shift::Ascii; // as the converters read a line end in a run of another set
+        }
+    }
+    return set;
+}
+
+QString decodeFrom(QByteArrayView bytes, Shift from)
+{
+    // An escape before another is an error to browsers and the converter alike.
+    if (from == Shift::Ascii || escapeAt(bytes))
+        return decodeAnyway(bytes, "iso-2022-jp");
+    return decodeAnyway(escapeTo(from) + bytes.toByteArray(), "iso-2022-jp");
+}
+
+void appendShifted(QByteArray& out, Shift& state, QByteArrayView piece, Shift from)
+{
+    // Nothing appended needs no escape: a run left open at the end of the bytes stays so.
+    if (piece.isEmpty())
+        return;
+    // A line end ends a run of katakana or of double-byte letters (only a JIS-Roman run
+    // goes on into the next line): bytes from ASCII that start with one read alike
+    // after such a run, and need no escape before them.
+    if (from == Shift::Ascii && (state == Shift::Katakana || state == Shift::Double) && !piece.isEmpty()
+        && (piece.front() == '\n' || piece.front() == '\r'))
+        state = Shift::Ascii;
+    const auto startEscape = [&out] {
+        if (out.size() >= 3 && escapeAt(QByteArrayView(out).last(3)))
+            out.chop(3);
+    };
+    const auto readsAlike = [&] {
+        if (state == from || escapeAt(piece))
+            return true;
+        if (!(state == Shift::Roman && from == Shift::Ascii))
+            return false;
+        const qsizetype escape = piece.indexOf('\x1B');
+        const QByteArrayView ascii = escape < 0 ? piece : piece.first(escape);
+        return !ascii.contains('\\') && !ascii.contains('~');
+    };
+    if (readsAlike()) {
+        if (escapeAt(piece))
+            startEscape();
+        out += piece;
+        state = shiftAfter(piece, state);
+        return;
+    }
+    startEscape();
+    out += escapeTo(from);
+    out += piece;
+    state = shiftAfter(piece, from);
+}
+
+std::optional<std::vector<qsizetype>> shiftedCharacterEnds(QByteArrayView bytes, Shift from, std::vector<Shift>* sets)
+{
+    const QString text = decodeFrom(bytes, from);
+    std::vector<qsizetype> ends;
+    ends.reserve(size_t(text.size()));
+    if (sets)
+        sets->clear();
+    Shift set = from;
+    Shift before = from; // the set before the escapes that go with the next character
+    for (qsizetype i = 0; i < bytes.size();) {
+        const char c = bytes.at(i);
+        if (c == '\x1B') {
+            const std::optional<Shift> named = escapeAt(bytes.sliced(i));
+            if (!named)
+                return std::nullopt;
+            set = *named;
+            i += 3;
+            continue;
+        }
+        if ((c == '\n' || c == '\r') && set != Shift::Roman)
+            set = Shift::Ascii;
+        if (sets)
+            sets->push_back(before);
+        i += set == Shift::Double ? 2 : 1;
+        ends.push_back(std::min(i, bytes.size()));
+        before = set;
+    }
+    if (qsizetype(ends.size()) != text.size() || (text.isEmpty() && !bytes.isEmpty()))
+        return std::nullopt;
+    if (!ends.empty())
+        ends.back() = bytes.size();
     return ends;
 }
 

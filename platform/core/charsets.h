@@ -107,6 +107,42 @@ enum class Declares { Page, Sheet };
 // character there depend on the ones before) or for a reading that cannot be cut so.
 [[nodiscard]] std::optional<std::vector<qsizetype>> characterEnds(QByteArrayView bytes, const QByteArray& name);
 
+// The sets ISO-2022-JP reads its bytes in, each named by the escape before them: ASCII
+// ("ESC ( B"), JIS-Roman ("ESC ( J", where 0x5C is the yen sign and 0x7E the overline),
+// half-width katakana ("ESC ( I") and JIS X 0208 ("ESC $ @", "ESC $ B"). A JIS-Roman run
+// goes on across a line end, as browsers and iconv read it; the converters end the others
+// there.
+enum class Shift : quint8 { Ascii, Roman, Katakana, Double };
+
+// True for a charset whose bytes are read in the set an escape before them named, so that
+// a line's bytes read alone may not be the line.
+[[nodiscard]] bool shifts(const QByteArray& name);
+
+// The set in force after `bytes` of ISO-2022-JP read from set `from`.
+[[nodiscard]] Shift shiftAfter(QByteArrayView bytes, Shift from = Shift::Ascii);
+
+// The escape that names `set`, and the set the escape at the start of `bytes` names.
+[[nodiscard]] QByteArray escapeTo(Shift set);
+[[nodiscard]] std::optional<Shift> escapeAt(QByteArrayView bytes);
+
+// The text of bytes of ISO-2022-JP read from set `from`, as `decodeAnyway` reads them.
+[[nodiscard]] QString decodeFrom(QByteArrayView bytes, Shift from);
+
+// Puts bytes of ISO-2022-JP after others: `piece`, meant to be read from set `from`, goes
+// at the end of `out`, after whose bytes set `state` is in force, as bytes that read as
+// meant there: the escape to `from` first, but where they read alike without it (the sets
+// are one, the piece opens with an escape of its own, or its ASCII before any escape holds
+// no byte JIS-Roman reads otherwise). An escape that `out` ends in and the piece's first
+// one overrides goes: browsers read two escapes in a row as an error. `state` becomes the
+// set in force after it.
+void appendShifted(QByteArray& out, Shift& state, QByteArrayView piece, Shift from);
+
+// As `characterEnds`, for bytes of ISO-2022-JP read from set `from`: a character's bytes
+// are the escapes before it and its code (escapes at the end go with the last character);
+// `sets`, when given, receives the set in force before each character's bytes.
+[[nodiscard]] std::optional<std::vector<qsizetype>> shiftedCharacterEnds(QByteArrayView bytes, Shift from,
+                                                                         std::vector<Shift>* sets = nullptr);
+
 // `text` in charset `name`; nothing when it lacks one of its characters.
 [[nodiscard]] std::optional<QByteArray> encode(QStringView text, const QByteArray& name);
 

@@ -35,13 +35,15 @@ QString canonicalOf(const QString& absolute)
     return folder.isEmpty() ? absolute : QDir(folder).filePath(info.fileName());
 }
 
+// BLAKE2b reads four times as fast as SHA-256 here (6 ms for 4 MiB, against 26):
+// a save reads the file's bytes twice, before writing and after.
+constexpr auto kDigestKind = QCryptographicHash::Blake2b_256;
+
 // The digest of the bytes of the open file `fd`, read from its start: all of them, or the
 // first `length` (empty where the file holds fewer).
 QByteArray digestOf(int fd, off_t length = -1)
 {
-    // BLAKE2b reads four times as fast as SHA-256 here (6 ms for 4 MiB, against 26):
-    // a save reads the file's bytes twice, before writing and after.
-    QCryptographicHash hash(QCryptographicHash::Blake2b_256);
+    QCryptographicHash hash(kDigestKind);
     char buffer[64 * 1024];
     for (off_t at = 0;;) {
         if (length >= 0 && at == length)
@@ -122,6 +124,15 @@ FileIdentity FileIdentity::ofWrittenFile(const struct stat& st, const QString& p
 QByteArray FileIdentity::writtenDigest(int fd, qint64 length)
 {
     return length >= 0 && length <= kDigestLimit ? digestOf(fd, off_t(length)) : QByteArray();
+}
+
+QByteArray FileIdentity::digestOfBytes(QByteArrayView bytes)
+{
+    if (bytes.size() > kDigestLimit)
+        return {};
+    QCryptographicHash hash(kDigestKind);
+    hash.addData(bytes);
+    return hash.result();
 }
 
 FileIdentity FileIdentity::absentAt(const QString& path)

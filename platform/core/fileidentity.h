@@ -53,6 +53,10 @@ public:
     // file open (readable) as `fd`; empty for a file too large to be judged by its bytes,
     // or one that could not be read.
     [[nodiscard]] static QByteArray writtenDigest(int fd, qint64 length);
+    // The same of a file that holds exactly `bytes`: what the writer made, from the bytes
+    // it meant to write, not from a look at the file afterwards (where another program's
+    // same-length rewrite in the same tick of the clock would be taken for its own).
+    [[nodiscard]] static QByteArray digestOfBytes(QByteArrayView bytes);
 
     [[nodiscard]] bool isKnown() const { return known_; }
     [[nodiscard]] const QString& path() const { return path_; }

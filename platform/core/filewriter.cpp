@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <climits>
 #include <limits>
 #include <cstdio>
@@ -24,6 +25,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -385,8 +387,13 @@ constexpr qint64 kKeepOldUpTo = qint64(64) << 20;
 // are on the disk before the save reports success. Only the very file `looked` describes
 // is written, by its name `name` in the folder open as `dir`: a link or another file put
 // in its place since it was looked at is left as it is.
+//
+// The file written is recorded by the digest of the bytes written, not by a look at the
+// file once written, which could not tell them from another program's rewrite of the
+// same length made as they went in: `meant`, where given, are the bytes `feed` writes;
+// else a file judged by its bytes is fed into memory first, and written from there.
 QString writeInPlace(int dir, const QByteArray& name, const struct stat& looked, const Feed& feed, qint64 length,
-                     const QString& path = QString(), FileIdentity* written = nullptr)
+                     const QString& path = QString(), FileIdentity* written = nullptr, const QByteArray* meant = nullptr)
 {
     // Not waiting on a pipe put in the file's place since it was looked at. Opened
     // for reading too where the user may, so that the old bytes can be put back.
@@ -412,6 +419,33 @@ QString writeInPlace(int dir, const QByteArray& name, const struct stat& looked,
         return changedMeanwhile();
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    QByteArray staged;
+    if (written && !meant && length >= 0 && length <= FileIdentity::kDigestLimit) {
+        const Fd memory(::memfd_create("save", MFD_CLOEXEC));
+        const int fed = memory ? feed(memory.get()) : 0;
+        if (fed != 0) {
+            // Nothing of the file was touched.
+            ::close(fd);
+            return systemReason(fed);
+        }
+        if (memory) {
+            // Bytes the copy left out read as zeros, as the file's reserved length would.
+            staged = QByteArray(qsizetype(length), '\0');
+            for (qsizetype done = 0; done < staged.size();) {
+                const ssize_t n = ::pread(memory.get(), staged.data() + done, size_t(staged.size() - done), off_t(done));
+                if (n > 0) {
+                    done += n;
+                } else if (n == 0) {
+                    break;
+                } else if (errno != EINTR) {
+                    const int error = errno;
+                    ::close(fd);
+                    return systemReason(error);
+                }
+            }
+            meant = &staged;
+        }
+    }
     QByteArray old;
     if (readable && qint64(st.st_size) <= kKeepOldUpTo) {
         old.resize(qsizetype(st.st_size));
@@ -435,7 +469,7 @@ QString writeInPlace(int dir, const QByteArray& name, const struct stat& looked,
             return systemReason(reserved);
         }
     }
-    int failure = feed(fd);
+    int failure = meant == &staged ? writeFromStart(fd, staged) : feed(fd);
     if (failure == 0 && ::ftruncate(fd, off_t(length)) != 0)
         failure = errno;
     if (failure == 0 && ::fsync(fd) != 0)
@@ -448,7 +482,9 @@ QString writeInPlace(int dir, const QByteArray& name, const struct stat& looked,
     if (struct stat done {}; failure == 0 && written && ::fstat(fd, &done) == 0) {
         done.st_size = off_t(length);
         *written = FileIdentity::ofWrittenFile(done, path,
-                                               readable ? FileIdentity::writtenDigest(fd, done.st_size) : QByteArray());
+                                               meant       ? FileIdentity::digestOfBytes(*meant)
+                                               : readable ? FileIdentity::writtenDigest(fd, done.st_size)
+                                                          : QByteArray());
     }
     if (failure != 0 && readable && old.size() == qsizetype(st.st_size) && (st.st_size == 0 || !old.isNull())) {
         // The old bytes go back where they were.
@@ -735,9 +771,13 @@ Ending finishReplacing(const Target& t, int* fd, const QByteArray& temporary, QS
 
 } // namespace
 
+namespace {
+WriteResult saveStreamed(const UsersName& name, qint64 length, const StreamFeed& stream, const QByteArray* meant);
+} // namespace
+
 WriteResult save(const UsersName& name, const QByteArray& bytes)
 {
-    return save(name, bytes.size(), [&bytes](int fd, bool) { return writeFromStart(fd, bytes); });
+    return saveStreamed(name, bytes.size(), [&bytes](int fd, bool) { return writeFromStart(fd, bytes); }, &bytes);
 }
 
 namespace {
@@ -798,7 +838,7 @@ std::function<void(const QString&)>& afterSave()
     return act;
 }
 
-WriteResult saveOnce(const UsersName& name, qint64 length, const StreamFeed& stream);
+WriteResult saveOnce(const UsersName& name, qint64 length, const StreamFeed& stream, const QByteArray* meant);
 FileIdentity savedAt(const QString& path);
 
 } // namespace
@@ -831,9 +871,17 @@ FileIdentity savedAt(const QString& path)
 
 WriteResult save(const UsersName& name, qint64 length, const StreamFeed& stream)
 {
+    return saveStreamed(name, length, stream, nullptr);
+}
+
+namespace {
+
+// `meant`, where given, are the bytes `stream` writes (see writeInPlace).
+WriteResult saveStreamed(const UsersName& name, qint64 length, const StreamFeed& stream, const QByteArray* meant)
+{
     // A save that fails leaves no record of an earlier one: what stands there now is not
     // known to be the window's.
-    WriteResult result = saveOnce(name, length, stream);
+    WriteResult result = saveOnce(name, length, stream, meant);
     noteSave(name.path(), result.written());
     if (result.ok()) {
         if (const auto act = afterSave())
@@ -842,9 +890,7 @@ WriteResult save(const UsersName& name, qint64 length, const StreamFeed& stream)
     return result;
 }
 
-namespace {
-
-WriteResult saveOnce(const UsersName& name, qint64 length, const StreamFeed& stream)
+WriteResult saveOnce(const UsersName& name, qint64 length, const StreamFeed& stream, const QByteArray* meant)
 {
     const QString& path = name.path();
     const auto fail = [&path](const QString& why) { return WriteResult::failed(path, why); };
@@ -856,7 +902,8 @@ WriteResult saveOnce(const UsersName& name, qint64 length, const StreamFeed& str
     const auto inPlace = [&] {
         FileIdentity written;
         const QString failed = writeInPlace(t->folder.get(), t->name, t->st,
-                                            [&stream](int fd) { return stream(fd, true); }, length, path, &written);
+                                            [&stream](int fd) { return stream(fd, true); }, length, path, &written,
+                                            meant);
         return failed.isEmpty() ? WriteResult::done(std::move(written)) : fail(failed);
     };
     // A file known by other names too (hard links) is written in place: a new file
@@ -921,10 +968,16 @@ std::optional<WriteResult> overwriteInPlace(const UsersName& name, qint64 offset
         ::close(fd);
         return std::nullopt;
     }
-    // The bytes about to be written over, kept to be put back.
-    QByteArray old(bytes.size(), Qt::Uninitialized);
-    for (qsizetype done = 0; done < old.size();) {
-        const ssize_t n = ::pread(fd, old.data() + done, size_t(old.size() - done), off_t(offset + done));
+    // The bytes about to be written over, kept to be put back; and for a file judged by
+    // its bytes, the digest of the file as this write makes it, from its bytes now and
+    // the new ones. A look at the file once written could not tell the new bytes from
+    // another program's rewrite of the same length made as they went in, stamped in the
+    // same tick of the clock: that rewrite would be taken for the window's own.
+    const bool judgedByBytes = qint64(st.st_size) <= FileIdentity::kDigestLimit;
+    const qint64 from = judgedByBytes ? 0 : offset;
+    QByteArray now(judgedByBytes ? qsizetype(st.st_size) : bytes.size(), Qt::Uninitialized);
+    for (qsizetype done = 0; done < now.size();) {
+        const ssize_t n = ::pread(fd, now.data() + done, size_t(now.size() - done), off_t(from + done));
         if (n > 0) {
             done += n;
         } else if (n == 0 || errno != EINTR) {
@@ -932,6 +985,9 @@ std::optional<WriteResult> overwriteInPlace(const UsersName& name, qint64 offset
             return std::nullopt;
         }
     }
+    const QByteArray old = now.mid(qsizetype(offset - from), bytes.size());
+    const QByteArray meant =
+        judgedByBytes ? FileIdentity::digestOfBytes(now.replace(qsizetype(offset), bytes.size(), bytes)) : QByteArray();
     const auto writeAt = [fd, offset](const QByteArray& data) {
         for (qsizetype done = 0; done < data.size();) {
             const ssize_t n = ::pwrite(fd, data.constData() + done, size_t(data.size() - done), off_t(offset + done));
@@ -972,9 +1028,7 @@ std::optional<WriteResult> overwriteInPlace(const UsersName& name, qint64 offset
         if (after)
             *after = done;
     }
-    FileIdentity written =
-        failure == 0 ? FileIdentity::ofWrittenFile(done, path, FileIdentity::writtenDigest(fd, done.st_size))
-                     : FileIdentity();
+    FileIdentity written = failure == 0 ? FileIdentity::ofWrittenFile(done, path, meant) : FileIdentity();
     if (::close(fd) != 0 && failure == 0)
         failure = errno;
     WriteResult result = failure == 0 ? WriteResult::done(std::move(written)) : WriteResult::failed(path, systemReason(failure));
@@ -1009,6 +1063,100 @@ int unnamedFile(const QString& folder, int* error)
     return fd;
 }
 
+namespace {
+
+// The new files begun beside users' files that are not yet in their places, one line each
+// ("device inode path"): a program ended without its say (killed, or the machine went
+// down) leaves its new file behind, hidden beside the user's file, and only this record
+// tells it from a file of the same look that another program made there.
+QString begunRecordPath()
+{
+    return QDir(Folders::suiteRoot()).filePath(QStringLiteral("New files begun beside files.txt"));
+}
+
+QByteArray begunLine(const struct stat& st, const QString& path)
+{
+    return QByteArray::number(quint64(st.st_dev)) + ' ' + QByteArray::number(quint64(st.st_ino)) + ' '
+           + QUrl::toPercentEncoding(path, "/");
+}
+
+// Rewrites the record under its lock: the lines `keep` keeps, then `add` where given.
+void changeBegunRecord(const std::function<bool(const QByteArray& line)>& keep, const QByteArray& add = {})
+{
+    const QString record = begunRecordPath();
+    if (add.isEmpty() && !QFileInfo::exists(record))
+        return;
+    Lock lock(OwnName(record + QStringLiteral(".lock")));
+    if (!lock.tryLock(10000))
+        return;
+    QByteArray bytes;
+    (void)TextFile::readBytes(record, bytes, nullptr, qint64(1) << 20);
+    QList<QByteArray> kept;
+    bool changed = !add.isEmpty();
+    for (const QByteArray& line : bytes.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        if (keep(line))
+            kept.append(line);
+        else
+            changed = true;
+    }
+    if (!add.isEmpty())
+        kept.append(add);
+    if (!changed)
+        return;
+    if (kept.isEmpty())
+        (void)removeOwnFile(OwnName(record));
+    else
+        (void)save(OwnName(record), kept.join('\n') + '\n', Rights::OwnerOnly);
+}
+
+} // namespace
+
+void Replacement::clearLeftovers(const QString& folder)
+{
+    const QString within = folder.isEmpty() ? QString() : QFileInfo(folder).canonicalFilePath();
+    if (!folder.isEmpty() && within.isEmpty())
+        return;
+    changeBegunRecord([&within](const QByteArray& line) {
+        const QList<QByteArray> parts = line.split(' ');
+        if (parts.size() != 3)
+            return false;
+        const QString path = QUrl::fromPercentEncoding(parts[2]);
+        if (!within.isEmpty() && QFileInfo(path).path() != within)
+            return true;
+        const QByteArray native = QFile::encodeName(path);
+        struct stat named {};
+        // Gone, or another file under the name now: nothing of the suite's is left there.
+        if (::lstat(native.constData(), &named) != 0 || !S_ISREG(named.st_mode)
+            || QByteArray::number(quint64(named.st_dev)) != parts[0] || QByteArray::number(quint64(named.st_ino)) != parts[1])
+            return false;
+        const int fd = TextFile::openRegularDescriptor(path, nullptr, /*followLink=*/false);
+        if (fd < 0)
+            return true;
+        // A program still writing it holds its lock: the file is in use, not left.
+        const bool inUse = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+        struct stat opened {};
+        const bool same = ::fstat(fd, &opened) == 0 && sameFile(opened, named);
+        if (!inUse && same) {
+            struct stat again {};
+            if (::lstat(native.constData(), &again) == 0 && sameFile(again, named))
+                (void)::unlink(native.constData());
+        }
+        ::close(fd);
+        return inUse;
+    });
+}
+
+void Replacement::forgetBegun()
+{
+    if (begunLine_.isEmpty())
+        return;
+    const QByteArray mine = begunLine_;
+    begunLine_.clear();
+    changeBegunRecord([&mine](const QByteArray& line) { return line != mine; });
+}
+
 Replacement::Replacement(const UsersName& name) : path_(name.path())
 {
     const QString& path = path_;
@@ -1018,10 +1166,28 @@ Replacement::Replacement(const UsersName& name) : path_(name.path())
         started_ = WriteResult::failed(path, why);
         return;
     }
+    // What an earlier run left in this folder goes before a new file is begun there.
+    clearLeftovers(QFileInfo(t->path).absolutePath());
     fd_ = makeTemporaryIn(t->folder.get(), t->name, temporary_, temporaryRights(*t));
     if (fd_ < 0) {
-        started_ = WriteResult::failed(path, systemReason(errno));
+        const int error = errno;
+        // The file itself may be writable: what failed is the new file beside it, in a
+        // folder the user may not write in. The result names the folder, not the file.
+        if (error == EACCES || error == EPERM || error == EROFS)
+            started_ = WriteResult::failed(QFileInfo(t->path).absolutePath(), systemReason(error));
+        else
+            started_ = WriteResult::failed(path, systemReason(error));
         return;
+    }
+    // Held while this program has it: a new file left by a program that ended is told
+    // from one in use by the lock (see clearLeftovers), and recorded to be found.
+    (void)::flock(fd_, LOCK_EX | LOCK_NB);
+    if (struct stat made {}; ::fstat(fd_, &made) == 0) {
+        const QString folderPath = QFileInfo(QFileInfo(t->path).absolutePath()).canonicalFilePath();
+        if (!folderPath.isEmpty()) {
+            begunLine_ = begunLine(made, QDir(folderPath).filePath(QFile::decodeName(temporary_)));
+            changeBegunRecord([](const QByteArray&) { return true; }, begunLine_);
+        }
     }
     // What it replaces, remembered: the folder, held, and the file looked at.
     folder_ = t->folder.release();
@@ -1056,6 +1222,7 @@ Replacement::~Replacement()
 
 void Replacement::discard()
 {
+    forgetBegun();
     if (fd_ < 0)
         return;
     // Only the new file's own name goes: another program may have taken it away and put
@@ -1075,6 +1242,9 @@ WriteResult Replacement::commit()
 {
     if (!started_)
         return started_;
+    // Whatever becomes of it, the new file is no longer one left behind: it takes the
+    // file's place, goes, or stays beside it under the name the result gives the user.
+    const auto forget = qScopeGuard([this] { forgetBegun(); });
     if (fd_ < 0)
         return WriteResult::failed(path_, QStringLiteral("the new file was given up"));
     int fd = fd_;
@@ -1690,6 +1860,14 @@ WriteResult EngineSave::commit(bool partsFolderAgreed)
         if (!s.intoDir) {
             if (const QString why = openParts(s.name, &s.intoDir); !why.isEmpty())
                 return fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(s.into), why));
+            // None stood there when looked at: the folder there now was made meanwhile, by
+            // another program (a sync tool restoring the user's own, say) unless by the
+            // writer. Nobody was asked about it, so nothing of it is replaced.
+            struct stat there {};
+            if (::fstat(s.intoDir.get(), &there) != 0 || !madeBySuite(s.into, there))
+                return fail(QStringLiteral("%1: another program made a folder of that name while the page was "
+                                           "being saved; the page's parts were not put into it")
+                                .arg(QDir::toNativeSeparators(s.into)));
         }
         const QString stagingPath = beside.filePath(QFile::decodeName(s.staging));
         for (const QFileInfo& file : inFolder(stagingPath)) {
@@ -1967,6 +2145,11 @@ WriteResult saveOwn(const OwnName& name, const Feed& feed, Rights rights, bool a
     return WriteResult::done(std::move(written));
 }
 } // namespace
+
+void reportWritesPastTheSizeLimit()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+}
 
 namespace Testing {
 void setAfterSave(std::function<void(const QString& path)> act)

@@ -110,6 +110,11 @@ private:
 // 0, or the system's error number.
 using Feed = std::function<int(int fd)>;
 
+// A write past the file size limit the user set (`ulimit -f`) fails with "File too
+// large", said as any failed write is, instead of ending the program by its signal.
+// Every program calls it once at its start.
+void reportWritesPastTheSizeLimit();
+
 // The user's own file, chosen in a dialog or opened: written whole or not at all. An
 // existing name that is not a regular file (a pipe, a device, a folder, a socket) is
 // refused and nothing is written; a link to a regular file is followed, and the file
@@ -212,7 +217,8 @@ public:
     ~Replacement();
     Replacement(const Replacement&) = delete;
     Replacement& operator=(const Replacement&) = delete;
-    // Whether the new file was made; why not.
+    // Whether the new file was made; why not. Where the folder refused it (the user may
+    // not write in it), the result's path is the folder's.
     [[nodiscard]] const WriteResult& started() const { return started_; }
     // The new file open for reading and writing; -1 when none.
     [[nodiscard]] int descriptor() const { return fd_; }
@@ -227,8 +233,15 @@ public:
     // The new file takes the user's file's place; the descriptor is closed either way.
     [[nodiscard]] WriteResult commit();
     void discard();
+    // Removes the new files that replacements begun in `folder` (every folder, when
+    // empty) left behind when their program ended before they were put in place or given
+    // up (killed, say). Only files recorded as begun so, still the very files begun, and
+    // held by no running program go; a file another program made there is never touched.
+    static void clearLeftovers(const QString& folder = {});
 
 private:
+    void forgetBegun();
+
     // Gives the new file open as `fd` its name back where another program took it away
     // (`fd` may then be another descriptor on a copy): empty, or why it could not be.
     QString nameTheNewFile(int& fd);
@@ -244,6 +257,7 @@ private:
     quint64 device_ = 0;
     quint64 inode_ = 0;
     QString keptAs_; // where the new file stays when another file took the name meanwhile
+    QByteArray begunLine_; // its line in the record of new files begun
 };
 
 // A user's file (as `save` takes it) that another program writes by name, the web
@@ -285,8 +299,15 @@ public:
     [[nodiscard]] WriteResult commit(bool partsFolderAgreed = false);
     // Gives up what was written: the writer's folder goes.
     void discard();
+    // Removes the new files that replacements begun in `folder` (every folder, when
+    // empty) left behind when their program ended before they were put in place or given
+    // up (killed, say). Only files recorded as begun so, still the very files begun, and
+    // held by no running program go; a file another program made there is never touched.
+    static void clearLeftovers(const QString& folder = {});
 
 private:
+    void forgetBegun();
+
     QString path_;
     QString folder_;
     Staging staging_;

@@ -965,21 +965,33 @@ QString TextFileRecord::decodeDeclared(QByteArrayView body)
     // spellings) keeps its bytes as read, to be written back while it is unchanged.
     // Line ends are ASCII in every charset read this way, never part of a character.
     const bool unicode = breaks_ == LineBreaks::CrLfAndUnicodeSeparators;
+    // In a charset of shifts a line is read in the set the line before left in force (a
+    // JIS-Roman run goes on across a line end): its bytes are kept behind the escape to
+    // that set, which the writer drops where the set is in force already.
+    const bool shifted = Charsets::shifts(charset_);
+    Charsets::Shift set = Charsets::Shift::Ascii;
     QString out;
     out.reserve(body.size());
     qsizetype line = 0;
     qsizetype start = 0;
     const auto addLine = [&](qsizetype end) {
         const QByteArrayView content = body.sliced(start, end - start);
-        const std::optional<QString> exact = Charsets::decode(content, charset_);
-        const QString text = exact ? *exact : Charsets::decodeAnyway(content, charset_);
+        const QByteArray own = shifted ? Charsets::escapeTo(set) + content.toByteArray() : content.toByteArray();
+        const std::optional<QString> exact =
+            set == Charsets::Shift::Ascii ? Charsets::decode(content, charset_) : std::nullopt;
+        const QString text = exact     ? *exact
+                             : shifted ? Charsets::decodeFrom(content, set)
+                                       : Charsets::decodeAnyway(content, charset_);
         // A rich-text view's separators end lines of their own too.
         const qsizetype separators =
             unicode ? std::count_if(text.begin(), text.end(), [](QChar c) { return isViewBreak(c.unicode()); }) : 0;
         if (!exact && separators == 0)
-            strayLines_.emplace(line, content.toByteArray());
+            strayLines_.emplace(line, own);
         out += text;
         line += separators;
+        if (shifted)
+            set = Charsets::shiftAfter(content, set) == Charsets::Shift::Roman ? Charsets::Shift::Roman
+                                                                               : Charsets::Shift::Ascii;
     };
     const qsizetype n = body.size();
     for (qsizetype i = 0; i < n;) {
@@ -2822,8 +2834,12 @@ TextFileRecord::Written TextFileRecord::plan(const QString& text) const
     for (size_t j = 0; j + 1 < count; ++j) {
         const qsizetype from = source[j];
         // A line not taken unchanged that ends where a break the file had was
-        // taken away (a join undone) gets that break's end back.
-        if (!formerEnds_.empty() && (from < 0 || paired[j] || !(lines_[size_t(from)] == out.lines[j]))) {
+        // taken away (a join undone) gets that break's end back; so does the line
+        // that was last, without an end, and has one again (the file's last end
+        // taken away, then brought back).
+        if (!formerEnds_.empty()
+            && (from < 0 || (!paired[j] && !(lines_[size_t(from)] == out.lines[j]))
+                || lines_[size_t(from)].end == End::None)) {
             const auto former = formerEnds_.find(pairOf(out.lines[j], out.lines[j + 1]));
             if (former != formerEnds_.end()) {
                 out.lines[j].end = former->second;
@@ -3017,23 +3033,46 @@ void TextFileRecord::keepOwnBytesOfEdit(Written& out, size_t first, size_t end, 
     const auto stray = strayLines_.lower_bound(oldFirst);
     if (stray == strayLines_.end() || stray->first >= oldEnd)
         return;
-    // The old lines joined by LF, their bytes, and where each character's bytes end.
+    // The old lines joined by LF, their bytes, and where each character's bytes end; in a
+    // charset of shifts also the set each character's bytes are read from, and the set
+    // the first line starts in.
+    const bool shifted = Charsets::shifts(charset_);
     QString old;
     QByteArray oldBytes;
     std::vector<qsizetype> ends;
+    std::vector<Charsets::Shift> sets;
+    Charsets::Shift firstSet = Charsets::Shift::Ascii;
+    Charsets::Shift lastSet = Charsets::Shift::Ascii; // in force after the last old line
     for (qsizetype line = oldFirst; line < oldEnd; ++line) {
         if (line > oldFirst) {
             old += QLatin1Char('\n');
             oldBytes += '\n';
             ends.push_back(oldBytes.size());
+            sets.push_back(Charsets::Shift::Ascii);
         }
         const QStringView content = QStringView(text_).mid(oldStarts[size_t(line)], lines_[size_t(line)].length);
         const auto kept = strayLines_.find(line);
-        const std::optional<QByteArray> bytes =
+        std::optional<QByteArray> bytes =
             kept != strayLines_.end() ? std::optional<QByteArray>(kept->second) : Charsets::encode(content, charset_);
         if (!bytes)
             return;
-        const std::optional<std::vector<qsizetype>> lineEnds = Charsets::characterEnds(*bytes, charset_);
+        std::optional<std::vector<qsizetype>> lineEnds;
+        if (shifted) {
+            // A line kept as its bytes opens with the escape to the set it starts in.
+            Charsets::Shift from = Charsets::Shift::Ascii;
+            if (kept != strayLines_.end()) {
+                from = Charsets::escapeAt(*bytes).value_or(Charsets::Shift::Ascii);
+                bytes->remove(0, 3);
+            }
+            if (line == oldFirst)
+                firstSet = from;
+            std::vector<Charsets::Shift> lineSets;
+            lineEnds = Charsets::shiftedCharacterEnds(*bytes, from, &lineSets);
+            lastSet = Charsets::shiftAfter(*bytes, from);
+            sets.insert(sets.end(), lineSets.begin(), lineSets.end());
+        } else {
+            lineEnds = Charsets::characterEnds(*bytes, charset_);
+        }
         if (!lineEnds || qsizetype(lineEnds->size()) != content.size())
             return;
         for (const qsizetype e : *lineEnds)
@@ -3076,6 +3115,15 @@ void TextFileRecord::keepOwnBytesOfEdit(Written& out, size_t first, size_t end, 
         const qsizetype start = starts[j - first];
         const QStringView line = QStringView(joined).mid(start, out.lines[j].length);
         QByteArray bytes;
+        // The set the line's bytes start in, and the one in force after them so far.
+        const Charsets::Shift lineSet = j == first ? firstSet : Charsets::Shift::Ascii;
+        Charsets::Shift state = lineSet;
+        const auto append = [&](QByteArrayView piece, Charsets::Shift from) {
+            if (shifted)
+                Charsets::appendShifted(bytes, state, piece, from);
+            else
+                bytes += piece;
+        };
         QString typed;
         bool typedHeld = true;
         const auto writeTyped = [&] {
@@ -3083,7 +3131,7 @@ void TextFileRecord::keepOwnBytesOfEdit(Written& out, size_t first, size_t end, 
                 return;
             const std::optional<QByteArray> encoded = Charsets::encode(typed, charset_);
             typedHeld = typedHeld && encoded.has_value();
-            bytes += encoded.value_or(QByteArray());
+            append(encoded.value_or(QByteArray()), Charsets::Shift::Ascii);
             typed.clear();
         };
         for (qsizetype y = 0; y < line.size();) {
@@ -3098,13 +3146,23 @@ void TextFileRecord::keepOwnBytesOfEdit(Written& out, size_t first, size_t end, 
                 ++n;
             writeTyped();
             const qsizetype b0 = x > 0 ? ends[size_t(x - 1)] : 0;
-            bytes += QByteArrayView(oldBytes).sliced(b0, ends[size_t(x + n - 1)] - b0);
+            append(QByteArrayView(oldBytes).sliced(b0, ends[size_t(x + n - 1)] - b0),
+                   shifted ? sets[size_t(x)] : Charsets::Shift::Ascii);
             y += n;
         }
         writeTyped();
+        // A JIS-Roman run the last old line left open goes on into the line after, which
+        // is not edited: the edit leaves it open too, so that line keeps its bytes.
+        if (shifted && j + 1 == end && end < out.lines.size() && lastSet == Charsets::Shift::Roman
+            && state != Charsets::Shift::Roman)
+            Charsets::appendShifted(bytes, state, Charsets::escapeTo(Charsets::Shift::Roman), Charsets::Shift::Roman);
+        const QString reads =
+            shifted ? Charsets::decodeFrom(bytes, lineSet) : Charsets::decodeAnyway(bytes, charset_);
+        if (shifted)
+            bytes.prepend(Charsets::escapeTo(lineSet));
         // Written so only where the bytes read as the line (a character cut in two by the
         // edit, or a letter the charset lacks, leaves the line to the text).
-        if (typedHeld && Charsets::decodeAnyway(bytes, charset_) == line) {
+        if (typedHeld && reads == line) {
             out.raw.push_back({at[j], line.size(), qsizetype(j), bytes});
             continue;
         }
@@ -3126,6 +3184,14 @@ void TextFileRecord::keepOwnBytesOfEdit(Written& out, size_t first, size_t end, 
 // stray bytes read or written before (an edit undone after a save, a line cut,
 // saved without and pasted back) takes those bytes, unless the plan kept more of
 // its stray bytes than they hold.
+QString TextFileRecord::keptText(const QByteArray& bytes) const
+{
+    // In a charset of shifts the bytes open with the escape to the set they are read from.
+    if (const std::optional<Charsets::Shift> set = Charsets::shifts(charset_) ? Charsets::escapeAt(bytes) : std::nullopt)
+        return Charsets::decodeFrom(QByteArrayView(bytes).sliced(3), *set);
+    return Charsets::decodeAnyway(bytes, charset_);
+}
+
 void TextFileRecord::keepRemembered(Written& out, size_t first, size_t end, size_t before, const QString& text,
                                     const std::vector<qsizetype>& given, const std::vector<qsizetype>& at) const
 {
@@ -3148,7 +3214,7 @@ void TextFileRecord::keepRemembered(Written& out, size_t first, size_t end, size
                                ? remembered_.find({out.lines[j].hash, out.lines[j].length})
                                : remembered_.end();
         if (known != remembered_.end()
-            && (declared ? Charsets::decodeAnyway(known->second, charset_) == line
+            && (declared ? keptText(known->second) == line
                          : TextFile::decodeMarkingStrays(known->second) == line)
             && (!plan || declared || marksWritten(known->second) < marksWritten(plan->bytes))) {
             out.raw.push_back({at[j], out.lines[j].length, qsizetype(j), known->second});
@@ -3344,20 +3410,33 @@ std::optional<QByteArray> TextFileRecord::encodeWritten(const Written& written, 
     }
     if (written.raw.empty())
         return encodeBody(body);
+    // In a charset of shifts each piece is put after the last in the set it is read from
+    // (a line kept as its bytes opens with the escape to it), escapes written only where
+    // that set is not in force already: lines not edited keep their bytes.
+    const bool shifted = codec_ == Codec::Declared && Charsets::shifts(charset_);
+    Charsets::Shift state = Charsets::Shift::Ascii;
     QByteArray out;
+    const auto append = [&](QByteArrayView piece, Charsets::Shift set) {
+        if (shifted)
+            Charsets::appendShifted(out, state, piece, set);
+        else
+            out += piece;
+    };
     qsizetype from = 0;
     for (const RawLine& raw : written.raw) {
         const std::optional<QByteArray> piece = encodeBody(body.mid(from, raw.at - from));
         if (!piece)
             return std::nullopt;
-        out += *piece;
-        out += raw.bytes;
+        append(*piece, Charsets::Shift::Ascii);
+        const std::optional<Charsets::Shift> set = shifted ? Charsets::escapeAt(raw.bytes) : std::nullopt;
+        append(set ? QByteArrayView(raw.bytes).sliced(3) : QByteArrayView(raw.bytes), set.value_or(Charsets::Shift::Ascii));
         from = raw.at + raw.length;
     }
     const std::optional<QByteArray> rest = encodeBody(body.mid(from));
     if (!rest)
         return std::nullopt;
-    return out + *rest;
+    append(*rest, Charsets::Shift::Ascii);
+    return out;
 }
 
 std::optional<QByteArray> TextFileRecord::ownWindows1252Bytes() const
@@ -3481,6 +3560,11 @@ void TextFileRecord::rememberEndsGone(const std::vector<Line>& now)
     for (size_t i = first; i + 1 < lines_.size() && i < oldEnd; ++i) {
         const Line& line = lines_[i];
         if (line.end == End::None || kept.count(pairOf(line, lines_[i + 1])) > 0)
+            continue;
+        // The break before the lines that stay at the end is still there (the line
+        // before them carries it): a line like it elsewhere that did lose its break
+        // must not be told this one's end.
+        if (tail > 0 && newEnd > 0 && i + 1 == oldEnd)
             continue;
         if (formerEnds_.size() >= kMaxFormerEnds)
             return;

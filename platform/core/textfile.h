@@ -418,6 +418,8 @@ private:
     // Decodes bytes in the charset they declare, keeping the bytes of each line whose
     // text would not give them back.
     [[nodiscard]] QString decodeDeclared(QByteArrayView body);
+    // The text of bytes kept for a line of the declared charset.
+    [[nodiscard]] QString keptText(const QByteArray& bytes) const;
     // Marks the unchanged lines of `out` whose bytes were kept aside, and the edited
     // lines that keep stray bytes the edit did not touch (`text`: the text given).
     void keepStrays(Written& out, const std::vector<qsizetype>& source, const QString& text) const;

@@ -7,6 +7,8 @@
 #include "platform/core/filewriter.h"
 #include "platform/core/textfile.h"
 #include "platform/gui/picturebytes.h"
+#include "platform/webview/localframes.h"
+#include "platform/webview/rendererends.h"
 #include "platform/webview/renderermemory.h"
 
 #include <QApplication>
@@ -15,6 +17,8 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDrag>
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMimeData>
@@ -302,96 +306,14 @@ public:
         }
         static const QMimeDatabase mimes;
         // Its kind is read from the file opened, never from the name again.
-        const QByteArray type = mimes.mimeTypeForFileNameAndData(path, file).name().toUtf8();
-        // A file larger than the engine may hold (a sparse file of gigabytes) would
-        // grow the program without end while the page waits for it.
-        if (const qint64 limit = TextFile::shownFileLimit(QString::fromUtf8(type));
-            limit >= 0 && file->size() > limit) {
-            job->fail(QWebEngineUrlRequestJob::RequestDenied);
-            return;
-        }
-        // A picture is judged by the suite's one rule for pictures before the
-        // engine is handed it: a few bytes whose header states a huge frame would
-        // have the renderer fill gigabytes.
-        QByteArray picture;
-        if (refusesShownFile(*file, picture)) {
-            job->fail(QWebEngineUrlRequestJob::RequestDenied);
-            return;
-        }
-        if (!picture.isEmpty()) {
-            auto* judged = new QBuffer(job);
-            judged->setData(picture);
-            judged->open(QIODevice::ReadOnly);
-            delete file;
-            job->reply(type, judged);
-            return;
-        }
-        file->seek(0);
-        job->reply(type, file);
+        LocalFrames::replyWithFile(job, file, mimes.mimeTypeForFileNameAndData(path, file).name().toUtf8());
     }
 
 private:
     DhtmlEdit* edit_;
 };
 
-// What the control shows over the page when the process that drew it ended: why,
-// whether anything typed was lost, and Reload. Fills the view and follows its size.
-class DhtmlEdit::EndNotice : public QFrame {
-public:
-    EndNotice(QWebEngineView& view, DhtmlEdit& edit) : QFrame(&view)
-    {
-        setObjectName(QStringLiteral("RendererEnded"));
-        setAutoFillBackground(true);
-        auto* layout = new QVBoxLayout(this);
-        label_ = new QLabel(this);
-        label_->setObjectName(QStringLiteral("RendererEndedReason"));
-        label_->setWordWrap(true);
-        label_->setAlignment(Qt::AlignCenter);
-        auto* reload = new QPushButton(QStringLiteral("&Reload"), this);
-        reload->setObjectName(QStringLiteral("RendererEndedReload"));
-        layout->addStretch();
-        layout->addWidget(label_);
-        layout->addWidget(reload, 0, Qt::AlignHCenter);
-        layout->addStretch();
-        connect(reload, &QPushButton::clicked, &edit, [&edit] { edit.reloadAfterEnd(); });
-        view.installEventFilter(this);
-        hide();
-    }
-
-    void say(const QString& text)
-    {
-        label_->setText(text);
-        setGeometry(parentWidget()->rect());
-        show();
-        raise();
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == parentWidget() && event->type() == QEvent::Resize)
-            setGeometry(parentWidget()->rect());
-        return false;
-    }
-
-private:
-    QLabel* label_ = nullptr;
-};
-
 namespace {
-
-QString endedWords(QWebEnginePage::RenderProcessTerminationStatus status)
-{
-    switch (status) {
-    case QWebEnginePage::CrashedTerminationStatus:
-        return QStringLiteral("This page cannot be shown: the process that draws it crashed.");
-    case QWebEnginePage::KilledTerminationStatus:
-        return QStringLiteral(
-            "This page cannot be shown: the process that draws it was ended (the system may have run out of memory for it).");
-    default:
-        return QStringLiteral("This page cannot be shown: the process that draws it ended unexpectedly.");
-    }
-}
 
 // Why a query of a page whose process ended and took the user's typing fails.
 QString typingLost()
@@ -404,8 +326,6 @@ QString typingLost()
 
 void DhtmlEdit::rendererEnded(const QString& why)
 {
-    if (!endNotice_)
-        endNotice_ = new EndNotice(*view_, *this);
     QString text = why + QLatin1Char('\n');
     if (typedBeforeEnd_)
         text += QStringLiteral("What you typed since the page was last saved is lost.");
@@ -414,7 +334,7 @@ void DhtmlEdit::rendererEnded(const QString& why)
     text += QLatin1Char('\n');
     text += path_.isEmpty() ? QStringLiteral("Reload shows the page again.")
                             : QStringLiteral("Reload reads the page's file again.");
-    endNotice_->say(text);
+    RendererEnds::say(*view_, text, this, [this] { reloadAfterEnd(); });
 }
 
 void DhtmlEdit::reloadAfterEnd()
@@ -533,6 +453,9 @@ DhtmlEdit::DhtmlEdit(QWidget* parent) : QWidget(parent)
         QGuiApplication::clipboard()->setMimeData(unmasked);
     });
 
+    // Drags out of the page and drops into it go the clipboard's way (see eventFilter).
+    view_->installEventFilter(this);
+
     connect(page_, &QWebEnginePage::renderProcessTerminated, this,
             [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
                 if (status == QWebEnginePage::NormalTerminationStatus && state_ != State::Ready)
@@ -540,7 +463,7 @@ DhtmlEdit::DhtmlEdit(QWidget* parent) : QWidget(parent)
                 // What the page last told of itself: typed into since read or saved.
                 typedBeforeEnd_ = state_ == State::Ready && snapshot_.value(QStringLiteral("dirty")).toBool();
                 state_ = State::Dead;
-                rendererEnded(endedWords(status));
+                rendererEnded(RendererEnds::endedWords(status));
                 emit stateChanged();
                 emit RendererEnded();
             });
@@ -596,8 +519,7 @@ void DhtmlEdit::startLoad(const QString& text, const QString& filePath)
     ++generation_;
     state_ = State::Loading;
     typedBeforeEnd_ = false;
-    if (endNotice_)
-        endNotice_->hide();
+    RendererEnds::hide(*view_);
     snapshot_.clear();
     templates_ = PageText::maskTemplates(text, filePath);
     servedText_ = templates_.masked;
@@ -1244,19 +1166,104 @@ DhtmlResult DhtmlEdit::copyToClipboard(bool cut)
 DhtmlResult DhtmlEdit::pasteFromClipboard()
 {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    return putIn(data && data->hasHtml() ? data->html() : QString(), data && data->hasText() ? data->text() : QString());
+}
+
+std::pair<QString, QString> DhtmlEdit::maskedForPage(const QString& html, const QString& text, PageText::TemplateRuns* runs) const
+{
     // Code in the markup reaches the engine as the page's own code does, as placeholders
     // it cannot change.
-    const QString html = data && data->hasHtml() ? PageText::maskFurther(data->html(), &templates_, servedText_, path_) : QString();
-    const QString text = data && data->hasText() ? data->text() : QString();
+    const QString maskedHtml = html.isEmpty() ? QString() : PageText::maskFurther(html, runs, servedText_, path_);
+    // So does code in plain text, which the engine would put in as text and write with
+    // its "<" and "&" escaped.
+    const QString maskedText = maskedHtml.isEmpty() ? PageText::maskFurtherInText(text, runs, servedText_, path_) : text;
+    return {maskedHtml, maskedText};
+}
+
+DhtmlResult DhtmlEdit::putIn(const QString& html, const QString& text, std::optional<QPointF> at, bool move)
+{
+    const auto [maskedHtml, maskedText] = maskedForPage(html, text, &templates_);
     DhtmlResult r;
-    const QVariantMap answer =
-        runScript(QStringLiteral("window.__dhtml.pasteClip(%1, %2)").arg(jsString(html), jsString(text)), &r).toMap();
+    const QString call = at ? QStringLiteral("window.__dhtml.dropClip(%1, %2, %3, %4, %5)")
+                                  .arg(at->x())
+                                  .arg(at->y())
+                                  .arg(jsString(maskedHtml), jsString(maskedText),
+                                       move ? QStringLiteral("true") : QStringLiteral("false"))
+                            : QStringLiteral("window.__dhtml.pasteClip(%1, %2)").arg(jsString(maskedHtml), jsString(maskedText));
+    const QVariantMap answer = runScript(call, &r).toMap();
     if (!r.ok())
         return r;
     takeAnswer(answer.value(QStringLiteral("snap")).toMap());
     if (!answer.value(QStringLiteral("ok")).toBool())
         return failure(DhtmlError::NotSupported, QStringLiteral("the clipboard cannot be pasted here"));
     return r;
+}
+
+bool DhtmlEdit::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != view_)
+        return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::ChildAdded) {
+        // The view makes its drag (a child of its own, not yet a drag while it is being
+        // made) and runs it at once: the data is mended from the drag's own event loop,
+        // before any window can ask for it. It holds the placeholders the engine was given
+        // for the page's code, which mean nothing to another page or program; it carries
+        // the code, as Copy does. A drop back into this page is the engine's own and takes
+        // the placeholders it kept.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (templates_.runs.isEmpty())
+                    return;
+                for (QDrag* drag : view_->findChildren<QDrag*>(Qt::FindDirectChildrenOnly)) {
+                    QMimeData* data = drag->mimeData();
+                    if (!data)
+                        continue;
+                    if (data->hasHtml() && data->html().contains(templates_.prefix))
+                        data->setHtml(PageText::unmaskTemplates(data->html(), templates_));
+                    if (data->hasText() && data->text().contains(templates_.prefix))
+                        data->setText(PageText::unmaskTemplates(data->text(), templates_));
+                }
+            },
+            Qt::QueuedConnection);
+        return false;
+    }
+    if (event->type() != QEvent::Drop || state_ != State::Ready || browseMode_)
+        return false;
+    auto* drop = static_cast<QDropEvent*>(event);
+    auto* source = qobject_cast<QWidget*>(drop->source());
+    // Dragged inside the page, a move unless Ctrl makes it a copy.
+    const bool move = source && (source == view_ || view_->isAncestorOf(source))
+                      && !(drop->modifiers() & Qt::ControlModifier);
+    const QMimeData* data = drop->mimeData();
+    const QString html = data && data->hasHtml() ? data->html() : QString();
+    const QString text = data && data->hasText() ? data->text() : QString();
+    // Markup or text holding server script or template code (the drag of this page's
+    // selection carries its code too) is taken in as Paste takes it: the engine would put
+    // the code in as markup to rework or as text to escape, and made addresses whole.
+    PageText::TemplateRuns probe = templates_;
+    const auto [maskedHtml, maskedText] = maskedForPage(html, text, &probe);
+    if (maskedHtml == html && maskedText == text)
+        return false;
+    drop->setDropAction(Qt::CopyAction);
+    drop->accept();
+    // The engine, which followed the drag over the page, lets go of it as of one that left.
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(view_, &leave);
+    const qreal zoom = page_->zoomFactor() > 0 ? page_->zoomFactor() : 1.0;
+    const QPointF at = drop->position() / zoom;
+    QPointer<DhtmlEdit> self(this);
+    const int generation = generation_;
+    QMetaObject::invokeMethod(
+        this,
+        [self, generation, html, text, at, move] {
+            if (!self || self->generation_ != generation)
+                return;
+            self->view_->setFocus(Qt::OtherFocusReason);
+            (void)self->putIn(html, text, at, move);
+        },
+        Qt::QueuedConnection);
+    return true;
 }
 
 namespace {

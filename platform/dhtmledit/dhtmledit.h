@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QHash>
 #include <QPoint>
+#include <QPointF>
 #include <QPointer>
 #include <QString>
 #include <QUrl>
@@ -14,6 +15,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QPrinter;
 class QWebEngineView;
@@ -322,6 +324,18 @@ private:
     // there, and the clipboard's HTML comes back as given.
     DhtmlResult copyToClipboard(bool cut);
     DhtmlResult pasteFromClipboard();
+    // Puts clipboard or dropped content into the page, its code masked as new placeholders
+    // of the page: at the selection, or with `at` (the page's own pixels) where it was
+    // dropped, the selection first taken away for a `move`.
+    DhtmlResult putIn(const QString& html, const QString& text, std::optional<QPointF> at = std::nullopt,
+                      bool move = false);
+    // `html` and `text` as the engine is to get them, new code in them added to `runs`.
+    std::pair<QString, QString> maskedForPage(const QString& html, const QString& text, PageText::TemplateRuns* runs) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
     DhtmlResult runPageEdit(const QString& code);
 
     QWebEngineProfile* profile_ = nullptr;
@@ -335,8 +349,6 @@ private:
     // Whether the user had typed into the page since it was read or saved when its
     // process ended.
     bool typedBeforeEnd_ = false;
-    class EndNotice;
-    EndNotice* endNotice_ = nullptr;
     void rendererEnded(const QString& why);
     void reloadAfterEnd();
     // The page's text as read or last saved, when it holds nothing typed since.

@@ -1124,16 +1124,78 @@ inline constexpr char kDhtmlScript[] = R"JS(
     controlEl = null;
     document.execCommand('delete');
   }, true);
+  // A selection dragged out carries the page's own markup, as a copy does: the engine's
+  // holds addresses made whole against the page's and the styles it computes.
+  document.addEventListener('dragstart', function (e) {
+    if (document.designMode !== 'on' || !e.dataTransfer) return;
+    var s = document.getSelection();
+    if (!s || !s.rangeCount || s.isCollapsed) return;
+    var r = s.getRangeAt(0);
+    if (!(e.target instanceof Node) || !r.intersectsNode(e.target)) return;
+    var box = document.createElement('div');
+    box.appendChild(r.cloneContents());
+    e.dataTransfer.setData('text/html', box.innerHTML);
+    e.dataTransfer.setData('text/plain', r.toString());
+  }, true);
   document.addEventListener('paste', function (e) {
     if (document.designMode !== 'on') return;
     var html = fragmentOf(e.clipboardData.getData('text/html')), text = e.clipboardData.getData('text/plain');
     if (!html && !text) return;
     e.preventDefault();
-    if (bridge && /<%|<\?|\{[{%#$*\/a-zA-Z]|@|[$#]\{/.test(html)) {
+    if (bridge && /<%|<\?|\{[{%#$*\/a-zA-Z]|@|[$#]\{/.test(html || text)) {
       bridge.paste(gen);
       return;
     }
     insertClip(html, text);
+  }, true);
+  // Server code in the page's text stands as comments the user cannot see, and a delete
+  // beside one has the engine take it along with the letter deleted. What the delete
+  // was not aimed at is put back where the caret is left, as part of the same step.
+  var codeBeforeDelete = null;
+  document.addEventListener('beforeinput', function (e) {
+    codeBeforeDelete = null;
+    if (document.designMode !== 'on' || String(e.inputType).indexOf('delete') !== 0) return;
+    var r = range();
+    if (!r) return;
+    var block = r.commonAncestorContainer;
+    if (block.nodeType !== 1) block = block.parentNode;
+    while (block && block !== document.body && blockElements[block.tagName] !== 1) block = block.parentNode;
+    if (!block) return;
+    var aimed = (e.getTargetRanges ? e.getTargetRanges() : []).map(function (t) {
+      var x = document.createRange();
+      x.setStart(t.startContainer, t.startOffset);
+      x.setEnd(t.endContainer, t.endOffset);
+      return x;
+    });
+    var kept = [], walker = document.createTreeWalker(block, NodeFilter.SHOW_COMMENT);
+    for (var c = walker.nextNode(); c; c = walker.nextNode()) {
+      var node = c;
+      if (!aimed.some(function (x) { return !x.collapsed && x.intersectsNode(node); })) kept.push(c);
+    }
+    if (!kept.length) return;
+    codeBeforeDelete = kept;
+    // A delete the engine then did not make leaves nothing for a later one.
+    setTimeout(function () { if (codeBeforeDelete === kept) codeBeforeDelete = null; }, 0);
+  }, true);
+  document.addEventListener('input', function (e) {
+    var kept = codeBeforeDelete;
+    codeBeforeDelete = null;
+    if (!kept || String(e.inputType).indexOf('delete') !== 0) return;
+    var lost = kept.filter(function (c) { return !c.isConnected; });
+    var r = range();
+    if (!lost.length || !r) return;
+    domStep(function () {
+      var at = r.cloneRange();
+      at.collapse(true);
+      for (var i = lost.length - 1; i >= 0; i--) at.insertNode(lost[i]);
+      var caret = document.createRange();
+      caret.setStartBefore(lost[0]);
+      caret.collapse(true);
+      var s = document.getSelection();
+      s.removeAllRanges();
+      s.addRange(caret);
+      return true;
+    }, true);
   }, true);
   document.addEventListener('input', push, true);
   document.addEventListener('keydown', useSeparator, true);
@@ -1213,6 +1275,29 @@ inline constexpr char kDhtmlScript[] = R"JS(
     },
     pasteClip: function (html, text) {
       var ok = document.designMode === 'on' && insertClip(fragmentOf(html), text);
+      return { ok: ok, snap: snapshot() };
+    },
+    // A drop the program took over: put in as a paste is, where it was let go (the
+    // page's own pixels). A move inside the page first takes the selection dragged out
+    // of its place; let go inside it, nothing moves.
+    dropClip: function (x, y, html, text, move) {
+      if (document.designMode !== 'on') return { ok: false, snap: snapshot() };
+      var at = document.caretRangeFromPoint ? document.caretRangeFromPoint(x, y) : null;
+      var s = document.getSelection(), ok = true;
+      controlEl = null;
+      if (move && s.rangeCount && !s.isCollapsed) {
+        var from = s.getRangeAt(0);
+        if (at && from.isPointInRange(at.startContainer, at.startOffset))
+          return { ok: true, snap: snapshot() };
+        useSeparator();
+        // The caret's range is live: it follows the text the delete takes away.
+        ok = document.execCommand('delete');
+      }
+      if (at) {
+        s.removeAllRanges();
+        s.addRange(at);
+      }
+      ok = insertClip(fragmentOf(html), text) && ok;
       return { ok: ok, snap: snapshot() };
     },
     // Sets one of the body's attributes (null removes it) as one step of the undo history.

@@ -5,6 +5,9 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+#include <iterator>
+
 namespace platform::PageText {
 
 namespace {
@@ -529,20 +532,112 @@ PageEncoding encodingToWrite(const QString& html, const PageEncoding& readIn,
 namespace {
 
 // The names a browser reads as a character without their ";" too, as old pages write
-// them; any other "&" with no ";" after its name is shown as written.
-qsizetype legacyReferenceAt(QStringView text, qsizetype at)
+// them (the Latin-1 ones, by their code from U+00A0 on, and the markup's own), and a few
+// others pages spell with it; any other "&" with no ";" after its name is shown as written.
+constexpr const char* kLatin1Names[] = {
+    "nbsp",   "iexcl",  "cent",   "pound",  "curren", "yen",    "brvbar", "sect",   "uml",    "copy",   "ordf",
+    "laquo",  "not",    "shy",    "reg",    "macr",   "deg",    "plusmn", "sup2",   "sup3",   "acute",  "micro",
+    "para",   "middot", "cedil",  "sup1",   "ordm",   "raquo",  "frac14", "frac12", "frac34", "iquest", "Agrave",
+    "Aacute", "Acirc",  "Atilde", "Auml",   "Aring",  "AElig",  "Ccedil", "Egrave", "Eacute", "Ecirc",  "Euml",
+    "Igrave", "Iacute", "Icirc",  "Iuml",   "ETH",    "Ntilde", "Ograve", "Oacute", "Ocirc",  "Otilde", "Ouml",
+    "times",  "Oslash", "Ugrave", "Uacute", "Ucirc",  "Uuml",   "Yacute", "THORN",  "szlig",  "agrave", "aacute",
+    "acirc",  "atilde", "auml",   "aring",  "aelig",  "ccedil", "egrave", "eacute", "ecirc",  "euml",   "igrave",
+    "iacute", "icirc",  "iuml",   "eth",    "ntilde", "ograve", "oacute", "ocirc",  "otilde", "ouml",   "divide",
+    "oslash", "ugrave", "uacute", "ucirc",  "uuml",   "yacute", "thorn",  "yuml"};
+struct NamedCharacter {
+    const char* name;
+    char16_t code;
+};
+constexpr NamedCharacter kMarkupNames[] = {{"amp", u'&'}, {"lt", u'<'},    {"gt", u'>'},    {"quot", u'"'},
+                                           {"AMP", u'&'}, {"LT", u'<'},    {"GT", u'>'},    {"QUOT", u'"'},
+                                           {"COPY", 0xA9}, {"REG", 0xAE}};
+// Only with their ";".
+constexpr NamedCharacter kOtherNames[] = {
+    {"apos", u'\''},  {"ndash", 0x2013}, {"mdash", 0x2014}, {"lsquo", 0x2018}, {"rsquo", 0x2019},
+    {"sbquo", 0x201A}, {"ldquo", 0x201C}, {"rdquo", 0x201D}, {"bdquo", 0x201E}, {"dagger", 0x2020},
+    {"bull", 0x2022},  {"hellip", 0x2026}, {"prime", 0x2032}, {"lsaquo", 0x2039}, {"rsaquo", 0x203A},
+    {"euro", 0x20AC},  {"trade", 0x2122}, {"larr", 0x2190},  {"uarr", 0x2191},  {"rarr", 0x2192},
+    {"darr", 0x2193},  {"harr", 0x2194},  {"minus", 0x2212}, {"le", 0x2264},    {"ge", 0x2265},
+    {"ne", 0x2260},    {"infin", 0x221E}, {"thinsp", 0x2009}, {"ensp", 0x2002}, {"emsp", 0x2003},
+    {"zwj", 0x200D},   {"zwnj", 0x200C},  {"OElig", 0x152}, {"oelig", 0x153}, {"Scaron", 0x160},
+    {"scaron", 0x161}, {"Yuml", 0x178},   {"fnof", 0x192},   {"circ", 0x2C6},   {"tilde", 0x2DC},
+    {"alpha", 0x3B1},  {"beta", 0x3B2},   {"gamma", 0x3B3},  {"delta", 0x3B4},  {"pi", 0x3C0},
+    {"mu", 0x3BC},     {"sigma", 0x3C3},  {"Omega", 0x3A9}};
+
+// The longest name a browser reads without its ";" at `at` (just after the "&"), with
+// the character it stands for: 0 when none.
+qsizetype legacyNameAt(QStringView text, qsizetype at, char16_t* code = nullptr)
 {
-    for (const char* name : {"nbsp", "amp", "lt", "gt", "quot", "copy", "reg", "AMP", "LT", "GT", "QUOT", "COPY", "REG"}) {
+    qsizetype longest = 0;
+    const auto consider = [&](const char* name, char16_t c) {
         const QLatin1StringView n(name);
-        if (text.mid(at + 1, n.size()) == n)
-            return 1 + n.size();
+        if (n.size() > longest && text.mid(at, n.size()) == n) {
+            longest = n.size();
+            if (code)
+                *code = c;
+        }
+    };
+    for (std::size_t i = 0; i < std::size(kLatin1Names); ++i)
+        consider(kLatin1Names[i], char16_t(0xA0 + i));
+    for (const NamedCharacter& n : kMarkupNames)
+        consider(n.name, n.code);
+    return longest;
+}
+
+// The same for a name ended by its ";" (included in the length), among the names known
+// here: 0 for any other.
+qsizetype namedReferenceAt(QStringView text, qsizetype at, char16_t* code)
+{
+    qsizetype end = at;
+    while (end < text.size() && end - at < 32 && isAsciiLetterOrDigit(text.at(end)))
+        ++end;
+    if (end == at || end >= text.size() || text.at(end) != u';')
+        return 0;
+    const QStringView name = text.mid(at, end - at);
+    for (std::size_t i = 0; i < std::size(kLatin1Names); ++i) {
+        if (name == QLatin1StringView(kLatin1Names[i])) {
+            *code = char16_t(0xA0 + i);
+            return end + 1 - at;
+        }
+    }
+    for (const auto* table : {std::begin(kMarkupNames), std::begin(kOtherNames)}) {
+        const NamedCharacter* last = table == std::begin(kMarkupNames) ? std::end(kMarkupNames) : std::end(kOtherNames);
+        for (const NamedCharacter* n = table; n != last; ++n) {
+            if (name == QLatin1StringView(n->name)) {
+                *code = n->code;
+                return end + 1 - at;
+            }
+        }
     }
     return 0;
 }
 
+qsizetype legacyReferenceAt(QStringView text, qsizetype at)
+{
+    return 1 + legacyNameAt(text, at + 1);
+}
+
+// Elements a reader sees that hold no letters of their own, which the parser moves as it
+// moves text (a picture between a table's rows goes before the table).
+bool showsWithoutLetters(QStringView text, qsizetype nameAt)
+{
+    qsizetype end = nameAt;
+    while (end < text.size() && isAsciiLetterOrDigit(text.at(end)))
+        ++end;
+    const QStringView name = text.mid(nameAt, end - nameAt);
+    for (const char16_t* shown : {u"img", u"image", u"input", u"hr", u"br", u"iframe", u"embed", u"object", u"applet",
+                                  u"video", u"audio", u"canvas", u"svg", u"math", u"select", u"textarea", u"button"}) {
+        if (name.compare(QStringView(shown), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
 // `textLetters`; with `asShown`, a bare "&" before letters not naming a character
-// leaves them counted, as the engine writes it "&amp;" before those letters.
-qsizetype lettersOf(QStringView text, bool asShown)
+// leaves them counted, as the engine writes it "&amp;" before those letters. With
+// `objects`, the elements `showsWithoutLetters` tells are counted there ("</br>" is
+// one: the parser makes it a line break).
+qsizetype lettersOf(QStringView text, bool asShown, qsizetype* objects = nullptr)
 {
     const qsizetype n = text.size();
     qsizetype count = 0;
@@ -557,6 +652,11 @@ qsizetype lettersOf(QStringView text, bool asShown)
                 continue;
             }
             if (next.isLetter() || next == u'/' || next == u'!' || next == u'?') {
+                if (objects
+                    && ((next.isLetter() && showsWithoutLetters(text, i + 1))
+                        || (next == u'/' && startsWithAt(text, i + 2, QLatin1String("br"))
+                            && !(i + 4 < n && isAsciiLetterOrDigit(text.at(i + 4))))))
+                    ++*objects;
                 bool raw = false;
                 for (const char* element : {"script", "style"}) {
                     const QLatin1StringView name(element);
@@ -942,6 +1042,7 @@ TemplateRuns maskTemplates(const QString& html, const QString& fileName)
                 const bool asName = state == State::Tag && quote.isNull() && !afterEquals && !unquotedValue
                                     && (end >= n || isBlankChar(text[end]) || text[end] == u'>' || text[end] == u'/');
                 out.bare.append(asName);
+                out.comment.append(state == State::Text);
                 masked.append(text.mid(copied, i - copied));
                 const QString word = out.prefix + QString::number(number) + u'z';
                 // In the page's text a comment, which the parser keeps where it stands;
@@ -1070,7 +1171,8 @@ QString unmaskTemplates(const QString& html, const TemplateRuns& runs)
             continue;
         qsizetype start = at;
         end = digits + 1;
-        if (start >= copied + 4 && text.mid(start - 4, 4) == u"<!--" && text.mid(end, 3) == u"-->") {
+        if (runs.comment.value(number) && start >= copied + 4 && text.mid(start - 4, 4) == u"<!--"
+            && text.mid(end, 3) == u"-->") {
             start -= 4;
             end += 3;
         } else if (runs.bare.value(number) && text.mid(end, 3) == u"=\"\"") {
@@ -1098,20 +1200,67 @@ QString maskFurther(const QString& html, TemplateRuns* runs, const QString& page
     QString out;
     out.reserve(more.masked.size());
     const QStringView text(more.masked);
-    qsizetype copied = 0;
+    qsizetype copied = 0, next = 0;
     // The fragment's own prefix stands nowhere else in it: each one found is a placeholder.
-    for (qsizetype at = text.indexOf(more.prefix); at >= 0; at = text.indexOf(more.prefix, copied)) {
+    for (qsizetype at = text.indexOf(more.prefix); at >= 0; at = text.indexOf(more.prefix, next)) {
         qsizetype digits = at + more.prefix.size();
         while (digits < text.size() && text[digits] != u'z')
             ++digits;
         const qsizetype number = text.mid(at + more.prefix.size(), digits - at - more.prefix.size()).toLongLong();
-        out.append(text.mid(copied, at - copied));
+        const bool comment = more.comment.value(number);
+        out.append(text.mid(copied, at - (comment ? 4 : 0) - copied));
         out.append(runs->prefix + QString::number(first + number) + u'z');
-        copied = digits + 1;
+        next = digits + 1;
+        copied = next + (comment ? 3 : 0);
     }
     out.append(text.mid(copied));
     runs->runs.append(more.runs);
     runs->bare.append(more.bare);
+    for (qsizetype i = 0; i < more.runs.size(); ++i)
+        runs->comment.append(false);
+    return out;
+}
+
+QString maskFurtherInText(const QString& text, TemplateRuns* runs, const QString& page, const QString& fileName)
+{
+    const QStringView t(text);
+    TemplateScanner scanner(t, templateKindsOf(t, fileName));
+    QStringList found;
+    QList<std::pair<qsizetype, qsizetype>> places;
+    bool lineStart = true;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (c == u'<' || c == u'{' || c == u'@' || c == u'}' || c == u'$' || c == u'#') {
+            const qsizetype end = scanner.runEnd(i, lineStart, true);
+            if (end > i) {
+                places.append({i, end});
+                i = end - 1;
+                lineStart = false;
+                continue;
+            }
+        }
+        if (c == u'\n' || c == u'\r')
+            lineStart = true;
+        else if (!isBlankChar(c))
+            lineStart = false;
+    }
+    if (places.isEmpty())
+        return text;
+    if (runs->prefix.isEmpty())
+        runs->prefix = placeholderPrefix(page + text);
+    else if (text.contains(runs->prefix, Qt::CaseInsensitive))
+        return text; // not to be told from the page's own placeholders
+    QString out;
+    qsizetype copied = 0;
+    for (const auto& [from, to] : places) {
+        out.append(t.mid(copied, from - copied));
+        out.append(runs->prefix + QString::number(runs->runs.size()) + u'z');
+        runs->runs.append(text.mid(from, to - from));
+        runs->bare.append(false);
+        runs->comment.append(false);
+        copied = to;
+    }
+    out.append(t.mid(copied));
     return out;
 }
 
@@ -1143,6 +1292,111 @@ struct LineFeedText {
     }
 };
 
+// A page's text with its character references read as the characters they stand for,
+// and where each place of it came from: the engine spells a character one way ("&nbsp;",
+// "&amp;", the letter itself for "&eacute;" or "&#233;"), a file any way, with its ";"
+// or, for the old names, without. Read alike, the two tell the same text by its letters.
+// A name followed by a letter, digit or "=" without its ";" stays as written in a tag, as
+// a browser leaves it in an attribute's value ("?a=1&copy=2").
+struct ReadReferences {
+    QString text;
+    // After each reference: its place in `text`, and in the original.
+    QList<std::pair<qsizetype, qsizetype>> after;
+
+    // Whether `at` is inside a tag: its last "<" before a name comes after its last ">".
+    static bool inTag(QStringView text, qsizetype at)
+    {
+        const qsizetype closed = text.lastIndexOf(u'>', at);
+        for (qsizetype open = text.lastIndexOf(u'<', at); open > closed; open = text.lastIndexOf(u'<', open - 1)) {
+            if (open + 1 < at && text.at(open + 1).isLetter())
+                return true;
+            if (open == 0)
+                break;
+        }
+        return false;
+    }
+
+    explicit ReadReferences(QStringView original)
+    {
+        if (!original.contains(u'&')) {
+            text = original.toString();
+            return;
+        }
+        text.reserve(original.size());
+        qsizetype copied = 0;
+        const qsizetype n = original.size();
+        for (qsizetype at = original.indexOf(u'&'); at >= 0 && at < n; at = original.indexOf(u'&', at)) {
+            char32_t code = 0;
+            qsizetype length = 0;
+            if (at + 1 < n && original.at(at + 1) == u'#') {
+                qsizetype j = at + 2;
+                const bool hex = j < n && (original.at(j) == u'x' || original.at(j) == u'X');
+                if (hex)
+                    ++j;
+                const qsizetype digits = j;
+                char32_t value = 0;
+                while (j < n && j - digits < 8
+                       && (original.at(j).isDigit() || (hex && QStringView(u"abcdefABCDEF").contains(original.at(j))))
+                       && original.at(j).unicode() < 0x80) {
+                    value = value * (hex ? 16 : 10) + char32_t(QString(original.at(j)).toUInt(nullptr, 16));
+                    ++j;
+                }
+                if (j > digits && value > 0 && value <= 0x10FFFF && !(value >= 0xD800 && value <= 0xDFFF)) {
+                    // Browsers read the C1 codes as Windows-1252's characters there.
+                    static constexpr char16_t kC1[32] = {
+                        0x20AC, 0x81,   0x201A, 0x192,  0x201E, 0x2026, 0x2020, 0x2021, 0x2C6,  0x2030, 0x160,
+                        0x2039, 0x152,  0x8D,   0x17D,  0x8F,   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+                        0x2013, 0x2014, 0x2DC,  0x2122, 0x161,  0x203A, 0x153,  0x9D,   0x17E,  0x178};
+                    if (value >= 0x80 && value < 0xA0)
+                        value = kC1[value - 0x80];
+                    code = value;
+                    length = j - at + (j < n && original.at(j) == u';' ? 1 : 0);
+                }
+            } else {
+                char16_t c = 0;
+                length = namedReferenceAt(original, at + 1, &c);
+                if (length == 0) {
+                    length = legacyNameAt(original, at + 1, &c);
+                    const qsizetype next = at + 1 + length;
+                    if (length > 0 && next < n && (isAsciiLetterOrDigit(original.at(next)) || original.at(next) == u'=')
+                        && inTag(original, at))
+                        length = 0;
+                }
+                if (length > 0) {
+                    code = c;
+                    ++length;
+                }
+            }
+            if (length == 0) {
+                ++at;
+                continue;
+            }
+            text.append(original.mid(copied, at - copied));
+            text.append(QString::fromUcs4(&code, 1));
+            copied = at + length;
+            after.append({text.size(), copied});
+            at = copied;
+        }
+        text.append(original.mid(copied));
+    }
+    // The place in the original of place `at` of `text` (a reference's character: where
+    // the reference starts).
+    qsizetype original(qsizetype at) const
+    {
+        const auto it = std::upper_bound(after.cbegin(), after.cend(), at,
+                                         [](qsizetype v, const std::pair<qsizetype, qsizetype>& p) { return v < p.first; });
+        return it == after.cbegin() ? at : at + (std::prev(it)->second - std::prev(it)->first);
+    }
+    // The place in `text` of place `at` of the original, which is no place inside a
+    // reference.
+    qsizetype read(qsizetype at) const
+    {
+        const auto it = std::upper_bound(after.cbegin(), after.cend(), at,
+                                         [](qsizetype v, const std::pair<qsizetype, qsizetype>& p) { return v < p.second; });
+        return it == after.cbegin() ? at : at - (std::prev(it)->second - std::prev(it)->first);
+    }
+};
+
 // Whether `what` stands exactly once in `text`, at `at` when it does.
 bool standsOnce(QStringView text, QStringView what, qsizetype* at)
 {
@@ -1165,9 +1419,11 @@ qsizetype nextEdge(QStringView text, qsizetype from, int step)
 }
 
 // Where place `at` of `base` is in `file`, told by the text between it and one of the
-// nearest edges before it (`step` -1) or after it (+1) standing once in both: -1 when
-// none does. A place after the end found must not come before `notBefore`.
-qsizetype placeInFile(QStringView base, QStringView file, qsizetype at, int step, qsizetype notBefore)
+// nearest edges before it (`step` -1) or after it (+1) standing once in both, each read
+// with its references as characters (`readBase`, `readFile`): -1 when none does. A place
+// after the end found must not come before `notBefore`.
+qsizetype placeInFile(QStringView base, QStringView file, const ReadReferences& readBase, const ReadReferences& readFile,
+                      qsizetype at, int step, qsizetype notBefore, qsizetype* tied = nullptr)
 {
     constexpr int kEdges = 8;
     constexpr qsizetype kShortest = 6, kLongest = 400;
@@ -1180,15 +1436,22 @@ qsizetype placeInFile(QStringView base, QStringView file, qsizetype at, int step
         while (at < base.size() && blank(base[at]))
             ++at;
     }
+    // Where the file has no blanks there, the engine's are the edit's own (a line end
+    // between a table's rows that stood before a picture the parser moved).
     const auto fileBlanks = [&](qsizetype place) {
-        if (step > 0 && at > given) {
+        if (tied)
+            *tied = at;
+        if (step > 0 && at > given && place > notBefore && blank(file[place - 1])) {
             while (place > notBefore && blank(file[place - 1]))
                 --place;
+            if (tied)
+                *tied = given;
         }
         return place;
     };
     if (at == 0 || at == base.size())
         return step < 0 ? fileBlanks(0) : fileBlanks(file.size());
+    const QStringView readB(readBase.text), readF(readFile.text);
     qsizetype edge = at;
     for (int i = 0; i < kEdges; ++i) {
         edge = nextEdge(base, edge, step);
@@ -1199,23 +1462,13 @@ qsizetype placeInFile(QStringView base, QStringView file, qsizetype at, int step
         const bool atPageEdge = edge == 0 || edge == base.size();
         if (length < kShortest && !atPageEdge)
             continue;
-        const QStringView anchor = base.mid(from, length);
+        const qsizetype readFrom = readBase.read(from);
+        const QStringView anchor = readB.mid(readFrom, readBase.read(from + length) - readFrom);
         qsizetype inBase = -1, inFile = -1;
-        if (length > 0 && standsOnce(base, anchor, &inBase)) {
-            // The engine writes every no-break space as "&nbsp;"; the file may hold the
-            // character itself.
-            QString asFile;
-            QStringView inFileText = anchor;
-            if (anchor.contains(QLatin1String("&nbsp;"))) {
-                asFile = anchor.toString().replace(QLatin1String("&nbsp;"), QString(QChar(0x00A0)));
-                if (!standsOnce(file, anchor, &inFile))
-                    inFileText = asFile;
-            }
-            if (inFile >= 0 || standsOnce(file, inFileText, &inFile)) {
-                const qsizetype place = step < 0 ? inFile + inFileText.size() : inFile;
-                if (place >= notBefore)
-                    return fileBlanks(place);
-            }
+        if (!anchor.isEmpty() && standsOnce(readB, anchor, &inBase) && standsOnce(readF, anchor, &inFile)) {
+            const qsizetype place = readFile.original(step < 0 ? inFile + anchor.size() : inFile);
+            if (place >= notBefore)
+                return fileBlanks(place);
         }
         if (atPageEdge)
             return -1;
@@ -1238,8 +1491,30 @@ QString withEdit(const QString& read, const QString& base, const QString& edited
     qsizetype suffix = 0;
     while (suffix < shorter - prefix && b[b.size() - 1 - suffix] == e[e.size() - 1 - suffix])
         ++suffix;
+    // An edit's edges are no places inside a character reference ("&lt;" typed over
+    // "&gt;" differs at its second letter): the whole reference is the edit's.
+    const auto referenceAround = [&](qsizetype at, qsizetype* from, qsizetype* to) {
+        const qsizetype amp = b.lastIndexOf(u'&', qMax<qsizetype>(0, at - 1));
+        if (amp < 0 || at - amp > 34 || amp >= at)
+            return false;
+        qsizetype end = amp + 1;
+        while (end < b.size() && (isAsciiLetterOrDigit(b[end]) || (end == amp + 1 && b[end] == u'#')))
+            ++end;
+        if (end < b.size() && b[end] == u';')
+            ++end;
+        if (at >= end)
+            return false;
+        *from = amp;
+        *to = end;
+        return true;
+    };
+    if (qsizetype from = 0, to = 0; referenceAround(prefix, &from, &to))
+        prefix = from;
+    if (qsizetype from = 0, to = 0; referenceAround(b.size() - suffix, &from, &to))
+        suffix = qMax<qsizetype>(0, qMin(b.size() - to, e.size() - prefix));
     const LineFeedText file(read);
     const QStringView f(file.text);
+    const ReadReferences readBase(b), readFile(f);
     // How far to look: many places in a small page, fewer in a large one, where each
     // place looked for costs a reading of the whole page.
     const int kTries = int(qBound(qsizetype(48), qsizetype(40000000) / qMax(qsizetype(1), f.size()), qsizetype(4000)));
@@ -1252,7 +1527,7 @@ QString withEdit(const QString& read, const QString& base, const QString& edited
     for (;;) {
         fileStart = start == 0 ? 0 : -1;
         while (fileStart < 0) {
-            fileStart = placeInFile(b, f, start, -1, 0);
+            fileStart = placeInFile(b, f, readBase, readFile, start, -1, 0);
             if (fileStart >= 0)
                 break;
             start = spent() ? 0 : nextEdge(b, start, -1);
@@ -1268,7 +1543,7 @@ QString withEdit(const QString& read, const QString& base, const QString& edited
         for (end = firstEnd;;) {
             fileEnd = end == b.size() ? f.size() : -1;
             while (fileEnd < 0) {
-                fileEnd = placeInFile(b, f, end, 1, fileStart);
+                fileEnd = placeInFile(b, f, readBase, readFile, end, 1, fileStart, &end);
                 if (fileEnd >= 0)
                     break;
                 end = spent() ? b.size() : nextEdge(b, end, 1);
@@ -1277,7 +1552,10 @@ QString withEdit(const QString& read, const QString& base, const QString& edited
             }
             if (start == 0 && end == b.size())
                 return whole();
-            if (lettersOf(f.mid(fileStart, fileEnd - fileStart), true) == lettersOf(b.mid(start, end - start), true)) {
+            qsizetype fileObjects = 0, baseObjects = 0;
+            if (lettersOf(f.mid(fileStart, fileEnd - fileStart), true, &fileObjects)
+                    == lettersOf(b.mid(start, end - start), true, &baseObjects)
+                && fileObjects == baseObjects) {
                 paired = true;
                 break;
             }

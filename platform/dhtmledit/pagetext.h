@@ -134,6 +134,7 @@ struct TemplateRuns {
     QString prefix;    // how each placeholder starts; found nowhere in the page itself
     QStringList runs;  // the code each placeholder stands for, by its number
     QList<bool> bare;  // stood as an attribute without a value: the engine adds ="" after it
+    QList<bool> comment; // stands as a comment of its own ("<!--" placeholder "-->") in the text
 };
 [[nodiscard]] TemplateRuns maskTemplates(const QString& html, const QString& fileName = {});
 // `html` as the engine wrote it with every placeholder put back as the code it stands for.
@@ -141,9 +142,18 @@ struct TemplateRuns {
 // `html` to be put into a page whose code `runs` holds (pasted into it), its own code
 // masked as `maskTemplates` would: each run added to `runs` under their prefix, made
 // one found neither in `page` (the page as the engine got it) nor in `html` when the
-// page had no code of its own.
+// page had no code of its own. Code in the text is a placeholder word there, not a
+// comment: the engine drops the comments of what is pasted.
 [[nodiscard]] QString maskFurther(const QString& html, TemplateRuns* runs, const QString& page,
                                   const QString& fileName = {});
+
+// Plain text to be put into a page whose code `runs` holds (pasted or dropped into it as
+// text): each run of server script or template code in it, as `maskTemplates` finds one
+// in a page's text, made a placeholder word (`runs->prefix`, its number, "z") added to
+// `runs`; the rest as it stands. `text` itself when it holds no code, or holds the page's
+// placeholder prefix already.
+[[nodiscard]] QString maskFurtherInText(const QString& text, TemplateRuns* runs, const QString& page,
+                                        const QString& fileName = {});
 
 // The text of a page file `read` with the user's edit put in: `base` is the page as the
 // engine wrote it before the edit, `edited` after (both with line feeds). Only the span

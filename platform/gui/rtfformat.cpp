@@ -300,6 +300,31 @@ namespace {
 constexpr char kKeptProperty[] = "velmoraRtfKeptParts";
 }
 
+namespace {
+constexpr char kFontWordsProperty[] = "velmoraRtfFontWords";
+}
+
+QMap<QString, QString> fontWords(const QTextDocument& document)
+{
+    return document.property(kFontWordsProperty).value<QMap<QString, QString>>();
+}
+
+void setFontWords(QTextDocument& document, const QMap<QString, QString>& words)
+{
+    document.setProperty(kFontWordsProperty, QVariant::fromValue(words));
+}
+
+QString colourWords(const QTextCharFormat& format, int property)
+{
+    const QString words = format.stringProperty(property);
+    const QTextFormat::Property brush = property == ForegroundWords ? QTextFormat::ForegroundBrush
+                                                                     : QTextFormat::BackgroundBrush;
+    if (words.isEmpty() || !format.hasProperty(brush))
+        return {};
+    const QString colour = format.brushProperty(brush).color().name();
+    return words.startsWith(colour) ? words.mid(colour.size()) : QString();
+}
+
 QList<KeptPart> keptParts(const QTextDocument& document)
 {
     return document.property(kKeptProperty).value<QList<KeptPart>>();
@@ -398,7 +423,8 @@ QString keptKey(const KeptPart& part)
         if (isFontWord(w))
             names += u'|' + part.fonts.value(n);
         else if (isColourWord(w))
-            names += u'|' + (part.colours.value(n).isValid() ? part.colours.value(n).name() : QString());
+            names += u'|' + (part.colours.value(n).isValid() ? part.colours.value(n).name() : QString())
+                     + part.colourWords.value(n);
         return n;
     });
     return key + u'\n' + names;

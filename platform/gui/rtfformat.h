@@ -45,7 +45,8 @@ enum Property : int {
     TableCellBorders,
     // Character format of a table cell: its borders as read, a side each
     // ("t brdrhair 1 #000000": side, style word, width in twips or -1, colour or
-    // "-"), joined by ";"; none for a cell without borders.
+    // "-", a theme colour's words after its colour: "#000000\\ctextone"), joined by
+    // ";"; none for a cell without borders.
     CellBorders,
     // Paragraph: kept on the page with the next paragraph (RTF \keepn).
     KeepWithNext,
@@ -78,6 +79,25 @@ enum Property : int {
     // List: the number its first item has in the file's list (\\levelstartat)
     // where that is not 1; written back with the list.
     ListStart,
+    // Character: the words of the colour table's entry the foreground or the
+    // background was read from beyond its red, green and blue (a theme colour,
+    // its tint and shade: "\\ctextone\\ctint255"), after the colour they go with
+    // ("#000000\\ctextone\\ctint255"); written back while the colour is that one.
+    ForegroundWords,
+    BackgroundWords,
+    // List: the list group of the file's list table its items were read from, a
+    // KeptPart (its levels' number text, indents, alignment and fonts), and the
+    // style the list had then; written back as the list's while it has that style.
+    ListDefinition,
+    ListDefinitionStyle,
+    // List: the reading of a file the list's items came from (a number of the
+    // process's): the lists of one reading with one ListDefinition are one list
+    // of the file's list table, written as one.
+    ListReading,
+    // List: the \\ls of the file's list it was read from where that list's
+    // override had levels of its own (it numbered the list again): not one
+    // list with the others of its ListDefinition.
+    ListOwnOverride,
 };
 
 // Picture resources: the image itself is an ImageResource named "rtfpict:" and
@@ -112,6 +132,18 @@ void setBlockIndents(QTextBlockFormat& format, const Indents& indents, bool inLi
 // Sets the offset, drawn as a baseline shift of the font's height, and clears
 // the super/subscript alignment.
 void setCharOffsetTwips(QTextCharFormat& format, int twips, double pointSize);
+
+// The colour table's words of a character's foreground or background
+// (ForegroundWords, BackgroundWords) while its colour is the one they came with;
+// "" otherwise.
+[[nodiscard]] QString colourWords(const QTextCharFormat& format, int property);
+
+// The words of each font of the font tables read into the document, by its name,
+// beyond its number, charset and code page: its family and pitch, the theme
+// font it stands for ("\\froman\\fprq2"). The writer gives them back; a font
+// read again keeps the words it was first read with.
+[[nodiscard]] QMap<QString, QString> fontWords(const QTextDocument& document);
+void setFontWords(QTextDocument& document, const QMap<QString, QString>& words);
 
 // Colour numbers: red in the low byte (0x00BBGGRR).
 [[nodiscard]] QColor colorFromNumber(std::int32_t number);
@@ -158,6 +190,9 @@ struct KeptPart {
     // The fonts and colours those numbers stand for (an invalid colour is "auto").
     QMap<int, QString> fonts;
     QMap<int, QColor> colours;
+    // The colour table's words of those colours that have more than red, green
+    // and blue (a theme colour's, its tint and shade).
+    QMap<int, QString> colourWords;
     // Written in the document's head (headers, footers, page tables...); the
     // others stand at their place in the text (KeptBefore, KeptAtEnd, FieldPart).
     bool head = false;

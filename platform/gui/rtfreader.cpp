@@ -17,6 +17,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <climits>
 #include <map>
@@ -154,6 +155,8 @@ struct ListRef {
     int ls = 0; // 0: \pn numbering, joined with the previous paragraph
     int ilvl = 0;
     int start = 1; // the number of the list's first item
+    int definition = -1; // the list table's group of the list, a carried part's number
+    bool ownLevels = false; // its override has levels of its own (a list numbered again)
 };
 
 struct Para {
@@ -219,6 +222,8 @@ struct FontEntry {
     QString name;
     int codePage = 0; // 0: the document's
     bool symbol = false;
+    // Its other words (family, pitch, theme font...), which the writer gives back.
+    QString words;
 };
 
 constexpr int kMaxColumns = 63;
@@ -339,8 +344,8 @@ enum Kw : int {
 };
 
 // Destinations that are not carried because a save states them anew (this
-// writer's name, list texts, a drawn picture's alternatives, the font table's
-// other names) or because they only mean something inside a group that is
+// writer's name, list texts, a drawn picture's alternatives), because they name
+// nothing of the text (the font table's other names: a save leaves them out) or because they only mean something inside a group that is
 // carried or named whole (a shape's or an object's parts). Any other
 // destination read past is carried or named: see Parser::noteUnkept.
 const std::unordered_set<std::string_view>& restated()
@@ -353,7 +358,7 @@ const std::unordered_set<std::string_view>& restated()
     return words;
 }
 
-// Control words read past in the text with nothing lost: what a save states
+// Control words read past in the text and the tables with nothing lost: what a save states
 // anew or leaves to the reader as this writer's files do. Any other word the
 // reader has no meaning for is named before a save (Parser::noteWord).
 const std::unordered_set<std::string_view>& passedWords()
@@ -403,9 +408,33 @@ const std::unordered_set<std::string_view>& passedWords()
         "trpaddft", "trpaddfb", "trspdl", "trspdr", "trspdt", "trspdb", "trspdfl", "trspdfr", "trspdft",
         "trspdfb", "tbllkhdrrows", "tbllklastrow", "tbllkhdrcols", "tbllklastcol", "tbllknocolband",
         "tbllknorowband", "lastrow", "irow", "irowband",
+        // How many levels of its own a list override has: each is named by its words.
+        "listoverridecount",
         // A character style's \additive and the like outside the style sheet.
         "additive", "ssemihidden", "sunhideused", "sqformat", "spriority", "slink", "snext", "sbasedon",
     };
+    return words;
+}
+
+// The document's words for the numbering and placing of its footnotes and
+// endnotes.
+const std::unordered_set<std::string_view>& noteNumbering()
+{
+    static const std::unordered_set<std::string_view> words = [] {
+        std::unordered_set<std::string_view> w = {"enddoc", "endnotes", "aenddoc", "aendnotes"};
+        static const char* const kinds[] = {
+            "bj", "tj", "start", "rstpg", "restart", "rstcont", "nar", "nalc", "nauc", "nrlc", "nruc", "nchi",
+            "nchosung", "ncnum", "ndbar", "ndbnum", "ndbnumd", "ndbnumk", "ndbnumt", "nganada", "ngbnum",
+            "ngbnumd", "ngbnumk", "ngbnuml", "nzodiac", "nzodiacd", "nzodiacl"};
+        static std::vector<std::string> names;
+        for (const char* kind : kinds) {
+            names.push_back(std::string("ftn") + kind);
+            names.push_back(std::string("aftn") + kind);
+        }
+        for (const std::string& name : names)
+            w.insert(name);
+        return w;
+    }();
     return words;
 }
 
@@ -653,6 +682,11 @@ public:
     {
         return index > 0 && std::size_t(index) < colours_.size() ? colours_[std::size_t(index)] : QColor();
     }
+    // Its words beyond red, green and blue (a theme colour's), "" for none.
+    [[nodiscard]] QString colourWordsAt(int index) const
+    {
+        return index > 0 && std::size_t(index) < colourWords_.size() ? colourWords_[std::size_t(index)] : QString();
+    }
     // The information group's entries (see rtf::documentInfo); whether there was one.
     QMap<QString, QString> info;
     bool infoSeen = false;
@@ -664,6 +698,10 @@ public:
     QList<KeptPart> kept;
     // The style sheet is carried: the paragraphs keep the numbers of their styles.
     bool styleSheetKept = false;
+    // The words of the fonts read beyond their names (rtf::fontWords), by name.
+    QMap<QString, QString> fontWords;
+    // The document's words for its notes' numbering ("\\ftnstart5\\ftnnrlc").
+    QString noteNumberingWords;
     // The numbers the styles read here have in the document the text goes into
     // (paragraph styles, character styles); a style not there is dropped.
     std::map<int, int> paragraphStyles;
@@ -754,6 +792,14 @@ private:
     int defaultFont_ = 0; // \deff; font 0 when the document names none
     std::map<int, FontEntry> fonts_;
     std::vector<QColor> colours_; // invalid colour: auto
+    // Each colour's other words (its theme, tint and shade), and those of the entry being read.
+    std::vector<QString> colourWords_;
+    QString colourWordsRead_;
+    // A word of the font or colour table as the table gave it ("\\fprq2").
+    QString tableWord(bool hasParam, int param) const
+    {
+        return QLatin1Char('\\') + QString::fromLatin1(word_) + (hasParam ? QString::number(param) : QString());
+    }
     bool colourTableSeen_ = false;
 
     // font table entry being read
@@ -770,12 +816,15 @@ private:
     std::map<int, std::vector<int>> listLevels_; // list id -> level number formats
     std::map<int, std::vector<int>> listStarts_; // list id -> levels' first numbers
     std::map<int, int> listOverrides_; // \ls -> list id
+    std::map<int, int> listParts_; // list id -> its group, carried (a KeptPart's number)
     std::vector<int> levels_;
     std::vector<int> levelStarts_;
     int levelStart_ = 1;
     int listId_ = 0;
     int overrideList_ = 0;
     int overrideLs_ = 0;
+    bool overrideOwn_ = false; // the override read has levels or starts of its own
+    std::set<int> ownOverrides_; // the \\ls of those
 
     // picture being read
     PictState pict_;
@@ -1064,6 +1113,14 @@ void Parser::noteUnkept(const QByteArray& destination)
 void Parser::noteWord(bool hasParam, int param)
 {
     const std::string_view name(word_.constData(), std::size_t(word_.size()));
+    // The numbering of the document's footnotes and endnotes (their first
+    // number, their kind of numerals, where they stand): carried for the save
+    // to give back, as the notes are.
+    if (stack_.size() == 1 && !bodyStarted() && noteNumbering().count(name)) {
+        if (noteNumberingWords.size() < 512)
+            noteNumberingWords += QLatin1Char('\\') + QString::fromLatin1(word_) + (hasParam ? QString::number(param) : QString());
+        return;
+    }
     if (noteFormatting(hasParam, param) || passedWords().count(name))
         return;
     // A word only counts where its text would: a group of another program's
@@ -1326,8 +1383,11 @@ QString Parser::portableRtf(QStringView rtf, KeptPart& part, int font, int uc) c
                     if (f != fonts_.end())
                         part.fonts.insert(number, f->second.name);
                 }
-                if (hasNumber && isColourWord(name) && number > 0 && std::size_t(number) < colours_.size())
+                if (hasNumber && isColourWord(name) && number > 0 && std::size_t(number) < colours_.size()) {
                     part.colours.insert(number, colours_[std::size_t(number)]);
+                    if (!colourWords_[std::size_t(number)].isEmpty())
+                        part.colourWords.insert(number, colourWords_[std::size_t(number)]);
+                }
             }
             out += rtf.mid(i, e - i);
             i = e;
@@ -1786,13 +1846,29 @@ int Parser::formatIndex(const CharState& s)
         f.setFontCapitalization(QFont::AllUppercase);
     else if (s.smallCaps)
         f.setFontCapitalization(QFont::SmallCaps);
+    // A colour of the table's carries the table's words for it (its theme)
+    // while it is that colour.
+    const auto colourWordsOf = [this](int index) {
+        return std::size_t(index) < colourWords_.size() && !colourWords_[std::size_t(index)].isEmpty()
+                   ? colours_[std::size_t(index)].name() + colourWords_[std::size_t(index)]
+                   : QString();
+    };
+    int foreground = -1;
     if (s.colour > 0 && std::size_t(s.colour) < colours_.size() && colours_[s.colour].isValid())
-        f.setForeground(colours_[s.colour]);
+        foreground = s.colour;
     else if (s.colour == 0 && !colours_.empty() && colours_[0].isValid())
-        f.setForeground(colours_[0]);
+        foreground = 0;
+    if (foreground >= 0) {
+        f.setForeground(colours_[std::size_t(foreground)]);
+        if (const QString words = colourWordsOf(foreground); !words.isEmpty())
+            f.setProperty(ForegroundWords, words);
+    }
     if (s.highlight > 0 && std::size_t(s.highlight) < colours_.size()
-        && colours_[s.highlight].isValid())
+        && colours_[s.highlight].isValid()) {
         f.setBackground(colours_[s.highlight]);
+        if (const QString words = colourWordsOf(s.highlight); !words.isEmpty())
+            f.setProperty(BackgroundWords, words);
+    }
     if (s.offsetTwips != 0)
         setCharOffsetTwips(f, s.offsetTwips, points);
     else if (s.script > 0)
@@ -1827,6 +1903,9 @@ ListRef Parser::listFor(const ParaState& p) const
                 nfc = l->second.front();
             if (const auto s = listStarts_.find(o->second); s != listStarts_.end() && !s->second.empty())
                 ref.start = s->second[std::min(std::size_t(std::max(p.ilvl, 0)), s->second.size() - 1)];
+            if (const auto d = listParts_.find(o->second); d != listParts_.end())
+                ref.definition = d->second;
+            ref.ownLevels = ownOverrides_.count(p.ls) > 0;
         }
         switch (nfc) {
         case 0: ref.kind = ListKind::Decimal; break;
@@ -1992,10 +2071,13 @@ void Parser::commitFont()
     if (fontNumber_ >= 0) {
         FontEntry e = fontEntry_;
         e.name = fontName_.trimmed();
+        if (!e.name.isEmpty() && !e.words.isEmpty() && !fontWords.contains(e.name))
+            fontWords.insert(e.name, e.words);
         fonts_[fontNumber_] = e;
     }
     fontName_.clear();
     fontPending_ = false;
+    fontEntry_ = FontEntry{};
 }
 
 void Parser::colourText(QStringView s)
@@ -2003,8 +2085,10 @@ void Parser::colourText(QStringView s)
     for (const QChar c : s) {
         if (c == u';') {
             colours_.push_back(colourSet_ ? QColor(red_, green_, blue_) : QColor());
+            colourWords_.push_back(colourSet_ ? colourWordsRead_ : QString());
             red_ = green_ = blue_ = 0;
             colourSet_ = false;
+            colourWordsRead_.clear();
         }
     }
 }
@@ -2129,6 +2213,7 @@ void Parser::groupEnded(const Group& ended)
         if (fontPending_)
             commitFont();
         fontNumber_ = -1;
+        fontEntry_ = FontEntry{};
         break;
     case Dest::Pict:
         if (stack_.empty() || top().dest != Dest::Pict)
@@ -2151,6 +2236,10 @@ void Parser::groupEnded(const Group& ended)
         if (!stack_.empty() && top().dest == Dest::ListTable) {
             listLevels_[listId_] = levels_;
             listStarts_[listId_] = levelStarts_;
+            // The list's group is carried whole (its levels' number text, indents,
+            // alignment, fonts) for the writer to give back with the list.
+            if (groupClosed_ && ended.start && !ended.nestedRtf)
+                listParts_[listId_] = addKept(KeptPart{}, QStringView(ended.start, p_), ended.chr.font, ended.uc, false);
             levels_.clear();
             levelStarts_.clear();
             listId_ = 0;
@@ -2159,8 +2248,11 @@ void Parser::groupEnded(const Group& ended)
     case Dest::ListOverride:
         if (!stack_.empty() && top().dest == Dest::ListOverrideTable && overrideLs_ > 0) {
             listOverrides_[overrideLs_] = overrideList_;
+            if (overrideOwn_)
+                ownOverrides_.insert(overrideLs_);
             overrideLs_ = 0;
             overrideList_ = 0;
+            overrideOwn_ = false;
         }
         break;
     case Dest::FieldInst:
@@ -2410,7 +2502,6 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
             if (fontPending_)
                 commitFont();
             fontNumber_ = param;
-            fontEntry_ = FontEntry{};
             fontName_.clear();
             return;
         case KwFcharset:
@@ -2423,7 +2514,13 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
             return;
         case KwU:
             break; // a Unicode character in a font name
+        case KwUc:
+            return;
         default:
+            // Its family and pitch, the theme font it stands for, its bias:
+            // carried with the font for the writer to give back.
+            if (fontEntry_.words.size() < 256)
+                fontEntry_.words += tableWord(hasParam, param);
             return;
         }
         break;
@@ -2432,7 +2529,12 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
         case KwRed: red_ = std::clamp(param, 0, 255); colourSet_ = true; return;
         case KwGreen: green_ = std::clamp(param, 0, 255); colourSet_ = true; return;
         case KwBlue: blue_ = std::clamp(param, 0, 255); colourSet_ = true; return;
-        default: return;
+        default:
+            // A theme colour, its tint and shade: carried with the characters
+            // of the colour for the writer to give back.
+            if (kw != KwUc && colourWordsRead_.size() < 256)
+                colourWordsRead_ += tableWord(hasParam, param);
+            return;
         }
     case Dest::Pict:
         switch (kw) {
@@ -2478,9 +2580,16 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
             overrideList_ = param;
         else if (kw == KwLs)
             overrideLs_ = param;
+        else if (!g.nestedRtf) {
+            if (word_ != "listoverridecount")
+                overrideOwn_ = true;
+            noteWord(hasParam, param); // a level of its own, a start of its own: not carried
+        }
         return;
     case Dest::ListTable:
     case Dest::ListOverrideTable:
+        if (!g.nestedRtf)
+            noteWord(hasParam, param);
         return;
     default:
         break;
@@ -2831,6 +2940,13 @@ private:
     QTextBlockFormat baseBlock_;
     QTextCharFormat baseBlockChar_;
     std::map<std::pair<int, int>, QTextList*> lists_;
+    // This reading's number: the lists of one reading of a file that took one
+    // list of its table are written as one list, those of two readings (a
+    // list pasted twice) as two.
+    const int reading_ = [] {
+        static std::atomic<int> readings{0};
+        return ++readings;
+    }();
     QTextList* pnList_ = nullptr;
     ListKind pnKind_ = ListKind::None;
     std::map<int, QString> pictureNames_;
@@ -2958,7 +3074,23 @@ void Emitter::applyList(const Para& para)
         // for the save.
         if (ref.start != 1)
             lf.setProperty(ListStart, ref.start);
-        const auto key = std::make_pair(ref.ls, ref.ilvl);
+        if (ref.definition >= 0) {
+            lf.setProperty(ListDefinition, keptNumbers_[std::size_t(ref.definition)]);
+            lf.setProperty(ListDefinitionStyle, int(lf.style()));
+            lf.setProperty(ListReading, reading_);
+            // A list numbered again by levels of its own is a list of its own.
+            if (ref.ownLevels)
+                lf.setProperty(ListOwnOverride, ref.ls);
+        }
+        // The file's lists that take one list of the list table are one list,
+        // whatever their \\ls (the word processor goes on numbering); each level
+        // is a list of its own here that starts again after an item of a level
+        // above it.
+        const int list = ref.definition >= 0 && !ref.ownLevels ? -1 - ref.definition : ref.ls;
+        for (auto deeper = lists_.upper_bound(std::make_pair(list, ref.ilvl));
+             deeper != lists_.end() && deeper->first.first == list;)
+            deeper = lists_.erase(deeper);
+        const auto key = std::make_pair(list, ref.ilvl);
         const auto it = lists_.find(key);
         if (it != lists_.end() && it->second) {
             it->second->add(cursor_.block());
@@ -3077,7 +3209,8 @@ void Emitter::emitTable(const Table& t)
 }
 
 // A cell's borders as kept with it: a side each, "t brdrhair 1 #rrggbb" (letter
-// t, l, b or r, style, width in twips or -1, colour or "-"), joined by ";".
+// t, l, b or r, style, width in twips or -1, colour or "-"), joined by ";". A
+// colour of a theme has the colour table's words for it after it ("#000000\\ctextone").
 QString Emitter::bordersText(const CellBorders& borders) const
 {
     static const char letters[] = {'t', 'l', 'b', 'r'};
@@ -3091,7 +3224,7 @@ QString Emitter::bordersText(const CellBorders& borders) const
                          .arg(QLatin1Char(letters[i]))
                          .arg(QString::fromLatin1(side.style.isEmpty() ? QByteArray("-") : side.style))
                          .arg(side.width)
-                         .arg(colour.isValid() ? colour.name() : QStringLiteral("-")));
+                         .arg(colour.isValid() ? colour.name() + parser_.colourWordsAt(side.colour) : QStringLiteral("-")));
     }
     return sides.join(u';');
 }
@@ -3406,6 +3539,12 @@ RtfReader::Result parseInto(const QString& text, bool bytes, QTextCursor& cursor
     }
     Parser parser(text.constData(), text.size(), bytes);
     parser.run();
+    if (!parser.noteNumberingWords.isEmpty()) {
+        KeptPart numbering;
+        numbering.head = true;
+        numbering.rtf = parser.noteNumberingWords;
+        parser.kept.append(numbering);
+    }
     // Carried parts are numbered in the document: an insert adds its own after
     // those the document has (what belongs in a head stays with its own document),
     // and one the document has lost from its text (text cut, undone, put back)
@@ -3474,6 +3613,14 @@ RtfReader::Result parseInto(const QString& text, bool bytes, QTextCursor& cursor
     // A document read whole takes the information it came with (or none).
     if (whole)
         rtf::setDocumentInfo(*cursor.document(), parser.info);
+    // The fonts' families and pitches: a font the document has keeps its own.
+    {
+        QMap<QString, QString> words = whole ? QMap<QString, QString>() : rtf::fontWords(*cursor.document());
+        for (auto it = parser.fontWords.cbegin(); it != parser.fontWords.cend(); ++it)
+            if (!words.contains(it.key()))
+                words.insert(it.key(), it.value());
+        rtf::setFontWords(*cursor.document(), words);
+    }
     result.ok = true;
     result.damaged = parser.damaged;
     // A document that ends early (its groups never closed) has lost its end: a save

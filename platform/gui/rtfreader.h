@@ -9,12 +9,16 @@ class QTextDocument;
 
 namespace platform {
 
-// Reads RTF into a QTextDocument: font and colour tables, character formats
+// Reads RTF into a QTextDocument: font and colour tables (a font's other words,
+// its family, pitch and theme font, as rtf::fontWords; a colour's theme, tint and
+// shade with the characters, the cells' borders and the parts carried in that
+// colour), character formats
 // (font, size, bold, italic, underline, strike-through, colour, highlight, caps,
 // \up/\dn offsets, \super/\sub), paragraph formats (alignment, \li \fi \ri, space
 // before/after, tab stops, line spacing \sl \slmult, \keep, \keepn, \outlinelevel,
 // the paragraph style \s with the style sheet carried in the head), bullets and
-// numbering (\pn and list tables), tables (\trowd \cellx \cell \row, the row
+// numbering (\pn and list tables, each list's group carried whole with the list
+// for the writer: its levels' number text, indents, alignment), tables (\trowd \cellx \cell \row, the row
 // definition carried to the following rows),
 // pictures (\pngblip, \jpegblip, \dibitmap, \wbitmap; hex or \bin data; \picwgoal,
 // \pichgoal, \picscalex, \picscaley), Unicode (\uN with \ucN) and \'hh in the
@@ -36,7 +40,8 @@ namespace platform {
 // placed, but those a save states anew (list texts, the writer's name, a drawn
 // picture's alternatives); every other control word of the text is named by
 // name, but those read past with nothing lost (languages of other scripts,
-// layout a reader decides, defaults the writer writes).
+// layout a reader decides, defaults the writer writes): one list, passedWords,
+// for the text and the tables alike (a list override's own levels are named).
 //
 // Damaged input loads what can be read: a truncated file stops at its end, text
 // after the closing brace is ignored, groups nested deeper than maxDepth are

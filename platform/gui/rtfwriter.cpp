@@ -15,6 +15,7 @@
 #include <QTextTable>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
@@ -48,12 +49,17 @@ public:
 private:
     void collect();
     int fontIndex(const QString& family);
-    int colourIndex(const QColor& c);
+    // The colour table's entry of a colour with the table's words for it (a
+    // theme colour's), added when new.
+    int colourIndex(const QColor& c, const QString& words = QString());
+    // The entry there is of it, or 0 ("auto").
+    [[nodiscard]] int foundColour(const QColor& c, const QString& words) const;
     struct BorderWords {
         char side = 't';
         QByteArray style;
         int width = -1;
         QColor colour;
+        QString colourWords; // a theme colour's words in the colour table
     };
     [[nodiscard]] static std::vector<BorderWords> bordersOf(const QString& kept);
     void cellBorders(const QString& kept);
@@ -123,7 +129,10 @@ private:
     std::vector<QString> fonts_;
     std::map<QString, int> fontIndex_;
     std::vector<QColor> colours_; // index 0 is "auto"
-    std::map<QRgb, int> colourIndex_;
+    std::vector<QString> colourWords_; // each colour's words beyond red, green and blue
+    std::map<std::pair<QRgb, QString>, int> colourIndex_;
+    // The fonts' families and pitches as read (rtf::fontWords).
+    QMap<QString, QString> fontWords_;
     int symbolFont_ = -1;
     std::map<const QTextList*, int> listItems_; // items of each numbered list written so far
     // Each list's number in the list table (\\ls), in the order the lists begin, and
@@ -132,7 +141,13 @@ private:
     std::map<const QTextList*, int> listNumbers_;
     std::vector<QTextListFormat::Style> listStyles_;
     std::vector<int> listLevels_; // each list's level (\\ilvl)
+    std::map<const QTextList*, int> listLevelOf_; // each list's level of its list in the table (\\ilvl)
     std::vector<int> listStarts_; // each list's first number
+    // Each list's group as read, the carried part's number, while the list has
+    // the style it was read with (-1: the list's levels are written anew).
+    std::vector<int> listDefinitions_;
+    std::vector<int> listReadings_; // the reading each list's items came from (ListReading)
+    std::vector<int> listOwnOverrides_; // ListOwnOverride of each
     void listTable();
 };
 
@@ -202,18 +217,27 @@ int Writer::fontIndex(const QString& family)
     return index;
 }
 
-int Writer::colourIndex(const QColor& c)
+int Writer::colourIndex(const QColor& c, const QString& words)
 {
     if (!c.isValid())
         return 0;
     const QRgb rgb = c.rgb() & 0xFFFFFF;
-    const auto it = colourIndex_.find(rgb);
+    const auto it = colourIndex_.find({rgb, words});
     if (it != colourIndex_.end())
         return it->second;
     const int index = int(colours_.size());
     colours_.push_back(QColor::fromRgb(rgb));
-    colourIndex_.emplace(rgb, index);
+    colourWords_.push_back(words);
+    colourIndex_.emplace(std::make_pair(rgb, words), index);
     return index;
+}
+
+int Writer::foundColour(const QColor& c, const QString& words) const
+{
+    if (!c.isValid())
+        return 0;
+    const auto it = colourIndex_.find({c.rgb() & 0xFFFFFF, words});
+    return it == colourIndex_.end() ? 0 : it->second;
 }
 
 Written Writer::stateOf(const QTextCharFormat& f) const
@@ -243,14 +267,10 @@ Written Writer::stateOf(const QTextCharFormat& f) const
     w.strike = f.fontStrikeOut();
     w.caps = f.fontCapitalization() == QFont::AllUppercase;
     w.smallCaps = f.fontCapitalization() == QFont::SmallCaps;
-    if (paints(f, QTextFormat::ForegroundBrush)) {
-        const auto ci = colourIndex_.find(f.foreground().color().rgb() & 0xFFFFFF);
-        w.colour = ci == colourIndex_.end() ? 0 : ci->second;
-    }
-    if (paints(f, QTextFormat::BackgroundBrush)) {
-        const auto ci = colourIndex_.find(f.background().color().rgb() & 0xFFFFFF);
-        w.highlight = ci == colourIndex_.end() ? 0 : ci->second;
-    }
+    if (paints(f, QTextFormat::ForegroundBrush))
+        w.colour = foundColour(f.foreground().color(), colourWords(f, ForegroundWords));
+    if (paints(f, QTextFormat::BackgroundBrush))
+        w.highlight = foundColour(f.background().color(), colourWords(f, BackgroundWords));
     const int offset = charOffsetTwips(f);
     w.up = int(std::lround(offset / 10.0));
     if (w.up == 0 && offset != 0)
@@ -270,12 +290,14 @@ void Writer::collect()
         defaultHalfPoints_ = int(std::lround(font.pointSizeF() * 2));
     fontIndex(defaultFamily_);
     colours_.push_back(QColor());
+    colourWords_.push_back(QString());
+    fontWords_ = fontWords(doc_);
     auto take = [this](const QTextCharFormat& f) {
         fontIndex(fontFamily(f));
         if (paints(f, QTextFormat::ForegroundBrush))
-            colourIndex(f.foreground().color());
+            colourIndex(f.foreground().color(), colourWords(f, ForegroundWords));
         if (paints(f, QTextFormat::BackgroundBrush))
-            colourIndex(f.background().color());
+            colourIndex(f.background().color(), colourWords(f, BackgroundWords));
     };
     kept_ = rtf::keptParts(doc_);
     for (const KeptPart& part : kept_) {
@@ -283,8 +305,8 @@ void Writer::collect()
             continue;
         for (const QString& family : part.fonts)
             fontIndex(family);
-        for (const QColor& colour : part.colours)
-            colourIndex(colour);
+        for (auto it = part.colours.cbegin(); it != part.colours.cend(); ++it)
+            colourIndex(*it, part.colourWords.value(it.key()));
     }
     for (QTextBlock b = doc_.begin(); b.isValid(); b = b.next()) {
         // A cell's border colours go into the colour table too.
@@ -293,17 +315,45 @@ void Writer::collect()
             if (cell.isValid() && cell.firstPosition() == b.position())
                 for (const BorderWords& w : bordersOf(cell.format().stringProperty(CellBorders)))
                     if (w.colour.isValid())
-                        colourIndex(w.colour);
+                        colourIndex(w.colour, w.colourWords);
         }
         take(b.charFormat());
         for (auto it = b.begin(); !it.atEnd(); ++it)
             take(it.fragment().charFormat());
         if (QTextList* list = b.textList()) {
             const auto style = list->format().style();
-            if (listNumbers_.emplace(list, int(listStyles_.size()) + 1).second) {
-                listStyles_.push_back(style);
-                listLevels_.push_back(std::clamp(list->format().intProperty(ListLevel), 0, 8));
-                listStarts_.push_back(firstNumber(*list));
+            if (!listNumbers_.count(list)) {
+                const int level = std::clamp(list->format().intProperty(ListLevel), 0, 8);
+                listLevelOf_[list] = level;
+                // A list keeps the levels it was read with (their number text,
+                // indents, alignment) while the user has not changed its style.
+                const QTextListFormat lf = list->format();
+                const int definition = lf.hasProperty(ListDefinition) ? lf.intProperty(ListDefinition) : -1;
+                const bool asRead = definition >= 0 && definition < kept_.size() && !kept_[definition].rtf.isEmpty()
+                                    && lf.intProperty(ListDefinitionStyle) == int(style);
+                // The levels of one list of the file are one list again, and so
+                // are the file's lists that took one list: the word processor
+                // numbers them as it numbered the file (a level starts again
+                // after an item of the level above; a list goes on from another).
+                // Those of one reading of a file: a list pasted twice is two.
+                const int reading = lf.intProperty(ListReading);
+                const int own = lf.intProperty(ListOwnOverride);
+                std::size_t same = 0;
+                while (asRead && same < listDefinitions_.size()
+                       && (listDefinitions_[same] != definition || listReadings_[same] != reading
+                           || listOwnOverrides_[same] != own))
+                    ++same;
+                if (asRead && same < listDefinitions_.size()) {
+                    listNumbers_.emplace(list, int(same) + 1);
+                } else {
+                    listNumbers_.emplace(list, int(listStyles_.size()) + 1);
+                    listStyles_.push_back(style);
+                    listLevels_.push_back(level);
+                    listStarts_.push_back(firstNumber(*list));
+                    listDefinitions_.push_back(asRead ? definition : -1);
+                    listReadings_.push_back(reading);
+                    listOwnOverrides_.push_back(own);
+                }
             }
             if ((style == QTextListFormat::ListDisc || style == QTextListFormat::ListCircle
                  || style == QTextListFormat::ListSquare)
@@ -328,6 +378,11 @@ void Writer::header()
         if (int(i) == symbolFont_) {
             word("ftech");
             word("fcharset", 2);
+        } else if (const QString words = fontWords_.value(fonts_[i]); !words.isEmpty()) {
+            // Its family and pitch as the file it was read from gave them.
+            rawBytes(words.toLatin1());
+            delim_ = true;
+            word("fcharset", 0);
         } else {
             word("fnil");
             word("fcharset", 0);
@@ -340,6 +395,10 @@ void Writer::header()
     if (colours_.size() > 1) {
         raw("{\\colortbl ;");
         for (std::size_t i = 1; i < colours_.size(); ++i) {
+            if (!colourWords_[i].isEmpty()) {
+                rawBytes(colourWords_[i].toLatin1());
+                delim_ = true;
+            }
             word("red", colours_[i].red());
             word("green", colours_[i].green());
             word("blue", colours_[i].blue());
@@ -348,6 +407,11 @@ void Writer::header()
         raw("}");
         newline();
     }
+    // The writer's name: the reader of a file that names none takes it for an
+    // old program's (a word processor reads every second space of a run of
+    // spaces as a narrow one); the name of the file's own writer is not kept.
+    raw("{\\*\\generator Velmora;}");
+    newline();
     info();
     // Headers, footers and the other parts of the head the document came with.
     for (const KeptPart& part : kept_) {
@@ -378,6 +442,14 @@ void Writer::listTable()
         case QTextListFormat::ListDecimal: format = 0; break;
         default: format = 23; break; // a bullet
         }
+        if (listDefinitions_[i] >= 0) {
+            // The list's group as read, under this list's number.
+            const QString group = mapWordNumbers(placed(kept_[listDefinitions_[i]]), [id](QStringView w, int n) {
+                return w == u"listid" || w == u"listtemplateid" ? id : n;
+            });
+            rawBytes(group.toLatin1());
+            continue;
+        }
         raw("{\\list");
         word("listtemplateid", id);
         // A list read at a deeper level of its file's list stays at that level
@@ -394,7 +466,7 @@ void Writer::listTable()
             word("levelfollow", 0);
             word("levelstartat", level == levels - 1 ? listStarts_[i] : 1);
             if (format == 23)
-                raw("{\\leveltext\\'01\\u8226 ?;}{\\levelnumbers;}");
+                raw("{\\leveltext\\'01\\u8226?;}{\\levelnumbers;}");
             else
                 raw("{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}");
             raw("}");
@@ -619,8 +691,7 @@ QString Writer::placed(const KeptPart& part) const
             const auto it = part.colours.constFind(n);
             if (it == part.colours.constEnd() || !it->isValid())
                 return 0;
-            const auto index = colourIndex_.find(it->rgb() & 0xFFFFFF);
-            return index == colourIndex_.end() ? 0 : index->second;
+            return foundColour(*it, part.colourWords.value(n));
         }
         return n;
     });
@@ -717,7 +788,7 @@ void Writer::listPrefix(const QTextBlock& b)
     // The list the paragraph is an item of: older readers go by the \\pn group.
     if (const auto it = listNumbers_.find(list); it != listNumbers_.end()) {
         word("ls", it->second);
-        if (const int level = listLevels_[std::size_t(it->second - 1)]; level > 0)
+        if (const int level = listLevelOf_[list]; level > 0)
             word("ilvl", level);
     }
     cur_ = saved;
@@ -911,8 +982,13 @@ std::vector<Writer::BorderWords> Writer::bordersOf(const QString& kept)
             && std::all_of(parts[1].cbegin(), parts[1].cend(), [](QChar ch) { return ch >= u'a' && ch <= u'z'; }))
             w.style = parts[1].toLatin1();
         w.width = parts[2].toInt();
-        if (parts[3] != QLatin1String("-"))
-            w.colour = QColor(parts[3]);
+        if (parts[3] != QLatin1String("-")) {
+            // "#rrggbb", and the colour table's words of a theme colour after it.
+            const qsizetype words = parts[3].indexOf(u'\\');
+            w.colour = QColor(parts[3].left(words));
+            if (words > 0)
+                w.colourWords = parts[3].mid(words);
+        }
         out.push_back(w);
     }
     return out;
@@ -928,7 +1004,7 @@ void Writer::cellBorders(const QString& kept)
         if (w.width >= 0)
             word("brdrw", w.width);
         if (w.colour.isValid())
-            word("brdrcf", colourIndex(w.colour));
+            word("brdrcf", colourIndex(w.colour, w.colourWords));
     }
 }
 
@@ -1184,6 +1260,7 @@ QByteArray RtfWriter::write(const QTextDocument& document, int from, int to)
             if (p.head && !p.rtf.startsWith(QLatin1String("{\\stylesheet")))
                 p.rtf.clear();
         setKeptParts(part, kept);
+        setFontWords(part, fontWords(document));
     }
     return write(part);
 }

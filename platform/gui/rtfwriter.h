@@ -14,7 +14,10 @@ namespace platform {
 // other fields at the text they stood at) and
 // that other word processors open: \ansicpg1252, characters outside Windows-1252
 // as \uN with a "?" fallback, lists in the old \pn form and as lists of a list
-// table (each list its own \ls, so that separate lists keep their numbering),
+// table (each list its own \ls, so that separate lists keep their numbering;
+// a list read from a list table with the levels it was read with while its
+// style is the one read), fonts with the family and pitch they were read with,
+// colours with their theme, tint and shade,
 // tables as \trowd rows (each row with the cells it was read with),
 // pictures as \pngblip, \jpegblip or \dibitmap (the bytes they were read with, or
 // PNG for pictures that came from elsewhere). The output is 7-bit ASCII with

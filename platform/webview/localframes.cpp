@@ -292,11 +292,27 @@ QString treeRoot(const QUrl& url)
 {
     if (!isFrameAddress(url))
         return QString();
-    const QString root = treeOfPage(filePath(url));
-    if (root.isEmpty() || url.host() != treeHost(root))
+    const QString path = filePath(url);
+    const QString root = treeOfPage(path);
+    if (root.isEmpty())
         return QString();
-    rememberTree(url.host(), root);
-    return root;
+    if (url.host() == treeHost(root)) {
+        rememberTree(url.host(), root);
+        return root;
+    }
+    // A page of a sub-folder reached at the address of a tree it lies in (by
+    // a link of the tree's own pages, as documentation's search results lead
+    // into its sub-folders) is a page of that tree, sharing what its pages
+    // keep, such as the words searched that the result page highlights.
+    // Opened by itself it stays a tree of its own folder.
+    QString reached;
+    {
+        QMutexLocker lock(&namesLock);
+        reached = trees.value(url.host());
+    }
+    if (!reached.isEmpty() && url.host() == treeHost(reached) && LocalFilesInterceptor::inTree(path, reached))
+        return reached;
+    return QString();
 }
 
 bool isFresh(const QUrl& url)
@@ -445,8 +461,13 @@ void Handler::requestStarted(QWebEngineUrlRequestJob* job)
                                           : QWebEngineUrlRequestJob::UrlNotFound);
         return;
     }
-    // Nor would a file larger than the engine may hold be read without end.
-    const QByteArray type = whole ? wholeType(path) : shownType(path);
+    replyWithFile(job, file, whole ? wholeType(path) : shownType(path));
+}
+
+void replyWithFile(QWebEngineUrlRequestJob* job, QFile* file, const QByteArray& type)
+{
+    // A file larger than the engine may hold (a sparse file of gigabytes) would
+    // grow the program without end while the page waits for it.
     const qint64 limit = TextFile::shownFileLimit(QString::fromLatin1(type));
     if (limit >= 0 && file->size() > limit) {
         job->fail(QWebEngineUrlRequestJob::RequestDenied);
@@ -468,6 +489,7 @@ void Handler::requestStarted(QWebEngineUrlRequestJob* job)
         job->reply(type, judged);
         return;
     }
+    file->seek(0);
     job->reply(type, file);
 }
 

@@ -4,6 +4,7 @@
 #include <QUrl>
 #include <QWebEngineUrlSchemeHandler>
 
+class QFile;
 class QWebEnginePage;
 class QWebEngineUrlRequestJob;
 
@@ -120,6 +121,14 @@ bool showFileInstead(QWebEnginePage& page, const QUrl& url, bool isMainFrame);
 [[nodiscard]] QByteArray issuePass(const QUrl& url);
 // Whether `pass` was given for `url` and not used yet; it is used up.
 [[nodiscard]] bool takePass(const QByteArray& pass, const QUrl& url);
+
+// Answers `job` with the local file opened in `file` (a regular file, owned by
+// the job) as a `type`: refused when it is larger than the engine may hold of
+// its kind, or when it is a picture the suite's one rule for pictures refuses;
+// a picture the rule turned into other bytes is answered with those. Every
+// handler of local files answers through it, so no engine is handed a file
+// the suite would not show.
+void replyWithFile(QWebEngineUrlRequestJob* job, QFile* file, const QByteArray& type);
 
 // Serves the files of the scheme: only existing regular files, at a host made
 // for a page's tree or document, and only to a request the request rule let

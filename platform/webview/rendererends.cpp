@@ -31,7 +31,7 @@ QString reason(QWebEnginePage::RenderProcessTerminationStatus status)
 // The notice over a view: fills it, and follows its size.
 class Notice : public QFrame {
 public:
-    Notice(QWebEngineView& view, QWebEnginePage& page) : QFrame(&view), page_(&page)
+    explicit Notice(QWebEngineView& view) : QFrame(&view)
     {
         setObjectName(QStringLiteral("RendererEnded"));
         setAutoFillBackground(true);
@@ -47,21 +47,18 @@ public:
         layout->addWidget(reload, 0, Qt::AlignHCenter);
         layout->addStretch();
         connect(reload, &QPushButton::clicked, this, [this] {
-            if (page_)
-                page_->triggerAction(QWebEnginePage::Reload);
+            if (context_ && reload_)
+                reload_();
         });
         view.installEventFilter(this);
-        hide();
+        QFrame::hide();
     }
 
-    void say(QWebEnginePage::RenderProcessTerminationStatus status)
+    void say(const QString& text, QObject* context, std::function<void()> reload)
     {
-        say(QStringLiteral("This page cannot be shown: the process that draws it %1.").arg(reason(status)));
-    }
-
-    void say(const QString& why)
-    {
-        label_->setText(why + QStringLiteral("\nReload shows it again."));
+        context_ = context;
+        reload_ = std::move(reload);
+        label_->setText(text);
         setGeometry(parentWidget()->rect());
         show();
         raise();
@@ -76,19 +73,32 @@ protected:
     }
 
 private:
-    QPointer<QWebEnginePage> page_;
+    QPointer<QObject> context_;
+    std::function<void()> reload_;
     QLabel* label_ = nullptr;
 };
 
-Notice* noticeOf(QWebEnginePage& page, bool make)
+Notice* noticeOf(QWebEngineView& view, bool make)
 {
-    QWebEngineView* view = QWebEngineView::forPage(&page);
-    if (!view)
-        return nullptr;
-    for (QObject* child : view->children())
+    for (QObject* child : view.children())
         if (auto* notice = dynamic_cast<Notice*>(child))
             return notice;
-    return make ? new Notice(*view, page) : nullptr;
+    return make ? new Notice(view) : nullptr;
+}
+
+// What guard() says over the page's view, with a Reload of the page.
+void sayOver(QWebEnginePage& page, const QString& why)
+{
+    if (QWebEngineView* view = QWebEngineView::forPage(&page))
+        say(*view, why + QStringLiteral("\nReload shows it again."), &page,
+            [&page] { page.triggerAction(QWebEnginePage::Reload); });
+}
+
+bool shown(QWebEnginePage& page)
+{
+    QWebEngineView* view = QWebEngineView::forPage(&page);
+    const Notice* notice = view ? noticeOf(*view, false) : nullptr;
+    return notice && !notice->isHidden();
 }
 
 } // namespace
@@ -103,19 +113,34 @@ void guard(QWebEnginePage& page)
                          if (status == QWebEnginePage::NormalTerminationStatus)
                              return;
                          // The bound of memory may have said why first.
-                         if (Notice* notice = noticeOf(page, true); notice && notice->isHidden())
-                             notice->say(status);
+                         if (!shown(page))
+                             sayOver(page, endedWords(status));
                      });
     // A page past the bound of memory is ended by the bound, which says so once
     // the engine knows (after the notice above is up).
     QObject::connect(&RendererMemory::of(page), &RendererMemory::stopped, &page, [&page](qint64 resident) {
-        if (Notice* notice = noticeOf(page, true))
-            notice->say(RendererMemory::reason(resident));
+        sayOver(page, RendererMemory::reason(resident));
     });
     QObject::connect(&page, &QWebEnginePage::loadStarted, &page, [&page] {
-        if (Notice* notice = noticeOf(page, false))
-            notice->hide();
+        if (QWebEngineView* view = QWebEngineView::forPage(&page))
+            hide(*view);
     });
+}
+
+QString endedWords(QWebEnginePage::RenderProcessTerminationStatus status)
+{
+    return QStringLiteral("This page cannot be shown: the process that draws it %1.").arg(reason(status));
+}
+
+void say(QWebEngineView& view, const QString& text, QObject* context, std::function<void()> reload)
+{
+    noticeOf(view, true)->say(text, context, std::move(reload));
+}
+
+void hide(QWebEngineView& view)
+{
+    if (Notice* notice = noticeOf(view, false))
+        notice->hide();
 }
 
 } // namespace platform::RendererEnds

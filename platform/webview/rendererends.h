@@ -1,6 +1,12 @@
 #pragma once
 
-class QWebEnginePage;
+#include <QWebEnginePage>
+
+#include <functional>
+
+class QObject;
+class QString;
+class QWebEngineView;
 
 namespace platform::RendererEnds {
 
@@ -10,5 +16,14 @@ namespace platform::RendererEnds {
 // the next load takes the notice away. Without it the view stays blank, with
 // no reason. Call once for each page.
 void guard(QWebEnginePage& page);
+
+// Why the process that drew a page ended, as the notice says it.
+[[nodiscard]] QString endedWords(QWebEnginePage::RenderProcessTerminationStatus status);
+
+// The notice itself, for a view that says more than guard() would (what was
+// lost with it): `text` over the view's place, and a Reload button that runs
+// `reload` while `context` lives. One notice a view; hide() takes it away.
+void say(QWebEngineView& view, const QString& text, QObject* context, std::function<void()> reload);
+void hide(QWebEngineView& view);
 
 } // namespace platform::RendererEnds

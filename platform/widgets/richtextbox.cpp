@@ -139,6 +139,8 @@ struct RichTextBox::Private {
     int lineWidthTwips = 0;
     int lastAnchor = 0;
     int lastPosition = 0;
+    // At the paragraph whose layout keeps its shaped text (the caret's).
+    QTextCursor shapedAt;
 
     void build();
     void addFrame(QTextFrame* frame);
@@ -548,7 +550,9 @@ RichTextBox::RichTextBox(QWidget* parent) : QTextEdit(parent), d(std::make_uniqu
     connect(document(), &QTextDocument::contentsChange, this,
             [this](int from, int removed, int added) { d->contentsChanged(from, removed, added); });
     connect(document(), &QTextDocument::contentsChanged, this, &RichTextBox::Change);
+    connect(document(), &QTextDocument::contentsChanged, this, [this] { keepCaretParagraphShaped(); });
     connect(this, &QTextEdit::cursorPositionChanged, this, [this] {
+        keepCaretParagraphShaped();
         leaveFieldAtItsEnd();
         noteSelection();
     });
@@ -556,6 +560,26 @@ RichTextBox::RichTextBox(QWidget* parent) : QTextEdit(parent), d(std::make_uniqu
 }
 
 RichTextBox::~RichTextBox() = default;
+
+void RichTextBox::keepCaretParagraphShaped()
+{
+    // The toolkit drops a paragraph's shaped text after each layout and each paint,
+    // and placing the caret needs the character properties of the whole paragraph:
+    // every blink, focus change and key shaped the caret's paragraph again whole
+    // (17 MB of one line: a second and more each, under load twenty). The caret's
+    // paragraph keeps it, so it is shaped once per edit; the one the caret left
+    // drops it at its next paint or layout, so only one paragraph's stays held.
+    const QTextBlock here = textCursor().block();
+    if (!d->shapedAt.isNull()) {
+        const QTextBlock was = d->shapedAt.block();
+        if (was.isValid() && was != here && was.layout())
+            was.layout()->setCacheEnabled(false);
+    }
+    if (!here.isValid() || !here.layout())
+        return;
+    here.layout()->setCacheEnabled(true);
+    d->shapedAt = QTextCursor(here);
+}
 
 void RichTextBox::leaveFieldAtItsEnd()
 {
@@ -920,6 +944,8 @@ void RichTextBox::setSelColor(std::int32_t colour)
 {
     QTextCharFormat f;
     f.setForeground(rtf::colorFromNumber(colour));
+    // A colour the user picks is no theme colour of the file the text came from.
+    f.setProperty(rtf::ForegroundWords, QString());
     mergeCurrentCharFormat(f);
 }
 

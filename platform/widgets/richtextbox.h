@@ -282,6 +282,8 @@ private:
     // SelChange when the selection or the caret stands elsewhere than last time.
     void noteSelection();
     void leaveFieldAtItsEnd();
+    // The caret's paragraph keeps its shaped text between layouts (see the .cpp).
+    void keepCaretParagraphShaped();
     // Before the whole document is replaced: the caret goes to the start, where it
     // keeps its place while the new content goes in (see the .cpp).
     void holdCaretAtStart();

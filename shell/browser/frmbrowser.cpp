@@ -14,6 +14,7 @@
 #include "shell/browser/browserpage.h"
 #include "shell/browser/browserpictures.h"
 #include "shell/browser/navigationrules.h"
+#include "platform/webview/engineproxy.h"
 #include "platform/webview/localframes.h"
 #include "platform/webview/navigationrules.h"
 #include "platform/webview/webreturns.h"
@@ -1124,22 +1125,14 @@ void frmBrowser::IEsettings_Click()
     const QString chosen = noProxy->isChecked() ? QStringLiteral("none")
                            : manualProxy->isChecked() ? QStringLiteral("manual")
                                                       : QStringLiteral("system");
-    const QStringList before = {mode, store.value(kApp, kSection, QStringLiteral("ProxyHost")),
-                                store.value(kApp, kSection, QStringLiteral("ProxyPort"), QStringLiteral("8080"))};
     store.setValue(kApp, kSection, QStringLiteral("ProxyMode"), chosen);
     store.setValue(kApp, kSection, QStringLiteral("ProxyHost"), host->text().trimmed());
     store.setValue(kApp, kSection, QStringLiteral("ProxyPort"), QString::number(port->value()));
     shell::applyProxySettings(store);
-    // The web engine takes its proxy once, as the program starts: the user is told, not
-    // left to find pages going the old way.
-    const QStringList after = {chosen, host->text().trimmed(), QString::number(port->value())};
-    if (after != before)
-        platform::showMessage(this, QStringLiteral("Internet Options"),
-                              QStringLiteral("The proxy chosen is used from the next start of Orbisk; until then "
-                                             "pages are fetched as before."),
-                              platform::MsgButtons::Ok, platform::MsgIcon::Information);
     if (offline->isChecked() != frame_.worksOffline())
         frame_.setWorkOffline(offline->isChecked());
+    // The next page goes the way chosen, in every window of the profile.
+    platform::EngineProxy::takeUp(*page_->profile());
     if (cache->isChecked())
         page_->profile()->clearHttpCache();
     if (cookies->isChecked())

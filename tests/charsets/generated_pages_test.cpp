@@ -90,6 +90,10 @@ std::vector<QByteArray> oddCodes(const QByteArray& charset)
         return {"\xAE", "\xD2"};
     if (charset == "windows-1251")
         return {"\x98"};
+    // Every escape form browsers read (JIS-Roman, half-width katakana, the 1978 set), each
+    // between ASCII letters: two escapes in a row are an error to a browser.
+    if (charset == "ISO-2022-JP")
+        return {"[\x1B(J\\~\x1B(B]", "[\x1B(I6E\x1B(B]", "[\x1B$@4A;z\x1B(B]"};
     return {};
 }
 
@@ -353,6 +357,9 @@ QString comparable(const Editor& editor, const QString& text)
 // it, the page plus exactly the edits; or its bytes plus exactly the edits' bytes in the
 // charset chosen; or unchanged (Cancel, No, or a refusal said); or, saved as UTF-8, UTF-8
 // without a character standing for bytes it could not read.
+// An ISO-2022-JP page declaring it, with runs of every escape form browsers read
+// (JIS-Roman, half-width katakana, the 1978 set) at every paragraph's start and end, is
+// then, as iconv reads it, the page plus exactly the edits.
 // A page declaring its charset, with codes its text would not give back (characters of two
 // codes, bytes that are no character) at every paragraph's start and end, is then its
 // bytes plus exactly the edits' bytes.
@@ -436,9 +443,21 @@ TEST_P(GeneratedPages, EditsAtRandomPlacesAndAnyAnswerKeepEveryOtherByte)
             page.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
         if (editor.webEngine) // the head and end as written by hand (the test above)
             page = handWritten(page);
+        // ISO-2022-JP's letters are ASCII bytes in shifted runs, where "<p" may stand: the
+        // places of its odd codes are marked in the text, by a control character no run holds.
+        const bool shifted = charsetName == "ISO-2022-JP";
+        if (declaration == Declaration::Stray && shifted)
+            page.replace(QRegularExpression(QStringLiteral("(<p[^>]*>)(.*?)(</p>)"),
+                                            QRegularExpression::DotMatchesEverythingOption),
+                         QStringLiteral("\\1") + QChar(1) + QStringLiteral("\\2") + QChar(1) + QStringLiteral("\\3"));
         std::optional<QByteArray> original = testenv::iconv(page.toUtf8(), QStringLiteral("UTF-8"), name);
         RC_ASSERT(original.has_value());
-        if (declaration == Declaration::Stray) {
+        if (declaration == Declaration::Stray && shifted) {
+            const std::vector<QByteArray> odd = oddCodes(charsetName);
+            size_t next = *rc::gen::inRange<size_t>(0, odd.size());
+            for (qsizetype at = original->indexOf('\x01'); at >= 0; at = original->indexOf('\x01', at))
+                original->replace(at, 1, odd[next++ % odd.size()]);
+        } else if (declaration == Declaration::Stray) {
             const std::vector<QByteArray> odd = oddCodes(charsetName);
             size_t next = *rc::gen::inRange<size_t>(0, odd.size());
             for (qsizetype at = original->indexOf("<p"); at >= 0; at = original->indexOf("<p", at + 1)) {
@@ -506,6 +525,26 @@ TEST_P(GeneratedPages, EditsAtRandomPlacesAndAnyAnswerKeepEveryOtherByte)
         RC_LOG() << "said: " << said.join(u'|').toStdString() << "; asked " << asked << "; " << original->size()
                  << " -> " << saved.size() << " bytes\n";
         RC_ASSERT(asked == (asks ? 1 : 0));
+        if (declaration == Declaration::Stray && shifted) {
+            // Every code of the page is a character as browsers read it: iconv (as
+            // ISO-2022-JP-3, which reads half-width katakana too) reads the file as the page
+            // read plus exactly the edits, and nothing is said.
+            const std::optional<QByteArray> read =
+                testenv::iconv(*original, QStringLiteral("ISO-2022-JP-3"), QStringLiteral("UTF-8"));
+            RC_ASSERT(read.has_value());
+            QString wanted = QString::fromUtf8(*read);
+            for (const Edit& edit : edits) {
+                const qsizetype there = placeIn(wanted, edit.place, edit.nth);
+                RC_ASSERT(there >= 0);
+                wanted.insert(there, edit.letters);
+            }
+            const std::optional<QByteArray> back =
+                testenv::iconv(saved, QStringLiteral("ISO-2022-JP-3"), QStringLiteral("UTF-8"));
+            RC_ASSERT(back.has_value());
+            RC_ASSERT(comparable(editor, QString::fromUtf8(*back)) == comparable(editor, wanted));
+            RC_ASSERT(said.isEmpty());
+            return;
+        }
         const QByteArray chosen = asks && answer ? *answer : *platform::Charsets::encodingForLabel(charset.charset);
         if (asks && !answer) { // Cancel: nothing written
             RC_ASSERT(saved == *original);
@@ -667,12 +706,13 @@ QByteArray iconvBytes(const QString& text, const QString& charset)
 }
 
 // A page declaring ISO-2022-JP that holds each of its escape forms: a run in the 1983 set
-// ("ESC $ B"), one in JIS-Roman ("ESC ( J", whose "\" is the yen sign) and one in the 1978
-// set ("ESC $ @"), which its converter would write in ASCII and "ESC $ B". Every editor
-// reads it as a browser does, without a word, and writes what is typed in ISO-2022-JP,
-// never as UTF-8: iconv reads the file back as the page plus what was typed (a character
-// the charset lacks as its reference), and the runs not edited keep their escapes byte for
-// byte.
+// ("ESC $ B"), one in JIS-Roman ("ESC ( J", whose "\" is the yen sign), one in the 1978
+// set ("ESC $ @"), which its converter would write in ASCII and "ESC $ B", and one of
+// half-width katakana ("ESC ( I"), which it cannot write at all. Every editor reads it as a
+// browser does, without a word, and writes what is typed in ISO-2022-JP, never as UTF-8,
+// half-width katakana in their own set: iconv (as ISO-2022-JP-3, which reads that set too)
+// reads the file back as the page plus what was typed (a character the charset lacks as
+// its reference), and the runs not edited keep their escapes byte for byte.
 TEST_P(GeneratedPages, AnIso2022JpPageOfEveryEscapeFormTakesTypedLettersInIt)
 {
     const Editor& editor = GetParam();
@@ -682,9 +722,11 @@ TEST_P(GeneratedPages, AnIso2022JpPageOfEveryEscapeFormTakesTypedLettersInIt)
     QByteArray old = iconvBytes(QStringLiteral("old \u6F22\u5B57 set"), QStringLiteral("ISO-2022-JP"));
     old.replace("\x1B$B", "\x1B$@");
     ASSERT_TRUE(old.contains("\x1B$@"));
+    const QByteArray kana = "kana \x1B(I6E\x1B(B end";
     const QByteArray original =
         declaredPage(editor, "ISO-2022-JP",
-                     {iconvBytes(QStringLiteral("first \u3053\u3093 line"), QStringLiteral("ISO-2022-JP")), roman, old});
+                     {iconvBytes(QStringLiteral("first \u3053\u3093 line"), QStringLiteral("ISO-2022-JP")), roman, old,
+                      kana});
     struct Case {
         const char* name;
         QString typed;
@@ -693,6 +735,7 @@ TEST_P(GeneratedPages, AnIso2022JpPageOfEveryEscapeFormTakesTypedLettersInIt)
     };
     const Case cases[] = {
         {"katakana", QStringLiteral("\u30C6\u30B9\u30C8"), QStringLiteral("\u30C6\u30B9\u30C8"), false},
+        {"half-width katakana", QStringLiteral("\uFF83\uFF7D\uFF84\u00A5"), QStringLiteral("\uFF83\uFF7D\uFF84\u00A5"), false},
         {"and a letter it lacks", QStringLiteral("\u30C6\u00E9"), QStringLiteral("\u30C6&#233;"), true},
     };
     int sequence = 0;
@@ -703,7 +746,7 @@ TEST_P(GeneratedPages, AnIso2022JpPageOfEveryEscapeFormTakesTypedLettersInIt)
             QFile file(path);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(original) == original.size());
         }
-        const std::optional<QByteArray> read = testenv::iconv(original, QStringLiteral("ISO-2022-JP"), QStringLiteral("UTF-8"));
+        const std::optional<QByteArray> read = testenv::iconv(original, QStringLiteral("ISO-2022-JP-3"), QStringLiteral("UTF-8"));
         ASSERT_TRUE(read.has_value());
         const QString page = QString::fromUtf8(*read);
         QStringList said;
@@ -719,6 +762,7 @@ TEST_P(GeneratedPages, AnIso2022JpPageOfEveryEscapeFormTakesTypedLettersInIt)
         driver->open(path);
         EXPECT_TRUE(driver->shown().contains(QStringLiteral("price 100\u00A5\u203E yen")))
             << driver->shown().toStdString();
+        EXPECT_TRUE(driver->shown().contains(QStringLiteral("kana \uFF76\uFF85 end"))) << driver->shown().toStdString();
         driver->type(c.typed);
         driver->save();
         const QByteArray saved = readAll(path);
@@ -734,12 +778,71 @@ TEST_P(GeneratedPages, AnIso2022JpPageOfEveryEscapeFormTakesTypedLettersInIt)
         EXPECT_TRUE(said.isEmpty()) << said.join(u'|').toStdString();
         EXPECT_TRUE(saved.contains("<p>" + roman + "</p>")) << saved.toStdString();
         EXPECT_TRUE(saved.contains("<p>" + old + "</p>")) << saved.toStdString();
-        const std::optional<QByteArray> back = testenv::iconv(saved, QStringLiteral("ISO-2022-JP"), QStringLiteral("UTF-8"));
+        EXPECT_TRUE(saved.contains("<p>" + kana + "</p>")) << saved.toStdString();
+        const std::optional<QByteArray> back = testenv::iconv(saved, QStringLiteral("ISO-2022-JP-3"), QStringLiteral("UTF-8"));
         ASSERT_TRUE(back.has_value()) << saved.toHex(' ').toStdString();
         QString expected = page;
         expected.insert(expected.indexOf(QStringLiteral("</p>")), c.written);
         EXPECT_EQ(comparable(editor, QString::fromUtf8(*back)).toStdString(), comparable(editor, expected).toStdString());
     }
+    driver.reset(); // closed while what its questions are told of is still here
+}
+
+// A page declaring ISO-2022-JP whose JIS-Roman run ("ESC ( J") is left open across a line
+// end, as browsers and iconv read it: the next line's "\" is the yen sign and its "~" the
+// overline there too. Every editor shows them so; letters typed into the line that opens
+// the run are written in ISO-2022-JP with the line's own escape kept, and the line the run
+// runs into is written back byte for byte, so that iconv reads the file as the page plus
+// what was typed.
+TEST_P(GeneratedPages, AJisRomanRunLeftOpenAcrossALineEndIsReadAndKeptAsTheFileHasIt)
+{
+    const Editor& editor = GetParam();
+    ASSERT_TRUE(dir.isValid());
+    driver = editor.make(dir.path());
+    const QByteArray opens = iconvBytes(QStringLiteral("first \u3053\u3093"), QStringLiteral("ISO-2022-JP")) +
+                             " price \x1B(J100\\";
+    const QByteArray runsInto = "\\200~ yen\x1B(B end";
+    const QByteArray original = declaredPage(editor, "ISO-2022-JP", {opens, runsInto, "after \\ back"});
+    const QString path = dir.filePath(QStringLiteral("roman.html"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(original) == original.size());
+    }
+    const std::optional<QByteArray> read = testenv::iconv(original, QStringLiteral("ISO-2022-JP"), QStringLiteral("UTF-8"));
+    ASSERT_TRUE(read.has_value());
+    const QString page = QString::fromUtf8(*read);
+    ASSERT_TRUE(page.contains(QStringLiteral("<p>\u00A5200\u203E yen end</p>"))) << page.toStdString();
+    QStringList said;
+    platform::setMessageHook([&](const platform::MessageRequest& r) {
+        said.append(r.text);
+        return platform::MsgAnswer::No;
+    });
+    int asked = 0;
+    platform::CharsetQuestion::setHook([&](const QString&) -> std::optional<QByteArray> {
+        ++asked;
+        return std::nullopt;
+    });
+    driver->open(path);
+    const QString shown = driver->shown();
+    EXPECT_TRUE(shown.contains(QStringLiteral("price 100\u00A5"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("\u00A5200\u203E yen end"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("after \\ back"))) << shown.toStdString();
+    const QString typed = QStringLiteral("\u30C6\u30B9\u30C8");
+    driver->type(typed);
+    driver->save();
+    const QByteArray saved = readAll(path);
+    EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(said.isEmpty()) << said.join(u'|').toStdString();
+    EXPECT_TRUE(std::none_of(saved.begin(), saved.end(), [](char b) { return uchar(b) >= 0x80; }))
+        << "8-bit bytes (UTF-8?) in " << saved.toHex(' ').toStdString();
+    // The lines not edited, byte for byte; the edited one with its own escape to JIS-Roman.
+    EXPECT_TRUE(saved.contains("<p>" + runsInto + "</p>\n<p>after \\ back</p>")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains(" price \x1B(J100\\")) << saved.toStdString();
+    const std::optional<QByteArray> back = testenv::iconv(saved, QStringLiteral("ISO-2022-JP"), QStringLiteral("UTF-8"));
+    ASSERT_TRUE(back.has_value()) << saved.toHex(' ').toStdString();
+    QString expected = page;
+    expected.insert(expected.indexOf(QStringLiteral("</p>")), typed);
+    EXPECT_EQ(comparable(editor, QString::fromUtf8(*back)).toStdString(), comparable(editor, expected).toStdString());
     driver.reset(); // closed while what its questions are told of is still here
 }
 

@@ -721,6 +721,52 @@ TEST_F(FtpEngine, PyftpdlibPassiveActiveAndRestart)
     EXPECT_TRUE(text.startsWith("Requested action not taken. File unavailable"));
 }
 
+// A small file costs one data connection and no listing of its folder: its length comes
+// from SIZE (the listing cost a second data connection per file, most of the time of each
+// of many small downloads). Whole and resumed, passive and active, against a real server.
+TEST_F(FtpEngine, AFileTakesOneDataConnectionAndNoListing)
+{
+    QTemporaryDir root;
+    const QByteArray data = peers::patternBytes(23 * 1024 + 5, 14);
+    ASSERT_TRUE(peers::writeFile(QDir(root.path()).filePath("small.bin"), data));
+    for (int i = 0; i < 50; ++i)
+        ASSERT_TRUE(peers::writeFile(QDir(root.path()).filePath(QStringLiteral("other%1.bin").arg(i)), "x"));
+    peers::PyFtpd server(root.path());
+    if (!server.running())
+        GTEST_SKIP() << "python3-pyftpdlib is not installed";
+    struct Case {
+        const char* name;
+        bool passive;
+        qint64 kept; // bytes of the file already here, resumed from
+    };
+    for (const Case& k : {Case{"passive, whole", true, 0}, Case{"active, whole", false, 0}, Case{"passive, resumed", true, 9000}}) {
+        SCOPED_TRACE(k.name);
+        const QString file = dir.filePath(QStringLiteral("small-%1.bin").arg(k.name));
+        if (k.kept > 0)
+            ASSERT_TRUE(peers::writeFile(file, data.left(k.kept)));
+        bool ok = false;
+        qint64 listed = -1;
+        QStringList log;
+        ASSERT_TRUE(onWorker([&] {
+            CFTPConnection c;
+            QObject::connect(&c, &CFTPConnection::ReplyMessage, [&](const QString& m) { log << m; });
+            c.setTimeout(10);
+            c.setPassiveMode(k.passive);
+            c.setUserName("u");
+            c.setPassword("p");
+            ok = c.Connect("127.0.0.1", QString::number(server.port())) && c.SetCurrentDirectory("/")
+                && c.DownloadFile("small.bin", file, 1, k.kept);
+            listed = c.listedSize();
+        }));
+        EXPECT_TRUE(ok) << log.join("").toStdString();
+        EXPECT_EQ(peers::readFile(file), data);
+        EXPECT_EQ(listed, data.size());
+        const QStringList sent = log.filter(QRegularExpression("^(LIST|NLST|PASV|EPSV|PORT|SIZE|RETR)\\b"));
+        EXPECT_EQ(sent.filter(QRegularExpression("^(LIST|NLST)")).size(), 0) << sent.join("").toStdString();
+        EXPECT_EQ(sent.filter(QRegularExpression("^(PASV|EPSV|PORT)")).size(), 1) << sent.join("").toStdString();
+    }
+}
+
 TEST_F(FtpEngine, JobPausesAndResumesAgainstPyftpdlib)
 {
     QTemporaryDir root;

@@ -29,6 +29,8 @@
 #include "platform/widgets/richtextbox.h"
 
 #include <QAction>
+#include <poll.h>
+#include <sys/wait.h>
 #include <QTemporaryDir>
 #include <QScopeGuard>
 #include <QApplication>
@@ -1572,6 +1574,69 @@ TEST_F(DownloaderWindow, PauseHoldsAnyRunningTransferAndResumeEndsWithTheFile)
     }
 }
 
+// Every byte of the file came over FTP and the data connection closed, but the server's
+// final reply does not come. Pause pauses (it did nothing), and Resume ends with the
+// file; left alone, the silence of the time-out ends the download whole, not aborted.
+TEST_F(DownloaderWindow, AllFtpDataInWithoutTheFinalReplyPausesOrEndsWhole)
+{
+    const QByteArray body = peers::patternBytes(30000, 91);
+    for (const bool pause : {true, false}) {
+        SCOPED_TRACE(pause ? "Pause, then Resume" : "left to the time-out");
+        bool silent = true; // the first RETR's final reply never comes
+        qint64 rest = 0;
+        peers::ScriptedFtp ftp("220 ok\r\n", [&](peers::ScriptedFtp& f, const QByteArray& c) -> QByteArray {
+            if (c.startsWith("USER"))
+                return "331 password please\r\n";
+            if (c.startsWith("PASS"))
+                return "230 logged in\r\n";
+            if (c == "PWD")
+                return "257 \"/\" is current\r\n";
+            if (c.startsWith("CWD"))
+                return "250 ok\r\n";
+            if (c.startsWith("TYPE"))
+                return "200 ok\r\n";
+            if (c.startsWith("SIZE"))
+                return "213 " + QByteArray::number(body.size()) + "\r\n";
+            if (c == "PASV")
+                return f.passiveReply();
+            if (c.startsWith("REST ")) {
+                rest = c.mid(5).toLongLong();
+                return "350 restarting\r\n";
+            }
+            if (c.startsWith("RETR")) {
+                f.sendData(body.mid(rest), silent ? QByteArray() : QByteArray("226 sent\r\n"));
+                return "150 sending\r\n";
+            }
+            if (c == "ABOR")
+                return "426 aborted\r\n226 abort done\r\n";
+            return "502 no\r\n";
+        });
+        setMachine("FTP Timeout", pause ? "3600" : "2");
+        frmMain* w = open({});
+        QSignalSpy ended(w, &frmMain::transferEnded);
+        const QString target = files.filePath(pause ? "paused.bin" : "silent.bin");
+        startDownload(w, QStringLiteral("ftp://127.0.0.1:%1/s.bin").arg(ftp.port()), target);
+        ASSERT_TRUE(waitFor([&] { return w->BytesReceived() == body.size(); }));
+        ASSERT_TRUE(w->transferRunning());
+        if (pause) {
+            child<QPushButton>(w, "cmdPause")->click();
+            EXPECT_EQ(status(w), "Download Paused");
+            ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }));
+            EXPECT_EQ(ended[0][0].toString(), "paused");
+            ended.clear();
+            silent = false;
+            child<QPushButton>(w, "cmdPause")->click(); // Resume
+        }
+        ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }, 60000));
+        EXPECT_EQ(ended[0][0].toString(), "completed") << log(w).toStdString();
+        EXPECT_EQ(status(w), "Download Completed");
+        EXPECT_TRUE(peers::readFile(target) == body);
+        if (pause)
+            EXPECT_EQ(rest, body.size() - 1024);
+        w->close();
+    }
+}
+
 // An earlier file the user told the window to replace (Overwrite) stays whole while the
 // download is paused or has dropped, and Resume continues the part that came (it is
 // not thrown away, nor is the earlier file taken for it): the file ends as the server's.
@@ -2018,6 +2083,162 @@ TEST_F(DownloaderWindow, AFullDiskSaysItsReasonInTheSameBoxOverHttpAndFtp)
         EXPECT_EQ(status(w), "Download Aborted");
         EXPECT_EQ(w->windowTitle(), "Download Aborted");
         EXPECT_EQ(ended[0][0].toString(), "aborted");
+    }
+}
+
+// A program killed (kill -9) while an Overwrite wrote its new file beside the earlier one
+// left that hidden file in the user's folder. The next download of any file into that
+// folder removes it; a file of the same look that another program made there, and the new
+// file of a download still running, stay; the earlier file stays as it was.
+TEST_F(DownloaderWindow, TheNewFileOfAKilledOverwriteGoesAtTheNextDownloadIntoItsFolder)
+{
+    const QString folder = files.filePath("killed");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString earlier = QDir(folder).filePath("k.bin");
+    ASSERT_TRUE(peers::writeFile(earlier, "the earlier file"));
+    const QString lookAlike = QDir(folder).filePath(".k.bin.3kq9z1x7");
+    ASSERT_TRUE(peers::writeFile(lookAlike, "another program's file"));
+    const QString other = QDir(folder).filePath("live.bin");
+    ASSERT_TRUE(peers::writeFile(other, "being replaced"));
+    const QStringList before = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    platform::FileWriter::Replacement running{platform::FileWriter::UsersName(other)};
+    ASSERT_TRUE(running.started().ok());
+    const QStringList withRunning = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    ASSERT_EQ(withRunning.size(), before.size() + 1);
+
+    // The Overwrite's new file, begun by another process that is then killed.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        platform::FileWriter::Replacement begun{platform::FileWriter::UsersName(earlier)};
+        const bool ok = begun.started() && ::write(begun.descriptor(), "part of the download", 20) == 20;
+        (void)!::write(ready[1], ok ? "1" : "0", 1);
+        for (;;)
+            ::pause();
+    }
+    ::close(ready[1]);
+    pollfd wait{ready[0], POLLIN, 0};
+    const bool told = ::poll(&wait, 1, 60000) == 1;
+    char answer = '0';
+    if (told)
+        (void)!::read(ready[0], &answer, 1);
+    ::close(ready[0]);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ASSERT_EQ(answer, '1');
+    QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    for (const QString& name : withRunning)
+        left.removeAll(name);
+    ASSERT_EQ(left.size(), 1) << left.join(' ').toStdString();
+    const QString leftover = QDir(folder).filePath(left[0]);
+    EXPECT_TRUE(left[0].startsWith(".k.bin.")) << left[0].toStdString();
+
+    // The next download into the folder, of another file.
+    const QByteArray body = peers::patternBytes(5000, 23);
+    peers::ScriptedServer http([&](const QByteArray&) {
+        return "HTTP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    });
+    frmMain* w = open({});
+    QSignalSpy ended(w, &frmMain::transferEnded);
+    startDownload(w, http.url("/n.bin"), QDir(folder).filePath("n.bin"));
+    ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }));
+    EXPECT_EQ(ended[0][0].toString(), "completed");
+    EXPECT_FALSE(QFileInfo::exists(leftover));
+    EXPECT_EQ(peers::readFile(lookAlike), "another program's file");
+    EXPECT_EQ(peers::readFile(earlier), "the earlier file");
+    QStringList now = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    now.removeAll("n.bin");
+    EXPECT_EQ(now, withRunning);
+    running.discard();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), before.size() + 1); // n.bin
+}
+
+// A folder in which no file can be made while the file in it can still be written: as
+// root a file system mounted read-only with the file mounted writable on itself, else a
+// folder without write permission.
+class FolderWithoutNewFiles {
+public:
+    FolderWithoutNewFiles(const QByteArray& earlier)
+    {
+        if (!dir_.isValid())
+            return;
+        const QByteArray folder = QFile::encodeName(dir_.path());
+        const QByteArray file = QFile::encodeName(filePath());
+        if (geteuid() == 0) {
+            if (::mount("tmpfs", folder.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m") != 0)
+                return;
+            mounted_ = true;
+            if (!peers::writeFile(filePath(), earlier) || ::mount(file.constData(), file.constData(), nullptr, MS_BIND, nullptr) != 0)
+                return;
+            fileMounted_ = true;
+            if (::mount(nullptr, folder.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+                return;
+        } else {
+            if (!peers::writeFile(filePath(), earlier) || ::chmod(folder.constData(), 0555) != 0)
+                return;
+            chmodded_ = true;
+        }
+        // Whether the setting holds: no new file there, the file itself writable.
+        QFile probe(QDir(dir_.path()).filePath("probe"));
+        QFile written(filePath());
+        ready_ = !probe.open(QIODevice::WriteOnly) && written.open(QIODevice::ReadWrite);
+    }
+    ~FolderWithoutNewFiles()
+    {
+        if (fileMounted_)
+            ::umount2(QFile::encodeName(filePath()).constData(), MNT_DETACH);
+        if (mounted_)
+            ::umount2(QFile::encodeName(dir_.path()).constData(), MNT_DETACH);
+        if (chmodded_)
+            ::chmod(QFile::encodeName(dir_.path()).constData(), 0755);
+    }
+    [[nodiscard]] bool ready() const { return ready_; }
+    [[nodiscard]] QString path() const { return dir_.path(); }
+    [[nodiscard]] QString filePath() const { return QDir(dir_.path()).filePath("w.bin"); }
+
+private:
+    QTemporaryDir dir_;
+    bool mounted_ = false, fileMounted_ = false, chmodded_ = false, ready_ = false;
+};
+
+// Overwrite of a file that can be written, in a folder where no file can be made: the
+// download's new file cannot go beside it, and the box says so of the folder, naming it
+// (it said the file could not be written, which the user can see is not so). The earlier
+// file stays as it was.
+TEST_F(DownloaderWindow, OverwriteInAFolderWithoutNewFilesNamesTheFolder)
+{
+    QTemporaryDir root;
+    const QByteArray body = peers::patternBytes(50000, 17);
+    const QByteArray earlier = peers::patternBytes(40000, 18);
+    ASSERT_TRUE(peers::writeFile(QDir(root.path()).filePath("w.bin"), body));
+    peers::PyFtpd ftp(root.path());
+    peers::ScriptedServer http([&](const QByteArray&) {
+        return "HTTP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    });
+    for (const bool overFtp : {false, true}) {
+        SCOPED_TRACE(overFtp ? "FTP" : "HTTP");
+        if (overFtp && !ftp.running())
+            GTEST_SKIP() << "python3-pyftpdlib is not installed";
+        FolderWithoutNewFiles folder(earlier);
+        if (!folder.ready())
+            GTEST_SKIP() << "this machine makes no folder without new files and a writable file in it";
+        frmMain* w = open({});
+        w->askExisting = [](const QString&) { return 0; }; // File Exists › Overwrite
+        testenv::MessageRecorder boxes(platform::MsgAnswer::Cancel);
+        QSignalSpy ended(w, &frmMain::transferEnded);
+        const QString url = overFtp ? QStringLiteral("ftp://u:p@127.0.0.1:%1/w.bin").arg(ftp.port()) : http.url("/w.bin");
+        startDownload(w, url, folder.filePath());
+        ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }, 30000));
+        ASSERT_EQ(boxes.shown.size(), 1);
+        const QString text = boxes.shown[0].text;
+        EXPECT_TRUE(text.contains(QStringLiteral("The folder %1 cannot be written").arg(folder.path()))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("The file %1 cannot be written").arg(folder.filePath()))) << text.toStdString();
+        EXPECT_TRUE(peers::readFile(folder.filePath()) == earlier);
+        w->close();
+        QCoreApplication::processEvents();
     }
 }
 

@@ -1,24 +1,35 @@
 // A library preloaded into the suite's processes while tests run: it notes every file
-// a process opens for writing or reading, renames, links, cuts short or removes, and
+// a process opens for writing or reading, renames, links, cuts short or removes, whose
+// rights, owner, attributes or times it changes, or that it makes as a pipe or node, and
 // every program it starts, each with the calling stack, in the log named by
 // VELMORA_FILE_AUDIT (one line a call). scripts/check_file_audit.py then tells from the
-// stacks which code made each call. Only calls on names below VELMORA_FILE_AUDIT_ROOT
-// are noted. Each call is passed on unchanged.
+// stacks which code made each call; a call on a thread is noted with the stack that
+// started the thread, or handed the task it runs to a thread pool, too. Only calls on
+// names below VELMORA_FILE_AUDIT_ROOT are noted. Each call is passed on unchanged (a task
+// handed to a Qt thread pool is run inside a task of Qt's own making that notes who
+// handed it over).
 
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <memory>
 
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <fcntl.h>
 #include <link.h>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/stat.h>
+#include <linux/openat2.h>
 #include <sys/syscall.h>
+#include <sys/time.h>
+#include <utime.h>
 #include <unistd.h>
 
 namespace {
@@ -64,8 +75,26 @@ bool absolute(int dirfd, const char* path, char* out, size_t size)
             return false;
         base[n] = '\0';
     }
-    std::snprintf(out, size, "%s/%s", base, path);
+    if (path[0] == '\0')
+        std::snprintf(out, size, "%s", base);
+    else
+        std::snprintf(out, size, "%s/%s", base, path);
     return true;
+}
+
+// A descriptor's name in /proc (or /dev/fd) as the file it names: a file opened again
+// through it is that file, wherever it is.
+void throughDescriptorName(char* out, size_t size)
+{
+    if (std::strncmp(out, "/proc/", 6) != 0 && std::strncmp(out, "/dev/fd/", 8) != 0)
+        return;
+    char target[PATH_MAX];
+    const ssize_t n = ::readlink(out, target, sizeof target - 1);
+    if (n <= 0)
+        return;
+    target[n] = '\0';
+    if (target[0] == '/')
+        std::snprintf(out, size, "%s", target);
 }
 
 bool watched(const char* path)
@@ -97,6 +126,56 @@ int parentOf(int pid)
     return end && std::sscanf(end + 1, " %*c %d", &parent) == 1 ? parent : 0;
 }
 
+// The stack of the code that started the work this thread runs (a new thread's starter,
+// or the code that handed a task to a thread pool), then its own starters', each after
+// "@;": set on the thread while that work runs, so that a call with no frame of the
+// suite's code on its own stack is told by the code that asked for it.
+thread_local const char* startedBy = nullptr;
+constexpr size_t kStartedByLimit = 6000;
+
+// The calling stack as "module+0xoffset;" items, from `at` in `line` up to `limit`.
+int putFrames(char* line, int at, int limit)
+{
+    void* frames[48];
+    const int count = ::backtrace(frames, 48);
+    for (int i = 1; i < count && at < limit; ++i) {
+        Dl_info info {};
+        if (::dladdr(frames[i], &info) && info.dli_fname) {
+            // The address of the call, one byte back from where it returns to.
+            const auto offset = reinterpret_cast<char*>(frames[i]) - reinterpret_cast<char*>(info.dli_fbase) - 1;
+            // The program itself is named as it was started (a bare name, say): by its file.
+            const char* module = info.dli_fname;
+            char self[PATH_MAX] = "";
+            if (module[0] != '/') {
+                const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+                self[n > 0 ? n : 0] = '\0';
+                module = self;
+            }
+            at += std::snprintf(line + at, size_t(limit + 600 - at), "%s+0x%lx;", module, long(offset));
+        }
+    }
+    return at;
+}
+
+// This stack and its own starters' (see startedBy), for work it starts elsewhere: a new
+// string, or null where nothing is noted.
+char* startedHere()
+{
+    if (inside || !::getenv("VELMORA_FILE_AUDIT"))
+        return nullptr;
+    Guard guard;
+    char* text = static_cast<char*>(std::malloc(kStartedByLimit + 700));
+    if (!text)
+        return nullptr;
+    int at = putFrames(text, 0, int(kStartedByLimit) / 2);
+    if (startedBy)
+        at += std::snprintf(text + at, kStartedByLimit + 700 - size_t(at), "@;%.*s", int(kStartedByLimit / 2), startedBy);
+    // Never cut inside an item: the rest after the last whole one goes.
+    if (char* last = std::strrchr(text, ';'))
+        last[1] = '\0';
+    return text;
+}
+
 void note(const char* op, int dirfd, const char* path, long flags, const char* path2 = nullptr, int dirfd2 = AT_FDCWD)
 {
     if (inside)
@@ -111,6 +190,9 @@ void note(const char* op, int dirfd, const char* path, long flags, const char* p
         return;
     if (path2 && !absolute(dirfd2, path2, where2, sizeof where2))
         return;
+    throughDescriptorName(where, sizeof where);
+    if (path2)
+        throughDescriptorName(where2, sizeof where2);
     if (!watched(where) && !(path2 && watched(where2)) && std::strcmp(op, "exec") != 0 && std::strcmp(op, "spawn") != 0)
         return;
     char line[16384];
@@ -124,24 +206,11 @@ void note(const char* op, int dirfd, const char* path, long flags, const char* p
         at += std::snprintf(line + at, sizeof line - size_t(at), ",%d", parent);
     }
     at += std::snprintf(line + at, sizeof line - size_t(at), "\t%s\t%s\t%s\t%ld\t", op, where, where2, flags);
-    void* frames[48];
-    const int count = ::backtrace(frames, 48);
-    for (int i = 1; i < count && at < int(sizeof line) - 600; ++i) {
-        Dl_info info {};
-        if (::dladdr(frames[i], &info) && info.dli_fname) {
-            // The address of the call, one byte back from where it returns to.
-            const auto offset = reinterpret_cast<char*>(frames[i]) - reinterpret_cast<char*>(info.dli_fbase) - 1;
-            // The program itself is named as it was started (a bare name, say): by its file.
-            const char* module = info.dli_fname;
-            char self[PATH_MAX] = "";
-            if (module[0] != '/') {
-                const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-                self[n > 0 ? n : 0] = '\0';
-                module = self;
-            }
-            at += std::snprintf(line + at, sizeof line - size_t(at), "%s+0x%lx;", module, long(offset));
-        }
-    }
+    at = putFrames(line, at, int(sizeof line) - int(kStartedByLimit) - 1600);
+    // The code that started this thread's work, for a thread with none of the suite's
+    // code on its own stack (a library function handed to a pool or a new thread).
+    if (startedBy)
+        at += std::snprintf(line + at, sizeof line - size_t(at), "@;%s", startedBy);
     at += std::snprintf(line + at, sizeof line - size_t(at), "\n");
     const int fd = int(::syscall(SYS_openat, AT_FDCWD, log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
     if (fd < 0)
@@ -219,6 +288,39 @@ int openat(int dirfd, const char* path, int flags, ...)
     VA_MODE(flags)
     static const auto next = real<int (*)(int, const char*, int, ...)>("openat");
     const int fd = next(dirfd, path, flags, mode);
+    noteOpen(fd, dirfd, path, flags);
+    return fd;
+}
+
+// The checked openers a fortified build calls in place of open and openat.
+int __open_2(const char* path, int flags)
+{
+    static const auto next = real<int (*)(const char*, int)>("__open_2");
+    const int fd = next(path, flags);
+    noteOpen(fd, AT_FDCWD, path, flags);
+    return fd;
+}
+
+int __open64_2(const char* path, int flags)
+{
+    static const auto next = real<int (*)(const char*, int)>("__open64_2");
+    const int fd = next(path, flags);
+    noteOpen(fd, AT_FDCWD, path, flags);
+    return fd;
+}
+
+int __openat_2(int dirfd, const char* path, int flags)
+{
+    static const auto next = real<int (*)(int, const char*, int)>("__openat_2");
+    const int fd = next(dirfd, path, flags);
+    noteOpen(fd, dirfd, path, flags);
+    return fd;
+}
+
+int __openat64_2(int dirfd, const char* path, int flags)
+{
+    static const auto next = real<int (*)(int, const char*, int)>("__openat64_2");
+    const int fd = next(dirfd, path, flags);
     noteOpen(fd, dirfd, path, flags);
     return fd;
 }
@@ -381,6 +483,146 @@ static void noteRights(int dirfd, const char* path, int flags)
     struct stat st {};
     const bool folder = ::fstatat(dirfd, path, &st, flags & AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
     note(folder ? "mkdir" : "write", dirfd, path, 0);
+}
+
+// The same of the file open as `fd`, told by its name in /proc.
+static void noteRightsOf(int fd)
+{
+    char name[64];
+    std::snprintf(name, sizeof name, "/proc/self/fd/%d", fd);
+    noteRights(AT_FDCWD, name, 0);
+}
+
+int fchmod(int fd, mode_t mode)
+{
+    static const auto next = real<int (*)(int, mode_t)>("fchmod");
+    const int r = next(fd, mode);
+    if (r == 0)
+        noteRightsOf(fd);
+    return r;
+}
+
+int fchown(int fd, uid_t owner, gid_t group)
+{
+    static const auto next = real<int (*)(int, uid_t, gid_t)>("fchown");
+    const int r = next(fd, owner, group);
+    if (r == 0)
+        noteRightsOf(fd);
+    return r;
+}
+
+int fsetxattr(int fd, const char* name, const void* value, size_t size, int flags)
+{
+    static const auto next = real<int (*)(int, const char*, const void*, size_t, int)>("fsetxattr");
+    const int r = next(fd, name, value, size, flags);
+    if (r == 0)
+        noteRightsOf(fd);
+    return r;
+}
+
+int fremovexattr(int fd, const char* name)
+{
+    static const auto next = real<int (*)(int, const char*)>("fremovexattr");
+    const int r = next(fd, name);
+    if (r == 0)
+        noteRightsOf(fd);
+    return r;
+}
+
+// A change of a file's times: it hides when the file was last written, as a write does.
+int utimensat(int dirfd, const char* path, const struct timespec times[2], int flags)
+{
+    static const auto next = real<int (*)(int, const char*, const struct timespec*, int)>("utimensat");
+    const int r = next(dirfd, path, times, flags);
+    if (r == 0) {
+        if (path)
+            noteRights(dirfd, path, flags);
+        else
+            noteRightsOf(dirfd);
+    }
+    return r;
+}
+
+int futimens(int fd, const struct timespec times[2])
+{
+    static const auto next = real<int (*)(int, const struct timespec*)>("futimens");
+    const int r = next(fd, times);
+    if (r == 0)
+        noteRightsOf(fd);
+    return r;
+}
+
+int utimes(const char* path, const struct timeval times[2])
+{
+    static const auto next = real<int (*)(const char*, const struct timeval*)>("utimes");
+    const int r = next(path, times);
+    if (r == 0)
+        noteRights(AT_FDCWD, path, 0);
+    return r;
+}
+
+int lutimes(const char* path, const struct timeval times[2])
+{
+    static const auto next = real<int (*)(const char*, const struct timeval*)>("lutimes");
+    const int r = next(path, times);
+    if (r == 0)
+        noteRights(AT_FDCWD, path, AT_SYMLINK_NOFOLLOW);
+    return r;
+}
+
+int futimes(int fd, const struct timeval times[2])
+{
+    static const auto next = real<int (*)(int, const struct timeval*)>("futimes");
+    const int r = next(fd, times);
+    if (r == 0)
+        noteRightsOf(fd);
+    return r;
+}
+
+int utime(const char* path, const struct utimbuf* times)
+{
+    static const auto next = real<int (*)(const char*, const struct utimbuf*)>("utime");
+    const int r = next(path, times);
+    if (r == 0)
+        noteRights(AT_FDCWD, path, 0);
+    return r;
+}
+
+// A pipe or a node made under a name: a file of the folder, made around the writer.
+int mkfifoat(int dirfd, const char* path, mode_t mode)
+{
+    static const auto next = real<int (*)(int, const char*, mode_t)>("mkfifoat");
+    const int r = next(dirfd, path, mode);
+    if (r == 0)
+        note("write", dirfd, path, O_CREAT);
+    return r;
+}
+
+int mkfifo(const char* path, mode_t mode)
+{
+    static const auto next = real<int (*)(const char*, mode_t)>("mkfifo");
+    const int r = next(path, mode);
+    if (r == 0)
+        note("write", AT_FDCWD, path, O_CREAT);
+    return r;
+}
+
+int mknodat(int dirfd, const char* path, mode_t mode, dev_t device)
+{
+    static const auto next = real<int (*)(int, const char*, mode_t, dev_t)>("mknodat");
+    const int r = next(dirfd, path, mode, device);
+    if (r == 0)
+        note("write", dirfd, path, O_CREAT);
+    return r;
+}
+
+int mknod(const char* path, mode_t mode, dev_t device)
+{
+    static const auto next = real<int (*)(const char*, mode_t, dev_t)>("mknod");
+    const int r = next(path, mode, device);
+    if (r == 0)
+        note("write", AT_FDCWD, path, O_CREAT);
+    return r;
 }
 
 int chmod(const char* path, mode_t mode)
@@ -554,6 +796,23 @@ int execv(const char* path, char* const argv[])
     return next(path, argv);
 }
 
+// A file a started program's stream is sent into is opened by the C library in the new
+// process, out of reach of the wrappers above: it is noted where the code asks for it, with
+// that code's stack (a name that is no regular file read is no read).
+int posix_spawn_file_actions_addopen(void* actions, int fd, const char* path, int flags, mode_t mode)
+{
+    static const auto next = real<int (*)(void*, int, const char*, int, mode_t)>("posix_spawn_file_actions_addopen");
+    const int r = next(actions, fd, path, flags, mode);
+    if (r == 0 && !inside && (flags & O_PATH) != O_PATH) {
+        struct stat st {};
+        if (writes(flags))
+            note("write", AT_FDCWD, path, flags);
+        else if (::stat(path, &st) == 0 && S_ISREG(st.st_mode))
+            note("read", AT_FDCWD, path, flags);
+    }
+    return r;
+}
+
 int posix_spawn(pid_t* pid, const char* path, const void* actions, const void* attr, char* const argv[],
                 char* const envp[])
 {
@@ -617,6 +876,10 @@ long syscall(long number, ...)
         case SYS_openat:
             noteOpen(int(r), int(a[0]), name(a[1]), int(a[2]));
             break;
+        case SYS_openat2:
+            if (a[2])
+                noteOpen(int(r), int(a[0]), name(a[1]), int(reinterpret_cast<const open_how*>(a[2])->flags));
+            break;
         case SYS_creat:
             noteOpen(int(r), AT_FDCWD, name(a[0]), O_CREAT | O_WRONLY | O_TRUNC);
             break;
@@ -651,6 +914,23 @@ long syscall(long number, ...)
         case SYS_setxattr:
             noteRights(AT_FDCWD, name(a[0]), 0);
             break;
+        case SYS_fchmod:
+        case SYS_fchown:
+        case SYS_fsetxattr:
+            noteRightsOf(int(a[0]));
+            break;
+        case SYS_utimensat:
+            if (a[1])
+                noteRights(int(a[0]), name(a[1]), int(a[3]));
+            else
+                noteRightsOf(int(a[0]));
+            break;
+        case SYS_mknod:
+            note("write", AT_FDCWD, name(a[0]), O_CREAT);
+            break;
+        case SYS_mknodat:
+            note("write", int(a[0]), name(a[1]), O_CREAT);
+            break;
         default:
             break;
         }
@@ -676,6 +956,47 @@ int clone(int (*fn)(void*), void* stack, int flags, void* arg, ...)
     return child;
 }
 
+// A new thread: the stack that started it stands for the calls of the work it runs where
+// that work has no code of the suite on its own stack (a library function handed to
+// std::thread, std::async or QThread::create). Only a thread its starter asked for
+// directly is told so; the check passes over the threads libraries start for themselves.
+struct ThreadStart {
+    void* (*routine)(void*);
+    void* arg;
+    char* startedBy;
+};
+
+static void* startedThread(void* given)
+{
+    const ThreadStart start = *static_cast<ThreadStart*>(given);
+    std::free(given);
+    startedBy = start.startedBy;
+    void* result = start.routine(start.arg);
+    startedBy = nullptr;
+    std::free(start.startedBy);
+    return result;
+}
+
+int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*routine)(void*), void* arg)
+{
+    static const auto next = real<int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*)>("pthread_create");
+    char* here = startedHere();
+    if (!here)
+        return next(thread, attr, routine, arg);
+    auto* start = static_cast<ThreadStart*>(std::malloc(sizeof(ThreadStart)));
+    if (!start) {
+        std::free(here);
+        return next(thread, attr, routine, arg);
+    }
+    *start = ThreadStart{routine, arg, here};
+    const int r = next(thread, attr, startedThread, start);
+    if (r != 0) {
+        std::free(here);
+        std::free(start);
+    }
+    return r;
+}
+
 // A shell started for a command line: its child's calls stand for this stack's.
 int system(const char* command)
 {
@@ -685,6 +1006,130 @@ int system(const char* command)
 }
 
 } // extern "C"
+
+// Tasks handed to Qt's thread pools (QtConcurrent::run, QThreadPool::start): a pool's
+// thread runs the tasks of whoever hands it one, so each task carries the stack that
+// handed it over, set on the pool's thread while the task runs. The task is handed on
+// wrapped in one of Qt's own (QRunnable::create), which runs it as the pool would have:
+// its autoDelete read before it runs, and deleted after where that is set. Declared here
+// without Qt's headers: the library is loaded into programs without Qt too, and these are
+// only ever called in a program that has it.
+class QRunnable;
+class QThreadPool {
+public:
+    void start(QRunnable* runnable, int priority);
+    bool tryStart(QRunnable* runnable);
+    void start(std::function<void()> functionToRun, int priority);
+    bool tryStart(std::function<void()> functionToRun);
+    void startOnReservedThread(QRunnable* runnable);
+    void startOnReservedThread(std::function<void()> functionToRun);
+};
+
+namespace {
+
+// A QRunnable as Qt 6 lays it out: its table's first entries are run(), then the
+// destructor and the deleting destructor; autoDelete is the flag after the table.
+using RunnableCall = void (*)(QRunnable*);
+RunnableCall runnableEntry(QRunnable* r, int slot)
+{
+    return (*reinterpret_cast<RunnableCall* const*>(r))[slot];
+}
+bool autoDeletes(QRunnable* r)
+{
+    return *reinterpret_cast<const bool*>(reinterpret_cast<const char*>(r) + sizeof(void*));
+}
+void deleteRunnable(QRunnable* r)
+{
+    runnableEntry(r, 2)(r);
+}
+
+// Sets startedBy on the pool's thread while a task runs, as it was before after.
+struct RunningFor {
+    const char* was;
+    explicit RunningFor(const std::shared_ptr<char>& by) : was(startedBy) { startedBy = by.get(); }
+    ~RunningFor() { startedBy = was; }
+};
+
+std::shared_ptr<char> handedOverHere()
+{
+    return std::shared_ptr<char>(startedHere(), [](char* text) { std::free(text); });
+}
+
+std::function<void()> carrying(std::function<void()> task)
+{
+    std::shared_ptr<char> by = handedOverHere();
+    if (!by)
+        return task;
+    return [by = std::move(by), task = std::move(task)] {
+        const RunningFor running(by);
+        task();
+    };
+}
+
+// The runnable handed on in place of `r`, or `r` itself where nothing is noted.
+QRunnable* carrying(QRunnable* r)
+{
+    static const auto create = real<QRunnable* (*)(std::function<void()>)>("_ZN9QRunnable6createESt8functionIFvvEE");
+    std::shared_ptr<char> by = r && create ? handedOverHere() : nullptr;
+    if (!by)
+        return r;
+    QRunnable* wrapped = create([by = std::move(by), r] {
+        const RunningFor running(by);
+        const bool del = autoDeletes(r);
+        runnableEntry(r, 0)(r);
+        if (del)
+            deleteRunnable(r);
+    });
+    return wrapped ? wrapped : r;
+}
+
+} // namespace
+
+void QThreadPool::start(QRunnable* runnable, int priority)
+{
+    static const auto next = real<void (*)(QThreadPool*, QRunnable*, int)>("_ZN11QThreadPool5startEP9QRunnablei");
+    next(this, carrying(runnable), priority);
+}
+
+bool QThreadPool::tryStart(QRunnable* runnable)
+{
+    static const auto next = real<bool (*)(QThreadPool*, QRunnable*)>("_ZN11QThreadPool8tryStartEP9QRunnable");
+    QRunnable* handed = carrying(runnable);
+    if (next(this, handed))
+        return true;
+    // Not taken: the caller keeps its own runnable; the wrapping one goes.
+    if (handed != runnable)
+        deleteRunnable(handed);
+    return false;
+}
+
+void QThreadPool::start(std::function<void()> functionToRun, int priority)
+{
+    static const auto next =
+        real<void (*)(QThreadPool*, std::function<void()>, int)>("_ZN11QThreadPool5startESt8functionIFvvEEi");
+    next(this, carrying(std::move(functionToRun)), priority);
+}
+
+bool QThreadPool::tryStart(std::function<void()> functionToRun)
+{
+    static const auto next =
+        real<bool (*)(QThreadPool*, std::function<void()>)>("_ZN11QThreadPool8tryStartESt8functionIFvvEE");
+    return next(this, carrying(std::move(functionToRun)));
+}
+
+void QThreadPool::startOnReservedThread(QRunnable* runnable)
+{
+    static const auto next =
+        real<void (*)(QThreadPool*, QRunnable*)>("_ZN11QThreadPool21startOnReservedThreadEP9QRunnable");
+    next(this, carrying(runnable));
+}
+
+void QThreadPool::startOnReservedThread(std::function<void()> functionToRun)
+{
+    static const auto next = real<void (*)(QThreadPool*, std::function<void()>)>(
+        "_ZN11QThreadPool21startOnReservedThreadESt8functionIFvvEE");
+    next(this, carrying(std::move(functionToRun)));
+}
 
 // The stack walker loads what it needs now, not first in a started child.
 __attribute__((constructor)) static void loadStackWalker()

@@ -3156,3 +3156,224 @@ TEST_F(PageKeepingTest, ServerCodeCopiedAndPastedWithTheKeyboardIsWrittenAsCopie
     EXPECT_TRUE(saved.endsWith("here</p>\n</body></html>\n")) << saved.toStdString();
     EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
 }
+
+// Old pages write the Latin-1 names without their ";" ("&nbsp", "&copy", "&eacute"), and
+// the engine writes each its own way ("&nbsp;", the character itself). Typing beside them
+// wrote the paragraph, or the page, in the engine's spelling; only the typing changes now.
+TEST_F(PageKeepingTest, TypingBesideReferencesWithoutTheirSemicolonChangesOnlyTheTyping)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const QByteArray head = "<html><head><title>Old page</title></head>\n<body>\n<p id=\"a\">Tom";
+    const QByteArray tail = " Cat&nbspand&nbspJerry &copy 1999 caf&eacute au lait &amp bar &#150; 5&#37;\n"
+                            "tea&nbsp;&amp;&nbspcake&reg; &lt and more</p>\n<p>Next &copy line &AMP; &quot here</p>\n"
+                            "</body>\n</html>\n";
+    for (const QByteArray& lineEnd : {QByteArray("\n"), QByteArray("\r\n")}) {
+        SCOPED_TRACE(lineEnd.toHex().toStdString());
+        QByteArray original = head + tail;
+        original.replace("\n", lineEnd);
+        const QString page = write(QStringLiteral("old.html"), original);
+        open(page);
+        clickInto(QStringLiteral("#a"));
+        select(QStringLiteral("#a"), 3, 3);
+        typeIntoPage(control, QStringLiteral("XY"));
+        item(QStringLiteral("FileSave"))->trigger();
+        QByteArray expected = head + "XY" + tail;
+        expected.replace("\n", lineEnd);
+        EXPECT_EQ(read(page), expected) << "cmp";
+        // Unedited since, the next Save changes nothing.
+        item(QStringLiteral("FileSave"))->trigger();
+        EXPECT_EQ(read(page), expected) << "cmp";
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
+}
+
+// A picture between a table's rows is shown before the table, with no letters to tell
+// where it went: typing into the paragraph before the table wrote it there as the engine
+// has it and kept the file's own between the rows, two pictures on the page after the
+// save. Pictures, line breaks and form fields count with the letters now.
+TEST_F(PageKeepingTest, APictureTheParserMovedOutOfATableIsWrittenOnceAfterAnEdit)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const QByteArray head = "<html><head><title>Menu</title></head>\n<body>\n<p id=\"m\">Menu</p>\n";
+    struct Row {
+        const char* name;
+        const char* moved;
+        const char* count; // how the moved element is counted in the saved page
+    };
+    const Row rows[] = {{"picture", "<img src=\"cup.png\" alt=\"\">", "<img"},
+                        {"line break", "<br>", "<br"},
+                        {"field", "<input type=\"text\" name=\"q\">", "<input"}};
+    const QByteArray bottom = "<p>Ask us for more.</p>\n</body>\n</html>\n";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QByteArray table = QByteArray("<table border=\"1\">\n<tr><td>Coffee</td><td>2.10</td></tr>\n") + row.moved
+                                 + "<tr><td>Tea</td><td>1.90</td></tr>\n</table>\n";
+        const QByteArray original = head + table + bottom;
+        const QString page = write(QStringLiteral("menu.html"), original);
+        open(page);
+        ASSERT_EQ(evaluate(QStringLiteral("document.querySelector('table').previousSibling.nodeName")).toString(),
+                  QString::fromLatin1(row.count + 1).toUpper())
+            << body().toStdString();
+        clickInto(QStringLiteral("#m"));
+        select(QStringLiteral("#m"), 4, 4);
+        typeIntoPage(control, QStringLiteral("XY"));
+        item(QStringLiteral("FileSave"))->trigger();
+        const QByteArray saved = read(page);
+        EXPECT_EQ(saved.count(row.count), 1) << saved.toStdString();
+        EXPECT_EQ(readsAsPage(control, QString::fromUtf8(saved)), QString()) << saved.toStdString();
+        EXPECT_TRUE(saved.startsWith("<html><head><title>Menu</title></head>\n<body>\n<p id=\"m\">MenuXY</p>"))
+            << saved.toStdString();
+        EXPECT_TRUE(saved.endsWith(bottom)) << saved.toStdString();
+        item(QStringLiteral("FileSave"))->trigger();
+        EXPECT_EQ(read(page), saved) << "cmp";
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
+}
+
+// Code copied as plain text (from a text editor or a terminal) and pasted into a server
+// page or template, by Edit > Paste and by Ctrl+V: the engine took it as text and Save
+// wrote its "<" and "&" escaped ("&lt;%= a &amp;&amp; b %&gt;"), code the server no
+// longer runs; code in the text of pasted markup was lost. It goes in as the page's own
+// code does, and Save writes it as copied.
+TEST_F(PageKeepingTest, CodePastedAsPlainTextOrInTheTextOfMarkupIsWrittenAsCopied)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    struct Row {
+        const char* file;
+        const char* code; // the clipboard's text
+        const char* written; // how the page's file holds the pasted text
+    };
+    const Row rows[] = {
+        {"orders.aspx", "<%= a && b %>", "<%= a && b %>"},
+        {"list.php", "<?php echo $a < $b ? \"x\" : 'y'; ?>", "<?php echo $a < $b ? \"x\" : 'y'; ?>"},
+        {"page.html.j2", "Total: {{ a < b }} & more", "Total: {{ a < b }} &amp; more"},
+        {"page.html.j2", "{% if a < b %}\nless\n{% endif %}", "{% if a < b %}</p><p id=\"t\">less</p><p id=\"t\">{% endif %}"},
+        // Markup holding code in its text: the engine dropped the comment the code stood as.
+        {"page.html.j2", "html:<b>{{ a < b }}</b> bold", "<b>{{ a < b }}</b> bold"},
+    };
+    const QByteArray head = "<html><body>\n<p>Old &nbsp;text {{ x }}</p>\n<p id=\"t\">Paste";
+    const QByteArray tail = " here</p>\n<p>Bottom&#160;line</p>\n</body></html>\n";
+    for (const Row& row : rows) {
+        for (const bool keyboard : {false, true}) {
+            SCOPED_TRACE(std::string(row.file) + " " + row.code + (keyboard ? " Ctrl+V" : " Edit > Paste"));
+            const QString page = write(QString::fromLatin1(row.file), head + tail);
+            open(page);
+            auto* data = new QMimeData;
+            const QString code = QString::fromUtf8(row.code);
+            if (code.startsWith(QLatin1String("html:")))
+                data->setHtml(code.mid(5));
+            else
+                data->setText(code);
+            QApplication::clipboard()->setMimeData(data);
+            clickInto(QStringLiteral("#t"));
+            select(QStringLiteral("#t"), 5, 5);
+            QSignalSpy shown(control, &EditControl::DisplayChanged);
+            const qsizetype before = plainPage(control).size();
+            if (keyboard)
+                QTest::keyClick(control->edit()->view()->focusProxy(), Qt::Key_V, Qt::ControlModifier);
+            else
+                form->mnuEditPaste_Click();
+            while (plainPage(control).size() == before)
+                ASSERT_TRUE(shown.wait(kWait)) << "nothing was pasted";
+            item(QStringLiteral("FileSave"))->trigger();
+            const QByteArray saved = read(page);
+            EXPECT_EQ(saved, head + row.written + tail) << "cmp";
+            item(QStringLiteral("FileSave"))->trigger();
+            EXPECT_EQ(read(page), saved) << "cmp";
+        }
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
+}
+
+// Pages that start with a byte-order mark, in UTF-8 and UTF-16 either way: an unedited
+// Save writes the file's bytes, a typed word changes only its place (the mark and the
+// line ends kept), and the page opened again saves unedited as it was written.
+TEST_F(PageKeepingTest, PagesWithAByteOrderMarkAreWrittenAsReadAroundAnEdit)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const QString head = QStringLiteral("<html><head><title>Caf\u00e9</title></head>\n<body>\n<p id=\"a\">Stra\u00dfe");
+    const QString tail = QStringLiteral(" street &nbsp;\u4e2d\u6587 &copy 2024</p>\n<p>\u00bfQu\u00e9?</p>\n</body>\n</html>\n");
+    const auto encoded = [](const QString& text, const char* kind) {
+        QByteArray bytes;
+        if (qstrcmp(kind, "utf-8") == 0)
+            return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+        const bool big = qstrcmp(kind, "utf-16be") == 0;
+        bytes = big ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+        for (const QChar c : text) {
+            const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
+            bytes.append(big ? hi : lo);
+            bytes.append(big ? lo : hi);
+        }
+        return bytes;
+    };
+    for (const char* kind : {"utf-8", "utf-16le", "utf-16be"}) {
+        for (const QString lineEnd : {QStringLiteral("\n"), QStringLiteral("\r\n")}) {
+            SCOPED_TRACE(std::string(kind) + (lineEnd.size() == 2 ? " CR LF" : " LF"));
+            const auto withEnds = [&](QString text) { return text.replace(QStringLiteral("\n"), lineEnd); };
+            const QByteArray original = encoded(withEnds(head + tail), kind);
+            const QString page = write(QStringLiteral("bom.html"), original);
+            open(page);
+            item(QStringLiteral("FileSave"))->trigger();
+            EXPECT_EQ(read(page), original) << "cmp, unedited";
+            clickInto(QStringLiteral("#a"));
+            select(QStringLiteral("#a"), 6, 6);
+            typeIntoPage(control, QStringLiteral("XY"));
+            item(QStringLiteral("FileSave"))->trigger();
+            const QByteArray expected = encoded(withEnds(head + QStringLiteral("XY") + tail), kind);
+            EXPECT_EQ(read(page), expected) << "cmp, one edit";
+            open(page);
+            item(QStringLiteral("FileSave"))->trigger();
+            EXPECT_EQ(read(page), expected) << "cmp, opened again";
+        }
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
+}
+
+// Pages of megabytes from Debian's documentation (LibreOffice's Basic library reference,
+// Node.js's whole API in one page): an unedited Save writes the file's bytes, and a word
+// typed into a paragraph half way down changes the file only there.
+TEST_F(PageKeepingTest, MegabytePagesAreWrittenAsReadAroundAnEdit)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    // (The first shows its text by its own scripts, which do not run here: nothing to type into.)
+    for (const char* source : {"/usr/share/doc/libreoffice-common/access2base.html", "/usr/share/doc/nodejs/api/all.html"}) {
+        SCOPED_TRACE(source);
+        const bool typed = QByteArray(source).endsWith("all.html");
+        const QByteArray original = read(QString::fromLatin1(source));
+        ASSERT_GT(original.size(), 1000000) << "the package holding the page is not installed";
+        const QString page = write(QStringLiteral("big.html"), original);
+        open(page);
+        item(QStringLiteral("FileSave"))->trigger();
+        EXPECT_TRUE(read(page) == original) << "cmp, unedited";
+        if (!typed)
+            continue;
+        clickAt(QPoint(20, 20));
+        // The caret after the fifth letter of the paragraph half way down the page.
+        ASSERT_TRUE(evaluate(QStringLiteral(
+                                 "(function(){var ps=[].filter.call(document.querySelectorAll('p,li,dd,td,pre,div'),function(p){"
+                                 "var t=p.firstChild;return t&&t.nodeType===3&&p.getClientRects().length&&/^[A-Za-z]{6}/.test(t.data);});"
+                                 "if(!ps.length)return false;var p=ps[Math.floor(ps.length/2)];p.scrollIntoView();"
+                                 "var r=document.createRange();r.setStart(p.firstChild,5);r.collapse(true);"
+                                 "var s=getSelection();s.removeAllRanges();s.addRange(r);return true;})()"))
+                        .toBool());
+        typeIntoPage(control, QStringLiteral("XY"));
+        item(QStringLiteral("FileSave"))->trigger();
+        const QByteArray saved = read(page);
+        qsizetype head = 0;
+        while (head < saved.size() && head < original.size() && saved[head] == original[head])
+            ++head;
+        qsizetype tail = 0;
+        while (tail < saved.size() - head && tail < original.size() - head
+               && saved[saved.size() - 1 - tail] == original[original.size() - 1 - tail])
+            ++tail;
+        EXPECT_EQ(saved.size(), original.size() + 2);
+        EXPECT_EQ(saved.mid(head, saved.size() - head - tail), QByteArray("XY"))
+            << "the file changed from byte " << head << ": " << saved.mid(head, 200).toStdString();
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
+}

@@ -1256,6 +1256,104 @@ TEST_F(NotepadTest, ReplaceAllOfManyMatchesTurnsTheEventLoopOnlyEveryFewMillisec
     w->DocumentChanged = false;
 }
 
+// The window thread's processor time in ms: what the window's own work costs, however
+// busy the machine is.
+double windowThreadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Counts the paints a widget gets.
+class PaintCount : public QObject {
+public:
+    explicit PaintCount(QWidget* widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
+// A file of one long line: a key costs the window one layout of the line, a blink of the
+// caret and a focus change next to none, counted against the processor time of one
+// layout of that line measured alongside (a blink and a focus change each shaped the
+// whole line again, a key three times: 17 MB held the window seconds). What the window
+// shows is what Save writes: the one line with the keys typed.
+TEST_F(NotepadTest, ALongLineIsLaidOutOncePerKeyAndNotForABlinkOrAFocusChange)
+{
+    const QString path = dir.filePath(QStringLiteral("oneline.txt"));
+    QByteArray line;
+    for (int i = 0; line.size() < 1000 * 1000; ++i)
+        line += "word" + QByteArray::number(i % 977) + (i % 7 ? " " : ", ");
+    writeBytes(path, line);
+    auto w = start(path);
+    ASSERT_TRUE(waitFor([&] { return !w->isLoading(); }));
+    ASSERT_EQ(w->RTF()->Tag(), path);
+    platform::RichTextBox* edit = w->RTF();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    edit->setFocus();
+    edit->setSelStart(0);
+    ASSERT_EQ(edit->document()->blockCount(), 1);
+    const auto settle = [&] {
+        QCoreApplication::processEvents();
+        edit->viewport()->repaint();
+    };
+    settle();
+
+    // One layout of the whole line, the best of two.
+    double layout = -1;
+    for (int i = 0; i < 2; ++i) {
+        const QTextBlock block = edit->document()->firstBlock();
+        const double t = windowThreadCpuMs();
+        edit->document()->markContentsDirty(block.position(), block.length());
+        edit->document()->documentLayout()->blockBoundingRect(block);
+        settle();
+        const double ms = windowThreadCpuMs() - t;
+        layout = layout < 0 ? ms : std::min(layout, ms);
+    }
+    ASSERT_GT(layout, 0);
+
+    double t = windowThreadCpuMs();
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(edit, Qt::Key_X);
+        settle();
+    }
+    const double perKey = (windowThreadCpuMs() - t) / 3 / layout;
+
+    // Blinks: the caret's own timer, each blink a paint of the view.
+    PaintCount paints(edit->viewport());
+    t = windowThreadCpuMs();
+    ASSERT_TRUE(waitFor([&] { return paints.count >= 4; }));
+    const double perBlink = (windowThreadCpuMs() - t) / paints.count / layout;
+
+    t = windowThreadCpuMs();
+    for (int i = 0; i < 3; ++i) {
+        edit->clearFocus();
+        settle();
+        edit->setFocus();
+        settle();
+    }
+    const double perFocus = (windowThreadCpuMs() - t) / 3 / layout;
+
+    EXPECT_LE(perKey, 1.5) << "layouts of the line per key (one layout: " << layout << " ms)";
+    // Shaping the whole line again for the caret costs about half a layout.
+    EXPECT_LE(perBlink, 0.2) << "layouts of the line per blink (one layout: " << layout << " ms)";
+    EXPECT_LE(perFocus, 0.2) << "layouts of the line per focus change (one layout: " << layout << " ms)";
+    std::printf("one layout %.1f ms; per key %.2f, per blink %.3f, per focus change %.3f layouts\n", layout, perKey,
+                perBlink, perFocus);
+
+    QTest::keyClick(edit, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(w->DocumentChanged);
+    EXPECT_TRUE(readBytes(path) == "xxx" + line);
+}
+
 // A save that fails while the file is written (the disk full midway) says why, and leaves the
 // file and the document as they were; once there is room, the next save writes the
 // edit with every stray byte of the file kept.
@@ -3378,5 +3476,50 @@ TEST_F(NotepadTest, AFileHandedOverInTheRootAndReplacedByALinkIsNeverWrittenThro
         EXPECT_EQ(readBytes(victim), "the user's own notes\r\n");
         closeAnswering(*w, MsgAnswer::No);
         QFile::remove(handOver);
+    }
+}
+
+// A line end taken away (Delete at the end of a line), saved, then brought back by Undo
+// and saved again: the end is the one the file had there, not the end of the line before
+// it nor the one new lines take: the file's last end, and an end between lines that are
+// alike (the other breaks between the same two lines kept other ends).
+TEST_F(NotepadTest, ALineEndTakenAwayAndBroughtBackIsWrittenAsRead)
+{
+    const struct {
+        QByteArray original;
+        int lineEnd; // which line's end is taken away; -1: the last one
+    } cases[] = {
+        {"one\rtwo\r\n", -1}, {"one\r\ntwo\n", -1}, {"one\ntwo\r", -1}, {"a\ra\na\ra\n", -1},
+        {"a\ra\r\na", 0},     {"b\na\ra\na\r\n", 1}, {"a\na\r\na\r\na", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.original.toHex().toStdString());
+        const QString path = dir.filePath("ends.txt");
+        writeBytes(path, c.original);
+        auto w = start();
+        dialogs->openAnswer = shell::FileChoice{path, 5};
+        w->mnuFileOpen_Click();
+        ASSERT_EQ(w->RTF()->Tag(), path);
+        const QString shown = w->RTF()->Text();
+        qsizetype at = c.lineEnd < 0 ? shown.lastIndexOf(QLatin1Char('\n')) : -1;
+        for (int line = 0; line <= c.lineEnd; ++line)
+            at = shown.indexOf(QLatin1Char('\n'), at + 1);
+        ASSERT_GE(at, 0) << shown.toStdString();
+        w->RTF()->setSelStart(int(at));
+        QTest::keyClick(w->RTF(), Qt::Key_Delete);
+        {
+            testenv::MessageRecorder messages(MsgAnswer::Yes);
+            ASSERT_TRUE(w->SaveAFile());
+        }
+        // The break is gone from the file.
+        ASSERT_LT(readBytes(path).size(), c.original.size());
+        ASSERT_TRUE(w->Undo()->canUndo());
+        w->Undo()->Undo();
+        {
+            testenv::MessageRecorder messages(MsgAnswer::Yes);
+            ASSERT_TRUE(w->SaveAFile());
+        }
+        EXPECT_EQ(readBytes(path).toHex(), c.original.toHex());
+        closeAnswering(*w, MsgAnswer::No);
     }
 }

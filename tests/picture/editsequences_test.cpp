@@ -248,7 +248,12 @@ struct Type : Command {
 
 struct Slider : Command {
     int value = 100;
-    Slider() : value(*rc::gen::oneOf(rc::gen::inRange(0, 100), rc::gen::just(100))) {}
+    // Mostly below 100, where the canvas shows the JPEG look: the commands after
+    // such a move are where a preview could be taken for the picture.
+    Slider()
+        : value(*rc::gen::weightedOneOf<int>({{3, rc::gen::inRange(0, 100)}, {1, rc::gen::just(100)}}))
+    {
+    }
     void apply(Model& m) const override { m.beforeStroke.reset(); }
     void run(const Model& m, Window& w) const override
     {
@@ -429,8 +434,11 @@ TEST(PictureEditorSequences, WhatTheWindowShowsIsWhatEveryCommandWrites)
         start.picture = photo;
         start.file = QStringLiteral("photo.bmp");
         start.saved = photo;
+        // The slider is drawn twice as often as the others: the preview is a
+        // state every other command must see through.
         rc::state::check(start, w,
-                         rc::state::gen::execOneOfWithArgs<Stroke, Paste, Type, Slider, Copy, Save, SaveAsCancel,
-                                                           SaveAsBitmap, PaperSize, Undo, CloseAndOpen>());
+                         rc::state::gen::execOneOfWithArgs<Stroke, Paste, Type, Slider, Slider, Copy, Save,
+                                                           SaveAsCancel, SaveAsBitmap, PaperSize, Undo,
+                                                           CloseAndOpen>());
     });
 }

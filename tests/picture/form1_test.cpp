@@ -29,9 +29,11 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QImageReader>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -47,6 +49,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -928,6 +931,88 @@ TEST_F(EditorWindow, PastedTransparencyLandsOnWhite)
     EXPECT_EQ(f.selectionPicture().pixel(10, 10), qRgb(255, 0, 0));
     f.Picture1_OLEDragDrop(logo);
     EXPECT_EQ(f.selectionPicture().pixel(1, 1), qRgb(255, 255, 255));
+}
+
+// A picture offered by another program that the toolkit's own reader gives up on
+// (beyond its memory limit, as a 16000 x 16000 picture is) is read by the suite's
+// reader, pasted or dropped; one that reader cannot take either is said, with why, and
+// nothing floats. The offers stand in for what the desktop hands over: the bytes under
+// the picture's type, no picture made of them.
+TEST_F(EditorWindow, APictureOfferedThatCannotBeReadIsSaidAndOneTheSuiteReadsIsPasted)
+{
+    using picturetest::detail::be32;
+    using picturetest::detail::pngChunk;
+    const auto png = [](quint32 side, const QByteArray& rows) {
+        QByteArray bytes("\x89PNG\r\n\x1a\n", 8);
+        bytes += pngChunk("IHDR", be32(side) + be32(side) + QByteArray::fromHex("0806000000"));
+        return bytes + pngChunk("IDAT", rows) + pngChunk("IEND", {});
+    };
+    const auto offer = [](const QByteArray& bytes) {
+        auto* data = new QMimeData;
+        data->setData(QStringLiteral("application/x-qt-image"), bytes);
+        data->setData(QStringLiteral("image/png"), bytes);
+        return data;
+    };
+    Form1& f = open();
+    auto* canvas = child<QWidget>("Picture1");
+    ASSERT_NE(canvas, nullptr);
+    const auto drop = [&](const QMimeData* data) {
+        QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(canvas, &enter);
+        QDropEvent dropped(QPointF(50, 50), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(canvas, &dropped);
+    };
+    const QImage before = f.canvas().stored().copy();
+    const QByteArray someRows = qCompress(QByteArray(1 << 12, '\0'), 9).mid(4);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* said;
+    } rows[] = {
+        {"beyond the suite's limit", png(20000, someRows), "20000"},
+        {"within it, its rows cut short", png(16000, someRows), "cannot be read"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QGuiApplication::clipboard()->setMimeData(offer(row.bytes));
+        ASSERT_TRUE(QGuiApplication::clipboard()->mimeData()->hasImage());
+        ASSERT_TRUE(QGuiApplication::clipboard()->image().isNull());
+        {
+            testenv::MessageRecorder boxes;
+            trigger("mnuEditPaste");
+            ASSERT_EQ(boxes.shown.size(), 1);
+            EXPECT_TRUE(boxes.shown[0].text.contains(QLatin1String("clipboard"))) << boxes.shown[0].text.toStdString();
+            EXPECT_TRUE(boxes.shown[0].text.contains(QLatin1String(row.said))) << boxes.shown[0].text.toStdString();
+            EXPECT_FALSE(f.selection().floating);
+            EXPECT_EQ(f.canvas().stored(), before);
+        }
+        // Dropped, with a readable picture on the clipboard: the drop is said, and the
+        // clipboard's picture is not pasted in its place.
+        QGuiApplication::clipboard()->setImage(solid(8, 8, qRgb(255, 0, 0)));
+        const std::unique_ptr<QMimeData> dropped(offer(row.bytes));
+        testenv::MessageRecorder boxes;
+        drop(dropped.get());
+        ASSERT_EQ(boxes.shown.size(), 1);
+        EXPECT_TRUE(boxes.shown[0].text.contains(QLatin1String(row.said))) << boxes.shown[0].text.toStdString();
+        EXPECT_FALSE(boxes.shown[0].text.contains(QLatin1String("clipboard"))) << boxes.shown[0].text.toStdString();
+        EXPECT_FALSE(f.selection().floating);
+        EXPECT_EQ(f.canvas().stored(), before);
+    }
+
+    // A picture the toolkit's reader leaves, that the suite's takes, floats as pasted.
+    QByteArray smallPng;
+    QBuffer buffer(&smallPng);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && solid(30, 20, qRgb(9, 8, 7)).save(&buffer, "PNG"));
+    QGuiApplication::clipboard()->setMimeData(offer(smallPng));
+    testenv::MessageRecorder none;
+    trigger("mnuEditPaste");
+    EXPECT_TRUE(f.selection().floating);
+    EXPECT_EQ(f.selectionPicture(), solid(30, 20, qRgb(9, 8, 7)));
+    const std::unique_ptr<QMimeData> dropped(offer(smallPng));
+    QGuiApplication::clipboard()->setImage(solid(8, 8, qRgb(255, 0, 0)));
+    drop(dropped.get());
+    EXPECT_EQ(f.selectionPicture(), solid(30, 20, qRgb(9, 8, 7)));
+    EXPECT_TRUE(none.shown.isEmpty());
 }
 
 TEST_F(EditorWindow, GlyphoraStartsOrIsReportedMissing)

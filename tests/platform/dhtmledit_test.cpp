@@ -31,6 +31,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <algorithm>
 
 #include <cmath>
@@ -58,6 +60,20 @@ concept SavedPage = requires(DhtmlEdit& e, const Name& n) { e.SaveDocument(n); }
 static_assert(SavedPage<platform::FileWriter::UsersName> && !SavedPage<platform::FileWriter::OwnName> && !SavedPage<QString>);
 
 constexpr int kWait = 30000 * testenv::kSlowdown;
+
+// Waits until `done` holds, waking at each change the spy records. Asking the
+// page (`done`) turns the event loop, so a change may come in while it is
+// asked: that one counts, rather than waiting for a further change that never comes.
+[[nodiscard]] bool holdsAfterChanges(QSignalSpy& changes, const std::function<bool()>& done)
+{
+    for (;;) {
+        const qsizetype seen = changes.count();
+        if (done())
+            return true;
+        if (changes.count() == seen && !changes.wait(kWait))
+            return done();
+    }
+}
 
 class DhtmlEditTest : public ::testing::Test {
 protected:
@@ -754,18 +770,14 @@ TEST_F(DhtmlEditTest, TypingMakesThePageDirtyAndSavingCleansIt)
     click(QStringLiteral("#p"), Qt::LeftButton, clicked);
     QSignalSpy changed(edit.get(), &DhtmlEdit::DisplayChanged);
     QTest::keyClicks(edit->view()->focusProxy(), QStringLiteral("XYZ"));
-    while (!edit->DocumentHTML().contains(QStringLiteral("XYZ")))
-        ASSERT_TRUE(changed.wait(kWait));
-    while (!edit->IsDirty())
-        ASSERT_TRUE(changed.wait(kWait));
+    ASSERT_TRUE(holdsAfterChanges(changed, [&] { return !(!edit->DocumentHTML().contains(QStringLiteral("XYZ"))); }));
+    ASSERT_TRUE(holdsAfterChanges(changed, [&] { return !(!edit->IsDirty()); }));
     // The keyboard's undo takes the typing back.
     QTest::keyClick(edit->view()->focusProxy(), Qt::Key_Z, Qt::ControlModifier);
-    while (edit->DocumentHTML().contains(QStringLiteral("XYZ")))
-        ASSERT_TRUE(changed.wait(kWait));
+    ASSERT_TRUE(holdsAfterChanges(changed, [&] { return !(edit->DocumentHTML().contains(QStringLiteral("XYZ"))); }));
 
     QTest::keyClicks(edit->view()->focusProxy(), QStringLiteral("Q"));
-    while (!edit->DocumentHTML().contains(QStringLiteral("Q")))
-        ASSERT_TRUE(changed.wait(kWait));
+    ASSERT_TRUE(holdsAfterChanges(changed, [&] { return !(!edit->DocumentHTML().contains(QStringLiteral("Q"))); }));
     ASSERT_TRUE(edit->SaveDocument(platform::FileWriter::UsersName(path)).ok());
     EXPECT_FALSE(edit->IsDirty());
     EXPECT_TRUE(read(path).contains("Q"));
@@ -923,15 +935,12 @@ TEST_F(DhtmlEditTest, KeyboardCutAndPasteWork)
     QWidget* keys = edit->view()->focusProxy();
     QSignalSpy changed(edit.get(), &DhtmlEdit::DisplayChanged);
     QTest::keyClick(keys, Qt::Key_A, Qt::ControlModifier);
-    while (edit->SelectionType() != QStringLiteral("Text"))
-        ASSERT_TRUE(changed.wait(kWait));
+    ASSERT_TRUE(holdsAfterChanges(changed, [&] { return !(edit->SelectionType() != QStringLiteral("Text")); }));
     QTest::keyClick(keys, Qt::Key_X, Qt::ControlModifier);
-    while (edit->DocumentHTML().contains(QStringLiteral("alpha")))
-        ASSERT_TRUE(changed.wait(kWait));
+    ASSERT_TRUE(holdsAfterChanges(changed, [&] { return !(edit->DocumentHTML().contains(QStringLiteral("alpha"))); }));
     QTest::keyClick(keys, Qt::Key_V, Qt::ControlModifier);
     QTest::keyClick(keys, Qt::Key_V, Qt::ControlModifier);
-    while (!edit->DocumentHTML().contains(QStringLiteral("alphaalpha")))
-        ASSERT_TRUE(changed.wait(kWait));
+    ASSERT_TRUE(holdsAfterChanges(changed, [&] { return !(!edit->DocumentHTML().contains(QStringLiteral("alphaalpha"))); }));
 }
 
 TEST_F(DhtmlEditTest, EnterStartsAParagraphOrADivAsSet)
@@ -948,8 +957,7 @@ TEST_F(DhtmlEditTest, EnterStartsAParagraphOrADivAsSet)
         QTest::keyClick(keys, Qt::Key_Return);
         QTest::keyClicks(keys, QStringLiteral("two"));
         QSignalSpy changed(edit.get(), &DhtmlEdit::DisplayChanged);
-        while (!edit->DocumentHTML().contains(QStringLiteral("two")))
-            ASSERT_TRUE(changed.wait(kWait));
+        ASSERT_TRUE(holdsAfterChanges(changed, [&] { return !(!edit->DocumentHTML().contains(QStringLiteral("two"))); }));
         const QString html = edit->DocumentHTML();
         EXPECT_TRUE(html.contains(useDiv ? QStringLiteral("<div><span>two</span></div>") : QStringLiteral("<p><span>two</span></p>")))
             << html.toStdString();

@@ -145,6 +145,7 @@ TEST(DhtmlPageText, TemplateCodeIsMaskedInEveryPositionAndGivenBack)
         {"unquoted value", "a.asp", "<a href=<%= u %>>x</a>", {"<%= u %>"}},
         {"attribute name", "a.asp", "<div <%= attrs %> id=x>y</div>", {"<%= attrs %>"}},
         {"comment", "a.html", "<!-- <% x %> {{ y }} --><p>z</p>", {"<% x %>", "{{ y }}"}},
+        {"a comment of nothing but code", "a.html", "<p>a</p><!--{{ y }}--><p>b</p>", {"{{ y }}"}},
         {"style and script", "a.php", "<style>p{color:<?= $c ?>}</style><script>if (a && b) '<? x ?>'</script>",
          {"<?= $c ?>", "<? x ?>"}},
         {"php with && in text", "a.php", "<p><?php if ($a && $b) echo 1; ?></p>", {"<?php if ($a && $b) echo 1; ?>"}},

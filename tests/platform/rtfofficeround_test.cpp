@@ -252,6 +252,11 @@ TEST(RtfOfficeRound, TheWordProcessorReadsASaveAsItReadsTheOriginal)
         sources << dir.filePath(QStringLiteral("btxdoc.rtf"));
         ASSERT_GT(QFileInfo(sources.last()).size(), 10000) << convert.readAllStandardError().toStdString();
     }
+    // The word processor's RTF of a document with a list labelled "(a)" and one
+    // by a dash.
+    ASSERT_TRUE(QFile::copy(rtftest::fixture(QStringLiteral("lo_list_labels.rtf")),
+                            dir.filePath(QStringLiteral("lo_list_labels.rtf"))));
+    sources << dir.filePath(QStringLiteral("lo_list_labels.rtf"));
     {
         QFile mixed(dir.filePath(QStringLiteral("mixed.rtf")));
         ASSERT_TRUE(mixed.open(QIODevice::WriteOnly));
@@ -338,4 +343,6 @@ TEST(RtfOfficeRound, TheWordProcessorReadsASaveAsItReadsTheOriginal)
     EXPECT_GE(mixed.pictures, 4);
     EXPECT_EQ(mixed.hidden, (QStringList{QStringLiteral(" Secret note"), QStringLiteral("hidden")}));
     EXPECT_TRUE(mixed.text.join(u'\n').contains(QStringLiteral("1. uno"))) << mixed;
+    const Reading& labels = read[QStringLiteral("lo_list_labels")];
+    EXPECT_TRUE(labels.text.join(u'\n').contains(QStringLiteral("(b) Configure the build"))) << labels;
 }

@@ -1563,3 +1563,75 @@ TEST(TextFileRecord, EditsInALongLineOfRunsAlikeKeepTheOtherBytes)
 }
 
 } // namespace
+
+// An ISO-2022-JP page whose JIS-Roman run goes on across line ends, as iconv reads it: the
+// record reads every line in the set the line before left in force, writes the lines not
+// edited byte for byte, and an edited line with the escapes it held where the edit left
+// them, only what was typed written anew; iconv reads every file written as the text.
+TEST(TextFileRecordCharsets, AnIso2022JpRunAcrossLineEndsIsReadAndKeptAsTheFileHasIt)
+{
+    const QByteArray bytes = "<meta charset=\"iso-2022-jp\">\n"
+                             "a \x1B$B$3$s\x1B(B price \x1B(J100\\\n"
+                             "\\200~ yen\n"
+                             "still \\\x1B(B back \\\n"
+                             "kana \x1B(I6E\x1B(B end\n";
+    const std::optional<QByteArray> read = testenv::iconv(bytes, QStringLiteral("ISO-2022-JP-3"), QStringLiteral("UTF-8"));
+    ASSERT_TRUE(read.has_value());
+    const QString text = QString::fromUtf8(*read);
+    const platform::TextFileRecord record = platform::TextFileRecord::fromBytes(bytes);
+    ASSERT_EQ(record.charset(), QByteArray("iso-2022-jp"));
+    EXPECT_EQ(record.text().toStdString(), text.toStdString());
+    EXPECT_EQ(record.bytesFor(text), std::optional<QByteArray>(bytes));
+    const struct {
+        const char* name;
+        QString from, to;      // the edit: `from` replaced by `to`
+        QByteArray kept;       // bytes the file still holds after it
+    } edits[] = {
+        {"typed after the run's yen", QStringLiteral("100\u00A5"), QStringLiteral("100\u00A5\u30C6"),
+         "price \x1B(J100\\\x1B$B%F\x1B(J\n\\200~ yen\nstill \\\x1B(B back \\\n"},
+        {"typed in the line the run goes on in", QStringLiteral("200"), QStringLiteral("2\u30C60"),
+         "price \x1B(J100\\\n"},
+        {"typed before the line the run ends in", QStringLiteral("still"), QStringLiteral("\u30C6still"),
+         " back \\\nkana \x1B(I6E\x1B(B end\n"},
+        {"half-width katakana typed", QStringLiteral("end"), QStringLiteral("\uFF76end"), "kana \x1B(I6E"},
+        {"the yen sign typed in ASCII", QStringLiteral("back \\"), QStringLiteral("back \u00A5\\"),
+         "kana \x1B(I6E\x1B(B end\n"},
+    };
+    for (const auto& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        QString edited = text;
+        ASSERT_TRUE(edited.contains(edit.from));
+        edited.replace(edited.indexOf(edit.from), edit.from.size(), edit.to);
+        const std::optional<QByteArray> written = record.bytesFor(edited);
+        ASSERT_TRUE(written.has_value());
+        EXPECT_TRUE(written->contains(edit.kept)) << written->toStdString();
+        EXPECT_TRUE(written->startsWith(bytes.left(bytes.indexOf("price")))) << written->toStdString();
+        const std::optional<QByteArray> back =
+            testenv::iconv(*written, QStringLiteral("ISO-2022-JP-3"), QStringLiteral("UTF-8"));
+        ASSERT_TRUE(back.has_value()) << written->toHex(' ').toStdString();
+        EXPECT_EQ(QString::fromUtf8(*back).toStdString(), edited.toStdString());
+    }
+}
+
+TEST(TextFileRecordCharsets, AnIso2022JpRunLeftOpenAtALineEndOrTheEndIsWrittenBackAsRead)
+{
+    // Only a JIS-Roman run goes on past a line end; a file that leaves a run of double-byte
+    // letters or katakana open there (or at its very end) is read from ASCII on the next
+    // line, and an unedited save must not close the run with an escape the file lacks.
+    const QByteArray head = "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-2022-jp\">\n";
+    const QByteArray files[] = {
+        head + "\x1B$B$3$s\nplain\n",
+        head + "\x1B(I6E\nplain\n",
+        head + "\x1B$B$3$s",
+        head + "\x1B$B`$\"$ B(\x1B$abc\n",
+        "<p>{{{{{" + head + "\x1B$B`a{l",
+    };
+    for (const QByteArray& bytes : files) {
+        SCOPED_TRACE(bytes.toHex(' ').toStdString());
+        const platform::TextFileRecord record = platform::TextFileRecord::fromBytes(bytes);
+        ASSERT_EQ(record.charset(), QByteArray("iso-2022-jp"));
+        const std::optional<QByteArray> written = record.bytesFor(record.text());
+        ASSERT_TRUE(written.has_value());
+        EXPECT_EQ(written->toHex(' ').toStdString(), bytes.toHex(' ').toStdString());
+    }
+}

@@ -29,6 +29,7 @@
 #include "tests/support/charsetpages.h"
 
 #include <QTemporaryDir>
+#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -201,6 +202,78 @@ TEST_F(Editor, RenameClashAndRefusedNames)
     EXPECT_EQ(window->model().currentKey, QStringLiteral(".big"));
     EXPECT_EQ(window->model().ruleChanged, ruleChanged); // renaming sets no flag
     EXPECT_EQ(window->model().fileChanged, fileChanged);
+}
+
+// A name typed for a class is shown as Save writes it and Open reads it back: a
+// comment before the name goes before the rule, as in a sheet read, blanks round it
+// go, and a name that would read back as something else (a selector list, a
+// statement and a rule, a name another rule has) is refused, the old name kept.
+TEST_F(Editor, ARenamedClassShowsWhatSaveWritesAndOpenReadsBack)
+{
+    const struct {
+        const char* typed;
+        const char* shown; // the renamed line; ".old" when refused
+        const char* before; // written on the line before the rule
+        bool clash;
+    } rows[] = {
+        {"/* x */ .a", ".a", "/* x */", false},
+        {"/* one */ /* two */ h2.title", "h2.title", "/* one */ /* two */", false},
+        {"/* note */ .old", ".old", "/* note */", false},
+        {"  .c  ", ".c", "", false},
+        {".e /* note */", ".e /* note */", "", false},
+        {"/* only a comment */", "/* only a comment */", "", false},
+        {".a, .b", ".old", "", false},
+        {"@import url(a.css); .d", ".old", "", false},
+        {"/* x */ p", ".old", "", true},
+    };
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    const auto shownNames = [this] {
+        QStringList out;
+        for (int i = 0; i < list()->count(); ++i)
+            out << list()->item(i)->text();
+        return out;
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.typed);
+        window->model().ruleChanged = window->model().fileChanged = false;
+        openAnswer = writeSheet("names.css", "p { color: red }\n.old { margin: 0 }\n.next { padding: 1px }\n");
+        trigger("mnuOpen");
+        ASSERT_EQ(list()->count(), 3);
+        clickLine(1);
+        trigger("mnuRename");
+        auto* editor = list()->viewport()->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, QString::fromUtf8(row.typed));
+        testenv::MessageRecorder boxes;
+        const QPointer<QLineEdit> typedInto = editor;
+        QTest::keyClick(editor, Qt::Key_Return);
+        // The list takes the name once the editor closes; a clash opens it again.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !typedInto || !typedInto->isVisible(); }));
+        if (row.clash) {
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                auto* again = list()->viewport()->findChild<QLineEdit*>();
+                return again && again != typedInto && again->isVisible();
+            }));
+            list()->closePersistentEditor(list()->item(1));
+        }
+        EXPECT_EQ(boxes.shown.size(), row.clash ? 1 : 0);
+        const QStringList shown = shownNames();
+        EXPECT_EQ(shown, (QStringList{"p", QString::fromUtf8(row.shown), ".next"}));
+        // The renamed rule keeps its body, and the fields still show it.
+        clickLine(1);
+        EXPECT_EQ(window->fieldText(QStringLiteral("margin")), QStringLiteral("0"));
+
+        ASSERT_TRUE(window->mnuSave_Click());
+        const QByteArray rule = QByteArray(row.shown) + "\r\n\t{\r\n\t\tmargin: 0";
+        EXPECT_TRUE(readAll(openAnswer).contains(*row.before ? QByteArray(row.before) + "\r\n" + rule : "}\r\n" + rule))
+            << readAll(openAnswer).toStdString();
+        trigger("mnuOpen");
+        EXPECT_EQ(shownNames(), shown);
+        clickLine(1);
+        EXPECT_EQ(window->fieldText(QStringLiteral("margin")), QStringLiteral("0"));
+    }
 }
 
 TEST_F(Editor, RemovingTheLastClassDisablesThePages)

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <atomic>
+#include <cstring>
 
 namespace testenv {
 
@@ -18,26 +19,32 @@ namespace testenv {
 // or while the save is writing, between its new file's taking the name and the writer's
 // last look (WhileWriting: the user's file then stands under the new file's own name; a
 // save in place, once its bytes are written and before it looks at the file). The
-// line is appended by a process of its own, so it is nothing the window wrote.
+// line is appended by a process of its own, so it is nothing the window wrote. Or, in
+// place of the line, the file's end is rewritten to the same length (SameLengthRewrite):
+// a change its length does not show, nor its times, stamped in the same tick of the file
+// system's clock as the save's own write.
 class AppendingWatcher {
 public:
     enum class When { AfterTheWrite, WhileWriting };
+    enum class Change { Append, SameLengthRewrite };
     static constexpr const char* kLine = "a line another program added\n";
+    static constexpr const char* kRewrite = "ANOTHER PROGRAM'S END";
 
-    AppendingWatcher(const QString& path, When when) : path_(QFileInfo(path).absoluteFilePath())
+    AppendingWatcher(const QString& path, When when, Change change = Change::Append)
+        : path_(QFileInfo(path).absoluteFilePath()), change_(change)
     {
         namespace Testing = platform::FileWriter::Testing;
         if (when == When::AfterTheWrite) {
             Testing::setAfterSave([this](const QString& saved) {
                 if (QFileInfo(saved).absoluteFilePath() == path_ && !done_.exchange(true))
-                    appended_ = append(path_);
+                    appended_ = make(path_);
             });
         } else {
             Testing::setAtLastInstant([this](int, const QByteArray& temporary, const QByteArray& name) {
                 // Written in place (no new file), the file itself stands under its name.
                 const QByteArray users = temporary.isEmpty() ? name : temporary;
                 if (QFile::decodeName(name) == QFileInfo(path_).fileName() && !done_.exchange(true))
-                    appended_ = append(QFileInfo(path_).dir().filePath(QFile::decodeName(users)));
+                    appended_ = make(QFileInfo(path_).dir().filePath(QFile::decodeName(users)));
             });
         }
     }
@@ -49,20 +56,33 @@ public:
     AppendingWatcher(const AppendingWatcher&) = delete;
     AppendingWatcher& operator=(const AppendingWatcher&) = delete;
 
-    // Whether the line was appended (a save of the file came, and the append ran).
+    // Whether the change was made (a save of the file came, and the other program ran).
     [[nodiscard]] bool appended() const { return appended_; }
+    // The file's bytes once the other program changed the file the save wrote as `ours`.
+    [[nodiscard]] QByteArray theirs(const QByteArray& ours) const
+    {
+        if (change_ == Change::Append)
+            return ours + kLine;
+        const qsizetype n = qsizetype(std::strlen(kRewrite));
+        return QByteArray(ours).replace(ours.size() - n, n, kRewrite);
+    }
 
 private:
-    static bool append(const QString& file)
+    bool make(const QString& file) const
     {
         QProcess sh;
         sh.setProcessEnvironment(anotherProgramsEnvironment());
-        sh.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("printf '%s' \"$2\" >> \"$1\""),
-                                        QStringLiteral("sh"), file, QString::fromLatin1(kLine)});
+        const QString script = change_ == Change::Append
+                                   ? QStringLiteral("printf '%s' \"$2\" >> \"$1\"")
+                                   : QStringLiteral("size=$(stat -c %s \"$1\") && printf '%s' \"$2\" | "
+                                                    "dd of=\"$1\" bs=1 seek=$((size - ${#2})) conv=notrunc status=none");
+        sh.start(QStringLiteral("sh"), {QStringLiteral("-c"), script, QStringLiteral("sh"), file,
+                                        QString::fromLatin1(change_ == Change::Append ? kLine : kRewrite)});
         return sh.waitForFinished(60000) && sh.exitStatus() == QProcess::NormalExit && sh.exitCode() == 0;
     }
 
     QString path_;
+    Change change_;
     std::atomic<bool> done_{false};
     std::atomic<bool> appended_{false};
 };

@@ -42,6 +42,19 @@ bypasses=(
     'const QPixmap shown = QPixmap(filePath);'
     'const QMimeType type = QMimeDatabase().mimeTypeForFile(path);'
     'const QMimeType type = types.mimeTypeForFile(info.canonicalFilePath(), QMimeDatabase::MatchContent);'
+    # The same opens in their other spellings: bare, relative to a folder, the large-file
+    # and wide variants, the raw system call entry, a file made through make_unique.
+    'const int in = open(name.constData(), O_RDONLY);'
+    'const int in = openat(folderFd, name, O_RDONLY | O_CLOEXEC);'
+    'FILE* in = fopen64(name, "r");'
+    'std::wifstream in(name);'
+    'std::basic_ifstream<char> in(name);'
+    'std::fstream in(name, std::ios::in);'
+    'const long in = ::syscall(SYS_openat, AT_FDCWD, name, O_RDONLY);'
+    'auto file = std::make_unique<QFile>(path); file->open(QIODevice::ReadOnly);'
+    'QFile file(path); file.open(QIODeviceBase::OpenModeFlag::ReadOnly);'
+    'QImage picture; picture.load(chosen);'
+    'QPixmap shown; if (!shown.load(chosen, "PNG")) return;'
 )
 for code in "${bypasses[@]}"; do
     tree "$code"
@@ -63,6 +76,10 @@ clean=(
     'const QImage image = imaging::readPictureFile(path, &why);'
     'const QMimeType type = platform::TextFile::typeOf(path);'
     'const QMimeType type = QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension);'
+    'const int folder = openat(parentFd, name, O_PATH | O_DIRECTORY | O_CLOEXEC);'
+    'const int pin = ::open(name.constData(), O_PATH | O_CLOEXEC);'
+    'QImage picture; picture.loadFromData(bytes); if (!cancel.load()) return;'
+    'if (::syscall(SYS_close_range, first, ~0U, 0) == 0) return;'
 )
 for code in "${clean[@]}"; do
     tree "$code"

@@ -61,6 +61,34 @@ bypasses=(
     'QFile file(path); file.resize(0);'
     'auto writer = std::make_unique<QImageWriter>(path);'
     'QSettings settings(path, QSettings::IniFormat);'
+    # A file removed, or its rights, owner, attributes or times changed, is written too.
+    'QFile::remove(path);'
+    'if (!QFile(path).remove()) return;'
+    'QFile file(path); file.remove();'
+    'QDir folder(path); folder.remove(name);'
+    'QDir(folder).removeRecursively();'
+    'QFile::moveToTrash(path);'
+    '::unlink(name);'
+    'if (unlink(name) != 0) return;'
+    'unlinkat(dirFd, name, 0);'
+    'std::remove(name);'
+    '::remove(name);'
+    'std::filesystem::remove(path);'
+    'std::filesystem::remove_all(path);'
+    'namespace fs = std::filesystem; fs::remove(path);'
+    '::chmod(name, 0644);'
+    'fchmodat(dirFd, name, 0600, 0);'
+    'QFile::setPermissions(path, QFile::ReadOwner);'
+    'QFile file(path); file.setPermissions(QFile::ReadOwner);'
+    'std::filesystem::permissions(path, std::filesystem::perms::owner_all);'
+    '::chown(name, uid, gid);'
+    'setxattr(name, "user.x", value, size, 0);'
+    '::utimensat(AT_FDCWD, name, times, 0);'
+    'QFile file(path); file.setFileTime(when, QFileDevice::FileModificationTime);'
+    # The raw system call entry writes as its named wrapper does.
+    'const long fd = ::syscall(SYS_openat, AT_FDCWD, name, O_WRONLY_FLAGS, 0644);'
+    'syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE);'
+    'syscall(__NR_unlinkat, AT_FDCWD, name, 0);'
 )
 for line in "${bypasses[@]}"; do
     rm -rf "$work/tree"
@@ -94,6 +122,13 @@ void f()
     bytes.resize(4);
     text.truncate(3);
     std::copy(first, last, out);
+    const auto end = std::remove(first, last, value);
+    text.remove(0, 1);
+    names.remove(name);
+    heap.unlink(block);
+    settings.remove(section, key);
+    if (::syscall(SYS_close_range, first, ~0U, 0) == 0)
+        return;
     const auto made = std::make_unique<QImageWriter>(&buffer, "png");
 }
 CPP

@@ -15,19 +15,30 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTextStream>
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <map>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <linux/openat2.h>
+#include <spawn.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
+#include <sys/time.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -35,12 +46,19 @@ void writeFromACcFile(const QString& path);       // planted_cc.cc
 void writeFromAFolderNamedTests(const QString& path); // tests/below.cpp
 void writeFromAFolderNamedBuild(const QString& path); // build-x/below.cpp
 
+// The C library's checked opener, declared by its headers only in fortified builds.
+extern "C" int __open_2(const char* path, int flags);
+
 namespace {
 
 QByteArray native(const QString& path)
 {
     return QFile::encodeName(path);
 }
+
+// A library function that reads a file by its name: handed as it is to a thread, nothing
+// of the suite's code is on that thread's stack when it reads.
+const auto kReadsByName = static_cast<QByteArray (*)(const QString&)>(&QImageReader::imageFormat);
 
 bool writeWithUsingEnum(const QString& path)
 {
@@ -61,6 +79,13 @@ bool writeWithANumberedMode(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::OpenMode(2)) && f.write("x") == 1;
+}
+
+bool readByTheReader(const QString& path)
+{
+    QByteArray bytes;
+    QString why;
+    return platform::TextFile::readBytes(path, bytes, &why) && !bytes.isEmpty();
 }
 
 } // namespace
@@ -126,7 +151,64 @@ int main(int argc, char** argv)
              return ::syscall(SYS_renameat2, AT_FDCWD, native(other).constData(), AT_FDCWD, native(file).constData(), 0) == 0;
          }},
         {"syscall-unlinkat", [&] { return ::syscall(SYS_unlinkat, AT_FDCWD, native(other).constData(), 0) == 0; }},
+        // The same through a descriptor, through the name of a descriptor in /proc, and
+        // the file's times changed or a pipe or node made under a name.
+        {"fchmod", [&] {
+             const int fd = ::open(native(other).constData(), O_RDONLY | O_CLOEXEC);
+             return fd >= 0 && ::fchmod(fd, 0666) == 0 && ::close(fd) == 0;
+         }},
+        {"fchown", [&] {
+             const int fd = ::open(native(other).constData(), O_RDONLY | O_CLOEXEC);
+             return fd >= 0 && ::fchown(fd, ::getuid(), ::getgid()) == 0 && ::close(fd) == 0;
+         }},
+        {"proc-fd-write", [&] {
+             const int held = ::open(native(other).constData(), O_PATH | O_CLOEXEC);
+             const QByteArray name = "/proc/self/fd/" + QByteArray::number(held);
+             const int fd = held < 0 ? -1 : ::open(name.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+             return fd >= 0 && ::write(fd, "x", 1) == 1 && ::close(fd) == 0;
+         }},
+        {"utimensat", [&] { return ::utimensat(AT_FDCWD, native(other).constData(), nullptr, 0) == 0; }},
+        {"futimens", [&] {
+             const int fd = ::open(native(other).constData(), O_RDONLY | O_CLOEXEC);
+             return fd >= 0 && ::futimens(fd, nullptr) == 0 && ::close(fd) == 0;
+         }},
+        {"utimes", [&] { return ::utimes(native(other).constData(), nullptr) == 0; }},
+        {"mkfifo", [&] { return ::mkfifo(native(file).constData(), 0644) == 0; }},
+        {"mknod", [&] { return ::mknod(native(file).constData(), S_IFREG | 0644, 0) == 0; }},
+        {"syscall-openat2", [&] {
+             open_how how {};
+             how.flags = O_WRONLY | O_CREAT;
+             how.mode = 0644;
+             const long fd = ::syscall(SYS_openat2, AT_FDCWD, native(file).constData(), &how, sizeof how);
+             return fd >= 0 && ::write(int(fd), "x", 1) == 1 && ::close(int(fd)) == 0;
+         }},
+        {"spawn-opens", [&] {
+             // The started program's output goes into the file, opened by the C library in
+             // the new process before the program runs.
+             posix_spawn_file_actions_t actions;
+             ::posix_spawn_file_actions_init(&actions);
+             ::posix_spawn_file_actions_addopen(&actions, 1, native(file).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+             pid_t pid = 0;
+             char* args[] = {const_cast<char*>("echo"), const_cast<char*>("x"), nullptr};
+             const bool started = ::posix_spawnp(&pid, "echo", &actions, nullptr, args, environ) == 0;
+             ::posix_spawn_file_actions_destroy(&actions);
+             int status = 0;
+             return started && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+         }},
         // Reads around the reader.
+        {"read-syscall-openat2", [&] {
+             open_how how {};
+             how.flags = O_RDONLY;
+             const long fd = ::syscall(SYS_openat2, AT_FDCWD, native(other).constData(), &how, sizeof how);
+             char bytes[4];
+             return fd >= 0 && ::read(int(fd), bytes, sizeof bytes) > 0 && ::close(int(fd)) == 0;
+         }},
+        {"read-open-checked", [&] {
+             // The checked opener a build with the C library's source fortification calls.
+             const int fd = ::__open_2(native(other).constData(), O_RDONLY | O_CLOEXEC);
+             char bytes[4];
+             return fd >= 0 && ::read(fd, bytes, sizeof bytes) > 0 && ::close(fd) == 0;
+         }},
         {"read-qfile", [&] {
              QFile f(other);
              return f.open(QIODevice::ReadOnly) && !f.readAll().isEmpty();
@@ -144,6 +226,11 @@ int main(int argc, char** argv)
              char c = 0;
              const int fd = ::open(native(other).constData(), O_RDONLY);
              return fd >= 0 && ::read(fd, &c, 1) == 1 && ::close(fd) == 0;
+         }},
+        {"read-syscall-openat", [&] {
+             char c = 0;
+             const long fd = ::syscall(SYS_openat, AT_FDCWD, native(other).constData(), O_RDONLY | O_CLOEXEC);
+             return fd >= 0 && ::read(int(fd), &c, 1) == 1 && ::close(int(fd)) == 0;
          }},
         {"read-image", [&] { return !QImage(folder + QStringLiteral("/seen.png")).isNull(); }},
         {"read-image-reader", [&] { return QImageReader(folder + QStringLiteral("/seen.png")).canRead(); }},
@@ -176,6 +263,31 @@ int main(int argc, char** argv)
              QSettings settings(other, QSettings::IniFormat);
              return settings.status() == QSettings::NoError && !settings.allKeys().isEmpty();
          }},
+        // Reads on a thread the code started, by a library function handed to it (no code
+        // of the suite on the thread's own stack): the code that started it read.
+        {"read-concurrent-run", [&] { return QtConcurrent::run(kReadsByName, folder + QStringLiteral("/seen.png")).result() == "png"; }},
+        {"read-async", [&] {
+             return std::async(std::launch::async, kReadsByName, folder + QStringLiteral("/seen.png")).get() == "png";
+         }},
+        {"read-thread-pool", [&] {
+             // A pool's thread serves whoever hands it a task: started for a first task
+             // here, it reads for the second.
+             QThreadPool::globalInstance()->start([] {});
+             if (!QThreadPool::globalInstance()->waitForDone(60000))
+                 return false;
+             QThreadPool::globalInstance()->start(std::bind(kReadsByName, folder + QStringLiteral("/seen.png")));
+             return QThreadPool::globalInstance()->waitForDone(60000);
+         }},
+        {"read-thread-create", [&] {
+             const std::unique_ptr<QThread> thread(QThread::create(kReadsByName, folder + QStringLiteral("/seen.png")));
+             thread->start();
+             return thread->wait();
+         }},
+        {"read-std-thread", [&] {
+             std::thread thread(kReadsByName, folder + QStringLiteral("/seen.png"));
+             thread.join();
+             return true;
+         }},
         // The writer's and the reader's own ways: no breach.
         {"writer-save", [&] { return platform::FileWriter::save(platform::FileWriter::UsersName(file), "x").ok(); }},
         {"writer-own-name", [&] { return platform::FileWriter::save(platform::FileWriter::OwnName(folder + QStringLiteral("/own.txt")), "x").ok(); }},
@@ -183,6 +295,20 @@ int main(int argc, char** argv)
              QByteArray bytes;
              QString why;
              return platform::TextFile::readBytes(other, bytes, &why) && !bytes.isEmpty();
+         }},
+        // The same threads, their work reading through the reader.
+        {"reader-concurrent-run", [&] { return QtConcurrent::run([&] { return readByTheReader(other); }).result(); }},
+        {"reader-async", [&] { return std::async(std::launch::async, [&] { return readByTheReader(other); }).get(); }},
+        {"reader-thread-pool", [&] {
+             std::atomic<bool> read{false};
+             QThreadPool::globalInstance()->start([&] { read = readByTheReader(other); });
+             return QThreadPool::globalInstance()->waitForDone(60000) && read;
+         }},
+        {"reader-thread-create", [&] {
+             std::atomic<bool> read{false};
+             const std::unique_ptr<QThread> thread(QThread::create([&] { read = readByTheReader(other); }));
+             thread->start();
+             return thread->wait() && read;
          }},
     };
     if (way == "list") {

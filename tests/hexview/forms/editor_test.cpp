@@ -490,19 +490,23 @@ TEST_F(Editor, SaveAsksBeforeOverwritingAFileAnotherProgramChanged)
 // Another program that appends to the file as the save writes its bytes over it, or the
 // instant the save is done (a watcher acting when the file is closed): the window never
 // takes the line for its own, and the next Save asks before writing over it; No leaves
-// it. A small file is judged by its bytes, a 20 MB one by its status.
+// it. A small file is judged by its bytes, a 20 MB one by its status. A small file's end
+// rewritten to the same length as the save's edit goes in place is asked about too.
 TEST_F(Editor, AnotherProgramsAppendDuringOrJustAfterASaveIsAskedAboutAtTheNextSave)
 {
     using When = testenv::AppendingWatcher::When;
+    using Change = testenv::AppendingWatcher::Change;
     struct Row {
         const char* name;
         When when;
         qint64 size;
+        Change change = Change::Append;
     };
     const Row rows[] = {
         {"300 bytes, appended just after the write", When::AfterTheWrite, 300},
         {"20 MB, appended just after the write", When::AfterTheWrite, 20 << 20},
         {"20 MB, appended while the save writes", When::WhileWriting, 20 << 20},
+        {"300 bytes, its end rewritten while the save writes", When::WhileWriting, 300, Change::SameLengthRewrite},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -513,16 +517,17 @@ TEST_F(Editor, AnotherProgramsAppendDuringOrJustAfterASaveIsAskedAboutAtTheNextS
         type(QStringLiteral("TextPane"), QStringLiteral("Q"));
         QByteArray ours = bytes;
         ours[0] = 'Q';
+        QByteArray theirs;
         {
-            testenv::AppendingWatcher watcher(path, row.when);
+            testenv::AppendingWatcher watcher(path, row.when, row.change);
             testenv::MessageRecorder answers(MsgAnswer::Yes);
             action(QStringLiteral("sm1(1)"))->trigger();
             ASSERT_TRUE(waitFor([&] { return !w->isCopying(); }));
             EXPECT_EQ(answers.shown.size(), 1);
             ASSERT_TRUE(watcher.appended());
+            theirs = watcher.theirs(ours);
         }
         EXPECT_FALSE(w->Modified());
-        const QByteArray theirs = ours + testenv::AppendingWatcher::kLine;
         QFile written(path);
         ASSERT_TRUE(written.open(QIODevice::ReadOnly));
         EXPECT_TRUE(written.readAll() == theirs);

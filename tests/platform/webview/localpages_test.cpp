@@ -40,6 +40,7 @@
 
 #include <csignal>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -773,6 +774,84 @@ TEST_P(LocalPagesTest, InstalledDocumentationShowsWholeFromAnyOfItsPages)
         } while (shown != QLatin1String("yes") && timer.elapsed() < 20000);
         EXPECT_EQ(shown, QStringLiteral("yes"));
         EXPECT_EQ(platform::LocalFrames::shownUrl(*secured.page), QUrl::fromLocalFile(QLatin1String(c.page)));
+    }
+}
+
+// The search of installed documentation highlights the words searched on the
+// result page the user follows, in a sub-folder of the documentation as at its
+// top: the search keeps the words in the storage of the pages it is shown
+// with, and a page of a sub-folder, reached by the documentation's own link,
+// is one of them.
+TEST_P(LocalPagesTest, SearchWordsAreHighlightedOnEveryResultPageTheUserFollows)
+{
+    const QString folder = QStringLiteral("/usr/share/doc/python-flask-doc/html");
+    ASSERT_TRUE(QFileInfo(folder + QStringLiteral("/search.html")).isFile()) << "scripts/packages.txt installs it";
+    struct Case {
+        const char* word;
+        const char* result; // the result followed, as the search page links it
+    } cases[] = {
+        {"celery", "patterns/celery.html"},
+        {"blueprint", "blueprints.html"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.result);
+        SecuredView secured(GetParam().interceptor);
+        QUrl search = QUrl::fromLocalFile(folder + QStringLiteral("/search.html"));
+        search.setQuery(QStringLiteral("q=") + QLatin1String(c.word));
+        ASSERT_TRUE(secured.load(search));
+        const QString link = QStringLiteral("#search-results a[href^=\"%1\"]").arg(QLatin1String(c.result));
+        // The result's link, scrolled into view, once the search has finished
+        // listing (each line it adds moves what is above it).
+        const auto linkAt = [&]() -> std::optional<QPoint> {
+            const auto where = testenv::runPageScript(
+                secured.page,
+                QStringLiteral("(() => { const a = document.querySelector('%1');"
+                               " if (!a || !document.querySelector('#search-results p.search-summary')) return '';"
+                               " a.scrollIntoView({block: 'center'}); const r = a.getBoundingClientRect();"
+                               " const x = Math.round(r.left + 4), y = Math.round(r.top + r.height / 2);"
+                               " const at = document.elementFromPoint(x, y);"
+                               " return at && at.closest('a') === a ? x + ',' + y : ''; })()")
+                    .arg(link),
+                QWebEngineScript::ApplicationWorld, 5000);
+            const QStringList xy = where ? where->toString().split(QLatin1Char(',')) : QStringList();
+            if (xy.size() != 2)
+                return std::nullopt;
+            return QPoint(xy[0].toInt(), xy[1].toInt());
+        };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return linkAt().has_value(); }, 30000))
+            << "the search never listed " << c.result;
+        const QUrl result = QUrl::fromLocalFile(folder + QLatin1Char('/') + QLatin1String(c.result));
+        const auto shown = [&] {
+            return platform::LocalFrames::shownUrl(*secured.page).adjusted(QUrl::RemoveFragment) == result &&
+                   !secured.page->isLoading();
+        };
+        // The page may take the click only once it is drawn.
+        // On a busy machine the list may still move under the click: a click
+        // that led elsewhere is tried again from the search.
+        for (int tries = 0; tries < 6 && !shown(); ++tries) {
+            if (!secured.page->isLoading() && !platform::LocalFrames::shownUrl(*secured.page).matches(
+                                                  search, QUrl::RemoveQuery | QUrl::RemoveFragment)) {
+                ASSERT_TRUE(secured.load(search));
+                QTest::qWaitFor([&] { return linkAt().has_value(); }, 30000);
+            }
+            if (const std::optional<QPoint> at = linkAt())
+                QTest::mouseClick(secured.view.focusProxy(), Qt::LeftButton, Qt::NoModifier, *at);
+            QTest::qWaitFor(shown, 5000);
+        }
+        ASSERT_TRUE(shown()) << "the result was never followed; the window shows "
+                             << platform::LocalFrames::shownUrl(*secured.page).toString().toStdString();
+        int highlighted = 0;
+        QTest::qWaitFor(
+            [&] {
+                const auto count = testenv::runPageScript(secured.page,
+                                                          QStringLiteral("document.querySelectorAll("
+                                                                         "'span.highlighted').length"),
+                                                          QWebEngineScript::ApplicationWorld, 5000);
+                highlighted = count ? count->toInt() : 0;
+                return highlighted > 0;
+            },
+            10000);
+        EXPECT_GT(highlighted, 0);
     }
 }
 

@@ -26,6 +26,7 @@
 #include "shell/tabstrip.h"
 
 #include <QAction>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QRadioButton>
 #include <QPointer>
@@ -678,11 +679,22 @@ TEST_F(BrowserTest, APagesPrintButtonShowsThePrintDialog)
     frame->close();
 }
 
-// The web engine takes its proxy only as the program starts: a proxy chosen in Internet
-// Options was silently not used until the next start, and No proxy went on through the
-// old one. The dialog now says so whenever the choice changed, and only then.
-TEST_F(BrowserTest, AProxyChosenInInternetOptionsSaysItAppliesFromTheNextStart)
+// A proxy chosen in Internet Options was silently not used until the next start, and No
+// proxy went on through the old one. The page the user goes to next now goes the way
+// chosen: through a proxy (a loopback one, for a site of a name only it knows), then, after
+// No proxy, not through it; and the dialog asks for no restart.
+TEST_F(BrowserTest, AProxyChosenInInternetOptionsIsUsedByTheNextPage)
 {
+    LoopbackServer proxy;
+    ASSERT_TRUE(proxy.listening());
+    // A proxy is asked for a page by its whole address; a name of the reserved .test
+    // domain, which no resolver answers, is reached through the proxy or not at all.
+    const QString site = QStringLiteral("http://orbisk-proxied.test");
+    for (const char* name : {"/one.html", "/two.html", "/three.html"})
+        proxy.page(site + QLatin1String(name),
+                   QStringLiteral("<html><head><title>Proxied %1</title></head><body>p</body></html>")
+                       .arg(QLatin1String(name))
+                       .toUtf8());
     auto frame = makeFrame();
     frame->show();
     Module1::OpenBrowserWindow(*frame, server.url(QStringLiteral("/a.html")), 2);
@@ -693,28 +705,44 @@ TEST_F(BrowserTest, AProxyChosenInInternetOptionsSaysItAppliesFromTheNextStart)
         store().setValue(app, section, QStringLiteral("ProxyMode"), QStringLiteral("system"));
         shell::applyProxySettings(store());
     });
-    struct Row {
-        const char* mode;
-        bool told;
-    };
-    for (const Row& row : {Row{"ManualProxy", true}, Row{"ManualProxy", false}, Row{"NoProxy", true}}) {
-        SCOPED_TRACE(row.mode);
+    const auto choose = [&](const char* mode) {
         testenv::MessageRecorder boxes;
         BoxDriver driver([&](QWidget* widget) {
             auto* dialog = qobject_cast<QDialog*>(widget);
             if (!dialog || dialog->objectName() != QLatin1String("InternetOptions"))
                 return;
-            dialog->findChild<QRadioButton*>(QString::fromLatin1(row.mode))->setChecked(true);
+            dialog->findChild<QRadioButton*>(QString::fromLatin1(mode))->setChecked(true);
             dialog->findChild<QLineEdit*>(QStringLiteral("ProxyHost"))->setText(QStringLiteral("127.0.0.1"));
-            dialog->findChild<QSpinBox*>(QStringLiteral("ProxyPort"))->setValue(3128);
+            dialog->findChild<QSpinBox*>(QStringLiteral("ProxyPort"))->setValue(proxy.port());
             dialog->accept();
         }, true);
         browser->findChild<QAction*>(QStringLiteral("IEsettings"))->trigger();
-        ASSERT_EQ(boxes.shown.size(), row.told ? 1 : 0);
-        if (row.told)
-            EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("next start"))) << boxes.shown[0].text.toStdString();
-    }
+        QStringList said;
+        for (const auto& box : boxes.shown)
+            said << box.text;
+        return said;
+    };
+    const auto go = [&](const char* name) {
+        QSignalSpy finished(browser->page(), &QWebEnginePage::loadFinished);
+        browser->Navigate(site + QLatin1String(name));
+        return finished.wait(30000) && finished.first().first().toBool();
+    };
+
+    EXPECT_EQ(choose("ManualProxy"), QStringList()) << "the choice needs no restart";
+    EXPECT_EQ(stored("ProxyMode"), QStringLiteral("manual"));
+    EXPECT_TRUE(go("/one.html")) << "the page went another way than through the proxy";
+    EXPECT_TRUE(proxy.requested.contains(site + QStringLiteral("/one.html"))) << proxy.requested.join(' ').toStdString();
+    EXPECT_EQ(browser->page()->title(), QStringLiteral("Proxied /one.html"));
+
+    EXPECT_EQ(choose("NoProxy"), QStringList());
     EXPECT_EQ(stored("ProxyMode"), QStringLiteral("none"));
+    EXPECT_FALSE(go("/two.html"));
+    EXPECT_FALSE(proxy.requested.contains(site + QStringLiteral("/two.html"))) << "No proxy still went through it";
+
+    // Chosen again, the proxy is used again at once.
+    EXPECT_EQ(choose("ManualProxy"), QStringList());
+    EXPECT_TRUE(go("/three.html"));
+    EXPECT_TRUE(proxy.requested.contains(site + QStringLiteral("/three.html")));
     frame->close();
 }
 

@@ -33,6 +33,7 @@ public:
     }
 
     [[nodiscard]] bool listening() const { return server_.isListening(); }
+    [[nodiscard]] quint16 port() const { return server_.serverPort(); }
     [[nodiscard]] QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort()); }
     [[nodiscard]] QString url(const QString& path) const { return base() + path; }
 

@@ -36,7 +36,9 @@
 #include <QStandardPaths>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextList>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -643,6 +645,314 @@ TEST_F(DocumentWindow, AHiddenParagraphMarkIsSavedHiddenWithItsNote)
     typeText(w->rtfText(), QStringLiteral("Typed "));
     ASSERT_TRUE(w->mnuFileSave_Click());
     readBack("saved after typing", QStringLiteral("Typed ") + shown);
+}
+
+// The word processor's plain-text reading of RTF files (list items with their
+// numbers as it numbers them), one line a paragraph; one start of it for all.
+QMap<QString, QStringList> wordProcessorText(const QStringList& files)
+{
+    QMap<QString, QStringList> read;
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        return read;
+    QTemporaryDir dir;
+    QProcess lo;
+    lo.start(soffice, QStringList{QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(dir.filePath(QStringLiteral("profile"))).toString(),
+                                  QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                                  QStringLiteral("txt:Text (encoded):UTF8"), QStringLiteral("--outdir"), dir.path()}
+                         + files);
+    if (!lo.waitForFinished(300000))
+        lo.kill();
+    for (const QString& file : files) {
+        QString text = QString::fromUtf8(readBytes(dir.filePath(QFileInfo(file).completeBaseName() + QStringLiteral(".txt"))));
+        text.remove(QChar(0xFEFF));
+        read.insert(file, text.split(QLatin1Char('\n')));
+    }
+    return read;
+}
+
+// A list of two levels of a word processor's list table, and a second list of
+// the table's that takes the same list.
+QByteArray twoLevelList()
+{
+    return
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman Times New Roman;}}\r\n"
+        "{\\*\\listtable{\\list\\listtemplateid7"
+        "{\\listlevel\\levelnfc0\\leveljc0\\levelfollow0\\levelstartat1{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}\\fi-360\\li720}"
+        "{\\listlevel\\levelnfc4\\leveljc0\\levelfollow0\\levelstartat1{\\leveltext\\'02\\'01);}{\\levelnumbers\\'01;}\\fi-360\\li1440}"
+        "\\listid1001}}\r\n"
+        "{\\*\\listoverridetable{\\listoverride\\listid1001\\listoverridecount0\\ls1}"
+        "{\\listoverride\\listid1001\\listoverridecount0\\ls2}}\r\n"
+        "\\pard Steps.\\par\r\n"
+        "\\pard\\ls1\\ilvl0\\fi-360\\li720 One\\par\r\n"
+        "\\pard\\ls1\\ilvl1\\fi-360\\li1440 One first\\par\r\n"
+        "\\pard\\ls1\\ilvl1\\fi-360\\li1440 One second\\par\r\n"
+        "\\pard\\ls1\\ilvl0\\fi-360\\li720 Two\\par\r\n"
+        "\\pard\\ls1\\ilvl1\\fi-360\\li1440 Two first\\par\r\n"
+        "\\pard Between.\\par\r\n"
+        "\\pard\\ls2\\ilvl0\\fi-360\\li720 Three\\par\r\n"
+        "\\pard\\ls2\\ilvl1\\fi-360\\li1440 Three first\\par\r\n"
+        "\\pard End.\\par}";
+}
+
+// A list of two levels of a word processor's list table, and a second list of
+// the table's that takes the same list: saved unedited and after typing, the
+// word processor numbers each item as in the file read (the second level starts
+// again after each item of the first; the second list goes on from the first).
+TEST_F(DocumentWindow, TheWordProcessorNumbersASavedListsItemsAsInTheFileRead)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
+        GTEST_SKIP() << "the word processor (soffice) is not installed";
+    const QByteArray rtf = twoLevelList();
+    const QString original = path(QStringLiteral("steps.rtf"));
+    writeBytes(original, rtf);
+    const QString unedited = path(QStringLiteral("steps-unedited.rtf"));
+    const QString typed = path(QStringLiteral("steps-typed.rtf"));
+    for (const QString& file : {unedited, typed}) {
+        writeBytes(file, rtf);
+        auto w = make();
+        w->show();
+        open(*w, file);
+        ASSERT_EQ(w->windowTitle(), file);
+        w->rtfText()->moveCursor(file == typed ? QTextCursor::Start : QTextCursor::End);
+        typeText(w->rtfText(), QStringLiteral("Typed "));
+        if (file == unedited) {
+            for (int i = 0; i < 6; ++i)
+                QTest::keyClick(w->rtfText(), Qt::Key_Backspace);
+        }
+        ASSERT_TRUE(w->mnuFileSave_Click());
+    }
+    const QMap<QString, QStringList> read = wordProcessorText({original, unedited, typed});
+    const QStringList before = read.value(original);
+    const auto item = [&](const QString& text) {
+        for (const QString& line : before)
+            if (line.endsWith(text))
+                return line.trimmed();
+        return QString();
+    };
+    // The word processor's own numbering of the file read.
+    ASSERT_EQ(item(QStringLiteral(" Two first")), QStringLiteral("a) Two first")) << before.join(u'\n').toStdString();
+    ASSERT_EQ(item(QStringLiteral(" Three")), QStringLiteral("3. Three")) << before.join(u'\n').toStdString();
+    EXPECT_EQ(read.value(unedited), before);
+    QStringList withTyping = before;
+    withTyping.first().prepend(QStringLiteral("Typed "));
+    EXPECT_EQ(read.value(typed), withTyping);
+}
+
+// The window numbers that list as the word processor does: the second level
+// from 1 again after an item of the first, the second list on from the first.
+// The list copied and pasted twice into another document is two lists, there
+// and in the word processor's reading of its save.
+TEST_F(DocumentWindow, TheWindowNumbersAListOfAListTableAsTheWordProcessorDoes)
+{
+    const QString file = path(QStringLiteral("steps.rtf"));
+    writeBytes(file, twoLevelList());
+    auto w = make();
+    w->show();
+    open(*w, file);
+    ASSERT_EQ(w->windowTitle(), file);
+    const auto numbers = [](QTextDocument* document) {
+        QStringList items;
+        for (QTextBlock b = document->begin(); b.isValid(); b = b.next())
+            if (b.textList())
+                items << QStringLiteral("%1 %2").arg(b.textList()->itemNumber(b) + 1).arg(b.text());
+        return items;
+    };
+    EXPECT_EQ(numbers(w->rtfText()->document()),
+              (QStringList{"1 One", "1 One first", "2 One second", "2 Two", "1 Two first", "3 Three", "1 Three first"}));
+
+    // Copied from "Two" to the end of "Three first", pasted before two paragraphs.
+    QTextDocument* document = w->rtfText()->document();
+    const QTextCursor from = document->find(QStringLiteral("Two"));
+    const QTextCursor to = document->find(QStringLiteral("Three first"));
+    ASSERT_FALSE(from.isNull());
+    ASSERT_FALSE(to.isNull());
+    QTextCursor selection(document);
+    selection.setPosition(from.selectionStart());
+    selection.setPosition(to.block().next().position(), QTextCursor::KeepAnchor);
+    w->rtfText()->setTextCursor(selection);
+    w->rtfText()->copy();
+    const QString other = path(QStringLiteral("pasted.rtf"));
+    writeBytes(other, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman Times New Roman;}}\\pard First.\\par\\pard Second.\\par\\pard End.\\par}");
+    auto second = make();
+    second->show();
+    open(*second, other);
+    ASSERT_EQ(second->windowTitle(), other);
+    for (const char* before : {"Second.", "End."}) {
+        QTextCursor at = second->rtfText()->document()->find(QLatin1String(before));
+        ASSERT_FALSE(at.isNull());
+        at.setPosition(at.selectionStart());
+        second->rtfText()->setTextCursor(at);
+        second->rtfText()->paste();
+    }
+    const QStringList pasted{"1 Two", "1 Two first", "2 Three", "1 Three first"};
+    EXPECT_EQ(numbers(second->rtfText()->document()), pasted + pasted);
+    ASSERT_TRUE(second->mnuFileSave_Click());
+    QTextDocument saved;
+    ASSERT_TRUE(platform::RtfReader::read(readBytes(other), &saved).ok);
+    EXPECT_EQ(numbers(&saved), pasted + pasted);
+
+    const QStringList read = wordProcessorText({other}).value(other);
+    if (read.isEmpty())
+        GTEST_SKIP() << "the word processor (soffice) is not installed";
+    QStringList labels;
+    for (const QString& line : read)
+        if (line.contains(QStringLiteral("Two")) || line.contains(QStringLiteral("Three")))
+            labels << line.trimmed();
+    const QStringList once{"1. Two", "a) Two first", "2. Three", "a) Three first"};
+    EXPECT_EQ(labels, once + once) << read.join(u'\n').toStdString();
+}
+
+// A list numbered again from 1 by a list override of its own (as a word
+// processor's "restart numbering" makes it): the window numbers it again, the
+// save names the override and writes the list as a list of its own.
+TEST_F(DocumentWindow, AListNumberedAgainByItsOverrideIsSavedNumberedAgain)
+{
+    const QByteArray rtf =
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman Times New Roman;}}\r\n"
+        "{\\*\\listtable{\\list\\listtemplateid7\\listsimple"
+        "{\\listlevel\\levelnfc0\\leveljc0\\levelfollow0\\levelstartat1{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}\\fi-360\\li720}"
+        "\\listid1001}}\r\n"
+        "{\\*\\listoverridetable{\\listoverride\\listid1001\\listoverridecount0\\ls1}"
+        "{\\listoverride\\listid1001\\listoverridecount1{\\lfolevel\\listoverridestartat\\levelstartat1}\\ls2}}\r\n"
+        "\\pard\\ls1\\fi-360\\li720 One\\par\\pard\\ls1\\fi-360\\li720 Two\\par\r\n"
+        "\\pard Between.\\par\r\n"
+        "\\pard\\ls2\\fi-360\\li720 Again one\\par\\pard\\ls2\\fi-360\\li720 Again two\\par}";
+    const QString saved = path(QStringLiteral("again.rtf"));
+    writeBytes(saved, rtf);
+    auto w = make();
+    w->show();
+    open(*w, saved);
+    ASSERT_EQ(w->windowTitle(), saved);
+    const auto numbers = [](QTextDocument* document) {
+        QStringList items;
+        for (QTextBlock b = document->begin(); b.isValid(); b = b.next())
+            if (b.textList() && !b.text().isEmpty())
+                items << QStringLiteral("%1 %2").arg(b.textList()->itemNumber(b) + 1).arg(b.text());
+        return items;
+    };
+    EXPECT_EQ(numbers(w->rtfText()->document()), (QStringList{"1 One", "2 Two", "1 Again one", "2 Again two"}));
+    w->rtfText()->moveCursor(QTextCursor::Start);
+    typeText(w->rtfText(), QStringLiteral("Typed "));
+    {
+        testenv::MessageRecorder yes(MsgAnswer::Yes);
+        ASSERT_TRUE(w->mnuFileSave_Click());
+        ASSERT_EQ(yes.shown.size(), 1);
+    }
+    // Read again, the save has the two lists (the word processor here reads
+    // the override itself in a way of its own, numbering only its first item again).
+    QTextDocument again;
+    ASSERT_TRUE(platform::RtfReader::read(readBytes(saved), &again).ok);
+    EXPECT_EQ(numbers(&again), (QStringList{"1 Typed One", "2 Two", "1 Again one", "2 Again two"}));
+}
+
+// A file whose footnotes are numbered from 5 in lower-case Roman numerals and
+// whose endnotes from 3 in capitals: saved unedited and after typing, the word
+// processor numbers the notes as in the file read, and the save asks nothing.
+TEST_F(DocumentWindow, TheWordProcessorNumbersASavesNotesAsInTheFileRead)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
+        GTEST_SKIP() << "the word processor (soffice) is not installed";
+    const QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}{\\*\\generator Msftedit 5.41;}\r\n"
+                           "\\ftnbj\\ftnstart5\\ftnnrlc\\aenddoc\\aftnnruc\\aftnstart3\r\n"
+                           "\\pard A sentence{\\super\\chftn{\\footnote\\pard{\\super\\chftn} A footnote.}} and"
+                           "{\\super\\chftn{\\footnote\\ftnalt\\pard{\\super\\chftn} An endnote.}} more.\\par}";
+    const QString original = path(QStringLiteral("notes.rtf"));
+    writeBytes(original, rtf);
+    const QString unedited = path(QStringLiteral("notes-unedited.rtf"));
+    const QString typed = path(QStringLiteral("notes-typed.rtf"));
+    for (const QString& file : {unedited, typed}) {
+        writeBytes(file, rtf);
+        auto w = make();
+        w->show();
+        open(*w, file);
+        ASSERT_EQ(w->windowTitle(), file);
+        w->rtfText()->moveCursor(file == typed ? QTextCursor::Start : QTextCursor::End);
+        typeText(w->rtfText(), QStringLiteral("Typed "));
+        if (file == unedited) {
+            for (int i = 0; i < 6; ++i)
+                QTest::keyClick(w->rtfText(), Qt::Key_Backspace);
+        }
+        ASSERT_TRUE(w->mnuFileSave_Click()); // an unexpected box fails the test
+    }
+    const QMap<QString, QStringList> read = wordProcessorText({original, unedited, typed});
+    const QStringList before = read.value(original);
+    ASSERT_EQ(before.value(0), QStringLiteral("A sentencev andIII more.")) << before.join(u'\n').toStdString();
+    EXPECT_EQ(read.value(unedited), before);
+    QStringList withTyping = before;
+    withTyping.first().prepend(QStringLiteral("Typed "));
+    EXPECT_EQ(read.value(typed), withTyping);
+}
+
+// A German document: saved, the word processor reads its text as German still.
+// Disabled: the reader passes over \lang and \deflang, and the writer writes
+// every document as English (\deflang1033); keeping them wants a language in
+// each character format and the writer stating it where it changes.
+TEST_F(DocumentWindow, DISABLED_TheWordProcessorReadsASavesTextInTheLanguageOfTheFileRead)
+{
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        GTEST_SKIP() << "the word processor (soffice) is not installed";
+    const QByteArray rtf = "{\\rtf1\\ansi\\deff0\\deflang1031{\\fonttbl{\\f0\\fswiss Arial;}}"
+                           "{\\*\\generator Msftedit 5.41;}\r\n\\pard\\lang1031 Ein deutscher Satz.\\par"
+                           "\\pard\\lang1036 Une phrase.\\par}";
+    const QString file = path(QStringLiteral("german.rtf"));
+    writeBytes(file, rtf);
+    auto w = make();
+    w->show();
+    open(*w, file);
+    ASSERT_EQ(w->windowTitle(), file);
+    w->rtfText()->moveCursor(QTextCursor::Start);
+    typeText(w->rtfText(), QStringLiteral("Typed "));
+    ASSERT_TRUE(w->mnuFileSave_Click());
+    QTemporaryDir dir;
+    QProcess lo;
+    lo.start(soffice, {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(dir.filePath(QStringLiteral("profile"))).toString(),
+                       QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("fodt"),
+                       QStringLiteral("--outdir"), dir.path(), file});
+    ASSERT_TRUE(lo.waitForFinished(300000));
+    const QString read = QString::fromUtf8(readBytes(dir.filePath(QStringLiteral("german.fodt"))));
+    EXPECT_TRUE(read.contains(QStringLiteral("fo:language=\"de\""))) << read.toStdString();
+    EXPECT_TRUE(read.contains(QStringLiteral("fo:language=\"fr\""))) << read.toStdString();
+}
+
+// Runs of spaces (code set out by hand in a proportional font), in a word processor's file: saved
+// unedited and after typing, the word processor reads them as the spaces they
+// were, as it reads the file; it reads a file that does not name the program
+// that wrote it as an old one's, and every second space as a narrow one.
+TEST_F(DocumentWindow, TheWordProcessorReadsASavesRunsOfSpacesAsInTheFileRead)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
+        GTEST_SKIP() << "the word processor (soffice) is not installed";
+    const QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss\\fprq2 Arial;}}"
+                           "{\\*\\generator LibreOffice/7.4.7.2$Linux_X86_64 LibreOffice_project/40$Build-2}\r\n"
+                           "\\pard\\f0 while (x) \\{\\par\r\n\\pard\\f0    x = next(x);   // three\\par\r\n"
+                           "\\pard\\f0 \\}  two  spaces\\par}";
+    const QString original = path(QStringLiteral("code.rtf"));
+    writeBytes(original, rtf);
+    const QString unedited = path(QStringLiteral("code-unedited.rtf"));
+    const QString typed = path(QStringLiteral("code-typed.rtf"));
+    for (const QString& file : {unedited, typed}) {
+        writeBytes(file, rtf);
+        auto w = make();
+        w->show();
+        open(*w, file);
+        ASSERT_EQ(w->windowTitle(), file);
+        w->rtfText()->moveCursor(file == typed ? QTextCursor::Start : QTextCursor::End);
+        typeText(w->rtfText(), QStringLiteral("Typed "));
+        if (file == unedited) {
+            for (int i = 0; i < 6; ++i)
+                QTest::keyClick(w->rtfText(), Qt::Key_Backspace);
+        }
+        ASSERT_TRUE(w->mnuFileSave_Click());
+    }
+    const QMap<QString, QStringList> read = wordProcessorText({original, unedited, typed});
+    const QStringList before = read.value(original);
+    ASSERT_TRUE(before.contains(QStringLiteral("   x = next(x);   // three"))) << before.join(u'\n').toStdString();
+    EXPECT_EQ(read.value(unedited), before);
+    QStringList withTyping = before;
+    withTyping.first().prepend(QStringLiteral("Typed "));
+    EXPECT_EQ(read.value(typed), withTyping);
 }
 
 // A page an office suite saved as RTF, with links and its title and author: edited
