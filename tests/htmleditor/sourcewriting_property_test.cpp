@@ -525,8 +525,10 @@ public:
             dialogs_->opens = {c_};
             editor->findChild<QAction*>(QStringLiteral("mnuFileOpen"))->trigger();
             dialogs_->opens.clear();
-            if (editor->textGeneration() != before)
+            if (editor->textGeneration() != before) {
                 fillWindow(c_);
+                windowWrote_ = {c_, statusOf(c_)};
+            }
             break;
         }
         case Op::PreviewSource:
@@ -742,6 +744,7 @@ private:
         // A save declined (or of a text already saved) wrote nothing: nothing to look for.
         if (file == windowFileBefore_.first && statusOf(file) == windowFileBefore_.second)
             return;
+        windowWrote_ = {file, statusOf(file)};
         const QString text = editor->CE1->Text();
         const QByteArray bytes = read(file);
         for (const auto& [token, from] : windowTokens_)
@@ -827,16 +830,35 @@ private:
         // window may hold the same page's file already, opened there).
         const quint64 textBefore = editor->textGeneration();
         browser->window()->findChild<QAction*>(QStringLiteral("mnuSrce"))->trigger();
+        // Either a question or the third page's source: the window asks also when the
+        // file it saved its text into (or read it from) was changed by another program
+        // since, though that program may have kept every word typed (an append).
         const bool answered = QTest::qWaitFor(
             [&] {
-                return keeps ? asked_.size() > askedBefore
-                             : editor->textGeneration() != textBefore
-                                   && editor->CE1->Text().contains(word_[c_] + QStringLiteral(" one"));
+                return asked_.size() > askedBefore
+                       || (editor->textGeneration() != textBefore
+                           && editor->CE1->Text().contains(word_[c_] + QStringLiteral(" one")));
             },
             kWait);
         if (!answered)
             RC_FAIL("View > Source in the preview did nothing");
-        if (!keeps)
+        if (!keeps && asked_.size() > askedBefore) {
+            // No word typed is held: a change the window made itself and kept nowhere
+            // (Restore Old, Tidy's Set), or its file changed since its own write or read,
+            // is a reason to ask; a file as the window left it is none.
+            const QString& question = asked_[askedBefore];
+            const QString& file = windowWrote_.first;
+            const bool unsaved = question.contains(QStringLiteral("neither saved nor put into the page"));
+            const bool fileChanged = question.contains(QStringLiteral("the text in this window is kept nowhere else"));
+            if ((unsaved && !editor->CE1->isModified()) || (!unsaved && !fileChanged)
+                || (fileChanged && !file.isEmpty()
+                    && question.startsWith(QDir::toNativeSeparators(file) + QStringLiteral(" is no"))
+                    && statusOf(file) == windowWrote_.second))
+                RC_FAIL(("View > Source in the preview asked before dropping a text no file lost: " + question)
+                            .toStdString());
+        }
+        // A fill over typing the user did not let go is found by check().
+        if (editor->textGeneration() != textBefore)
             fillWindow(QString());
     }
 
@@ -865,7 +887,12 @@ private:
     }
 
     // The window took its text anew, from `file`'s page.
-    void fillWindow(const QString& file) { windowFrom_ = file; forgetWindow(); }
+    void fillWindow(const QString& file)
+    {
+        windowFrom_ = file;
+        windowWrote_ = {};
+        forgetWindow();
+    }
     // Words typed into the window that were written or dropped with the user's word are
     // no longer looked for there.
     void forgetWindow()
@@ -895,6 +922,7 @@ private:
     std::pair<QString, QString> appendWhileAsked_; // the file and the words, until a question opens
     bool answerYesWhileAsked_ = false;             // and that question is answered Yes or OK
     std::pair<QString, std::pair<ino_t, std::pair<long, long>>> windowFileBefore_; // the window's file before the step
+    std::pair<QString, std::pair<ino_t, std::pair<long, long>>> windowWrote_; // the file the window last wrote or opened itself, as it left it
     QStringList desktopOpened_;                    // what Run handed the desktop
     bool tidyOverAgreed_ = false;                  // Yes to Tidy's Set over later typing
     bool ended_ = false;                           // the main window was closed
