@@ -809,14 +809,14 @@ bool frmCodeEditor::mayDropText(bool closing)
         // Saved into a file that is no longer as the window wrote it, the text is as
         // unsaved as typing is: the main window asks the same of its page.
         const platform::FileIdentity::Change change =
-            ownFileText_ ? origin_.identity().changeNow() : platform::FileIdentity::Change::None;
+            ownFileText_ ? ownFile_.changeNow() : platform::FileIdentity::Change::None;
         if (change == platform::FileIdentity::Change::None)
             return true;
         question = QStringLiteral("%1 is no longer as this window last read or saved it (another program %2 it): the "
                                   "text in this window is kept nowhere else.\n\n"
                                   "Yes: %3 (the text is lost).\n"
                                   "No: keep it in the window.")
-                       .arg(QDir::toNativeSeparators(origin_.path()),
+                       .arg(QDir::toNativeSeparators(ownFile_.path()),
                             change == platform::FileIdentity::Change::Deleted ? QStringLiteral("deleted or moved")
                                                                               : QStringLiteral("replaced or changed"),
                             going);
@@ -931,8 +931,9 @@ void frmCodeEditor::pageSavedAs(const QString& before, const QString& path)
 {
     if (!before.isEmpty() && origin_.cameFrom(before)) {
         origin_ = platform::TextOrigin(path, platform::FileIdentity::absentAt(path));
-        // The main window's page is in that file now; the window's last save stays in the old one.
-        ownFileText_ = false;
+        // The main window's page is in that file now, not the window's text: a text the
+        // window saved itself is kept in the old file still (ownFile_), and asked about
+        // once another program changes or deletes that.
     }
 }
 

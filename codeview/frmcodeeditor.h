@@ -301,10 +301,13 @@ private:
     // Where the window's text came from: the page's file (F9), a file of its own
     // (Open, its last save), or none (new text, one element, another page).
     platform::TextOrigin origin_;
-    // The text is what the window itself last read from or wrote to origin_'s file: kept
-    // in that file only (the main window shows its own page, which is not read again),
-    // so that a change by another program since leaves it nowhere else.
+    // The text is what the window itself last read from or wrote to ownFile_: kept in
+    // that file only (the main window shows its own page, which is not read again), so
+    // that a change by another program since leaves it nowhere else. That file stays the
+    // text's keeper when the main window saves its page under another name, which the
+    // window's text then goes with.
     bool ownFileText_ = false;
+    platform::FileIdentity ownFile_;
     // The text is the window's own reading of a file (File > Open, or a write by the
     // window's own record since), not the main window's: the charset it is in, and the
     // bytes of its unedited lines, are in CE1's record of that file.

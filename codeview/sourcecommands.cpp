@@ -197,6 +197,7 @@ bool frmCodeEditor::openFile(const QString& path)
     pageCopy_.reset();
     origin_ = platform::TextOrigin(path, identity);
     ownFileText_ = true;
+    ownFile_ = identity;
     ownReading_ = true;
     keepRecord(identity);
     beginNewText();
@@ -264,6 +265,7 @@ bool frmCodeEditor::writeTextFile(const QString& path, const QString& errorTitle
         origin_ = platform::TextOrigin(path, written);
         // The main window is not read again: the file alone holds the window's text.
         ownFileText_ = chosen->windowText;
+        ownFile_ = written;
         if (std::optional<QString> readAgain = host_.takePageReadAgain(); readAgain && chosen->windowText) {
             // The page is now in the charset the user named, and later saves write in it:
             // the window shows it so read. Its history starts anew, as an undo back into
@@ -305,6 +307,7 @@ bool frmCodeEditor::writeTextFile(const QString& path, const QString& errorTitle
         origin_ = platform::TextOrigin(path, platform::FileWriter::lastSaveOf(platform::FileWriter::UsersName(path)));
         ownFileText_ = true;
         ownReading_ = true;
+        ownFile_ = origin_.identity();
         keepRecord(origin_.identity());
         CE1->setModified(false);
         return true;

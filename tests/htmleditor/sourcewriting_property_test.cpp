@@ -963,4 +963,29 @@ TEST(SourceWritingProperty, NoSequenceOfCommandsWritesTextOverAFileUnasked)
     });
 }
 
+// Sequences the generator found dropping words, each run as it was printed.
+TEST(SourceWritingProperty, TheSequencesOnceFoundKeepEveryWordTyped)
+{
+    const struct {
+        const char* name;
+        std::vector<Op> steps;
+    } rows[] = {
+        {"the source window's save deleted by another program, then the page saved under another name and F9",
+         {Op::ViewSource, Op::TypeInSource, Op::SourceSave, Op::OtherDeletes, Op::MainSaveAsThird, Op::ViewSource,
+          Op::TypeInSource, Op::SourceSave}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SourceRun run;
+        try {
+            for (const Op op : row.steps) {
+                run.apply(op);
+                run.check();
+            }
+        } catch (const rc::detail::CaseResult& result) {
+            ADD_FAILURE() << result.description;
+        }
+    }
+}
+
 } // namespace
