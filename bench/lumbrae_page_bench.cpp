@@ -236,6 +236,10 @@ int main(int argc, char** argv)
 
     QStringList said;
     platform::setMessageHook([&](const platform::MessageRequest& r) {
+        // Each run puts the page's bytes back, over what the source window read or saved
+        // in the run before: that text may go.
+        if (r.text.contains(QStringLiteral("the text in this window is kept nowhere else")))
+            return platform::MsgAnswer::Yes;
         said << r.text;
         std::fprintf(stderr, "message: %s\n", qPrintable(r.text));
         return platform::MsgAnswer::Cancel;
