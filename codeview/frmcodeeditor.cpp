@@ -786,6 +786,8 @@ void frmCodeEditor::fillAnew(const QString& text)
     holdsOtherPage_ = false;
     pageCopy_.reset();
     origin_ = {};
+    ownFileText_ = false;
+    ownReading_ = false;
     records_.clear();
     CE1->SetText(text);
     CE1->ResetEditState();
@@ -794,15 +796,33 @@ void frmCodeEditor::fillAnew(const QString& text)
 
 bool frmCodeEditor::mayDropText(bool closing)
 {
-    if (!profile_.handsBack || !isVisible() || !CE1->isModified())
+    if (!profile_.handsBack || !isVisible())
         return true;
-    const platform::MsgAnswer answer = platform::showMessage(
-        this, windowTitle(),
-        QStringLiteral("The source window holds changes that were neither saved nor put into the page.\n\n"
-                       "Yes: %1 (those changes are lost).\n"
-                       "No: keep them in the window.")
-            .arg(closing ? QStringLiteral("close it") : QStringLiteral("fill it anew")),
-        platform::MsgButtons::YesNo, platform::MsgIcon::Question);
+    const QString going = closing ? QStringLiteral("close it") : QStringLiteral("fill it anew");
+    QString question;
+    if (CE1->isModified()) {
+        question = QStringLiteral("The source window holds changes that were neither saved nor put into the page.\n\n"
+                                  "Yes: %1 (those changes are lost).\n"
+                                  "No: keep them in the window.")
+                       .arg(going);
+    } else {
+        // Saved into a file that is no longer as the window wrote it, the text is as
+        // unsaved as typing is: the main window asks the same of its page.
+        const platform::FileIdentity::Change change =
+            ownFileText_ ? ownFile_.changeNow() : platform::FileIdentity::Change::None;
+        if (change == platform::FileIdentity::Change::None)
+            return true;
+        question = QStringLiteral("%1 is no longer as this window last read or saved it (another program %2 it): the "
+                                  "text in this window is kept nowhere else.\n\n"
+                                  "Yes: %3 (the text is lost).\n"
+                                  "No: keep it in the window.")
+                       .arg(QDir::toNativeSeparators(ownFile_.path()),
+                            change == platform::FileIdentity::Change::Deleted ? QStringLiteral("deleted or moved")
+                                                                              : QStringLiteral("replaced or changed"),
+                            going);
+    }
+    const platform::MsgAnswer answer =
+        platform::showMessage(this, windowTitle(), question, platform::MsgButtons::YesNo, platform::MsgIcon::Question);
     if (answer == platform::MsgAnswer::Yes)
         return true;
     if (isMinimized())
@@ -902,13 +922,19 @@ void frmCodeEditor::takePageOf(const QString& path)
 {
     records_ = host_.pageFileRecords();
     origin_ = path.isEmpty() ? platform::TextOrigin() : platform::TextOrigin(path, host_.pageFileIdentity(path));
+    ownFileText_ = false; // the main window's page, in its reading
+    ownReading_ = false;
     keepRecord(origin_.identity());
 }
 
 void frmCodeEditor::pageSavedAs(const QString& before, const QString& path)
 {
-    if (!before.isEmpty() && origin_.cameFrom(before))
+    if (!before.isEmpty() && origin_.cameFrom(before)) {
         origin_ = platform::TextOrigin(path, platform::FileIdentity::absentAt(path));
+        // The main window's page is in that file now, not the window's text: a text the
+        // window saved itself is kept in the old file still (ownFile_), and asked about
+        // once another program changes or deletes that.
+    }
 }
 
 QString frmCodeEditor::backupPath() const

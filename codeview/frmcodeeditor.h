@@ -163,8 +163,10 @@ public slots:
     // the window's text tells by it that the window has since taken another page's.
     [[nodiscard]] quint64 textGeneration() const { return textGeneration_; }
     // Whether the window's text may go (the window closed, or filled anew): code typed in
-    // it and neither saved nor handed to the page goes only when the user says so. False
-    // keeps it, shown. A window that hands nothing back asks in its own close.
+    // it and neither saved nor handed to the page goes only when the user says so, and so
+    // does a text the window saved into (or read from) a file another program has since
+    // deleted, moved, replaced or changed, which is kept nowhere else. False keeps it,
+    // shown. A window that hands nothing back asks in its own close.
     [[nodiscard]] bool mayDropText(bool closing);
     // Before a command fills the window anew with another text (Restore Old): whether
     // the text in it may go. A program whose window has a file of its own asks as its
@@ -299,6 +301,17 @@ private:
     // Where the window's text came from: the page's file (F9), a file of its own
     // (Open, its last save), or none (new text, one element, another page).
     platform::TextOrigin origin_;
+    // The text is what the window itself last read from or wrote to ownFile_: kept in
+    // that file only (the main window shows its own page, which is not read again), so
+    // that a change by another program since leaves it nowhere else. That file stays the
+    // text's keeper when the main window saves its page under another name, which the
+    // window's text then goes with.
+    bool ownFileText_ = false;
+    platform::FileIdentity ownFile_;
+    // The text is the window's own reading of a file (File > Open, or a write by the
+    // window's own record since), not the main window's: the charset it is in, and the
+    // bytes of its unedited lines, are in CE1's record of that file.
+    bool ownReading_ = false;
     platform::TwipsGeometry placement_;
 
     QFrame* CoolBar1 = nullptr; // holds the tool bars as its bands

@@ -160,6 +160,8 @@ void frmCodeEditor::mnuFileNew_Click()
     CE1->SetText(QString());
     CE1->SetNoFile();
     origin_ = {};
+    ownFileText_ = false;
+    ownReading_ = false;
     beginNewText();
     mnuViewFix->setChecked(false);
     // New text has no file: the next Save asks for one instead of writing over the old.
@@ -194,6 +196,9 @@ bool frmCodeEditor::openFile(const QString& path)
     holdsOtherPage_ = false;
     pageCopy_.reset();
     origin_ = platform::TextOrigin(path, identity);
+    ownFileText_ = true;
+    ownFile_ = identity;
+    ownReading_ = true;
     keepRecord(identity);
     beginNewText();
     mnuViewFix->setChecked(false);
@@ -228,14 +233,19 @@ bool frmCodeEditor::writeTextFile(const QString& path, const QString& errorTitle
                  .arg(QDir::toNativeSeparators(path)));
         return false;
     }
+    // A text the window read from this very file itself (File > Open, or its own save
+    // there since) is in the window's own reading of it, which the page's writer does not
+    // know (the main window may show the page in another charset, or read it otherwise):
+    // it is written by the window's record of the file, an unedited text as its bytes.
+    const bool byPageWriter = pageFile && !(ownReading_ && origin_.cameFrom(path));
     std::optional<PageWrite> chosen;
-    if (pageFile) {
+    if (byPageWriter) {
         chosen = textForPage(CE1->Text());
         if (!chosen)
             return false;
     }
     QString error;
-    if (pageFile) {
+    if (byPageWriter) {
         // Asked after every other question, immediately before the write.
         if (platform::mayWriteText(this, QGuiApplication::applicationDisplayName(), pageOrigin(path), path,
                                    chosenInDialog)
@@ -253,6 +263,9 @@ bool frmCodeEditor::writeTextFile(const QString& path, const QString& errorTitle
         const platform::FileIdentity written = host_.pageWritten(path);
         keepRecord(written);
         origin_ = platform::TextOrigin(path, written);
+        // The main window is not read again: the file alone holds the window's text.
+        ownFileText_ = chosen->windowText;
+        ownFile_ = written;
         if (std::optional<QString> readAgain = host_.takePageReadAgain(); readAgain && chosen->windowText) {
             // The page is now in the charset the user named, and later saves write in it:
             // the window shows it so read. Its history starts anew, as an undo back into
@@ -292,6 +305,9 @@ bool frmCodeEditor::writeTextFile(const QString& path, const QString& errorTitle
         // The file as the writer made it: a change another program makes as soon as it
         // is written is not the window's.
         origin_ = platform::TextOrigin(path, platform::FileWriter::lastSaveOf(platform::FileWriter::UsersName(path)));
+        ownFileText_ = true;
+        ownReading_ = true;
+        ownFile_ = origin_.identity();
         keepRecord(origin_.identity());
         CE1->setModified(false);
         return true;

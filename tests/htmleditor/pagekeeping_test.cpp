@@ -1995,6 +1995,152 @@ TEST_F(PageKeepingTest, TheSourceWindowsOwnCopyOfAFileNeverGoesOverTheMainWindow
     editor->closeDroppingText();
 }
 
+// F9, typing in the source window and its Save: the window's text is in the page's file
+// and nowhere else (the page is not read again). Another program then deletes, moves or
+// replaces that file: the text is the window's alone, and F9, the window's File > Open
+// and its close each ask before they let it go, naming the file, as the main window asks
+// about a page whose file went. No keeps the text; Yes goes on. A file as the window
+// saved it asks nothing.
+TEST_F(PageKeepingTest, TheSourceWindowAsksBeforeDroppingTextItSavedIntoAFileAnotherProgramTookAway)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const QString other = write(QStringLiteral("other.html"), kSharedPage);
+    const auto f9 = [this] { form->HTMLSource_Click(); };
+    const auto openOther = [this, &other] {
+        saveAnswers = {other};
+        form->codeEditor()->mnuFileOpen_Click();
+        saveAnswers.clear();
+    };
+    const auto closeWindow = [this] { (void)form->codeEditor()->close(); };
+    const struct {
+        const char* name;
+        const char* script; // another program's work on the page's file; null: none
+        std::function<void()> replace;
+        platform::MsgAnswer answer;
+    } rows[] = {
+        {"deleted, F9, No", "rm -- \"$1\"", f9, platform::MsgAnswer::No},
+        {"deleted, File > Open, No", "rm -- \"$1\"", openOther, platform::MsgAnswer::No},
+        {"deleted, close, No", "rm -- \"$1\"", closeWindow, platform::MsgAnswer::No},
+        {"moved away, F9, Yes", "mv -- \"$1\" \"$1.moved\"", f9, platform::MsgAnswer::Yes},
+        {"replaced, File > Open, Yes", "printf '<p>theirs</p>\\n' > \"$1.new\" && mv -- \"$1.new\" \"$1\"", openOther,
+         platform::MsgAnswer::Yes},
+        {"deleted, close, Yes", "rm -- \"$1\"", closeWindow, platform::MsgAnswer::Yes},
+        {"as saved, F9", nullptr, f9, platform::MsgAnswer::No},
+        {"as saved, File > Open", nullptr, openOther, platform::MsgAnswer::No},
+    };
+    int n = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString page = write(QStringLiteral("saved%1.html").arg(++n), kSharedPage);
+        open(page);
+        messages.clear();
+        frmCodeEditor* editor = typeInSourceWindow(QStringLiteral("<!-- SAVED -->"));
+        ASSERT_TRUE(editor->mnuFileSave_Click());
+        ASSERT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
+        ASSERT_TRUE(read(page).contains("SAVED")) << read(page).toStdString();
+        ASSERT_FALSE(plainPage(control).contains(QStringLiteral("SAVED")));
+        if (row.script) {
+            ASSERT_TRUE(testenv::changeByAnotherProgram(page, QString::fromLatin1(row.script)));
+        }
+
+        answer = row.answer;
+        row.replace();
+        if (!row.script) {
+            EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
+            EXPECT_FALSE(editor->isVisible() && editor->CE1->Text().contains(QStringLiteral("SAVED")));
+        } else {
+            ASSERT_EQ(messages.size(), 1) << "the text the window saved went unasked";
+            EXPECT_EQ(messages[0].buttons, platform::MsgButtons::YesNo);
+            EXPECT_TRUE(messages[0].text.contains(QDir::toNativeSeparators(page))) << messages[0].text.toStdString();
+            const bool kept = row.answer == platform::MsgAnswer::No;
+            EXPECT_EQ(editor->isVisible() && editor->CE1->Text().contains(QStringLiteral("SAVED")), kept);
+        }
+        messages.clear();
+        editor->closeDroppingText();
+        EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
+    }
+}
+
+// Japanese in Shift_JIS declaring no charset, of `lines` lines.
+QByteArray undeclaredShiftJis(int lines)
+{
+    QString page = QStringLiteral("<html><head><title>\u65E5\u672C\u8A9E</title></head><body>\n<p id=\"p\">\u306F\u3058\u3081</p>\n");
+    for (int line = 3; line < lines; ++line)
+        page += QStringLiteral("<p>\u7B2C%1\u7BC0 \u3053\u308C\u306F\u65E5\u672C\u8A9E\u306E\u6587\u7AE0\u3067\u3059\u3002"
+                               "\u6F22\u5B57\u3068\u304B\u306A</p>\n")
+                    .arg(line);
+    page += QStringLiteral("</body></html>\n");
+    return platform::Charsets::encode(page, "shift_jis").value_or(QByteArray());
+}
+
+// A page the source window opens itself (File > Open) is in the window's own reading of
+// it: Shift_JIS declaring no charset is read by a guess, as Windows-1252. Its unedited
+// Ctrl+S writes the bytes it was read from, and an edit goes in as the charset the user
+// names, every other byte kept: also when the main window shows that page, read in
+// Shift_JIS after its own edited save named the charset, and another program has put
+// the page's first bytes back since (the page's writer wrote the window's Windows-1252
+// letters in Shift_JIS, as references for the ones Shift_JIS lacks).
+TEST_F(PageKeepingTest, TheSourceWindowWritesAPageItOpenedItselfInItsOwnReading)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const QByteArray bytes = undeclaredShiftJis(200);
+    ASSERT_FALSE(bytes.isEmpty());
+    const QString original = write(QStringLiteral("original.bin"), bytes);
+    const QString other = write(QStringLiteral("other.html"), kSharedPage);
+    const QByteArray tag = "<p id=\"p\">";
+    QByteArray edited = bytes;
+    edited.insert(edited.indexOf(tag) + tag.size(), "WORD ");
+    const struct {
+        const char* name;
+        bool pageShown;   // the main window shows the page, else another
+        bool pageEdited;  // the main window's edited save named Shift_JIS first
+    } rows[] = {
+        {"the main window shows another page", false, false},
+        {"the main window shows the page as read", true, false},
+        {"the main window shows the page read in Shift_JIS after its save", true, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        testenv::CharsetAnswers named({QByteArray("shift_jis")});
+        const QString page = write(QStringLiteral("japanese.html"), bytes);
+        open(row.pageShown ? page : other);
+        if (row.pageEdited) {
+            clickInto(QStringLiteral("#p"));
+            select(QStringLiteral("#p"), 0, 0);
+            typeIntoPage(control, QStringLiteral("PAGE "));
+            item(QStringLiteral("FileSave"))->trigger();
+            ASSERT_EQ(named.asked.size(), 1);
+            ASSERT_TRUE(QTest::qWaitFor([this] { return plainPage(control).contains(QStringLiteral("PAGE \u306F\u3058\u3081")); },
+                                        kWait))
+                << "the page was not shown read in Shift_JIS";
+            ASSERT_TRUE(testenv::changeByAnotherProgram(page, QStringLiteral("cat -- \"%1\" > \"$1\"").arg(original)));
+            named.asked.clear();
+        }
+        form->HTMLSource_Click();
+        frmCodeEditor* editor = form->codeEditor();
+        saveAnswers = {page};
+        editor->mnuFileOpen_Click();
+        ASSERT_TRUE(saveAnswers.isEmpty());
+        messages.clear();
+        EXPECT_TRUE(editor->mnuFileSave_Click());
+        EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
+        EXPECT_TRUE(named.asked.isEmpty());
+        EXPECT_TRUE(read(page) == bytes) << "an unedited save wrote other bytes: cmp " << page.toStdString() << " "
+                                         << original.toStdString();
+
+        editor->CE1->setFocus();
+        editor->CE1->setCursorPosition(1, tag.size());
+        QTest::keyClicks(editor->CE1, QStringLiteral("WORD "));
+        EXPECT_TRUE(editor->mnuFileSave_Click());
+        EXPECT_EQ(named.asked.size(), 1) << "the edit of a guessed reading names its charset";
+        EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
+        EXPECT_TRUE(read(page) == edited) << "the edit was not written into the bytes as read";
+        editor->closeDroppingText();
+    }
+}
+
 // A page with media is edited as its swap page, which the editor wrote. Its record of
 // the names it made beside the user's files lost (removed with the suite's root, say),
 // or the swap page's rights changed by another program, the page it shows is still the

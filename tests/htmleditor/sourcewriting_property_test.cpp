@@ -8,6 +8,9 @@
 // must hold after every step, short of what that answer let go. The first page holds a
 // letter of Windows-1252 and declares no charset: an edit of it asks which charset it
 // is in before the write, and another program may append while that question is open.
+// The source window's Run shows its text only as saved; Tidy's Set, left open beside the
+// window, puts its cleaned code over later typing only on Yes; closing either window with
+// any answer keeps every word typed in a file or lets it go only on the user's word.
 #include "htmleditor/dhtmleditcontrol.h"
 #include "htmleditor/mainform.h"
 #include "htmleditor/previewbrowser.h"
@@ -65,7 +68,7 @@ enum class Op {
     SaveCode,       // the source window's Save Code
     OpenOther,      // File > Open of the other page
     MapElement,     // the page map, a double-click on a paragraph, the code pane's zoom
-    DebugCode,      // the source window's Debug Code (its Tidy dialog, closed again)
+    DebugCode,      // the source window's Debug Code (its Tidy dialog, left open beside it)
     RestoreOld,     // the source window's View > Restore Old
     SourceOpen,     // the source window's File > Open of a third file
     OtherAppends,   // another program appends a paragraph to the page's file
@@ -83,6 +86,10 @@ enum class Op {
     OtherRenames,   // another program renames the page's file away
     AnswerYes,      // the next question the model knows is answered Yes
     AnswerNo,       // the next question the model knows is answered No
+    Run,            // the source window's View > Run (a save, then the file opened on the desktop)
+    TidySet,        // Set in the Tidy dialog Debug Code left open
+    CloseSource,    // the source window closed (its question answered as the step before chose, else No)
+    CloseMain,      // the main window closed (its questions answered as the step before chose, else Cancel)
 };
 
 const char* const kOpNames[] = {"TypeInPage", "ViewSource", "TypeInSource", "Save", "SourceSave", "SaveCode",
@@ -90,7 +97,7 @@ const char* const kOpNames[] = {"TypeInPage", "ViewSource", "TypeInSource", "Sav
                                 "PreviewSource", "OtherAppendsWhileAsked", "OtherReplaces",
                                 "OtherAppendsWhileAskedYes", "OpenThird", "MainSaveAsThird", "MainNew",
                                 "RestoreOwn", "RestoreOther", "RestoreGhost", "OtherDeletes", "OtherRenames",
-                                "AnswerYes", "AnswerNo"};
+                                "AnswerYes", "AnswerNo", "Run", "TidySet", "CloseSource", "CloseMain"};
 
 std::ostream& operator<<(std::ostream& out, Op op)
 {
@@ -179,6 +186,11 @@ public:
         control_ = new DhtmlEditControl;
         form_ = std::make_unique<MainForm>(control_, std::move(options));
         form_->resize(700, 520);
+        // The desktop opens nothing in a test: what Run hands it is recorded.
+        form_->desktopOpen = [this](const QString& path) {
+            desktopOpened_.append(path);
+            return platform::LaunchResult{true, {}};
+        };
         platform::setMessageHook([this](const platform::MessageRequest& r) {
             if (changeWhileAsked(r.text))
                 return affirmativeAnswer(r.buttons);
@@ -228,10 +240,13 @@ public:
 
     void apply(Op op)
     {
+        if (ended_)
+            return; // the main window was closed: the run is over
         const QString token = QStringLiteral("tok%1x").arg(++count_);
         frmCodeEditor* editor = form_->codeEditor();
         const bool shown = editor->isVisible();
         dropPageAgreed_ = false;
+        windowFileBefore_ = {editor->textOrigin().path(), statusOf(editor->textOrigin().path())};
         if (op != Op::AnswerYes && op != Op::AnswerNo && nextAnswer_ && std::exchange(answerStepPassed_, true))
             nextAnswer_.reset(); // the answer was for the step after the one that set it
         switch (op) {
@@ -351,6 +366,11 @@ public:
             const int index = QStringView(item->objectName()).mid(8).chopped(1).toInt();
             const QByteArray point = read(form_->restorePoints().item(index).restoreFile);
             const auto before = statusOf(page);
+            // Typing the page's file holds by a save goes with the older bytes put back.
+            std::set<QString> savedThere;
+            for (const auto& [word, file] : pageTokens_)
+                if (file == page && read(page).contains(word.toUtf8()))
+                    savedThere.insert(word);
             QSignalSpy complete(control_, &EditControl::DocumentComplete);
             item->trigger();
             // Declined (another program may have written to the page while it was asked):
@@ -367,6 +387,8 @@ public:
                 // The user put the page's older bytes back: what was saved into it since goes.
                 for (auto* kept : {&savedByPage_, &savedBySource_, &savedByOthers_})
                     (*kept)[page].clear();
+                for (const QString& word : savedThere)
+                    pageTokens_.erase(word);
             }
             waitForPage(page, complete);
             break;
@@ -375,10 +397,16 @@ public:
         case Op::OtherRenames: {
             if (!QFileInfo::exists(shown_))
                 return;
-            if (op == Op::OtherDeletes)
+            const QString moved = shown_ + QStringLiteral(".%1.moved").arg(count_);
+            if (op == Op::OtherDeletes) {
                 RC_ASSERT(QFile::remove(shown_));
-            else
-                RC_ASSERT(QFile::rename(shown_, shown_ + QStringLiteral(".%1.moved").arg(count_)));
+            } else {
+                RC_ASSERT(QFile::rename(shown_, moved));
+                // What the source window saved there is kept still, under the new name.
+                for (auto& [word, from] : windowTokens_)
+                    if (from == shown_ && read(moved).contains(word.toUtf8()))
+                        from = moved;
+            }
             for (auto* kept : {&savedByPage_, &savedBySource_, &savedByOthers_})
                 (*kept)[shown_].clear();
             // The name is free: whatever is written there later loses nothing of the page's.
@@ -414,8 +442,76 @@ public:
             if (!shown)
                 return;
             editor->findChild<QAction*>(QStringLiteral("mnuViewFix"))->trigger();
-            if (auto* tidy = editor->findChild<htmleditor::TidyInputForm*>())
-                tidy->close();
+            break;
+        }
+        case Op::TidySet: {
+            if (!shown)
+                return;
+            auto* tidy = editor->findChild<htmleditor::TidyInputForm*>();
+            if (!tidy || tidy->passRunning())
+                return;
+            tidyOverAgreed_ = false;
+            tidy->Command1_Click();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            // Yes to setting the cleaned code over later typing: that typing may go.
+            if (std::exchange(tidyOverAgreed_, false)) {
+                const QString text = editor->CE1->Text();
+                for (auto it = windowTokens_.begin(); it != windowTokens_.end();)
+                    it = !text.contains(it->first) && !read(it->second).contains(it->first.toUtf8())
+                             ? windowTokens_.erase(it)
+                             : std::next(it);
+            }
+            break;
+        }
+        case Op::Run: {
+            if (!shown)
+                return;
+            const qsizetype before = desktopOpened_.size();
+            editor->findChild<QAction*>(QStringLiteral("mnuView"))->trigger();
+            noteWindowSaved();
+            if (desktopOpened_.size() > before) {
+                // What the desktop is given to show is the window's text as saved.
+                const QString opened = desktopOpened_.last();
+                if (editor->CE1->isModified() || opened != editor->textOrigin().path())
+                    RC_FAIL(("Run showed " + QFileInfo(opened).fileName() + ", not the window's text saved")
+                                .toStdString());
+                const QByteArray bytes = read(opened);
+                for (const auto& [word, from] : windowTokens_)
+                    if (editor->CE1->Text().contains(word) && !bytes.contains(word.toUtf8()))
+                        RC_FAIL(("Run showed " + QFileInfo(opened).fileName() + " without " + word).toStdString());
+            }
+            break;
+        }
+        case Op::CloseSource: {
+            if (!shown)
+                return;
+            editor->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            if (form_->codeEditor()->isVisible())
+                break; // kept open (No)
+            // Closed: what was typed into it is in its file, or the user let it go (Yes).
+            for (const auto& [word, from] : windowTokens_)
+                if (from.isEmpty() || !read(from).contains(word.toUtf8()))
+                    RC_FAIL(("the source window closed, dropping " + word + " unasked").toStdString());
+            windowTokens_.clear();
+            break;
+        }
+        case Op::CloseMain: {
+            form_->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            if (form_->isVisible())
+                break; // Cancel
+            // Closed: the page's typing is in its file, or the user let it go (No).
+            for (const auto& [word, file] : pageTokens_)
+                if (!read(file).contains(word.toUtf8()) && !dropPageAgreed_)
+                    RC_FAIL(("the main window closed, dropping " + word + " unasked").toStdString());
+            notePageSaved();
+            pageTokens_.clear();
+            for (const auto& [word, from] : windowTokens_)
+                if (from.isEmpty() || !read(from).contains(word.toUtf8()))
+                    RC_FAIL(("the main window closed, dropping the source window's " + word + " unasked").toStdString());
+            windowTokens_.clear();
+            ended_ = true;
             break;
         }
         case Op::RestoreOld:
@@ -429,8 +525,10 @@ public:
             dialogs_->opens = {c_};
             editor->findChild<QAction*>(QStringLiteral("mnuFileOpen"))->trigger();
             dialogs_->opens.clear();
-            if (editor->textGeneration() != before)
+            if (editor->textGeneration() != before) {
                 fillWindow(c_);
+                windowWrote_ = {c_, statusOf(c_)};
+            }
             break;
         }
         case Op::PreviewSource:
@@ -498,7 +596,9 @@ public:
         const bool known = question.contains(QStringLiteral("by another program"))
                            || question.contains(QStringLiteral("Do you want to save changes?"))
                            || question.contains(QStringLiteral("after this window took its copy"))
-                           || question.contains(QStringLiteral("those changes are lost"));
+                           || question.contains(QStringLiteral("those changes are lost"))
+                           || question.contains(QStringLiteral("the text in this window is kept nowhere else"))
+                           || question.contains(QStringLiteral("after this window took it."));
         if (!known)
             return std::nullopt;
         const platform::MsgAnswer answer = *std::exchange(nextAnswer_, std::nullopt);
@@ -519,9 +619,14 @@ public:
                         (*kept)[file].clear();
                     agreedOver_.insert(file);
                 }
-        // Yes to filling the source window anew: its typing may go.
-        if (yes && question.contains(QStringLiteral("those changes are lost")))
+        // Yes to filling the source window anew: its typing may go, and so may what it
+        // saved into a file that another program took away since.
+        if (yes && (question.contains(QStringLiteral("those changes are lost"))
+                    || question.contains(QStringLiteral("the text in this window is kept nowhere else"))))
             windowTokens_.clear();
+        // Yes to setting Tidy's cleaned code over typing made since it took the code.
+        if (yes && question.contains(QStringLiteral("after this window took it.")))
+            tidyOverAgreed_ = true;
         // No to saving the page before it is replaced: its typing may go.
         if (answer == platform::MsgAnswer::No && question.contains(QStringLiteral("Do you want to save changes?")))
             dropPageAgreed_ = true;
@@ -564,7 +669,8 @@ public:
         for (const QString& file : {a_, b_, c_}) {
             if (!QFileInfo::exists(file) || agreedOver_.count(file))
                 continue;
-            const QString onDisk = QString::fromUtf8(read(file));
+            // Lines may be wrapped anew (Tidy's cleaned code): words are compared, not breaks.
+            const QString onDisk = QString::fromUtf8(read(file)).simplified();
             const QString name = QFileInfo(file).fileName();
             for (const char* part : {" one", " two", " three"})
                 if (!onDisk.contains(word_[file] + QLatin1String(part)))
@@ -590,6 +696,8 @@ public:
                                      + QStringLiteral(", saved into it before, unasked:\n") + onDisk)
                                         .toStdString());
         }
+        if (ended_)
+            return;
         frmCodeEditor* editor = form_->codeEditor();
         const QString windowText = editor->CE1->Text();
         for (const auto& [token, from] : windowTokens_)
@@ -633,6 +741,10 @@ private:
         const QString file = editor->textOrigin().path();
         if (!editor->isVisible() || editor->CE1->isModified() || file.isEmpty())
             return;
+        // A save declined (or of a text already saved) wrote nothing: nothing to look for.
+        if (file == windowFileBefore_.first && statusOf(file) == windowFileBefore_.second)
+            return;
+        windowWrote_ = {file, statusOf(file)};
         const QString text = editor->CE1->Text();
         const QByteArray bytes = read(file);
         for (const auto& [token, from] : windowTokens_)
@@ -718,16 +830,35 @@ private:
         // window may hold the same page's file already, opened there).
         const quint64 textBefore = editor->textGeneration();
         browser->window()->findChild<QAction*>(QStringLiteral("mnuSrce"))->trigger();
+        // Either a question or the third page's source: the window asks also when the
+        // file it saved its text into (or read it from) was changed by another program
+        // since, though that program may have kept every word typed (an append).
         const bool answered = QTest::qWaitFor(
             [&] {
-                return keeps ? asked_.size() > askedBefore
-                             : editor->textGeneration() != textBefore
-                                   && editor->CE1->Text().contains(word_[c_] + QStringLiteral(" one"));
+                return asked_.size() > askedBefore
+                       || (editor->textGeneration() != textBefore
+                           && editor->CE1->Text().contains(word_[c_] + QStringLiteral(" one")));
             },
             kWait);
         if (!answered)
             RC_FAIL("View > Source in the preview did nothing");
-        if (!keeps)
+        if (!keeps && asked_.size() > askedBefore) {
+            // No word typed is held: a change the window made itself and kept nowhere
+            // (Restore Old, Tidy's Set), or its file changed since its own write or read,
+            // is a reason to ask; a file as the window left it is none.
+            const QString& question = asked_[askedBefore];
+            const QString& file = windowWrote_.first;
+            const bool unsaved = question.contains(QStringLiteral("neither saved nor put into the page"));
+            const bool fileChanged = question.contains(QStringLiteral("the text in this window is kept nowhere else"));
+            if ((unsaved && !editor->CE1->isModified()) || (!unsaved && !fileChanged)
+                || (fileChanged && !file.isEmpty()
+                    && question.startsWith(QDir::toNativeSeparators(file) + QStringLiteral(" is no"))
+                    && statusOf(file) == windowWrote_.second))
+                RC_FAIL(("View > Source in the preview asked before dropping a text no file lost: " + question)
+                            .toStdString());
+        }
+        // A fill over typing the user did not let go is found by check().
+        if (editor->textGeneration() != textBefore)
             fillWindow(QString());
     }
 
@@ -756,7 +887,12 @@ private:
     }
 
     // The window took its text anew, from `file`'s page.
-    void fillWindow(const QString& file) { windowFrom_ = file; forgetWindow(); }
+    void fillWindow(const QString& file)
+    {
+        windowFrom_ = file;
+        windowWrote_ = {};
+        forgetWindow();
+    }
     // Words typed into the window that were written or dropped with the user's word are
     // no longer looked for there.
     void forgetWindow()
@@ -785,26 +921,71 @@ private:
     QStringList asked_;
     std::pair<QString, QString> appendWhileAsked_; // the file and the words, until a question opens
     bool answerYesWhileAsked_ = false;             // and that question is answered Yes or OK
+    std::pair<QString, std::pair<ino_t, std::pair<long, long>>> windowFileBefore_; // the window's file before the step
+    std::pair<QString, std::pair<ino_t, std::pair<long, long>>> windowWrote_; // the file the window last wrote or opened itself, as it left it
+    QStringList desktopOpened_;                    // what Run handed the desktop
+    bool tidyOverAgreed_ = false;                  // Yes to Tidy's Set over later typing
+    bool ended_ = false;                           // the main window was closed
     int count_ = 0;
 };
 
+// Single commands, and the author's everyday runs of them (F9, typing and a save in either
+// window; a file opened in either and typed into), drawn as often as any command: a fault
+// that needs a few of them in a row would seldom come of a draw of every command alike.
 TEST(SourceWritingProperty, NoSequenceOfCommandsWritesTextOverAFileUnasked)
 {
     testenv::checkSequences(10, [] {
-        const auto ops = *rc::gen::resize(
-            24, rc::gen::container<std::vector<Op>>(rc::gen::element(
-                    Op::TypeInPage, Op::ViewSource, Op::TypeInSource, Op::Save, Op::SourceSave, Op::SaveCode,
-                    Op::OpenOther, Op::MapElement, Op::DebugCode, Op::RestoreOld, Op::SourceOpen, Op::OtherAppends,
-                    Op::PreviewSource, Op::OtherAppendsWhileAsked, Op::OtherReplaces,
-                    Op::OtherAppendsWhileAskedYes, Op::OpenThird, Op::MainSaveAsThird, Op::MainNew, Op::RestoreOwn,
-                    Op::RestoreOther, Op::RestoreGhost, Op::OtherDeletes, Op::OtherRenames, Op::AnswerYes,
-                    Op::AnswerNo)));
+        using Steps = std::vector<Op>;
+        const auto runs = *rc::gen::resize(
+            16, rc::gen::container<std::vector<Steps>>(rc::gen::weightedElement<Steps>({
+                    {4, {Op::ViewSource, Op::TypeInSource, Op::SourceSave}},
+                    {4, {Op::TypeInPage, Op::Save}},
+                    {2, {Op::SourceOpen, Op::TypeInSource}},
+                    {2, {Op::OpenThird, Op::TypeInPage}},
+                    {1, {Op::TypeInPage}},     {1, {Op::ViewSource}},    {1, {Op::TypeInSource}},
+                    {1, {Op::Save}},           {1, {Op::SourceSave}},    {1, {Op::SourceOpen}},
+                    {1, {Op::OpenThird}},      {1, {Op::SaveCode}},      {1, {Op::OpenOther}},
+                    {1, {Op::MapElement}},     {1, {Op::DebugCode}},     {1, {Op::RestoreOld}},
+                    {1, {Op::OtherAppends}},   {1, {Op::PreviewSource}}, {1, {Op::OtherAppendsWhileAsked}},
+                    {1, {Op::OtherReplaces}},  {1, {Op::OtherAppendsWhileAskedYes}},
+                    {1, {Op::MainSaveAsThird}}, {1, {Op::MainNew}},      {1, {Op::RestoreOwn}},
+                    {1, {Op::RestoreOther}},   {1, {Op::RestoreGhost}},  {1, {Op::OtherDeletes}},
+                    {1, {Op::OtherRenames}},   {1, {Op::AnswerYes}},     {1, {Op::AnswerNo}},
+                    {1, {Op::Run}},            {1, {Op::TidySet}},       {1, {Op::CloseSource}},
+                    {1, {Op::CloseMain}},
+                })));
         SourceRun run;
-        for (const Op op : ops) {
-            run.apply(op);
-            run.check();
-        }
+        for (const Steps& steps : runs)
+            for (const Op op : steps) {
+                run.apply(op);
+                run.check();
+            }
     });
+}
+
+// Sequences the generator found dropping words, each run as it was printed.
+TEST(SourceWritingProperty, TheSequencesOnceFoundKeepEveryWordTyped)
+{
+    const struct {
+        const char* name;
+        std::vector<Op> steps;
+    } rows[] = {
+        {"the source window's save deleted by another program, then the page saved under another name and F9",
+         {Op::ViewSource, Op::TypeInSource, Op::SourceSave, Op::OtherDeletes, Op::MainSaveAsThird, Op::ViewSource,
+          Op::TypeInSource, Op::SourceSave}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SourceRun run;
+        try {
+            for (const Op op : row.steps) {
+                run.apply(op);
+                run.check();
+            }
+        } catch (const rc::detail::CaseResult& result) {
+            ADD_FAILURE() << result.description;
+        }
+    }
 }
 
 } // namespace
