@@ -1387,6 +1387,37 @@ std::optional<std::vector<EditPiece>> alignEdit(const QString& old, const QStrin
         constexpr qsizetype kSlide = 64;
         for (size_t r = 0; r + 1 < pairs.size(); ++r) {
             const qsizetype d = pairs[r + 1].first - pairs[r].first - 1;
+            // A run typed between bytes kept slides the same way among letters alike:
+            // "%sB" typed after an escape that ends in "B" was matched as "B%s" typed
+            // inside the escape.
+            const qsizetype g = pairs[r + 1].second - pairs[r].second - 1;
+            if (d == 0 && g > 0 && !cutIsWhole(qsizetype(r) + 1)) {
+                for (qsizetype s = 1; s <= kSlide; ++s) {
+                    bool left = s <= qsizetype(r) + 1;
+                    for (qsizetype k = 0; left && k < s; ++k) {
+                        const auto& [a, b] = pairs[r - size_t(k)];
+                        left = (k == 0 || (pairs[r - size_t(k) + 1].first == a + 1 && pairs[r - size_t(k) + 1].second == b + 1))
+                               && now[b] == now[b + g];
+                    }
+                    if (left && cutIsWhole(qsizetype(r) + 1 - s)) {
+                        for (qsizetype k = 0; k < s; ++k)
+                            pairs[r - size_t(k)].second += g;
+                        break;
+                    }
+                    bool right = r + size_t(s) < pairs.size();
+                    for (qsizetype k = 0; right && k < s; ++k) {
+                        const auto& [a, b] = pairs[r + 1 + size_t(k)];
+                        right = (k == 0 || (pairs[r + size_t(k)].first == a - 1 && pairs[r + size_t(k)].second == b - 1))
+                                && now[b] == now[b - g];
+                    }
+                    if (right && cutIsWhole(qsizetype(r) + 1 + s)) {
+                        for (qsizetype k = 0; k < s; ++k)
+                            pairs[r + 1 + size_t(k)].second -= g;
+                        break;
+                    }
+                }
+                continue;
+            }
             if (d <= 0 || pairs[r + 1].second != pairs[r].second + 1 || cutIsWhole(qsizetype(r) + 1))
                 continue;
             for (qsizetype s = 1; s <= kSlide; ++s) {

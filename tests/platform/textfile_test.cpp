@@ -1635,3 +1635,31 @@ TEST(TextFileRecordCharsets, AnIso2022JpRunLeftOpenAtALineEndOrTheEndIsWrittenBa
         EXPECT_EQ(written->toHex(' ').toStdString(), bytes.toHex(' ').toStdString());
     }
 }
+
+TEST(TextFileRecordCharsets, LettersTypedBesideAnEscapeThatShareItsLastLetterAreReadAgainAsTyped)
+{
+    // A page in ISO-2022-JP read by a guess (each byte a character), then typed into and
+    // given its declaration: letters typed right after "ESC ( B" that end in "B" matched
+    // that "B" and left the escape cut in two, and the read again was refused.
+    const QByteArray bytes = "<html><head><title>apt</title></head><body><p id=\"p\">\x1B$B<:GT$7$^$7$?!#\x1B(B</p>"
+                             "</body></html>";
+    const QString paragraph = QString::fromUtf8("\xE5\xA4\xB1\xE6\x95\x97\xE3\x81\x97\xE3\x81\xBE\xE3\x81\x97"
+                                                "\xE3\x81\x9F\xE3\x80\x82"); // as iconv reads the run
+    const platform::TextFileRecord read = platform::TextFileRecord::fromBytes(bytes);
+    for (const QString& typed : {QStringLiteral("%sB"), QStringLiteral("(B"), QStringLiteral("B"), QStringLiteral("x(B")}) {
+        SCOPED_TRACE(typed.toStdString());
+        QString edited = read.text();
+        edited.insert(edited.indexOf(QStringLiteral("</p>")), typed);
+        edited.insert(edited.indexOf(QStringLiteral("</head>")), QStringLiteral("<meta charset=\"iso-2022-jp\">"));
+        platform::TextFileRecord record = read;
+        QString why;
+        const std::optional<QString> again = record.rereadIn("iso-2022-jp", edited, &why);
+        ASSERT_TRUE(again.has_value()) << why.toStdString();
+        EXPECT_TRUE(again->contains(QStringLiteral("<p id=\"p\">") + paragraph + typed + QStringLiteral("</p>")))
+            << again->toStdString();
+        const std::optional<QByteArray> written = record.bytesFor(*again);
+        ASSERT_TRUE(written.has_value());
+        EXPECT_TRUE(written->contains("\x1B$B<:GT$7$^$7$?!#\x1B(B" + typed.toLatin1() + "</p>"))
+            << written->toStdString();
+    }
+}
