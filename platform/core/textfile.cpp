@@ -1385,67 +1385,51 @@ std::optional<std::vector<EditPiece>> alignEdit(const QString& old, const QStrin
             return whole.startsWith(head) && unknown(head) <= unknown(QStringView(whole).first(head.size()));
         };
         constexpr qsizetype kSlide = 64;
-        for (size_t r = 0; r + 1 < pairs.size(); ++r) {
-            const qsizetype d = pairs[r + 1].first - pairs[r].first - 1;
-            // A run typed between bytes kept slides the same way among letters alike:
-            // "%sB" typed after an escape that ends in "B" was matched as "B%s" typed
-            // inside the escape.
-            const qsizetype g = pairs[r + 1].second - pairs[r].second - 1;
-            if (d == 0 && g > 0 && !cutIsWhole(qsizetype(r) + 1)) {
-                for (qsizetype s = 1; s <= kSlide; ++s) {
-                    bool left = s <= qsizetype(r) + 1;
-                    for (qsizetype k = 0; left && k < s; ++k) {
-                        const auto& [a, b] = pairs[r - size_t(k)];
-                        left = (k == 0 || (pairs[r - size_t(k) + 1].first == a + 1 && pairs[r - size_t(k) + 1].second == b + 1))
-                               && now[b] == now[b + g];
-                    }
-                    if (left && cutIsWhole(qsizetype(r) + 1 - s)) {
-                        for (qsizetype k = 0; k < s; ++k)
-                            pairs[r - size_t(k)].second += g;
-                        break;
-                    }
-                    bool right = r + size_t(s) < pairs.size();
-                    for (qsizetype k = 0; right && k < s; ++k) {
-                        const auto& [a, b] = pairs[r + 1 + size_t(k)];
-                        right = (k == 0 || (pairs[r + size_t(k)].first == a - 1 && pairs[r + size_t(k)].second == b - 1))
-                                && now[b] == now[b - g];
-                    }
-                    if (right && cutIsWhole(qsizetype(r) + 1 + s)) {
-                        for (qsizetype k = 0; k < s; ++k)
-                            pairs[r + 1 + size_t(k)].second -= g;
-                        break;
-                    }
-                }
-                continue;
-            }
-            if (d <= 0 || pairs[r + 1].second != pairs[r].second + 1 || cutIsWhole(qsizetype(r) + 1))
-                continue;
+        // The run between pairs r and r + 1, `gap` letters on one side (`side`: the
+        // file's for a run taken away, the edit's for a run typed), slides left or right
+        // among letters alike (`alike`) to the nearest place that cuts no character.
+        using Pair = Pairs::value_type;
+        const auto slide = [&](size_t r, qsizetype gap, qsizetype Pair::*side, const auto& alike) {
             for (qsizetype s = 1; s <= kSlide; ++s) {
-                // Left: the last s bytes kept before the gap are taken from after it.
+                // Left: the last s letters kept before the run are taken from after it.
                 bool left = s <= qsizetype(r) + 1;
                 for (qsizetype k = 0; left && k < s; ++k) {
-                    const auto& [a, b] = pairs[r - size_t(k)];
-                    left = (k == 0 || (pairs[r - size_t(k) + 1].first == a + 1 && pairs[r - size_t(k) + 1].second == b + 1))
-                           && oldBytes[a] == oldBytes[a + d];
+                    const Pair& p = pairs[r - size_t(k)];
+                    const Pair& next = pairs[r - size_t(k) + 1];
+                    left = (k == 0 || (next.first == p.first + 1 && next.second == p.second + 1))
+                           && alike(p.*side, p.*side + gap);
                 }
                 if (left && cutIsWhole(qsizetype(r) + 1 - s)) {
                     for (qsizetype k = 0; k < s; ++k)
-                        pairs[r - size_t(k)].first += d;
-                    break;
+                        pairs[r - size_t(k)].*side += gap;
+                    return;
                 }
-                // Right: the first s bytes kept after the gap are taken from before it.
+                // Right: the first s letters kept after the run are taken from before it.
                 bool right = r + size_t(s) < pairs.size();
                 for (qsizetype k = 0; right && k < s; ++k) {
-                    const auto& [a, b] = pairs[r + 1 + size_t(k)];
-                    right = (k == 0 || (pairs[r + size_t(k)].first == a - 1 && pairs[r + size_t(k)].second == b - 1))
-                            && oldBytes[a] == oldBytes[a - d];
+                    const Pair& p = pairs[r + 1 + size_t(k)];
+                    const Pair& before = pairs[r + size_t(k)];
+                    right = (k == 0 || (before.first == p.first - 1 && before.second == p.second - 1))
+                            && alike(p.*side, p.*side - gap);
                 }
                 if (right && cutIsWhole(qsizetype(r) + 1 + s)) {
                     for (qsizetype k = 0; k < s; ++k)
-                        pairs[r + 1 + size_t(k)].first -= d;
-                    break;
+                        pairs[r + 1 + size_t(k)].*side -= gap;
+                    return;
                 }
             }
+        };
+        for (size_t r = 0; r + 1 < pairs.size(); ++r) {
+            const qsizetype d = pairs[r + 1].first - pairs[r].first - 1;
+            const qsizetype g = pairs[r + 1].second - pairs[r].second - 1;
+            if ((d > 0) == (g > 0) || cutIsWhole(qsizetype(r) + 1))
+                continue;
+            // A run typed slides the same way as one taken away: "%sB" typed after an
+            // escape that ends in "B" was matched as "B%s" typed inside the escape.
+            if (d > 0)
+                slide(r, d, &Pair::first, [&](qsizetype a, qsizetype b) { return oldBytes[a] == oldBytes[b]; });
+            else
+                slide(r, g, &Pair::second, [&](qsizetype a, qsizetype b) { return now[a] == now[b]; });
         }
         if (std::optional<std::vector<EditPiece>> slid = piecesFor(pairs))
             return slid;
