@@ -868,6 +868,16 @@ bool CFTPConnection::DownloadFile(const QString& fileName, const QString& localF
                 if (!match && f.FileName.compare(fileName, Qt::CaseInsensitive) == 0)
                     match = &f;
             }
+            // A link's listed length is that of the name it holds, not of the file RETR
+            // sends: the file's own line gives it where the link names one in this folder.
+            if (match && match->Permissions.startsWith(QLatin1Char('l'))) {
+                const CFTPFile* link = match;
+                match = nullptr;
+                if (!link->FilePath.isEmpty() && !link->FilePath.contains(QLatin1Char('/')))
+                    for (const CFTPFile& f : files)
+                        if (f.FileName == link->FilePath && !f.Permissions.startsWith(QLatin1Char('l')) && !f.IsDirectory)
+                            match = &f;
+            }
             if (match && match->FileSize)
                 listedSize_ = *match->FileSize;
         }

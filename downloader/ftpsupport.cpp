@@ -1,6 +1,7 @@
 #include "downloader/ftpsupport.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 #include <QTimeZone>
 
 #include <QAbstractSocket>
@@ -235,60 +236,112 @@ std::optional<QDate> BuildListingDate(const QString& day, const QString& month, 
     return date;
 }
 
+namespace {
+
+// The places of a line's words (runs of other than spaces and tabs), so that what
+// follows a field can be taken from the line as it is, spaces and all.
+struct Word {
+    qsizetype start = 0;
+    qsizetype end = 0;
+};
+
+QList<Word> wordsOf(const QString& line)
+{
+    QList<Word> words;
+    qsizetype i = 0;
+    const qsizetype n = line.size();
+    const auto blank = [&](qsizetype at) { return line[at] == QLatin1Char(' ') || line[at] == QLatin1Char('\t'); };
+    while (i < n) {
+        while (i < n && blank(i))
+            ++i;
+        if (i == n)
+            break;
+        const qsizetype start = i;
+        while (i < n && !blank(i))
+            ++i;
+        words.append({start, i});
+    }
+    return words;
+}
+
+// "01-15-04" or "01-15-2004": the first field of a DOS line.
+bool isDosDate(QStringView word)
+{
+    static const QRegularExpression date(QStringLiteral("^\\d{2}-\\d{2}-(\\d{2}|\\d{4})$"));
+    return date.match(word).hasMatch();
+}
+
+} // namespace
+
 CFTPFiles ParseFtpListing(const QString& listing, int currentYear)
 {
     CFTPFiles files;
-    const QStringList lines = listing.split(QStringLiteral("\r\n"));
+    // Lines end in CR LF; a server that ends them in LF alone is read the same way.
+    const QStringList lines = listing.split(QLatin1Char('\n'));
     for (QString line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
         CFTPFile entry;
-        for (int n = 15; n >= 2; --n)
-            line.replace(QString(n, QLatin1Char(' ')), QStringLiteral(" "));
-        if (line.isEmpty() || line.left(5).toLower() == QLatin1String("total"))
+        const QList<Word> w = wordsOf(line);
+        if (w.isEmpty() || line.left(5).toLower() == QLatin1String("total"))
             continue;
-        const QStringList f = line.split(QLatin1Char(' '));
-        if (f.size() >= 9) {
-            if (f[0].startsWith(QLatin1Char('d'))) {
+        const auto word = [&](qsizetype i) { return line.mid(w[i].start, w[i].end - w[i].start); };
+        if (w.size() >= 9 && !isDosDate(word(0))) {
+            // The name is all that follows the one space after the date, as sent: spaces
+            // inside it or at its start are the name's own, and only they find the file.
+            QString name = line.mid(w[7].end + 1);
+            const QString permissions = word(0);
+            if (permissions.startsWith(QLatin1Char('d'))) {
                 entry.IsDirectory = true;
-            } else if (line.startsWith(QLatin1Char('l'))) {
-                if (f.size() > 10) {
-                    entry.FilePath = f[10];
-                    const QString tail = f[10].mid(f[10].lastIndexOf(QLatin1Char('/')) + 1);
+            } else if (permissions.startsWith(QLatin1Char('l'))) {
+                // "name -> target": the link's name is before the arrow.
+                const qsizetype arrow = name.indexOf(QLatin1String(" -> "));
+                if (arrow >= 0) {
+                    entry.FilePath = name.mid(arrow + 4);
+                    name.truncate(arrow);
+                    const QString tail = entry.FilePath.mid(entry.FilePath.lastIndexOf(QLatin1Char('/')) + 1);
                     entry.IsDirectory = !tail.contains(QLatin1Char('.'));
                 } else {
                     entry.IsDirectory = true;
                 }
             }
-            entry.Permissions = f[0];
-            entry.Owner = f[2];
-            entry.Group = f[3];
+            entry.Permissions = permissions;
+            entry.Owner = word(2);
+            entry.Group = word(3);
             bool ok = false;
-            const qint64 size = f[4].toLongLong(&ok);
-            if (ok && size >= 0 && size <= 0x7fffffffffffLL && !f[4].startsWith(QLatin1Char('+')))
+            const QString sizeWord = word(4);
+            const qint64 size = sizeWord.toLongLong(&ok);
+            if (ok && size >= 0 && size <= 0x7fffffffffffLL && !sizeWord.startsWith(QLatin1Char('+')))
                 entry.FileSize = size;
-            entry.FileName = f.mid(8).join(QLatin1Char(' '));
-            if (const auto date = BuildListingDate(f[6], f[5], f[7], currentYear))
+            entry.FileName = name;
+            if (const auto date = BuildListingDate(word(6), word(5), word(7), currentYear))
                 entry.LastWriteTime = QDateTime(*date, QTime(0, 0));
             if (entry.FileName != QLatin1String(".") && entry.FileName != QLatin1String(".."))
                 files.Add(entry, entry.FileName);
             continue;
         }
-        if (f.size() < 3 || f[2] == QLatin1String("<DIR>")) {
+        const bool folder = w.size() < 3 || word(2) == QLatin1String("<DIR>");
+        if (folder) {
             entry.IsDirectory = true;
         } else {
             bool ok = false;
-            const qint64 size = f[2].toLongLong(&ok);
+            const qint64 size = word(2).toLongLong(&ok);
             if (ok && size >= 0)
                 entry.FileSize = size;
         }
-        if (f.size() > 3)
-            entry.FileName = f.size() <= 4 ? f[3] : f.mid(3).join(QLatin1Char(' '));
-        if (f.size() > 1) {
+        if (w.size() > 3) {
+            // A file's name follows its size after one space, as sent. "<DIR>" stands in a
+            // padded column: a folder's name starts at its first letter.
+            entry.FileName = folder ? line.mid(w[3].start) : line.mid(w[2].end + 1);
+        }
+        if (w.size() > 1) {
+            const QString stamp = word(0) + QLatin1Char(' ') + word(1);
             // "01-15-04 10:30AM": month-day-year, a two-digit year below 30 in this century.
-            QDateTime when = QDateTime::fromString(f[0] + QLatin1Char(' ') + f[1], QStringLiteral("MM-dd-yy hh:mmAP"));
+            QDateTime when = QDateTime::fromString(stamp, QStringLiteral("MM-dd-yy hh:mmAP"));
             if (!when.isValid())
-                when = QDateTime::fromString(f[0] + QLatin1Char(' ') + f[1], QStringLiteral("MM-dd-yyyy hh:mmAP"));
+                when = QDateTime::fromString(stamp, QStringLiteral("MM-dd-yyyy hh:mmAP"));
             if (when.isValid()) {
-                if (f[0].size() == 8) {
+                if (word(0).size() == 8) {
                     const int yy = when.date().year() % 100;
                     when.setDate(QDate(yy < 30 ? 2000 + yy : 1900 + yy, when.date().month(), when.date().day()));
                 }

@@ -87,7 +87,7 @@ TEST(FtpListing, UnixAndDosLines)
     EXPECT_FALSE(f.IsDirectory);
     EXPECT_TRUE(files.Item(2).IsDirectory);
     EXPECT_EQ(files.Item(2).LastWriteTime->date(), QDate(2026, 3, 3));
-    EXPECT_EQ(files.Item(3).FileName, "bin -> usr/bin");
+    EXPECT_EQ(files.Item(3).FileName, "bin");
     EXPECT_EQ(files.Item(3).FilePath, "usr/bin");
     EXPECT_TRUE(files.Item(3).IsDirectory);
     EXPECT_FALSE(files.Item(4).IsDirectory);
@@ -99,8 +99,44 @@ TEST(FtpListing, UnixAndDosLines)
     EXPECT_EQ(files.Item(7).FileSize, 120);
     EXPECT_EQ(files.Item(7).LastWriteTime->date(), QDate(1999, 2, 1));
     EXPECT_EQ(files.Item(8).FileName, ".");
+    EXPECT_EQ(files.Item(6).FileName, "Program Files");
     EXPECT_EQ(ParseFtpListing(QString()).Count(), 0);
     EXPECT_THROW((void)files.Item(9), std::out_of_range);
+}
+
+TEST(FtpListing, NamesAreKeptAsSentAndLinksLoseTheirTarget)
+{
+    // What follows the one space after the date (or after a DOS size) is the name, runs of
+    // spaces, spaces at its start and all; a link's " -> target" is not part of its name.
+    const struct {
+        const char* line;
+        const char* name;
+        const char* target;
+        std::optional<qint64> size;
+    } rows[] = {
+        {"-rw-r--r--   1 owner    group      300001 Dec 17 12:30 two  spaces.bin", "two  spaces.bin", "", 300001},
+        {"-rw-r--r--   1 owner    group         7 Jan 15  2004   lead.bin", "  lead.bin", "", 7},
+        {"-rw-r--r--   1 owner    group         7 Jan 15  2004 trail  ", "trail  ", "", 7},
+        {"-rw-r--r--\t1 owner\tgroup\t9\tJan\t15\t2004\ttabbed  name", "tabbed  name", "", 9},
+        {"lrwxrwxrwx   1 owner    group        15 Dec 17 12:30 link  one.bin -> two  spaces.bin", "link  one.bin",
+         "two  spaces.bin", 15},
+        {"lrwxrwxrwx   1 owner    group        15 Dec 17 12:30  a -> b -> c", " a", "b -> c", 15},
+        {"02-01-99  09:00PM              120 two  spaced.txt", "two  spaced.txt", "", 120},
+        {"02-01-99  09:00PM              120  lead.txt", " lead.txt", "", 120},
+        {"02-01-99  09:00PM       <DIR>          a  folder", "a  folder", "", std::nullopt},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.line);
+        const CFTPFiles files = ParseFtpListing(QString::fromUtf8(row.line) + "\r\n", 2026);
+        ASSERT_EQ(files.Count(), 1);
+        EXPECT_EQ(files.Item(1).FileName, QString::fromUtf8(row.name));
+        EXPECT_EQ(files.Item(1).FilePath, QString::fromUtf8(row.target));
+        EXPECT_EQ(files.Item(1).FileSize, row.size);
+    }
+    // Lines ended by LF alone are lines too.
+    const CFTPFiles lf = ParseFtpListing("-rw-r--r-- 1 o g 1 Jan 1 2001 a\n-rw-r--r-- 1 o g 2 Jan 1 2001 b  c\n", 2026);
+    ASSERT_EQ(lf.Count(), 2);
+    EXPECT_EQ(lf.Item(2).FileName, "b  c");
 }
 
 TEST(FtpListing, DatesCarryAndFail)

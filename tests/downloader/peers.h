@@ -267,8 +267,9 @@ class PyFtpd {
 public:
     // `sendLimit` > 0: the server sends at most that many bytes a second. `port` 0: a free one.
     // `refuseMdtm`: the server does not know MDTM (it tells no file's time).
+    // `refuseSize`: the server does not know SIZE (a file's length is in its listing alone).
     explicit PyFtpd(const QString& root, bool writable = false, int sendLimit = 0, quint16 port = 0,
-                    bool refuseMdtm = false)
+                    bool refuseMdtm = false, bool refuseSize = false)
     {
         const QString python = program({"/usr/bin/python3"});
         if (python.isEmpty())
@@ -282,9 +283,9 @@ public:
         QStringList args{"-m", "pyftpdlib", "-i", "127.0.0.1", "-p", QString::number(port_), "-u", "u", "-P", "p", "-d", root};
         if (writable)
             args << "-w";
-        if (sendLimit > 0 || refuseMdtm)
+        if (sendLimit > 0 || refuseMdtm || refuseSize)
             args = QStringList{"-c", QString::fromLatin1(kThrottled), QString::number(port_), root, QString::number(sendLimit),
-                               writable ? "1" : "0", refuseMdtm ? "1" : "0"};
+                               writable ? "1" : "0", refuseMdtm ? "1" : "0", refuseSize ? "1" : "0"};
         process_.start(python, args);
         if (!startedOnItsPort(process_, port_))
             port_ = 0;
@@ -301,17 +302,19 @@ public:
 
 private:
     // The same server with a send limit on its data connections (0: none), and without
-    // MDTM where asked.
+    // MDTM or SIZE where asked.
     static constexpr const char* kThrottled = R"(import sys
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 port, root, limit, writable = int(sys.argv[1]), sys.argv[2], int(sys.argv[3]), sys.argv[4] == "1"
-refuse_mdtm = sys.argv[5] == "1"
+refuse_mdtm, refuse_size = sys.argv[5] == "1", sys.argv[6] == "1"
 class Handler(FTPHandler):
     proto_cmds = dict(FTPHandler.proto_cmds)
     if refuse_mdtm:
         del proto_cmds["MDTM"]
+    if refuse_size:
+        del proto_cmds["SIZE"]
 users = DummyAuthorizer()
 users.add_user("u", "p", root, perm="elradfmwMT" if writable else "elr")
 ThrottledDTPHandler.write_limit = limit

@@ -716,6 +716,62 @@ TEST_F(DownloaderWindow, FtpDownloadFromPyftpdlibWithItsLog)
     EXPECT_LT(QFileInfo(files.filePath("huge.bin")).size(), 256 * 1024 * 1024);
 }
 
+TEST_F(DownloaderWindow, AServerWithoutSizeListsEachNameAsItIsSpelledAndALinkByItsFile)
+{
+    // Without SIZE the length comes from the folder's listing, where the user's name must
+    // be found exactly as the server spells it: a run of spaces or spaces at its start are
+    // part of it, a name with one space is another file, and a link's line ends in
+    // " -> target" and gives the link's own length, not that of the file RETR sends.
+    QTemporaryDir root;
+    const QDir served(root.path());
+    struct File {
+        QString name;
+        QByteArray bytes;
+    };
+    const QList<File> stored{
+        {"two  spaces.bin", peers::patternBytes(200001, 21)},
+        {"two spaces.bin", peers::patternBytes(140003, 22)},
+        {"  lead.bin", peers::patternBytes(150007, 23)},
+    };
+    for (const File& f : stored)
+        ASSERT_TRUE(peers::writeFile(served.filePath(f.name), f.bytes));
+    ASSERT_TRUE(QFile::link("two  spaces.bin", served.filePath("link.bin")));
+    // Sent slowly enough that the length shown while the bytes come can be read: the
+    // server sends twice its limit at once, then waits, so every file is longer than that.
+    peers::PyFtpd server(root.path(), false, 64 * 1024, 0, false, true);
+    if (!server.running())
+        GTEST_SKIP() << "python3-pyftpdlib is not installed";
+    const struct {
+        QString asked;
+        QString servedFile;
+    } rows[] = {
+        {"two  spaces.bin", "two  spaces.bin"},
+        {"two spaces.bin", "two spaces.bin"},
+        {"  lead.bin", "  lead.bin"},
+        {"link.bin", "two  spaces.bin"},
+    };
+    int n = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.asked.toStdString());
+        frmMain* w = open({});
+        QSignalSpy ended(w, &frmMain::transferEnded);
+        const QString target = files.filePath(QStringLiteral("got%1.bin").arg(++n));
+        startDownload(w, QStringLiteral("ftp://u:p@127.0.0.1:%1/%2").arg(server.port()).arg(row.asked), target);
+        // The length is known from the listing while the bytes come.
+        ASSERT_TRUE(waitFor([&] { return w->BytesReceived() > 0 || !ended.isEmpty(); }, 60000));
+        EXPECT_EQ(w->TotalSize(), QFileInfo(served.filePath(row.servedFile)).size()) << log(w).toStdString();
+        ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }, 60000));
+        EXPECT_EQ(ended[0][0].toString(), "completed") << log(w).toStdString();
+        EXPECT_EQ(status(w), "Download Completed");
+        EXPECT_TRUE(log(w).contains("LIST")) << "the listing was not read: " << log(w).toStdString();
+        QProcess cmp;
+        cmp.start(QStringLiteral("cmp"), {served.filePath(row.servedFile), target});
+        ASSERT_TRUE(cmp.waitForFinished(30000));
+        EXPECT_EQ(cmp.exitCode(), 0) << cmp.readAllStandardOutput().toStdString();
+        w->close();
+    }
+}
+
 TEST_F(DownloaderWindow, FtpShowsSizeProgressAndPausesAndResumesWithRest)
 {
     QTemporaryDir root;
