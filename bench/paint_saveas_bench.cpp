@@ -51,7 +51,7 @@ public:
     QString programTitle() const override { return QStringLiteral("Velmora"); }
     ActiveChild activeChild() const override { return ActiveChild::None; }
     void pasteIntoDocument(const QImage&) override {}
-    void embedIntoDocument(const QString&) override {}
+    void embedIntoDocument(const QString&, const QImage&) override {}
     void setBackground(const QImage&) override {}
     void openBrowserWindow(const QString&, const QString&) override {}
     void popupPlugs(const QPoint&) override {}

@@ -45,7 +45,7 @@ public:
     [[nodiscard]] QString programTitle() const override;
     [[nodiscard]] ActiveChild activeChild() const override { return ActiveChild::None; }
     void pasteIntoDocument(const QImage&) override {}
-    void embedIntoDocument(const QString&) override {}
+    void embedIntoDocument(const QString&, const QImage&) override {}
     void setBackground(const QImage&) override {}
     void openBrowserWindow(const QString& address, const QString& caption) override;
     void popupPlugs(const QPoint& globalPos) override;

@@ -26,6 +26,10 @@ namespace {
 // megapixels takes far longer to come by than the copy itself.
 void copyInto(QImage& target, const QImage& source)
 {
+    // Already the same memory (a picture opened or handed over and not changed since):
+    // a copy would only hold the same pixels twice.
+    if (!source.isNull() && target.constBits() == source.constBits())
+        return;
     if (target.isDetached() && target.size() == source.size() && target.format() == source.format()
         && target.bytesPerLine() == source.bytesPerLine() && !source.isNull()) {
         std::memcpy(target.bits(), source.constBits(), size_t(source.sizeInBytes()));
@@ -176,8 +180,12 @@ bool EditorCanvas::handOver(const platform::FileWriter::OwnName& path, QString* 
         return false;
     // What reading the file just written gives, had nobody else written it.
     QImage written;
-    if (written.loadFromData(*bytes, "BMP"))
-        setStoredPicture(written.convertToFormat(QImage::Format_RGB32));
+    if (written.loadFromData(*bytes, "BMP")) {
+        written = written.convertToFormat(QImage::Format_RGB32);
+        // The same pixels as the working image (the usual case): it is kept, shared, and
+        // the picture is held once, not once more as read back.
+        setStoredPicture(written == working_ ? working_ : written);
+    }
     return true;
 }
 

@@ -2328,7 +2328,7 @@ void Form1::mnuSend_OBJ_Click()
         break;
     case PictureHost::ActiveChild::Document:
         if (QFileInfo::exists(temp))
-            host_.embedIntoDocument(temp);
+            host_.embedIntoDocument(temp, canvas_.stored());
         break;
     case PictureHost::ActiveChild::Popup:
         break;

@@ -25,8 +25,10 @@ public:
 
     // Pastes a picture at the caret of the active document's rich text.
     virtual void pasteIntoDocument(const QImage& picture) = 0;
-    // Embeds a picture file as an object at the caret of the active document.
-    virtual void embedIntoDocument(const QString& path) = 0;
+    // Embeds a picture file as an object at the caret of the active document. `picture` is
+    // what the file holds, as the editor holds it: the document shares its pixels instead of
+    // reading a second copy back from the file.
+    virtual void embedIntoDocument(const QString& path, const QImage& picture) = 0;
 
     // The frame's background picture.
     virtual void setBackground(const QImage& picture) = 0;

@@ -7,7 +7,6 @@
 #include "shell/module1windows.h"
 #include "shell/tabstrip.h"
 
-#include "imaging/picturefile.h"
 
 #include "platform/widgets/menupopup.h"
 #include "platform/widgets/richtextbox.h"
@@ -58,13 +57,13 @@ void FramePictureHost::pasteIntoDocument(const QImage& picture)
     document->rtfText()->textCursor().insertImage(picture);
 }
 
-void FramePictureHost::embedIntoDocument(const QString& path)
+void FramePictureHost::embedIntoDocument(const QString&, const QImage& picture)
 {
     DocumentChild* document = activeDocument(frame_);
     if (!document || !document->rtfText())
         return;
-    // Read as every program reads a picture: a pipe under the name is refused, not waited on.
-    const QImage picture = imaging::readPictureFile(path);
+    // The editor's own picture, the one the hand-over file was written from: read back
+    // from the file it would be a second full copy of the same pixels.
     if (!picture.isNull())
         document->rtfText()->textCursor().insertImage(picture);
 }

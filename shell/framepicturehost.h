@@ -15,7 +15,7 @@ public:
     [[nodiscard]] QString programTitle() const override;
     [[nodiscard]] ActiveChild activeChild() const override;
     void pasteIntoDocument(const QImage& picture) override;
-    void embedIntoDocument(const QString& path) override;
+    void embedIntoDocument(const QString& path, const QImage& picture) override;
     void setBackground(const QImage& picture) override;
     void openBrowserWindow(const QString& address, const QString& caption) override;
     void popupPlugs(const QPoint& globalPos) override;

@@ -19,7 +19,7 @@ public:
     QString programTitle() const override { return QStringLiteral("Velmora"); }
     ActiveChild activeChild() const override { return active; }
     void pasteIntoDocument(const QImage& picture) override { pasted.append(picture); }
-    void embedIntoDocument(const QString& path) override { embedded.append(path); }
+    void embedIntoDocument(const QString& path, const QImage&) override { embedded.append(path); }
     void setBackground(const QImage& picture) override { background = picture; }
     void openBrowserWindow(const QString& address, const QString& caption) override
     {
