@@ -14,6 +14,7 @@
 #include "platform/webview/pagescripts.h"
 #include "platform/core/folders.h"
 #include "platform/core/pathtext.h"
+#include "platform/core/fileanswer.h"
 #include "platform/core/textfile.h"
 #include "platform/webview/navigationrules.h"
 #include "platform/webview/externallinks.h"
@@ -53,6 +54,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QStandardPaths>
 #include <QTextBlock>
 #include <QWebEnginePage>
@@ -537,6 +539,14 @@ void frmMain::loadOrdersSub()
 
 void frmMain::closeEvent(QCloseEvent* event)
 {
+    // While a file system is asked whether it answers (for a few seconds at most), the
+    // download being started is still on this window's stack: the window closes once the
+    // question is given up.
+    if (askingFileSystem_) {
+        closeAsked_ = true;
+        event->ignore();
+        return;
+    }
     setup_.user.setValue(kApp, kSection, QStringLiteral("DownloadCommand"), QStringLiteral("DOWNPAGE"));
     CloseSocket();
     stopFtpJob();
@@ -676,6 +686,21 @@ void frmMain::StartDownload(const QString& target)
             Reset();
         }
     });
+    // The first question about the file goes to a thread of its own: on a folder whose file
+    // system hangs, every later one would hold this window for good.
+    {
+        const QScopedValueRollback asking(askingFileSystem_, true);
+        closeAsked_ = false;
+        const bool answered = platform::FileAnswer::within(target);
+        if (closeAsked_) {
+            QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+            return;
+        }
+        if (!answered) {
+            message(kTitle, platform::FileAnswer::noAnswerText(target), int(platform::MsgIcon::Critical));
+            return;
+        }
+    }
     // Before anything asks about the file or touches it: another download may be writing it.
     if (!targetLock_.acquire(target)) {
         message(kTitle, QStringLiteral("The file %1 is being written by another download; it is left as it is.").arg(target),

@@ -250,6 +250,9 @@ private:
     // A transfer into the target ran since its part was last checked or noted.
     bool leaveToNote_ = false;
     bool ftpMode_ = false, ftpPaused_ = false, ftpCompleted_ = false;
+    // A file system is being asked, on a thread of its own, whether it answers.
+    bool askingFileSystem_ = false;
+    bool closeAsked_ = false; // closing was asked for meanwhile
     qint64 resumeOffset_ = 0, bytesReceived_ = 0, totalSize_ = 0;
     int elapsedSeconds_ = 0, elapsedMinutes_ = 0, elapsedHours_ = 0;
     int progressPercent_ = 0;

@@ -16,6 +16,7 @@
 #include "tests/support/smalldisk.h"
 #include "tests/support/testenv.h"
 #include "tests/support/unwrittenpipe.h"
+#include "tests/support/hungmount.h"
 #include "tests/support/charsetpages.h"
 
 #include "platform/webview/localframes.h"
@@ -29,6 +30,11 @@
 #include "platform/widgets/richtextbox.h"
 
 #include <QAction>
+#include <QElapsedTimer>
+#include <atomic>
+#include <mutex>
+#include <condition_variable>
+#include <thread>
 #include <poll.h>
 #include <sys/wait.h>
 #include <QTemporaryDir>
@@ -676,6 +682,77 @@ TEST_F(DownloaderWindow, ATargetThatIsNoRegularFileIsRefusedAtOnceOverHttpAndFtp
     QCoreApplication::processEvents();
     EXPECT_EQ(http.connections, 0);
     EXPECT_TRUE(ftp.commands.isEmpty()) << ftp.commands.join(' ').toStdString();
+}
+
+TEST_F(DownloaderWindow, AFolderWhoseFileSystemHangsLeavesTheWindowAnswering)
+{
+    // The save dialog may name a folder on a mount that no longer answers: the window asks
+    // about it off its own thread, keeps handling its events while it waits, and after
+    // its bound says the folder does not answer; nothing is asked of the server.
+    peers::ScriptedServer http([](const QByteArray&) { return QByteArray("HTTP/1.0 200 OK\r\nContent-Length: 1\r\n\r\nx"); });
+    testenv::HungMount hung;
+    if (!hung.mounted())
+        GTEST_SKIP() << "no user-space file system can be mounted here (it needs root and /dev/fuse)";
+    frmMain* w = open({});
+    // A window frozen on the mount is let go by ending the file system; the test fails.
+    std::mutex mutex;
+    std::condition_variable over;
+    bool done = false;
+    std::atomic<bool> frozen{false};
+    std::thread watchdog([&] {
+        std::unique_lock lock(mutex);
+        if (!over.wait_for(lock, std::chrono::seconds(60), [&] { return done; })) {
+            frozen = true;
+            hung.end();
+        }
+    });
+    int handled = 0;
+    QTimer tick;
+    tick.setInterval(100);
+    QObject::connect(&tick, &QTimer::timeout, w, [&] {
+        ++handled;
+        (void)w->grab(); // the window draws itself
+    });
+    tick.start();
+    testenv::MessageRecorder boxes;
+    QElapsedTimer clock;
+    clock.start();
+    const QString target = hung.path() + "/a.bin";
+    startDownload(w, http.url("/a.bin"), target);
+    const qint64 took = clock.elapsed();
+    const int handledWhileWaiting = handled;
+    {
+        const std::lock_guard lock(mutex);
+        done = true;
+    }
+    over.notify_all();
+    watchdog.join();
+    tick.stop();
+    ASSERT_FALSE(frozen) << "FROZEN: the window still waited on the file system after 60 s";
+    EXPECT_GT(handledWhileWaiting, 5) << "the window handled no events while it waited";
+    EXPECT_GE(took, 4000);
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_TRUE(boxes.shown[0].text.contains("does not answer")) << boxes.shown[0].text.toStdString();
+    EXPECT_TRUE(boxes.shown[0].text.contains(hung.path())) << boxes.shown[0].text.toStdString();
+    EXPECT_TRUE(enabled(w, "cmdDownload"));
+    EXPECT_FALSE(enabled(w, "cmdStop"));
+    EXPECT_FALSE(w->transferRunning());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(http.connections, 0);
+    // The same window downloads elsewhere at once.
+    QSignalSpy ended(w, &frmMain::transferEnded);
+    startDownload(w, http.url("/a.bin"), files.filePath("a.bin"));
+    ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }, 30000));
+    EXPECT_EQ(ended[0][0].toString(), "completed");
+
+    // Closed while it waits, the window goes once the question is given up, without a word.
+    QPointer<frmMain> closing = open({});
+    QTimer::singleShot(200, closing, [&] { EXPECT_FALSE(closing->close()); });
+    testenv::MessageRecorder none;
+    startDownload(closing, http.url("/b.bin"), hung.path() + "/b.bin");
+    ASSERT_TRUE(waitFor([&] { return closing.isNull() || !closing->isVisible(); }, 30000));
+    EXPECT_TRUE(none.shown.isEmpty());
+    EXPECT_EQ(http.connections, 1);
 }
 
 TEST_F(DownloaderWindow, FtpDownloadFromPyftpdlibWithItsLog)

@@ -1,0 +1,86 @@
+#include "platform/core/fileanswer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include <sys/stat.h>
+
+namespace platform {
+
+namespace {
+
+struct Question {
+    std::mutex mutex;
+    std::condition_variable answered;
+    bool done = false;
+};
+
+// Most answers come at once: they are waited for without running the caller's events,
+// so a window's flow stays as it was for every file system that answers.
+constexpr std::chrono::milliseconds kQuickAnswer{100};
+
+} // namespace
+
+bool FileAnswer::within(const QString& path, std::chrono::milliseconds bound)
+{
+    const QFileInfo info(path);
+    const QByteArray file = QFile::encodeName(info.absoluteFilePath());
+    const QByteArray folder = QFile::encodeName(info.absolutePath());
+    auto question = std::make_shared<Question>();
+    // The thread may outlive the wait (and the window): it holds only its own copies, and
+    // ends whenever the file system answers or the mount goes.
+    std::thread([question, file, folder] {
+        struct stat st {};
+        (void)::stat(folder.constData(), &st);
+        (void)::lstat(file.constData(), &st);
+        {
+            const std::lock_guard lock(question->mutex);
+            question->done = true;
+        }
+        question->answered.notify_all();
+    }).detach();
+    {
+        std::unique_lock lock(question->mutex);
+        if (question->answered.wait_for(lock, std::min(bound, kQuickAnswer), [&] { return question->done; }))
+            return true;
+    }
+    const auto isDone = [&] {
+        const std::lock_guard lock(question->mutex);
+        return question->done;
+    };
+    if (!QCoreApplication::instance())
+        return isDone();
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop loop;
+    QTimer look;
+    look.setInterval(20);
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (isDone() || clock.elapsed() >= bound.count())
+            loop.quit();
+    });
+    look.start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return isDone();
+}
+
+QString FileAnswer::noAnswerText(const QString& path)
+{
+    return QStringLiteral("The folder %1 does not answer: its file system (a network or other mounted drive) gave no "
+                          "answer within %2 seconds. Nothing was done to %3.")
+        .arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath()))
+        .arg(kBound.count() / 1000)
+        .arg(QDir::toNativeSeparators(path));
+}
+
+} // namespace platform
