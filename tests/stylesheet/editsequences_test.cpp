@@ -630,9 +630,9 @@ int tableField(const char* name)
     return 0;
 }
 
-// A longhand typed and saved, then its shorthand changed, stored (another class taken
-// away) and put back by Undo: the shorthand as put back is the user's last word, and
-// the rule applies it over the longhand typed before.
+// A longhand typed and saved, then its shorthand changed, stored (saved again, the rule
+// still shown) and put back by Undo: the shorthand as put back is the user's last word,
+// and the rule applies it over the longhand typed before.
 TEST(StylumenEditSequences, AShorthandPutBackAfterItsChangeWasStoredIsTheLastWord)
 {
     const auto step = [](Kind kind, int target = 0, const char* field = nullptr, Way way = Type, int value = 0) {
@@ -648,7 +648,7 @@ TEST(StylumenEditSequences, AShorthandPutBackAfterItsChangeWasStoredIsTheLastWor
     // Class line 111 is "table.docutils td" (padding: 1px 8px 1px 5px); value 5 is "auto".
     runSteps("sphinx-basic.css", QByteArray(),
              {step(Click, 111), step(Edit, 0, "padding-bottom", Type, 5), step(Save),
-              step(Edit, 0, "padding", Paste, 5), step(Remove, 0), step(Edit, 0, "padding", Undo)});
+              step(Edit, 0, "padding", Paste, 5), step(Save), step(Edit, 0, "padding", Undo)});
 }
 
 } // namespace
