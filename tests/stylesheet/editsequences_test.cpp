@@ -476,7 +476,8 @@ private:
         case Find: {
             // The next line after the current one whose name begins with the letter.
             const QString name = list()->item(findRow)->text();
-            if (name.isEmpty() || !name[0].isLetterOrNumber() || name[0].unicode() > 0x7E)
+            // A character a key types (".", "#", a letter, a digit).
+            if (name.isEmpty() || name[0].unicode() <= 0x20 || name[0].unicode() > 0x7E)
                 return;
             // A letter after the search interval starts a search of its own.
             QTest::qWait(QApplication::keyboardInputInterval() + 10);
@@ -649,6 +650,37 @@ TEST(StylumenEditSequences, AShorthandPutBackAfterItsChangeWasStoredIsTheLastWor
     runSteps("sphinx-basic.css", QByteArray(),
              {step(Click, 111), step(Edit, 0, "padding-bottom", Type, 5), step(Save),
               step(Edit, 0, "padding", Paste, 5), step(Save), step(Edit, 0, "padding", Undo)});
+}
+
+// The keyboard moves the class list's line (the shrunk sequence that found the fields
+// showing the line last clicked was "click class line 1, in the class list, Home"): each
+// key shows the line it moves to, and an edit lands in that rule.
+TEST(StylumenEditSequences, EveryKeyShowsTheLineItMovesToAndEditsLandThere)
+{
+    const auto move = [](MoveKey key, int target = 0) {
+        Step s;
+        s.kind = Move;
+        s.way = key;
+        s.target = target;
+        return s;
+    };
+    const auto edit = [](const char* field, int value) {
+        Step s;
+        s.kind = Edit;
+        s.field = tableField(field);
+        s.way = Type;
+        s.value = value;
+        return s;
+    };
+    Step click;
+    click.kind = Click;
+    click.target = 1;
+    Step save;
+    save.kind = Save;
+    runSteps("sphinx-basic.css", QByteArray(),
+             {click, move(Home), edit("color", 3), move(PageDown), edit("width", 1), move(Find, 40),
+              edit("margin", 0), move(CtrlUp), edit("font-size", 11), move(End), edit("display", 10), move(PageUp),
+              edit("top", 2), move(Down), move(CtrlDown), edit("height", 5), save});
 }
 
 } // namespace
