@@ -189,6 +189,14 @@ frmStylumenor::frmStylumenor(const QString& installFolder, QWidget* parent)
     connect(tmr, &QTimer::timeout, this, &frmStylumenor::mnuRename_Click);
 
     connect(lsvClasses, &QListWidget::itemClicked, this, &frmStylumenor::lsvClasses_ItemClick);
+    connect(lsvClasses, &QListWidget::currentItemChanged, this,
+            [this](QListWidgetItem* current) { lsvClasses_CurrentChanged(current); });
+    // The highlight stays on the current line: Ctrl with a click or an arrow would take
+    // it away from the rule the fields show, or leave it on another line.
+    connect(lsvClasses, &QListWidget::itemSelectionChanged, this, [this] {
+        if (!filling_)
+            setCurrentLine(lsvClasses->currentItem());
+    });
     connect(lsvClasses, &QListWidget::itemDoubleClicked, this, [this] { tmr->start(); });
     connect(lsvClasses, &QListWidget::itemChanged, this, &frmStylumenor::lsvClasses_AfterLabelEdit);
     connect(lsvClasses, &QListWidget::customContextMenuRequested, this,
@@ -452,8 +460,10 @@ void frmStylumenor::setFields(const PropertyFields& values)
 
 QColor frmStylumenor::paletteColour(const QString& text)
 {
-    const std::int32_t c = platform::ColorText::cssToColor(text.left(8));
-    return c > 0 ? fromColourNumber(c) : QApplication::palette().color(QPalette::Button);
+    // The colour the text names, as a browser paints it; the button face for a text that
+    // names none (a value such as "inherit", or nothing).
+    const std::optional<std::int32_t> c = platform::ColorText::cssToColor(text);
+    return c ? fromColourNumber(*c) : QApplication::palette().color(QPalette::Button);
 }
 
 void frmStylumenor::refreshPaletteF()
@@ -461,15 +471,14 @@ void frmStylumenor::refreshPaletteF()
     paintButton(imgPaleteF, paletteColour(fieldText(QStringLiteral("color"))));
 }
 
-void frmStylumenor::refreshPaletteB(bool blackUnlessMinusOne)
+void frmStylumenor::refreshPaletteB(bool blackUnlessNamed)
 {
     const QString text = fieldText(QStringLiteral("backgroundcolor"));
-    if (blackUnlessMinusOne) {
-        const std::int32_t c = platform::ColorText::cssToColor(text.left(8));
-        paintButton(imgPaleteB, c != -1 ? fromColourNumber(c) : QApplication::palette().color(QPalette::Button));
-    } else {
+    const std::optional<std::int32_t> c = platform::ColorText::cssToColor(text);
+    if (blackUnlessNamed && !c)
+        paintButton(imgPaleteB, QColor(0, 0, 0));
+    else
         paintButton(imgPaleteB, paletteColour(text));
-    }
 }
 
 void frmStylumenor::ClearProperties()
@@ -625,6 +634,7 @@ void frmStylumenor::mnuNew_Click()
     model_.clearEntries();
     refillList();
     setPagesEnabled(false);
+    model_.currentKey.clear(); // no rule is shown
     model_.Mfilename.clear();
     fileIdentity_ = {};
     model_.switchToUtf8();
@@ -635,15 +645,18 @@ void frmStylumenor::mnuNew_Click()
 void frmStylumenor::showLoaded(bool readAgain)
 {
     refillList();
-    if (model_.entries().isEmpty())
+    if (model_.entries().isEmpty()) {
+        model_.currentKey.clear();
         return;
+    }
     // The list, its selection and the fields show the rule the next edit is
     // stored into: the one the user was editing when the sheet is read again,
     // the first of a sheet opened.
     int row = model_.indexOf(model_.currentKey);
     if (row < 0 && readAgain) {
-        // The user was editing no rule (the shown class was removed): none is shown,
-        // and the fields take no typing, as before the sheet was read again.
+        // The user was editing no rule: none is shown, and the fields take no typing,
+        // as before the sheet was read again.
+        setCurrentLine(nullptr);
         ClearProperties();
         setPagesEnabled(false);
         model_.currentKey.clear();
@@ -655,7 +668,7 @@ void frmStylumenor::showLoaded(bool readAgain)
         model_.currentKey = model_.entries().first().key;
     }
     QListWidgetItem* item = lsvClasses->item(row);
-    lsvClasses->setCurrentItem(item);
+    setCurrentLine(item);
     lsvClasses->scrollToItem(item);
     setPagesEnabled(true);
     ShowRule(model_.entries()[row].body);
@@ -711,22 +724,23 @@ void frmStylumenor::mnuFilePreview_Click()
 
 void frmStylumenor::mnuAdd_Click()
 {
-    // The fields hold the rule of the current key: the list's current line may be
-    // another one (moved by the keyboard, or the neighbour of a removed class).
-    if (lsvClasses->currentItem())
+    // The fields hold the rule of the current, highlighted line.
+    if (model_.contains(model_.currentKey))
         model_.StoreRule(model_.currentKey, fields());
-    ClearProperties();
-    model_.ruleChanged = true;
-    setPagesEnabled(true);
     const QString n = QString::number(newClassCounter_);
     const QString key = QStringLiteral("class ") + n;
-    if (!model_.contains(key)) {
+    const bool added = !model_.contains(key);
+    if (added) {
         model_.addEntry(key, QStringLiteral(".Class ") + n, QString());
         refillList();
     }
     if (QListWidgetItem* item = itemOf(key)) {
-        lsvClasses->setCurrentItem(item);
+        setCurrentLine(item);
         model_.currentKey = key;
+        // A class of that name the sheet has already is shown as it is: empty fields
+        // stored into it would take its declarations away.
+        showCurrentLine();
+        model_.ruleChanged = true;
         ++newClassCounter_;
         lsvClasses->editItem(item);
     }
@@ -799,8 +813,6 @@ void frmStylumenor::lsvClasses_AfterLabelEdit(QListWidgetItem* item)
     item->setText(newName);
     item->setData(Qt::UserRole, newKey);
     filling_ = false;
-    // The fields stay with the rule they show: a line renamed after the keyboard
-    // moved to it is not the shown rule.
     if (model_.currentKey == key)
         model_.currentKey = newKey;
 }
@@ -813,23 +825,17 @@ void frmStylumenor::mnuRemove_Click()
         if (platform::showMessage(this, Mtitle, QStringLiteral("Are you sure remove the class '") + name + QStringLiteral("'?"),
                                   platform::MsgButtons::YesNo, platform::MsgIcon::Question)
             == platform::MsgAnswer::Yes) {
-            // The fields' pending edit belongs to the shown rule: stored when another
-            // class goes, dropped with the shown class itself.
-            const bool shown = keyOf(item) == model_.currentKey;
-            if (!shown)
-                model_.StoreRule(model_.currentKey, fields());
+            // The current line is the shown rule: its pending edit goes with it, and
+            // the line the list moves to (the next, or the one before the last) is
+            // shown, its rule the one the fields then take edits into.
             model_.removeEntry(keyOf(item));
             filling_ = true;
             delete item;
             filling_ = false;
-            if (shown) {
-                // The fields show no rule, and take no typing that would go nowhere,
-                // until a class is chosen.
-                ClearProperties();
-                setPagesEnabled(false);
-                model_.currentKey.clear();
-                model_.ruleChanged = false;
-            }
+            model_.currentKey.clear();
+            model_.ruleChanged = false;
+            setCurrentLine(lsvClasses->currentItem());
+            showCurrentLine();
         }
     }
     if (lsvClasses->count() == 0)
@@ -864,15 +870,58 @@ void frmStylumenor::TB_ButtonClick(QAction* button)
 
 void frmStylumenor::lsvClasses_ItemClick(QListWidgetItem* item)
 {
+    // A click on another line moved the current line, which showed its rule. One on
+    // the shown rule's own line stores its pending edit and shows it again: showing
+    // the rule again must not undo what was typed.
     if (!item)
         return;
-    // The shown rule's pending edit is stored first, also when the click is on
-    // its own line: showing the rule again must not undo what was typed.
-    const QString key = keyOf(item);
+    if (item != lsvClasses->currentItem()) {
+        lsvClasses->setCurrentItem(item);
+        return;
+    }
     model_.StoreRule(model_.currentKey, fields());
+    showCurrentLine();
+}
+
+void frmStylumenor::lsvClasses_CurrentChanged(QListWidgetItem* current)
+{
+    if (filling_)
+        return;
+    // Ctrl with an arrow moves the current line without the highlight: it goes along.
+    setCurrentLine(current);
+    const QString key = keyOf(current);
+    if (current && key == model_.currentKey)
+        return;
+    if (model_.contains(model_.currentKey))
+        model_.StoreRule(model_.currentKey, fields());
     model_.currentKey = key;
-    if (const ClassEntry* entry = model_.entry(key))
-        ShowRule(entry->body);
+    showCurrentLine();
+}
+
+void frmStylumenor::setCurrentLine(QListWidgetItem* item)
+{
+    const QScopedValueRollback<bool> filling(filling_, true);
+    if (item) {
+        lsvClasses->setCurrentItem(item, QItemSelectionModel::ClearAndSelect);
+    } else {
+        lsvClasses->clearSelection();
+        lsvClasses->setCurrentItem(nullptr);
+    }
+}
+
+void frmStylumenor::showCurrentLine()
+{
+    QListWidgetItem* item = lsvClasses->currentItem();
+    const ClassEntry* entry = item ? model_.entry(keyOf(item)) : nullptr;
+    if (!entry) {
+        // No rule is shown: the fields take no typing, which would go nowhere.
+        model_.currentKey.clear();
+        ClearProperties();
+        setPagesEnabled(false);
+        return;
+    }
+    model_.currentKey = entry->key;
+    ShowRule(entry->body);
 }
 
 void frmStylumenor::imgPaleteF_Click()

@@ -84,8 +84,17 @@ private:
     void refillList();
     void setPagesEnabled(bool enabled);
     void refreshPaletteF();
-    void refreshPaletteB(bool blackUnlessMinusOne = false);
+    // `blackUnlessNamed`: the fields were emptied, and the button shows black.
+    void refreshPaletteB(bool blackUnlessNamed = false);
     void lsvClasses_ItemClick(QListWidgetItem* item);
+    // The list's current line moved (a click, the keyboard, a letter typed to find a
+    // class, Add, Remove): the shown rule's pending edit is stored and the fields show
+    // the rule of the line, the one highlighted.
+    void lsvClasses_CurrentChanged(QListWidgetItem* current);
+    // Makes `item` the current, highlighted line without storing or showing anything.
+    void setCurrentLine(QListWidgetItem* item);
+    // The fields show the current line's rule (none when the list is empty).
+    void showCurrentLine();
     void lsvClasses_AfterLabelEdit(QListWidgetItem* item);
     void browsePicture(const QString& fieldKey, const QString& filter);
     void fieldEdited(int index);

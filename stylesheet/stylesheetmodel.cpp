@@ -715,6 +715,7 @@ StyleSheetModel::ReadResult StyleSheetModel::LoadStylesheet(const QString& path,
         }
     }
     result = parse(text);
+    keepBodyEnds(result, text);
     text.clear();
     // The writer lays each rule out on lines of its own, so a sheet written
     // tightly (a minified one) grows when saved. One that would then be too
@@ -765,7 +766,8 @@ QString StyleSheetModel::sheetText() const
     return textOf(header, entries_, trailer);
 }
 
-QString StyleSheetModel::textOf(const QString& head, const QList<ClassEntry>& list, const QString& tail)
+QString StyleSheetModel::textOf(const QString& head, const QList<ClassEntry>& list, const QString& tail,
+                                QList<qsizetype>* bodyLines)
 {
     // Whether "a, b" reads back as the classes a and b: not when a name starts an
     // at-rule or holds a comma of its own, or a backslash would take the comma.
@@ -788,6 +790,8 @@ QString StyleSheetModel::textOf(const QString& head, const QList<ClassEntry>& li
     out.reserve(length);
     if (!head.isEmpty())
         out += head + QLatin1String("\r\n");
+    qsizetype lines = 0;   // line ends in `out` before `counted`
+    qsizetype counted = 0;
     for (qsizetype i = 0; i < n;) {
         const ClassEntry& e = list[i];
         QString selector = e.name;
@@ -807,13 +811,23 @@ QString StyleSheetModel::textOf(const QString& head, const QList<ClassEntry>& li
             out += e.statements + QLatin1String("\r\n");
         out += selector;
         out += QLatin1String("\r\n\t{\r\n\t\t");
+        if (bodyLines) {
+            // Counted on from the last body line: counting from the start every time
+            // would make a sheet of many rules slow to open.
+            lines += QStringView(out).mid(counted).count(QLatin1Char('\n'));
+            counted = out.size();
+            for (qsizetype k = i; k < next; ++k)
+                bodyLines->append(lines);
+        }
         out += e.body;
         // A backslash that ends a body would take the line end after it: a
         // blank, which the reader trims again, stands between them.
         qsizetype backslashes = 0;
         while (backslashes < e.body.size() && e.body[e.body.size() - 1 - backslashes] == QLatin1Char('\\'))
             ++backslashes;
-        if (backslashes % 2 == 1)
+        if (!e.bodyEnd.isEmpty())
+            out += e.bodyEnd;
+        else if (backslashes % 2 == 1)
             out += QLatin1Char(' ');
         out += QLatin1String("\r\n\t}\r\n");
         i = next;
@@ -822,6 +836,30 @@ QString StyleSheetModel::textOf(const QString& head, const QList<ClassEntry>& li
         out += tail + QLatin1String("\r\n");
     out += QStringLiteral("\r\n");
     return out;
+}
+
+void StyleSheetModel::keepBodyEnds(ReadResult& result, const QString& text)
+{
+    QList<qsizetype> bodyLines;
+    const QStringList laidOut = textOf(result.header, result.entries, result.trailer, &bodyLines).split(QLatin1Char('\n'));
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    if (lines.size() != laidOut.size() || bodyLines.size() != result.entries.size())
+        return;
+    for (qsizetype k = 0; k < result.entries.size(); ++k) {
+        ClassEntry& e = result.entries[k];
+        const qsizetype line = bodyLines[k];
+        // The rule's lines as the writer lays them out: its "{" line, the body's, its "}" line.
+        if (line < 1 || line + 1 >= lines.size() || lines[line - 1] != laidOut[line - 1]
+            || lines[line + 1] != laidOut[line + 1])
+            continue;
+        const QString prefix = QStringLiteral("\t\t") + e.body;
+        const QString& read = lines[line];
+        if (!read.endsWith(QLatin1Char('\r')) || !read.startsWith(prefix))
+            continue;
+        const QString end = read.mid(prefix.size(), read.size() - 1 - prefix.size());
+        if (!end.isEmpty() && trimBlanks(end).isEmpty())
+            e.bodyEnd = end;
+    }
 }
 
 std::optional<QByteArray> StyleSheetModel::fileBytes() const
@@ -919,7 +957,8 @@ bool StyleSheetModel::rereadIn(const QByteArray& name, QString* why)
     const std::optional<QString> again = record.rereadIn(name, sheetText(), why);
     if (!again)
         return false;
-    const ReadResult result = parse(*again);
+    ReadResult result = parse(*again);
+    keepBodyEnds(result, *again);
     const QString key = currentKey;
     const qsizetype current = std::find_if(entries_.cbegin(), entries_.cend(),
                                            [&key](const ClassEntry& e) { return e.key == key; })
@@ -1230,7 +1269,10 @@ void StyleSheetModel::StoreRule(const QString& key, const PropertyFields& fields
         QString body;
         for (const BodyPiece& piece : pieces)
             body += withSeparator(piece.text);
-        entries_[i].body = body;
+        if (entries_[i].body != body) {
+            entries_[i].body = body;
+            entries_[i].bodyEnd.clear();
+        }
     }
     fileChanged = true;
     ruleChanged = false;

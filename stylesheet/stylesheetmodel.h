@@ -28,6 +28,10 @@ struct ClassEntry {
     // written just before the rule, never part of its name; when the rule is
     // removed they stay where they stood, before the rule that follows.
     QString statements = {};
+    // The blanks that ended the body's line in the file as read ("color: red; " as a
+    // save of a changed rule writes it): written back after the body, so that a rule
+    // nobody changed goes back byte for byte. None once the body is rebuilt.
+    QString bodyEnd = {};
 };
 
 // The property fields' texts by field key (a property name without its dashes,
@@ -210,7 +214,13 @@ private:
     [[nodiscard]] std::optional<QByteArray> fileBytes() const;
 
     void reindex();
-    [[nodiscard]] static QString textOf(const QString& head, const QList<ClassEntry>& list, const QString& tail);
+    // `bodyLines`, when given, gets each entry's body line (counted from 0 at every LF).
+    [[nodiscard]] static QString textOf(const QString& head, const QList<ClassEntry>& list, const QString& tail,
+                                        QList<qsizetype>* bodyLines = nullptr);
+    // The reader trims a body of its blanks: where `text` (the file as read) is laid out
+    // as the writer lays out `result`, the blanks that ended each body's line are kept
+    // in its entry.
+    static void keepBodyEnds(ReadResult& result, const QString& text);
 
     QList<ClassEntry> entries_;
     QHash<QString, int> index_;

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 namespace platform {
 
@@ -33,10 +34,14 @@ inline constexpr std::int32_t kButtonFace = static_cast<std::int32_t>(0x8000000F
 // beyond the 32-bit signed range gives kButtonFace.
 [[nodiscard]] std::int32_t htmlToColor(const QString& text);
 
-// A style sheet's colour text to a colour number: "#" and three hexadecimal digits,
-// alone or before a blank, stands for the six digits with each one doubled ("#555"
-// is "#555555", as every browser reads it); any other text as htmlToColor reads it.
-[[nodiscard]] std::int32_t cssToColor(const QString& text);
+// The colour a style sheet's colour text names, as a colour number: its first word
+// (what follows a blank, such as "!important", aside) when that is a colour keyword of
+// CSS ("red", "RebeccaPurple", any case) or "#" and 3, 4, 6 or 8 hexadecimal digits
+// (each digit of the short forms doubled, the alpha digits left out), or 3 or 6 such
+// digits without "#" as older pages write them. Nothing for any other text, for
+// "transparent", an alpha of 0 and "currentcolor", which paint no colour of their own,
+// and for the empty text.
+[[nodiscard]] std::optional<std::int32_t> cssToColor(const QString& text);
 
 } // namespace ColorText
 } // namespace platform

@@ -219,28 +219,13 @@ TEST_P(StylumenSpellings, TheSheetIsEditedAndSavedKeepingTheBytesOfWhatWasNotEdi
 INSTANTIATE_TEST_SUITE_P(Sheets, StylumenSpellings, ::testing::ValuesIn(sheets()),
                          [](const ::testing::TestParamInfo<Sheet>& info) { return std::string(info.param.name); });
 
-// Lines of `bytes` (split at LF), each without the blanks before its CR.
-QList<QByteArray> trimmedLines(const QByteArray& bytes)
-{
-    QList<QByteArray> lines = bytes.split('\n');
-    for (QByteArray& line : lines) {
-        const bool cr = line.endsWith('\r');
-        if (cr)
-            line.chop(1);
-        while (line.endsWith(' '))
-            line.chop(1);
-        if (cr)
-            line += '\r';
-    }
-    return lines;
-}
-
 // Generated sheets of a translation's lines, one rule each, in one of the ten charsets,
 // with spellings the converter would not write put in (ISO-2022-JP's JIS-Roman, half-width
 // katakana and 1978-set runs, one JIS-Roman run left open across line ends; Shift_JIS's
 // NEC and IBM codes): letters typed into rules, saved, reopened and saved unedited, in any
 // order. After every save every line but the edited rules' declarations is as the file had
-// it, byte for byte, and iconv reads the file as the sheet plus exactly what was typed.
+// it, byte for byte (the blank that ends a rule's line after an edit's save included), and
+// iconv reads the file as the sheet plus exactly what was typed.
 TEST_F(StylumenWindow, GeneratedSheetsKeepTheirBytesThroughEditsSavesAndReopening)
 {
     testenv::checkSequences(12, [&] {
@@ -324,8 +309,8 @@ TEST_F(StylumenWindow, GeneratedSheetsKeepTheirBytesThroughEditsSavesAndReopenin
             RC_ASSERT(window->mnuSave_Click());
             RC_ASSERT(said.isEmpty());
             const QByteArray saved = readFile(path);
-            const QList<QByteArray> was = trimmedLines(before);
-            const QList<QByteArray> now = trimmedLines(saved);
+            const QList<QByteArray> was = before.split('\n');
+            const QList<QByteArray> now = saved.split('\n');
             RC_ASSERT(now.size() == was.size());
             for (qsizetype i = 0; i < was.size(); ++i) {
                 const bool editedLine = std::any_of(edited.begin(), edited.end(), [&](int k) {

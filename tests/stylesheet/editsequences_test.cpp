@@ -1,5 +1,6 @@
 // Generated sequences of what a user does in Stylumen's window over real sheets:
-// clicking classes, changing fields in every way the toolkit offers (typing,
+// clicking classes, moving in the class list with the keyboard (arrows, Home, End, the
+// page keys, a letter that finds a class), changing fields in every way the toolkit offers (typing,
 // Paste and Delete from the field's menu, dropping text, Undo, select-all and
 // type), removing and adding classes, saving now and then. After every save a CSS
 // parser of its own (tinycss2, through cssapplied.py) reads the file: each edited
@@ -33,6 +34,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <iterator>
 #include <memory>
 #include <ostream>
@@ -52,7 +54,11 @@ const char* const values[] = {"3em",  "20px", "0",      "#336699", "bold",   "au
 const char* const ways[] = {"typed", "select-all and typed", "pasted from the menu", "dropped",
                             "deleted from the menu", "undone from the menu"};
 enum Way { Type, SelectAllType, Paste, Drop, Delete, Undo, WayCount };
-enum Kind { Click, Edit, Remove, Add, Save };
+enum Kind { Click, Edit, Remove, Add, Save, Move };
+// The keys a Move step presses in the class list.
+enum MoveKey { Up, Down, Home, End, PageUp, PageDown, CtrlDown, CtrlUp, Find, MoveKeyCount };
+const char* const moveKeys[] = {"Up", "Down", "Home", "End", "Page Up", "Page Down", "Ctrl+Down", "Ctrl+Up",
+                                "the first letter of class line "};
 
 struct Step {
     Kind kind = Click;
@@ -105,6 +111,11 @@ void showValue(const Step& s, std::ostream& os)
     case Remove: os << "keys to class line " << s.target << ", Delete, Yes"; break;
     case Add: os << "Classes > Add"; break;
     case Save: os << "File > Save"; break;
+    case Move:
+        os << "in the class list, " << moveKeys[s.way % MoveKeyCount];
+        if (s.way % MoveKeyCount == Find)
+            os << s.target;
+        break;
     }
 }
 
@@ -116,7 +127,7 @@ rc::Gen<Step> stepGen()
         [](const std::tuple<int, int, int, int, int>& t) {
             Step s;
             const int k = std::get<0>(t);
-            s.kind = k < 25 ? Click : k < 70 ? Edit : k < 80 ? Remove : k < 88 ? Add : Save;
+            s.kind = k < 20 ? Click : k < 30 ? Move : k < 70 ? Edit : k < 80 ? Remove : k < 88 ? Add : Save;
             s.target = std::get<1>(t);
             s.field = std::get<2>(t);
             s.way = std::get<3>(t);
@@ -171,7 +182,24 @@ public:
             break;
         case Add: add(); break;
         case Save: save(); break;
+        case Move:
+            if (count > 0)
+                move(MoveKey(s.way % MoveKeyCount), s.target % count);
+            break;
         }
+        expectHighlighted();
+    }
+
+    // The highlighted line is the class the fields show and take edits into.
+    void expectHighlighted()
+    {
+        const int row = int(order_.indexOf(current_));
+        const QList<QListWidgetItem*> selected = list()->selectedItems();
+        if (list()->currentRow() != row || selected.size() != (row < 0 ? 0 : 1)
+            || (row >= 0 && selected.first() != list()->item(row)))
+            RC_FAIL("the list highlights line " + std::to_string(selected.isEmpty() ? -1 : list()->row(selected.first()))
+                    + " (current line " + std::to_string(list()->currentRow()) + ") where the fields show line "
+                    + std::to_string(row));
     }
 
     void save()
@@ -205,6 +233,9 @@ public:
             return *again;
         };
         for (auto& fields : edits_)
+            for (auto it = fields.begin(); it != fields.end(); ++it)
+                it.value() = reread(it.value());
+        for (auto& fields : firstShown_)
             for (auto it = fields.begin(); it != fields.end(); ++it)
                 it.value() = reread(it.value());
         if (current_.isEmpty())
@@ -281,6 +312,16 @@ private:
         shownAtVisit_ = shown();
         editsAtVisit_ = edits_.value(id);
         turnsAtVisit_ = turns_.value(id);
+        // The fields show this class's rule: each field nobody changed as it showed the
+        // first time the class was shown.
+        if (!firstShown_.contains(id))
+            firstShown_.insert(id, shownAtVisit_);
+        const QMap<QString, QString>& first = firstShown_[id];
+        for (auto it = first.cbegin(); it != first.cend(); ++it)
+            if (!editsAtVisit_.contains(it.key()) && shownAtVisit_.value(it.key()) != it.value())
+                RC_FAIL((names_[order_.indexOf(id)] + ": " + it.key() + " shows \"" + shownAtVisit_.value(it.key())
+                         + "\" where the class showed \"" + it.value() + "\" and nobody changed it")
+                            .toStdString());
         // A field the user changed shows what was typed into it, marked important
         // where the rule's important shorthand would otherwise win over it.
         for (auto it = editsAtVisit_.cbegin(); it != editsAtVisit_.cend(); ++it)
@@ -409,23 +450,82 @@ private:
         }
     }
 
-    void remove(int row)
+    // A key pressed in the class list: the line it moves to is shown, the shown rule's
+    // changes stored when it is another.
+    void move(MoveKey key, int findRow)
     {
         list()->setFocus();
-        QTest::keyClick(list(), Qt::Key_Home);
+        const int from = list()->currentRow();
+        const int last = list()->count() - 1;
+        int expected = -1; // -1: as the list's height has it (the page keys)
+        switch (key) {
+        case Up:
+        case CtrlUp:
+            QTest::keyClick(list(), Qt::Key_Up, key == CtrlUp ? Qt::ControlModifier : Qt::NoModifier);
+            expected = std::max(from - 1, 0);
+            break;
+        case Down:
+        case CtrlDown:
+            QTest::keyClick(list(), Qt::Key_Down, key == CtrlDown ? Qt::ControlModifier : Qt::NoModifier);
+            expected = std::min(from + 1, last);
+            break;
+        case Home: QTest::keyClick(list(), Qt::Key_Home); expected = 0; break;
+        case End: QTest::keyClick(list(), Qt::Key_End); expected = last; break;
+        case PageUp: QTest::keyClick(list(), Qt::Key_PageUp); break;
+        case PageDown: QTest::keyClick(list(), Qt::Key_PageDown); break;
+        case Find: {
+            // The next line after the current one whose name begins with the letter.
+            const QString name = list()->item(findRow)->text();
+            // A character a key types (".", "#", a letter, a digit).
+            if (name.isEmpty() || name[0].unicode() <= 0x20 || name[0].unicode() > 0x7E)
+                return;
+            // A letter after the search interval starts a search of its own.
+            QTest::qWait(QApplication::keyboardInputInterval() + 10);
+            QTest::keyClicks(list(), name.left(1));
+            for (int k = 1; k <= last + 1; ++k) {
+                const int row = (from + k) % (last + 1);
+                if (list()->item(row)->text().startsWith(name[0], Qt::CaseInsensitive)) {
+                    expected = row;
+                    break;
+                }
+            }
+            break;
+        }
+        case MoveKeyCount: break;
+        }
+        const int row = list()->currentRow();
+        if (expected >= 0 && row != expected)
+            RC_FAIL(std::string(moveKeys[key]) + " from line " + std::to_string(from) + " moved to line "
+                    + std::to_string(row) + ", not " + std::to_string(expected));
+        RC_ASSERT(row >= 0);
+        if (order_[row] != current_) {
+            ++turn_;
+            visit(order_[row]);
+        }
+        expectHighlighted();
+    }
+
+    void remove(int row)
+    {
+        move(Home, 0);
         for (int i = 0; i < row; ++i)
-            QTest::keyClick(list(), Qt::Key_Down);
+            move(Down, 0);
         RC_ASSERT(list()->currentRow() == row);
         testenv::MessageRecorder yes(MsgAnswer::Yes);
         QTest::keyClick(list(), Qt::Key_Delete);
         RC_ASSERT(yes.shown.size() == 1);
         ++turn_;
+        // The highlighted class goes, its changes not stored with it; the line after it
+        // (the one before, for the last) is shown.
         const QString id = order_.takeAt(row);
         names_.removeAt(row);
         edits_.remove(id);
         turns_.remove(id);
-        if (id == current_)
-            current_.clear();
+        firstShown_.remove(id);
+        RC_ASSERT(id == current_);
+        current_.clear();
+        if (!order_.isEmpty())
+            visit(order_[std::min<qsizetype>(row, order_.size() - 1)]);
     }
 
     void add()
@@ -450,6 +550,7 @@ private:
     QMap<QString, QMap<QString, QString>> edits_; // by class: the fields changed and their text
     QString current_;                              // the class the fields show, empty for none
     QMap<QString, QString> shownAtVisit_;
+    QMap<QString, QMap<QString, QString>> firstShown_; // by class: the fields the first time it was shown
     QMap<QString, QString> editsAtVisit_;
     // By class, the turn each change was stored in: a later turn's value wins.
     QMap<QString, QMap<QString, int>> turns_;
@@ -530,9 +631,9 @@ int tableField(const char* name)
     return 0;
 }
 
-// A longhand typed and saved, then its shorthand changed, stored (another class taken
-// away) and put back by Undo: the shorthand as put back is the user's last word, and
-// the rule applies it over the longhand typed before.
+// A longhand typed and saved, then its shorthand changed, stored (saved again, the rule
+// still shown) and put back by Undo: the shorthand as put back is the user's last word,
+// and the rule applies it over the longhand typed before.
 TEST(StylumenEditSequences, AShorthandPutBackAfterItsChangeWasStoredIsTheLastWord)
 {
     const auto step = [](Kind kind, int target = 0, const char* field = nullptr, Way way = Type, int value = 0) {
@@ -548,7 +649,38 @@ TEST(StylumenEditSequences, AShorthandPutBackAfterItsChangeWasStoredIsTheLastWor
     // Class line 111 is "table.docutils td" (padding: 1px 8px 1px 5px); value 5 is "auto".
     runSteps("sphinx-basic.css", QByteArray(),
              {step(Click, 111), step(Edit, 0, "padding-bottom", Type, 5), step(Save),
-              step(Edit, 0, "padding", Paste, 5), step(Remove, 0), step(Edit, 0, "padding", Undo)});
+              step(Edit, 0, "padding", Paste, 5), step(Save), step(Edit, 0, "padding", Undo)});
+}
+
+// The keyboard moves the class list's line (the shrunk sequence that found the fields
+// showing the line last clicked was "click class line 1, in the class list, Home"): each
+// key shows the line it moves to, and an edit lands in that rule.
+TEST(StylumenEditSequences, EveryKeyShowsTheLineItMovesToAndEditsLandThere)
+{
+    const auto move = [](MoveKey key, int target = 0) {
+        Step s;
+        s.kind = Move;
+        s.way = key;
+        s.target = target;
+        return s;
+    };
+    const auto edit = [](const char* field, int value) {
+        Step s;
+        s.kind = Edit;
+        s.field = tableField(field);
+        s.way = Type;
+        s.value = value;
+        return s;
+    };
+    Step click;
+    click.kind = Click;
+    click.target = 1;
+    Step save;
+    save.kind = Save;
+    runSteps("sphinx-basic.css", QByteArray(),
+             {click, move(Home), edit("color", 3), move(PageDown), edit("width", 1), move(Find, 40),
+              edit("margin", 0), move(CtrlUp), edit("font-size", 11), move(End), edit("display", 10), move(PageUp),
+              edit("top", 2), move(Down), move(CtrlDown), edit("height", 5), save});
 }
 
 } // namespace

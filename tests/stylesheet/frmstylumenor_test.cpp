@@ -294,54 +294,129 @@ TEST_F(Editor, RemovingTheLastClassDisablesThePages)
     EXPECT_FALSE(window->model().ruleChanged);
 }
 
-TEST_F(Editor, TheFieldsAreStoredOnlyIntoTheRuleTheyShow)
+// Whatever moves the class list's current line (a click, the arrows, Home and End, the
+// page keys, a letter typed to find a class, Add, Remove, Rename), the highlighted line is
+// the rule the fields show and take edits into, and Rename and Remove act on it: Save
+// writes what the window showed.
+TEST_F(Editor, TheHighlightedLineIsTheRuleTheFieldsShowAndTakeEditsInto)
 {
-    openAnswer = writeSheet("two.css", "a { color: red }\r\nb { color: blue; margin: 0 }\r\n");
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    openAnswer = writeSheet("rules.css", "a { color: red }\r\nb { color: blue; margin: 0 }\r\nc { color: green }\r\n"
+                                         "d { color: gray }\r\n");
+    trigger("mnuOpen");
+    ASSERT_EQ(list()->count(), 4);
     auto* size = window->findChild<QLineEdit*>(QStringLiteral("cFontSize"));
-    const auto typeSize = [&] {
-        size->setFocus();
-        QTest::keyClicks(size, QStringLiteral("12px"));
+    // The line highlighted, the rule the fields show (by its colour), and where edits go.
+    const auto expectShown = [&](const char* name, const char* colour) {
+        SCOPED_TRACE(name);
+        const int row = rowOf(QLatin1String(name));
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(list()->currentRow(), row);
+        const QList<QListWidgetItem*> selected = list()->selectedItems();
+        EXPECT_EQ(selected.size(), 1);
+        EXPECT_TRUE(selected.size() == 1 && selected.first() == list()->item(row)) << "another line is highlighted";
+        EXPECT_EQ(window->widgetText(QStringLiteral("color")), QLatin1String(colour));
+        EXPECT_TRUE(size->isEnabled());
     };
-    // The list's current line moved by the keyboard: the fields still show "a".
-    trigger("mnuOpen");
-    list()->setCurrentRow(1);
-    typeSize();
+    const auto key = [&](Qt::Key k, Qt::KeyboardModifiers modifiers = {}) {
+        list()->setFocus();
+        QTest::keyClick(list(), k, modifiers);
+    };
+    const auto typeSize = [&](const char* text) {
+        size->setFocus();
+        size->selectAll();
+        QTest::keyClicks(size, QLatin1String(text));
+    };
+    expectShown("a", "red");
+
+    key(Qt::Key_Down);
+    expectShown("b", "blue");
+    typeSize("12px");
+    key(Qt::Key_End);
+    expectShown("d", "gray");
+    EXPECT_EQ(window->model().entry("b")->body, QStringLiteral("font-size: 12px; color: blue; margin: 0; "));
+    typeSize("13px");
+    key(Qt::Key_Home);
+    expectShown("a", "red");
+    key(Qt::Key_PageDown);
+    expectShown("d", "gray");
+    EXPECT_EQ(size->text(), QStringLiteral("13px"));
+    key(Qt::Key_PageUp);
+    expectShown("a", "red");
+    // Ctrl with an arrow moves the current line, and the highlight with it.
+    key(Qt::Key_Down, Qt::ControlModifier);
+    expectShown("b", "blue");
+    key(Qt::Key_Up);
+    // A letter typed in the list finds the class it begins.
+    key(Qt::Key_C);
+    expectShown("c", "green");
+    typeSize("14px");
+    QTest::qWait(QApplication::keyboardInputInterval() + 50); // the next letter starts a new search
+    key(Qt::Key_B);
+    expectShown("b", "blue");
+    EXPECT_EQ(size->text(), QStringLiteral("12px"));
+
+    // F2 renames the highlighted line, the shown rule.
+    key(Qt::Key_Up);
+    expectShown("a", "red");
+    typeSize("15px");
+    key(Qt::Key_F2);
+    auto* editor = list()->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->isVisible());
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("a2"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list()->item(0)->text() == QStringLiteral("a2"); }));
+    expectShown("a2", "red");
+    EXPECT_EQ(keys(), (QStringList{"a2", "b", "c", "d"}));
+
+    // Add stores the highlighted rule's edit and shows the class added, highlighted.
     trigger("mnuAdd");
-    EXPECT_EQ(window->model().entry("a")->body, QStringLiteral("font-size: 12px; color: red; "));
-    EXPECT_EQ(window->model().entry("b")->body, QStringLiteral("color: blue; margin: 0"));
+    if (auto* nameEditor = list()->viewport()->findChild<QLineEdit*>(); nameEditor && nameEditor->isVisible())
+        QTest::keyClick(nameEditor, Qt::Key_Escape);
+    expectShown(".Class 1", "");
+    EXPECT_EQ(window->model().entry("a2")->body, QStringLiteral("font-size: 15px; color: red; "));
 
-    // Renaming a line the keyboard moved to leaves the fields with the rule they show.
-    window->model().ruleChanged = window->model().fileChanged = false;
-    trigger("mnuOpen");
-    list()->setCurrentRow(1);
-    list()->item(1)->setText(QStringLiteral("b2"));
-    typeSize();
-    emit list()->itemClicked(list()->item(1));
-    EXPECT_EQ(window->model().entry("a")->body, QStringLiteral("font-size: 12px; color: red; "));
-    EXPECT_EQ(window->model().entry("b2")->body, QStringLiteral("color: blue; margin: 0"));
-
-    // After the shown class is removed the fields show no rule and take no typing
-    // (no other class takes them, and nothing typed is lost unseen) until a class
-    // is chosen.
-    window->model().ruleChanged = window->model().fileChanged = false;
-    trigger("mnuOpen");
+    // Remove takes the highlighted line away; the line the list moves to is shown.
+    key(Qt::Key_Home);
+    key(Qt::Key_Down);
+    key(Qt::Key_Down);
+    expectShown("c", "green");
+    typeSize("99px"); // goes with the class
+    {
+        testenv::MessageRecorder yes(MsgAnswer::Yes);
+        key(Qt::Key_Delete);
+        ASSERT_EQ(yes.shown.size(), 1);
+        EXPECT_EQ(yes.shown[0].text, QStringLiteral("Are you sure remove the class 'c'?"));
+    }
+    expectShown("d", "gray");
+    EXPECT_EQ(size->text(), QStringLiteral("13px"));
+    typeSize("16px");
+    // The last line removed: the one before it is shown.
+    key(Qt::Key_End);
     {
         testenv::MessageRecorder yes(MsgAnswer::Yes);
         trigger("mnuRemove");
     }
-    EXPECT_EQ(keys(), QStringList{"b"});
-    for (const QString& property : StyleSheetModel::propertyNames()) {
-        EXPECT_EQ(window->widgetText(property), QString()) << property.toStdString();
-        EXPECT_FALSE(window->field(property)->isEnabled()) << property.toStdString();
+    expectShown("d", "gray");
+    EXPECT_EQ(size->text(), QStringLiteral("16px"));
+
+    ASSERT_TRUE(window->mnuSave_Click());
+    EXPECT_EQ(readAll(openAnswer).toStdString(),
+              "a2\r\n\t{\r\n\t\tfont-size: 15px; color: red; \r\n\t}\r\n"
+              "b\r\n\t{\r\n\t\tfont-size: 12px; color: blue; margin: 0; \r\n\t}\r\n"
+              "d\r\n\t{\r\n\t\tfont-size: 16px; color: gray; \r\n\t}\r\n\r\n");
+
+    // Every class removed: none is shown, and the fields take no typing.
+    for (int i = 0; i < 3; ++i) {
+        testenv::MessageRecorder yes(MsgAnswer::Yes);
+        key(Qt::Key_Delete);
     }
-    typeSize();
-    EXPECT_EQ(size->text(), QString());
+    EXPECT_EQ(list()->count(), 0);
+    EXPECT_FALSE(size->isEnabled());
     EXPECT_FALSE(window->model().ruleChanged);
-    trigger("mnuAdd");
-    EXPECT_EQ(window->model().entry("b")->body, QStringLiteral("color: blue; margin: 0"));
-    emit list()->itemClicked(list()->item(0));
-    EXPECT_TRUE(size->isEnabled());
-    EXPECT_EQ(window->widgetText(QStringLiteral("color")), QStringLiteral("blue"));
 }
 
 TEST_F(Editor, ClosingAChangedNewSheetWithEachAnswer)
@@ -648,23 +723,71 @@ TEST_F(Editor, TheUtf8QuestionNamesTheEncodingAndComesAfterAGuessIsConfirmed)
     }
 }
 
-TEST_F(Editor, ColoursAndTheChangedMark)
+// A palette button shows the colour its field's text names, as a CSS parser of its own
+// (tinycss2) reads it: every colour keyword in any case, and "#" with 3, 4, 6 or 8
+// hexadecimal digits; the button face for a text that names no colour. A word after the
+// colour ("!important") does not hide it, and hexadecimal digits without "#" are a
+// colour, as older pages write them.
+TEST_F(Editor, ThePaletteButtonsShowTheColourTheTextNames)
 {
     const QColor face = QApplication::palette().color(QPalette::Button);
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(VELMORA_SOURCE_DIR "/tests/stylesheet/csscolours.py")});
+    ASSERT_TRUE(python.waitForFinished(60000));
+    ASSERT_EQ(python.exitCode(), 0) << "csscolours.py (needs python3-tinycss2) failed: "
+                                    << python.readAllStandardError().toStdString();
+    const QStringList lines = QString::fromUtf8(python.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_GT(lines.size(), 440); // every keyword of CSS, in three cases
+    int named = 0;
+    for (const QString& line : lines) {
+        const QString text = line.section(u'\t', 0, 0);
+        const QString said = line.section(u'\t', 1);
+        SCOPED_TRACE(text.toStdString());
+        QColor expected = face;
+        if (said != QLatin1String("-")) {
+            const QStringList rgb = said.split(u' ');
+            ASSERT_EQ(rgb.size(), 3);
+            expected = QColor(rgb[0].toInt(), rgb[1].toInt(), rgb[2].toInt());
+            ++named;
+        }
+        EXPECT_EQ(frmStylumenor::paletteColour(text), expected);
+        EXPECT_EQ(frmStylumenor::paletteColour(text + QStringLiteral(" !important")), expected);
+    }
+    EXPECT_GT(named, 400);
     struct Row {
         const char* text;
         QColor colour;
     };
-    for (const Row& row : {Row{"#FF0000", QColor(255, 0, 0)}, Row{"#0000FF", QColor(0, 0, 255)}, Row{"#000000", face},
-                           Row{"", face}, Row{"red", QColor(0, 13, 0)}, Row{"FF8800", QColor(255, 136, 0)},
-                           Row{"#FF0000 bold", QColor(255, 0, 0)}, Row{"#FFFFFFF", QColor(255, 255, 255)},
-                           // A style sheet's three digits stand for six, each digit twice.
-                           Row{"#555", QColor(0x55, 0x55, 0x55)}, Row{"#f80", QColor(255, 136, 0)},
-                           Row{"#555 bold", QColor(0x55, 0x55, 0x55)}, Row{"#FFF", QColor(255, 255, 255)},
-                           Row{"#000", face}}) {
+    for (const Row& row : {Row{"FF8800", QColor(255, 136, 0)}, Row{"f80", QColor(255, 136, 0)},
+                           Row{"#555 bold", QColor(0x55, 0x55, 0x55)}, Row{"  red", QColor(255, 0, 0)},
+                           Row{"RebeccaPurple", QColor(0x66, 0x33, 0x99)}, Row{"ff88", face}, Row{"#FFFFFFF", face},
+                           Row{"#00000000", face}, Row{"#0000", face}}) {
         SCOPED_TRACE(row.text);
         EXPECT_EQ(frmStylumenor::paletteColour(QLatin1String(row.text)), row.colour);
     }
+
+    // Typed into the real window, the swatch follows at each key.
+    trigger("mnuAdd");
+    auto* colour = window->findChild<QLineEdit*>(QStringLiteral("cColor"));
+    const auto* paleteF = window->findChild<QWidget*>(QStringLiteral("imgPaleteF"));
+    for (const Row& row : {Row{"black", QColor(0, 0, 0)}, Row{"red", QColor(255, 0, 0)},
+                           Row{"#000000", QColor(0, 0, 0)}, Row{"navy", QColor(0, 0, 128)}, Row{"inherit", face}}) {
+        SCOPED_TRACE(row.text);
+        colour->clear();
+        QTest::keyClicks(colour, QLatin1String(row.text));
+        EXPECT_EQ(paleteF->palette().color(QPalette::Button), row.colour);
+    }
+    // And so does a rule shown.
+    window->model().ruleChanged = window->model().fileChanged = false;
+    openAnswer = writeSheet("named.css", "p { color: black; background-color: white }\r\n");
+    trigger("mnuOpen");
+    EXPECT_EQ(paleteF->palette().color(QPalette::Button), QColor(0, 0, 0));
+    EXPECT_EQ(window->findChild<QWidget*>(QStringLiteral("imgPaleteB"))->palette().color(QPalette::Button),
+              QColor(255, 255, 255));
+}
+
+TEST_F(Editor, ColoursAndTheChangedMark)
+{
     // An arrow key alone marks the shown rule as changed.
     trigger("mnuAdd");
     window->model().ruleChanged = false;
@@ -1332,6 +1455,53 @@ TEST_F(Editor, AnUneditedSheetReadByAGuessKeepsItsBytes)
         ASSERT_TRUE(window->model().readByGuess);
         EXPECT_TRUE(window->mnuSave_Click());
         EXPECT_EQ(readAll(openAnswer).toHex(' '), bytes->toHex(' '));
+    }
+}
+
+// A changed rule is saved as "name: value; " declarations, the line ending in a blank.
+// Opened again and saved without an edit, in whatever charset, the file goes back byte
+// for byte: the blanks that end a rule's line are the file's, not dropped as the reader
+// trims the rule. So is a sheet whose rules' lines end in blanks of their own.
+TEST_F(Editor, ASheetSavedOpenedAgainAndSavedUneditedKeepsEveryByte)
+{
+    const struct {
+        const char* name;
+        QByteArray head;
+        QByteArray font; // p.lead's font name, in the charset
+    } rows[] = {
+        {"UTF-8", "", "Lead \xE6\x97\xA5"},
+        {"Windows-1252", "@charset \"windows-1252\";\r\n", "Caf\xE9"},
+        {"Shift_JIS", "@charset \"Shift_JIS\";\r\n", "\x82\xA0 Mincho"},
+        // NEC's row 13: a spelling the charset's converter would write otherwise.
+        {"Shift_JIS of NEC codes", "@charset \"Shift_JIS\";\r\n", "\x87\x40 Mincho"},
+        {"ISO-2022-JP", "@charset \"ISO-2022-JP\";\r\n", "\x1B$B4A;z\x1B(B Mincho"},
+    };
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        window->model().ruleChanged = window->model().fileChanged = false;
+        const QByteArray sheet = row.head + "p.c0\r\n\t{\r\n\t\tcolor: #000;   \r\n\t}\r\np.lead\r\n\t{\r\n\t\tfont-family: \""
+                                 + row.font + "\"; margin: 0;\r\n\t}\r\np.tail\r\n\t{\r\n\t\t\r\n\t}\r\n\r\n";
+        openAnswer = writeSheet("kept.css", sheet);
+        trigger("mnuOpen");
+        ASSERT_EQ(window->model().Mfilename, openAnswer);
+        ASSERT_TRUE(window->mnuSave_Click());
+        EXPECT_EQ(readAll(openAnswer).toHex(' ').toStdString(), sheet.toHex(' ').toStdString()) << "opened and saved";
+
+        clickLine(rowOf(QStringLiteral("p.lead")));
+        auto* size = window->findChild<QLineEdit*>(QStringLiteral("cFontSize"));
+        size->setFocus();
+        QTest::keyClicks(size, QStringLiteral("12px"));
+        ASSERT_TRUE(window->mnuSave_Click());
+        const QByteArray edited = readAll(openAnswer);
+        ASSERT_TRUE(edited.contains("\t\tfont-size: 12px; font-family: \"" + row.font + "\"; margin: 0; \r\n"))
+            << edited.toStdString();
+        ASSERT_EQ(edited.left(edited.indexOf("p.lead")), sheet.left(sheet.indexOf("p.lead")));
+
+        trigger("mnuOpen");
+        ASSERT_TRUE(window->mnuSave_Click());
+        EXPECT_EQ(readAll(openAnswer).toHex(' ').toStdString(), edited.toHex(' ').toStdString()) << "opened again and saved";
     }
 }
 

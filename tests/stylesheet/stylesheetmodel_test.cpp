@@ -441,11 +441,10 @@ TEST_F(Sheet, FilesAreWrittenByteExactAndReadBack)
     EXPECT_EQ(again.currentKey, QStringLiteral(".Class 1"));
     EXPECT_EQ(again.Mfilename, path("a.css"));
     EXPECT_EQ(shown.value("fontsize"), QStringLiteral("12px"));
-    // Written again unchanged, the text is the same but for the trailing blanks of rebuilt bodies.
+    // Written again unchanged, the file is the same byte for byte: the blank that ends a
+    // rebuilt body's line is kept, though the body read is trimmed of it.
     ASSERT_TRUE(again.writeTo(UsersName(path("b.css"))));
-    EXPECT_EQ(readAll(path("b.css")),
-              QByteArray(".Class 1\r\n\t{\r\n\t\tfont-size: 12px; color: #FF0000;\r\n\t}\r\n"
-                         "h1\r\n\t{\r\n\t\tmargin: 0\r\n\t}\r\n\r\n"));
+    EXPECT_EQ(readAll(path("b.css")), readAll(path("a.css")));
 }
 
 TEST_F(Sheet, RepeatedRulesAndClosingCommentsAreWrittenInTheirPlaces)
