@@ -9,6 +9,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QScopedValueRollback>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -102,7 +103,17 @@ QString typedText(const QKeyEvent* key)
 
 } // namespace
 
-clsUndo::clsUndo(QObject* parent) : QObject(parent) {}
+clsUndo::clsUndo(QObject* parent) : QObject(parent)
+{
+    // What another program (or window) puts on the clipboard is its text, whatever it
+    // holds: pasted, its line breaks are typed, even where it is the text cut here.
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] {
+        if (copying_)
+            return;
+        copiedText_.clear();
+        copiedEnds_.clear();
+    });
+}
 
 clsUndo::~clsUndo() = default;
 
@@ -318,6 +329,7 @@ void clsUndo::copy()
     beforeEdit(); // the breaks named, if the text is still the file's
     copiedText_ = box_->SelText();
     copiedEnds_ = breaksIn(box_->SelStart(), box_->SelLength());
+    const QScopedValueRollback<bool> own(copying_, true);
     QGuiApplication::clipboard()->setText(copiedText_);
 }
 

@@ -130,6 +130,9 @@ private:
     std::function<void(bool)> lock_;
     std::function<bool(QKeyEvent*)> preview_;
     BreakEnds* ends_ = nullptr;
+    // The text this window last put on the clipboard and its breaks, until another puts
+    // something there.
     QString copiedText_;
     std::vector<BreakEnds::Break> copiedEnds_;
+    bool copying_ = false;
 };

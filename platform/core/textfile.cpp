@@ -1147,9 +1147,10 @@ Pairs alignIds(const std::vector<quint32>& a, const std::vector<quint32>& b,
 // say are one line: for each break of `b`, the index of the break of `a` it is, or -1
 // (`sources`). A line of `b` is the line of `a` that starts after the break before it, or
 // ends with the break after it (the first line starts either text, the last ends it),
-// where its content is that line's; in order, the most such pairs that keep it (lines
-// moved break the order: the longest increasing run of them is taken).
-Pairs pairsByBreaks(const std::vector<quint32>& a, const std::vector<quint32>& b, const std::vector<qsizetype>& sources)
+// where its content is that line's: the most such pairs in order (lines moved break the
+// order: the longest increasing run of them), and then the others (lines moved).
+std::pair<Pairs, Pairs> pairsByBreaks(const std::vector<quint32>& a, const std::vector<quint32>& b,
+                                      const std::vector<qsizetype>& sources)
 {
     const auto n = qsizetype(a.size());
     const auto m = qsizetype(b.size());
@@ -1178,11 +1179,14 @@ Pairs pairsByBreaks(const std::vector<quint32>& a, const std::vector<quint32>& b
         else
             *at = k;
     }
-    Pairs run;
+    std::vector<char> inRun(found.size(), 0);
     for (qsizetype k = tails.empty() ? -1 : qsizetype(tails.back()); k >= 0; k = previous[size_t(k)])
-        run.push_back(found[size_t(k)]);
-    std::reverse(run.begin(), run.end());
-    return run;
+        inRun[size_t(k)] = 1;
+    Pairs run;
+    Pairs moved;
+    for (size_t k = 0; k < found.size(); ++k)
+        (inRun[k] ? run : moved).push_back(found[k]);
+    return {run, moved};
 }
 // The same for two texts, character by character; a long text is cut into pieces where
 // its content says (so that a piece an edit does not touch is cut alike in both), the
@@ -1633,6 +1637,8 @@ std::optional<QString> TextFileRecord::rereadIn(const QByteArray& name, const QS
         hashed ? intern(oldLines, oldHashes, editedLines, editedHashes) : intern(oldLines, editedLines);
     // The edit read again with lines `pairs` kept whole and what lies between them matched
     // letter by letter; `strays` as readEditAgain counts them.
+    // For each line of the edit, the file's line it is where the editor moved it there, or -1.
+    std::vector<qsizetype> movedFrom(editedLines.size(), -1);
     const auto readWith = [&](const Pairs& pairs, qsizetype& strays) -> std::optional<QString> {
         QString out;
         out.reserve(now.size());
@@ -1646,14 +1652,43 @@ std::optional<QString> TextFileRecord::rereadIn(const QByteArray& name, const QS
             first = false;
         };
         const auto hunk = [&](qsizetype toOld, qsizetype toNew) -> bool {
-            if (toOld > i && toNew > j) {
+            // The lines moved here from elsewhere in the file are read again as their own
+            // lines; the rest against the file's lines here, letter by letter.
+            std::vector<qsizetype> rest;
+            for (qsizetype k = j; k < toNew; ++k)
+                if (movedFrom[size_t(k)] < 0)
+                    rest.push_back(k);
+            if (toOld > i && qsizetype(rest.size()) == toNew - j && toNew > j) {
                 const std::optional<QString> text = readEditAgain(
                     spanOf(oldLines, i, toOld).toString(), spanOf(editedLines, j, toNew).toString(), name, &strays);
                 if (!text)
                     return false;
                 line(*text);
             } else if (toNew > j) {
-                line(spanOf(editedLines, j, toNew));
+                std::vector<QString> restRead;
+                if (toOld > i && !rest.empty()) {
+                    QStringList restLines;
+                    for (const qsizetype k : rest)
+                        restLines.append(editedLines[size_t(k)].toString());
+                    const std::optional<QString> text = readEditAgain(
+                        spanOf(oldLines, i, toOld).toString(), restLines.join(u'\n'), name, &strays);
+                    if (!text)
+                        return false;
+                    // Line ends are never part of a character: the lines come back as many.
+                    const QStringList read = text->split(u'\n');
+                    if (read.size() != restLines.size())
+                        return false;
+                    restRead.assign(read.begin(), read.end());
+                }
+                size_t next = 0;
+                for (qsizetype k = j; k < toNew; ++k) {
+                    if (movedFrom[size_t(k)] >= 0)
+                        line(newLines[size_t(movedFrom[size_t(k)])]);
+                    else if (!restRead.empty())
+                        line(restRead[next++]);
+                    else
+                        line(editedLines[size_t(k)]);
+                }
             }
             i = toOld;
             j = toNew;
@@ -1672,7 +1707,15 @@ std::optional<QString> TextFileRecord::rereadIn(const QByteArray& name, const QS
     };
     // Lines the editor's breaks tell are the file's, or else lines alike matched as most are.
     const bool byBreaks = sources && sources->size() + 1 == editedLines.size();
-    const Pairs pairs = byBreaks ? pairsByBreaks(oldIds, editedIds, *sources) : alignIds(oldIds, editedIds);
+    Pairs pairs;
+    if (byBreaks) {
+        Pairs moved;
+        std::tie(pairs, moved) = pairsByBreaks(oldIds, editedIds, *sources);
+        for (const auto& [from, to] : moved)
+            movedFrom[size_t(to)] = from;
+    } else {
+        pairs = alignIds(oldIds, editedIds);
+    }
     qsizetype strays = 0;
     std::optional<QString> read = readWith(pairs, strays);
     // Lines alike all over a file ("{", "}", "</div>") match wherever the most
