@@ -22,10 +22,14 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <memory>
@@ -643,6 +647,105 @@ TEST(ScrivaneLineEnds, FoundSequencesWriteEachBreakAsItWas)
         } catch (const rc::detail::CaseResult& failed) {
             ADD_FAILURE() << failed.description;
         }
+    }
+}
+
+// Real files of Debian's packages whose lines end in more than one way (lone CRs among
+// LFs, CR LF among LF) and a log of megabytes made of them, each opened and edited as a
+// user would: a letter typed at a line's start, Enter at another line's end, both undone,
+// then the whole text cut and pasted back. Each Save is compared byte for byte with the
+// file and the edit put in at its place: every byte not edited is the file's.
+TEST(ScrivaneLineEnds, RealFilesOfMixedEndsKeepEveryByteNotEdited)
+{
+    const auto readAll = [](const QString& path) {
+        QFile in(path);
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    };
+    const QStringList sources = {
+        QStringLiteral("/usr/share/texlive/readme-txt.dir/README.SK"),              // texlive-base: lone CRs
+        QStringLiteral("/usr/share/texlive/texmf-dist/scripts/texlive/mktexlsr"), // texlive-base: lone CRs
+        QStringLiteral("/usr/share/doc/nodejs/LICENSE"),                          // nodejs: CR LF among LF
+    };
+    QByteArray log;
+    for (const QString& source : sources) {
+        const QByteArray bytes = readAll(source);
+        ASSERT_FALSE(bytes.isEmpty()) << source.toStdString() << " (scripts/packages.txt)";
+        ASSERT_TRUE(bytes.contains('\r')) << source.toStdString();
+        while (log.size() < 4'000'000)
+            log += bytes;
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    std::vector<std::pair<QString, QByteArray>> files;
+    for (const QString& source : sources)
+        files.emplace_back(QFileInfo(source).fileName(), readAll(source));
+    files.emplace_back(QStringLiteral("mixed.log"), log);
+    for (const auto& [name, original] : files) {
+        SCOPED_TRACE(name.toStdString());
+        const QString path = dir.filePath(name);
+        {
+            QFile out(path);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            ASSERT_EQ(out.write(original), original.size());
+        }
+        // Where each line starts in the bytes, and how it ends.
+        std::vector<qsizetype> starts{0};
+        std::vector<QByteArray> ends;
+        for (qsizetype i = 0; i < original.size(); ++i) {
+            if (original[i] != '\r' && original[i] != '\n')
+                continue;
+            const bool crlf = original[i] == '\r' && i + 1 < original.size() && original[i + 1] == '\n';
+            ends.push_back(crlf ? QByteArrayLiteral("\r\n") : QByteArray(1, original[i]));
+            i += crlf ? 1 : 0;
+            starts.push_back(i + 1);
+        }
+        frmMain::Services services;
+        services.settings = platform::SettingsStore(dir.filePath(QStringLiteral("config")));
+        services.openWithDesktop = [](const QString&) { return platform::LaunchResult{true, {}}; };
+        frmMain window(path, std::move(services));
+        window.show();
+        ASSERT_TRUE(waitFor([&] { return !window.FirstPaint && !window.isLoading(); }));
+        ASSERT_EQ(window.RTF()->Tag(), path);
+        QTextDocument* doc = window.RTF()->document();
+        ASSERT_EQ(size_t(doc->blockCount()), starts.size());
+        const QByteArray usual = window.textRecord().dominantLineEnd().toLatin1();
+        testenv::MessageRecorder messages;
+        const auto saved = [&] {
+            EXPECT_TRUE(window.SaveAFile());
+            return readAll(path);
+        };
+        platform::RichTextBox* box = window.RTF();
+        box->setFocus();
+        // A letter at the start of a line half way.
+        const int typedAt = doc->blockCount() / 2;
+        box->setTextCursor(QTextCursor(doc->findBlockByNumber(typedAt)));
+        QTest::keyClick(box, 'X');
+        QByteArray expected = original;
+        expected.insert(starts[size_t(typedAt)], 'X');
+        EXPECT_TRUE(saved() == expected) << "a letter typed";
+        // Enter at the end of a line a third of the way that does not end in a lone CR (an
+        // empty line of LF after one would read back as one CR LF): the line keeps its
+        // end, the new one ends as most lines of the file do.
+        int enterAt = doc->blockCount() / 3;
+        while (ends[size_t(enterAt)] == "\r")
+            ++enterAt;
+        QTextCursor end(doc->findBlockByNumber(enterAt));
+        end.movePosition(QTextCursor::EndOfBlock);
+        box->setTextCursor(end);
+        QTest::keyClick(box, Qt::Key_Return);
+        expected.insert(starts[size_t(enterAt) + 1] + (enterAt >= typedAt ? 1 : 0), usual);
+        EXPECT_TRUE(saved() == expected) << "Enter at a line's end";
+        QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_TRUE(saved() == original) << "both undone";
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(box, Qt::Key_X, Qt::ControlModifier);
+        EXPECT_EQ(box->textLength(), 0);
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_TRUE(saved() == original) << "all cut and pasted back";
+        EXPECT_TRUE(messages.shown.isEmpty());
+        window.DocumentChanged = false;
+        window.close();
     }
 }
 
