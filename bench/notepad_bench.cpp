@@ -543,10 +543,10 @@ void longLineSave(const QTemporaryDir& dir)
 // The same file of one 17 MB line, shown and focused: how long the window thread is
 // held by one key typed (to its first paint after it), by a blink of the caret, and by
 // focus leaving the editor and coming back. Best and worst of a few of each.
-void longLineHolds(const QTemporaryDir& dir)
+void longLineHolds(const QTemporaryDir& dir, qsizetype megabytes)
 {
     const QString path = dir.filePath(QStringLiteral("oneline.txt"));
-    QByteArray bytes = wordText(17 * 1000 * 1000);
+    QByteArray bytes = wordText(megabytes * 1000 * 1000);
     bytes.replace("\r\n", " ");
     writeFile(path, bytes);
     auto window = notepad(dir, path);
@@ -557,7 +557,7 @@ void longLineHolds(const QTemporaryDir& dir)
     while (window->isLoading())
         QCoreApplication::processEvents();
     if (window->RTF()->Tag() != path)
-        return skipped("holds of a 17 MB line", "the file did not open");
+        return skipped("holds of a long line", "the file did not open");
     platform::RichTextBox* edit = window->RTF();
     edit->setFocus();
     edit->setSelStart(0);
@@ -572,7 +572,8 @@ void longLineHolds(const QTemporaryDir& dir)
         QCoreApplication::processEvents();
         edit->viewport()->repaint();
     };
-    const auto measure = [&](const char* name, const std::function<void()>& act) {
+    const QByteArray size = QByteArray::number(megabytes) + " MB line: ";
+    const auto measure = [&](const QByteArray& name, const std::function<void()>& act) {
         double best = -1;
         double worst = 0;
         for (int i = 0; i < 3; ++i) {
@@ -584,10 +585,38 @@ void longLineHolds(const QTemporaryDir& dir)
             best = best < 0 ? ms : std::min(best, ms);
             worst = std::max(worst, ms);
         }
-        std::printf("%-40s %-18s %10.3f ms   worst %10.3f ms   (goal: under 100 ms)\n", name, "Scrivane", best, worst);
+        std::printf("%-40s %-18s %10.3f ms   worst %10.3f ms   (goal: under 100 ms)\n", name.constData(), "Scrivane",
+                    best, worst);
         std::fflush(stdout);
+        return best;
     };
-    measure("17 MB line: hold of one key", [&] { typeKey(edit); });
+    const double ours = measure(size + "hold of one key", [&] { typeKey(edit); });
+    {
+        // The toolkit's own share: the same line in a bare QTextEdit of the same size and
+        // font, one key typed there, until its first paint after it.
+        QTextEdit bare;
+        bare.resize(edit->size());
+        bare.setFont(edit->font());
+        bare.setLineWrapMode(edit->lineWrapMode());
+        bare.setPlainText(QString::fromLatin1(bytes));
+        bare.show();
+        bare.setFocus();
+        bare.moveCursor(QTextCursor::Start);
+        QCoreApplication::processEvents();
+        bare.viewport()->repaint();
+        double best = -1;
+        for (int i = 0; i < 3; ++i) {
+            QElapsedTimer t;
+            t.start();
+            typeKey(&bare);
+            QCoreApplication::processEvents();
+            bare.viewport()->repaint();
+            const double ms = msSince(t);
+            best = best < 0 ? ms : std::min(best, ms);
+        }
+        report((size + "one key against the toolkit").constData(), "Scrivane", ours, "bare QTextEdit", best,
+               "goal: ratio <= 1.5");
+    }
     {
         // The caret blinks on its own timer: the longest stall while the window idles.
         std::optional<StallMeter> stalls(std::in_place);
@@ -595,11 +624,11 @@ void longLineHolds(const QTemporaryDir& dir)
         QTimer::singleShot(3000, &idle, &QEventLoop::quit);
         idle.exec();
         std::printf("%-40s %-18s %10.3f ms   (3 s idle, caret %s; goal: under 100 ms)\n",
-                    "17 MB line: longest stall, idle", "Scrivane", stalls->longest(),
+                    (size + "longest stall, idle").constData(), "Scrivane", stalls->longest(),
                     control ? "blinking" : "not found");
         std::fflush(stdout);
     }
-    measure("17 MB line: hold of a focus change", [&] {
+    measure(size + "hold of a focus change", [&] {
         edit->clearFocus();
         flush();
         edit->setFocus();
@@ -669,6 +698,8 @@ int main(int argc, char** argv)
     if (wanted("save17"))
         longLineSave(dir);
     if (wanted("holds17"))
-        longLineHolds(dir);
+        longLineHolds(dir, 17);
+    if (wanted("holds5"))
+        longLineHolds(dir, 5);
     return 0;
 }

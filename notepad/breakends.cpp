@@ -6,10 +6,11 @@
 namespace {
 
 using End = BreakEnds::End;
+using Break = BreakEnds::Break;
 
 struct Tag : QTextBlockUserData {
-    End before = End::None; // the break that ends the block before
-    End after = End::None;  // the break that ends this block
+    Break before; // the break that ends the block before
+    Break after;  // the break that ends this block
 };
 
 // A block the toolkit made for text put in has no tag: the break before it was typed.
@@ -27,18 +28,18 @@ Tag& tagFor(QTextBlock block)
     return *tag;
 }
 
-End before(const QTextBlock& block)
+Break before(const QTextBlock& block)
 {
     const Tag* tag = tagOf(block);
-    return tag ? tag->before : End::None;
+    return tag ? tag->before : Break{};
 }
 
-void setBefore(const QTextBlock& block, End end)
+void setBefore(const QTextBlock& block, const Break& end)
 {
-    if (end != End::None || tagOf(block))
+    if (!end.typed() || tagOf(block))
         tagFor(block).before = end;
     const QTextBlock previous = block.previous();
-    if (previous.isValid() && (end != End::None || tagOf(previous)))
+    if (previous.isValid() && (!end.typed() || tagOf(previous)))
         tagFor(previous).after = end;
 }
 
@@ -90,27 +91,65 @@ void BreakEnds::name(const std::vector<End>& ends)
 {
     if (!doc_ || qsizetype(ends.size()) + 1 != doc_->blockCount())
         return;
+    // A new naming: breaks of earlier ones (kept by the undo history, or cut) still carry
+    // their ends, but their indexes are another text's.
+    ++naming_;
+    std::vector<Break> breaks;
+    breaks.reserve(ends.size());
+    for (size_t i = 0; i < ends.size(); ++i)
+        breaks.push_back({ends[i], qsizetype(i), naming_});
+    name(breaks);
+}
+
+void BreakEnds::name(const std::vector<Break>& breaks)
+{
+    if (!doc_ || qsizetype(breaks.size()) + 1 != doc_->blockCount())
+        return;
     size_t i = 0;
     for (QTextBlock block = doc_->begin().next(); block.isValid(); block = block.next())
-        setBefore(block, ends[i++]);
-    tagFor(doc_->lastBlock()).after = End::None;
+        setBefore(block, breaks[i++]);
+    tagFor(doc_->lastBlock()).after = Break{};
     known_ = true;
+}
+
+std::optional<std::vector<Break>> BreakEnds::breaks() const
+{
+    if (!doc_ || !known_ || expected_)
+        return std::nullopt;
+    std::vector<Break> breaks;
+    breaks.reserve(size_t(doc_->blockCount()));
+    for (QTextBlock block = doc_->begin().next(); block.isValid(); block = block.next())
+        breaks.push_back(before(block));
+    return breaks;
 }
 
 std::optional<std::vector<End>> BreakEnds::all() const
 {
-    if (!doc_ || !known_ || expected_)
+    const std::optional<std::vector<Break>> breaks = this->breaks();
+    if (!breaks)
         return std::nullopt;
     std::vector<End> ends;
-    ends.reserve(size_t(doc_->blockCount()));
-    for (QTextBlock block = doc_->begin().next(); block.isValid(); block = block.next())
-        ends.push_back(before(block));
+    ends.reserve(breaks->size());
+    for (const Break& b : *breaks)
+        ends.push_back(b.end);
     return ends;
 }
 
-std::vector<End> BreakEnds::within(int from, int to) const
+std::optional<std::vector<qsizetype>> BreakEnds::sources() const
 {
-    std::vector<End> ends;
+    const std::optional<std::vector<Break>> breaks = this->breaks();
+    if (!breaks)
+        return std::nullopt;
+    std::vector<qsizetype> sources;
+    sources.reserve(breaks->size());
+    for (const Break& b : *breaks)
+        sources.push_back(b.naming == naming_ ? b.index : -1);
+    return sources;
+}
+
+std::vector<Break> BreakEnds::within(int from, int to) const
+{
+    std::vector<Break> ends;
     if (!doc_ || !known_)
         return ends;
     for (QTextBlock block = doc_->findBlock(from).next(); block.isValid() && block.position() <= to;
@@ -119,12 +158,12 @@ std::vector<End> BreakEnds::within(int from, int to) const
     return ends;
 }
 
-void BreakEnds::give(int from, const std::vector<End>& ends)
+void BreakEnds::give(int from, const std::vector<Break>& ends)
 {
     if (!doc_ || !known_)
         return;
     QTextBlock block = doc_->findBlock(from).next();
-    for (const End end : ends) {
+    for (const Break& end : ends) {
         if (!block.isValid())
             return;
         setBefore(block, end);
@@ -136,7 +175,7 @@ void BreakEnds::keepLineEnd(int from, int count)
 {
     if (!doc_ || !known_ || count <= 0)
         return;
-    std::vector<End> ends;
+    std::vector<Break> ends;
     for (QTextBlock block = doc_->findBlock(from).next(); block.isValid() && int(ends.size()) <= count;
          block = block.next())
         ends.push_back(before(block));
@@ -160,8 +199,8 @@ void BreakEnds::changed(int position, int removed, int added)
     const QTextBlock previous = block.previous();
     if (previous.isValid()) {
         const Tag* kept = tagOf(previous);
-        const End end = kept ? kept->after : End::None;
-        if (end != End::None || tagOf(block))
+        const Break end = kept ? kept->after : Break{};
+        if (!end.typed() || tagOf(block))
             tagFor(block).before = end;
     }
     // Each block of the change ends with the break the next one starts with: blocks
@@ -171,15 +210,15 @@ void BreakEnds::changed(int position, int removed, int added)
         last = doc_->lastBlock();
     for (;; block = block.next()) {
         const QTextBlock next = block.next();
-        const End end = next.isValid() ? before(next) : End::None;
-        if (end != End::None || tagOf(block))
+        const Break end = next.isValid() ? before(next) : Break{};
+        if (!end.typed() || tagOf(block))
             tagFor(block).after = end;
         if (block == last || !next.isValid())
             break;
     }
 }
 
-BreakEnds::Keep::Keep(BreakEnds& ends) : ends_(ends), kept_(ends.all()) {}
+BreakEnds::Keep::Keep(BreakEnds& ends) : ends_(ends), kept_(ends.breaks()) {}
 
 BreakEnds::Keep::~Keep()
 {

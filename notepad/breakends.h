@@ -21,6 +21,15 @@ class QTextDocument;
 class BreakEnds : public QObject {
 public:
     using End = platform::TextFileRecord::End;
+    // A break as it is followed: its end, and which break of the text it was named from it
+    // is (`index`, in that naming, `naming`); a break typed since has neither.
+    struct Break {
+        End end = End::None;
+        qsizetype index = -1;
+        quint64 naming = 0;
+        [[nodiscard]] bool typed() const { return index < 0; }
+        friend bool operator==(const Break&, const Break&) = default;
+    };
 
     explicit BreakEnds(QObject* parent = nullptr) : QObject(parent) {}
 
@@ -40,11 +49,16 @@ public:
     // The end of each break of the document, in order (End::None for one typed since the
     // file was read or written); nothing when the breaks are not known.
     [[nodiscard]] std::optional<std::vector<End>> all() const;
-    // The ends of the breaks between document positions `from` and `to`.
-    [[nodiscard]] std::vector<End> within(int from, int to) const;
+    // For each break of the document, in order, which break of the text it was last named
+    // from (a file read, or written) it is, by its index there (-1 for one typed since);
+    // nothing when the breaks are not known. The text read again in another charset is
+    // matched line for line through them.
+    [[nodiscard]] std::optional<std::vector<qsizetype>> sources() const;
+    // The breaks between document positions `from` and `to`.
+    [[nodiscard]] std::vector<Break> within(int from, int to) const;
     // After text went in at document position `from`: its breaks are `ends` (as `within`
     // gave them when the same text went out), when it holds as many.
-    void give(int from, const std::vector<End>& ends);
+    void give(int from, const std::vector<Break>& ends);
     // After `count` breaks went in at document position `from`, at a line's end: the
     // line keeps its own end and the breaks put in come after it (the break after them
     // was the line's).
@@ -60,14 +74,17 @@ public:
 
     private:
         BreakEnds& ends_;
-        std::optional<std::vector<End>> kept_;
+        std::optional<std::vector<Break>> kept_;
     };
 
 private:
     void changed(int position, int removed, int added);
     void name(const std::vector<End>& ends);
+    void name(const std::vector<Break>& breaks);
+    [[nodiscard]] std::optional<std::vector<Break>> breaks() const;
 
     QTextDocument* doc_ = nullptr;
     const platform::TextFileRecord* expected_ = nullptr;
     bool known_ = false;
+    quint64 naming_ = 0; // counts the namings from a text
 };

@@ -9,6 +9,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QScopedValueRollback>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -102,7 +103,17 @@ QString typedText(const QKeyEvent* key)
 
 } // namespace
 
-clsUndo::clsUndo(QObject* parent) : QObject(parent) {}
+clsUndo::clsUndo(QObject* parent) : QObject(parent)
+{
+    // What another program (or window) puts on the clipboard is its text, whatever it
+    // holds: pasted, its line breaks are typed, even where it is the text cut here.
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] {
+        if (copying_)
+            return;
+        copiedText_.clear();
+        copiedEnds_.clear();
+    });
+}
 
 clsUndo::~clsUndo() = default;
 
@@ -125,14 +136,14 @@ void clsUndo::lock(bool on)
         lock_(on);
 }
 
-std::vector<BreakEnds::End> clsUndo::breaksIn(int start, int length) const
+std::vector<BreakEnds::Break> clsUndo::breaksIn(int start, int length) const
 {
     if (!ends_ || length <= 0)
         return {};
     return ends_->within(box_->toDocumentPosition(start), box_->toDocumentPosition(start + length));
 }
 
-void clsUndo::giveBreaks(int start, const std::vector<BreakEnds::End>& ends)
+void clsUndo::giveBreaks(int start, const std::vector<BreakEnds::Break>& ends)
 {
     if (ends_ && !ends.empty())
         ends_->give(box_->toDocumentPosition(start), ends);
@@ -201,7 +212,7 @@ void clsUndo::Undo()
     const int removed = e.Action ? 0 : e.SelUndoLength;
     e.RedoEnds = breaksIn(e.SelStart, removed);
     // Breaks typed at a line's end came after its own end, which goes on after them.
-    std::vector<BreakEnds::End> lineEnd;
+    std::vector<BreakEnds::Break> lineEnd;
     if (e.AtLineEnd && !e.RedoEnds.empty() && ends_) {
         const int after = box_->toDocumentPosition(e.SelStart + removed);
         lineEnd = ends_->within(after, after + 1);
@@ -318,6 +329,7 @@ void clsUndo::copy()
     beforeEdit(); // the breaks named, if the text is still the file's
     copiedText_ = box_->SelText();
     copiedEnds_ = breaksIn(box_->SelStart(), box_->SelLength());
+    const QScopedValueRollback<bool> own(copying_, true);
     QGuiApplication::clipboard()->setText(copiedText_);
 }
 
@@ -338,7 +350,7 @@ void clsUndo::InsertText(const QString& text, bool update)
     insert(text, update, nullptr);
 }
 
-void clsUndo::insert(const QString& text, bool update, const std::vector<BreakEnds::End>* ends)
+void clsUndo::insert(const QString& text, bool update, const std::vector<BreakEnds::Break>* ends)
 {
     if (!box_)
         return;
@@ -397,16 +409,16 @@ void clsUndo::ReplaceRanges(const std::vector<std::pair<int, int>>& ranges, cons
     // The breaks from the first range to the last as they will be: those between the
     // ranges as they are, those of the text put in typed. The stretch may go in anew as
     // one insertion, which the document takes for breaks all typed.
-    std::vector<BreakEnds::End> stretchEnds;
+    std::vector<BreakEnds::Break> stretchEnds;
     if (ends_) {
         const auto typedBreaks = size_t(inserted.count(u'\n'));
         for (size_t k = 0; k < documentRanges.size(); ++k) {
             if (k > 0) {
-                const std::vector<BreakEnds::End> between =
+                const std::vector<BreakEnds::Break> between =
                     ends_->within(documentRanges[k - 1].second, documentRanges[k].first);
                 stretchEnds.insert(stretchEnds.end(), between.begin(), between.end());
             }
-            stretchEnds.insert(stretchEnds.end(), typedBreaks, BreakEnds::End::None);
+            stretchEnds.insert(stretchEnds.end(), typedBreaks, BreakEnds::Break{});
         }
     }
     const int stretchFrom = documentRanges.front().first;

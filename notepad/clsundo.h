@@ -32,8 +32,8 @@ struct clsUndoElement {
     bool AtLineEnd = false;
     // The line breaks the change took away and the ones it put in, each with the end the
     // file has there, so that undo and redo give back each break as the one it was.
-    std::vector<BreakEnds::End> UndoEnds;
-    std::vector<BreakEnds::End> RedoEnds;
+    std::vector<BreakEnds::Break> UndoEnds;
+    std::vector<BreakEnds::Break> RedoEnds;
     friend bool operator==(const clsUndoElement&, const clsUndoElement&) = default;
 };
 
@@ -112,16 +112,16 @@ private:
     void apply(int start, int length, const QString& text, bool rich, int caret);
     void lock(bool on);
     // The ends of the line breaks in `length` characters of the box's text at `start`.
-    [[nodiscard]] std::vector<BreakEnds::End> breaksIn(int start, int length) const;
+    [[nodiscard]] std::vector<BreakEnds::Break> breaksIn(int start, int length) const;
     // After text went in at `start` of the box's text: its breaks are `ends`.
-    void giveBreaks(int start, const std::vector<BreakEnds::End>& ends);
+    void giveBreaks(int start, const std::vector<BreakEnds::Break>& ends);
     void beforeEdit();
     // Puts the selection on the clipboard, its breaks' ends kept for a paste here.
     void copy();
     // Text of `length` went in at `start` with nothing replaced: at a line's end, the
     // line keeps its own end (`e` notes it).
     void keepLineEnd(int start, int length, clsUndoElement* e);
-    void insert(const QString& text, bool update, const std::vector<BreakEnds::End>* ends);
+    void insert(const QString& text, bool update, const std::vector<BreakEnds::Break>* ends);
 
     platform::RichTextBox* box_ = nullptr;
     std::vector<clsUndoElement> undo_;
@@ -130,6 +130,9 @@ private:
     std::function<void(bool)> lock_;
     std::function<bool(QKeyEvent*)> preview_;
     BreakEnds* ends_ = nullptr;
+    // The text this window last put on the clipboard and its breaks, until another puts
+    // something there.
     QString copiedText_;
-    std::vector<BreakEnds::End> copiedEnds_;
+    std::vector<BreakEnds::Break> copiedEnds_;
+    bool copying_ = false;
 };

@@ -1221,7 +1221,10 @@ bool frmMain::writePlainText(const QString& path, QString* error)
             textRecord_.confirmReading();
         } else {
             QString why;
-            const std::optional<QString> again = textRecord_.rereadIn(*charset, text, &why);
+            // Each line found by its breaks as the file's line it is, however many are alike.
+            const std::optional<std::vector<qsizetype>> sources = breakEnds_->sources();
+            const std::optional<QString> again =
+                textRecord_.rereadIn(*charset, text, &why, sources ? &*sources : nullptr);
             if (!again) {
                 platform::showMessage(this, kTitle, why, platform::MsgButtons::Ok, platform::MsgIcon::Warning);
                 return false;

@@ -1143,6 +1143,51 @@ using Pairs = std::vector<std::pair<qsizetype, qsizetype>>;
 // before ASCII typed beside it that looks alike.
 Pairs alignIds(const std::vector<quint32>& a, const std::vector<quint32>& b,
                const std::vector<quint32>* weights = nullptr);
+// Pairs of lines of `a` (the text read) and `b` (the text edited) that an editor's breaks
+// say are one line: for each break of `b`, the index of the break of `a` it is, or -1
+// (`sources`). A line of `b` is the line of `a` that starts after the break before it, or
+// ends with the break after it (the first line starts either text, the last ends it),
+// where its content is that line's: the most such pairs in order (lines moved break the
+// order: the longest increasing run of them), and then the others (lines moved).
+std::pair<Pairs, Pairs> pairsByBreaks(const std::vector<quint32>& a, const std::vector<quint32>& b,
+                                      const std::vector<qsizetype>& sources)
+{
+    const auto n = qsizetype(a.size());
+    const auto m = qsizetype(b.size());
+    Pairs found;
+    for (qsizetype j = 0; j < m; ++j) {
+        const qsizetype after = j == 0 ? 0 : sources[size_t(j - 1)] < 0 ? -1 : sources[size_t(j - 1)] + 1;
+        const qsizetype ending = j == m - 1 ? n - 1 : sources[size_t(j)];
+        for (const qsizetype i : {after, ending}) {
+            if (i >= 0 && i < n && a[size_t(i)] == b[size_t(j)]) {
+                found.emplace_back(i, j);
+                break;
+            }
+        }
+    }
+    // The longest run increasing in `a` (it is in `b`): patience sorting, each pair
+    // linked to the one before it in the run it ends.
+    std::vector<size_t> tails;
+    std::vector<qsizetype> previous(found.size(), -1);
+    for (size_t k = 0; k < found.size(); ++k) {
+        const auto at = std::lower_bound(tails.begin(), tails.end(), found[k].first,
+                                         [&](size_t t, qsizetype i) { return found[t].first < i; });
+        if (at != tails.begin())
+            previous[k] = qsizetype(*(at - 1));
+        if (at == tails.end())
+            tails.push_back(k);
+        else
+            *at = k;
+    }
+    std::vector<char> inRun(found.size(), 0);
+    for (qsizetype k = tails.empty() ? -1 : qsizetype(tails.back()); k >= 0; k = previous[size_t(k)])
+        inRun[size_t(k)] = 1;
+    Pairs run;
+    Pairs moved;
+    for (size_t k = 0; k < found.size(); ++k)
+        (inRun[k] ? run : moved).push_back(found[k]);
+    return {run, moved};
+}
 // The same for two texts, character by character; a long text is cut into pieces where
 // its content says (so that a piece an edit does not touch is cut alike in both), the
 // pieces aligned as above, and the characters between pieces matched.
@@ -1523,7 +1568,8 @@ QString declaringTyped(const QString& edited, QStringView read, const QByteArray
 
 } // namespace
 
-std::optional<QString> TextFileRecord::rereadIn(const QByteArray& name, const QString& edited, QString* why)
+std::optional<QString> TextFileRecord::rereadIn(const QByteArray& name, const QString& edited, QString* why,
+                                               const std::vector<qsizetype>* sources)
 {
     const auto refuse = [why](const QString& reason) -> std::optional<QString> {
         if (why)
@@ -1591,6 +1637,8 @@ std::optional<QString> TextFileRecord::rereadIn(const QByteArray& name, const QS
         hashed ? intern(oldLines, oldHashes, editedLines, editedHashes) : intern(oldLines, editedLines);
     // The edit read again with lines `pairs` kept whole and what lies between them matched
     // letter by letter; `strays` as readEditAgain counts them.
+    // For each line of the edit, the file's line it is where the editor moved it there, or -1.
+    std::vector<qsizetype> movedFrom(editedLines.size(), -1);
     const auto readWith = [&](const Pairs& pairs, qsizetype& strays) -> std::optional<QString> {
         QString out;
         out.reserve(now.size());
@@ -1604,14 +1652,43 @@ std::optional<QString> TextFileRecord::rereadIn(const QByteArray& name, const QS
             first = false;
         };
         const auto hunk = [&](qsizetype toOld, qsizetype toNew) -> bool {
-            if (toOld > i && toNew > j) {
+            // The lines moved here from elsewhere in the file are read again as their own
+            // lines; the rest against the file's lines here, letter by letter.
+            std::vector<qsizetype> rest;
+            for (qsizetype k = j; k < toNew; ++k)
+                if (movedFrom[size_t(k)] < 0)
+                    rest.push_back(k);
+            if (toOld > i && qsizetype(rest.size()) == toNew - j && toNew > j) {
                 const std::optional<QString> text = readEditAgain(
                     spanOf(oldLines, i, toOld).toString(), spanOf(editedLines, j, toNew).toString(), name, &strays);
                 if (!text)
                     return false;
                 line(*text);
             } else if (toNew > j) {
-                line(spanOf(editedLines, j, toNew));
+                std::vector<QString> restRead;
+                if (toOld > i && !rest.empty()) {
+                    QStringList restLines;
+                    for (const qsizetype k : rest)
+                        restLines.append(editedLines[size_t(k)].toString());
+                    const std::optional<QString> text = readEditAgain(
+                        spanOf(oldLines, i, toOld).toString(), restLines.join(u'\n'), name, &strays);
+                    if (!text)
+                        return false;
+                    // Line ends are never part of a character: the lines come back as many.
+                    const QStringList read = text->split(u'\n');
+                    if (read.size() != restLines.size())
+                        return false;
+                    restRead.assign(read.begin(), read.end());
+                }
+                size_t next = 0;
+                for (qsizetype k = j; k < toNew; ++k) {
+                    if (movedFrom[size_t(k)] >= 0)
+                        line(newLines[size_t(movedFrom[size_t(k)])]);
+                    else if (!restRead.empty())
+                        line(restRead[next++]);
+                    else
+                        line(editedLines[size_t(k)]);
+                }
             }
             i = toOld;
             j = toNew;
@@ -1628,7 +1705,17 @@ std::optional<QString> TextFileRecord::rereadIn(const QByteArray& name, const QS
             return std::nullopt;
         return out;
     };
-    const Pairs pairs = alignIds(oldIds, editedIds);
+    // Lines the editor's breaks tell are the file's, or else lines alike matched as most are.
+    const bool byBreaks = sources && sources->size() + 1 == editedLines.size();
+    Pairs pairs;
+    if (byBreaks) {
+        Pairs moved;
+        std::tie(pairs, moved) = pairsByBreaks(oldIds, editedIds, *sources);
+        for (const auto& [from, to] : moved)
+            movedFrom[size_t(to)] = from;
+    } else {
+        pairs = alignIds(oldIds, editedIds);
+    }
     qsizetype strays = 0;
     std::optional<QString> read = readWith(pairs, strays);
     // Lines alike all over a file ("{", "}", "</div>") match wherever the most
@@ -2919,14 +3006,17 @@ TextFileRecord::Written TextFileRecord::plan(const QString& text) const
     // A lone CR followed by an empty line ended by LF reads back as one CR LF: a line
     // would vanish and the CR become CR LF. Where the lines now meet that way (an empty
     // line typed after a CR line, lines moved together) one end changes so that the
-    // file reads back as the text: that of a line not taken unchanged, the empty line's
-    // when both are.
+    // file reads back as the text: that of a line not taken unchanged (where the editor
+    // named each break: that of a break typed), the empty line's when both are.
     // A line taken as edited from an old line is not unchanged, even where its content
     // is that line's, nor, where the text's ends tell lines apart, a line given with
     // another end than the old line's (an empty line typed where an empty line of
     // another end went); but LF, which an editor may give every line it did not type.
     // (An empty line of LF after a lone CR is given as CR LF: a text cannot hold it.)
     const auto unchanged = [&](size_t j) {
+        // Named by the editor: a break it kept is the file's, with its end.
+        if (named)
+            return j < breakEnds_.size() && breakEnds_[j] != End::None;
         const qsizetype from = source[j];
         if (from < 0 || paired[j] || !(lines_[size_t(from)] == out.lines[j]))
             return false;

@@ -316,8 +316,14 @@ public:
     // names `name` instead: `typedMisfit`), its lines ending in LF. Nothing, with `why` set and the record
     // unchanged, when an edit cuts a character of `name` in two (no way to tell what the
     // remaining bytes were) or the file cannot be read in `name` line for line.
+    // `sources`, from an editor that follows each of its line breaks as the break it is: for
+    // each LF of `edited`, the index of the break of the text read (or last written) it is,
+    // or -1 for one typed. The lines of `edited` are then found as the file's lines by their
+    // breaks, where their letters are still the line's, not by their content (lines alike
+    // are no guess).
     [[nodiscard]] std::optional<QString> rereadIn(const QByteArray& name, const QString& edited,
-                                                  QString* why = nullptr);
+                                                  QString* why = nullptr,
+                                                  const std::vector<qsizetype>* sources = nullptr);
     // For a file read as Windows-1252 (each byte one character) that is in charset `name`
     // but for some bytes that are none of its characters: the bytes read with the edits
     // `edited` (the text typed into that reading, with any line ends) makes, every byte
