@@ -10,9 +10,10 @@ class QTextDocument;
 namespace platform {
 
 // Reads RTF into a QTextDocument: font and colour tables (a font's other words,
-// its family, pitch, theme font, classification and other name, as rtf::fontWords;
-// a second font of one name with other words as rtf::FontOwnWords; a colour's theme, tint and
-// shade with the characters, the cells' borders and the parts carried in that
+// its family, pitch, theme font, character set, code page, classification and other
+// name, as rtf::fontWords; a second font of one name with other words as
+// rtf::FontOwnWords; a colour's theme, tint and shade, an entry of such words
+// and no colour too, with the characters, the cells' borders and the parts carried in that
 // colour), character formats
 // (font, size, bold, italic, underline, strike-through, colour, highlight, caps,
 // \up/\dn offsets, \super/\sub, the text's languages \lang, \langfe, \alang,

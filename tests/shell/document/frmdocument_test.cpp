@@ -1058,6 +1058,55 @@ TEST_F(DocumentWindow, TheWordProcessorReadsASavesRunsOfSpacesAsInTheFileRead)
     EXPECT_EQ(read.value(typed), withTyping);
 }
 
+// A file with text in fonts of other scripts (Cyrillic in a second font of the
+// first font's name, Greek with its code page, Japanese in a font named in its
+// script, a Symbol font's letters): saved unedited and after typing Cyrillic
+// into the Cyrillic, the word processor reads each save's characters as it
+// reads the file's, and the save asks nothing.
+TEST_F(DocumentWindow, TheWordProcessorReadsASavesTextInFontsOfOtherScriptsAsInTheFileRead)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
+        GTEST_SKIP() << "the word processor (soffice) is not installed";
+    const QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\froman\\fcharset0\\fprq2 Times New Roman;}"
+                           "{\\f1\\froman\\fcharset204\\fprq2 Times New Roman;}{\\f2\\fswiss\\fcharset161\\cpg1253\\fprq2 Arial;}"
+                           "{\\f3\\fnil\\fcharset128\\fprq1 \\'82\\'6c\\'82\\'72 \\'96\\'be\\'92\\'a9;}{\\f4\\ftech\\fcharset2 Symbol;}}\r\n"
+                           "{\\*\\generator Msftedit 5.41;}\r\n"
+                           "\\pard\\f0 Caf\\'e9 {\\f1 \\'cf\\'f0\\'e8\\'e2\\'e5\\'f2} {\\f2 \\'c1\\'e5\\'e9\\'e1} "
+                           "{\\f3 \\'93\\'fa\\'96\\'7b} {\\f4 a\\'b7} end.\\par}";
+    const QString original = path(QStringLiteral("scripts.rtf"));
+    writeBytes(original, rtf);
+    const QString unedited = path(QStringLiteral("scripts-unedited.rtf"));
+    const QString typed = path(QStringLiteral("scripts-typed.rtf"));
+    for (const QString& file : {unedited, typed}) {
+        writeBytes(file, rtf);
+        auto w = make();
+        w->show();
+        open(*w, file);
+        ASSERT_EQ(w->windowTitle(), file);
+        if (file == typed) {
+            QTextCursor at = w->rtfText()->document()->find(QString::fromUtf8("Привет"));
+            ASSERT_FALSE(at.isNull());
+            at.setPosition(at.selectionStart() + 2);
+            w->rtfText()->setTextCursor(at);
+            typeText(w->rtfText(), QString::fromUtf8("жи"));
+        } else {
+            w->rtfText()->moveCursor(QTextCursor::End);
+            typeText(w->rtfText(), QStringLiteral("x"));
+            QTest::keyClick(w->rtfText(), Qt::Key_Backspace);
+        }
+        ASSERT_TRUE(w->mnuFileSave_Click()); // an unexpected box fails the test
+    }
+    const QMap<QString, QStringList> read = wordProcessorText({original, unedited, typed});
+    const QStringList before = read.value(original);
+    // The word processor's reading: the Symbol font's letters as its own characters.
+    ASSERT_EQ(before.value(0), QString::fromUtf8("Café Привет Αεια 日本 \uF061\uF0B7 end."))
+        << before.join(u'\n').toStdString();
+    EXPECT_EQ(read.value(unedited), before);
+    QStringList withTyping = before;
+    withTyping.first().replace(QString::fromUtf8("Привет"), QString::fromUtf8("Пржиивет"));
+    EXPECT_EQ(read.value(typed), withTyping);
+}
+
 // A page an office suite saved as RTF, with links and its title and author: edited
 // and saved, edited and saved again, the file still holds every link, as a link of
 // its text, and the information.
