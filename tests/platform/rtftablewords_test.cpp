@@ -653,3 +653,39 @@ TEST(RtfTableWords, FontsKeepTheirCharacterSets)
                   typed ? QString::fromUtf8("Typed Café Пржéивет Αεια 日本 a• end.") : text);
     }
 }
+
+// Every font of a save's table is named, the Symbol font of the save's own
+// bullets too: a bulleted list the user makes, and one read with the file's
+// Symbol font for its bullets; the bullets are that font's.
+TEST(RtfTableWords, TheBulletsFontIsNamed)
+{
+    QTemporaryDir dir;
+    const auto bulletTyped = [](RichTextBox& box) {
+        QTextCursor at(box.document());
+        at.movePosition(QTextCursor::End);
+        at.insertBlock();
+        at.insertText(QStringLiteral("Made a bullet"));
+        box.setTextCursor(at);
+        box.setSelBullet(true);
+    };
+    for (const QString& file : {rtftest::fixture(QStringLiteral("lo_list_labels.rtf")), themedDocument(dir)}) {
+        SCOPED_TRACE(file.toStdString());
+        QStringList named;
+        const QString saved = roundTrip(file, bulletTyped, &named);
+        const QString table = groupAt(saved, saved.indexOf(QLatin1String("{\\fonttbl")));
+        QMap<int, QString> names;
+        const QMap<int, Font> fonts = fontTable(saved);
+        for (auto it = fonts.cbegin(); it != fonts.cend(); ++it)
+            names.insert(it.key(), it->name);
+        EXPECT_EQ(names.size(), table.count(QRegularExpression(QStringLiteral("\\{\\\\f\\d")))) << table.toStdString();
+        ASSERT_FALSE(names.isEmpty()) << table.toStdString();
+        for (auto it = names.cbegin(); it != names.cend(); ++it)
+            EXPECT_FALSE(it.value().isEmpty()) << "font " << it.key() << " of " << table.toStdString();
+        // The bullet of the item made is drawn in the Symbol font.
+        const qsizetype item = saved.indexOf(QLatin1String("Made a bullet"));
+        const qsizetype pn = saved.lastIndexOf(QLatin1String("\\pnf"), item);
+        ASSERT_GT(pn, 0) << saved.toStdString();
+        EXPECT_EQ(names.value(QStringView(saved).mid(pn + 4).toString().section(u'\\', 0, 0).toInt()), QStringLiteral("Symbol"))
+            << saved.toStdString();
+    }
+}
