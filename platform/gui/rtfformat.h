@@ -215,7 +215,7 @@ void setDocumentInfo(QTextDocument& document, const QMap<QString, QString>& info
 struct KeptPart {
     // What the user is told when it is left out: "bookmark", "header", "footer",
     // "footnote", "comment", "index entry", "table of contents entry", "field",
-    // "hidden text", "picture" (one not drawn), "object" or "other part"; empty for a companion of another part (a bookmark's end, a
+    // "hidden text", "picture" (one not drawn), "object", "page break" or "other part"; empty for a companion of another part (a bookmark's end, a
     // footnote's mark) that is not named on its own.
     QString kind;
     // The group as RTF, 7-bit: characters outside ASCII as \uN, font and colour

@@ -2954,6 +2954,16 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
             appendChar(QChar::ParagraphSeparator);
             return;
         }
+        // A page break stands where it was, carried (the editor shows no
+        // pages): other word processors read a page begun where the file began
+        // one, and no paragraph the file did not have. In a table's cell it
+        // ends the cell's paragraph.
+        if (kw == KwPage && g.dest == Dest::Text && !c.hidden && !g.nestedRtf && !g.para.inTable) {
+            KeptPart part;
+            part.kind = QStringLiteral("page break");
+            addKept(std::move(part), u"{\\page}", c.font, g.uc, true);
+            return;
+        }
         // A section break after a paragraph mark ("\par \sect") ends no
         // paragraph of its own; after text it ends that text's paragraph.
         if (g.dest == Dest::Text

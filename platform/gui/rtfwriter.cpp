@@ -1291,6 +1291,7 @@ QStringList RtfWriter::partsLeftOut(const QTextDocument& document)
                  {"hidden text", "piece of hidden text", "pieces of hidden text"},
                  {"picture", "picture", "pictures"},
                  {"object", "object", "objects"},
+                 {"page break", "page break", "page breaks"},
                  {"other part", "other part", "other parts"}};
     QStringList named;
     for (const auto& [kind, one, many] : order) {

@@ -37,7 +37,8 @@ public:
     // The parts the document carries for the file it was read from (rtf::KeptPart:
     // bookmarks, footnotes, comments, fields...) that a write leaves out because the
     // text they stood at is gone, each kind with its count in a fixed order:
-    // "1 bookmark", "2 footnotes", "1 field", "1 piece of hidden text", "1 picture". Headers, footers and the rest of
+    // "1 bookmark", "2 footnotes", "1 field", "1 piece of hidden text", "1 picture",
+    // "1 page break". Headers, footers and the rest of
     // the head are always written.
     [[nodiscard]] static QStringList partsLeftOut(const QTextDocument& document);
     // Forgets those parts: later writes do not name them again (one whose text
