@@ -605,7 +605,8 @@ TEST(RtfTableWords, FontsKeepTheirCharacterSets)
                 "{\\f1\\froman\\fcharset204\\fprq2 Times New Roman;}{\\f2\\fswiss\\fcharset161\\cpg1253\\fprq2 Arial;}"
                 "{\\f3\\fnil\\fcharset128\\fprq1 \\'82\\'6c\\'82\\'72 \\'96\\'be\\'92\\'a9;}{\\f4\\ftech\\fcharset2 Symbol;}}\r\n"
                 "\\pard\\f0 Caf\\'e9 {\\f1 \\'cf\\'f0\\'e8\\'e2\\'e5\\'f2} {\\f2 \\'c1\\'e5\\'e9\\'e1} "
-                "{\\f3 \\'93\\'fa\\'96\\'7b} {\\f4 a\\'b7} end.\\par}");
+                "{\\f3 \\'93\\'fa\\'96\\'7b} {\\f4 a\\'b7} end"
+                "{\\super\\chftn{\\footnote\\pard{\\super\\chftn}{\\f1 \\'c4\\'e0}}}.\\par}");
     }
     QTextDocument original;
     ASSERT_TRUE(platform::RtfReader::read(readFile(file), &original).ok);
@@ -646,6 +647,9 @@ TEST(RtfTableWords, FontsKeepTheirCharacterSets)
         EXPECT_EQ(fontOf(saved, QStringLiteral("\\u26085?")),
                   QStringLiteral("\\fnil\\fprq1\\fcharset128\\u-211?\\u-205? \\u26126?\\u26397?"));
         EXPECT_EQ(fontOf(saved, QStringLiteral("a\\'b7")), QStringLiteral("\\ftech\\fcharset2 Symbol"));
+        // The footnote's Cyrillic is in the Cyrillic font too.
+        EXPECT_EQ(fontOf(saved, QStringLiteral("\\u1044?\\u1072?")), QStringLiteral("\\froman\\fprq2\\fcharset204 Times New Roman"))
+            << saved.toStdString();
         EXPECT_TRUE(named.isEmpty()) << named.join(u',').toStdString();
         QTextDocument again;
         ASSERT_TRUE(platform::RtfReader::read(saved.toLatin1(), &again).ok);
