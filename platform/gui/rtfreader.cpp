@@ -2956,9 +2956,8 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
         }
         // A page break stands where it was, carried (the editor shows no
         // pages): other word processors read a page begun where the file began
-        // one, and no paragraph the file did not have. In a table's cell it
-        // ends the cell's paragraph.
-        if (kw == KwPage && g.dest == Dest::Text && !c.hidden && !g.nestedRtf && !g.para.inTable) {
+        // one, and no paragraph the file did not have (in a table's cell too).
+        if (kw == KwPage && g.dest == Dest::Text && !c.hidden && !g.nestedRtf) {
             KeptPart part;
             part.kind = QStringLiteral("page break");
             addKept(std::move(part), u"{\\page}", c.font, g.uc, true);

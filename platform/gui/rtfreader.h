@@ -34,7 +34,7 @@ namespace platform {
 // document is read whole). Bookmarks, headers, footers, footnotes, comments, index
 // and contents entries, hidden text (\v), pictures it cannot draw (metafiles, ones
 // past the size limits or that do not decode), embedded objects (\object), page
-// breaks outside tables (\page: the editor shows no pages) and
+// breaks (\page: the editor shows no pages) and
 // unknown \* destinations are carried as they were read (rtf::KeptPart: at the
 // character they stood before, or in the head), for RtfWriter to write back.
 // Formatting it does not show (character borders and shading, shadowed, outlined,

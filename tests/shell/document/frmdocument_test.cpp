@@ -1164,7 +1164,7 @@ QMap<QString, QStringList> wordProcessorPages(const QStringList& files)
 }
 
 // Page breaks as word processors write them (after a paragraph mark, inside a
-// paragraph's text, in a paragraph of their own): saved unedited and after
+// paragraph's text, in a paragraph of their own, in a table's cell): saved unedited and after
 // typing, the word processor begins a page at each paragraph it began one at
 // in the file read, and reads no other paragraphs.
 TEST_F(DocumentWindow, TheWordProcessorBeginsASavesPagesAsInTheFileRead)
@@ -1174,7 +1174,8 @@ TEST_F(DocumentWindow, TheWordProcessorBeginsASavesPagesAsInTheFileRead)
     const QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman Times New Roman;}}{\\*\\generator Msftedit 5.41;}\r\n"
                            "\\pard First page.\\par\r\n\\pard\\page Second page.\\par\r\n"
                            "\\pard Before {\\page} after a break inside.\\par\r\n"
-                           "\\pard Last of the third.\\par\r\n\\pard\\page\\par\r\n\\pard Fourth page.\\par}";
+                           "\\pard Last of the third.\\par\r\n\\pard\\page\\par\r\n\\pard Fourth page.\\par\r\n"
+                           "\\trowd\\cellx3000\\pard\\intbl In a cell{\\page} broken.\\cell\\row\r\n\\pard After.\\par}";
     const QString original = path(QStringLiteral("pages.rtf"));
     writeBytes(original, rtf);
     const QString unedited = path(QStringLiteral("pages-unedited.rtf"));
@@ -1200,10 +1201,10 @@ TEST_F(DocumentWindow, TheWordProcessorBeginsASavesPagesAsInTheFileRead)
     const QStringList before = read.value(original);
     // The word processor's reading: a page break begins a paragraph of the text after it.
     // (It reads a paragraph of a page break alone as an empty paragraph before the page.)
-    ASSERT_EQ(before.mid(0, 7), (QStringList{QStringLiteral("First page."), QStringLiteral("[page]Second page."),
+    ASSERT_EQ(before.mid(0, 8), (QStringList{QStringLiteral("First page."), QStringLiteral("[page]Second page."),
                                              QStringLiteral("Before "), QStringLiteral("[page] after a break inside."),
                                              QStringLiteral("Last of the third."), QString(),
-                                             QStringLiteral("[page]Fourth page.")}))
+                                             QStringLiteral("[page]Fourth page."), QStringLiteral("In a cell broken.")}))
         << before.join(u'|').toStdString();
     EXPECT_EQ(read.value(unedited), before);
     QStringList withTyping = before;
