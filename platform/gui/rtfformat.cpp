@@ -357,10 +357,48 @@ QString colourWords(const QTextCharFormat& format, int property)
     const QString words = format.stringProperty(property);
     const QTextFormat::Property brush = property == ForegroundWords ? QTextFormat::ForegroundBrush
                                                                      : QTextFormat::BackgroundBrush;
-    if (words.isEmpty() || !format.hasProperty(brush))
+    if (words.isEmpty())
         return {};
-    const QString colour = format.brushProperty(brush).color().name();
+    const bool painted = format.hasProperty(brush) && format.brushProperty(brush).style() != Qt::NoBrush;
+    const QString colour = colourAndWords(painted ? format.brushProperty(brush).color() : QColor(), QString());
     return words.startsWith(colour) ? words.mid(colour.size()) : QString();
+}
+
+QString colourAndWords(const QColor& colour, const QString& words)
+{
+    return (colour.isValid() ? colour.name() : QStringLiteral("auto")) + words;
+}
+
+int fontCodePage(QStringView words)
+{
+    // As the reader takes them: a character set gives its code page (or the
+    // document's), a code page other than ANSI's stands for itself.
+    int codePage = 0;
+    int depth = 0;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const QChar c = words[i];
+        if (c == u'{') {
+            ++depth;
+        } else if (c == u'}') {
+            --depth;
+        } else if (c == u'\\' && depth == 0) {
+            qsizetype end = i + 1;
+            while (end < words.size() && words[end].isLower())
+                ++end;
+            const QStringView word = words.mid(i + 1, end - i - 1);
+            qsizetype digits = end;
+            while (digits < words.size() && (words[digits].isDigit() || (digits == end && words[digits] == u'-')))
+                ++digits;
+            bool ok = false;
+            const int number = words.mid(end, digits - end).toInt(&ok);
+            if (ok && word == u"fcharset")
+                codePage = codePageForCharset(number);
+            else if (ok && word == u"cpg" && number > 0 && number != 1252)
+                codePage = number;
+            i = digits - 1;
+        }
+    }
+    return codePage;
 }
 
 QList<KeptPart> keptParts(const QTextDocument& document)

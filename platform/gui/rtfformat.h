@@ -46,7 +46,8 @@ enum Property : int {
     TableCellBorders,
     // Character format of a table cell: its borders as read, a side each
     // ("t brdrhair 1 #000000": side, style word, width in twips or -1, colour or
-    // "-", a theme colour's words after its colour: "#000000\\ctextone"), joined by
+    // "-", a theme colour's words after its colour: "#000000\\ctextone", or
+    // after "auto" for an entry of no colour: "auto\\ctextone"), joined by
     // ";"; none for a cell without borders.
     CellBorders,
     // Paragraph: kept on the page with the next paragraph (RTF \keepn).
@@ -147,8 +148,18 @@ void setCharOffsetTwips(QTextCharFormat& format, int twips, double pointSize);
 
 // The colour table's words of a character's foreground or background
 // (ForegroundWords, BackgroundWords) while its colour is the one they came with;
-// "" otherwise.
+// "" otherwise. An entry of words and no red, green and blue (a theme's
+// "auto") goes with the text while it has no colour of its own.
 [[nodiscard]] QString colourWords(const QTextCharFormat& format, int property);
+// A colour of the colour table with its words, as the text and the cells keep
+// it: "#rrggbb", or "auto" for an entry of no red, green and blue, then the
+// words ("auto\\cmaindarkone\\ctint255").
+[[nodiscard]] QString colourAndWords(const QColor& colour, const QString& words);
+
+// The code page a font's table entry gives its text, from its words (\\fcharset
+// and \\cpg in their order): 0 for the document's own (ANSI, default and
+// symbol character sets, none given).
+[[nodiscard]] int fontCodePage(QStringView words);
 
 // The words of each font of the font tables read into the document, by its name,
 // beyond its number, charset and code page: its family and pitch, the theme
@@ -204,14 +215,15 @@ void setDocumentInfo(QTextDocument& document, const QMap<QString, QString>& info
 struct KeptPart {
     // What the user is told when it is left out: "bookmark", "header", "footer",
     // "footnote", "comment", "index entry", "table of contents entry", "field",
-    // "hidden text", "picture" (one not drawn), "object" or "other part"; empty for a companion of another part (a bookmark's end, a
+    // "hidden text", "picture" (one not drawn), "object", "page break" or "other part"; empty for a companion of another part (a bookmark's end, a
     // footnote's mark) that is not named on its own.
     QString kind;
     // The group as RTF, 7-bit: characters outside ASCII as \uN, font and colour
     // numbers as in the file it was read from. Empty for a part not to be written
     // (a head's part copied with text).
     QString rtf;
-    // The fonts and colours those numbers stand for (an invalid colour is "auto").
+    // The fonts and colours those numbers stand for (an invalid colour is "auto";
+    // a font of its own of its name is its name and words, as FontOwnWords).
     QMap<int, QString> fonts;
     QMap<int, QColor> colours;
     // The colour table's words of those colours that have more than red, green

@@ -231,6 +231,11 @@ struct FontEntry {
     QString words;
     // An earlier font of the table has its name with other words: it stays a font of its own.
     bool ownWords = false;
+    // Its name, and for a font of its own its words after it (rtf::FontOwnWords).
+    [[nodiscard]] QString ownKey() const
+    {
+        return ownWords ? name + u'\n' + (words.isEmpty() ? QStringLiteral("\\fnil") : words) : name;
+    }
 };
 
 constexpr int kMaxColumns = 63;
@@ -1399,8 +1404,9 @@ QString Parser::portableRtf(QStringView rtf, KeptPart& part, int font, int uc) c
                 }
                 if (hasNumber && isFontWord(name)) {
                     const auto f = fonts_.find(number);
+                    // A font of its own of a name is that font in the part too.
                     if (f != fonts_.end())
-                        part.fonts.insert(number, f->second.name);
+                        part.fonts.insert(number, f->second.ownKey());
                 }
                 if (hasNumber && isColourWord(name) && number > 0 && std::size_t(number) < colours_.size()) {
                     part.colours.insert(number, colours_[std::size_t(number)]);
@@ -1856,8 +1862,7 @@ int Parser::formatIndex(const CharState& s)
         f.setFontFamilies({font->second.name});
         f.setProperty(QTextFormat::FontFamily, font->second.name);
         if (font->second.ownWords)
-            f.setProperty(FontOwnWords, font->second.name + u'\n'
-                                            + (font->second.words.isEmpty() ? QStringLiteral("\\fnil") : font->second.words));
+            f.setProperty(FontOwnWords, font->second.ownKey());
     }
     const double points = std::clamp(s.sizeHalfPoints, 2, 3276) / 2.0;
     f.setFontPointSize(points);
@@ -1876,8 +1881,8 @@ int Parser::formatIndex(const CharState& s)
     // A colour of the table's carries the table's words for it (its theme)
     // while it is that colour.
     const auto colourWordsOf = [this](int index) {
-        return std::size_t(index) < colourWords_.size() && !colourWords_[std::size_t(index)].isEmpty()
-                   ? colours_[std::size_t(index)].name() + colourWords_[std::size_t(index)]
+        return index >= 0 && std::size_t(index) < colourWords_.size() && !colourWords_[std::size_t(index)].isEmpty()
+                   ? colourAndWords(colours_[std::size_t(index)], colourWords_[std::size_t(index)])
                    : QString();
     };
     int foreground = -1;
@@ -1889,12 +1894,17 @@ int Parser::formatIndex(const CharState& s)
         f.setForeground(colours_[std::size_t(foreground)]);
         if (const QString words = colourWordsOf(foreground); !words.isEmpty())
             f.setProperty(ForegroundWords, words);
+    } else if (const QString words = colourWordsOf(s.colour); !words.isEmpty()) {
+        // Auto with a theme's words: no colour, the words kept.
+        f.setProperty(ForegroundWords, words);
     }
     if (s.highlight > 0 && std::size_t(s.highlight) < colours_.size()
         && colours_[s.highlight].isValid()) {
         f.setBackground(colours_[s.highlight]);
         if (const QString words = colourWordsOf(s.highlight); !words.isEmpty())
             f.setProperty(BackgroundWords, words);
+    } else if (const QString words = colourWordsOf(s.highlight); s.highlight > 0 && !words.isEmpty()) {
+        f.setProperty(BackgroundWords, words);
     }
     if (s.offsetTwips != 0)
         setCharOffsetTwips(f, s.offsetTwips, points);
@@ -2139,8 +2149,9 @@ void Parser::colourText(QStringView s)
 {
     for (const QChar c : s) {
         if (c == u';') {
+            // An entry of words alone (a theme's auto) keeps them too.
             colours_.push_back(colourSet_ ? QColor(red_, green_, blue_) : QColor());
-            colourWords_.push_back(colourSet_ ? colourWordsRead_ : QString());
+            colourWords_.push_back(colourWordsRead_);
             red_ = green_ = blue_ = 0;
             colourSet_ = false;
             colourWordsRead_.clear();
@@ -2560,12 +2571,18 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
             fontName_.clear();
             return;
         case KwFcharset:
-            fontEntry_.codePage = codePageForCharset(param);
-            fontEntry_.symbol = param == 2;
-            return;
         case KwCpg:
-            if (param > 0 && param != 1252)
+            // Its character set and code page go with its words: the writer
+            // gives them back, and a font of one name and another character
+            // set stays a font of its own.
+            if (hasParam && fontEntry_.words.size() < 256)
+                fontEntry_.words += tableWord(hasParam, param);
+            if (kw == KwFcharset) {
+                fontEntry_.codePage = codePageForCharset(param);
+                fontEntry_.symbol = param == 2;
+            } else if (param > 0 && param != 1252) {
                 fontEntry_.codePage = param;
+            }
             return;
         case KwU:
             break; // a Unicode character in a font name
@@ -2935,6 +2952,15 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
         // text it belongs to, so that a save writes it hidden again.
         if (kw == KwPar && g.dest == Dest::Text && c.hidden && !g.nestedRtf) {
             appendChar(QChar::ParagraphSeparator);
+            return;
+        }
+        // A page break stands where it was, carried (the editor shows no
+        // pages): other word processors read a page begun where the file began
+        // one, and no paragraph the file did not have (in a table's cell too).
+        if (kw == KwPage && g.dest == Dest::Text && !c.hidden && !g.nestedRtf) {
+            KeptPart part;
+            part.kind = QStringLiteral("page break");
+            addKept(std::move(part), u"{\\page}", c.font, g.uc, true);
             return;
         }
         // A section break after a paragraph mark ("\par \sect") ends no
@@ -3314,7 +3340,8 @@ QString Emitter::bordersText(const CellBorders& borders) const
                          .arg(QLatin1Char(letters[i]))
                          .arg(QString::fromLatin1(side.style.isEmpty() ? QByteArray("-") : side.style))
                          .arg(side.width)
-                         .arg(colour.isValid() ? colour.name() + parser_.colourWordsAt(side.colour) : QStringLiteral("-")));
+                         .arg(colour.isValid() || !parser_.colourWordsAt(side.colour).isEmpty()
+                                  ? colourAndWords(colour, parser_.colourWordsAt(side.colour)) : QStringLiteral("-")));
     }
     return sides.join(u';');
 }

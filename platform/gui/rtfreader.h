@@ -10,9 +10,10 @@ class QTextDocument;
 namespace platform {
 
 // Reads RTF into a QTextDocument: font and colour tables (a font's other words,
-// its family, pitch, theme font, classification and other name, as rtf::fontWords;
-// a second font of one name with other words as rtf::FontOwnWords; a colour's theme, tint and
-// shade with the characters, the cells' borders and the parts carried in that
+// its family, pitch, theme font, character set, code page, classification and other
+// name, as rtf::fontWords; a second font of one name with other words as
+// rtf::FontOwnWords; a colour's theme, tint and shade, an entry of such words
+// and no colour too, with the characters, the cells' borders and the parts carried in that
 // colour), character formats
 // (font, size, bold, italic, underline, strike-through, colour, highlight, caps,
 // \up/\dn offsets, \super/\sub, the text's languages \lang, \langfe, \alang,
@@ -32,7 +33,8 @@ namespace platform {
 // information group (title, author, ... and times: rtf::documentInfo, when the
 // document is read whole). Bookmarks, headers, footers, footnotes, comments, index
 // and contents entries, hidden text (\v), pictures it cannot draw (metafiles, ones
-// past the size limits or that do not decode), embedded objects (\object) and
+// past the size limits or that do not decode), embedded objects (\object), page
+// breaks (\page: the editor shows no pages) and
 // unknown \* destinations are carried as they were read (rtf::KeptPart: at the
 // character they stood before, or in the head), for RtfWriter to write back.
 // Formatting it does not show (character borders and shading, shadowed, outlined,

@@ -98,7 +98,10 @@ private:
     // A language word in force that the text to come has not: no word takes one
     // back, so the character formats start again from \\plain.
     void dropLanguage(const Written& w);
-    void text(QStringView s);
+    // Text in the font of the table's entry `font` (-1: the font in force):
+    // characters of a font of another code page as \\uN, those of the others
+    // as bytes of their code page, ANSI's or a symbol font's.
+    void text(QStringView s, int font = -1);
     void picture(const QTextImageFormat& f);
 
     void word(const char* w) { out_ += '\\'; out_ += w; delim_ = true; }
@@ -137,6 +140,10 @@ private:
     QString defaultFamily_;
     int defaultHalfPoints_ = 24;
     std::vector<QString> fonts_;
+    // Each font's code page as written (0: ANSI's, as the document's) and
+    // whether it is a symbol font, by its character set.
+    std::vector<int> fontCodePages_;
+    std::vector<char> symbolFonts_;
     std::map<QString, int> fontIndex_;
     std::vector<QColor> colours_; // index 0 is "auto"
     std::vector<QString> colourWords_; // each colour's words beyond red, green and blue
@@ -227,16 +234,19 @@ int Writer::fontIndex(const QString& family, const QString& ownWords)
     return index;
 }
 
+// The key of a colour table's entry of no red, green and blue: "auto" with words.
+constexpr QRgb kAutoKey = 0xFF000000u;
+
 int Writer::colourIndex(const QColor& c, const QString& words)
 {
-    if (!c.isValid())
+    if (!c.isValid() && words.isEmpty())
         return 0;
-    const QRgb rgb = c.rgb() & 0xFFFFFF;
+    const QRgb rgb = c.isValid() ? c.rgb() & 0xFFFFFF : kAutoKey;
     const auto it = colourIndex_.find({rgb, words});
     if (it != colourIndex_.end())
         return it->second;
     const int index = int(colours_.size());
-    colours_.push_back(QColor::fromRgb(rgb));
+    colours_.push_back(c.isValid() ? QColor::fromRgb(rgb) : QColor());
     colourWords_.push_back(words);
     colourIndex_.emplace(std::make_pair(rgb, words), index);
     return index;
@@ -244,9 +254,9 @@ int Writer::colourIndex(const QColor& c, const QString& words)
 
 int Writer::foundColour(const QColor& c, const QString& words) const
 {
-    if (!c.isValid())
+    if (!c.isValid() && words.isEmpty())
         return 0;
-    const auto it = colourIndex_.find({c.rgb() & 0xFFFFFF, words});
+    const auto it = colourIndex_.find({c.isValid() ? c.rgb() & 0xFFFFFF : kAutoKey, words});
     return it == colourIndex_.end() ? 0 : it->second;
 }
 
@@ -278,10 +288,11 @@ Written Writer::stateOf(const QTextCharFormat& f) const
     w.strike = f.fontStrikeOut();
     w.caps = f.fontCapitalization() == QFont::AllUppercase;
     w.smallCaps = f.fontCapitalization() == QFont::SmallCaps;
-    if (paints(f, QTextFormat::ForegroundBrush))
-        w.colour = foundColour(f.foreground().color(), colourWords(f, ForegroundWords));
-    if (paints(f, QTextFormat::BackgroundBrush))
-        w.highlight = foundColour(f.background().color(), colourWords(f, BackgroundWords));
+    // A colour of none with a theme's words is the table's entry of those words.
+    w.colour = foundColour(paints(f, QTextFormat::ForegroundBrush) ? f.foreground().color() : QColor(),
+                           colourWords(f, ForegroundWords));
+    w.highlight = foundColour(paints(f, QTextFormat::BackgroundBrush) ? f.background().color() : QColor(),
+                              colourWords(f, BackgroundWords));
     const int offset = charOffsetTwips(f);
     w.up = int(std::lround(offset / 10.0));
     if (w.up == 0 && offset != 0)
@@ -306,10 +317,10 @@ void Writer::collect()
     fontWords_ = fontWords(doc_);
     auto take = [this](const QTextCharFormat& f) {
         fontIndex(fontFamily(f), ownFontWords(f));
-        if (paints(f, QTextFormat::ForegroundBrush))
-            colourIndex(f.foreground().color(), colourWords(f, ForegroundWords));
-        if (paints(f, QTextFormat::BackgroundBrush))
-            colourIndex(f.background().color(), colourWords(f, BackgroundWords));
+        colourIndex(paints(f, QTextFormat::ForegroundBrush) ? f.foreground().color() : QColor(),
+                    colourWords(f, ForegroundWords));
+        colourIndex(paints(f, QTextFormat::BackgroundBrush) ? f.background().color() : QColor(),
+                    colourWords(f, BackgroundWords));
     };
     kept_ = rtf::keptParts(doc_);
     for (const KeptPart& part : kept_) {
@@ -326,8 +337,7 @@ void Writer::collect()
             const QTextTableCell cell = t->cellAt(b.position());
             if (cell.isValid() && cell.firstPosition() == b.position())
                 for (const BorderWords& w : bordersOf(cell.format().stringProperty(CellBorders)))
-                    if (w.colour.isValid())
-                        colourIndex(w.colour, w.colourWords);
+                    colourIndex(w.colour, w.colourWords);
         }
         take(b.charFormat());
         for (auto it = b.begin(); !it.atEnd(); ++it)
@@ -378,6 +388,14 @@ void Writer::collect()
         symbolFont_ = int(fonts_.size());
         fonts_.push_back(QStringLiteral("Symbol"));
     }
+    for (std::size_t i = 0; i < fonts_.size(); ++i) {
+        const qsizetype own = fonts_[i].indexOf(u'\n');
+        const QString words = int(i) == symbolFont_ ? QStringLiteral("\\fcharset2")
+                              : own < 0 ? fontWords_.value(fonts_[i]) : fonts_[i].mid(own + 1);
+        fontCodePages_.push_back(fontCodePage(words));
+        static const QRegularExpression symbol(QStringLiteral("\\\\fcharset2(?![0-9])"));
+        symbolFonts_.push_back(symbol.match(words).hasMatch());
+    }
 }
 
 void Writer::header()
@@ -397,9 +415,11 @@ void Writer::header()
         if (int(i) == symbolFont_) {
             word("ftech");
             word("fcharset", 2);
+            text(fonts_[i], int(i));
         } else {
             // Its family and pitch as the file it was read from gave them, its
-            // classification after them and its other name after its name.
+            // character set and code page, its classification after them and
+            // its other name after its name (in its own code page).
             const qsizetype own = fonts_[i].indexOf(u'\n');
             const QString name = fonts_[i].left(own);
             QString words = own < 0 ? fontWords_.value(name) : fonts_[i].mid(own + 1);
@@ -411,16 +431,25 @@ void Writer::header()
                 (group.startsWith(QLatin1String("{\\*\\falt")) ? alternative : panose) += group;
                 words.remove(at, group.size());
             }
+            static const QRegularExpression charsetWords(QStringLiteral("\\\\(fcharset|cpg)(-?\\d+)"));
+            QString charset = QStringLiteral("\\fcharset0");
+            QString codePage;
+            for (auto it = charsetWords.globalMatch(words); it.hasNext();) {
+                const QRegularExpressionMatch m = it.next();
+                (m.capturedView(1) == u"cpg" ? codePage : charset) = m.captured();
+            }
+            words.remove(charsetWords);
             if (words.isEmpty()) {
                 word("fnil");
             } else {
                 rawBytes(words.toLatin1());
                 delim_ = true;
             }
-            word("fcharset", 0);
+            rawBytes((charset + codePage).toLatin1());
+            delim_ = true;
             if (!panose.isEmpty())
                 rawBytes(panose.toLatin1());
-            text(name);
+            text(name, int(i));
             if (!alternative.isEmpty())
                 rawBytes(alternative.toLatin1());
         }
@@ -435,9 +464,12 @@ void Writer::header()
                 rawBytes(colourWords_[i].toLatin1());
                 delim_ = true;
             }
-            word("red", colours_[i].red());
-            word("green", colours_[i].green());
-            word("blue", colours_[i].blue());
+            // An entry of a theme's words alone stays auto.
+            if (colours_[i].isValid()) {
+                word("red", colours_[i].red());
+                word("green", colours_[i].green());
+                word("blue", colours_[i].blue());
+            }
             raw(";");
         }
         raw("}");
@@ -607,8 +639,13 @@ void Writer::charFormat(const QTextCharFormat& f)
     cur_ = w;
 }
 
-void Writer::text(QStringView s)
+void Writer::text(QStringView s, int font)
 {
+    const std::size_t in = std::size_t(font >= 0 ? font : cur_.font);
+    // The reader takes a font's bytes in its code page: a font of a code page
+    // other than ANSI's has its characters past ASCII as Unicode.
+    const bool unicode = in < fontCodePages_.size() && fontCodePages_[in] != 0 && fontCodePages_[in] != 1252;
+    const bool symbol = in < symbolFonts_.size() && symbolFonts_[in];
     for (const QChar qc : s) {
         const char16_t c = qc.unicode();
         switch (c) {
@@ -646,7 +683,8 @@ void Writer::text(QStringView s)
             out_ += char(c);
             continue;
         }
-        const int b = toWindows1252(c);
+        // A symbol font's bullet is the byte the reader read it from.
+        const int b = unicode ? -1 : symbol && c == 0x2022 ? 0xB7 : toWindows1252(c);
         if (b >= 0) {
             out_ += "\\'";
             appendHex(out_, static_cast<unsigned char>(b));
@@ -745,7 +783,7 @@ QString Writer::placed(const KeptPart& part) const
         }
         if (isColourWord(w)) {
             const auto it = part.colours.constFind(n);
-            if (it == part.colours.constEnd() || !it->isValid())
+            if (it == part.colours.constEnd())
                 return 0;
             return foundColour(*it, part.colourWords.value(n));
         }
@@ -1060,7 +1098,7 @@ void Writer::cellBorders(const QString& kept)
             raw(("\\" + w.style).constData());
         if (w.width >= 0)
             word("brdrw", w.width);
-        if (w.colour.isValid())
+        if (w.colour.isValid() || !w.colourWords.isEmpty())
             word("brdrcf", colourIndex(w.colour, w.colourWords));
     }
 }
@@ -1253,6 +1291,7 @@ QStringList RtfWriter::partsLeftOut(const QTextDocument& document)
                  {"hidden text", "piece of hidden text", "pieces of hidden text"},
                  {"picture", "picture", "pictures"},
                  {"object", "object", "objects"},
+                 {"page break", "page break", "page breaks"},
                  {"other part", "other part", "other parts"}};
     QStringList named;
     for (const auto& [kind, one, many] : order) {

@@ -17,9 +17,11 @@ namespace platform {
 // table (each list its own \ls, so that separate lists keep their numbering;
 // a list read from a list table with the levels it was read with while its
 // style is the one read), fonts with the family, pitch, classification and
-// other name they were read with (two of one name and other families as two),
+// other name, character set and code page they were read with (two of one
+// name and other families or character sets as two; the text of a font of a
+// code page other than ANSI's as \\uN, a symbol font's as its bytes),
 // the text's languages and the document's default languages as read,
-// colours with their theme, tint and shade,
+// colours with their theme, tint and shade (an entry of a theme's words alone as such),
 // tables as \trowd rows (each row with the cells it was read with),
 // pictures as \pngblip, \jpegblip or \dibitmap (the bytes they were read with, or
 // PNG for pictures that came from elsewhere). The output is 7-bit ASCII with
@@ -35,7 +37,8 @@ public:
     // The parts the document carries for the file it was read from (rtf::KeptPart:
     // bookmarks, footnotes, comments, fields...) that a write leaves out because the
     // text they stood at is gone, each kind with its count in a fixed order:
-    // "1 bookmark", "2 footnotes", "1 field", "1 piece of hidden text", "1 picture". Headers, footers and the rest of
+    // "1 bookmark", "2 footnotes", "1 field", "1 piece of hidden text", "1 picture",
+    // "1 page break". Headers, footers and the rest of
     // the head are always written.
     [[nodiscard]] static QStringList partsLeftOut(const QTextDocument& document);
     // Forgets those parts: later writes do not name them again (one whose text

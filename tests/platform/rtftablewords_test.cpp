@@ -269,8 +269,8 @@ TEST(RtfTableWords, FontsKeepTheirClassificationAndOtherName)
         EXPECT_TRUE(saved.contains(QLatin1String("\\froman\\fprq2\\fcharset0{\\*\\panose 02020603050405020304}Times New Roman"
                                                  "{\\*\\falt Times};}")))
             << saved.left(600).toStdString();
-        // The name and the other name in the file's code page 932: "ＭＳ 明朝", "明朝 Mincho".
-        EXPECT_TRUE(saved.contains(QLatin1String("\\fnil\\fprq1\\fcharset0{\\*\\panose 02020609040205080304}"
+        // The name and the other name in the file's code page 932: "ＭＳ 明朝", "明朝 Mincho"; the font in its character set.
+        EXPECT_TRUE(saved.contains(QLatin1String("\\fnil\\fprq1\\fcharset128{\\*\\panose 02020609040205080304}"
                                                  "\\u-211?\\u-205? \\u26126?\\u26397?{\\*\\falt \\u26126?\\u26397? Mincho};}")))
             << saved.left(600).toStdString();
         EXPECT_TRUE(named.isEmpty()) << named.join(u',').toStdString();
@@ -550,4 +550,146 @@ TEST(RtfTableWords, TwoFontsOfOneNameStayTwo)
         },
         &named);
     EXPECT_EQ(fontOf(saved, QStringLiteral("mono")), QStringLiteral("Arial\\fswiss\\fprq2")) << saved.toStdString();
+}
+
+// Colour table entries with theme words and no red, green and blue ("auto" of a
+// theme): the text, a highlight, a cell's border and a footnote in them come back
+// in an entry with those words and no colour, unedited and after typing; the
+// entry the file gave as plain auto stays auto. Nothing is named for them.
+TEST(RtfTableWords, AutoColoursKeepTheirThemeWords)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("auto.rtf"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\r\n"
+                "{\\colortbl;\\red255\\green0\\blue0;\\ctextone;\\cmaindarkone\\ctint255\\cshade255;;}\r\n"
+                "\\pard Plain {\\cf1 red} {\\cf2 text one} {\\cf3 dark one} {\\cf4 plain auto} "
+                "{\\highlight3 lit} and a note{\\super\\chftn{\\footnote\\pard{\\super\\chftn}{\\cf2 Note text.}}}.\\par\r\n"
+                "\\trowd\\clbrdrt\\brdrs\\brdrw10\\brdrcf3\\cellx3000\\pard\\intbl Bordered cell\\cell\\row\r\n"
+                "\\pard After.\\par}");
+    }
+    for (const bool typed : {false, true}) {
+        SCOPED_TRACE(typed ? "typed" : "unedited");
+        QStringList named;
+        const QString saved = roundTrip(file, typed ? typeAtStart : std::function<void(RichTextBox&)>(), &named);
+        EXPECT_EQ(colourBefore(saved, QStringLiteral("cf"), QStringLiteral("red")), QStringLiteral("#ff0000"));
+        EXPECT_EQ(colourBefore(saved, QStringLiteral("cf"), QStringLiteral("text one")), QStringLiteral("\\ctextone"))
+            << saved.toStdString();
+        EXPECT_EQ(colourBefore(saved, QStringLiteral("cf"), QStringLiteral("dark one")),
+                  QStringLiteral("\\cmaindarkone\\ctint255\\cshade255"));
+        EXPECT_EQ(colourBefore(saved, QStringLiteral("cf"), QStringLiteral("plain auto")), QStringLiteral("(entry 0)"));
+        EXPECT_EQ(colourBefore(saved, QStringLiteral("(?:highlight|cb|chcbpat)"), QStringLiteral("lit")),
+                  QStringLiteral("\\cmaindarkone\\ctint255\\cshade255"));
+        EXPECT_EQ(colourBefore(saved, QStringLiteral("cf"), QStringLiteral("Note text.")), QStringLiteral("\\ctextone"));
+        EXPECT_EQ(colourBefore(saved, QStringLiteral("brdrcf"), QStringLiteral("Bordered cell")),
+                  QStringLiteral("\\cmaindarkone\\ctint255\\cshade255"));
+        EXPECT_TRUE(named.isEmpty()) << named.join(u',').toStdString();
+    }
+}
+
+// Fonts of other scripts: each comes back with its own character set (and code
+// page), two of one name with other character sets stay two, the text in each
+// reads back as the same characters (typed text too), and a Symbol font's
+// characters are the bytes they were; unedited and after typing inside the
+// Cyrillic and at the start. Nothing is named for them.
+TEST(RtfTableWords, FontsKeepTheirCharacterSets)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("scripts.rtf"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\froman\\fcharset0\\fprq2 Times New Roman;}"
+                "{\\f1\\froman\\fcharset204\\fprq2 Times New Roman;}{\\f2\\fswiss\\fcharset161\\cpg1253\\fprq2 Arial;}"
+                "{\\f3\\fnil\\fcharset128\\fprq1 \\'82\\'6c\\'82\\'72 \\'96\\'be\\'92\\'a9;}{\\f4\\ftech\\fcharset2 Symbol;}}\r\n"
+                "\\pard\\f0 Caf\\'e9 {\\f1 \\'cf\\'f0\\'e8\\'e2\\'e5\\'f2} {\\f2 \\'c1\\'e5\\'e9\\'e1} "
+                "{\\f3 \\'93\\'fa\\'96\\'7b} {\\f4 a\\'b7} end"
+                "{\\super\\chftn{\\footnote\\pard{\\super\\chftn}{\\f1 \\'c4\\'e0}}}.\\par}");
+    }
+    QTextDocument original;
+    ASSERT_TRUE(platform::RtfReader::read(readFile(file), &original).ok);
+    const QString text = original.toPlainText().trimmed();
+    ASSERT_EQ(text, QString::fromUtf8("Café Привет Αεια 日本 a• end."));
+    // The font table's entry the last \fN before `text` names, without its number.
+    const auto fontOf = [](const QString& saved, const QString& text) {
+        const qsizetype body = saved.indexOf(QLatin1String("\\viewkind"));
+        const qsizetype at = saved.indexOf(text, body);
+        if (at < 0)
+            return QStringLiteral("(no text %1)").arg(text);
+        static const QRegularExpression number(QStringLiteral("\\\\f(\\d+)(?![a-z\\d])"));
+        QString font = QStringLiteral("0");
+        for (auto it = number.globalMatch(saved.mid(body, at - body)); it.hasNext();)
+            font = it.next().captured(1);
+        const qsizetype entry = saved.indexOf(QStringLiteral("{\\f%1\\").arg(font));
+        return entry < 0 ? QStringLiteral("(no font %1)").arg(font)
+                         : groupAt(saved, entry).mid(3 + font.size()).chopped(2);
+    };
+    const auto typeInCyrillic = [](RichTextBox& box) {
+        QTextCursor at = box.document()->find(QString::fromUtf8("Привет"));
+        at.setPosition(at.selectionStart() + 2);
+        box.setTextCursor(at);
+        box.insertPlainText(QString::fromUtf8("жé"));
+        typeAtStart(box);
+    };
+    for (const bool typed : {false, true}) {
+        SCOPED_TRACE(typed ? "typed" : "unedited");
+        QStringList named;
+        const QString saved = roundTrip(file, typed ? std::function<void(RichTextBox&)>(typeInCyrillic)
+                                                    : std::function<void(RichTextBox&)>(), &named);
+        EXPECT_EQ(fontOf(saved, QStringLiteral("Caf")), QStringLiteral("\\froman\\fprq2\\fcharset0 Times New Roman"))
+            << saved.toStdString();
+        const QString cyrillic = typed ? QStringLiteral("\\u1055?\\u1088?\\u1078?\\u233?") : QStringLiteral("\\u1055?\\u1088?");
+        EXPECT_EQ(fontOf(saved, cyrillic), QStringLiteral("\\froman\\fprq2\\fcharset204 Times New Roman"))
+            << saved.toStdString();
+        EXPECT_EQ(fontOf(saved, QStringLiteral("\\u913?")), QStringLiteral("\\fswiss\\fprq2\\fcharset161\\cpg1253 Arial"));
+        EXPECT_EQ(fontOf(saved, QStringLiteral("\\u26085?")),
+                  QStringLiteral("\\fnil\\fprq1\\fcharset128\\u-211?\\u-205? \\u26126?\\u26397?"));
+        EXPECT_EQ(fontOf(saved, QStringLiteral("a\\'b7")), QStringLiteral("\\ftech\\fcharset2 Symbol"));
+        // The footnote's Cyrillic is in the Cyrillic font too.
+        EXPECT_EQ(fontOf(saved, QStringLiteral("\\u1044?\\u1072?")), QStringLiteral("\\froman\\fprq2\\fcharset204 Times New Roman"))
+            << saved.toStdString();
+        EXPECT_TRUE(named.isEmpty()) << named.join(u',').toStdString();
+        QTextDocument again;
+        ASSERT_TRUE(platform::RtfReader::read(saved.toLatin1(), &again).ok);
+        EXPECT_EQ(again.toPlainText().trimmed(),
+                  typed ? QString::fromUtf8("Typed Café Пржéивет Αεια 日本 a• end.") : text);
+    }
+}
+
+// Every font of a save's table is named, the Symbol font of the save's own
+// bullets too: a bulleted list the user makes, and one read with the file's
+// Symbol font for its bullets; the bullets are that font's.
+TEST(RtfTableWords, TheBulletsFontIsNamed)
+{
+    QTemporaryDir dir;
+    const auto bulletTyped = [](RichTextBox& box) {
+        QTextCursor at(box.document());
+        at.movePosition(QTextCursor::End);
+        at.insertBlock();
+        at.insertText(QStringLiteral("Made a bullet"));
+        box.setTextCursor(at);
+        box.setSelBullet(true);
+    };
+    for (const QString& file : {rtftest::fixture(QStringLiteral("lo_list_labels.rtf")), themedDocument(dir)}) {
+        SCOPED_TRACE(file.toStdString());
+        QStringList named;
+        const QString saved = roundTrip(file, bulletTyped, &named);
+        const QString table = groupAt(saved, saved.indexOf(QLatin1String("{\\fonttbl")));
+        QMap<int, QString> names;
+        const QMap<int, Font> fonts = fontTable(saved);
+        for (auto it = fonts.cbegin(); it != fonts.cend(); ++it)
+            names.insert(it.key(), it->name);
+        EXPECT_EQ(names.size(), table.count(QRegularExpression(QStringLiteral("\\{\\\\f\\d")))) << table.toStdString();
+        ASSERT_FALSE(names.isEmpty()) << table.toStdString();
+        for (auto it = names.cbegin(); it != names.cend(); ++it)
+            EXPECT_FALSE(it.value().isEmpty()) << "font " << it.key() << " of " << table.toStdString();
+        // The bullet of the item made is drawn in the Symbol font.
+        const qsizetype item = saved.indexOf(QLatin1String("Made a bullet"));
+        const qsizetype pn = saved.lastIndexOf(QLatin1String("\\pnf"), item);
+        ASSERT_GT(pn, 0) << saved.toStdString();
+        EXPECT_EQ(names.value(QStringView(saved).mid(pn + 4).toString().section(u'\\', 0, 0).toInt()), QStringLiteral("Symbol"))
+            << saved.toStdString();
+    }
 }

@@ -33,6 +33,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -1055,6 +1056,159 @@ TEST_F(DocumentWindow, TheWordProcessorReadsASavesRunsOfSpacesAsInTheFileRead)
     EXPECT_EQ(read.value(unedited), before);
     QStringList withTyping = before;
     withTyping.first().prepend(QStringLiteral("Typed "));
+    EXPECT_EQ(read.value(typed), withTyping);
+}
+
+// A file with text in fonts of other scripts (Cyrillic in a second font of the
+// first font's name, Greek with its code page, Japanese in a font named in its
+// script, a Symbol font's letters): saved unedited and after typing Cyrillic
+// into the Cyrillic, the word processor reads each save's characters as it
+// reads the file's, and the save asks nothing.
+TEST_F(DocumentWindow, TheWordProcessorReadsASavesTextInFontsOfOtherScriptsAsInTheFileRead)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
+        GTEST_SKIP() << "the word processor (soffice) is not installed";
+    const QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\froman\\fcharset0\\fprq2 Times New Roman;}"
+                           "{\\f1\\froman\\fcharset204\\fprq2 Times New Roman;}{\\f2\\fswiss\\fcharset161\\cpg1253\\fprq2 Arial;}"
+                           "{\\f3\\fnil\\fcharset128\\fprq1 \\'82\\'6c\\'82\\'72 \\'96\\'be\\'92\\'a9;}{\\f4\\ftech\\fcharset2 Symbol;}}\r\n"
+                           "{\\*\\generator Msftedit 5.41;}\r\n"
+                           "\\pard\\f0 Caf\\'e9 {\\f1 \\'cf\\'f0\\'e8\\'e2\\'e5\\'f2} {\\f2 \\'c1\\'e5\\'e9\\'e1} "
+                           "{\\f3 \\'93\\'fa\\'96\\'7b} {\\f4 a\\'b7} end.\\par}";
+    const QString original = path(QStringLiteral("scripts.rtf"));
+    writeBytes(original, rtf);
+    const QString unedited = path(QStringLiteral("scripts-unedited.rtf"));
+    const QString typed = path(QStringLiteral("scripts-typed.rtf"));
+    for (const QString& file : {unedited, typed}) {
+        writeBytes(file, rtf);
+        auto w = make();
+        w->show();
+        open(*w, file);
+        ASSERT_EQ(w->windowTitle(), file);
+        if (file == typed) {
+            QTextCursor at = w->rtfText()->document()->find(QString::fromUtf8("Привет"));
+            ASSERT_FALSE(at.isNull());
+            at.setPosition(at.selectionStart() + 2);
+            w->rtfText()->setTextCursor(at);
+            typeText(w->rtfText(), QString::fromUtf8("жи"));
+        } else {
+            w->rtfText()->moveCursor(QTextCursor::End);
+            typeText(w->rtfText(), QStringLiteral("x"));
+            QTest::keyClick(w->rtfText(), Qt::Key_Backspace);
+        }
+        ASSERT_TRUE(w->mnuFileSave_Click()); // an unexpected box fails the test
+    }
+    const QMap<QString, QStringList> read = wordProcessorText({original, unedited, typed});
+    const QStringList before = read.value(original);
+    // The word processor's reading: the Symbol font's letters as its own characters.
+    ASSERT_EQ(before.value(0), QString::fromUtf8("Café Привет Αεια 日本 \uF061\uF0B7 end."))
+        << before.join(u'\n').toStdString();
+    EXPECT_EQ(read.value(unedited), before);
+    QStringList withTyping = before;
+    withTyping.first().replace(QString::fromUtf8("Привет"), QString::fromUtf8("Пржиивет"));
+    EXPECT_EQ(read.value(typed), withTyping);
+}
+
+// The word processor's reading of each file's paragraphs, "[page]" before one
+// that begins a page. Empty for each file without the word processor.
+QMap<QString, QStringList> wordProcessorPages(const QStringList& files)
+{
+    QMap<QString, QStringList> read;
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        return read;
+    QTemporaryDir dir;
+    QProcess lo;
+    lo.start(soffice, QStringList{QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(dir.filePath(QStringLiteral("profile"))).toString(),
+                                  QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("fodt"),
+                                  QStringLiteral("--outdir"), dir.path()}
+                         + files);
+    if (!lo.waitForFinished(300000))
+        lo.kill();
+    for (const QString& file : files) {
+        QXmlStreamReader xml(readBytes(dir.filePath(QFileInfo(file).completeBaseName() + QStringLiteral(".fodt"))));
+        QSet<QString> breaking; // the styles of paragraphs that begin a page
+        QString style;
+        QStringList paragraphs;
+        bool inText = false;
+        int depth = 0; // of the paragraph being read
+        while (!xml.atEnd()) {
+            xml.readNext();
+            const QStringView name = xml.qualifiedName();
+            if (xml.isStartElement()) {
+                const QXmlStreamAttributes a = xml.attributes();
+                if (name == u"style:style")
+                    style = a.value(QStringLiteral("style:name")).toString();
+                else if (name == u"style:paragraph-properties" && a.value(QStringLiteral("fo:break-before")) == u"page")
+                    breaking.insert(style);
+                else if (name == u"office:text")
+                    inText = true;
+                if (inText && (name == u"text:p" || name == u"text:h")) {
+                    paragraphs.append(breaking.contains(a.value(QStringLiteral("text:style-name")).toString())
+                                          ? QStringLiteral("[page]") : QString());
+                    ++depth;
+                } else if (inText && name == u"text:s" && depth > 0) {
+                    paragraphs.last() += QString(std::max(1, a.value(QStringLiteral("text:c")).toInt()), u' ');
+                }
+            } else if (xml.isEndElement()) {
+                if (name == u"style:style")
+                    style.clear();
+                else if (inText && (name == u"text:p" || name == u"text:h"))
+                    --depth;
+            } else if (xml.isCharacters() && inText && depth > 0) {
+                paragraphs.last() += xml.text();
+            }
+        }
+        read.insert(file, paragraphs);
+    }
+    return read;
+}
+
+// Page breaks as word processors write them (after a paragraph mark, inside a
+// paragraph's text, in a paragraph of their own, in a table's cell): saved unedited and after
+// typing, the word processor begins a page at each paragraph it began one at
+// in the file read, and reads no other paragraphs.
+TEST_F(DocumentWindow, TheWordProcessorBeginsASavesPagesAsInTheFileRead)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
+        GTEST_SKIP() << "the word processor (soffice) is not installed";
+    const QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman Times New Roman;}}{\\*\\generator Msftedit 5.41;}\r\n"
+                           "\\pard First page.\\par\r\n\\pard\\page Second page.\\par\r\n"
+                           "\\pard Before {\\page} after a break inside.\\par\r\n"
+                           "\\pard Last of the third.\\par\r\n\\pard\\page\\par\r\n\\pard Fourth page.\\par\r\n"
+                           "\\trowd\\cellx3000\\pard\\intbl In a cell{\\page} broken.\\cell\\row\r\n\\pard After.\\par}";
+    const QString original = path(QStringLiteral("pages.rtf"));
+    writeBytes(original, rtf);
+    const QString unedited = path(QStringLiteral("pages-unedited.rtf"));
+    const QString typed = path(QStringLiteral("pages-typed.rtf"));
+    for (const QString& file : {unedited, typed}) {
+        writeBytes(file, rtf);
+        auto w = make();
+        w->show();
+        open(*w, file);
+        ASSERT_EQ(w->windowTitle(), file);
+        QTextCursor at = w->rtfText()->document()->find(QStringLiteral("after a break"));
+        ASSERT_FALSE(at.isNull());
+        at.setPosition(at.selectionStart());
+        w->rtfText()->setTextCursor(at);
+        typeText(w->rtfText(), QStringLiteral("Typed "));
+        if (file == unedited) {
+            for (int i = 0; i < 6; ++i)
+                QTest::keyClick(w->rtfText(), Qt::Key_Backspace);
+        }
+        ASSERT_TRUE(w->mnuFileSave_Click()); // an unexpected box fails the test
+    }
+    const QMap<QString, QStringList> read = wordProcessorPages({original, unedited, typed});
+    const QStringList before = read.value(original);
+    // The word processor's reading: a page break begins a paragraph of the text after it.
+    // (It reads a paragraph of a page break alone as an empty paragraph before the page.)
+    ASSERT_EQ(before.mid(0, 8), (QStringList{QStringLiteral("First page."), QStringLiteral("[page]Second page."),
+                                             QStringLiteral("Before "), QStringLiteral("[page] after a break inside."),
+                                             QStringLiteral("Last of the third."), QString(),
+                                             QStringLiteral("[page]Fourth page."), QStringLiteral("In a cell broken.")}))
+        << before.join(u'|').toStdString();
+    EXPECT_EQ(read.value(unedited), before);
+    QStringList withTyping = before;
+    withTyping.replaceInStrings(QStringLiteral("after a break"), QStringLiteral("Typed after a break"));
     EXPECT_EQ(read.value(typed), withTyping);
 }
 
