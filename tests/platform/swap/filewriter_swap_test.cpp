@@ -460,77 +460,83 @@ TEST(FileWriterSwap, AFailedInPlaceWritePutsTheEarlierBytesBackAndSaysBoth)
 // write, in the same tick of the file system's clock): the file the writer says it wrote
 // is the one it meant, so the window's next save finds the other program's change rather
 // than taking it for its own. Written at an offset (one edited block), and whole (a file
-// of two names, which a new file would part), from bytes in memory or streamed.
+// of two names, which a new file would part), from bytes in memory or streamed; a small
+// file and one larger than a window reads whole at once alike.
 TEST(FileWriterSwap, ASameLengthRewriteAsAnInPlaceWriteEndsIsNotTakenForTheWritersOwn)
 {
-    const QByteArray before = QByteArray(8192, 'a') + QByteArray(8192, 'b');
     const QByteArray theirs = "ANOTHER PROGRAM";
-    const struct {
-        const char* name;
-        std::function<std::optional<WriteResult>(const QString&)> write;
-        QByteArray ours;
-    } cases[] = {
-        {"one block written over",
-         [](const QString& path) {
-             return FileWriter::overwriteInPlace(FileWriter::UsersName(path), 8190, "EDITED",
-                                                 [](const struct stat&) { return true; }, nullptr);
-         },
-         QByteArray(before).replace(8190, 6, "EDITED")},
-        {"a file of two names saved whole",
-         [&before](const QString& path) {
-             EXPECT_EQ(::link(native(path).constData(), native(path + ".second").constData()), 0);
-             return std::optional<WriteResult>(
-                 FileWriter::save(FileWriter::UsersName(path), QByteArray(before).replace(0, 3, "NEW")));
-         },
-         QByteArray(before).replace(0, 3, "NEW")},
-        {"a streamed copy onto a file of two names",
-         [&before](const QString& path) {
-             EXPECT_EQ(::link(native(path).constData(), native(path + ".second").constData()), 0);
-             const QByteArray copy = QByteArray(before).replace(0, 3, "NEW");
-             return std::optional<WriteResult>(FileWriter::save(
-                 FileWriter::UsersName(path), copy.size(), [&copy](int fd, bool) {
-                     // In two pieces, as a copy from a working file goes.
-                     const qsizetype half = copy.size() / 2;
-                     return ::write(fd, copy.constData(), size_t(half)) == half
-                                    && ::write(fd, copy.constData() + half, size_t(copy.size() - half))
-                                           == copy.size() - half
-                                ? 0
-                                : EIO;
-                 }));
-         },
-         QByteArray(before).replace(0, 3, "NEW")},
-    };
-    for (const auto& c : cases) {
-        for (const bool rewritten : {false, true}) {
-            SCOPED_TRACE(std::string(c.name) + (rewritten ? ", rewritten" : ", left alone"));
-            QTemporaryDir folder;
-            ASSERT_TRUE(folder.isValid());
-            const QString path = QDir(folder.path()).filePath("data.bin");
-            ASSERT_TRUE(put(path, before));
-            bool fired = false;
-            if (rewritten) {
-                FileWriter::Testing::setAtLastInstant([&](int dir, const QByteArray& temporary, const QByteArray& name) {
-                    ASSERT_TRUE(temporary.isEmpty()) << "not written in place";
-                    fired = true;
-                    const int fd = ::openat(dir, name.constData(), O_WRONLY | O_CLOEXEC);
-                    ASSERT_GE(fd, 0);
-                    EXPECT_EQ(::pwrite(fd, theirs.constData(), size_t(theirs.size()), 100), theirs.size());
-                    ::close(fd);
-                });
+    for (const qsizetype half : {qsizetype(8192), qsizetype(5) << 19}) {
+        const QByteArray before = QByteArray(half, 'a') + QByteArray(half, 'b');
+        const qsizetype edited = half - 2;
+        const struct {
+            const char* name;
+            std::function<std::optional<WriteResult>(const QString&)> write;
+            QByteArray ours;
+        } cases[] = {
+            {"one block written over",
+             [edited](const QString& path) {
+                 return FileWriter::overwriteInPlace(FileWriter::UsersName(path), edited, "EDITED",
+                                                     [](const struct stat&) { return true; }, nullptr);
+             },
+             QByteArray(before).replace(edited, 6, "EDITED")},
+            {"a file of two names saved whole",
+             [&before](const QString& path) {
+                 EXPECT_EQ(::link(native(path).constData(), native(path + ".second").constData()), 0);
+                 return std::optional<WriteResult>(
+                     FileWriter::save(FileWriter::UsersName(path), QByteArray(before).replace(0, 3, "NEW")));
+             },
+             QByteArray(before).replace(0, 3, "NEW")},
+            {"a streamed copy onto a file of two names",
+             [&before](const QString& path) {
+                 EXPECT_EQ(::link(native(path).constData(), native(path + ".second").constData()), 0);
+                 const QByteArray copy = QByteArray(before).replace(0, 3, "NEW");
+                 return std::optional<WriteResult>(FileWriter::save(
+                     FileWriter::UsersName(path), copy.size(), [&copy](int fd, bool) {
+                         // In two pieces, as a copy from a working file goes.
+                         const qsizetype part = copy.size() / 2;
+                         return ::write(fd, copy.constData(), size_t(part)) == part
+                                        && ::write(fd, copy.constData() + part, size_t(copy.size() - part))
+                                               == copy.size() - part
+                                    ? 0
+                                    : EIO;
+                     }));
+             },
+             QByteArray(before).replace(0, 3, "NEW")},
+        };
+        for (const auto& c : cases) {
+            for (const bool rewritten : {false, true}) {
+                SCOPED_TRACE(std::string(c.name) + (rewritten ? ", rewritten" : ", left alone") + ", "
+                             + std::to_string(before.size()) + " bytes");
+                QTemporaryDir folder;
+                ASSERT_TRUE(folder.isValid());
+                const QString path = QDir(folder.path()).filePath("data.bin");
+                ASSERT_TRUE(put(path, before));
+                bool fired = false;
+                if (rewritten) {
+                    FileWriter::Testing::setAtLastInstant(
+                        [&](int dir, const QByteArray& temporary, const QByteArray& name) {
+                            ASSERT_TRUE(temporary.isEmpty()) << "not written in place";
+                            fired = true;
+                            const int fd = ::openat(dir, name.constData(), O_WRONLY | O_CLOEXEC);
+                            ASSERT_GE(fd, 0);
+                            EXPECT_EQ(::pwrite(fd, theirs.constData(), size_t(theirs.size()), 100), theirs.size());
+                            ::close(fd);
+                        });
+                }
+                const std::optional<WriteResult> written = c.write(path);
+                FileWriter::Testing::setAtLastInstant({});
+                EXPECT_EQ(fired, rewritten);
+                ASSERT_TRUE(written.has_value());
+                ASSERT_TRUE(written->ok()) << written->message().toStdString();
+                ASSERT_TRUE(written->written().isKnown());
+                QFile file(path);
+                ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+                EXPECT_TRUE(file.readAll() == (rewritten ? QByteArray(c.ours).replace(100, theirs.size(), theirs) : c.ours));
+                EXPECT_EQ(written->written().changeBeforeWriting(path),
+                          rewritten ? platform::FileIdentity::Change::Changed : platform::FileIdentity::Change::None);
+                EXPECT_EQ(FileWriter::lastSaveOf(FileWriter::UsersName(path)).changeBeforeWriting(path),
+                          written->written().changeBeforeWriting(path));
             }
-            const std::optional<WriteResult> written = c.write(path);
-            FileWriter::Testing::setAtLastInstant({});
-            EXPECT_EQ(fired, rewritten);
-            ASSERT_TRUE(written.has_value());
-            ASSERT_TRUE(written->ok()) << written->message().toStdString();
-            ASSERT_TRUE(written->written().isKnown());
-            QFile file(path);
-            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-            EXPECT_EQ(file.readAll(), rewritten ? QByteArray(c.ours).replace(100, theirs.size(), theirs) : c.ours);
-            EXPECT_EQ(written->written().changeBeforeWriting(path),
-                      rewritten ? platform::FileIdentity::Change::Changed : platform::FileIdentity::Change::None);
-            EXPECT_EQ(FileWriter::lastSaveOf(FileWriter::UsersName(path)).changeBeforeWriting(path),
-                      written->written().changeBeforeWriting(path));
         }
     }
 }
