@@ -663,42 +663,77 @@ TEST(FileWriterSwap, AChangeAtTheWritersLastInstantIsKeptAndOnlyTheWritersOwnFil
 // A soak of the above: saves against another program that exchanges the user's file
 // with one of its own in a tight loop. A save replaces whichever of the two it looked at,
 // and may be refused; whatever each save says, the last version said saved is never
-// removed, and a file left beside them is one a refusal names.
+// removed, and a file left beside them is one a refusal names. A save of the user's file,
+// of an own name, streamed onto a file of two names (written in place), and a download's
+// replacement.
 TEST(FileWriterSwap, SavesRacingAnotherProgramsExchangesLoseNoFile)
 {
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const QDir d(folder.path());
-    ASSERT_TRUE(put(d.filePath("file.txt"), "version 0"));
-    ASSERT_TRUE(put(d.filePath("other.txt"), "the other program's file"));
-    std::atomic<bool> stop {false};
-    std::thread other([&] {
-        const QByteArray a = native(d.filePath("file.txt"));
-        const QByteArray b = native(d.filePath("other.txt"));
-        while (!stop)
-            (void)::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_EXCHANGE);
-    });
-    std::string lastSaved = "version 0";
-    QString refusals;
-    const int rounds = testenv::sequenceCount(300);
-    for (int i = 1; i <= rounds; ++i) {
-        const std::string version = "version " + std::to_string(i);
-        const WriteResult saved =
-            FileWriter::save(FileWriter::UsersName(d.filePath("file.txt")), QByteArray::fromStdString(version));
-        if (saved)
-            lastSaved = version;
-        else
-            refusals += saved.reason() + u'\n';
+    const struct {
+        const char* name;
+        std::function<WriteResult(const QString&, const QByteArray&)> save;
+        bool twoNames;
+    } writers[] = {
+        {"a save of the user's file",
+         [](const QString& path, const QByteArray& bytes) { return FileWriter::save(FileWriter::UsersName(path), bytes); },
+         false},
+        {"a save of an own name",
+         [](const QString& path, const QByteArray& bytes) { return FileWriter::save(FileWriter::OwnName(path), bytes); },
+         false},
+        {"a streamed save onto a file of two names",
+         [](const QString& path, const QByteArray& bytes) {
+             return FileWriter::save(FileWriter::UsersName(path), bytes.size(), [&bytes](int fd, bool) {
+                 return ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size() ? 0 : EIO;
+             });
+         },
+         true},
+        {"a download's replacement",
+         [](const QString& path, const QByteArray& bytes) {
+             FileWriter::Replacement replacement{FileWriter::UsersName(path)};
+             if (!replacement.started())
+                 return replacement.started();
+             if (::write(replacement.descriptor(), bytes.constData(), size_t(bytes.size())) != bytes.size())
+                 return WriteResult::failed(path, QStringLiteral("not written"));
+             return replacement.commit();
+         },
+         false},
+    };
+    for (const auto& writer : writers) {
+        SCOPED_TRACE(writer.name);
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QDir d(folder.path());
+        ASSERT_TRUE(put(d.filePath("file.txt"), "version 0"));
+        ASSERT_TRUE(put(d.filePath("other.txt"), "the other program's file"));
+        if (writer.twoNames)
+            ASSERT_EQ(::link(native(d.filePath("file.txt")).constData(), native(d.filePath("second.txt")).constData()), 0);
+        std::atomic<bool> stop {false};
+        std::thread other([&] {
+            const QByteArray a = native(d.filePath("file.txt"));
+            const QByteArray b = native(d.filePath("other.txt"));
+            while (!stop)
+                (void)::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_EXCHANGE);
+        });
+        std::string lastSaved = "version 0";
+        QString refusals;
+        const int rounds = testenv::sequenceCount(300);
+        for (int i = 1; i <= rounds; ++i) {
+            const std::string version = "version " + std::to_string(i);
+            const WriteResult saved = writer.save(d.filePath("file.txt"), QByteArray::fromStdString(version));
+            if (saved)
+                lastSaved = version;
+            else
+                refusals += saved.reason() + u'\n';
+        }
+        stop = true;
+        other.join();
+        bool lastKept = false;
+        for (const auto& [name, bytes] : contentsOf(d.path())) {
+            lastKept = lastKept || bytes == lastSaved;
+            if (name != "file.txt" && name != "other.txt" && name != "second.txt")
+                EXPECT_TRUE(refusals.contains(QString::fromStdString(name))) << name << " left unsaid, holding " << bytes;
+        }
+        EXPECT_TRUE(lastKept) << "the last version said saved (" << lastSaved << ") is gone";
     }
-    stop = true;
-    other.join();
-    bool lastKept = false;
-    for (const auto& [name, bytes] : contentsOf(d.path())) {
-        lastKept = lastKept || bytes == lastSaved;
-        if (name != "file.txt" && name != "other.txt")
-            EXPECT_TRUE(refusals.contains(QString::fromStdString(name))) << name << " left unsaid, holding " << bytes;
-    }
-    EXPECT_TRUE(lastKept) << "the last version said saved (" << lastSaved << ") is gone";
 }
 
 } // namespace
