@@ -459,9 +459,9 @@ QString writeInPlace(int dir, const QByteArray& name, const struct stat& looked,
     QByteArray staged;
     Fd staging;
     if (written && !meant && length >= 0) {
-        // A large file is staged on the disk beside the file, in an unnamed file no other
-        // program sees, rather than in memory; where the disk holds no second copy, it is
-        // written straight and its digest read back from it.
+        // Staged in memory up to kKeepOldUpTo; a larger file on the disk beside the file,
+        // in an unnamed file no other program sees. Where the disk holds no second copy,
+        // it is written straight and its digest read back from it.
         if (length <= kKeepOldUpTo) {
             staging = Fd(::memfd_create("save", MFD_CLOEXEC));
         } else if (struct statvfs room {}; ::fstatvfs(dir, &room) == 0
