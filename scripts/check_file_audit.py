@@ -23,7 +23,11 @@ spelled as in the code:
   - a call with no frame of the suite's code in a process of the suite is a library's
     own, on a thread of its own (the web engine, the font cache): it is a breach where
     it writes the user's files, and not where it keeps the library's own files (the
-    folders named in LIBRARY_FILES) or writes into a folder the writer made for it.
+    folders named in LIBRARY_FILES) or writes into a folder the writer made for it;
+  - a read of a user's file by the web engine (its library on the stack of a thread of
+    its own, or in a process of its own) is the suite's page loading the file by its file
+    address around the reader: the suite shows local files through its own scheme, whose
+    files the reader opens, so nothing of the suite's has the engine open one itself.
 
 Usage: check_file_audit.py SOURCE_ROOT LIBRARY [--reads] [--expect-breach] [--in FOLDER] -- COMMAND...
 The run keeps its files in FOLDER (its temporary folder), or in a new one.
@@ -101,6 +105,9 @@ ALLOWED_READS = (
 # library starting a thread for needs of its own (its own pools and workers, the web
 # engine's threads, a file dialog's), whose calls stay the library's.
 THREAD_STARTS = re.compile(r"^(std::thread::_M_start_thread|QThread::start|QThreadPool::(start|tryStart|startOnReservedThread))\b")
+
+# The web engine's library and its helper program (the processes that draw pages).
+WEB_ENGINE = re.compile(r"(^|/)(libQt6WebEngineCore\.so[.0-9]*|QtWebEngineProcess)$")
 
 QT_FILE_DIALOG = re.compile(r"^(QFileDialog|QFileSystemModel|QFileIconProvider|QAbstractFileIconProvider)(Private)?::")
 
@@ -375,6 +382,14 @@ def main():
                         return kind
             return starter(parent, index, depth + 1)
 
+        def by_web_engine(event):
+            """Whether the web engine made the call: on its own thread in the suite's process
+            (its library on the stack), or in a process of its own."""
+            if any(WEB_ENGINE.search(module) for module, _ in event["frames"]):
+                return True
+            program = started.get(event["pid"])
+            return bool(program and WEB_ENGINE.search(program["path"]))
+
         # The library's own files, and the folders it makes new ones in for them.
         def library_own(path):
             return any(re.search(p, path) for p in LIBRARY_OWN_NAMES)
@@ -407,9 +422,19 @@ def main():
                     continue
             if kind is None:
                 relative = os.path.relpath(e["path"], folder)
-                if op == "read" or any(re.search(p, relative) for p in LIBRARY_FILES):
+                if any(re.search(p, relative) for p in LIBRARY_FILES):
                     continue
                 if any(e["path"].startswith(w + "/") for w in writer_folders):
+                    continue
+                if op == "read":
+                    # The web engine reads a user's file by itself only where a page of the
+                    # suite loads it by its file address (the suite shows its local files
+                    # through its own scheme, whose files the reader opens): the suite's page
+                    # read it around the reader, whichever of the engine's threads or
+                    # processes opened it.
+                    if by_web_engine(e):
+                        breaches.append("read %s by the web engine, for a page of the suite that loaded it by its "
+                                        "file address (around the reader)" % e["path"])
                     continue
                 breaches.append("%s %s by a library's own thread (no code of the suite on its stack)" % (op, e["path"]))
                 continue

@@ -1,5 +1,7 @@
 #include "platform/core/fileidentity.h"
 
+#include "platform/core/bytesdigest.h"
+
 #include "platform/core/textfile.h"
 
 #include <QCryptographicHash>
@@ -116,20 +118,36 @@ FileIdentity FileIdentity::of(const struct stat& st, const QString& path)
 FileIdentity FileIdentity::ofWrittenFile(const struct stat& st, const QString& path, QByteArray digest)
 {
     FileIdentity id = ofStatus(st, path);
-    if (S_ISREG(st.st_mode) && st.st_size <= kDigestLimit)
+    if (S_ISREG(st.st_mode))
         id.digest_ = std::move(digest);
     return id;
 }
 
+struct BytesDigest::Hash {
+    QCryptographicHash hash{kDigestKind};
+};
+
+BytesDigest::BytesDigest() : hash_(std::make_unique<Hash>()) {}
+
+BytesDigest::~BytesDigest() = default;
+
+void BytesDigest::add(QByteArrayView bytes)
+{
+    hash_->hash.addData(bytes);
+}
+
+QByteArray BytesDigest::result() const
+{
+    return hash_->hash.result();
+}
+
 QByteArray FileIdentity::writtenDigest(int fd, qint64 length)
 {
-    return length >= 0 && length <= kDigestLimit ? digestOf(fd, off_t(length)) : QByteArray();
+    return length >= 0 ? digestOf(fd, off_t(length)) : QByteArray();
 }
 
 QByteArray FileIdentity::digestOfBytes(QByteArrayView bytes)
 {
-    if (bytes.size() > kDigestLimit)
-        return {};
     QCryptographicHash hash(kDigestKind);
     hash.addData(bytes);
     return hash.result();

@@ -20,11 +20,14 @@ namespace platform {
 // ticks (of some milliseconds, two seconds on some disks), so a rewrite of the same
 // length in the tick the identity was taken in leaves them as they were; and they
 // change when a program only touches the file, changes its permissions or writes
-// the same bytes again, which leaves no work of its own to lose. A larger file is
-// judged by its status alone.
+// the same bytes again, which leaves no work of its own to lose. A larger file a
+// window reads is judged by its status alone; one the writer wrote is remembered by
+// the digest of the bytes it wrote (BytesDigest), whatever its size, taken as it wrote
+// them, so that another program's rewrite of the same length in the tick the write
+// ended in is found at the next save of a large file as of a small one.
 class FileIdentity {
 public:
-    // Files up to this size are remembered and judged by their bytes.
+    // Files up to this size are remembered by their bytes when looked at by name.
     static constexpr qint64 kDigestLimit = 4 * 1024 * 1024;
 
     enum class Change {
@@ -46,16 +49,18 @@ public:
     // The file `path` names now, or the record of no file there.
     [[nodiscard]] static FileIdentity ofOrAbsent(const QString& path);
     // For the writer: the file it wrote under `path`, whose status is `st` as its own
-    // descriptor showed it, and `digest` that of the bytes it wrote (writtenDigest).
+    // descriptor showed it, and `digest` that of the bytes it wrote, of any size.
     // Nothing is looked at by name.
     [[nodiscard]] static FileIdentity ofWrittenFile(const struct stat& st, const QString& path, QByteArray digest);
     // The digest a file of `length` bytes is judged by, of the first `length` bytes of the
-    // file open (readable) as `fd`; empty for a file too large to be judged by its bytes,
-    // or one that could not be read.
+    // file open (readable) as `fd`: of a file the writer made that no other program has
+    // seen yet (its new file before it takes the name). Empty for one that could not be
+    // read.
     [[nodiscard]] static QByteArray writtenDigest(int fd, qint64 length);
-    // The same of a file that holds exactly `bytes`: what the writer made, from the bytes
-    // it meant to write, not from a look at the file afterwards (where another program's
-    // same-length rewrite in the same tick of the clock would be taken for its own).
+    // The same of a file that holds exactly `bytes` (of any size): what the writer made,
+    // from the bytes it meant to write, not from a look at the file afterwards (where
+    // another program's same-length rewrite in the same tick of the clock would be taken
+    // for its own).
     [[nodiscard]] static QByteArray digestOfBytes(QByteArrayView bytes);
 
     [[nodiscard]] bool isKnown() const { return known_; }
@@ -90,7 +95,8 @@ private:
     off_t size_ = 0;
     timespec modified_{};
     timespec changed_{};
-    // The bytes' digest, for a regular file of up to kDigestLimit bytes (else empty).
+    // The bytes' digest: of a regular file of up to kDigestLimit bytes looked at by name,
+    // or of any the writer wrote (else empty).
     QByteArray digest_;
 };
 

@@ -1,5 +1,7 @@
 #include "platform/core/filewriter.h"
 
+#include "platform/core/bytesdigest.h"
+
 #include "platform/core/folders.h"
 #include "platform/core/textfile.h"
 
@@ -27,6 +29,7 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -376,6 +379,38 @@ int writeFromStart(int fd, const QByteArray& data)
     return 0;
 }
 
+// Copies the first `length` bytes of the file open as `from` to the start of the file open
+// as `to`, and gives the digest of what it wrote in `digest`: 0, or the error.
+int copyDigesting(int from, int to, qint64 length, QByteArray& digest)
+{
+    BytesDigest taken;
+    QByteArray chunk(qsizetype(std::min<qint64>(qint64(1) << 20, std::max<qint64>(length, 1))), Qt::Uninitialized);
+    for (qint64 at = 0; at < length;) {
+        const ssize_t n = ::pread(from, chunk.data(), size_t(std::min<qint64>(chunk.size(), length - at)), off_t(at));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        // Bytes the copy left out read as zeros, as the file's reserved length would.
+        const qsizetype got = n == 0 ? qsizetype(std::min<qint64>(chunk.size(), length - at)) : qsizetype(n);
+        if (n == 0)
+            std::memset(chunk.data(), 0, size_t(got));
+        for (qsizetype done = 0; done < got;) {
+            const ssize_t w = ::pwrite(to, chunk.constData() + done, size_t(got - done), off_t(at + done));
+            if (w > 0)
+                done += w;
+            else if (w == 0)
+                return ENOSPC;
+            else if (errno != EINTR)
+                return errno;
+        }
+        taken.add(QByteArrayView(chunk.constData(), got));
+        at += got;
+    }
+    digest = taken.result();
+    return 0;
+}
+
 // The largest file whose old bytes a write in place keeps in memory to put them back.
 constexpr qint64 kKeepOldUpTo = qint64(64) << 20;
 
@@ -391,7 +426,9 @@ constexpr qint64 kKeepOldUpTo = qint64(64) << 20;
 // The file written is recorded by the digest of the bytes written, not by a look at the
 // file once written, which could not tell them from another program's rewrite of the
 // same length made as they went in: `meant`, where given, are the bytes `feed` writes;
-// else a file judged by its bytes is fed into memory first, and written from there.
+// else they are fed into an unnamed file first (in memory, and read whole into memory
+// where a window reads a file whole; beside the file where it is larger than memory
+// should hold), and written from there, the digest taken as they go.
 QString writeInPlace(int dir, const QByteArray& name, const struct stat& looked, const Feed& feed, qint64 length,
                      const QString& path = QString(), FileIdentity* written = nullptr, const QByteArray* meant = nullptr)
 {
@@ -420,19 +457,28 @@ QString writeInPlace(int dir, const QByteArray& name, const struct stat& looked,
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     QByteArray staged;
-    if (written && !meant && length >= 0 && length <= FileIdentity::kDigestLimit) {
-        const Fd memory(::memfd_create("save", MFD_CLOEXEC));
-        const int fed = memory ? feed(memory.get()) : 0;
+    Fd staging;
+    if (written && !meant && length >= 0) {
+        // Staged in memory up to kKeepOldUpTo; a larger file on the disk beside the file,
+        // in an unnamed file no other program sees. Where the disk holds no second copy,
+        // it is written straight and its digest read back from it.
+        if (length <= kKeepOldUpTo) {
+            staging = Fd(::memfd_create("save", MFD_CLOEXEC));
+        } else if (struct statvfs room {}; ::fstatvfs(dir, &room) == 0
+                   && qint64(room.f_bavail) * qint64(room.f_frsize) > 2 * length) {
+            staging = Fd(::openat(dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR));
+        }
+        const int fed = staging ? feed(staging.get()) : 0;
         if (fed != 0) {
             // Nothing of the file was touched.
             ::close(fd);
             return systemReason(fed);
         }
-        if (memory) {
+        if (staging && length <= FileIdentity::kDigestLimit) {
             // Bytes the copy left out read as zeros, as the file's reserved length would.
             staged = QByteArray(qsizetype(length), '\0');
             for (qsizetype done = 0; done < staged.size();) {
-                const ssize_t n = ::pread(memory.get(), staged.data() + done, size_t(staged.size() - done), off_t(done));
+                const ssize_t n = ::pread(staging.get(), staged.data() + done, size_t(staged.size() - done), off_t(done));
                 if (n > 0) {
                     done += n;
                 } else if (n == 0) {
@@ -444,6 +490,7 @@ QString writeInPlace(int dir, const QByteArray& name, const struct stat& looked,
                 }
             }
             meant = &staged;
+            staging = Fd();
         }
     }
     QByteArray old;
@@ -469,7 +516,10 @@ QString writeInPlace(int dir, const QByteArray& name, const struct stat& looked,
             return systemReason(reserved);
         }
     }
-    int failure = meant == &staged ? writeFromStart(fd, staged) : feed(fd);
+    QByteArray copied;
+    int failure = meant == &staged ? writeFromStart(fd, staged)
+                  : staging         ? copyDigesting(staging.get(), fd, length, copied)
+                                   : feed(fd);
     if (failure == 0 && ::ftruncate(fd, off_t(length)) != 0)
         failure = errno;
     if (failure == 0 && ::fsync(fd) != 0)
@@ -483,6 +533,7 @@ QString writeInPlace(int dir, const QByteArray& name, const struct stat& looked,
         done.st_size = off_t(length);
         *written = FileIdentity::ofWrittenFile(done, path,
                                                meant       ? FileIdentity::digestOfBytes(*meant)
+                                               : staging   ? copied
                                                : readable ? FileIdentity::writtenDigest(fd, done.st_size)
                                                           : QByteArray());
     }
@@ -968,26 +1019,34 @@ std::optional<WriteResult> overwriteInPlace(const UsersName& name, qint64 offset
         ::close(fd);
         return std::nullopt;
     }
-    // The bytes about to be written over, kept to be put back; and for a file judged by
-    // its bytes, the digest of the file as this write makes it, from its bytes now and
-    // the new ones. A look at the file once written could not tell the new bytes from
-    // another program's rewrite of the same length made as they went in, stamped in the
-    // same tick of the clock: that rewrite would be taken for the window's own.
-    const bool judgedByBytes = qint64(st.st_size) <= FileIdentity::kDigestLimit;
-    const qint64 from = judgedByBytes ? 0 : offset;
-    QByteArray now(judgedByBytes ? qsizetype(st.st_size) : bytes.size(), Qt::Uninitialized);
-    for (qsizetype done = 0; done < now.size();) {
-        const ssize_t n = ::pread(fd, now.data() + done, size_t(now.size() - done), off_t(from + done));
-        if (n > 0) {
-            done += n;
-        } else if (n == 0 || errno != EINTR) {
-            ::close(fd);
-            return std::nullopt;
+    // The bytes about to be written over, kept to be put back; and the digest of the file
+    // as this write makes it, from its bytes now and the new ones, whatever its size. A
+    // look at the file once written could not tell the new bytes from another program's
+    // rewrite of the same length made as they went in, stamped in the same tick of the
+    // clock: that rewrite would be taken for the window's own.
+    QByteArray old(bytes.size(), Qt::Uninitialized);
+    BytesDigest digest;
+    {
+        QByteArray chunk(qsizetype(std::min<qint64>(qint64(1) << 20, std::max<qint64>(st.st_size, 1))), Qt::Uninitialized);
+        const qint64 end = offset + bytes.size();
+        for (qint64 at = 0; at < qint64(st.st_size);) {
+            const ssize_t n = ::pread(fd, chunk.data(), size_t(std::min<qint64>(chunk.size(), st.st_size - at)), off_t(at));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                ::close(fd);
+                return std::nullopt;
+            }
+            // The part of the piece the new bytes go over.
+            if (const qint64 lo = std::max(at, offset), hi = std::min(at + n, end); lo < hi) {
+                std::memcpy(old.data() + (lo - offset), chunk.constData() + (lo - at), size_t(hi - lo));
+                std::memcpy(chunk.data() + (lo - at), bytes.constData() + (lo - offset), size_t(hi - lo));
+            }
+            digest.add(QByteArrayView(chunk.constData(), n));
+            at += n;
         }
     }
-    const QByteArray old = now.mid(qsizetype(offset - from), bytes.size());
-    const QByteArray meant =
-        judgedByBytes ? FileIdentity::digestOfBytes(now.replace(qsizetype(offset), bytes.size(), bytes)) : QByteArray();
+    const QByteArray meant = digest.result();
     const auto writeAt = [fd, offset](const QByteArray& data) {
         for (qsizetype done = 0; done < data.size();) {
             const ssize_t n = ::pwrite(fd, data.constData() + done, size_t(data.size() - done), off_t(offset + done));

@@ -222,7 +222,10 @@ private:
 // A page may name a file of the disk by its full address (file:///…, or on the
 // host "localhost", which is this machine to the engine too). The engine would
 // wait for ever on a pipe so named, or read a device or a sparse file of
-// gigabytes without end: such a load is refused before the engine opens it.
+// gigabytes without end: such a load is refused before the engine opens it. One
+// that may load is sent on to the control's own scheme, which opens the file through
+// the suite's reader (a pipe put under the name since the look here is refused
+// there): the engine never opens a file of the disk by its name itself.
 class DhtmlFileLoads : public QWebEngineUrlRequestInterceptor {
 public:
     using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
@@ -235,27 +238,45 @@ public:
             url.setHost(QString());
         const QString path = url.toLocalFile();
         const QFileInfo file(path);
-        if (file.isDir() || !file.exists())
-            return; // nothing there, or a folder: the engine finds no file itself
+        const auto type = info.resourceType();
+        // The whole view sent to a file (a link followed) is the control's navigation
+        // rules' business; a file inside the page is served by the scheme.
+        const auto servedByTheScheme = [&] {
+            if (type == QWebEngineUrlRequestInfo::ResourceTypeMainFrame)
+                return;
+            QUrl served;
+            served.setScheme(QString::fromLatin1(kScheme));
+            served.setPath(path, QUrl::DecodedMode);
+            served.setQuery(url.query(QUrl::FullyEncoded), QUrl::StrictMode);
+            served.setFragment(url.fragment(QUrl::FullyEncoded), QUrl::StrictMode);
+            info.redirect(served);
+        };
+        if (file.isDir() || !file.exists()) {
+            // Nothing there, or a folder: the scheme finds no file either.
+            servedByTheScheme();
+            return;
+        }
         if (!TextFile::isRegularFileOrMissing(path)) {
             info.block(true);
             return;
         }
-        const auto type = info.resourceType();
-        if (type == QWebEngineUrlRequestInfo::ResourceTypeMedia)
-            return;
-        const bool picture = type == QWebEngineUrlRequestInfo::ResourceTypeImage ||
-                             type == QWebEngineUrlRequestInfo::ResourceTypeFavicon;
-        if (file.size() > (picture ? TextFile::kShownPictureLimit : TextFile::kShownTextLimit)) {
-            info.block(true);
-            return;
+        if (type != QWebEngineUrlRequestInfo::ResourceTypeMedia) {
+            const bool picture = type == QWebEngineUrlRequestInfo::ResourceTypeImage ||
+                                 type == QWebEngineUrlRequestInfo::ResourceTypeFavicon;
+            if (file.size() > (picture ? TextFile::kShownPictureLimit : TextFile::kShownTextLimit)) {
+                info.block(true);
+                return;
+            }
+            // A picture the suite's one rule for pictures refuses is not decoded here
+            // either: the engine decodes by the bytes, whatever the load's kind.
+            QFile opened;
+            QByteArray bytes;
+            if (TextFile::openRegularFile(path, opened) && refusesShownFile(opened, bytes)) {
+                info.block(true);
+                return;
+            }
         }
-        // A picture the suite's one rule for pictures refuses is not decoded here
-        // either: the engine decodes by the bytes, whatever the load's kind.
-        QFile opened;
-        QByteArray bytes;
-        if (TextFile::openRegularFile(path, opened) && refusesShownFile(opened, bytes))
-            info.block(true);
+        servedByTheScheme();
     }
 };
 

@@ -8,7 +8,8 @@ import sys
 import tempfile
 import zlib
 
-root, library, planted = sys.argv[1:4]
+root, library = sys.argv[1:3]
+programs = sys.argv[3:]
 check = os.path.join(root, "scripts", "check_file_audit.py")
 
 
@@ -20,9 +21,10 @@ def png():
             + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
 
 
-ways = subprocess.run([planted, "list"], capture_output=True, text=True, check=True).stdout.split()
+ways = [(planted, way) for planted in programs
+        for way in subprocess.run([planted, "list"], capture_output=True, text=True, check=True).stdout.split()]
 failures = []
-for way in ways:
+for planted, way in ways:
     allowed = way.startswith("writer-") or way.startswith("reader-")
     reads = way.startswith("read")
     with tempfile.TemporaryDirectory(prefix="planted-") as folder:

@@ -736,19 +736,31 @@ TEST_F(DhtmlEditTest, BrowseViewShowsRefusedPagesButNeverSavesThem)
     EXPECT_FALSE(QFile::exists(out));
 }
 
+// Beside the page, and by their full file addresses: the control serves each through
+// its own scheme, the suite's reader opening the file, so the engine never opens a file
+// of the user's itself (the runtime read check sees that it does not).
 TEST_F(DhtmlEditTest, PicturesAndStylesComeFromThePagesFolder)
 {
     QImage picture(7, 5, QImage::Format_RGB32);
     picture.fill(Qt::blue);
     ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("site/img"))));
     ASSERT_TRUE(picture.save(dir.filePath(QStringLiteral("site/img/p.png"))));
+    picture = QImage(9, 4, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(dir.filePath(QStringLiteral("site/img/whole.png"))));
     write(QStringLiteral("site/style.css"), "p { margin-left: 33px; }");
+    write(QStringLiteral("site/whole.css"), "h1 { margin-left: 44px; }");
+    const QByteArray whole = QUrl::fromLocalFile(dir.filePath(QStringLiteral("site"))).toEncoded();
     loadAndWait(write(QStringLiteral("site/index.html"),
-                      "<html><head><link rel=\"stylesheet\" href=\"style.css\"></head>"
-                      "<body><p><img src=\"img/p.png\"></p></body></html>"));
+                      "<html><head><link rel=\"stylesheet\" href=\"style.css\">"
+                      "<link rel=\"stylesheet\" href=\"" + whole + "/whole.css\"></head>"
+                      "<body><h1>h</h1><p><img src=\"img/p.png\"><img src=\"" + whole + "/img/whole.png\"></p></body></html>"));
     EXPECT_EQ(evaluate(QStringLiteral("document.images[0].naturalWidth")).toInt(), 7);
+    EXPECT_EQ(evaluate(QStringLiteral("document.images[1].naturalWidth")).toInt(), 9);
     EXPECT_EQ(evaluate(QStringLiteral("getComputedStyle(document.querySelector('p')).marginLeft")).toString(),
               QStringLiteral("33px"));
+    EXPECT_EQ(evaluate(QStringLiteral("getComputedStyle(document.querySelector('h1')).marginLeft")).toString(),
+              QStringLiteral("44px"));
 }
 
 TEST_F(DhtmlEditTest, EncodingIsKeptAndMissingCharactersBecomeReferences)

@@ -490,8 +490,9 @@ TEST_F(Editor, SaveAsksBeforeOverwritingAFileAnotherProgramChanged)
 // Another program that appends to the file as the save writes its bytes over it, or the
 // instant the save is done (a watcher acting when the file is closed): the window never
 // takes the line for its own, and the next Save asks before writing over it; No leaves
-// it. A small file is judged by its bytes, a 20 MB one by its status. A small file's end
-// rewritten to the same length as the save's edit goes in place is asked about too.
+// it. A file's end rewritten to the same length as the save's edit goes in place is asked
+// about too, a file larger than a window reads whole at once as a small one: the window
+// keeps the digest of what the save wrote.
 TEST_F(Editor, AnotherProgramsAppendDuringOrJustAfterASaveIsAskedAboutAtTheNextSave)
 {
     using When = testenv::AppendingWatcher::When;
@@ -507,6 +508,7 @@ TEST_F(Editor, AnotherProgramsAppendDuringOrJustAfterASaveIsAskedAboutAtTheNextS
         {"20 MB, appended just after the write", When::AfterTheWrite, 20 << 20},
         {"20 MB, appended while the save writes", When::WhileWriting, 20 << 20},
         {"300 bytes, its end rewritten while the save writes", When::WhileWriting, 300, Change::SameLengthRewrite},
+        {"5 MiB, its end rewritten while the save writes", When::WhileWriting, 5 << 20, Change::SameLengthRewrite},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

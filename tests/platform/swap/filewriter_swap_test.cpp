@@ -460,77 +460,83 @@ TEST(FileWriterSwap, AFailedInPlaceWritePutsTheEarlierBytesBackAndSaysBoth)
 // write, in the same tick of the file system's clock): the file the writer says it wrote
 // is the one it meant, so the window's next save finds the other program's change rather
 // than taking it for its own. Written at an offset (one edited block), and whole (a file
-// of two names, which a new file would part), from bytes in memory or streamed.
+// of two names, which a new file would part), from bytes in memory or streamed; a small
+// file and one larger than a window reads whole at once alike.
 TEST(FileWriterSwap, ASameLengthRewriteAsAnInPlaceWriteEndsIsNotTakenForTheWritersOwn)
 {
-    const QByteArray before = QByteArray(8192, 'a') + QByteArray(8192, 'b');
     const QByteArray theirs = "ANOTHER PROGRAM";
-    const struct {
-        const char* name;
-        std::function<std::optional<WriteResult>(const QString&)> write;
-        QByteArray ours;
-    } cases[] = {
-        {"one block written over",
-         [](const QString& path) {
-             return FileWriter::overwriteInPlace(FileWriter::UsersName(path), 8190, "EDITED",
-                                                 [](const struct stat&) { return true; }, nullptr);
-         },
-         QByteArray(before).replace(8190, 6, "EDITED")},
-        {"a file of two names saved whole",
-         [&before](const QString& path) {
-             EXPECT_EQ(::link(native(path).constData(), native(path + ".second").constData()), 0);
-             return std::optional<WriteResult>(
-                 FileWriter::save(FileWriter::UsersName(path), QByteArray(before).replace(0, 3, "NEW")));
-         },
-         QByteArray(before).replace(0, 3, "NEW")},
-        {"a streamed copy onto a file of two names",
-         [&before](const QString& path) {
-             EXPECT_EQ(::link(native(path).constData(), native(path + ".second").constData()), 0);
-             const QByteArray copy = QByteArray(before).replace(0, 3, "NEW");
-             return std::optional<WriteResult>(FileWriter::save(
-                 FileWriter::UsersName(path), copy.size(), [&copy](int fd, bool) {
-                     // In two pieces, as a copy from a working file goes.
-                     const qsizetype half = copy.size() / 2;
-                     return ::write(fd, copy.constData(), size_t(half)) == half
-                                    && ::write(fd, copy.constData() + half, size_t(copy.size() - half))
-                                           == copy.size() - half
-                                ? 0
-                                : EIO;
-                 }));
-         },
-         QByteArray(before).replace(0, 3, "NEW")},
-    };
-    for (const auto& c : cases) {
-        for (const bool rewritten : {false, true}) {
-            SCOPED_TRACE(std::string(c.name) + (rewritten ? ", rewritten" : ", left alone"));
-            QTemporaryDir folder;
-            ASSERT_TRUE(folder.isValid());
-            const QString path = QDir(folder.path()).filePath("data.bin");
-            ASSERT_TRUE(put(path, before));
-            bool fired = false;
-            if (rewritten) {
-                FileWriter::Testing::setAtLastInstant([&](int dir, const QByteArray& temporary, const QByteArray& name) {
-                    ASSERT_TRUE(temporary.isEmpty()) << "not written in place";
-                    fired = true;
-                    const int fd = ::openat(dir, name.constData(), O_WRONLY | O_CLOEXEC);
-                    ASSERT_GE(fd, 0);
-                    EXPECT_EQ(::pwrite(fd, theirs.constData(), size_t(theirs.size()), 100), theirs.size());
-                    ::close(fd);
-                });
+    for (const qsizetype half : {qsizetype(8192), qsizetype(5) << 19}) {
+        const QByteArray before = QByteArray(half, 'a') + QByteArray(half, 'b');
+        const qsizetype edited = half - 2;
+        const struct {
+            const char* name;
+            std::function<std::optional<WriteResult>(const QString&)> write;
+            QByteArray ours;
+        } cases[] = {
+            {"one block written over",
+             [edited](const QString& path) {
+                 return FileWriter::overwriteInPlace(FileWriter::UsersName(path), edited, "EDITED",
+                                                     [](const struct stat&) { return true; }, nullptr);
+             },
+             QByteArray(before).replace(edited, 6, "EDITED")},
+            {"a file of two names saved whole",
+             [&before](const QString& path) {
+                 EXPECT_EQ(::link(native(path).constData(), native(path + ".second").constData()), 0);
+                 return std::optional<WriteResult>(
+                     FileWriter::save(FileWriter::UsersName(path), QByteArray(before).replace(0, 3, "NEW")));
+             },
+             QByteArray(before).replace(0, 3, "NEW")},
+            {"a streamed copy onto a file of two names",
+             [&before](const QString& path) {
+                 EXPECT_EQ(::link(native(path).constData(), native(path + ".second").constData()), 0);
+                 const QByteArray copy = QByteArray(before).replace(0, 3, "NEW");
+                 return std::optional<WriteResult>(FileWriter::save(
+                     FileWriter::UsersName(path), copy.size(), [&copy](int fd, bool) {
+                         // In two pieces, as a copy from a working file goes.
+                         const qsizetype part = copy.size() / 2;
+                         return ::write(fd, copy.constData(), size_t(part)) == part
+                                        && ::write(fd, copy.constData() + part, size_t(copy.size() - part))
+                                               == copy.size() - part
+                                    ? 0
+                                    : EIO;
+                     }));
+             },
+             QByteArray(before).replace(0, 3, "NEW")},
+        };
+        for (const auto& c : cases) {
+            for (const bool rewritten : {false, true}) {
+                SCOPED_TRACE(std::string(c.name) + (rewritten ? ", rewritten" : ", left alone") + ", "
+                             + std::to_string(before.size()) + " bytes");
+                QTemporaryDir folder;
+                ASSERT_TRUE(folder.isValid());
+                const QString path = QDir(folder.path()).filePath("data.bin");
+                ASSERT_TRUE(put(path, before));
+                bool fired = false;
+                if (rewritten) {
+                    FileWriter::Testing::setAtLastInstant(
+                        [&](int dir, const QByteArray& temporary, const QByteArray& name) {
+                            ASSERT_TRUE(temporary.isEmpty()) << "not written in place";
+                            fired = true;
+                            const int fd = ::openat(dir, name.constData(), O_WRONLY | O_CLOEXEC);
+                            ASSERT_GE(fd, 0);
+                            EXPECT_EQ(::pwrite(fd, theirs.constData(), size_t(theirs.size()), 100), theirs.size());
+                            ::close(fd);
+                        });
+                }
+                const std::optional<WriteResult> written = c.write(path);
+                FileWriter::Testing::setAtLastInstant({});
+                EXPECT_EQ(fired, rewritten);
+                ASSERT_TRUE(written.has_value());
+                ASSERT_TRUE(written->ok()) << written->message().toStdString();
+                ASSERT_TRUE(written->written().isKnown());
+                QFile file(path);
+                ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+                EXPECT_TRUE(file.readAll() == (rewritten ? QByteArray(c.ours).replace(100, theirs.size(), theirs) : c.ours));
+                EXPECT_EQ(written->written().changeBeforeWriting(path),
+                          rewritten ? platform::FileIdentity::Change::Changed : platform::FileIdentity::Change::None);
+                EXPECT_EQ(FileWriter::lastSaveOf(FileWriter::UsersName(path)).changeBeforeWriting(path),
+                          written->written().changeBeforeWriting(path));
             }
-            const std::optional<WriteResult> written = c.write(path);
-            FileWriter::Testing::setAtLastInstant({});
-            EXPECT_EQ(fired, rewritten);
-            ASSERT_TRUE(written.has_value());
-            ASSERT_TRUE(written->ok()) << written->message().toStdString();
-            ASSERT_TRUE(written->written().isKnown());
-            QFile file(path);
-            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-            EXPECT_EQ(file.readAll(), rewritten ? QByteArray(c.ours).replace(100, theirs.size(), theirs) : c.ours);
-            EXPECT_EQ(written->written().changeBeforeWriting(path),
-                      rewritten ? platform::FileIdentity::Change::Changed : platform::FileIdentity::Change::None);
-            EXPECT_EQ(FileWriter::lastSaveOf(FileWriter::UsersName(path)).changeBeforeWriting(path),
-                      written->written().changeBeforeWriting(path));
         }
     }
 }
@@ -657,42 +663,77 @@ TEST(FileWriterSwap, AChangeAtTheWritersLastInstantIsKeptAndOnlyTheWritersOwnFil
 // A soak of the above: saves against another program that exchanges the user's file
 // with one of its own in a tight loop. A save replaces whichever of the two it looked at,
 // and may be refused; whatever each save says, the last version said saved is never
-// removed, and a file left beside them is one a refusal names.
+// removed, and a file left beside them is one a refusal names. A save of the user's file,
+// of an own name, streamed onto a file of two names (written in place), and a download's
+// replacement.
 TEST(FileWriterSwap, SavesRacingAnotherProgramsExchangesLoseNoFile)
 {
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const QDir d(folder.path());
-    ASSERT_TRUE(put(d.filePath("file.txt"), "version 0"));
-    ASSERT_TRUE(put(d.filePath("other.txt"), "the other program's file"));
-    std::atomic<bool> stop {false};
-    std::thread other([&] {
-        const QByteArray a = native(d.filePath("file.txt"));
-        const QByteArray b = native(d.filePath("other.txt"));
-        while (!stop)
-            (void)::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_EXCHANGE);
-    });
-    std::string lastSaved = "version 0";
-    QString refusals;
-    const int rounds = testenv::sequenceCount(300);
-    for (int i = 1; i <= rounds; ++i) {
-        const std::string version = "version " + std::to_string(i);
-        const WriteResult saved =
-            FileWriter::save(FileWriter::UsersName(d.filePath("file.txt")), QByteArray::fromStdString(version));
-        if (saved)
-            lastSaved = version;
-        else
-            refusals += saved.reason() + u'\n';
+    const struct {
+        const char* name;
+        std::function<WriteResult(const QString&, const QByteArray&)> save;
+        bool twoNames;
+    } writers[] = {
+        {"a save of the user's file",
+         [](const QString& path, const QByteArray& bytes) { return FileWriter::save(FileWriter::UsersName(path), bytes); },
+         false},
+        {"a save of an own name",
+         [](const QString& path, const QByteArray& bytes) { return FileWriter::save(FileWriter::OwnName(path), bytes); },
+         false},
+        {"a streamed save onto a file of two names",
+         [](const QString& path, const QByteArray& bytes) {
+             return FileWriter::save(FileWriter::UsersName(path), bytes.size(), [&bytes](int fd, bool) {
+                 return ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size() ? 0 : EIO;
+             });
+         },
+         true},
+        {"a download's replacement",
+         [](const QString& path, const QByteArray& bytes) {
+             FileWriter::Replacement replacement{FileWriter::UsersName(path)};
+             if (!replacement.started())
+                 return replacement.started();
+             if (::write(replacement.descriptor(), bytes.constData(), size_t(bytes.size())) != bytes.size())
+                 return WriteResult::failed(path, QStringLiteral("not written"));
+             return replacement.commit();
+         },
+         false},
+    };
+    for (const auto& writer : writers) {
+        SCOPED_TRACE(writer.name);
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QDir d(folder.path());
+        ASSERT_TRUE(put(d.filePath("file.txt"), "version 0"));
+        ASSERT_TRUE(put(d.filePath("other.txt"), "the other program's file"));
+        if (writer.twoNames)
+            ASSERT_EQ(::link(native(d.filePath("file.txt")).constData(), native(d.filePath("second.txt")).constData()), 0);
+        std::atomic<bool> stop {false};
+        std::thread other([&] {
+            const QByteArray a = native(d.filePath("file.txt"));
+            const QByteArray b = native(d.filePath("other.txt"));
+            while (!stop)
+                (void)::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_EXCHANGE);
+        });
+        std::string lastSaved = "version 0";
+        QString refusals;
+        const int rounds = testenv::sequenceCount(300);
+        for (int i = 1; i <= rounds; ++i) {
+            const std::string version = "version " + std::to_string(i);
+            const WriteResult saved = writer.save(d.filePath("file.txt"), QByteArray::fromStdString(version));
+            if (saved)
+                lastSaved = version;
+            else
+                refusals += saved.reason() + u'\n';
+        }
+        stop = true;
+        other.join();
+        bool lastKept = false;
+        for (const auto& [name, bytes] : contentsOf(d.path())) {
+            lastKept = lastKept || bytes == lastSaved;
+            if (name != "file.txt" && name != "other.txt" && name != "second.txt")
+                EXPECT_TRUE(refusals.contains(QString::fromStdString(name))) << name << " left unsaid, holding " << bytes;
+        }
+        EXPECT_TRUE(lastKept) << "the last version said saved (" << lastSaved << ") is gone";
     }
-    stop = true;
-    other.join();
-    bool lastKept = false;
-    for (const auto& [name, bytes] : contentsOf(d.path())) {
-        lastKept = lastKept || bytes == lastSaved;
-        if (name != "file.txt" && name != "other.txt")
-            EXPECT_TRUE(refusals.contains(QString::fromStdString(name))) << name << " left unsaid, holding " << bytes;
-    }
-    EXPECT_TRUE(lastKept) << "the last version said saved (" << lastSaved << ") is gone";
 }
 
 } // namespace
