@@ -3387,6 +3387,7 @@ void pressKeys(DhtmlEditControl* control, const QString& keys)
     for (const QChar c : keys) {
         if (c == u'\b')
             QTest::keyClick(target, Qt::Key_Backspace);
+
         else
             QTest::keyClicks(target, QString(c));
     }
@@ -3507,5 +3508,170 @@ TEST_F(PageKeepingTest, TypingBesideNamedReferencesOutsideLatin1ChangesOnlyTheTy
     typeIntoPage(control, QStringLiteral("XY"));
     item(QStringLiteral("FileSave"))->trigger();
     EXPECT_EQ(read(page), head + "XY" + tail) << "cmp";
+    EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
+}
+
+// A key over a selection that crosses a tag had the engine respell the blanks of the
+// texts it left (`a&nbsp;&nbsp;<b>bold</b>`, the second no-break space and the "b"
+// typed over: the first became a plain space), though the key's place was in more than
+// one text, and Save wrote them respelled. Every text the engine changed in the key's
+// step keeps the file's spelling where the key did not reach, and only the keys are new;
+// the keys typed on after such a repair are one step with it: one Undo takes them back,
+// whatever their number, and one Redo brings them back. Keys at a tag's edge with the
+// caret alone go into the text before it, which keeps its spelling too.
+TEST_F(PageKeepingTest, KeysOverATagBesideABlankWriteOnlyTheKeys)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    struct Row {
+        const char* name;
+        QByteArray text; // the paragraph as the file holds it
+        // The selection the keys go over: from letter `from` of the paragraph's text
+        // number `fromText` to letter `to` of its text number `toText`.
+        int fromText, from, toText, to;
+        const char* keys;
+        QByteArray written; // the paragraph as Save writes it
+        const char* shown;  // what the paragraph shows after the keys
+    };
+    const Row rows[] = {
+        {"typed over a no-break space and a bold's first letter", "a&nbsp;&nbsp;<b>bold</b> end", 0, 2, 1, 1, "X",
+         "a&nbsp;X<b>old</b> end", "a Xold end"},
+        {"more typed there", "a&nbsp;&nbsp;<b>bold</b> end", 0, 2, 1, 1, "XYZ", "a&nbsp;XYZ<b>old</b> end",
+         "a XYZold end"},
+        {"typed over the end of a bold and the letter after it", "<b>bold&nbsp;x</b>y&nbsp;z", 0, 5, 1, 1, "QR",
+         "<b>bold&nbsp;QR</b>&nbsp;z", "bold QR z"},
+        {"typed over a line end's neighbours", "one\nx<b>y</b> end", 0, 4, 1, 1, "QR", "one\nQR end", "one QR end"},
+        {"typed over two elements after &#160;", "a&#160;<b>x</b><i>y</i>z", 1, 0, 2, 1, "QR",
+         "a&#160;<b>QR</b>z", "a QRz"},
+        {"deleted over a no-break space and a bold's first letter", "a&nbsp;&nbsp;<b>bold</b> end", 0, 2, 1, 1, "\b",
+         "a&nbsp;<b>old</b> end", "a old end"},
+        // The caret alone at a tag's edge: the keys go into the text before the tag.
+        {"typed at the start of a bold after &nbsp;", "a&nbsp;<b>bold</b> end", 1, 0, 1, 0, "XY",
+         "a&nbsp;XY<b>bold</b> end", "a XYbold end"},
+        {"typed at the start of an italic after </b>&nbsp;", "<b>bold</b>&nbsp;<i>it</i> end", 2, 0, 2, 0, "XY",
+         "<b>bold</b>&nbsp;XY<i>it</i> end", "bold XYit end"},
+        {"typed at the end of a bold before &nbsp;", "<b>bold</b>&nbsp;next", 0, 4, 0, 4, "XYZ",
+         "<b>boldXYZ</b>&nbsp;next", "boldXYZ next"},
+        {"typed after a line end before a bold", "one\n<b>two</b>", 1, 0, 1, 0, "XY", "one\nXY<b>two</b>", "one XYtwo"},
+        {"a letter deleted at the start of a bold after &nbsp;", "a&nbsp;<b>Xbold</b> end", 1, 1, 1, 1, "\b",
+         "a&nbsp;<b>bold</b> end", "a bold end"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QByteArray head = "<html><head><meta charset=\"utf-8\"><title>Edges</title></head>\n<body>\n<p id=\"p\">";
+        const QByteArray tail = "</p>\n<p>Next&nbsp;line</p>\n</body>\n</html>\n";
+        const QByteArray original = head + row.text + tail;
+        const QString page = write(QStringLiteral("edges.html"), original);
+        open(page);
+        const QString before = shownText(control, QStringLiteral("#p"));
+        clickInto(QStringLiteral("#p"));
+        evaluate(QStringLiteral("(function(){var w=document.createTreeWalker(document.getElementById('p'),4),ts=[];"
+                                "for(var n=w.nextNode();n;n=w.nextNode())ts.push(n);var r=document.createRange();"
+                                "r.setStart(ts[%1],%2);r.setEnd(ts[%3],%4);var s=getSelection();"
+                                "s.removeAllRanges();s.addRange(r);})()")
+                     .arg(row.fromText)
+                     .arg(row.from)
+                     .arg(row.toText)
+                     .arg(row.to));
+        ASSERT_FALSE(control->ExecCommand(5012, EditControl::kDontPrompt).error.failed());
+        pressKeys(control, QString::fromLatin1(row.keys));
+        waitShown(control, QStringLiteral("#p"), QString::fromLatin1(row.shown));
+        item(QStringLiteral("FileSave"))->trigger();
+        const QByteArray saved = read(page);
+        EXPECT_EQ(saved, head + row.written + tail) << "cmp";
+        // What the window shows is what Save wrote.
+        EXPECT_EQ(readsAsPage(control, QString::fromUtf8(saved)), QString()) << saved.toStdString();
+        // One Undo takes the keys back, and Save writes the page as read; one Redo
+        // brings them back.
+        QTest::keyClick(control->edit()->view()->focusProxy(), Qt::Key_Z, Qt::ControlModifier);
+        waitShown(control, QStringLiteral("#p"), before);
+        item(QStringLiteral("FileSave"))->trigger();
+        EXPECT_EQ(read(page), original) << "cmp";
+        QTest::keyClick(control->edit()->view()->focusProxy(), Qt::Key_Y, Qt::ControlModifier);
+        waitShown(control, QStringLiteral("#p"), QString::fromLatin1(row.shown));
+        item(QStringLiteral("FileSave"))->trigger();
+        EXPECT_EQ(read(page), saved) << "cmp";
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
+}
+
+// Keys whose blanks the window put back after the engine respelled them, typed on after
+// an edit elsewhere: each Undo takes back one change the user sees (the keys, then the
+// edit before them), and each Redo brings one back. Redo brought the edit before the
+// keys back together with the first key, and the next Redo changed nothing the user saw.
+TEST_F(PageKeepingTest, EachUndoAndRedoAroundRepairedKeysIsOneChangeTheUserSees)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    struct Row {
+        const char* name;
+        QByteArray text;         // the first paragraph as the file holds it
+        int fromText, from, to;  // the selection the keys go over: letters of the text number `fromText`, or
+                                 // from there to the first letter of the next text when `to` is -1
+        const char* keys;
+        QByteArray written; // the first paragraph as Save writes it
+        const char* shown;  // what it shows after the keys
+    };
+    const Row rows[] = {
+        {"typed after &nbsp;", "Tom&nbsp;Cat", 0, 4, 4, "XYZ", "Tom&nbsp;XYZCat", "Tom XYZCat"},
+        {"typed over a no-break space and a bold's first letter", "a&nbsp;&nbsp;<b>bold</b>", 0, 2, -1, "XYZ",
+         "a&nbsp;XYZ<b>old</b>", "a XYZold"},
+        {"a letter and a blank typed after &nbsp;", "Tom&nbsp;Cat", 0, 4, 4, "X Y", "Tom&nbsp;X YCat", "Tom X YCat"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QByteArray head = "<html><head><meta charset=\"utf-8\"><title>Steps</title></head>\n<body>\n<p id=\"p\">";
+        const QByteArray middle = "</p>\n<p id=\"q\">Next";
+        const QByteArray tail = " line</p>\n</body>\n</html>\n";
+        const QByteArray original = head + row.text + middle + tail;
+        const QByteArray edited = head + row.text + middle + "W" + tail;
+        const QString page = write(QStringLiteral("steps.html"), original);
+        open(page);
+        const QString before = shownText(control, QStringLiteral("#p"));
+        const auto shows = [&](const QString& first, const QString& second) {
+            waitShown(control, QStringLiteral("#p"), first);
+            waitShown(control, QStringLiteral("#q"), second);
+        };
+        const auto saves = [&](const QByteArray& bytes) {
+            item(QStringLiteral("FileSave"))->trigger();
+            EXPECT_EQ(read(page), bytes) << "cmp";
+        };
+        const auto press = [&](Qt::Key key) {
+            QTest::keyClick(control->edit()->view()->focusProxy(), key, Qt::ControlModifier);
+        };
+        clickInto(QStringLiteral("#q"));
+        select(QStringLiteral("#q"), 4, 4);
+        pressKeys(control, QStringLiteral("W"));
+        waitShown(control, QStringLiteral("#q"), QStringLiteral("NextW line"));
+        evaluate(QStringLiteral("(function(){var w=document.createTreeWalker(document.getElementById('p'),4),ts=[];"
+                                "for(var n=w.nextNode();n;n=w.nextNode())ts.push(n);var r=document.createRange();"
+                                "r.setStart(ts[%1],%2);if(%3<0)r.setEnd(ts[%1+1],1);else r.setEnd(ts[%1],%3);"
+                                "var s=getSelection();s.removeAllRanges();s.addRange(r);})()")
+                     .arg(row.fromText)
+                     .arg(row.from)
+                     .arg(row.to));
+        ASSERT_FALSE(control->ExecCommand(5012, EditControl::kDontPrompt).error.failed());
+        pressKeys(control, QString::fromLatin1(row.keys));
+        const QString shown = QString::fromLatin1(row.shown);
+        shows(shown, QStringLiteral("NextW line"));
+        const QByteArray all = head + row.written + middle + "W" + tail;
+        saves(all);
+        press(Qt::Key_Z);
+        shows(before, QStringLiteral("NextW line"));
+        saves(edited);
+        press(Qt::Key_Z);
+        shows(before, QStringLiteral("Next line"));
+        saves(original);
+        press(Qt::Key_Y);
+        shows(before, QStringLiteral("NextW line"));
+        saves(edited);
+        press(Qt::Key_Y);
+        shows(shown, QStringLiteral("NextW line"));
+        saves(all);
+        // Back once more: the keys go, the edit before them stays.
+        press(Qt::Key_Z);
+        shows(before, QStringLiteral("NextW line"));
+        saves(edited);
+    }
     EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
 }
