@@ -3675,3 +3675,44 @@ TEST_F(PageKeepingTest, EachUndoAndRedoAroundRepairedKeysIsOneChangeTheUserSees)
     }
     EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
 }
+
+// A reference standing for letters ("&fjlig;" for "fj", "&#102;" for "f") inside the
+// part of the page an edit writes: the edit's part grew past it to the whole page, and
+// Save wrote every reference, line end and blank of the file in the engine's spelling.
+// The bytes around the edit's part stay as read.
+TEST_F(PageKeepingTest, AnEditOverAReferenceStandingForLettersWritesOnlyItsOwnPart)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    struct Row {
+        const char* name;
+        QByteArray text; // the paragraph as the file holds it
+        QList<std::pair<int, int>> selections; // each selection in turn, in the paragraph's letters, and "X" typed
+        QByteArray written;
+    };
+    const Row rows[] = {
+        {"typed over &fjlig;", "one &fjlig; two", {{2, 8}}, "onXwo"},
+        {"typed over &#102;", "one &#102;&#x6A; two", {{2, 8}}, "onXwo"},
+        {"typed before and after &fjlig;", "one &fjlig; two", {{4, 4}, {8, 8}}, "one Xfj Xtwo"},
+        {"typed over a letter after &fjlig;", "one&nbsp;&fjlig;x two", {{6, 7}}, "one&nbsp;&fjlig;X two"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QByteArray head = "<html><head><title>Ligature</title></head>\r\n<body>\r\n<p>first&nbsp;&fjlig;ord\r\n"
+                                "line</p>\r\n<p id=\"a\">";
+        const QByteArray tail = "</p>\r\n<p>then &#102;&fjlig;&nbsp; <b>last</b>&nbsp;\r\nline</p>\r\n</body>\r\n</html>\r\n";
+        const QByteArray original = head + row.text + tail;
+        const QString page = write(QStringLiteral("ligature.html"), original);
+        open(page);
+        clickInto(QStringLiteral("#a"));
+        for (const auto& [from, to] : row.selections) {
+            select(QStringLiteral("#a"), from, to);
+            typeIntoPage(control, QStringLiteral("X"));
+        }
+        item(QStringLiteral("FileSave"))->trigger();
+        const QByteArray saved = read(page);
+        EXPECT_EQ(saved, head + row.written + tail) << "cmp";
+        EXPECT_EQ(readsAsPage(control, QString::fromUtf8(saved)), QString()) << saved.toStdString();
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
+}
