@@ -1378,6 +1378,11 @@ inline constexpr char kDhtmlScript[] = R"JS(
     // (A text the engine left as it was took the key elsewhere.)
     var changed = b.node && b.node.isConnected && b.node.data !== b.was;
     var ownBack = changed && b.node.data !== b.expected && blanksShown(b.node.data) === blanksShown(b.expected);
+    if (changed && !ownBack && b.node.data !== b.expected && b.window) {
+      // Blanks at the text's ends show as the texts beside them let them.
+      var own = new Map([[b.node, b.expected]]), engines = windowText(b.window), ours = windowText(b.window, own);
+      ownBack = !!engines && !!ours && flowShown(engines.text) === flowShown(ours.text);
+    }
     var back = new Map();
     if (ownBack) back.set(b.node, b.expected);
     // The texts beside the key's own (past a tag it met, or those its selection crossed)

@@ -831,17 +831,26 @@ TEST_F(PageKeepingTest, SaveCodeNeverWritesAnotherPagesCodeOverThePageOpenedSinc
 }
 
 // A long run of edits (typing, Enter, Backspace, the toolbar's formats, the code pane's
-// Update Code), reads (Send Source, View HTML Source, the page map, the code pane's Edit
-// Object) and saves (Save, Save As), drawn at random: every file written is the engine's
-// plain serialisation of the page at that moment.
+// Update Code, a word typed over a selection that crosses a tag), reads (Send Source, View
+// HTML Source, the page map, the code pane's Edit Object) and saves (Save, Save As), drawn
+// at random over a page with no-break spaces and line ends beside its tags and references
+// standing for letters: every file written reads as the page at that moment, and keeps the
+// last paragraph, which no edit reaches, as read. A word typed keeps every no-break space
+// and line end it did not take away, and one Undo takes it back, one Redo brings it back.
 TEST_F(PageKeepingTest, EverySaveInARandomRunThroughTheWindowWritesThePageAsItIs)
 {
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     QByteArray page = "<html><head><title>Run</title></head><body>\n<h1 id=\"h\">Heading caf\xC3\xA9</h1>\n";
-    for (int i = 0; i < 10; ++i)
-        page += "<p>Paragraph " + QByteArray::number(i) + " with <b>bold</b> and <i>some</i> words.</p>\n";
-    page += "<ul><li>one</li><li>two</li></ul>\n</body></html>\n";
+    for (int i = 0; i < 10; ++i) {
+        if (i % 2)
+            page += "<p>Paragraph " + QByteArray::number(i) + " with <b>bold</b> and <i>some</i> words.</p>\n";
+        else
+            page += "<p>Paragraph " + QByteArray::number(i) + " with&nbsp;<b>bold</b>&nbsp;and&#160;<i>some&nbsp;more</i>\n"
+                    "words &fjlig;ord&nbsp;\n<span>at</span>&nbsp; end.</p>\n";
+    }
+    const QByteArray kept = "<address>kept&nbsp;<b>as</b>&nbsp;read &fjlig;\nin &#102;ull</address>\n";
+    page += "<ul><li>one</li><li>two</li></ul>\n" + kept + "</body></html>\n";
     QString current = write(QStringLiteral("run.html"), page);
     open(current);
     const auto focusPage = [this] { clickInto(QStringLiteral("body > *")); };
@@ -860,12 +869,42 @@ TEST_F(PageKeepingTest, EverySaveInARandomRunThroughTheWindowWritesThePageAsItIs
     };
     const QStringList formats = {QStringLiteral("Bold"), QStringLiteral("Italic"), QStringLiteral("Underline"),
                                  QStringLiteral("Center"), QStringLiteral("Indent")};
+    // The no-break spaces and line ends of the page's text, less those of the selection.
+    const auto blanksLeft = [this] {
+        return evaluate(QStringLiteral("(function(){var s=getSelection(),c=function(t){return (t.match(/[\\u00a0\\n]/g)"
+                                       "||[]).length;};var n=c(document.body.textContent);"
+                                       "if(s.rangeCount)n-=c(s.getRangeAt(0).cloneContents().textContent);return n;})()"))
+            .toInt();
+    };
+    // A word typed at the selection: it keeps the blanks it does not take away, one Undo
+    // takes it back and one Redo brings it back.
+    QSignalSpy changed(control, &EditControl::DisplayChanged);
+    const auto reach = [&](const QString& wanted, const char* what) {
+        for (;;) {
+            const qsizetype seen = changed.count();
+            if (documentOf(control) == wanted)
+                return;
+            if (changed.count() == seen)
+                ASSERT_TRUE(changed.wait(kWait)) << what << ": " << body().toStdString();
+        }
+    };
+    const auto history = [this](Qt::Key key) {
+        QTest::keyClick(control->edit()->view()->focusProxy(), key, Qt::ControlModifier);
+    };
+    // The page before the word and after it.
+    const auto typeOver = [&](const QString& word) {
+        const QString before = documentOf(control);
+        const int blanks = blanksLeft();
+        typeIntoPage(control, word);
+        EXPECT_EQ(blanksLeft(), blanks) << "the typing respelled a blank: " << body().toStdString();
+        return std::pair{before, documentOf(control)};
+    };
     focusPage();
     std::mt19937 random(61u);
     int saves = 0;
     for (int step = 0; step < 80; ++step) {
         SCOPED_TRACE("step " + std::to_string(step));
-        const quint32 kind = random() % 9;
+        const quint32 kind = random() % 11;
         if (kind <= 1) {
             selectSomewhere(random(), random(), 0);
             const quint32 extra = random() % 4;
@@ -873,7 +912,52 @@ TEST_F(PageKeepingTest, EverySaveInARandomRunThroughTheWindowWritesThePageAsItIs
                 QTest::keyClick(control->edit()->view()->focusProxy(), Qt::Key_Return);
             else if (extra == 1)
                 QTest::keyClick(control->edit()->view()->focusProxy(), Qt::Key_Backspace);
-            typeIntoPage(control, QStringLiteral("t%1x").arg(step));
+            if (extra <= 1) {
+                typeIntoPage(control, QStringLiteral("t%1x").arg(step));
+            } else {
+                const auto [before, after] = typeOver(QStringLiteral("t%1x").arg(step));
+                history(Qt::Key_Z);
+                reach(before, "one Undo did not take the word back");
+                history(Qt::Key_Y);
+                reach(after, "one Redo did not bring the word back");
+            }
+        } else if (kind >= 9) {
+            // A word typed at a caret, then one over a selection from a place in one text to
+            // a place in the next one of its paragraph, past the tag between them, or at a
+            // caret in a text holding a no-break space: each Undo takes one back, each Redo
+            // brings one back.
+            selectSomewhere(random(), random(), 0);
+            const auto [first, typed] = typeOver(QStringLiteral("t%1x").arg(step));
+            const bool crossed =
+                evaluate(QStringLiteral("(function(a,b,c,d){var w=document.createTreeWalker(document.body,4),ts=[];"
+                                        "for(var n=w.nextNode();n;n=w.nextNode())"
+                                        "if(n.parentNode.closest('h1,p,li'))ts.push(n);"
+                                        "var pairs=[];for(var i=0;i+1<ts.length;i++)if(d?ts[i].data.indexOf('\\u00a0')>=0:"
+                                        "ts[i].parentNode.closest('h1,p,li')===ts[i+1].parentNode.closest('h1,p,li')"
+                                        "&&ts[i+1].length)pairs.push(i);"
+                                        "if(!pairs.length)return false;var i=pairs[a%pairs.length],t=ts[i],u=d?t:ts[i+1];"
+                                        "var r=document.createRange(),at=[];for(var k=0;d&&k<t.length;k++)"
+                                        "if(t.data[k]==='\\u00a0')at.push(k+(c&1));"
+                                        "r.setStart(t,d?at[b%at.length]:b%(t.length+1));"
+                                        "if(d)r.collapse(true);else r.setEnd(u,1+c%u.length);"
+                                        "var s=getSelection();s.removeAllRanges();s.addRange(r);return true;})(%1,%2,%3,%4)")
+                             .arg(random())
+                             .arg(random())
+                             .arg(random())
+                             .arg(random() % 2))
+                    .toBool();
+            if (crossed) {
+                ASSERT_FALSE(control->ExecCommand(5012, EditControl::kDontPrompt).error.failed());
+                const auto [before, after] = typeOver(QStringLiteral("c%1x").arg(step));
+                history(Qt::Key_Z);
+                reach(before, "one Undo did not take the word back");
+                history(Qt::Key_Z);
+                reach(first, "the second Undo did not take the word before it back");
+                history(Qt::Key_Y);
+                reach(typed, "one Redo did not bring the word before back alone");
+                history(Qt::Key_Y);
+                reach(after, "the second Redo did not bring the word back");
+            }
         } else if (kind == 2) {
             selectSomewhere(random(), random(), 1 + random() % 6);
             form->Toolbar1_ButtonClick(formats.at(int(random() % formats.size())));
@@ -899,6 +983,7 @@ TEST_F(PageKeepingTest, EverySaveInARandomRunThroughTheWindowWritesThePageAsItIs
             item(QStringLiteral("FileSave"))->trigger();
             ++saves;
             ASSERT_EQ(readsAsPage(control, QString::fromUtf8(read(current))), QString()) << "save " << saves;
+            EXPECT_TRUE(read(current).contains(kept)) << "save " << saves << ": " << read(current).toStdString();
         } else {
             const QString next = dir.filePath(QStringLiteral("run%1.html").arg(step));
             saveAnswers = {next};
@@ -907,6 +992,7 @@ TEST_F(PageKeepingTest, EverySaveInARandomRunThroughTheWindowWritesThePageAsItIs
             item(QStringLiteral("FileSaveAs"))->trigger();
             ++saves;
             ASSERT_EQ(readsAsPage(control, QString::fromUtf8(read(next)), now), QString()) << "save as " << saves;
+            EXPECT_TRUE(read(next).contains(kept)) << "save as " << saves << ": " << read(next).toStdString();
             current = next;
             while (control->CurrentDocumentPath().value != QFileInfo(next).absoluteFilePath() || !complete.count())
                 ASSERT_TRUE(complete.wait(kWait));
