@@ -244,18 +244,28 @@ inline constexpr char kDhtmlScript[] = R"JS(
         // Typing that went on after a rework is one step with it, as the engine's typing
         // is: the rework's own mark in the history is the engine's next step back.
         if (!step.chain || !attrUndo.length) break;
-        if (holderDelta(function () { document.execCommand('undo'); }) >= 0) break;
+        var undone = false;
+        if (holderDelta(function () { undone = document.execCommand('undo'); }) >= 0) {
+          // Not the rework's mark: an edit of its own, which stays.
+          if (undone) withHolder(function () { document.execCommand('redo'); });
+          break;
+        }
       }
     } else if (redo && ok && grew === 0 && attrRedo.length && attrRedo[attrRedo.length - 1].glued) {
-      // The engine's edit came back: its rework, the next step of the engine's history,
-      // comes back with it, and the typing that went on after it.
+      // The engine's edit came back: where it is the one the rework at the top of the
+      // redo history was glued to, the rework's mark is the engine's next step, and the
+      // rework comes back with it, and the typing that went on after it. Where the next
+      // step is no mark, the engine's edit was one of its own, which comes back alone.
       for (var first = true; attrRedo.length && (first || attrRedo[attrRedo.length - 1].chain); first = false) {
-        var glued = attrRedo[attrRedo.length - 1].glued;
+        var glued = attrRedo[attrRedo.length - 1].glued, redone = 0;
         var again = holderDelta(function () {
-          for (var g = first ? 1 : 0; g < glued; g++) document.execCommand('redo');
-          document.execCommand('redo');
+          for (var g = first ? 1 : 0; g < glued; g++) if (document.execCommand('redo')) redone++;
+          if (document.execCommand('redo')) redone++;
         });
-        if (again <= 0) break;
+        if (again <= 0) {
+          withHolder(function () { for (; redone > 0; redone--) document.execCommand('undo'); });
+          break;
+        }
         step = attrRedo.pop();
         step.redo();
         attrUndo.push(step);
@@ -1235,6 +1245,81 @@ inline constexpr char kDhtmlScript[] = R"JS(
   // engine left it and, by place, the blank typed there. Once the engine respells them
   // as typed, they are not put back as no-break spaces: only the page's own are.
   var typedBlanks = new WeakMap();
+  var isBlank = /[ \t\n\r\f\u00a0]/;
+  // `now` with the blanks the engine respelled outside the place of its change spelled as
+  // in `was` again: the texts agree up to the place and after it but for how their
+  // blanks are spelled. (Same length as `now`.)
+  function respelledBack(was, now) {
+    var same = function (a, b) { return a === b || (isBlank.test(a) && isBlank.test(b)); };
+    var n = Math.min(was.length, now.length), p = 0, q = 0;
+    while (p < n && same(was[p], now[p])) p++;
+    while (q < n - p && same(was[was.length - 1 - q], now[now.length - 1 - q])) q++;
+    return was.slice(0, p) + now.slice(p, now.length - q) + was.slice(was.length - q);
+  }
+  // The element whose text flows as one around `node`, for telling how blanks show.
+  function flowOf(node) {
+    for (var n = node.nodeType === 1 ? node : node.parentNode; n && n !== document.body; n = n.parentNode)
+      if (n.nodeType === 1 && (blockElements[n.tagName] === 1 || /^(LI|TD|TH|DD|DT|CAPTION)$/.test(n.tagName)))
+        return n;
+    return document.body || document.documentElement;
+  }
+  // The texts of `w.range` in its flow, in order, read with `values` (a map of text to
+  // value) where given: their letters, and where each text's are. A line break stands in
+  // as a letter of no text.
+  function windowText(w, values) {
+    var text = '', parts = [], r = w.range;
+    var first = r.startContainer.childNodes[r.startOffset];
+    if (!first || !w.root.isConnected || !w.root.contains(first)) return null;
+    var walk = document.createTreeWalker(w.root, NodeFilter.SHOW_TEXT | NodeFilter.SHOW_ELEMENT);
+    walk.currentNode = first;
+    for (var n = first; n && r.comparePoint(n, 0) <= 0; n = walk.nextNode()) {
+      if (n.nodeType === 1) { if (n.tagName === 'BR') text += '\u0003'; continue; }
+      var value = values && values.has(n) ? values.get(n) : n.data;
+      parts.push({ node: n, at: text.length, value: value });
+      text += value;
+    }
+    return { text: text, parts: parts };
+  }
+  // The texts around the key's place `r` as far as the engine may respell their blanks
+  // (whole texts, a few letters to either side), kept by a range the engine's changes
+  // move, and what they hold before the key.
+  var KEY_REACH = 64;
+  function keyWindow(r) {
+    var root = flowOf(r.commonAncestorContainer);
+    var walk = document.createTreeWalker(root, NodeFilter.SHOW_TEXT | NodeFilter.SHOW_ELEMENT);
+    var edge = function (container, offset, back) {
+      if (container.nodeType === 3) return container;
+      var n = container.childNodes[back ? offset - 1 : offset];
+      return n || container;
+    };
+    var reach = function (from, back) {
+      var far = from, seen = 0;
+      walk.currentNode = from;
+      for (var n = back ? walk.previousNode() : walk.nextNode(); n && seen < KEY_REACH;
+           n = back ? walk.previousNode() : walk.nextNode()) {
+        if (n.nodeType === 3) seen += n.length;
+        else if (n.tagName !== 'BR') continue;
+        else seen++;
+        far = n;
+      }
+      return far;
+    };
+    var first = reach(edge(r.startContainer, r.startOffset, false), true);
+    var last = reach(edge(r.endContainer, r.endOffset, true), false);
+    if (first === root || last === root) return null;
+    var w = { root: root, range: document.createRange() };
+    w.range.setStartBefore(first);
+    w.range.setEndAfter(last);
+    var before = windowText(w);
+    if (!before) return null;
+    w.text = before.text;
+    return w;
+  }
+  // How the blanks of a flow's text show: a line break ends a run of blanks, and the
+  // blanks beside it show as none.
+  function flowShown(text) {
+    return blanksShown(text).replace(/ *\u0003 */g, '\u0003');
+  }
   function blanksShown(text) {
     // A run of blanks shows as one; a no-break space shows as itself, and keeps a blank
     // after it from joining the run before it. A run at either end of the text may join
@@ -1250,7 +1335,7 @@ inline constexpr char kDhtmlScript[] = R"JS(
     var type = String(e.inputType);
     var typed = type === 'insertText' ? String(e.data || '') : type.indexOf('delete') === 0 ? '' : null;
     if (typed === null) return;
-    var b = { continuing: continuing, node: null };
+    var b = { continuing: continuing, node: null, typed: typed };
     var targets = e.getTargetRanges ? e.getTargetRanges() : [];
     var t = targets.length === 1 ? targets[0] : null;
     if (t && t.startContainer === t.endContainer && t.startContainer.nodeType === 3) {
@@ -1268,28 +1353,69 @@ inline constexpr char kDhtmlScript[] = R"JS(
         b.caret = t.startOffset + typed.length;
       }
     }
-    if (!b.node && !b.continuing) return;
+    var around = range();
+    if (t) {
+      // (The key's own place, as a range of the page: the engine's is a static one.)
+      around = document.createRange();
+      around.setStart(t.startContainer, t.startOffset);
+      around.setEnd(t.endContainer, t.endOffset);
+    }
+    b.window = around ? keyWindow(around) : null;
     keyBefore = b;
     // A key the engine then did not take leaves nothing for a later one.
-    setTimeout(function () { if (keyBefore === b) keyBefore = null; }, 0);
+    setTimeout(function () {
+      if (keyBefore !== b) return;
+      keyBefore = null;
+    }, 0);
   }, true);
   document.addEventListener('input', function (e) {
     var b = keyBefore;
     keyBefore = null;
+    if (!b) return;
     // One rework a step: the code put back after a delete goes first.
-    if (!b || e.reworked) return;
+    if (e.reworked) return;
     if (b.node) typedBlanks.delete(b.node);
     // (A text the engine left as it was took the key elsewhere.)
     var changed = b.node && b.node.isConnected && b.node.data !== b.was;
-    if (changed && b.node.data !== b.expected && blanksShown(b.node.data) === blanksShown(b.expected)) {
+    var ownBack = changed && b.node.data !== b.expected && blanksShown(b.node.data) === blanksShown(b.expected);
+    if (changed && !ownBack && b.node.data !== b.expected && b.window) {
+      // Blanks at the text's ends show as the texts beside them let them.
+      var own = new Map([[b.node, b.expected]]), engines = windowText(b.window), ours = windowText(b.window, own);
+      ownBack = !!engines && !!ours && flowShown(engines.text) === flowShown(ours.text);
+    }
+    var back = new Map();
+    if (ownBack) back.set(b.node, b.expected);
+    // The texts beside the key's own (past a tag it met, or those its selection crossed)
+    // keep their spelling where the key did not reach them, where the page then shows its
+    // blanks as the engine left them. A key holding blanks that met more than one text is
+    // the engine's to spell there: which blank is the key's is not told.
+    var now = b.window && !(isBlank.test(b.typed) && !b.node) ? windowText(b.window, back) : null;
+    if (now) {
+      var spelled = respelledBack(b.window.text, now.text);
+      if (spelled !== now.text && flowShown(spelled) === flowShown(now.text)) {
+        now.parts.forEach(function (part) {
+          var value = spelled.slice(part.at, part.at + part.value.length);
+          if (part.node !== b.node && value !== part.value) back.set(part.node, value);
+        });
+      }
+    }
+    if (back.size) {
       domStep(function () {
-        b.node.data = b.expected;
-        var caret = document.createRange();
-        caret.setStart(b.node, Math.min(b.caret, b.node.length));
-        caret.collapse(true);
+        var caret = caretNow();
+        back.forEach(function (value, node) {
+          if (node === b.node) { node.data = value; return; }
+          // Letter by letter, so that a place in the text (the caret's) stays.
+          for (var i = 0; i < value.length; i++)
+            if (node.data[i] !== value[i]) node.replaceData(i, 1, value[i]);
+        });
+        var at = document.createRange();
+        if (ownBack) at.setStart(b.node, Math.min(b.caret, b.node.length));
+        else if (caret && caret.node.isConnected) at.setStart(caret.node, Math.min(caret.offset, caret.node.length || 0));
+        else return true;
+        at.collapse(true);
         var s = document.getSelection();
         s.removeAllRanges();
-        s.addRange(caret);
+        s.addRange(at);
         return true;
       }, true, b.continuing);
       lastRework = caretNow();

@@ -649,16 +649,33 @@ qsizetype lettersOf(QStringView text, bool asShown, qsizetype* objects = nullptr
                 continue;
             }
         } else if (c == u'&') {
-            // A reference stands for a character of its own, not for its letters.
+            // A reference stands for the characters it names, not for its own letters: the
+            // letters among them count ("&fjlig;" is "fj", "&#102;" an "f"), as the same
+            // text written plainly does.
             qsizetype j = i + 1;
-            if (j < n && text.at(j) == u'#')
+            const bool numeric = j < n && text.at(j) == u'#';
+            if (numeric)
                 ++j;
             while (j < n && j - i < 40 && isAsciiLetterOrDigit(text.at(j)))
                 ++j;
-            if (j < n && text.at(j) == u';')
+            const QStringView name = text.mid(i + (numeric ? 2 : 1), j - i - (numeric ? 2 : 1));
+            if (j < n && text.at(j) == u';') {
                 ++j;
-            else if (asShown && !(i + 1 < n && text.at(i + 1) == u'#'))
+                if (!numeric) {
+                    QString value;
+                    if (namedReferenceAt(text, i + 1, &value) > 0)
+                        count += std::count_if(value.cbegin(), value.cend(), [](QChar l) { return isAsciiLetterOrDigit(l); });
+                }
+            } else if (asShown && !numeric) {
                 j = i + qMax<qsizetype>(1, legacyReferenceAt(text, i));
+            }
+            if (numeric && !name.isEmpty()) {
+                const bool hex = name.front() == u'x' || name.front() == u'X';
+                bool read = false;
+                const uint code = (hex ? name.mid(1) : name).toUInt(&read, hex ? 16 : 10);
+                if (read && code < 0x80 && isAsciiLetterOrDigit(QChar(char16_t(code))))
+                    ++count;
+            }
             i = j;
             continue;
         }

@@ -831,17 +831,26 @@ TEST_F(PageKeepingTest, SaveCodeNeverWritesAnotherPagesCodeOverThePageOpenedSinc
 }
 
 // A long run of edits (typing, Enter, Backspace, the toolbar's formats, the code pane's
-// Update Code), reads (Send Source, View HTML Source, the page map, the code pane's Edit
-// Object) and saves (Save, Save As), drawn at random: every file written is the engine's
-// plain serialisation of the page at that moment.
+// Update Code, a word typed over a selection that crosses a tag), reads (Send Source, View
+// HTML Source, the page map, the code pane's Edit Object) and saves (Save, Save As), drawn
+// at random over a page with no-break spaces and line ends beside its tags and references
+// standing for letters: every file written reads as the page at that moment, and keeps the
+// last paragraph, which no edit reaches, as read. A word typed keeps every no-break space
+// and line end it did not take away, and one Undo takes it back, one Redo brings it back.
 TEST_F(PageKeepingTest, EverySaveInARandomRunThroughTheWindowWritesThePageAsItIs)
 {
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     QByteArray page = "<html><head><title>Run</title></head><body>\n<h1 id=\"h\">Heading caf\xC3\xA9</h1>\n";
-    for (int i = 0; i < 10; ++i)
-        page += "<p>Paragraph " + QByteArray::number(i) + " with <b>bold</b> and <i>some</i> words.</p>\n";
-    page += "<ul><li>one</li><li>two</li></ul>\n</body></html>\n";
+    for (int i = 0; i < 10; ++i) {
+        if (i % 2)
+            page += "<p>Paragraph " + QByteArray::number(i) + " with <b>bold</b> and <i>some</i> words.</p>\n";
+        else
+            page += "<p>Paragraph " + QByteArray::number(i) + " with&nbsp;<b>bold</b>&nbsp;and&#160;<i>some&nbsp;more</i>\n"
+                    "words &fjlig;ord&nbsp;\n<span>at</span>&nbsp; end.</p>\n";
+    }
+    const QByteArray kept = "<address>kept&nbsp;<b>as</b>&nbsp;read &fjlig;\nin &#102;ull</address>\n";
+    page += "<ul><li>one</li><li>two</li></ul>\n" + kept + "</body></html>\n";
     QString current = write(QStringLiteral("run.html"), page);
     open(current);
     const auto focusPage = [this] { clickInto(QStringLiteral("body > *")); };
@@ -860,12 +869,42 @@ TEST_F(PageKeepingTest, EverySaveInARandomRunThroughTheWindowWritesThePageAsItIs
     };
     const QStringList formats = {QStringLiteral("Bold"), QStringLiteral("Italic"), QStringLiteral("Underline"),
                                  QStringLiteral("Center"), QStringLiteral("Indent")};
+    // The no-break spaces and line ends of the page's text, less those of the selection.
+    const auto blanksLeft = [this] {
+        return evaluate(QStringLiteral("(function(){var s=getSelection(),c=function(t){return (t.match(/[\\u00a0\\n]/g)"
+                                       "||[]).length;};var n=c(document.body.textContent);"
+                                       "if(s.rangeCount)n-=c(s.getRangeAt(0).cloneContents().textContent);return n;})()"))
+            .toInt();
+    };
+    // A word typed at the selection: it keeps the blanks it does not take away, one Undo
+    // takes it back and one Redo brings it back.
+    QSignalSpy changed(control, &EditControl::DisplayChanged);
+    const auto reach = [&](const QString& wanted, const char* what) {
+        for (;;) {
+            const qsizetype seen = changed.count();
+            if (documentOf(control) == wanted)
+                return;
+            if (changed.count() == seen)
+                ASSERT_TRUE(changed.wait(kWait)) << what << ": " << body().toStdString();
+        }
+    };
+    const auto history = [this](Qt::Key key) {
+        QTest::keyClick(control->edit()->view()->focusProxy(), key, Qt::ControlModifier);
+    };
+    // The page before the word and after it.
+    const auto typeOver = [&](const QString& word) {
+        const QString before = documentOf(control);
+        const int blanks = blanksLeft();
+        typeIntoPage(control, word);
+        EXPECT_EQ(blanksLeft(), blanks) << "the typing respelled a blank: " << body().toStdString();
+        return std::pair{before, documentOf(control)};
+    };
     focusPage();
     std::mt19937 random(61u);
     int saves = 0;
     for (int step = 0; step < 80; ++step) {
         SCOPED_TRACE("step " + std::to_string(step));
-        const quint32 kind = random() % 9;
+        const quint32 kind = random() % 11;
         if (kind <= 1) {
             selectSomewhere(random(), random(), 0);
             const quint32 extra = random() % 4;
@@ -873,7 +912,52 @@ TEST_F(PageKeepingTest, EverySaveInARandomRunThroughTheWindowWritesThePageAsItIs
                 QTest::keyClick(control->edit()->view()->focusProxy(), Qt::Key_Return);
             else if (extra == 1)
                 QTest::keyClick(control->edit()->view()->focusProxy(), Qt::Key_Backspace);
-            typeIntoPage(control, QStringLiteral("t%1x").arg(step));
+            if (extra <= 1) {
+                typeIntoPage(control, QStringLiteral("t%1x").arg(step));
+            } else {
+                const auto [before, after] = typeOver(QStringLiteral("t%1x").arg(step));
+                history(Qt::Key_Z);
+                reach(before, "one Undo did not take the word back");
+                history(Qt::Key_Y);
+                reach(after, "one Redo did not bring the word back");
+            }
+        } else if (kind >= 9) {
+            // A word typed at a caret, then one over a selection from a place in one text to
+            // a place in the next one of its paragraph, past the tag between them, or at a
+            // caret in a text holding a no-break space: each Undo takes one back, each Redo
+            // brings one back.
+            selectSomewhere(random(), random(), 0);
+            const auto [first, typed] = typeOver(QStringLiteral("t%1x").arg(step));
+            const bool crossed =
+                evaluate(QStringLiteral("(function(a,b,c,d){var w=document.createTreeWalker(document.body,4),ts=[];"
+                                        "for(var n=w.nextNode();n;n=w.nextNode())"
+                                        "if(n.parentNode.closest('h1,p,li'))ts.push(n);"
+                                        "var pairs=[];for(var i=0;i+1<ts.length;i++)if(d?ts[i].data.indexOf('\\u00a0')>=0:"
+                                        "ts[i].parentNode.closest('h1,p,li')===ts[i+1].parentNode.closest('h1,p,li')"
+                                        "&&ts[i+1].length)pairs.push(i);"
+                                        "if(!pairs.length)return false;var i=pairs[a%pairs.length],t=ts[i],u=d?t:ts[i+1];"
+                                        "var r=document.createRange(),at=[];for(var k=0;d&&k<t.length;k++)"
+                                        "if(t.data[k]==='\\u00a0')at.push(k+(c&1));"
+                                        "r.setStart(t,d?at[b%at.length]:b%(t.length+1));"
+                                        "if(d)r.collapse(true);else r.setEnd(u,1+c%u.length);"
+                                        "var s=getSelection();s.removeAllRanges();s.addRange(r);return true;})(%1,%2,%3,%4)")
+                             .arg(random())
+                             .arg(random())
+                             .arg(random())
+                             .arg(random() % 2))
+                    .toBool();
+            if (crossed) {
+                ASSERT_FALSE(control->ExecCommand(5012, EditControl::kDontPrompt).error.failed());
+                const auto [before, after] = typeOver(QStringLiteral("c%1x").arg(step));
+                history(Qt::Key_Z);
+                reach(before, "one Undo did not take the word back");
+                history(Qt::Key_Z);
+                reach(first, "the second Undo did not take the word before it back");
+                history(Qt::Key_Y);
+                reach(typed, "one Redo did not bring the word before back alone");
+                history(Qt::Key_Y);
+                reach(after, "the second Redo did not bring the word back");
+            }
         } else if (kind == 2) {
             selectSomewhere(random(), random(), 1 + random() % 6);
             form->Toolbar1_ButtonClick(formats.at(int(random() % formats.size())));
@@ -899,6 +983,7 @@ TEST_F(PageKeepingTest, EverySaveInARandomRunThroughTheWindowWritesThePageAsItIs
             item(QStringLiteral("FileSave"))->trigger();
             ++saves;
             ASSERT_EQ(readsAsPage(control, QString::fromUtf8(read(current))), QString()) << "save " << saves;
+            EXPECT_TRUE(read(current).contains(kept)) << "save " << saves << ": " << read(current).toStdString();
         } else {
             const QString next = dir.filePath(QStringLiteral("run%1.html").arg(step));
             saveAnswers = {next};
@@ -907,6 +992,7 @@ TEST_F(PageKeepingTest, EverySaveInARandomRunThroughTheWindowWritesThePageAsItIs
             item(QStringLiteral("FileSaveAs"))->trigger();
             ++saves;
             ASSERT_EQ(readsAsPage(control, QString::fromUtf8(read(next)), now), QString()) << "save as " << saves;
+            EXPECT_TRUE(read(next).contains(kept)) << "save as " << saves << ": " << read(next).toStdString();
             current = next;
             while (control->CurrentDocumentPath().value != QFileInfo(next).absoluteFilePath() || !complete.count())
                 ASSERT_TRUE(complete.wait(kWait));
@@ -3387,6 +3473,7 @@ void pressKeys(DhtmlEditControl* control, const QString& keys)
     for (const QChar c : keys) {
         if (c == u'\b')
             QTest::keyClick(target, Qt::Key_Backspace);
+
         else
             QTest::keyClicks(target, QString(c));
     }
@@ -3507,5 +3594,211 @@ TEST_F(PageKeepingTest, TypingBesideNamedReferencesOutsideLatin1ChangesOnlyTheTy
     typeIntoPage(control, QStringLiteral("XY"));
     item(QStringLiteral("FileSave"))->trigger();
     EXPECT_EQ(read(page), head + "XY" + tail) << "cmp";
+    EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
+}
+
+// A key over a selection that crosses a tag had the engine respell the blanks of the
+// texts it left (`a&nbsp;&nbsp;<b>bold</b>`, the second no-break space and the "b"
+// typed over: the first became a plain space), though the key's place was in more than
+// one text, and Save wrote them respelled. Every text the engine changed in the key's
+// step keeps the file's spelling where the key did not reach, and only the keys are new;
+// the keys typed on after such a repair are one step with it: one Undo takes them back,
+// whatever their number, and one Redo brings them back. Keys at a tag's edge with the
+// caret alone go into the text before it, which keeps its spelling too.
+TEST_F(PageKeepingTest, KeysOverATagBesideABlankWriteOnlyTheKeys)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    struct Row {
+        const char* name;
+        QByteArray text; // the paragraph as the file holds it
+        // The selection the keys go over: from letter `from` of the paragraph's text
+        // number `fromText` to letter `to` of its text number `toText`.
+        int fromText, from, toText, to;
+        const char* keys;
+        QByteArray written; // the paragraph as Save writes it
+        const char* shown;  // what the paragraph shows after the keys
+    };
+    const Row rows[] = {
+        {"typed over a no-break space and a bold's first letter", "a&nbsp;&nbsp;<b>bold</b> end", 0, 2, 1, 1, "X",
+         "a&nbsp;X<b>old</b> end", "a Xold end"},
+        {"more typed there", "a&nbsp;&nbsp;<b>bold</b> end", 0, 2, 1, 1, "XYZ", "a&nbsp;XYZ<b>old</b> end",
+         "a XYZold end"},
+        {"typed over the end of a bold and the letter after it", "<b>bold&nbsp;x</b>y&nbsp;z", 0, 5, 1, 1, "QR",
+         "<b>bold&nbsp;QR</b>&nbsp;z", "bold QR z"},
+        {"typed over a line end's neighbours", "one\nx<b>y</b> end", 0, 4, 1, 1, "QR", "one\nQR end", "one QR end"},
+        {"typed over two elements after &#160;", "a&#160;<b>x</b><i>y</i>z", 1, 0, 2, 1, "QR",
+         "a&#160;<b>QR</b>z", "a QRz"},
+        {"deleted over a no-break space and a bold's first letter", "a&nbsp;&nbsp;<b>bold</b> end", 0, 2, 1, 1, "\b",
+         "a&nbsp;<b>old</b> end", "a old end"},
+        // The caret alone at a tag's edge: the keys go into the text before the tag.
+        {"typed at the start of a bold after &nbsp;", "a&nbsp;<b>bold</b> end", 1, 0, 1, 0, "XY",
+         "a&nbsp;XY<b>bold</b> end", "a XYbold end"},
+        {"typed at the start of an italic after </b>&nbsp;", "<b>bold</b>&nbsp;<i>it</i> end", 2, 0, 2, 0, "XY",
+         "<b>bold</b>&nbsp;XY<i>it</i> end", "bold XYit end"},
+        {"typed at the end of a bold before &nbsp;", "<b>bold</b>&nbsp;next", 0, 4, 0, 4, "XYZ",
+         "<b>boldXYZ</b>&nbsp;next", "boldXYZ next"},
+        {"typed after a line end before a bold", "one\n<b>two</b>", 1, 0, 1, 0, "XY", "one\nXY<b>two</b>", "one XYtwo"},
+        {"a letter deleted at the start of a bold after &nbsp;", "a&nbsp;<b>Xbold</b> end", 1, 1, 1, 1, "\b",
+         "a&nbsp;<b>bold</b> end", "a bold end"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QByteArray head = "<html><head><meta charset=\"utf-8\"><title>Edges</title></head>\n<body>\n<p id=\"p\">";
+        const QByteArray tail = "</p>\n<p>Next&nbsp;line</p>\n</body>\n</html>\n";
+        const QByteArray original = head + row.text + tail;
+        const QString page = write(QStringLiteral("edges.html"), original);
+        open(page);
+        const QString before = shownText(control, QStringLiteral("#p"));
+        clickInto(QStringLiteral("#p"));
+        evaluate(QStringLiteral("(function(){var w=document.createTreeWalker(document.getElementById('p'),4),ts=[];"
+                                "for(var n=w.nextNode();n;n=w.nextNode())ts.push(n);var r=document.createRange();"
+                                "r.setStart(ts[%1],%2);r.setEnd(ts[%3],%4);var s=getSelection();"
+                                "s.removeAllRanges();s.addRange(r);})()")
+                     .arg(row.fromText)
+                     .arg(row.from)
+                     .arg(row.toText)
+                     .arg(row.to));
+        ASSERT_FALSE(control->ExecCommand(5012, EditControl::kDontPrompt).error.failed());
+        pressKeys(control, QString::fromLatin1(row.keys));
+        waitShown(control, QStringLiteral("#p"), QString::fromLatin1(row.shown));
+        item(QStringLiteral("FileSave"))->trigger();
+        const QByteArray saved = read(page);
+        EXPECT_EQ(saved, head + row.written + tail) << "cmp";
+        // What the window shows is what Save wrote.
+        EXPECT_EQ(readsAsPage(control, QString::fromUtf8(saved)), QString()) << saved.toStdString();
+        // One Undo takes the keys back, and Save writes the page as read; one Redo
+        // brings them back.
+        QTest::keyClick(control->edit()->view()->focusProxy(), Qt::Key_Z, Qt::ControlModifier);
+        waitShown(control, QStringLiteral("#p"), before);
+        item(QStringLiteral("FileSave"))->trigger();
+        EXPECT_EQ(read(page), original) << "cmp";
+        QTest::keyClick(control->edit()->view()->focusProxy(), Qt::Key_Y, Qt::ControlModifier);
+        waitShown(control, QStringLiteral("#p"), QString::fromLatin1(row.shown));
+        item(QStringLiteral("FileSave"))->trigger();
+        EXPECT_EQ(read(page), saved) << "cmp";
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
+}
+
+// Keys whose blanks the window put back after the engine respelled them, typed on after
+// an edit elsewhere: each Undo takes back one change the user sees (the keys, then the
+// edit before them), and each Redo brings one back. Redo brought the edit before the
+// keys back together with the first key, and the next Redo changed nothing the user saw.
+TEST_F(PageKeepingTest, EachUndoAndRedoAroundRepairedKeysIsOneChangeTheUserSees)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    struct Row {
+        const char* name;
+        QByteArray text;         // the first paragraph as the file holds it
+        int fromText, from, to;  // the selection the keys go over: letters of the text number `fromText`, or
+                                 // from there to the first letter of the next text when `to` is -1
+        const char* keys;
+        QByteArray written; // the first paragraph as Save writes it
+        const char* shown;  // what it shows after the keys
+    };
+    const Row rows[] = {
+        {"typed after &nbsp;", "Tom&nbsp;Cat", 0, 4, 4, "XYZ", "Tom&nbsp;XYZCat", "Tom XYZCat"},
+        {"typed over a no-break space and a bold's first letter", "a&nbsp;&nbsp;<b>bold</b>", 0, 2, -1, "XYZ",
+         "a&nbsp;XYZ<b>old</b>", "a XYZold"},
+        {"a letter and a blank typed after &nbsp;", "Tom&nbsp;Cat", 0, 4, 4, "X Y", "Tom&nbsp;X YCat", "Tom X YCat"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QByteArray head = "<html><head><meta charset=\"utf-8\"><title>Steps</title></head>\n<body>\n<p id=\"p\">";
+        const QByteArray middle = "</p>\n<p id=\"q\">Next";
+        const QByteArray tail = " line</p>\n</body>\n</html>\n";
+        const QByteArray original = head + row.text + middle + tail;
+        const QByteArray edited = head + row.text + middle + "W" + tail;
+        const QString page = write(QStringLiteral("steps.html"), original);
+        open(page);
+        const QString before = shownText(control, QStringLiteral("#p"));
+        const auto shows = [&](const QString& first, const QString& second) {
+            waitShown(control, QStringLiteral("#p"), first);
+            waitShown(control, QStringLiteral("#q"), second);
+        };
+        const auto saves = [&](const QByteArray& bytes) {
+            item(QStringLiteral("FileSave"))->trigger();
+            EXPECT_EQ(read(page), bytes) << "cmp";
+        };
+        const auto press = [&](Qt::Key key) {
+            QTest::keyClick(control->edit()->view()->focusProxy(), key, Qt::ControlModifier);
+        };
+        clickInto(QStringLiteral("#q"));
+        select(QStringLiteral("#q"), 4, 4);
+        pressKeys(control, QStringLiteral("W"));
+        waitShown(control, QStringLiteral("#q"), QStringLiteral("NextW line"));
+        evaluate(QStringLiteral("(function(){var w=document.createTreeWalker(document.getElementById('p'),4),ts=[];"
+                                "for(var n=w.nextNode();n;n=w.nextNode())ts.push(n);var r=document.createRange();"
+                                "r.setStart(ts[%1],%2);if(%3<0)r.setEnd(ts[%1+1],1);else r.setEnd(ts[%1],%3);"
+                                "var s=getSelection();s.removeAllRanges();s.addRange(r);})()")
+                     .arg(row.fromText)
+                     .arg(row.from)
+                     .arg(row.to));
+        ASSERT_FALSE(control->ExecCommand(5012, EditControl::kDontPrompt).error.failed());
+        pressKeys(control, QString::fromLatin1(row.keys));
+        const QString shown = QString::fromLatin1(row.shown);
+        shows(shown, QStringLiteral("NextW line"));
+        const QByteArray all = head + row.written + middle + "W" + tail;
+        saves(all);
+        press(Qt::Key_Z);
+        shows(before, QStringLiteral("NextW line"));
+        saves(edited);
+        press(Qt::Key_Z);
+        shows(before, QStringLiteral("Next line"));
+        saves(original);
+        press(Qt::Key_Y);
+        shows(before, QStringLiteral("NextW line"));
+        saves(edited);
+        press(Qt::Key_Y);
+        shows(shown, QStringLiteral("NextW line"));
+        saves(all);
+        // Back once more: the keys go, the edit before them stays.
+        press(Qt::Key_Z);
+        shows(before, QStringLiteral("NextW line"));
+        saves(edited);
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
+}
+
+// A reference standing for letters ("&fjlig;" for "fj", "&#102;" for "f") inside the
+// part of the page an edit writes: the edit's part grew past it to the whole page, and
+// Save wrote every reference, line end and blank of the file in the engine's spelling.
+// The bytes around the edit's part stay as read.
+TEST_F(PageKeepingTest, AnEditOverAReferenceStandingForLettersWritesOnlyItsOwnPart)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    struct Row {
+        const char* name;
+        QByteArray text; // the paragraph as the file holds it
+        QList<std::pair<int, int>> selections; // each selection in turn, in the paragraph's letters, and "X" typed
+        QByteArray written;
+    };
+    const Row rows[] = {
+        {"typed over &fjlig;", "one &fjlig; two", {{2, 8}}, "onXwo"},
+        {"typed over &#102;", "one &#102;&#x6A; two", {{2, 8}}, "onXwo"},
+        {"typed before and after &fjlig;", "one &fjlig; two", {{4, 4}, {8, 8}}, "one Xfj Xtwo"},
+        {"typed over a letter after &fjlig;", "one&nbsp;&fjlig;x two", {{6, 7}}, "one&nbsp;&fjlig;X two"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QByteArray head = "<html><head><title>Ligature</title></head>\r\n<body>\r\n<p>first&nbsp;&fjlig;ord\r\n"
+                                "line</p>\r\n<p id=\"a\">";
+        const QByteArray tail = "</p>\r\n<p>then &#102;&fjlig;&nbsp; <b>last</b>&nbsp;\r\nline</p>\r\n</body>\r\n</html>\r\n";
+        const QByteArray original = head + row.text + tail;
+        const QString page = write(QStringLiteral("ligature.html"), original);
+        open(page);
+        clickInto(QStringLiteral("#a"));
+        for (const auto& [from, to] : row.selections) {
+            select(QStringLiteral("#a"), from, to);
+            typeIntoPage(control, QStringLiteral("X"));
+        }
+        item(QStringLiteral("FileSave"))->trigger();
+        const QByteArray saved = read(page);
+        EXPECT_EQ(saved, head + row.written + tail) << "cmp";
+        EXPECT_EQ(readsAsPage(control, QString::fromUtf8(saved)), QString()) << saved.toStdString();
+    }
     EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
 }
