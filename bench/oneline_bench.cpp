@@ -130,6 +130,10 @@ QByteArray onelinePage(const Charset& charset)
     const QByteArray one = sentence(charset, 1);
     for (int n = 0; page.size() < kLineBytes; ++n)
         page += one;
+    // No space ends the paragraph: the engine drops a space it does not show when a
+    // letter is typed beside it, and the saved page would be other than one key added.
+    while (page.endsWith(' '))
+        page.chop(1);
     return page + "</p></body></html>";
 }
 
