@@ -3,8 +3,9 @@
 // and writing it (Save). Four pages: about 1 MB and 5 MB of ordinary markup, 20,000 lines
 // of Japanese in Shift_JIS that declare no charset (read by a guess, the charset named when
 // the edit is saved), and 5 MB with a comment on every line. Each figure is the best of
-// three runs; "stall" is the longest time the window's event loop stood still meanwhile.
-// Prints one line per page and command with both figures and their ratio.
+// three runs (BENCH_RUNS=n asks for n); "stall" is the longest time the window's event
+// loop stood still meanwhile. Prints one line per page and command with both figures and
+// their ratio, and the engine's own time to load the page in a bare view.
 #include "htmleditor/dhtmleditcontrol.h"
 #include "htmleditor/mainform.h"
 
@@ -40,7 +41,7 @@
 
 namespace {
 
-constexpr int kRuns = 3;
+const int kRuns = qEnvironmentVariableIntValue("BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("BENCH_RUNS") : 3;
 constexpr int kWaitMs = 300000;
 
 // Ordinary markup of about `bytes` bytes; `comments`: a comment at the start of every line.
@@ -225,6 +226,17 @@ struct Page {
     QByteArray typed; // the word typed, as the saved file holds it
 };
 
+// How many installed fonts fontconfig finds for Japanese. Without one the engine looks
+// for a font for every Japanese run it lays out, and takes tens of times longer.
+int japaneseFonts()
+{
+    QProcess p;
+    p.start(QStringLiteral("fc-list"), {QStringLiteral(":lang=ja"), QStringLiteral("family")});
+    if (!p.waitForFinished(30000))
+        return -1;
+    return int(p.readAllStandardOutput().count('\n'));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -261,6 +273,7 @@ int main(int argc, char** argv)
     if (!QTest::qWaitForWindowExposed(&form))
         return EXIT_FAILURE;
 
+    std::printf("fonts for Japanese (fc-list :lang=ja): %d\n", japaneseFonts());
     const std::vector<Page> pages = {
         {"1 MB page", markupPage(1000 * 1000, false), "benchword"},
         {"5 MB page", markupPage(5 * 1000 * 1000, false), "benchword"},

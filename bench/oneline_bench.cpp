@@ -40,8 +40,10 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 
 #include <Qsci/qsciscintillabase.h>
@@ -128,6 +130,10 @@ QByteArray onelinePage(const Charset& charset)
     const QByteArray one = sentence(charset, 1);
     for (int n = 0; page.size() < kLineBytes; ++n)
         page += one;
+    // No space ends the paragraph: the engine drops a space it does not show when a
+    // letter is typed beside it, and the saved page would be other than one key added.
+    while (page.endsWith(' '))
+        page.chop(1);
     return page + "</p></body></html>";
 }
 
@@ -383,6 +389,8 @@ public:
         form_ = std::make_unique<MainForm>(control_, std::move(options));
         form_->resize(800, 600);
         form_->show();
+        form_->activateWindow();
+        (void)QTest::qWaitForWindowExposed(form_.get());
     }
     bool open(const QString& path) override
     {
@@ -404,11 +412,49 @@ public:
     {
         if (saveCode_)
             return caretInCodeMax(form_->codeEditor()->CE1);
-        before_ = evaluate(QStringLiteral("document.getElementById('p').textContent.length")).toInt();
-        evaluate(QStringLiteral("(function(){var r=document.createRange();r.selectNodeContents("
-                                "document.getElementById('p'));r.collapse(false);var s=getSelection();"
-                                "s.removeAllRanges();s.addRange(r);})()"));
-        control_->edit()->view()->focusProxy()->setFocus();
+        // The page takes the keyboard as a user's page does: from a click into it. A page
+        // only just shown may not take the first clicks.
+        const QVariantList box = evaluate(QStringLiteral("(function(){var r=document.getElementById('p')"
+                                                         ".getBoundingClientRect();return [r.left+3,r.top+8];})()"))
+                                     .toList();
+        if (box.size() != 2)
+            return false;
+        const qreal zoom = control_->edit()->view()->page()->zoomFactor();
+        const QPoint at(qRound(box[0].toDouble() * zoom), qRound(box[1].toDouble() * zoom));
+        bool clicked = false;
+        const QMetaObject::Connection taken =
+            QObject::connect(control_, &EditControl::onclick, [&clicked] { clicked = true; });
+        for (int attempt = 0; attempt < 50 && !clicked; ++attempt) {
+            QTest::mouseClick(control_->edit()->view()->focusProxy(), Qt::LeftButton, Qt::NoModifier, at);
+            const QDeadlineTimer deadline(500);
+            while (!clicked && !deadline.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        QObject::disconnect(taken);
+        if (!clicked)
+            return false;
+        const auto length = [this] {
+            return evaluate(QStringLiteral("document.getElementById('p').textContent.length")).toInt();
+        };
+        const auto atEnd = [this] {
+            evaluate(QStringLiteral("(function(){var r=document.createRange();r.selectNodeContents("
+                                    "document.getElementById('p'));r.collapse(false);var s=getSelection();"
+                                    "s.removeAllRanges();s.addRange(r);})()"));
+        };
+        before_ = length();
+        atEnd();
+        // The first key a view gets after it was made may go nowhere: one is typed and
+        // taken away again, untimed, before the key that is timed.
+        QTest::keyClick(control_->edit()->view()->focusProxy(), Qt::Key_X);
+        const QDeadlineTimer typed(3000);
+        while (length() == before_ && !typed.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (length() != before_) {
+            QTest::keyClick(control_->edit()->view()->focusProxy(), Qt::Key_Backspace);
+            if (!waitFor([&] { return length() == before_; }))
+                return false;
+        }
+        atEnd();
         return true;
     }
     bool key() override
@@ -416,10 +462,7 @@ public:
         if (saveCode_)
             return keyInCodeMax(form_->codeEditor()->CE1);
         const int before = before_;
-        QWidget* target = control_->edit()->view()->focusProxy();
-        QInputMethodEvent input;
-        input.setCommitString(QStringLiteral("x"));
-        QCoreApplication::sendEvent(target, &input);
+        QTest::keyClick(control_->edit()->view()->focusProxy(), Qt::Key_X);
         return waitFor([&] {
             return evaluate(QStringLiteral("document.getElementById('p').textContent.length")).toInt() == before + 1;
         });
@@ -438,7 +481,10 @@ private:
     {
         QVariant result;
         bool done = false;
-        control_->edit()->view()->page()->runJavaScript(script, [&](const QVariant& value) {
+        // In the world of the control's own script: the page's own scripts are off, and a
+        // script of the page's world gets no answer.
+        control_->edit()->view()->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld,
+                                                        [&](const QVariant& value) {
             result = value;
             done = true;
         });
@@ -531,6 +577,17 @@ bool holdsTheKey(const QByteArray& original, const QByteArray& saved, bool sheet
     return saved[at] == 'x' && saved.mid(at + 1) == original.mid(at);
 }
 
+// How many installed fonts fontconfig finds for Japanese. Without one the engine looks
+// for a font for every Japanese run it lays out, and takes tens of times longer.
+int japaneseFonts()
+{
+    QProcess p;
+    p.start(QStringLiteral("fc-list"), {QStringLiteral(":lang=ja"), QStringLiteral("family")});
+    if (!p.waitForFinished(30000))
+        return -1;
+    return int(p.readAllStandardOutput().count('\n'));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -557,6 +614,7 @@ int main(int argc, char** argv)
         names = {QStringLiteral("Scrivane"),        QStringLiteral("Corvello"),     QStringLiteral("SourceWindow"),
                  QStringLiteral("OrbiskDocument"),  QStringLiteral("LumbraeSaveCode"), QStringLiteral("LumbraeDesign"),
                  QStringLiteral("Stylumen")};
+    std::printf("fonts for Japanese (fc-list :lang=ja): %d\n", japaneseFonts());
     QTemporaryDir dir;
     std::printf("%-16s %-12s %9s %12s %12s %12s  %s\n", "editor", "charset", "bytes", "open ms", "key ms", "save ms",
                 "saved");
@@ -598,8 +656,17 @@ int main(int argc, char** argv)
                 const QByteArray bytes = readFile(path);
                 if (!saved || bytes == original)
                     outcome = QStringLiteral("not saved");
-                else if (!holdsTheKey(original, bytes, editor->sheets()))
-                    outcome = QStringLiteral("saved, other bytes (%1 -> %2)").arg(original.size()).arg(bytes.size());
+                else if (!holdsTheKey(original, bytes, editor->sheets())) {
+                    qsizetype at = 0;
+                    while (at < original.size() && at < bytes.size() && original[at] == bytes[at])
+                        ++at;
+                    outcome = QStringLiteral("saved, other bytes (%1 -> %2; from byte %3: \"%4\" for \"%5\")")
+                                  .arg(original.size())
+                                  .arg(bytes.size())
+                                  .arg(at)
+                                  .arg(QString::fromLatin1(bytes.mid(at, 16).toPercentEncoding(" <>=\"/")),
+                                       QString::fromLatin1(original.mid(at, 16).toPercentEncoding(" <>=\"/")));
+                }
                 open = open < 0 ? opened : std::min(open, opened);
                 key = key < 0 ? keyed : std::min(key, keyed);
                 save = save < 0 ? wrote : std::min(save, wrote);

@@ -951,18 +951,27 @@ inline constexpr char kDhtmlScript[] = R"JS(
       if (changedForSerialiser) { observer.takeRecords(); piecesObserver.takeRecords(); }
     }
   }
-  // How many letters and digits the page's text holds (not its scripts and styles).
-  function textLetters() {
-    var count = 0, skip = { SCRIPT: 1, STYLE: 1, script: 1, style: 1 };
-    var walk = document.createTreeWalker(document, NodeFilter.SHOW_ELEMENT | NodeFilter.SHOW_TEXT, {
-      acceptNode: function (n) {
-        return n.nodeType === 1 && skip[n.tagName] === 1 ? NodeFilter.FILTER_REJECT : NodeFilter.FILTER_ACCEPT;
-      }
-    });
+  // How many letters and digits the page's text holds (not its scripts and styles). Runs
+  // as the page opens, so the walk stays the engine's own: every text is counted, then
+  // the texts of the outermost scripts and styles are taken away again.
+  function lettersIn(root) {
+    var count = 0, walk = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
     for (var n = walk.nextNode(); n; n = walk.nextNode()) {
-      if (n.nodeType !== 3) continue;
-      var m = n.data.match(/[A-Za-z0-9]/g);
-      if (m) count += m.length;
+      var d = n.data;
+      for (var i = 0; i < d.length; i++) {
+        var c = d.charCodeAt(i);
+        if ((c >= 48 && c <= 57) || (c >= 65 && c <= 90) || (c >= 97 && c <= 122)) count++;
+      }
+    }
+    return count;
+  }
+  function isCode(n) { return n.nodeType === 1 && /^(script|style)$/i.test(n.tagName); }
+  function textLetters() {
+    var count = lettersIn(document), code = document.querySelectorAll('script, style, SCRIPT, STYLE');
+    for (var i = 0; i < code.length; i++) {
+      var inner = false;
+      for (var p = code[i].parentNode; p && !inner; p = p.parentNode) inner = isCode(p);
+      if (!inner && isCode(code[i])) count -= lettersIn(code[i]);
     }
     return count;
   }
