@@ -450,6 +450,11 @@ struct Sequence {
             type(s);
             break;
         case Step::Back: {
+            // Back to a page of boxes shows them again, and the user answers each.
+            BoxDriver driver([](QWidget* box) {
+                if (auto* dialog = qobject_cast<QDialog*>(box))
+                    dialog->accept();
+            }, true);
             const bool canGoBack = browser->page()->history()->canGoBack();
             const QUrl before = browser->page()->url();
             browser->tbToolBar_ButtonClick(QStringLiteral("Back"));
@@ -483,7 +488,9 @@ TEST_F(BrowserSequences, DownloadsStayInTheirFolderAndEveryWindowCloses)
         qputenv("HOME", saved[0]);
         qputenv("XDG_CONFIG_HOME", saved[1]);
     });
-    testenv::checkSequences(8, [] {
+    // A sequence takes a second or two; a fault a step of few in ten makes shows in
+    // twice as many sequences as were first run here.
+    testenv::checkSequences(16, [] {
         const auto steps = *rc::gen::resize(6, rc::gen::container<std::vector<Step>>(aStep())).as("steps");
         Sequence run(profile);
         for (const Step& s : steps) {
