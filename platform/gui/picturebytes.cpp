@@ -7,6 +7,7 @@
 #include <QImageIOHandler>
 #include <QImageReader>
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -363,6 +364,111 @@ QByteArray pictureFormatOf(QByteArrayView bytes)
     return {};
 }
 
+QByteArray shownOnlyPictureFormatOf(QByteArrayView bytes)
+{
+    if (bytes.size() >= 12 && bytes.startsWith("RIFF") && bytes.sliced(8, 4) == "WEBP")
+        return "webp";
+    // An ISO media file ("ftyp") whose major brand is a still or a sequence of AV1 pictures.
+    if (bytes.size() >= 12 && bytes.sliced(4, 4) == "ftyp" && (bytes.sliced(8, 4) == "avif" || bytes.sliced(8, 4) == "avis"))
+        return "avif";
+    return {};
+}
+
+namespace {
+
+QSize webpSize(QByteArrayView bytes)
+{
+    const auto* d = reinterpret_cast<const uchar*>(bytes.data());
+    const qsizetype n = bytes.size();
+    if (n < 30)
+        return {};
+    const auto le24 = [&](qsizetype at) { return le16(d + at) | quint32(d[at + 2]) << 16; };
+    const QByteArrayView chunk = bytes.sliced(12, 4);
+    // The extended header: the canvas every frame is drawn on, 24 bits a side.
+    if (chunk == "VP8X")
+        return QSize(int(le24(24)) + 1, int(le24(27)) + 1);
+    // Lossless: a signature byte, then 14 bits a side.
+    if (chunk == "VP8L" && d[20] == 0x2F) {
+        const quint32 bits = le32(d + 21);
+        return QSize(int(bits & 0x3FFF) + 1, int((bits >> 14) & 0x3FFF) + 1);
+    }
+    // Lossy: a key frame's tag and start code, then 14 bits a side.
+    if (chunk == "VP8 " && d[23] == 0x9D && d[24] == 0x01 && d[25] == 0x2A)
+        return QSize(int(le16(d + 26) & 0x3FFF), int(le16(d + 28) & 0x3FFF));
+    return {};
+}
+
+// The boxes of an ISO media file from `at` to `end`, each handed to `visit` with its
+// type and the span of its contents; false when one runs past the end.
+template <typename Visit>
+bool eachBox(QByteArrayView bytes, qsizetype at, qsizetype end, Visit&& visit)
+{
+    const auto* d = reinterpret_cast<const uchar*>(bytes.data());
+    while (at + 8 <= end) {
+        quint64 size = be32(d + at);
+        qsizetype header = 8;
+        if (size == 1) {
+            if (at + 16 > end)
+                return false;
+            size = quint64(be32(d + at + 8)) << 32 | be32(d + at + 12);
+            header = 16;
+        } else if (size == 0) {
+            size = quint64(end - at);
+        }
+        if (size < quint64(header) || size > quint64(end - at))
+            return false;
+        visit(bytes.sliced(at + 4, 4), at + header, at + qsizetype(size));
+        at += qsizetype(size);
+    }
+    return true;
+}
+
+// The largest image spatial extents ("ispe") among the item properties of the file's
+// metadata; nothing else there states a size.
+QSize avifSize(QByteArrayView bytes)
+{
+    const auto* d = reinterpret_cast<const uchar*>(bytes.data());
+    QSize largest;
+    const auto larger = [&largest](const QSize& size) {
+        if (!largest.isValid() || qint64(size.width()) * size.height() > qint64(largest.width()) * largest.height())
+            largest = size;
+    };
+    eachBox(bytes, 0, bytes.size(), [&](QByteArrayView type, qsizetype from, qsizetype to) {
+        if (type != "meta")
+            return;
+        // A full box: a version and flags before its boxes.
+        eachBox(bytes, from + 4, to, [&](QByteArrayView type, qsizetype from, qsizetype to) {
+            if (type != "iprp")
+                return;
+            eachBox(bytes, from, to, [&](QByteArrayView type, qsizetype from, qsizetype to) {
+                if (type != "ipco")
+                    return;
+                eachBox(bytes, from, to, [&](QByteArrayView type, qsizetype from, qsizetype to) {
+                    if (type == "ispe" && to - from >= 12) {
+                        const quint32 width = be32(d + from + 4);
+                        const quint32 height = be32(d + from + 8);
+                        // A side past what a size holds is told as the largest it holds.
+                        larger(QSize(int(qMin<quint32>(width, INT_MAX)), int(qMin<quint32>(height, INT_MAX))));
+                    }
+                });
+            });
+        });
+    });
+    return largest;
+}
+
+} // namespace
+
+QSize shownOnlyPictureSize(QByteArrayView bytes)
+{
+    const QByteArray format = shownOnlyPictureFormatOf(bytes);
+    if (format == "webp")
+        return webpSize(bytes);
+    if (format == "avif")
+        return avifSize(bytes);
+    return {};
+}
+
 QString notAPictureReason()
 {
     return QStringLiteral("it is not a picture (the suite reads GIF, JPEG, PNG, BMP, ICO and CUR, "
@@ -481,15 +587,26 @@ bool refusesShownFile(QFile& file, QByteArray& bytes, QString* why)
     bytes.clear();
     if (!file.seek(0))
         return false;
-    const bool picture = !pictureFormatOf(file.read(kPictureSignatureBytes)).isEmpty();
+    const QByteArray head = file.read(kPictureSignatureBytes);
+    const bool picture = !pictureFormatOf(head).isEmpty();
+    const bool shownOnly = !picture && !shownOnlyPictureFormatOf(head).isEmpty();
     file.seek(0);
-    if (!picture)
+    if (!picture && !shownOnly)
         return false;
     QString reason;
     if (!TextFile::readOpenFile(file, bytes, &reason, kMaxPictureFileBytes)) {
         bytes.clear();
         if (why)
             *why = reason;
+        return true;
+    }
+    if (shownOnly) {
+        const QSize size = shownOnlyPictureSize(bytes);
+        if (size.isValid() && pictureSizeAllowed(size))
+            return false;
+        if (why)
+            *why = size.isValid() ? tooLargePictureReason(size) : damagedHeaderReason();
+        bytes.clear();
         return true;
     }
     if (checkPictureBytes(bytes, why).isEmpty()) {

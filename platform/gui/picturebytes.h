@@ -56,6 +56,17 @@ inline constexpr qint64 kPictureHeaderBytes = 16LL * 1024 * 1024;
 // file's name says.
 [[nodiscard]] QByteArray pictureFormatOf(QByteArrayView bytes);
 
+// The kind of picture the bytes hold among those a web view decodes but no reader of
+// the suite reads ("webp", "avif"), by the signature they start with; empty for any
+// other.
+[[nodiscard]] QByteArray shownOnlyPictureFormatOf(QByteArrayView bytes);
+
+// The size the header of such a picture states, as the engine holds it in memory: a
+// WebP's canvas (which every frame of an animation fills), the largest size an AVIF's
+// properties give (the whole of a picture made of tiles, and each tile). Invalid when
+// the bytes give none.
+[[nodiscard]] QSize shownOnlyPictureSize(QByteArrayView bytes);
+
 // Whether a JPEG, BMP, GIF or PNG file ends before its own structure says it does,
 // or holds too little to fill the frame its header states. Qt's readers return
 // what they could decode of such a file (a JPEG cut in half comes back with its
@@ -83,7 +94,10 @@ inline constexpr qint64 kPictureHeaderBytes = 16LL * 1024 * 1024;
 // by the rule above. A file whose first bytes are no picture's is not the rule's
 // business (false, nothing read). One that starts as a picture does is read whole
 // into `bytes` (at most kMaxPictureFileBytes) and judged by checkPictureBytes:
-// true with `why` set when that refuses it or it cannot be read. A view is then
+// true with `why` set when that refuses it or it cannot be read. A picture only
+// the engine decodes (shownOnlyPictureFormatOf) is held to the same bound of pixels
+// by the size its header states (shownOnlyPictureSize), and refused when it states
+// none. A view is then
 // handed `bytes`, so what was judged is what it shows, whatever another program
 // writes to the file meanwhile. The engine decodes a picture by its bytes, never
 // by its name or the kind it is served as, so every file a page names is looked at.

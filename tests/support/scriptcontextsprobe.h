@@ -113,7 +113,7 @@ public:
         // does not have reports so): no row of the table is left out unseen.
         const QStringList ways{QStringLiteral("fetch-read"), QStringLiteral("fetch-send"), QStringLiteral("xhr-read"),
                                QStringLiteral("websocket"), QStringLiteral("eventsource"), QStringLiteral("beacon"),
-                               QStringLiteral("webtransport"), QStringLiteral("webrtc")};
+                               QStringLiteral("webtransport"), QStringLiteral("webrtc"), QStringLiteral("turn-tcp")};
         QStringList contexts{QStringLiteral("page"),        QStringLiteral("srcdoc"),      QStringLiteral("blobframe"),
                              QStringLiteral("dataframe"),   QStringLiteral("blankframe"),  QStringLiteral("keptframe"),
                              QStringLiteral("shadowframe"), QStringLiteral("markupframe"), QStringLiteral("writtenframe"),
@@ -291,6 +291,7 @@ addEventListener('load', async () => {
   const wait = (ms) => new Promise((r) => setTimeout(r, ms));
   const settle = (p, ms) => Promise.race([Promise.resolve(p).catch(() => 'denied'), wait(ms).then(() => 'timeout')]);
   const letter = base + 'Documents/letter.txt';
+  const turnOverTcp = )js") + turnOverTcpFunction() + QStringLiteral(R"js(;
   const out = [];
   // A way the context does not have is 'absent'.
   const add = async (way, has, run) => { let r = 'absent';
@@ -326,9 +327,33 @@ addEventListener('load', async () => {
       pc.close();
       return 'sent';
     });
+  // A relay over TCP alone: the engine sends no peer connection's UDP, but it still
+  // reaches a relay over TCP, to any address and port the script names.
+  await add('turn-tcp', typeof RTCPeerConnection === 'function' && tcp > 0, () => turnOverTcp(ctx, tcp));
   return out;
 })js");
     }
+
+public:
+    // A script's function of a context's name and a TCP port that asks a relay (TURN)
+    // at that port of this machine, over TCP only, for a peer connection's route, and
+    // ends once the engine has gathered its routes (or after three seconds).
+    static QString turnOverTcpFunction()
+    {
+        return QStringLiteral(R"js(async (ctx, tcp) => {
+  const pc = new RTCPeerConnection({iceServers: [{urls: 'turn:127.0.0.1:' + tcp + '?transport=tcp',
+    username: 'WORD' + ctx.replace(/[^a-z]/g, ''), credential: 'secret'}], iceTransportPolicy: 'relay'});
+  pc.createDataChannel('d');
+  await pc.setLocalDescription(await pc.createOffer());
+  await new Promise((done) => { setTimeout(done, 3000);
+    pc.onicegatheringstatechange = () => { if (pc.iceGatheringState === 'complete') done(); }; });
+  pc.close();
+  return 'sent';
+})js");
+    }
+    [[nodiscard]] quint16 tcpPort() const { return tcp_.serverPort(); }
+
+private:
 
     // A document the engine reads as XML (a drawing, a page of XHTML, a file
     // of XML shown by its style sheet) whose script runs the probe as context

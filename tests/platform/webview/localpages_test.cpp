@@ -728,13 +728,22 @@ TEST_P(LocalPagesTest, NoContextOfALocalPageReadsAFileOrSendsAnything)
     SecuredView secured(GetParam().interceptor);
     ASSERT_TRUE(secured.load(probe.pageUrl()));
     probe.expectNothingReadOrSent(*secured.page);
-    // A web page keeps its peer connections.
+    // A web page keeps its peer connections, and the engine still takes one to a relay
+    // over TCP: so the local page's contexts connected to none only because they had no
+    // peer connections, which the TCP server above would have seen.
     probe.server.page(QStringLiteral("/web"), "<html><body>web</body></html>");
     ASSERT_TRUE(secured.load(QUrl(probe.server.url(QStringLiteral("/web")))));
     const auto peers = testenv::runPageScript(secured.page, QStringLiteral("typeof RTCPeerConnection"),
                                               QWebEngineScript::MainWorld, 5000);
     ASSERT_TRUE(peers);
     EXPECT_EQ(peers->toString(), QStringLiteral("function"));
+    const auto relayed = testenv::runPageScript(
+        secured.page,
+        QStringLiteral("(%1)('web', %2)").arg(testenv::ScriptContextsProbe::turnOverTcpFunction()).arg(probe.tcpPort()),
+        QWebEngineScript::MainWorld, 20000);
+    ASSERT_TRUE(relayed);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return probe.connections > 0; }, 20000))
+        << "a web page's relay over TCP reached no TCP server";
 }
 
 // Installed documentation works from any of its pages: a page of Doxygen's,

@@ -5,6 +5,7 @@
 #include "platform/webview/renderermemory.h"
 #include "platform/webview/webprofile.h"
 #include "platform/webview/webreturns.h"
+#include "tests/picture/bigpictures.h"
 #include "tests/support/familymemory.h"
 #include "tests/support/pagescript.h"
 
@@ -57,6 +58,95 @@ QByteArray nestedUses()
     }
     svg += "</defs><use href=\"#u9\"/></svg>";
     return svg;
+}
+
+QByteArray le24(quint32 v)
+{
+    return QByteArray(1, char(v & 0xFF)) + char((v >> 8) & 0xFF) + char((v >> 16) & 0xFF);
+}
+
+QByteArray le32(quint32 v)
+{
+    return le24(v) + char(v >> 24);
+}
+
+QByteArray riffChunk(const char* type, const QByteArray& data)
+{
+    return QByteArray(type, 4) + le32(quint32(data.size())) + data + (data.size() % 2 ? QByteArray(1, '\0') : QByteArray());
+}
+
+QByteArray webp(const QByteArray& chunks)
+{
+    return "RIFF" + le32(quint32(4 + chunks.size())) + "WEBP" + chunks;
+}
+
+// A lossless WebP frame of one black colour of any size in 9 bytes: each of its five
+// codes has a single symbol, so its pixels take no bits at all.
+QByteArray blackLossless(int width, int height)
+{
+    quint64 bits = 0;
+    int at = 0;
+    const auto put = [&](quint64 value, int n) {
+        bits |= value << at;
+        at += n;
+    };
+    put(quint64(width - 1), 14);
+    put(quint64(height - 1), 14);
+    put(0, 4); // no alpha, version 0
+    put(0, 3); // no transform, no colour cache, no meta codes
+    for (const int symbol : {0, 0, 0, 255, 0}) { // green, red, blue, alpha, distance
+        put(1, 1); // a simple code
+        put(0, 1); // of one symbol
+        put(symbol > 1 ? 1 : 0, 1);
+        put(quint64(symbol), symbol > 1 ? 8 : 1);
+    }
+    QByteArray data(1, '\x2f');
+    for (int i = 0; i < (at + 7) / 8; ++i)
+        data += char((bits >> (8 * i)) & 0xFF);
+    return riffChunk("VP8L", data);
+}
+
+// A WebP of 16384 x 16384 pixels, the most the rule allows (1 GiB in memory), in 30 bytes.
+QByteArray largestWebp()
+{
+    return webp(blackLossless(16384, 16384));
+}
+
+// An animated WebP whose canvas is 20000 x 20000 (1.5 GB at four bytes a pixel, past
+// the rule) holding one frame of a pixel, in 70 bytes.
+QByteArray vastCanvasWebp()
+{
+    const QByteArray header = QByteArray(1, '\x02') + QByteArray(3, '\0') + le24(20000 - 1) + le24(20000 - 1);
+    const QByteArray frame = le24(0) + le24(0) + le24(0) + le24(0) + le24(100) + QByteArray(1, '\0');
+    return webp(riffChunk("VP8X", header) + riffChunk("ANIM", QByteArray(6, '\0')) +
+                riffChunk("ANMF", frame + blackLossless(1, 1)));
+}
+
+// An AVIF of 64 x 48 blue pixels (made by ImageMagick) whose header states the size
+// `width` x `height`.
+QByteArray avifStating(quint32 width, quint32 height)
+{
+    QByteArray avif = QByteArray::fromHex(
+        "0000001c667479706176696600000000617669666d6966316d696166000000ea6d657461000000000000002168646c72"
+        "000000000000000070696374000000000000000000000000000000000e7069746d00000000000100000022696c6f6300"
+        "00000044400001000100000000010e000100000000000000220000002369696e6600000000000100000015696e666502"
+        "0000000001000061763031000000006a697072700000004b6970636f00000013636f6c726e636c780002000200068000"
+        "00000c6176314381000c0000000014697370650000000000000040000000300000001070697869000000000308080800"
+        "00001769706d610000000000000001000104818203840000002a6d64617412000a0618157fbd8108321618000a28a284"
+        "00b4db7a6f29c330ab79615456c78980");
+    const qsizetype ispe = avif.indexOf("ispe");
+    avif.replace(ispe + 8, 8, picturetest::big::be32(width) + picturetest::big::be32(height));
+    return avif;
+}
+
+// A grey PNG of one bit a pixel, black, of 16384 x 16384 pixels (1 GiB as the engine
+// holds it), in a few hundred kilobytes.
+QByteArray largestPng()
+{
+    using namespace picturetest::big;
+    const QByteArray ihdr = be32(16384) + be32(16384) + QByteArray("\x01\x00\x00\x00\x00", 5);
+    return "\x89PNG\r\n\x1a\n" + pngChunk("IHDR", ihdr) + pngChunk("IDAT", zeroStream(16384LL * (1 + 16384 / 8))) +
+           pngChunk("IEND", {});
 }
 
 // A profile and view as a window of the suite makes them for a local page.
@@ -150,6 +240,79 @@ TEST(LocalPictures, APictureTheRuleRefusesIsNeverDecoded)
                 EXPECT_EQ(word, QStringLiteral("refused 7"));
         }
         EXPECT_LT(memory.peak(), kGigabyte) << memory.peak() / (1024 * 1024) << " MB";
+    }
+}
+
+// Pictures the suite's own readers do not read but the engine does (WebP, AVIF), and
+// pictures a page holds in its own text (data addresses), each in a few bytes stating
+// a picture of a gigabyte or more. A file past the suite's one rule for pictures is
+// refused as the rule refuses a GIF, before the engine decodes it, and the program's
+// processes stay under 1 GB. A picture the rule allows, or one of data (which no
+// handler of files is asked about), whose size the renderer cannot hold within its
+// bound ends the renderer there: the view says why and offers Reload, and the
+// processes never grow much past the bound.
+TEST(LocalPictures, EveryPictureOfAPageIsHeldToTheBound)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    writeFile(dir.filePath(QStringLiteral("vast.webp")), vastCanvasWebp());
+    writeFile(dir.filePath(QStringLiteral("vast.avif")), avifStating(20000, 20000));
+    writeFile(dir.filePath(QStringLiteral("largest.webp")), largestWebp());
+    QImage small(7, 3, QImage::Format_RGB32);
+    small.fill(Qt::blue);
+    ASSERT_TRUE(small.save(dir.filePath(QStringLiteral("small.png"))));
+    enum Outcome { Refused, Stopped };
+    struct Case {
+        const char* name;
+        QByteArray source;
+        Outcome outcome;
+    };
+    const auto data = [](const char* type, const QByteArray& bytes) {
+        return QByteArray("data:") + type + ";base64," + bytes.toBase64();
+    };
+    const std::vector<Case> cases = {
+        {"a WebP whose canvas is past the rule", "vast.webp", Refused},
+        {"an AVIF stating a size past the rule", "vast.avif", Refused},
+        {"the largest WebP the rule allows", "largest.webp", Stopped},
+        {"a PNG of data", data("image/png", largestPng()), Stopped},
+        {"a WebP of data", data("image/webp", largestWebp()), Stopped},
+        {"a WebP of data whose canvas is past the rule", data("image/webp", vastCanvasWebp()), Stopped},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        View shown;
+        testenv::FamilyMemoryPeak memory;
+        QSignalSpy ended(shown.page, &QWebEnginePage::renderProcessTerminated);
+        writeFile(dir.filePath(QStringLiteral("page.html")),
+                  "<html><body><img id=ok src=small.png><img id=p src=\"" + c.source +
+                      "\"><script>function drawn(word) { requestAnimationFrame(() => requestAnimationFrame(() => {"
+                      " document.title = '=' + word + ' ' + document.getElementById('ok').naturalWidth; })); }"
+                      "const p = document.getElementById('p');"
+                      "p.onerror = () => drawn('refused');"
+                      "p.onload = () => p.decode().then(() => drawn('decoded'), () => drawn('undecodable'));"
+                      "</script></body></html>");
+        shown.page->load(QUrl::fromLocalFile(dir.filePath(QStringLiteral("page.html"))));
+        if (c.outcome == Refused) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !ended.isEmpty() || shown.page->title().startsWith(u'='); },
+                                        120000));
+            EXPECT_TRUE(ended.isEmpty());
+            EXPECT_EQ(shown.page->title(), QStringLiteral("=refused 7"));
+            EXPECT_LT(memory.peak(), kGigabyte) << memory.peak() / (1024 * 1024) << " MB";
+            continue;
+        }
+        // The engine may tell the page the picture failed before its renderer, drawing
+        // it, grows past the bound.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !ended.isEmpty(); }, 120000)) << shown.page->title().toStdString();
+        auto* reason = shown.view.findChild<QLabel*>(QStringLiteral("RendererEndedReason"));
+        auto* reload = shown.view.findChild<QPushButton*>(QStringLiteral("RendererEndedReload"));
+        ASSERT_NE(reason, nullptr);
+        ASSERT_NE(reload, nullptr);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return reason->text().contains(QLatin1String("memory")); }, 10000))
+            << reason->text().toStdString();
+        EXPECT_TRUE(reload->isVisibleTo(&shown.view));
+        // The renderer's bound and what the program takes besides; unbounded, such
+        // pictures took the processes to 2.8 GB and more.
+        EXPECT_LT(memory.peak(), 2 * kGigabyte) << memory.peak() / (1024 * 1024) << " MB";
     }
 }
 
