@@ -1,0 +1,261 @@
+// The user's whole way through Stylumen on real sheets: the line the class list
+// highlights is the rule the fields show, whatever moved it, and what Save writes is
+// what the window shows.
+#include "stylesheet/frmstylumenor.h"
+
+#include "tests/support/testenv.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class UserPaths : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window = std::make_unique<frmStylumenor>(install.path());
+        window->saveDialog = [this](QWidget*) { return saveAnswer; };
+        window->openDialog = [this](QWidget*) { return openAnswer; };
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    void TearDown() override
+    {
+        window->model().ruleChanged = window->model().fileChanged = false;
+        window.reset();
+    }
+    void trigger(const char* name) { window->findChild<QAction*>(QLatin1String(name))->trigger(); }
+    QListWidget* list() { return window->findChild<QListWidget*>(QStringLiteral("lsvClasses")); }
+    QLineEdit* line(const char* name) { return window->findChild<QLineEdit*>(QLatin1String(name)); }
+    bool pagesEnabled() { return window->findChild<QTabWidget*>(QStringLiteral("tabMain"))->widget(0)->isEnabled(); }
+    QString copyOf(const QString& from, const char* name)
+    {
+        const QString path = dir.filePath(QLatin1String(name));
+        QFile::remove(path);
+        EXPECT_TRUE(QFile::copy(from, path)) << from.toStdString();
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        return path;
+    }
+    QString writeSheet(const char* name, const QByteArray& bytes)
+    {
+        const QString path = dir.filePath(QLatin1String(name));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        return path;
+    }
+    static QByteArray bytesOf(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    void clickLine(int row)
+    {
+        QListWidgetItem* item = list()->item(row);
+        list()->scrollToItem(item);
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, list()->visualItemRect(item).center());
+    }
+    // The highlighted line, the current line, the rule the edits go into and the
+    // fields all name one rule.
+    void expectInStep(const std::string& step)
+    {
+        SCOPED_TRACE(step);
+        QListWidgetItem* current = list()->currentItem();
+        const QList<QListWidgetItem*> selected = list()->selectedItems();
+        if (!current) {
+            EXPECT_TRUE(selected.isEmpty());
+            EXPECT_TRUE(window->model().currentKey.isEmpty());
+            return;
+        }
+        ASSERT_EQ(selected.size(), 1);
+        EXPECT_EQ(selected.first(), current);
+        const QString key = current->data(Qt::UserRole).toString();
+        EXPECT_EQ(window->model().currentKey, key);
+        const ClassEntry* entry = window->model().entry(key);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(current->text(), entry->name);
+        if (window->model().ruleChanged)
+            return; // the fields hold the user's edit of it
+        PropertyFields shown;
+        StyleSheetModel::ShowRule(entry->body, shown);
+        EXPECT_EQ(window->fields(), shown);
+    }
+
+    QTemporaryDir install;
+    QTemporaryDir dir;
+    QString saveAnswer;
+    QString openAnswer;
+    std::unique_ptr<frmStylumenor> window;
+};
+
+// Every way of moving the list on a real sheet of hundreds of rules keeps the
+// highlight, the fields and the rule edited together; the edits made on the way
+// are what Save writes, and the saved sheet opened and saved unedited is the same file.
+TEST_F(UserPaths, MovingOverARealSheetAndSavingTwice)
+{
+    const QString path = copyOf(QStringLiteral("/usr/share/sphinx_rtd_theme/static/css/theme.css"), "theme.css");
+    openAnswer = path;
+    trigger("mnuOpen");
+    ASSERT_GT(list()->count(), 300);
+    list()->setFocus();
+    expectInStep("opened");
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } moves[] = {{Qt::Key_Down, {}},          {Qt::Key_PageDown, {}},   {Qt::Key_End, {}},
+                 {Qt::Key_PageUp, {}},        {Qt::Key_Up, {}},         {Qt::Key_Home, {}},
+                 {Qt::Key_Down, Qt::ControlModifier}, {Qt::Key_Down, Qt::ControlModifier},
+                 {Qt::Key_Space, Qt::ControlModifier}, {Qt::Key_Up, Qt::ShiftModifier},
+                 {Qt::Key_PageDown, Qt::ShiftModifier}, {Qt::Key_W, {}}, {Qt::Key_I, {}}};
+    QLineEdit* colour = line("cColor");
+    QLineEdit* size = line("cFontSize");
+    int n = 0;
+    for (const auto& move : moves) {
+        list()->setFocus();
+        QTest::keyClick(list(), move.key, move.modifiers);
+        expectInStep("key " + std::to_string(n));
+        // An edit in the rule now shown, taken along by the next move.
+        if (pagesEnabled() && n % 2 == 0) {
+            size->setFocus();
+            size->selectAll();
+            QTest::keyClicks(size, QStringLiteral("1%1px").arg(n));
+        }
+        ++n;
+    }
+    // Clicks, Ctrl+click on the line shown.
+    clickLine(5);
+    expectInStep("click");
+    colour->setFocus();
+    colour->selectAll();
+    QTest::keyClicks(colour, QStringLiteral("rebeccapurple"));
+    const QPoint at = list()->visualItemRect(list()->item(5)).center();
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, Qt::ControlModifier, at);
+    expectInStep("ctrl click");
+    EXPECT_EQ(colour->text(), QStringLiteral("rebeccapurple"));
+    // Remove, Add and a rename by F2.
+    {
+        testenv::MessageRecorder yes(platform::MsgAnswer::Yes);
+        clickLine(7);
+        trigger("mnuRemove");
+    }
+    expectInStep("removed");
+    trigger("mnuAdd");
+    for (QLineEdit* e : list()->viewport()->findChildren<QLineEdit*>())
+        if (e->isVisible())
+            QTest::keyClick(e, Qt::Key_Escape);
+    expectInStep("added");
+    clickLine(9);
+    list()->setFocus();
+    QTest::keyClick(list(), Qt::Key_F2);
+    QLineEdit* editor = nullptr;
+    for (QLineEdit* e : list()->viewport()->findChildren<QLineEdit*>())
+        if (e->isVisible())
+            editor = e;
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral(".renamed"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The delegate commits the name once the event loop runs.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isVisible(); }));
+    expectInStep("renamed");
+    EXPECT_EQ(list()->currentItem()->text(), QStringLiteral(".renamed")) << list()->currentItem()->text().toStdString() << " row " << list()->currentRow() << " editor " << editor->isVisible() << editor->text().toStdString();
+    colour->setFocus();
+    colour->selectAll();
+    QTest::keyClicks(colour, QStringLiteral("#0f08"));
+
+    // What the window holds is what Save writes.
+    ASSERT_TRUE(window->mnuSave_Click());
+    const QByteArray first = bytesOf(path);
+    const QString sheetText = window->model().sheetText();
+    EXPECT_FALSE(window->model().ruleChanged);
+    {
+        StyleSheetModel again;
+        PropertyFields ignored;
+        ASSERT_TRUE(again.LoadStylesheet(path, ignored).read);
+        EXPECT_EQ(again.sheetText(), sheetText);
+    }
+    // Opened again and saved unedited: the same bytes; and again.
+    for (int round = 0; round < 2; ++round) {
+        openAnswer = path;
+        trigger("mnuOpen");
+        expectInStep("reopened");
+        clickLine(3);
+        list()->setFocus();
+        QTest::keyClick(list(), Qt::Key_End);
+        expectInStep("end");
+        ASSERT_TRUE(window->mnuSave_Click());
+        EXPECT_EQ(bytesOf(path), first) << "round " << round;
+    }
+}
+
+// A sheet of statements and no rule, opened after a sheet of rules, shows no rule:
+// the fields and swatches are empty, not the rule of the sheet before.
+TEST_F(UserPaths, ASheetWithoutRulesShowsNoneOfTheSheetBefore)
+{
+    openAnswer = writeSheet("rules.css", "p.a { color: red; font-size: 12px; background-color: blue }\r\n");
+    trigger("mnuOpen");
+    ASSERT_EQ(line("cColor")->text(), QStringLiteral("red"));
+    for (const QByteArray& bytes : {QByteArray("@import url(rules.css);\r\n"), QByteArray("/* nothing yet */\n"),
+                                    QByteArray()}) {
+        openAnswer = writeSheet("rules.css", "p.a { color: red; font-size: 12px; background-color: blue }\r\n");
+        trigger("mnuOpen");
+        ASSERT_EQ(line("cColor")->text(), QStringLiteral("red"));
+        openAnswer = writeSheet("empty.css", bytes);
+        trigger("mnuOpen");
+        SCOPED_TRACE(bytes.toStdString());
+        EXPECT_EQ(list()->count(), 0);
+        EXPECT_FALSE(pagesEnabled());
+        PropertyFields empty;
+        StyleSheetModel::ClearProperties(empty);
+        EXPECT_EQ(window->fields(), empty);
+        EXPECT_EQ(window->findChild<QToolButton*>(QStringLiteral("imgPaleteF"))->palette().color(QPalette::Button),
+                  frmStylumenor::paletteColour(QString()));
+        expectInStep("empty sheet");
+        // Nothing was edited: Open, New and closing ask nothing.
+        trigger("mnuNew");
+    }
+}
+
+// Unsaved edits the user chose not to save are gone with the sheet: the sheet New
+// or Open then shows was not edited, and New, Open and closing ask nothing about it.
+TEST_F(UserPaths, EditsLeftUnsavedAreNotAskedAboutAgain)
+{
+    const QByteArray bytes = "p.a { color: red; font-size: 12px }\r\nh1 { margin: 0 }\r\n";
+    const struct {
+        const char* command;
+        bool openEmpty;
+    } rows[] = {{"mnuNew", false}, {"mnuOpen", false}, {"mnuOpen", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.command) + (row.openEmpty ? " empty" : ""));
+        openAnswer = writeSheet("a.css", bytes);
+        trigger("mnuOpen");
+        QLineEdit* size = line("cFontSize");
+        size->setFocus();
+        QTest::keyClicks(size, QStringLiteral("0"));
+        openAnswer = writeSheet("b.css", row.openEmpty ? QByteArray() : QByteArray("div { color: blue }\r\n"));
+        {
+            testenv::MessageRecorder no(platform::MsgAnswer::No);
+            trigger(row.command);
+            EXPECT_EQ(no.shown.size(), 1);
+        }
+        EXPECT_EQ(bytesOf(dir.filePath(QStringLiteral("a.css"))), bytes);
+        EXPECT_FALSE(window->model().ruleChanged);
+        EXPECT_FALSE(window->model().fileChanged);
+        expectInStep("after the command");
+        // Nothing to ask about: an unexpected question fails the test.
+        trigger("mnuNew");
+    }
+}
+
+} // namespace
