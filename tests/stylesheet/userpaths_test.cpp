@@ -258,4 +258,61 @@ TEST_F(UserPaths, EditsLeftUnsavedAreNotAskedAboutAgain)
     }
 }
 
+// A sheet in the charset its @charset rule names: one rule edited and saved, then
+// opened again and saved unedited twice, is the same file each time; the rule nobody
+// edited keeps its bytes as read (a NEC code, an NEC-selected IBM code) in every save.
+TEST_F(UserPaths, ACharsetSheetEditedThenSavedUneditedKeepsItsBytes)
+{
+    const struct {
+        const char* charset;
+        QByteArray font; // "①纊" as the file spells it
+        QByteArray lead; // "メイリオ"
+    } rows[] = {
+        {"Shift_JIS", QByteArray("\x87\x40\xed\x40"), QByteArray("\x83\x81\x83\x43\x83\x8a\x83\x49")},
+        {"windows-31j", QByteArray("\x87\x40\xed\x40"), QByteArray("\x83\x81\x83\x43\x83\x8a\x83\x49")},
+        {"ISO-2022-JP", QByteArray("\x1b$B-!\x1b(B"), QByteArray("\x1b$B%a%$%j%*\x1b(B")},
+        {"windows-1252", QByteArray("\xe9\xa0\x80"), QByteArray("caf\xe9")},
+        {"UTF-8", QByteArray("\xe2\x91\xa0\xe7\xba\x8a"), QByteArray("\xe3\x83\xa1\xe3\x82\xa4")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.charset);
+        const QByteArray c0 = "p.c0 {font-family:\"" + row.font + "\"; color:#000}";
+        const QByteArray bytes = "@charset \"" + QByteArray(row.charset) + "\";\r\n" + c0
+                                 + "\r\np.lead {font-family:\"" + row.lead + "\"; margin:0}  \r\n";
+        const QString path = writeSheet("jp.css", bytes);
+        openAnswer = path;
+        trigger("mnuOpen");
+        ASSERT_EQ(list()->count(), 2);
+        clickLine(1);
+        QLineEdit* size = line("cFontSize");
+        size->setFocus();
+        QTest::keyClicks(size, QStringLiteral("12px"));
+        ASSERT_TRUE(window->mnuSave_Click());
+        const QByteArray first = bytesOf(path);
+        EXPECT_TRUE(first.contains("font-family:\"" + row.font + "\"")) << first.toHex(' ').toStdString();
+        EXPECT_TRUE(first.contains("font-size: 12px")) << first.toStdString();
+        for (int round = 0; round < 2; ++round) {
+            trigger("mnuOpen");
+            expectInStep("reopened");
+            clickLine(1);
+            expectInStep("clicked");
+            ASSERT_TRUE(window->mnuSave_Click());
+            EXPECT_EQ(bytesOf(path), first) << round;
+        }
+        // A field typed over and typed back as it was: the rule reads as it did.
+        trigger("mnuOpen");
+        clickLine(0);
+        QLineEdit* colour = line("cColor");
+        colour->setFocus();
+        colour->selectAll();
+        QTest::keyClicks(colour, QStringLiteral("red"));
+        colour->selectAll();
+        QTest::keyClicks(colour, QStringLiteral("#000"));
+        clickLine(1);
+        ASSERT_TRUE(window->mnuSave_Click());
+        EXPECT_EQ(bytesOf(path), first);
+        trigger("mnuNew");
+    }
+}
+
 } // namespace
