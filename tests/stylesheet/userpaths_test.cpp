@@ -315,4 +315,100 @@ TEST_F(UserPaths, ACharsetSheetEditedThenSavedUneditedKeepsItsBytes)
     }
 }
 
+// The rename editor and the list's own keys: Tab out of a name, a name refused as
+// another class's, Delete answered No, a click below the last line.
+TEST_F(UserPaths, RenamingAndRemovingKeepTheHighlightOnTheRuleShown)
+{
+    openAnswer = writeSheet("r.css", "p.a { color: red }\r\np.b { color: blue }\r\np.c { color: green }\r\n"
+                                     "p.d { color: navy }\r\n");
+    trigger("mnuOpen");
+    const auto openEditor = [this]() -> QLineEdit* {
+        for (QLineEdit* e : list()->viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible())
+                return e;
+        return nullptr;
+    };
+    clickLine(1);
+    list()->setFocus();
+    QTest::keyClick(list(), Qt::Key_F2);
+    QLineEdit* editor = openEditor();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("p.bb"));
+    QTest::keyClick(editor, Qt::Key_Tab);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isVisible(); }));
+    expectInStep("tab");
+    EXPECT_EQ(list()->item(1)->text(), QStringLiteral("p.bb"));
+    if (QLineEdit* next = openEditor())
+        QTest::keyClick(next, Qt::Key_Escape);
+    QTest::qWait(0);
+    expectInStep("escape");
+    // A name another class has: refused, said, and the editor opens again on that line.
+    clickLine(2);
+    QTest::keyClick(list(), Qt::Key_F2);
+    editor = openEditor();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("p.a"));
+    {
+        testenv::MessageRecorder ok;
+        QTest::keyClick(editor, Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !ok.shown.isEmpty(); }));
+        QTest::qWait(20);
+    }
+    expectInStep("refused");
+    EXPECT_EQ(list()->currentItem()->text(), QStringLiteral("p.c"));
+    if (QLineEdit* again = openEditor())
+        QTest::keyClick(again, Qt::Key_Escape);
+    QTest::qWait(0);
+    // Delete answered No keeps the line and its edit.
+    QLineEdit* colour = line("cColor");
+    colour->setFocus();
+    colour->selectAll();
+    QTest::keyClicks(colour, QStringLiteral("teal"));
+    list()->setFocus();
+    {
+        testenv::MessageRecorder no(platform::MsgAnswer::No);
+        QTest::keyClick(list(), Qt::Key_Delete);
+        EXPECT_EQ(no.shown.size(), 1);
+    }
+    expectInStep("delete no");
+    EXPECT_EQ(colour->text(), QStringLiteral("teal"));
+    // A click below the last line.
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, QPoint(5, list()->viewport()->height() - 3));
+    expectInStep("below");
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      QPoint(5, list()->viewport()->height() - 3));
+    expectInStep("ctrl below");
+    EXPECT_EQ(colour->text(), QStringLiteral("teal"));
+    clickLine(0);
+    EXPECT_EQ(window->model().entry(QStringLiteral("p.c"))->body, QStringLiteral("color: teal; "));
+    trigger("mnuSave");
+}
+
+// A minified sheet writes "!important" right after the colour: the swatches paint the
+// colour a browser paints, as they do with a blank before it.
+TEST_F(UserPaths, SwatchesPaintAnImportantColour)
+{
+    const struct {
+        const char* rule;
+        QColor fore;
+        QColor back;
+    } rows[] = {
+        {"p{color:#fff!important;background-color:navy!important}", QColor(255, 255, 255), QColor(0, 0, 128)},
+        {"p{color:Red ! important;background-color:#0f0 !IMPORTANT}", QColor(255, 0, 0), QColor(0, 255, 0)},
+        {"p{color:#11223380!important;background-color:gold}", QColor(0x11, 0x22, 0x33), QColor(255, 215, 0)},
+    };
+    const auto face = [this](const char* name) {
+        return window->findChild<QToolButton*>(QLatin1String(name))->palette().color(QPalette::Button);
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.rule);
+        openAnswer = writeSheet("min.css", row.rule);
+        trigger("mnuOpen");
+        EXPECT_EQ(face("imgPaleteF"), row.fore);
+        EXPECT_EQ(face("imgPaleteB"), row.back);
+    }
+}
+
 } // namespace
