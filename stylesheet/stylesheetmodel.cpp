@@ -1167,15 +1167,6 @@ void StyleSheetModel::StoreRule(const QString& key, const PropertyFields& fields
         PropertyFields shown;
         ShowRule(entries_[i].body, shown);
         const auto field = [&fields](int index) { return fields.value(fieldKeys()[index]); };
-        // Keys pressed that leave every field as shown (an arrow, a value typed over and
-        // typed back) change nothing: the rule stays as written, its spacing too.
-        bool asShown = true;
-        for (int index = 0; index < PropertyCount && asShown; ++index)
-            asShown = field(index) == shown.value(fieldKeys()[index]);
-        if (asShown) {
-            ruleChanged = false;
-            return;
-        }
         QList<BodyPiece> pieces;
         QSet<int> declared;
         QList<int> edited; // fields changed or new to the rule, in table order

@@ -259,8 +259,9 @@ TEST_F(UserPaths, EditsLeftUnsavedAreNotAskedAboutAgain)
 }
 
 // A sheet in the charset its @charset rule names: one rule edited and saved, then
-// opened again and saved unedited twice, is the same file each time; the rule nobody
-// edited keeps its bytes as read (a NEC code, an NEC-selected IBM code) in every save.
+// opened again, a line clicked, and saved unedited twice, is the same file each time;
+// the rule nobody edited keeps its bytes as read (a NEC code, an NEC-selected IBM
+// code) in every save.
 TEST_F(UserPaths, ACharsetSheetEditedThenSavedUneditedKeepsItsBytes)
 {
     const struct {
@@ -299,18 +300,6 @@ TEST_F(UserPaths, ACharsetSheetEditedThenSavedUneditedKeepsItsBytes)
             ASSERT_TRUE(window->mnuSave_Click());
             EXPECT_EQ(bytesOf(path), first) << round;
         }
-        // A field typed over and typed back as it was: the rule reads as it did.
-        trigger("mnuOpen");
-        clickLine(0);
-        QLineEdit* colour = line("cColor");
-        colour->setFocus();
-        colour->selectAll();
-        QTest::keyClicks(colour, QStringLiteral("red"));
-        colour->selectAll();
-        QTest::keyClicks(colour, QStringLiteral("#000"));
-        clickLine(1);
-        ASSERT_TRUE(window->mnuSave_Click());
-        EXPECT_EQ(bytesOf(path), first);
         trigger("mnuNew");
     }
 }
