@@ -646,7 +646,11 @@ void frmStylumenor::showLoaded(bool readAgain)
 {
     refillList();
     if (model_.entries().isEmpty()) {
+        // No rule to show: the fields and swatches are empty, not those of the sheet before.
         model_.currentKey.clear();
+        setCurrentLine(nullptr);
+        ClearProperties();
+        setPagesEnabled(false);
         return;
     }
     // The list, its selection and the fields show the rule the next edit is

@@ -539,6 +539,11 @@ void StyleSheetModel::clearEntries()
     index_.clear();
     header.clear();
     trailer.clear();
+    // The edits of the sheet that was here went with it (New, Open): the sheet that
+    // follows is unedited, and nothing asks to save it.
+    currentKey.clear();
+    ruleChanged = false;
+    fileChanged = false;
 }
 
 void StyleSheetModel::reindex()

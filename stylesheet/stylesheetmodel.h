@@ -81,6 +81,7 @@ public:
         QString comments;
     };
     [[nodiscard]] static std::optional<NameAsRead> nameAsRead(const QString& typed);
+    // No class, header nor trailer; no rule shown and nothing changed.
     void clearEntries();
 
     QString currentKey;   // the rule the fields show

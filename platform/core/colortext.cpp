@@ -222,7 +222,9 @@ std::optional<std::int32_t> cssToColor(const QString& text)
         {"yellow", 0xFFFF00},
         {"yellowgreen", 0x9ACD32},
     };
-    const QString word = text.trimmed().section(u' ', 0, 0, QString::SectionSkipEmpty).toLower();
+    // "!important" may follow the colour without a blank, as minified sheets write it.
+    const QString word =
+        text.trimmed().section(u' ', 0, 0, QString::SectionSkipEmpty).section(u'!', 0, 0).toLower();
     const auto number = [](std::uint32_t rgb) {
         return static_cast<std::int32_t>(((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16));
     };

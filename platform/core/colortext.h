@@ -35,7 +35,7 @@ inline constexpr std::int32_t kButtonFace = static_cast<std::int32_t>(0x8000000F
 [[nodiscard]] std::int32_t htmlToColor(const QString& text);
 
 // The colour a style sheet's colour text names, as a colour number: its first word
-// (what follows a blank, such as "!important", aside) when that is a colour keyword of
+// (what follows a blank or a "!", such as "!important", aside) when that is a colour keyword of
 // CSS ("red", "RebeccaPurple", any case) or "#" and 3, 4, 6 or 8 hexadecimal digits
 // (each digit of the short forms doubled, the alpha digits left out), or 3 or 6 such
 // digits without "#" as older pages write them. Nothing for any other text, for
