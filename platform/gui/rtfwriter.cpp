@@ -609,12 +609,7 @@ void Writer::charFormat(const QTextCharFormat& f)
     dropLanguage(w);
     if (w.language != cur_.language && !w.language.isEmpty()) {
         // Every word of the text's, in its order: a reader may take a later word for an earlier one's language.
-        // The language of right-to-left and complex-script characters stands inside \\rtlch, as word
-        // processors write it: outside, other word processors take it for the text's own language.
-        QString words;
-        for (const auto& [name, given] : languageWords(w.language))
-            words += name == QLatin1String("alang") ? QStringLiteral("\\rtlch") + given + QStringLiteral("\\ltrch") : given;
-        rawBytes(words.toLatin1());
+        rawBytes(w.language.toLatin1());
         delim_ = true;
     }
     if (w.font != cur_.font)
