@@ -118,6 +118,10 @@ QString fontFamily(const QTextCharFormat& format)
 int codePageForCharset(int charset)
 {
     switch (charset) {
+    // A symbol font's bytes name its own pictures, in no code page of the
+    // document's: they are taken as Windows-1252's, the bytes a save writes
+    // back, whatever code page the document names.
+    case 2: return 1252;
     case 77: return 10000;
     case 128: return 932;
     case 129: return 949;
@@ -134,7 +138,7 @@ int codePageForCharset(int charset)
     case 222: return 874;
     case 238: return 1250;
     case 255: return 437;
-    default: return 0; // ANSI, default, symbol: the document's code page
+    default: return 0; // ANSI, default: the document's code page
     }
 }
 

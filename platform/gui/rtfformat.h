@@ -188,7 +188,7 @@ void setDocumentLanguages(QTextDocument& document, const QString& words);
 [[nodiscard]] QString fontFamily(const QTextCharFormat& format);
 
 // Code pages. The code page of an RTF \fcharset value (0 when the charset says
-// "use the document's code page").
+// "use the document's code page"); a symbol font's is 1252, the bytes as they are.
 [[nodiscard]] int codePageForCharset(int charset);
 // Decodes bytes of a Windows code page; bytes that do not decode give U+FFFD.
 // Unknown code pages are read as 1252.

@@ -41,6 +41,7 @@ using namespace rtf;
 struct CharState {
     int font = -1; // \fN; -1 until a font is chosen (the default font then)
     int sizeHalfPoints = 24;
+    bool rightToLeft = false; // \rtlch: the formats to come are right-to-left text's
     bool bold = false;
     bool italic = false;
     bool underline = false;
@@ -328,7 +329,7 @@ enum Kw : int {
     KwF, KwFcharset, KwCpg, KwRed, KwGreen, KwBlue,
     // characters
     KwPlain, KwB, KwI, KwUl, KwUlnone, KwStrike, KwStriked, KwFs, KwCf, KwCb, KwHighlight,
-    KwUp, KwDn, KwSuper, KwSub, KwNosupersub, KwCaps, KwScaps, KwV, KwLanguage, KwDefLanguage,
+    KwUp, KwDn, KwSuper, KwSub, KwNosupersub, KwCaps, KwScaps, KwV, KwLanguage, KwCharDirection, KwDefLanguage,
     // paragraphs
     KwPard, KwQl, KwQr, KwQc, KwQj, KwLi, KwRi, KwFi, KwSb, KwSa, KwTx, KwTqr, KwTqc, KwTqdec,
     KwIntbl, KwPagebb, KwLs, KwIlvl, KwSl, KwSlmult, KwKeepn, KwKeep, KwOutlinelevel, KwStyle,
@@ -381,7 +382,7 @@ const std::unordered_set<std::string_view>& passedWords()
     static const std::unordered_set<std::string_view> words = {
         // Fonts and formats of the other scripts (the text's own characters say
         // which script they are), and the grid of East Asian characters.
-        "ab", "ai", "af", "afs", "acf", "aexpnd", "dbch", "hich", "loch", "rtlch", "ltrch", "fcs", "cgrid",
+        "ab", "ai", "af", "afs", "acf", "aexpnd", "dbch", "hich", "loch", "fcs", "cgrid",
         "stshfdbch", "stshfloch", "stshfhich", "stshfbi", "adeff",
         // Revision session marks of a word processor's own.
         "insrsid", "charrsid", "pararsid", "sectrsid", "tblrsid", "delrsid", "rsidroot", "styrsid",
@@ -508,6 +509,7 @@ const std::unordered_map<std::string_view, Kw>& keywords()
         {"scaps", KwScaps}, {"v", KwV},
         {"lang", KwLanguage}, {"langfe", KwLanguage}, {"langnp", KwLanguage}, {"langfenp", KwLanguage},
         {"alang", KwLanguage}, {"noproof", KwLanguage},
+        {"rtlch", KwCharDirection}, {"ltrch", KwCharDirection},
         {"deflang", KwDefLanguage}, {"deflangfe", KwDefLanguage}, {"adeflang", KwDefLanguage},
         // paragraphs
         {"pard", KwPard}, {"ql", KwQl}, {"qr", KwQr}, {"qc", KwQc}, {"qj", KwQj},
@@ -2726,15 +2728,24 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
     case KwLanguage: {
         // Each word once, the last given last (a reader may take a later word
         // for an earlier one's language: the order is kept).
+        // An associated language given among right-to-left text's formats
+        // (after \\rtlch, as word processors write it) is that text's; given
+        // outside them other word processors take it for the text's own: it
+        // is kept where it was given.
+        const bool associated = word_ == "alang";
         QString words;
         for (const auto& [name, given] : languageWords(c.language))
-            if (name != QLatin1String(word_))
+            if (name != QLatin1String(word_)
+                && !(associated && (name == QLatin1String("rtlch") || name == QLatin1String("ltrch"))))
                 words += given;
-        if (word_ != "noproof" || on)
-            words += tableWord(hasParam && word_ != "noproof", param);
+        if (word_ != "noproof" || on) {
+            const QString given = tableWord(hasParam && word_ != "noproof", param);
+            words += associated && c.rightToLeft ? QStringLiteral("\\rtlch") + given + QStringLiteral("\\ltrch") : given;
+        }
         c.language = words.left(256);
         return;
     }
+    case KwCharDirection: c.rightToLeft = word_ == "rtlch"; return;
     case KwDefLanguage:
         if (stack_.size() == 1 && !g.nestedRtf && hasParam) {
             QString words;
