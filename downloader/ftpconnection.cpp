@@ -820,6 +820,68 @@ bool CFTPConnection::ProcessRETRCommand(const QString& name, qint64 start)
     }
 }
 
+namespace {
+
+// A link's line reads "name -> target" and either name may hold " -> " itself: the name
+// looked for tells where the link's own name ends.
+std::optional<QString> linkTargetOf(const CFTPFile& f, const QString& name, Qt::CaseSensitivity cs)
+{
+    if (!f.Permissions.startsWith(QLatin1Char('l')) || f.FilePath.isEmpty())
+        return std::nullopt;
+    const QString text = f.FileName + QLatin1String(" -> ") + f.FilePath;
+    const QString head = name + QLatin1String(" -> ");
+    if (text.size() <= head.size() || !text.startsWith(head, cs))
+        return std::nullopt;
+    return text.mid(head.size());
+}
+
+// The length RETR of `name` sends, as the folder's listing tells it: a link's own line
+// gives the length of the name it holds, so links are followed to the file they lead to
+// where each names one in this folder. The name as asked for wins over one that differs
+// only in case: a server with both would otherwise give the other file's size, and a
+// whole transfer would count as short.
+std::optional<qint64> listedLengthOf(const CFTPFiles& files, QString name)
+{
+    // Links that lead round to themselves lead to no file.
+    for (int step = 0; step < 40; ++step) {
+        const CFTPFile* match = nullptr;
+        std::optional<QString> target;
+        for (const Qt::CaseSensitivity cs : {Qt::CaseSensitive, Qt::CaseInsensitive}) {
+            // Only the name asked for may differ in case: a link's target is the server's own.
+            if (cs == Qt::CaseInsensitive && step > 0)
+                break;
+            // A file of the very name before a link whose name merely begins so.
+            for (const CFTPFile& f : files)
+                if (!match && !f.Permissions.startsWith(QLatin1Char('l')) && f.FileName.compare(name, cs) == 0)
+                    match = &f;
+            for (const CFTPFile& f : files) {
+                if (match)
+                    break;
+                if (auto t = linkTargetOf(f, name, cs)) {
+                    match = &f;
+                    target = std::move(t);
+                }
+            }
+            if (match)
+                break;
+        }
+        if (!match)
+            return std::nullopt;
+        if (!target) {
+            if (match->IsDirectory || !match->FileSize)
+                return std::nullopt;
+            return *match->FileSize;
+        }
+        // A target in another folder is not in this listing.
+        if (target->contains(QLatin1Char('/')))
+            return std::nullopt;
+        name = *target;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 bool CFTPConnection::DownloadFile(const QString& fileName, const QString& localFile, int transferMode, qint64 startPoint)
 {
     listedSize_ = -1;
@@ -856,30 +918,8 @@ bool CFTPConnection::DownloadFile(const QString& fileName, const QString& localF
     if (listedSize_ < 0) {
         CFTPFiles files;
         if (EnumFiles(files)) {
-            // The name as asked for wins over one that differs only in case: a server with
-            // both would otherwise give the other file's size, and a whole transfer would
-            // count as short.
-            const CFTPFile* match = nullptr;
-            for (const CFTPFile& f : files) {
-                if (f.FileName == fileName) {
-                    match = &f;
-                    break;
-                }
-                if (!match && f.FileName.compare(fileName, Qt::CaseInsensitive) == 0)
-                    match = &f;
-            }
-            // A link's listed length is that of the name it holds, not of the file RETR
-            // sends: the file's own line gives it where the link names one in this folder.
-            if (match && match->Permissions.startsWith(QLatin1Char('l'))) {
-                const CFTPFile* link = match;
-                match = nullptr;
-                if (!link->FilePath.isEmpty() && !link->FilePath.contains(QLatin1Char('/')))
-                    for (const CFTPFile& f : files)
-                        if (f.FileName == link->FilePath && !f.Permissions.startsWith(QLatin1Char('l')) && !f.IsDirectory)
-                            match = &f;
-            }
-            if (match && match->FileSize)
-                listedSize_ = *match->FileSize;
+            if (const auto size = listedLengthOf(files, fileName))
+                listedSize_ = *size;
         }
         if (broken_ || cancelled_)
             return false;

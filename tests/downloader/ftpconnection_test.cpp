@@ -767,6 +767,74 @@ TEST_F(FtpEngine, AFileTakesOneDataConnectionAndNoListing)
     }
 }
 
+// A server without SIZE gives a file's length in its folder's listing alone. A link's own line
+// tells the length of the name it holds; the length RETR sends is that of the file at the end of
+// its links, and either name may hold " -> " as the listing writes between them.
+TEST_F(FtpEngine, WithoutSizeALinkIsListedAtTheLengthOfTheFileItLeadsTo)
+{
+    QTemporaryDir root;
+    const QDir r(root.path());
+    const QByteArray data = peers::patternBytes(10000 + 7, 21);
+    const QByteArray arrowed = peers::patternBytes(2345, 22);
+    ASSERT_TRUE(peers::writeFile(r.filePath("real"), data));
+    ASSERT_TRUE(peers::writeFile(r.filePath("a -> b"), arrowed));
+    ASSERT_TRUE(QFile::link("real", r.filePath("first")));
+    ASSERT_TRUE(QFile::link("first", r.filePath("second")));
+    ASSERT_TRUE(QFile::link("second", r.filePath("third")));
+    ASSERT_TRUE(QFile::link("a -> b", r.filePath("l -> k")));
+    ASSERT_TRUE(QFile::link("l -> k", r.filePath("to the arrowed link")));
+    peers::PyFtpd server(root.path(), false, 0, 0, false, true);
+    if (!server.running())
+        GTEST_SKIP() << "python3-pyftpdlib is not installed";
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"first", data}, {"second", data}, {"third", data}, {"a -> b", arrowed}, {"l -> k", arrowed}, {"to the arrowed link", arrowed},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const QString file = dir.filePath(QStringLiteral("got.bin"));
+        QFile::remove(file);
+        bool ok = false;
+        qint64 listed = -1;
+        QStringList log;
+        ASSERT_TRUE(onWorker([&] {
+            CFTPConnection c;
+            QObject::connect(&c, &CFTPConnection::ReplyMessage, [&](const QString& m) { log << m; });
+            c.setTimeout(10);
+            c.setPassiveMode(true);
+            c.setUserName("u");
+            c.setPassword("p");
+            ok = c.Connect("127.0.0.1", QString::number(server.port())) && c.SetCurrentDirectory("/")
+                && c.DownloadFile(QString::fromUtf8(k.name), file, 1, 0);
+            listed = c.listedSize();
+        }));
+        EXPECT_TRUE(ok) << log.join("").toStdString();
+        EXPECT_EQ(peers::readFile(file), k.bytes);
+        EXPECT_EQ(listed, k.bytes.size()) << log.join("").toStdString();
+    }
+
+    // Links that lead round to themselves name no file: the listing is left without a length
+    // and the server's refusal is the answer, with no wait.
+    ASSERT_TRUE(QFile::link("loop two", r.filePath("loop one")));
+    ASSERT_TRUE(QFile::link("loop one", r.filePath("loop two")));
+    bool ok = true;
+    qint64 listed = 0;
+    ASSERT_TRUE(onWorker([&] {
+        CFTPConnection c;
+        c.setTimeout(10);
+        c.setPassiveMode(true);
+        c.setUserName("u");
+        c.setPassword("p");
+        ok = c.Connect("127.0.0.1", QString::number(server.port())) && c.DownloadFile("loop one", dir.filePath("loop.bin"), 1, 0);
+        listed = c.listedSize();
+    }));
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(listed, -1);
+}
+
 TEST_F(FtpEngine, JobPausesAndResumesAgainstPyftpdlib)
 {
     QTemporaryDir root;

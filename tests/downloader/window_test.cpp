@@ -1,3 +1,4 @@
+#include "downloader/downloadtext.h"
 #include "downloader/frmexist.h"
 #include "downloader/frmimagescan.h"
 #include "downloader/frmmain.h"
@@ -847,6 +848,34 @@ TEST_F(DownloaderWindow, AServerWithoutSizeListsEachNameAsItIsSpelledAndALinkByI
         EXPECT_EQ(cmp.exitCode(), 0) << cmp.readAllStandardOutput().toStdString();
         w->close();
     }
+}
+
+// On a server without SIZE a link's length is that of the file its links lead to, in the
+// folder's listing: the window shows it while the file comes.
+TEST_F(DownloaderWindow, WithoutSizeALinkToALinkShowsTheLengthOfItsFile)
+{
+    QTemporaryDir root;
+    const QDir r(root.path());
+    const QByteArray data = peers::patternBytes(400 * 1024 + 11, 23);
+    ASSERT_TRUE(peers::writeFile(r.filePath("real"), data));
+    ASSERT_TRUE(QFile::link("real", r.filePath("link one")));
+    ASSERT_TRUE(QFile::link("link one", r.filePath("link two")));
+    peers::PyFtpd server(root.path(), false, 128 * 1024, 0, false, true);
+    if (!server.running())
+        GTEST_SKIP() << "python3-pyftpdlib is not installed";
+    frmMain* w = open({});
+    QSignalSpy ended(w, &frmMain::transferEnded);
+    const QString target = files.filePath("two.bin");
+    startDownload(w, QStringLiteral("ftp://u:p@127.0.0.1:%1/link two").arg(server.port()), target);
+    ASSERT_TRUE(waitFor([&] { return w->BytesReceived() > 0 || !ended.isEmpty(); }, 30000));
+    const QString shown = PROBas::FormatByteSize(double(data.size()));
+    EXPECT_TRUE(waitFor([&] { return child<QLabel>(w, "lblSize")->text() == shown || !ended.isEmpty(); }, 30000));
+    EXPECT_TRUE(ended.isEmpty()) << "the transfer ended before its length was looked at";
+    EXPECT_EQ(child<QLabel>(w, "lblSize")->text(), shown);
+    EXPECT_EQ(w->TotalSize(), data.size());
+    ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }, 30000));
+    EXPECT_EQ(ended[0][0].toString(), "completed") << log(w).toStdString();
+    EXPECT_EQ(peers::readFile(target), data);
 }
 
 TEST_F(DownloaderWindow, FtpShowsSizeProgressAndPausesAndResumesWithRest)
