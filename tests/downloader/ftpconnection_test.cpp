@@ -838,9 +838,11 @@ TEST_F(FtpEngine, WithoutSizeALinkIsListedAtTheLengthOfTheFileItLeadsTo)
 TEST_F(FtpEngine, JobPausesAndResumesAgainstPyftpdlib)
 {
     QTemporaryDir root;
-    const QByteArray data = peers::patternBytes(40 * 1024 * 1024, 9);
+    const QByteArray data = peers::patternBytes(16 * 1024 * 1024, 9);
     ASSERT_TRUE(peers::writeFile(QDir(root.path()).filePath("big.bin"), data));
-    peers::PyFtpd server(root.path());
+    // Sent at 2 MB a second: the pause asked at 2 MB must land before the whole file has come,
+    // however long a busy machine takes to hand the request to the job's thread.
+    peers::PyFtpd server(root.path(), false, 2 * 1024 * 1024);
     if (!server.running())
         GTEST_SKIP() << "python3-pyftpdlib is not installed";
     const auto address = DownloadAddress::splitFtp(
