@@ -1325,9 +1325,10 @@ inline constexpr char kDhtmlScript[] = R"JS(
     return w;
   }
   // How the blanks of a flow's text show: a line break ends a run of blanks, and the
-  // blanks beside it show as none.
+  // plain blanks beside it show as none. A no-break space there shows: the engine spells
+  // a blank so at a line's start or end exactly to keep it seen.
   function flowShown(text) {
-    return blanksShown(text).replace(/ *\u0003 */g, '\u0003');
+    return blanksShown(text.replace(/[ \t\n\r\f]*\u0003[ \t\n\r\f]*/g, '\u0003'));
   }
   function blanksShown(text) {
     // A run of blanks shows as one; a no-break space shows as itself, and keeps a blank

@@ -65,6 +65,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -1001,6 +1002,86 @@ TEST_F(PageKeepingTest, EverySaveInARandomRunThroughTheWindowWritesThePageAsItIs
     }
     EXPECT_GT(saves, 15);
     EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
+}
+
+// A blank beside a line break (<br>) shows only as a no-break space: a plain one there is
+// dropped from view. Blanks typed at a line's end before the break, and the blank left
+// first on a line when what stood before it is deleted, stay seen as the engine spells
+// them: the window shows them, Save writes them, and Undo and Redo bring back each state.
+TEST_F(PageKeepingTest, BlanksBesideALineBreakStaySeenAfterAKey)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    struct Row {
+        const char* name;
+        const char* file;
+        QByteArray paragraph;  // the page's one edited paragraph, id "p"
+        const char* place;     // script placing the selection, `p` the paragraph
+        std::function<void(QWidget*)> keys;
+        QString shown;         // the paragraph's text as the window shows it after the keys
+    };
+    const std::vector<Row> rows = {
+        {"two blanks and a letter typed at a line's end", "typed.html",
+         "<p id=\"p\">a<br>next</p>",
+         "r.setStart(p.firstChild,1);r.collapse(true);",
+         [](QWidget* w) {
+             QTest::keyClick(w, Qt::Key_Space);
+             QTest::keyClick(w, Qt::Key_Space);
+             QTest::keyClicks(w, QStringLiteral("b"));
+         },
+         QStringLiteral("a  b\nnext")},
+        {"a word deleted first on a line, the blank after it kept", "deleted.html",
+         "<p id=\"p\">one<br><b>x</b> three</p>",
+         "r.selectNodeContents(p.querySelector('b'));",
+         [](QWidget* w) { QTest::keyClick(w, Qt::Key_Backspace); },
+         QStringLiteral("one\n three")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QByteArray head = "<html><head><title>Blanks</title></head><body>\n<h1>Kept&nbsp;as read</h1>\n";
+        const QByteArray tail = "\n<p>after&nbsp;<i>it</i>\n</p>\n</body>\n</html>\n";
+        const QString path = write(QString::fromLatin1(row.file), head + row.paragraph + tail);
+        open(path);
+        clickInto(QStringLiteral("#p"));
+        evaluate(QStringLiteral("(function(){var p=document.getElementById('p'),r=document.createRange();%1"
+                                "var s=getSelection();s.removeAllRanges();s.addRange(r);})()")
+                     .arg(QString::fromLatin1(row.place)));
+        ASSERT_FALSE(control->ExecCommand(5012, EditControl::kDontPrompt).error.failed());
+        const QString before = documentOf(control);
+        // What the window shows of the paragraph, its no-break spaces as blanks.
+        const auto shown = [this] {
+            return evaluate(QStringLiteral("document.getElementById('p').innerText.replace(/\\u00a0/g,' ')")).toString();
+        };
+        QSignalSpy changed(control, &EditControl::DisplayChanged);
+        const auto reach = [&](const std::function<bool()>& done, const char* what) {
+            for (;;) {
+                const qsizetype seen = changed.count();
+                if (done())
+                    return;
+                if (changed.count() == seen)
+                    ASSERT_TRUE(changed.wait(kWait)) << what << ": " << body().toStdString();
+            }
+        };
+        row.keys(control->edit()->view()->focusProxy());
+        reach([&] { return shown() == row.shown; }, "the window does not show the blanks");
+        const QString after = documentOf(control);
+
+        item(QStringLiteral("FileSave"))->trigger();
+        const QByteArray saved = read(path);
+        EXPECT_EQ(readsAsPage(control, QString::fromUtf8(saved)), QString()) << "Save wrote another page than shown";
+        EXPECT_TRUE(saved.startsWith(head) && saved.endsWith(tail)) << "cmp: " << saved.toStdString();
+
+        const auto history = [this](Qt::Key key) {
+            QTest::keyClick(control->edit()->view()->focusProxy(), key, Qt::ControlModifier);
+        };
+        history(Qt::Key_Z);
+        reach([&] { return documentOf(control) == before; }, "one Undo did not take the keys back");
+        history(Qt::Key_Y);
+        reach([&] { return documentOf(control) == after; }, "one Redo did not bring the keys back");
+        EXPECT_EQ(shown(), row.shown);
+        item(QStringLiteral("FileSave"))->trigger();
+        EXPECT_EQ(read(path), saved) << "cmp: Save after Undo and Redo wrote other bytes";
+    }
 }
 
 // Numeric character references made the characters they stand for.
