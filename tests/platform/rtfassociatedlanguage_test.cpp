@@ -1,8 +1,9 @@
 // The language of a run's right-to-left and complex-script characters (\alang)
-// is written as word processors write it, inside \rtlch: other word processors
-// take it there as that text's language, and outside as the run's own.
+// is written back in the form the file gave it: inside \rtlch other word
+// processors take it as that text's language, outside as the run's own.
 
 #include "platform/widgets/richtextbox.h"
+#include "tests/support/wordprocessor.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,25 +22,13 @@ namespace {
 
 QString soffice()
 {
-    return QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    return wordprocessor::program();
 }
 
 // The word processor's reading of an RTF file as its flat document, or empty.
 QString officeDocument(const QString& rtf, QTemporaryDir& dir)
 {
-    const QString out = dir.filePath(QStringLiteral("out"));
-    QProcess p;
-    p.start(soffice(), {QStringLiteral("-env:UserInstallation=")
-                            + QUrl::fromLocalFile(dir.filePath(QStringLiteral("profile"))).toString(),
-                        QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("fodt"),
-                        QStringLiteral("--outdir"), out, rtf});
-    if (!p.waitForFinished(600000)) {
-        p.kill();
-        p.waitForFinished();
-        return {};
-    }
-    QFile f(QDir(out).filePath(QFileInfo(rtf).completeBaseName() + QStringLiteral(".fodt")));
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    return wordprocessor::converted(rtf, dir, QStringLiteral("fodt"), QStringLiteral("fodt"));
 }
 
 // The languages the word processor gives text, each as it names them in its styles

@@ -3,6 +3,7 @@
 // code page the document names, and the word processor reads the same symbols.
 
 #include "platform/widgets/richtextbox.h"
+#include "tests/support/wordprocessor.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,25 +21,13 @@ namespace {
 
 QString soffice()
 {
-    return QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    return wordprocessor::program();
 }
 
 // The word processor's text of an RTF file, or an empty string where it failed.
 QString officeText(const QString& rtf, QTemporaryDir& dir)
 {
-    const QString out = dir.filePath(QStringLiteral("out"));
-    QProcess p;
-    p.start(soffice(), {QStringLiteral("-env:UserInstallation=")
-                            + QUrl::fromLocalFile(dir.filePath(QStringLiteral("profile"))).toString(),
-                        QStringLiteral("--headless"), QStringLiteral("--convert-to"),
-                        QStringLiteral("txt:Text (encoded):UTF8"), QStringLiteral("--outdir"), out, rtf});
-    if (!p.waitForFinished(600000)) {
-        p.kill();
-        p.waitForFinished();
-        return {};
-    }
-    QFile f(QDir(out).filePath(QFileInfo(rtf).completeBaseName() + QStringLiteral(".txt")));
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).trimmed() : QString();
+    return wordprocessor::converted(rtf, dir, QStringLiteral("txt:Text (encoded):UTF8"), QStringLiteral("txt")).trimmed();
 }
 
 // As a Russian word processor writes it: the document's code page is Cyrillic,
