@@ -4,13 +4,13 @@
 #include "platform/core/filewriter.h"
 #include "platform/core/textfile.h"
 
-#include <QBuffer>
 #include <QPainter>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include <unistd.h>
@@ -139,55 +139,7 @@ bool EditorCanvas::saveWorking(const platform::FileWriter::UsersName& path, QStr
 
 namespace {
 
-// The bitmap file's bytes of `picture`; nothing, with the reason, when they cannot be made.
-std::optional<QByteArray> bitmapBytes(const QImage& picture, QString* reason)
-{
-    if (picture.isNull()) {
-        if (reason)
-            *reason = QStringLiteral("there is no picture to write.");
-        return std::nullopt;
-    }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "BMP")) {
-        if (reason)
-            *reason = imaging::notEnoughMemory(picture.size());
-        return std::nullopt;
-    }
-    return bytes;
-}
-
-bool writeHandOver(const platform::FileWriter::OwnName& path, const QByteArray& bytes, QString* reason)
-{
-    const platform::WriteResult written = platform::FileWriter::save(path, bytes);
-    if (!written && reason)
-        *reason = written.reason();
-    return written.ok();
-}
-
 } // namespace
-
-bool EditorCanvas::saveHandOver(const platform::FileWriter::OwnName& path, QString* reason) const
-{
-    const std::optional<QByteArray> bytes = bitmapBytes(working_, reason);
-    return bytes && writeHandOver(path, *bytes, reason);
-}
-
-bool EditorCanvas::handOver(const platform::FileWriter::OwnName& path, QString* reason)
-{
-    const std::optional<QByteArray> bytes = bitmapBytes(working_, reason);
-    if (!bytes || !writeHandOver(path, *bytes, reason))
-        return false;
-    // What reading the file just written gives, had nobody else written it.
-    QImage written;
-    if (written.loadFromData(*bytes, "BMP")) {
-        written = written.convertToFormat(QImage::Format_RGB32);
-        // The same pixels as the working image (the usual case): it is kept, shared, and
-        // the picture is held once, not once more as read back.
-        setStoredPicture(written == working_ ? working_ : written);
-    }
-    return true;
-}
 
 QImage EditorCanvas::readPicture(const QString& path, QString* error, int* frames)
 {
@@ -245,9 +197,10 @@ int writeAll(int fd, const uchar* bytes, size_t length)
     return 0;
 }
 
-} // namespace
-
-bool EditorCanvas::writeBitmap(const QImage& image, const platform::FileWriter::UsersName& path, QString* reason)
+// Writes `image` as a 24-bit bitmap file under `path` (a user's name or one of the
+// suite's own).
+template <typename Name>
+bool writeBitmapFile(const QImage& image, const Name& path, QString* reason)
 {
     const auto fail = [reason](const QString& why) {
         if (reason)
@@ -303,9 +256,36 @@ bool EditorCanvas::writeBitmap(const QImage& image, const platform::FileWriter::
         }
         return 0;
     };
-    const platform::WriteResult written = platform::FileWriter::save(path, length, feed);
+    platform::WriteResult written;
+    if constexpr (std::is_same_v<Name, platform::FileWriter::OwnName>)
+        written = platform::FileWriter::save(path, [&feed](int fd) { return feed(fd, false); });
+    else
+        written = platform::FileWriter::save(path, length, feed);
     if (!written)
         return fail(written.reason());
+    return true;
+}
+
+} // namespace
+
+bool EditorCanvas::writeBitmap(const QImage& image, const platform::FileWriter::UsersName& path, QString* reason)
+{
+    return writeBitmapFile(image, path, reason);
+}
+
+bool EditorCanvas::saveHandOver(const platform::FileWriter::OwnName& path, QString* reason) const
+{
+    return writeBitmapFile(working_, path, reason);
+}
+
+bool EditorCanvas::handOver(const platform::FileWriter::OwnName& path, QString* reason)
+{
+    if (!writeBitmapFile(working_, path, reason))
+        return false;
+    // A 24-bit bitmap keeps every pixel of an opaque picture as it is, so what reading
+    // the file just written gives (had nobody else written it) is the working picture
+    // itself: it is kept, shared, and the picture is held once, not once more as read.
+    setStoredPicture(working_);
     return true;
 }
 

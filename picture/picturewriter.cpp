@@ -2,7 +2,6 @@
 
 #include "platform/core/filewriter.h"
 
-#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -12,6 +11,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <new>
 
@@ -39,17 +39,31 @@ platform::WriteResult writeFile(const QString& path, const QImage& picture, Pict
         return platform::WriteResult::failed(path, QStringLiteral("there is no picture to write."));
     const bool compressed =
         form == PictureWriter::Form::Compressed && qint64(picture.width()) * picture.height() <= kCompressPixels;
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, compressed ? "png" : "bmp");
-    if (compressed)
-        writer.setQuality(kPngQuality);
-    if (!writer.write(picture))
-        return platform::WriteResult::failed(path, writer.errorString());
+    // Encoded straight into the file: built in memory first, a picture of tens of
+    // megapixels would take as much again while it is written, and more while the
+    // buffer grows, beside the copy queued for it.
+    QString encodingFailure;
     // The undo pictures and hand-over files are the editor's own names in the suite's
     // Temp folder: never written through a link or into another file planted there.
-    return platform::FileWriter::save(platform::FileWriter::OwnName(path), bytes);
+    const platform::WriteResult written =
+        platform::FileWriter::save(platform::FileWriter::OwnName(path), [&](int fd) -> int {
+            QFile file;
+            if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
+                return EIO;
+            QImageWriter writer(&file, compressed ? "png" : "bmp");
+            if (compressed)
+                writer.setQuality(kPngQuality);
+            errno = 0;
+            if (writer.write(picture) && file.flush())
+                return 0;
+            if (writer.error() == QImageWriter::DeviceError || file.error() != QFileDevice::NoError)
+                return errno != 0 ? errno : EIO;
+            encodingFailure = writer.errorString();
+            return EIO;
+        });
+    if (!encodingFailure.isEmpty())
+        return platform::WriteResult::failed(path, encodingFailure);
+    return written;
 }
 
 } // namespace

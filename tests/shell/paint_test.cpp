@@ -147,10 +147,16 @@ TEST_F(PaintTest, APictureSentToTheBackgroundOrIntoADocumentIsHeldOnce)
     ASSERT_EQ(frame->activeChild(), document);
     // The first hand-over settles what the editor keeps for itself (its view of the
     // picture); the second shows what a document adds.
+    // Each reading is taken once the editor's own undo pictures are on disk: the copy
+    // queued for one is the editor's, and is let go when written.
     editor->mnuSend_OBJ_Click();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(editor->waitForWrites());
     qint64 before = anonymousBytes();
     ASSERT_GT(before, 0);
     editor->mnuSend_OBJ_Click();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(editor->waitForWrites());
     QTextCursor at(document->rtfText()->document());
     at.movePosition(QTextCursor::End);
     ASSERT_TRUE(at.charFormat().isImageFormat()) << document->rtfText()->toHtml().left(300).toStdString();
@@ -164,8 +170,12 @@ TEST_F(PaintTest, APictureSentToTheBackgroundOrIntoADocumentIsHeldOnce)
 
     // Background: shown in the middle of the frame's empty area.
     sub->hide();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(editor->waitForWrites());
     before = anonymousBytes();
     editor->mnuSend_BKG_Click();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(editor->waitForWrites());
     const QImage shown = frame->mdiArea()->viewport()->grab().toImage();
     EXPECT_EQ(shown.pixel(shown.rect().center()), qRgb(10, 140, 200));
     EXPECT_LT(anonymousBytes() - before, pictureBytes / 2)
