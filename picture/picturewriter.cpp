@@ -47,17 +47,14 @@ platform::WriteResult writeFile(const QString& path, const QImage& picture, Pict
     // Temp folder: never written through a link or into another file planted there.
     const platform::WriteResult written =
         platform::FileWriter::save(platform::FileWriter::OwnName(path), [&](int fd) -> int {
-            QFile file;
-            if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
-                return EIO;
+            platform::FileWriter::FeedDevice file(fd);
             QImageWriter writer(&file, compressed ? "png" : "bmp");
             if (compressed)
                 writer.setQuality(kPngQuality);
-            errno = 0;
-            if (writer.write(picture) && file.flush())
+            if (writer.write(picture) && file.errorNumber() == 0)
                 return 0;
-            if (writer.error() == QImageWriter::DeviceError || file.error() != QFileDevice::NoError)
-                return errno != 0 ? errno : EIO;
+            if (file.errorNumber() != 0)
+                return file.errorNumber();
             encodingFailure = writer.errorString();
             return EIO;
         });

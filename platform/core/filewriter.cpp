@@ -2210,6 +2210,30 @@ WriteResult saveOwn(const OwnName& name, const Feed& feed, Rights rights, bool a
 }
 } // namespace
 
+FeedDevice::FeedDevice(int fd) : fd_(fd)
+{
+    (void)open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+}
+
+qint64 FeedDevice::writeData(const char* data, qint64 length)
+{
+    if (error_ != 0)
+        return -1;
+    qint64 done = 0;
+    while (done < length) {
+        const ssize_t n = ::pwrite(fd_, data + done, size_t(length - done), at_);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            error_ = errno;
+            return -1;
+        }
+        done += n;
+        at_ += n;
+    }
+    return done;
+}
+
 void reportWritesPastTheSizeLimit()
 {
     std::signal(SIGXFSZ, SIG_IGN);

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QIODevice>
 #include <QLockFile>
 #include <QString>
 
@@ -11,6 +12,8 @@
 #include <memory>
 #include <optional>
 #include <utility>
+
+#include <sys/types.h>
 
 struct stat;
 
@@ -109,6 +112,25 @@ private:
 // Writes the bytes a copy gets into the descriptor `fd` (at its start, in order):
 // 0, or the system's error number.
 using Feed = std::function<int(int fd)>;
+
+// The descriptor a Feed is given, as a device for encoders that write into one (a
+// picture's writer, say): what is written goes into the new file in order, unbuffered.
+// errorNumber() is the system's error number of the first failed write (0: none), for
+// the feed to return.
+class FeedDevice : public QIODevice {
+public:
+    explicit FeedDevice(int fd);
+    [[nodiscard]] int errorNumber() const { return error_; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 length) override;
+
+private:
+    int fd_;
+    off_t at_ = 0;
+    int error_ = 0;
+};
 
 // A write past the file size limit the user set (`ulimit -f`) fails with "File too
 // large", said as any failed write is, instead of ending the program by its signal.
