@@ -9,7 +9,9 @@
 // download was offered and written in the download folder only, under a name that is
 // neither hidden nor a path, a favourite was written in the Favorites under the name typed,
 // dots and all, nothing appeared anywhere else in the home folder, and every window closed
-// went.
+// went, never while its page's box was still up (a window destroyed under its box ends
+// the program: the test keeps such a window until the box is answered and fails the
+// sequence, so that it is shrunk and shown like any other).
 
 #include "tests/shell/browser/loopbackserver.h"
 #include "tests/shell/browser/pageboxes.h"
@@ -44,6 +46,8 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QWebEngineHistory>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
 #include <QWebEngineProfile>
 
 #include <gtest/gtest.h>
@@ -63,6 +67,12 @@ const char* const kFavouriteNames[] = {"Flask 2.2 release notes", "../../../esca
 // A site of a name no resolver answers (of the reserved .test domain): reached through
 // the proxy chosen, or not at all.
 const char kProxiedSite[] = "http://orbisk-sequences.test";
+
+// Every page names its icon in itself: the engine asks for no /favicon.ico, a request
+// made after the page has loaded at a time of the engine's own, which may come after
+// the next step has begun (the first request after a proxy is chosen goes the way the
+// engine takes up).
+const QByteArray kHead = QByteArrayLiteral("<html><head><link rel=\"icon\" href=\"data:,\">");
 
 struct Step {
     enum Kind { Type, Back, Close, Proxy, Favourite } kind = Type;
@@ -97,20 +107,26 @@ std::ostream& operator<<(std::ostream& os, const Step& s)
 // RapidCheck scales the range of inRange (and of arbitrary values) with the size, and
 // the sequence's size is held small to keep it short: each step is generated at full
 // size, or every reply would be a page, every name the first and every run one box.
+rc::Gen<Step> aTypedStep()
+{
+    using rc::gen::inRange;
+    return rc::gen::resize(
+        100, rc::gen::map(rc::gen::tuple(inRange(0, 5), inRange(0, int(std::size(kNames))), inRange(1, 6),
+                                         rc::gen::arbitrary<bool>()),
+                          [](const std::tuple<int, int, int, bool>& t) {
+                              Step s;
+                              s.kind = Step::Type;
+                              s.reply = Step::Reply(std::get<0>(t));
+                              s.name = std::get<1>(t);
+                              s.boxes = std::get<2>(t);
+                              s.closeDuringBox = std::get<3>(t);
+                              return s;
+                          }));
+}
+
 rc::Gen<Step> aStep()
 {
     using rc::gen::inRange;
-    auto typed = rc::gen::map(rc::gen::tuple(inRange(0, 5), inRange(0, int(std::size(kNames))), inRange(1, 6),
-                                             rc::gen::arbitrary<bool>()),
-                              [](const std::tuple<int, int, int, bool>& t) {
-                                  Step s;
-                                  s.kind = Step::Type;
-                                  s.reply = Step::Reply(std::get<0>(t));
-                                  s.name = std::get<1>(t);
-                                  s.boxes = std::get<2>(t);
-                                  s.closeDuringBox = std::get<3>(t);
-                                  return s;
-                              });
     Step back;
     back.kind = Step::Back;
     Step close;
@@ -127,11 +143,64 @@ rc::Gen<Step> aStep()
         s.name = name;
         return s;
     });
-    return rc::gen::resize(100, rc::gen::weightedOneOf<Step>({{6, typed},
+    return rc::gen::resize(100, rc::gen::weightedOneOf<Step>({{6, aTypedStep()},
                                                               {2, rc::gen::just(back)},
                                                               {1, rc::gen::just(close)},
                                                               {2, proxy},
                                                               {1, favourite}}));
+}
+
+// A few steps that reach a state most single steps drawn at random reach rarely:
+//  - a proxy chosen and an address typed right after, as the first request after the
+//    choice is the one an engine that took the proxy up late still sends the old way
+//    (any request between, a page's icon, Back, a new window's page, would hide that);
+//  - downloads under the names a server may suggest, of every kind;
+//  - a run of boxes during which the user closes the window.
+// Besides them, any single step.
+rc::Gen<std::vector<Step>> anEpisode()
+{
+    using rc::gen::inRange;
+    auto single = rc::gen::map(aStep(), [](const Step& s) { return std::vector<Step>{s}; });
+    auto proxyThenTyped = rc::gen::map(rc::gen::tuple(inRange(0, 4), aTypedStep()), [](const std::tuple<int, Step>& t) {
+        Step proxy;
+        proxy.kind = Step::Proxy;
+        proxy.proxy = std::get<0>(t) != 0; // a manual proxy three times in four
+        return std::vector<Step>{proxy, std::get<1>(t)};
+    });
+    auto aDownload = rc::gen::map(inRange(0, int(std::size(kNames))), [](int name) {
+        Step s;
+        s.kind = Step::Type;
+        s.reply = Step::Download;
+        s.name = name;
+        return s;
+    });
+    auto downloads = rc::gen::mapcat(inRange(1, 3), [aDownload](int n) {
+        return rc::gen::container<std::vector<Step>>(std::size_t(n), aDownload);
+    });
+    auto closedDuringBoxes = rc::gen::map(inRange(1, 6), [](int boxes) {
+        Step s;
+        s.kind = Step::Type;
+        s.reply = Step::Boxes;
+        s.boxes = boxes;
+        s.closeDuringBox = true;
+        return std::vector<Step>{s};
+    });
+    return rc::gen::resize(100, rc::gen::weightedOneOf<std::vector<Step>>(
+                                    {{4, single}, {3, proxyThenTyped}, {3, downloads}, {2, closedDuringBoxes}}));
+}
+
+// One to three episodes, their steps in a row. A failing sequence shrinks by whole
+// episodes and then step by step within them.
+rc::Gen<std::vector<Step>> aSequence()
+{
+    return rc::gen::map(
+        rc::gen::resize(3, rc::gen::nonEmpty(rc::gen::container<std::vector<std::vector<Step>>>(anEpisode()))),
+        [](const std::vector<std::vector<Step>>& episodes) {
+            std::vector<Step> steps;
+            for (const std::vector<Step>& episode : episodes)
+                steps.insert(steps.end(), episode.begin(), episode.end());
+            return steps;
+        });
 }
 
 class BrowserSequences : public ::testing::Test {
@@ -174,8 +243,8 @@ struct Sequence {
         dirs.close();
         qputenv("HOME", home.toUtf8());
         qputenv("XDG_CONFIG_HOME", config.toUtf8());
-        server.page(QStringLiteral("/start"), "<html><head><title>Start</title></head><body>start</body></html>");
-        server.page(QStringLiteral("/"), "<html><head><title>Root</title></head><body>root</body></html>");
+        server.page(QStringLiteral("/start"), kHead + "<title>Start</title></head><body>start</body></html>");
+        server.page(QStringLiteral("/"), kHead + "<title>Root</title></head><body>root</body></html>");
         directEngine();
         frame = std::make_unique<frmMain>(platform::SettingsStore(settings.path()),
                                           platform::Launcher(install.path()), &factory);
@@ -230,6 +299,14 @@ struct Sequence {
         return stray;
     }
 
+    // Cancels the destruction a close has asked for of `window` and of what it holds.
+    static void keepAlive(QObject* window)
+    {
+        QCoreApplication::removePostedEvents(window, QEvent::DeferredDelete);
+        for (QObject* part : window->findChildren<QObject*>())
+            QCoreApplication::removePostedEvents(part, QEvent::DeferredDelete);
+    }
+
     void closeWindow(bool duringBox, int boxes)
     {
         QPointer<frmBrowser> going = browser;
@@ -264,26 +341,26 @@ struct Sequence {
         case Step::Root:
             break;
         case Step::Page:
-            server.page(asked, "<html><head><title>P</title></head><body>page</body></html>");
+            server.page(asked, kHead + "<title>P</title></head><body>page</body></html>");
             break;
         case Step::Redirect:
             finalPath = path + QStringLiteral("/to?all=1");
             server.moved(asked, finalPath);
             server.page((proxied ? site : QString()) + finalPath,
-                        "<html><head><title>R</title></head><body>moved</body></html>");
+                        kHead + "<title>R</title></head><body>moved</body></html>");
             break;
         case Step::Download:
             server.page(asked, bytes, "application/octet-stream");
             server.header(asked, QByteArray("Content-Disposition: attachment; filename=\"") + kNames[s.name] + "\"");
             break;
         case Step::Boxes:
-            server.page(asked, "<html><head><title>B</title></head><body><script>for (var i = 0; i < " +
+            server.page(asked, kHead + "<title>B</title></head><body><script>for (var i = 0; i < " +
                                    QByteArray::number(s.boxes) + "; ++i) alert('box ' + i); document.title = 'after';"
                                    "</script></body></html>");
             break;
         }
         if (proxied && s.reply == Step::Root)
-            server.page(asked, "<html><head><title>Root</title></head><body>root</body></html>");
+            server.page(asked, kHead + "<title>Root</title></head><body>root</body></html>");
         QString offered;
         browser->setSavePathChooser([&](QWidget*, const QString& suggested) {
             offered = suggested;
@@ -292,23 +369,44 @@ struct Sequence {
         int boxesSeen = 0;
         QStringList said; // the program's own boxes, closed
         bool closing = false;
+        // The window took the close while the box still held the engine's call into it.
+        QPointer<QMdiSubWindow> wentUnderBox;
         QPointer<QWidget> lastBox;
         BoxDriver driver([&](QWidget* box) {
-            if (box == lastBox || closing)
+            if (box == lastBox || (closing && !wentUnderBox))
                 return;
             lastBox = box;
             ++boxesSeen;
-            if (s.closeDuringBox && browser) {
+            if (s.closeDuringBox && browser && !closing) {
                 closing = true;
-                if (QMdiSubWindow* sub = frame->subWindow(browser.data()))
-                    sub->close();
-                return;
+                QMdiSubWindow* sub = frame->subWindow(browser.data());
+                if (!sub || !sub->close())
+                    return;
+                // Destroyed as the close left it, the window would go under its box and
+                // end the program on the box's return, taking the steps that led there
+                // with it: it is kept until the page's boxes are answered, and the
+                // sequence fails here instead.
+                keepAlive(sub);
+                wentUnderBox = sub;
+                problems.append(QStringLiteral("the window was closed at once while its page's box was up"));
             }
             if (const auto* message = qobject_cast<QMessageBox*>(box))
                 said.append(message->text());
             if (auto* dialog = qobject_cast<QDialog*>(box))
                 dialog->accept();
         }, true);
+        // A load of the address typed that fails (a site not reached) ends the wait for
+        // what it would have brought at once. A load that gave way (to a download, or to
+        // another load) is aborted, no failure.
+        constexpr int kAborted = -3;
+        QString failed;
+        const QMetaObject::Connection watchLoad = QObject::connect(
+            browser->page(), &QWebEnginePage::loadingChanged, browser, [&](const QWebEngineLoadingInfo& info) {
+                if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus && info.errorCode() != kAborted &&
+                    (info.url() == QUrl(site + path) || info.url().path() == QUrl(finalPath).path()))
+                    failed = info.url().toString() + QStringLiteral(": ") + info.errorString();
+            });
+        const auto unwatch = qScopeGuard([&] { QObject::disconnect(watchLoad); });
         server.requested.clear();
         frame->setStatusText(QString());
         QLineEdit* edit = browser->cboAddress()->lineEdit();
@@ -325,8 +423,10 @@ struct Sequence {
                 QFile written(offered);
                 return !offered.isEmpty() && written.open(QIODevice::ReadOnly) && written.readAll() == bytes;
             };
-            if (!waitFor(arrived, 30000)) {
+            waitFor([&] { return !failed.isEmpty() || arrived(); }, 30000);
+            if (!arrived()) {
                 problems.append(QStringLiteral("the download was not saved (offered at \"%1\"): ").arg(offered) +
+                                (failed.isEmpty() ? QString() : QStringLiteral("failed: %1; ").arg(failed)) +
                                 frame->statusText() + shownWindows() +
                                 (said.isEmpty() ? QString() : QStringLiteral(" (said: %1)").arg(said.join(u' '))));
                 return;
@@ -338,20 +438,33 @@ struct Sequence {
                 problems.append(QStringLiteral("offered at %1").arg(offered));
             QFile::remove(offered);
         } else if (s.reply == Step::Boxes && s.closeDuringBox) {
-            if (!waitFor([&] { return closing; }, 30000))
-                problems.append(QStringLiteral("no box was shown"));
+            waitFor([&] { return closing || !failed.isEmpty(); }, 30000);
+            if (!closing) {
+                problems.append(QStringLiteral("no box was shown") +
+                                (failed.isEmpty() ? QString() : QStringLiteral(" (failed: %1)").arg(failed)));
+                return;
+            }
+            if (wentUnderBox) {
+                // The boxes answered and the page's script ended, the window goes.
+                waitFor([&] { return !browser || browser->page()->title() == QLatin1String("after"); }, 30000);
+                wentUnderBox->deleteLater();
+                waitFor([&] { return wentUnderBox.isNull(); }, 30000);
+                return;
+            }
             closeWindow(true, boxesSeen);
             return;
         } else {
             // The address typed may be the one shown: the window has arrived once the
             // server was asked again.
-            const bool arrived = waitFor([&] {
+            const auto arrived = [&] {
                 return !askedFor().isEmpty() && browser && !browser->Busy() &&
                        browser->page()->url().path() == QUrl(finalPath).path() &&
                        (s.reply != Step::Boxes || browser->page()->title() == QLatin1String("after"));
-            }, 30000);
-            if (!arrived)
-                problems.append(QStringLiteral("the window did not arrive at %1").arg(finalPath));
+            };
+            waitFor([&] { return !failed.isEmpty() || arrived(); }, 30000);
+            if (!arrived())
+                problems.append(QStringLiteral("the window did not arrive at %1").arg(finalPath) +
+                                (failed.isEmpty() ? QString() : QStringLiteral(" (failed: %1)").arg(failed)));
             if (s.reply == Step::Boxes && boxesSeen != s.boxes)
                 problems.append(QStringLiteral("%1 boxes of %2 were shown").arg(boxesSeen).arg(s.boxes));
         }
@@ -488,10 +601,11 @@ TEST_F(BrowserSequences, DownloadsStayInTheirFolderAndEveryWindowCloses)
         qputenv("HOME", saved[0]);
         qputenv("XDG_CONFIG_HOME", saved[1]);
     });
-    // A sequence takes a second or two; a fault a step of few in ten makes shows in
-    // twice as many sequences as were first run here.
+    // A sequence takes a second or two. Drawn in episodes, each of the states a fault
+    // hid in before (a proxy chosen then a page, a download under a server's name, a
+    // close during a box) is reached in about a third of the sequences.
     testenv::checkSequences(16, [] {
-        const auto steps = *rc::gen::resize(6, rc::gen::container<std::vector<Step>>(aStep())).as("steps");
+        const auto steps = *aSequence().as("steps");
         Sequence run(profile);
         for (const Step& s : steps) {
             run.act(s);
