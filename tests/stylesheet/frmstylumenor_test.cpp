@@ -726,8 +726,9 @@ TEST_F(Editor, TheUtf8QuestionNamesTheEncodingAndComesAfterAGuessIsConfirmed)
 }
 
 // A palette button shows the colour its field's text names, as a CSS parser of its own
-// (tinycss2) reads it: every colour keyword in any case, and "#" with 3, 4, 6 or 8
-// hexadecimal digits; the button face for a text that names no colour. A word after the
+// (tinycss2) reads it: every colour keyword in any case, "#" with 3, 4, 6 or 8
+// hexadecimal digits, and rgb(), rgba(), hsl() and hsla() calls; the button face for a
+// text that names no colour. A word after the
 // colour ("!important") does not hide it, and hexadecimal digits without "#" are a
 // colour, as older pages write them.
 TEST_F(Editor, ThePaletteButtonsShowTheColourTheTextNames)
@@ -741,6 +742,7 @@ TEST_F(Editor, ThePaletteButtonsShowTheColourTheTextNames)
     const QStringList lines = QString::fromUtf8(python.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
     ASSERT_GT(lines.size(), 440); // every keyword of CSS, in three cases
     int named = 0;
+    int calls = 0; // rgb(), hsl() and their a-forms that name a colour
     for (const QString& line : lines) {
         const QString text = line.section(u'\t', 0, 0);
         const QString said = line.section(u'\t', 1);
@@ -751,11 +753,13 @@ TEST_F(Editor, ThePaletteButtonsShowTheColourTheTextNames)
             ASSERT_EQ(rgb.size(), 3);
             expected = QColor(rgb[0].toInt(), rgb[1].toInt(), rgb[2].toInt());
             ++named;
+            calls += text.contains(u'(');
         }
         EXPECT_EQ(frmStylumenor::paletteColour(text), expected);
         EXPECT_EQ(frmStylumenor::paletteColour(text + QStringLiteral(" !important")), expected);
     }
     EXPECT_GT(named, 400);
+    EXPECT_GT(calls, 200);
     struct Row {
         const char* text;
         QColor colour;
@@ -763,7 +767,8 @@ TEST_F(Editor, ThePaletteButtonsShowTheColourTheTextNames)
     for (const Row& row : {Row{"FF8800", QColor(255, 136, 0)}, Row{"f80", QColor(255, 136, 0)},
                            Row{"#555 bold", QColor(0x55, 0x55, 0x55)}, Row{"  red", QColor(255, 0, 0)},
                            Row{"RebeccaPurple", QColor(0x66, 0x33, 0x99)}, Row{"ff88", face}, Row{"#FFFFFFF", face},
-                           Row{"#00000000", face}, Row{"#0000", face}}) {
+                           Row{"#00000000", face}, Row{"#0000", face}, Row{"rgb(0,0,255)!important", QColor(0, 0, 255)},
+                           Row{"hsl(120, 100%, 25%) /* green */", QColor(0, 128, 0)}}) {
         SCOPED_TRACE(row.text);
         EXPECT_EQ(frmStylumenor::paletteColour(QLatin1String(row.text)), row.colour);
     }
@@ -773,7 +778,8 @@ TEST_F(Editor, ThePaletteButtonsShowTheColourTheTextNames)
     auto* colour = window->findChild<QLineEdit*>(QStringLiteral("cColor"));
     const auto* paleteF = window->findChild<QWidget*>(QStringLiteral("imgPaleteF"));
     for (const Row& row : {Row{"black", QColor(0, 0, 0)}, Row{"red", QColor(255, 0, 0)},
-                           Row{"#000000", QColor(0, 0, 0)}, Row{"navy", QColor(0, 0, 128)}, Row{"inherit", face}}) {
+                           Row{"#000000", QColor(0, 0, 0)}, Row{"navy", QColor(0, 0, 128)}, Row{"inherit", face},
+                           Row{"rgba(255, 128, 0, 0.5)", QColor(255, 128, 0)}, Row{"transparent", face}}) {
         SCOPED_TRACE(row.text);
         colour->clear();
         QTest::keyClicks(colour, QLatin1String(row.text));
@@ -781,11 +787,16 @@ TEST_F(Editor, ThePaletteButtonsShowTheColourTheTextNames)
     }
     // And so does a rule shown.
     window->model().ruleChanged = window->model().fileChanged = false;
-    openAnswer = writeSheet("named.css", "p { color: black; background-color: white }\r\n");
+    openAnswer = writeSheet("named.css", "p { color: black; background-color: white }\r\n"
+                                         "q { color: RGB(10%, 20%, 30%); background-color: hsla(240, 100%, 50%, .8) }\r\n");
     trigger("mnuOpen");
     EXPECT_EQ(paleteF->palette().color(QPalette::Button), QColor(0, 0, 0));
     EXPECT_EQ(window->findChild<QWidget*>(QStringLiteral("imgPaleteB"))->palette().color(QPalette::Button),
               QColor(255, 255, 255));
+    clickLine(rowOf(QStringLiteral("q")));
+    EXPECT_EQ(paleteF->palette().color(QPalette::Button), QColor(26, 51, 77));
+    EXPECT_EQ(window->findChild<QWidget*>(QStringLiteral("imgPaleteB"))->palette().color(QPalette::Button),
+              QColor(0, 0, 255));
 }
 
 TEST_F(Editor, ColoursAndTheChangedMark)
