@@ -130,7 +130,8 @@ std::optional<std::int32_t> functionColour(const QString& call)
     double g = 0;
     double b = 0;
     if (name.startsWith(u"rgb")) {
-        if (std::all_of(args.cbegin(), args.cbegin() + 3, [](const Argument& a) { return !a.percentage && a.integer; })) {
+        const auto integer = [](const Argument& a) { return !a.percentage && a.integer; };
+        if (std::all_of(args.cbegin(), args.cbegin() + 3, integer)) {
             r = args[0].value / 255.0;
             g = args[1].value / 255.0;
             b = args[2].value / 255.0;

@@ -678,7 +678,8 @@ TEST_F(Editor, AfterTheCharsetQuestionTheNextEditLandsInTheRuleBeingEdited)
         const QString leadRule = text.mid(lead);
         EXPECT_TRUE(c0.contains(QStringLiteral("\uFF2D\uFF33 \u660E\u671D"))) << text.toStdString();
         EXPECT_TRUE(c0.contains(QStringLiteral("#000"))) << text.toStdString();
-        EXPECT_TRUE(leadRule.contains(QStringLiteral("margin:0"))) << text.toStdString(); // untouched, as the sheet spells it
+        // Untouched, as the sheet spells it.
+        EXPECT_TRUE(leadRule.contains(QStringLiteral("margin:0"))) << text.toStdString();
         EXPECT_FALSE(leadRule.contains(QStringLiteral("\uFF2D"))) << text.toStdString();
         EXPECT_FALSE(leadRule.contains(QStringLiteral("#000"))) << text.toStdString();
         if (QByteArray(next) != "Undo")
@@ -1165,7 +1166,9 @@ TEST_F(Editor, AnEditThatEndsWhereItStartedLeavesEveryByteOfTheRule)
                              "h1\r\n\t{\r\n\t\tmargin:0 auto;padding : 2px\r\n\t}\r\n\r\n";
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    const auto lineEdit = [this](const char* key) { return qobject_cast<QLineEdit*>(window->field(QLatin1String(key))); };
+    const auto lineEdit = [this](const char* key) {
+        return qobject_cast<QLineEdit*>(window->field(QLatin1String(key)));
+    };
     const auto typeOver = [](QLineEdit* edit, const QString& text) {
         edit->setFocus();
         edit->selectAll();
@@ -1625,8 +1628,9 @@ TEST_F(Editor, ASheetSavedOpenedAgainAndSavedUneditedKeepsEveryByte)
         ASSERT_TRUE(window->mnuSave_Click());
         const QByteArray edited = readAll(openAnswer);
         // The new declaration goes first; every other byte is the sheet's.
-        ASSERT_EQ(edited.toHex(' ').toStdString(),
-                  QByteArray(sheet).replace("\t\tfont-family: \"", "\t\tfont-size: 12px; font-family: \"").toHex(' ').toStdString());
+        const QByteArray expected =
+            QByteArray(sheet).replace("\t\tfont-family: \"", "\t\tfont-size: 12px; font-family: \"");
+        ASSERT_EQ(edited.toHex(' ').toStdString(), expected.toHex(' ').toStdString());
 
         trigger("mnuOpen");
         ASSERT_TRUE(window->mnuSave_Click());
