@@ -262,11 +262,11 @@ QString closeOpenEnds(const QString& text)
     return out;
 }
 
-// A declaration as written into a rebuilt body, followed by "; ": a backslash at
-// its end is kept from taking the ";". A declaration that leaves a parenthesis
-// open ("url(x") can only be the last one and gets no ";", which would read
-// back as part of its value.
-QString withSeparator(const QString& text)
+// The ";" that closes a declaration so that what follows is a declaration of its
+// own: a backslash at its end is kept from taking it. A declaration that leaves a
+// parenthesis open ("url(x") can only be the last one and gets none, which would
+// read back as part of its value.
+QString semicolonAfter(const QString& text)
 {
     int depth = 0;
     const ScanState end = scanOpenText(text, [&](qsizetype i) {
@@ -277,8 +277,8 @@ QString withSeparator(const QString& text)
         return true;
     });
     if (depth > 0)
-        return text;
-    return text + (end.escaped ? QStringLiteral(" ; ") : QStringLiteral("; "));
+        return {};
+    return end.escaped ? QStringLiteral(" ;") : QStringLiteral(";");
 }
 
 // Where the colon that parts a declaration's name from its value stands: the
@@ -1142,12 +1142,74 @@ bool isImportant(const QString& declaration)
     return important.match(withoutComments(declaration)).hasMatch();
 }
 
-// One piece of a rule's body being rebuilt: a declaration or a comment.
+// One piece of a rule's body: a declaration, a comment, or whatever else stood
+// between two ";" of the body as read.
 struct BodyPiece {
     QString property; // the property name in lower case; empty for a comment
     int field = -1;   // the table index whose field the property reaches, or -1
-    QString text;     // as written, without its ";"
+    // Written in the editor's form ("name: value", without its ";"), for a declaration
+    // the user changed or gave; for a piece left alone, the text as read.
+    QString text;
+    // A piece left alone goes back byte for byte: its blanks, comments and spelling as
+    // read, with the ";" after it when it had one.
+    bool asRead = false;
+    bool semicolon = false; // it stood before a ";" of the body as read
+    // The blanks that led a changed declaration that stays in its place, so that it
+    // keeps its distance from the piece before it.
+    QString lead;
 };
+
+// Whether a piece of a body declares nothing that a ";" must part from what follows:
+// blanks or comments only.
+bool declaresNothing(const QString& text)
+{
+    return trimBlanks(text).isEmpty() || onlyComments(text);
+}
+
+// The leading blanks of `text`.
+QString leadingBlanks(const QString& text)
+{
+    qsizetype n = 0;
+    while (n < text.size() && text[n] == QLatin1Char(' '))
+        ++n;
+    return text.left(n);
+}
+
+// The body the pieces make. What the user left alone is written as it was read:
+// its text, the ";" after it, the blanks before the next piece. A declaration the
+// user changed or gave is written "name: value; " (the blank left out where what
+// follows brings its own); one changed in its place keeps the blanks that led it.
+// A ";" is put after a piece left alone that had none only where a declaration now
+// follows it.
+QString bodyOf(const QList<BodyPiece>& pieces)
+{
+    QString body;
+    QString pending; // the last piece written, when no ";" closes it yet
+    for (qsizetype p = 0; p < pieces.size(); ++p) {
+        const BodyPiece& piece = pieces[p];
+        if (!pending.isEmpty()) {
+            body += semicolonAfter(pending);
+            pending.clear();
+        }
+        if (piece.asRead) {
+            body += piece.text;
+            if (piece.semicolon)
+                body += QLatin1Char(';');
+            else if (!declaresNothing(piece.text))
+                pending = piece.text;
+            continue;
+        }
+        if (!piece.lead.isEmpty())
+            body += piece.lead;
+        else if (!body.isEmpty() && !body.endsWith(QLatin1Char(' ')))
+            body += QLatin1Char(' ');
+        body += piece.text + semicolonAfter(piece.text);
+        if (p + 1 == pieces.size() || !(pieces[p + 1].asRead ? pieces[p + 1].text : pieces[p + 1].lead)
+                                           .startsWith(QLatin1Char(' ')))
+            body += QLatin1Char(' ');
+    }
+    return body;
+}
 
 } // namespace
 
@@ -1162,8 +1224,9 @@ void StyleSheetModel::StoreRule(const QString& key, const PropertyFields& fields
         const QStringList declarations = splitOutside(entries_[i].body, QLatin1Char(';'));
         // What the fields were given: a field that still holds it leaves its
         // property's declarations as written, so that a fallback such as
-        // "display: -webkit-box; display: flex" keeps both values; a field the
-        // user changed gives every declaration of its property the new value.
+        // "display: -webkit-box; display: flex" keeps both values and a value typed
+        // and typed back leaves the sheet's text as it was; a field the user changed
+        // gives every declaration of its property the new value.
         PropertyFields shown;
         ShowRule(entries_[i].body, shown);
         const auto field = [&fields](int index) { return fields.value(fieldKeys()[index]); };
@@ -1171,31 +1234,43 @@ void StyleSheetModel::StoreRule(const QString& key, const PropertyFields& fields
         QSet<int> declared;
         QList<int> edited; // fields changed or new to the rule, in table order
         QSet<int> editedSet;
-        for (const QString& declaration : declarations) {
+        for (qsizetype d = 0; d < declarations.size(); ++d) {
+            const QString& declaration = declarations[d];
+            BodyPiece piece;
+            piece.semicolon = d + 1 < declarations.size();
+            piece.text = declaration;
+            piece.asRead = true;
             const qsizetype colon = declarationColon(declaration);
             if (colon < 0) {
-                // A comment between the declarations stays among them.
-                if (onlyComments(declaration))
-                    pieces.append({QString(), -1, trimBlanks(declaration)});
+                // A comment, or anything else without a name, stays among the declarations.
+                pieces.append(piece);
                 continue;
             }
-            const QString name = propertyNameOf(declaration.left(colon)).toLower();
-            const int index = propertyIndex(name);
+            piece.property = propertyNameOf(declaration.left(colon)).toLower();
+            const int index = propertyIndex(piece.property);
             if (index < 0) {
                 // A property without a field keeps its declaration as it was.
-                pieces.append({name, -1, trimBlanks(declaration)});
+                pieces.append(piece);
                 continue;
             }
+            piece.field = index;
             declared.insert(index);
             const QString now = field(index);
-            const bool changed = now != shown.value(fieldKeys()[index]);
-            if (changed && !editedSet.contains(index)) {
+            if (now == shown.value(fieldKeys()[index])) {
+                pieces.append(piece);
+                continue;
+            }
+            if (!editedSet.contains(index)) {
                 editedSet.insert(index);
                 edited.append(index);
             }
-            const QString value = changed ? standingAlone(now) : trimBlanks(declaration.mid(colon + 1));
-            if (!trimBlanks(now).isEmpty() && !trimBlanks(value).isEmpty())
-                pieces.append({name, index, lowerName(declaration.left(colon)) + QStringLiteral(": ") + value});
+            // Changed: written in the editor's form in its place; emptied: gone, with its ";".
+            if (trimBlanks(now).isEmpty())
+                continue;
+            piece.asRead = false;
+            piece.lead = leadingBlanks(declaration);
+            piece.text = lowerName(declaration.left(colon)) + QStringLiteral(": ") + standingAlone(now);
+            pieces.append(piece);
         }
         for (int index = 0; index < PropertyCount; ++index)
             if (!declared.contains(index) && !trimBlanks(field(index)).isEmpty())
@@ -1245,7 +1320,10 @@ void StyleSheetModel::StoreRule(const QString& key, const PropertyFields& fields
                             piece.text = piece.text.left(declarationColon(piece.text)) + QStringLiteral(": ") + written;
                 continue;
             }
-            const BodyPiece piece{name, index, name + QStringLiteral(": ") + written};
+            BodyPiece piece;
+            piece.property = name;
+            piece.field = index;
+            piece.text = name + QStringLiteral(": ") + written;
             if (lastSetter >= 0) {
                 for (qsizetype p = pieces.size() - 1; p >= 0; --p) {
                     if (pieces[p].field == index) {
@@ -1271,9 +1349,11 @@ void StyleSheetModel::StoreRule(const QString& key, const PropertyFields& fields
                 ++front;
             }
         }
-        QString body;
-        for (const BodyPiece& piece : pieces)
-            body += withSeparator(piece.text);
+        QString body = bodyOf(pieces);
+        // The body as read starts at its first character: a piece moved from the front
+        // leaves no blank there.
+        if (!entries_[i].body.startsWith(QLatin1Char(' ')))
+            body = body.mid(leadingBlanks(body).size());
         if (entries_[i].body != body) {
             entries_[i].body = body;
             entries_[i].bodyEnd.clear();

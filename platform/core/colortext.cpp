@@ -1,7 +1,11 @@
 #include "platform/core/colortext.h"
 
 #include <QHash>
+#include <QList>
+#include <QRegularExpression>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace platform::ColorText {
@@ -16,6 +20,141 @@ int hexDigit(QChar c)
     if (u >= u'A' && u <= u'F')
         return u - u'A' + 10;
     return -1;
+}
+
+// `text` with each comment a blank, as a CSS reader skips them.
+QString withoutComments(const QString& text)
+{
+    QString out;
+    qsizetype at = 0;
+    for (qsizetype open = text.indexOf(u"/*"); open >= 0; open = text.indexOf(u"/*", at)) {
+        out += QStringView(text).mid(at, open - at);
+        out += u' ';
+        const qsizetype close = text.indexOf(u"*/", open + 2);
+        at = close < 0 ? text.size() : close + 2;
+    }
+    out += QStringView(text).mid(at);
+    return out;
+}
+
+// The function call a colour text starts with ("rgb(1, 2, 3)" of "rgb(1, 2, 3) !important"),
+// or nothing when it starts with no name directly followed by "(". The end of the text
+// closes a call left open, as it closes a sheet's last declaration.
+std::optional<QString> functionAtStart(const QString& text)
+{
+    qsizetype n = 0;
+    while (n < text.size() && (text[n].isLetterOrNumber() || text[n] == u'-' || text[n] == u'_'))
+        ++n;
+    if (n == 0 || n >= text.size() || text[n] != u'(' || text[0].isDigit())
+        return std::nullopt;
+    const qsizetype close = text.indexOf(u')', n);
+    return text.left(close < 0 ? text.size() : close + 1);
+}
+
+// One argument of a colour function: a number, or a percentage when it ends in "%".
+struct Argument {
+    double value = 0;
+    bool percentage = false;
+    bool integer = false; // written without a point or an exponent
+};
+
+// An argument as CSS reads it, white space around it aside: a sign, digits with at most
+// one point, an exponent, perhaps "%"; nothing for anything else.
+std::optional<Argument> argument(QStringView text)
+{
+    static const QRegularExpression numberText(
+        QStringLiteral("^[-+]?(?:([0-9]*\\.)?[0-9]+)([eE][-+]?[0-9]+)?(%)?$"));
+    const QRegularExpressionMatch m = numberText.match(text.trimmed());
+    if (!m.hasMatch())
+        return std::nullopt;
+    Argument out;
+    out.percentage = m.hasCaptured(3);
+    out.integer = !m.hasCaptured(1) && !m.hasCaptured(2);
+    const QStringView digits = text.trimmed();
+    bool ok = false;
+    out.value = (out.percentage ? digits.chopped(1) : digits).toDouble(&ok);
+    if (!ok)
+        return std::nullopt;
+    return out;
+}
+
+// A channel of 0 to 1 as a byte: what lies outside the screen's range is clipped to it,
+// and a half is rounded up.
+std::uint32_t channel(double fraction)
+{
+    return static_cast<std::uint32_t>(std::floor(std::clamp(fraction, 0.0, 1.0) * 255.0 + 0.5));
+}
+
+// A hue's red, green or blue part between m1 and m2 (the conversion CSS gives for hsl()).
+double hueToRgb(double m1, double m2, double hue)
+{
+    hue -= std::floor(hue);
+    if (hue < 1.0 / 6.0)
+        return m1 + (m2 - m1) * hue * 6.0;
+    if (hue < 0.5)
+        return m2;
+    if (hue < 2.0 / 3.0)
+        return m1 + (m2 - m1) * (2.0 / 3.0 - hue) * 6.0;
+    return m1;
+}
+
+// The colour of rgb(), rgba(), hsl() or hsla() as CSS Color Level 3 writes them: arguments
+// parted by commas, rgb's three all integers or all percentages, hsl's an integer hue in
+// degrees and two percentages, the a-forms' fourth a number for the opacity (0 paints
+// nothing, so it names no colour of its own). Nothing for any other call.
+std::optional<std::int32_t> functionColour(const QString& call)
+{
+    const qsizetype open = call.indexOf(u'(');
+    const QString name = call.left(open).toLower();
+    QStringView inside = QStringView(call).mid(open + 1);
+    if (inside.endsWith(u')'))
+        inside.chop(1);
+    const bool alpha = name == u"rgba" || name == u"hsla";
+    if (name != u"rgb" && name != u"hsl" && !alpha)
+        return std::nullopt;
+    QList<Argument> args;
+    for (const QStringView piece : inside.split(u',')) {
+        const std::optional<Argument> a = argument(piece);
+        if (!a)
+            return std::nullopt;
+        args.append(*a);
+    }
+    if (args.size() != (alpha ? 4 : 3))
+        return std::nullopt;
+    if (alpha) {
+        const Argument& a = args[3];
+        if (a.percentage || a.value <= 0)
+            return std::nullopt;
+    }
+    double r = 0;
+    double g = 0;
+    double b = 0;
+    if (name.startsWith(u"rgb")) {
+        const auto integer = [](const Argument& a) { return !a.percentage && a.integer; };
+        if (std::all_of(args.cbegin(), args.cbegin() + 3, integer)) {
+            r = args[0].value / 255.0;
+            g = args[1].value / 255.0;
+            b = args[2].value / 255.0;
+        } else if (std::all_of(args.cbegin(), args.cbegin() + 3, [](const Argument& a) { return a.percentage; })) {
+            r = args[0].value / 100.0;
+            g = args[1].value / 100.0;
+            b = args[2].value / 100.0;
+        } else {
+            return std::nullopt;
+        }
+    } else {
+        if (args[0].percentage || !args[0].integer || !args[1].percentage || !args[2].percentage)
+            return std::nullopt;
+        const double h = args[0].value / 360.0;
+        const double s = std::clamp(args[1].value / 100.0, 0.0, 1.0);
+        const double l = std::clamp(args[2].value / 100.0, 0.0, 1.0);
+        const double m2 = l <= 0.5 ? l * (1.0 + s) : l + s - (l * s);
+        const double m1 = 2.0 * l - m2;
+        r = hueToRgb(m1, m2, h + 1.0 / 3.0);
+        g = hueToRgb(m1, m2, h);
+        b = hueToRgb(m1, m2, h - 1.0 / 3.0);
+    }
+    return static_cast<std::int32_t>(channel(r) | channel(g) << 8 | channel(b) << 16);
 }
 
 } // namespace
@@ -222,12 +361,14 @@ std::optional<std::int32_t> cssToColor(const QString& text)
         {"yellow", 0xFFFF00},
         {"yellowgreen", 0x9ACD32},
     };
-    // "!important" may follow the colour without a blank, as minified sheets write it.
-    const QString word =
-        text.trimmed().section(u' ', 0, 0, QString::SectionSkipEmpty).section(u'!', 0, 0).toLower();
     const auto number = [](std::uint32_t rgb) {
         return static_cast<std::int32_t>(((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16));
     };
+    const QString value = withoutComments(text).trimmed();
+    if (const std::optional<QString> call = functionAtStart(value))
+        return functionColour(*call);
+    // "!important" may follow the colour without a blank, as minified sheets write it.
+    const QString word = value.section(u' ', 0, 0, QString::SectionSkipEmpty).section(u'!', 0, 0).toLower();
     if (const auto it = named.constFind(word); it != named.cend())
         return number(*it);
     const bool hash = word.startsWith(u'#');

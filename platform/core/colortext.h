@@ -34,13 +34,15 @@ inline constexpr std::int32_t kButtonFace = static_cast<std::int32_t>(0x8000000F
 // beyond the 32-bit signed range gives kButtonFace.
 [[nodiscard]] std::int32_t htmlToColor(const QString& text);
 
-// The colour a style sheet's colour text names, as a colour number: its first word
-// (what follows a blank or a "!", such as "!important", aside) when that is a colour keyword of
-// CSS ("red", "RebeccaPurple", any case) or "#" and 3, 4, 6 or 8 hexadecimal digits
-// (each digit of the short forms doubled, the alpha digits left out), or 3 or 6 such
-// digits without "#" as older pages write them. Nothing for any other text, for
-// "transparent", an alpha of 0 and "currentcolor", which paint no colour of their own,
-// and for the empty text.
+// The colour a style sheet's colour text names, as a colour number, comments left aside:
+// its first word (what follows a blank or a "!", such as "!important", aside) when that is a
+// colour keyword of CSS ("red", "RebeccaPurple", any case) or "#" and 3, 4, 6 or 8
+// hexadecimal digits (each digit of the short forms doubled, the alpha digits left out), or 3
+// or 6 such digits without "#" as older pages write them; or the rgb(), rgba(), hsl() or
+// hsla() call it starts with, in the comma-separated form of CSS Color Level 3 (channels
+// outside the range clipped, the opacity left out). Nothing for any other text, for
+// "transparent", an opacity of 0 and "currentcolor", which paint no colour of their own, and
+// for the empty text.
 [[nodiscard]] std::optional<std::int32_t> cssToColor(const QString& text);
 
 } // namespace ColorText

@@ -4,7 +4,8 @@
 // Paste and Delete from the field's menu, dropping text, Undo, select-all and
 // type), removing and adding classes, saving now and then. After every save a CSS
 // parser of its own (tinycss2, through cssapplied.py) reads the file: each edited
-// value is the one its rule applies, everything else is as the sheet had it.
+// value is the one its rule applies, everything else is as the sheet had it; and each
+// rule whose fields are as they were keeps its text byte for byte.
 
 #include "stylesheet/frmstylumenor.h"
 
@@ -158,6 +159,7 @@ public:
         for (int i = 0; i < list()->count(); ++i) {
             order_.append(QString::number(i));
             names_.append(list()->item(i)->text());
+            read_.insert(order_.last(), bodyOf(i));
         }
         RC_ASSERT(!order_.isEmpty());
         visit(order_.first());
@@ -238,6 +240,8 @@ public:
         for (auto& fields : firstShown_)
             for (auto it = fields.begin(); it != fields.end(); ++it)
                 it.value() = reread(it.value());
+        for (auto it = read_.begin(); it != read_.end(); ++it)
+            it.value() = reread(it.value());
         if (current_.isEmpty())
             return;
         if (list()->currentRow() != order_.indexOf(current_))
@@ -248,9 +252,16 @@ public:
         turnsAtVisit_ = turns;
     }
 
-    // The saved file as tinycss2 reads it, against the sheet and the edits.
+    // The saved file as tinycss2 reads it, against the sheet and the edits; and a rule
+    // of the sheet whose fields the user left as they were (never changed, or put back)
+    // keeps its body byte for byte as read: its spelling, spacing and comments.
     void check()
     {
+        for (qsizetype i = 0; i < order_.size(); ++i)
+            if (read_.contains(order_[i]) && edits_.value(order_[i]).isEmpty() && bodyOf(int(i)) != read_[order_[i]])
+                RC_FAIL((names_[i] + ": nobody changed its fields, yet its body \"" + read_[order_[i]]
+                         + "\" is saved as \"" + bodyOf(int(i)) + "\"")
+                            .toStdString());
         QJsonObject expectation;
         QJsonArray order, names;
         QJsonObject edits, stores;
@@ -296,6 +307,14 @@ public:
 private:
     void trigger(const char* name) { window_->findChild<QAction*>(QLatin1String(name))->trigger(); }
     QListWidget* list() { return window_->findChild<QListWidget*>(QStringLiteral("lsvClasses")); }
+
+    // The body of the rule on class line `row`, as the editor holds it.
+    QString bodyOf(int row)
+    {
+        const ClassEntry* entry = window_->model().entry(list()->item(row)->data(Qt::UserRole).toString());
+        RC_ASSERT(entry != nullptr);
+        return entry->body;
+    }
 
     // What the fields show now, by property.
     QMap<QString, QString> shown()
@@ -547,6 +566,7 @@ private:
     std::unique_ptr<frmStylumenor> window_;
     QStringList order_; // the classes listed: the rule's number in the sheet read, or "added N"
     QStringList names_;
+    QMap<QString, QString> read_; // by class of the sheet read: its body as read
     QMap<QString, QMap<QString, QString>> edits_; // by class: the fields changed and their text
     QString current_;                              // the class the fields show, empty for none
     QMap<QString, QString> shownAtVisit_;

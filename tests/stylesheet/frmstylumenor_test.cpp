@@ -15,6 +15,8 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QAbstractItemView>
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
@@ -335,7 +337,7 @@ TEST_F(Editor, TheHighlightedLineIsTheRuleTheFieldsShowAndTakeEditsInto)
     typeSize("12px");
     key(Qt::Key_End);
     expectShown("d", "gray");
-    EXPECT_EQ(window->model().entry("b")->body, QStringLiteral("font-size: 12px; color: blue; margin: 0; "));
+    EXPECT_EQ(window->model().entry("b")->body, QStringLiteral("font-size: 12px; color: blue; margin: 0"));
     typeSize("13px");
     key(Qt::Key_Home);
     expectShown("a", "red");
@@ -377,7 +379,7 @@ TEST_F(Editor, TheHighlightedLineIsTheRuleTheFieldsShowAndTakeEditsInto)
     if (auto* nameEditor = list()->viewport()->findChild<QLineEdit*>(); nameEditor && nameEditor->isVisible())
         QTest::keyClick(nameEditor, Qt::Key_Escape);
     expectShown(".Class 1", "");
-    EXPECT_EQ(window->model().entry("a2")->body, QStringLiteral("font-size: 15px; color: red; "));
+    EXPECT_EQ(window->model().entry("a2")->body, QStringLiteral("font-size: 15px; color: red"));
 
     // Remove takes the highlighted line away; the line the list moves to is shown.
     key(Qt::Key_Home);
@@ -405,9 +407,9 @@ TEST_F(Editor, TheHighlightedLineIsTheRuleTheFieldsShowAndTakeEditsInto)
 
     ASSERT_TRUE(window->mnuSave_Click());
     EXPECT_EQ(readAll(openAnswer).toStdString(),
-              "a2\r\n\t{\r\n\t\tfont-size: 15px; color: red; \r\n\t}\r\n"
-              "b\r\n\t{\r\n\t\tfont-size: 12px; color: blue; margin: 0; \r\n\t}\r\n"
-              "d\r\n\t{\r\n\t\tfont-size: 16px; color: gray; \r\n\t}\r\n\r\n");
+              "a2\r\n\t{\r\n\t\tfont-size: 15px; color: red\r\n\t}\r\n"
+              "b\r\n\t{\r\n\t\tfont-size: 12px; color: blue; margin: 0\r\n\t}\r\n"
+              "d\r\n\t{\r\n\t\tfont-size: 16px; color: gray\r\n\t}\r\n\r\n");
 
     // Every class removed: none is shown, and the fields take no typing.
     for (int i = 0; i < 3; ++i) {
@@ -676,7 +678,8 @@ TEST_F(Editor, AfterTheCharsetQuestionTheNextEditLandsInTheRuleBeingEdited)
         const QString leadRule = text.mid(lead);
         EXPECT_TRUE(c0.contains(QStringLiteral("\uFF2D\uFF33 \u660E\u671D"))) << text.toStdString();
         EXPECT_TRUE(c0.contains(QStringLiteral("#000"))) << text.toStdString();
-        EXPECT_TRUE(leadRule.contains(QStringLiteral("margin: 0"))) << text.toStdString();
+        // Untouched, as the sheet spells it.
+        EXPECT_TRUE(leadRule.contains(QStringLiteral("margin:0"))) << text.toStdString();
         EXPECT_FALSE(leadRule.contains(QStringLiteral("\uFF2D"))) << text.toStdString();
         EXPECT_FALSE(leadRule.contains(QStringLiteral("#000"))) << text.toStdString();
         if (QByteArray(next) != "Undo")
@@ -724,8 +727,9 @@ TEST_F(Editor, TheUtf8QuestionNamesTheEncodingAndComesAfterAGuessIsConfirmed)
 }
 
 // A palette button shows the colour its field's text names, as a CSS parser of its own
-// (tinycss2) reads it: every colour keyword in any case, and "#" with 3, 4, 6 or 8
-// hexadecimal digits; the button face for a text that names no colour. A word after the
+// (tinycss2) reads it: every colour keyword in any case, "#" with 3, 4, 6 or 8
+// hexadecimal digits, and rgb(), rgba(), hsl() and hsla() calls; the button face for a
+// text that names no colour. A word after the
 // colour ("!important") does not hide it, and hexadecimal digits without "#" are a
 // colour, as older pages write them.
 TEST_F(Editor, ThePaletteButtonsShowTheColourTheTextNames)
@@ -739,6 +743,7 @@ TEST_F(Editor, ThePaletteButtonsShowTheColourTheTextNames)
     const QStringList lines = QString::fromUtf8(python.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
     ASSERT_GT(lines.size(), 440); // every keyword of CSS, in three cases
     int named = 0;
+    int calls = 0; // rgb(), hsl() and their a-forms that name a colour
     for (const QString& line : lines) {
         const QString text = line.section(u'\t', 0, 0);
         const QString said = line.section(u'\t', 1);
@@ -749,11 +754,13 @@ TEST_F(Editor, ThePaletteButtonsShowTheColourTheTextNames)
             ASSERT_EQ(rgb.size(), 3);
             expected = QColor(rgb[0].toInt(), rgb[1].toInt(), rgb[2].toInt());
             ++named;
+            calls += text.contains(u'(');
         }
         EXPECT_EQ(frmStylumenor::paletteColour(text), expected);
         EXPECT_EQ(frmStylumenor::paletteColour(text + QStringLiteral(" !important")), expected);
     }
     EXPECT_GT(named, 400);
+    EXPECT_GT(calls, 200);
     struct Row {
         const char* text;
         QColor colour;
@@ -761,7 +768,8 @@ TEST_F(Editor, ThePaletteButtonsShowTheColourTheTextNames)
     for (const Row& row : {Row{"FF8800", QColor(255, 136, 0)}, Row{"f80", QColor(255, 136, 0)},
                            Row{"#555 bold", QColor(0x55, 0x55, 0x55)}, Row{"  red", QColor(255, 0, 0)},
                            Row{"RebeccaPurple", QColor(0x66, 0x33, 0x99)}, Row{"ff88", face}, Row{"#FFFFFFF", face},
-                           Row{"#00000000", face}, Row{"#0000", face}}) {
+                           Row{"#00000000", face}, Row{"#0000", face}, Row{"rgb(0,0,255)!important", QColor(0, 0, 255)},
+                           Row{"hsl(120, 100%, 25%) /* green */", QColor(0, 128, 0)}}) {
         SCOPED_TRACE(row.text);
         EXPECT_EQ(frmStylumenor::paletteColour(QLatin1String(row.text)), row.colour);
     }
@@ -771,7 +779,8 @@ TEST_F(Editor, ThePaletteButtonsShowTheColourTheTextNames)
     auto* colour = window->findChild<QLineEdit*>(QStringLiteral("cColor"));
     const auto* paleteF = window->findChild<QWidget*>(QStringLiteral("imgPaleteF"));
     for (const Row& row : {Row{"black", QColor(0, 0, 0)}, Row{"red", QColor(255, 0, 0)},
-                           Row{"#000000", QColor(0, 0, 0)}, Row{"navy", QColor(0, 0, 128)}, Row{"inherit", face}}) {
+                           Row{"#000000", QColor(0, 0, 0)}, Row{"navy", QColor(0, 0, 128)}, Row{"inherit", face},
+                           Row{"rgba(255, 128, 0, 0.5)", QColor(255, 128, 0)}, Row{"transparent", face}}) {
         SCOPED_TRACE(row.text);
         colour->clear();
         QTest::keyClicks(colour, QLatin1String(row.text));
@@ -779,11 +788,16 @@ TEST_F(Editor, ThePaletteButtonsShowTheColourTheTextNames)
     }
     // And so does a rule shown.
     window->model().ruleChanged = window->model().fileChanged = false;
-    openAnswer = writeSheet("named.css", "p { color: black; background-color: white }\r\n");
+    openAnswer = writeSheet("named.css", "p { color: black; background-color: white }\r\n"
+                                         "q { color: RGB(10%, 20%, 30%); background-color: hsla(240, 100%, 50%, .8) }\r\n");
     trigger("mnuOpen");
     EXPECT_EQ(paleteF->palette().color(QPalette::Button), QColor(0, 0, 0));
     EXPECT_EQ(window->findChild<QWidget*>(QStringLiteral("imgPaleteB"))->palette().color(QPalette::Button),
               QColor(255, 255, 255));
+    clickLine(rowOf(QStringLiteral("q")));
+    EXPECT_EQ(paleteF->palette().color(QPalette::Button), QColor(26, 51, 77));
+    EXPECT_EQ(window->findChild<QWidget*>(QStringLiteral("imgPaleteB"))->palette().color(QPalette::Button),
+              QColor(0, 0, 255));
 }
 
 TEST_F(Editor, ColoursAndTheChangedMark)
@@ -1138,6 +1152,124 @@ TEST_F(Editor, AValueNobodyEditedIsSavedAsItWasRead)
                 value = QStringLiteral("blue");
         EXPECT_EQ(rulesOf(readAll(openAnswer)), expected);
     }
+}
+
+// Every way of editing a field that ends where it started (typed over and typed back, a
+// letter and Backspace, Undo, an entry of the list and back, the colour dialog then the old
+// text typed) leaves the file byte for byte as it was, whether the rule is stored by Save or
+// by a click on another rule. A value really changed is the only text that changes: it is
+// written "name: value" in its place, its neighbours keep their spelling, spacing and comments.
+TEST_F(Editor, AnEditThatEndsWhereItStartedLeavesEveryByteOfTheRule)
+{
+    const QByteArray sheet = "p.note\r\n\t{\r\n\t\tCOLOR:Red;  /* brand */ Font-Size : 12PX !important ;background:url(a.png)"
+                             "  no-repeat;FLOAT:left;display:-webkit-box;display:flex; cursor:pointer\r\n\t}\r\n"
+                             "h1\r\n\t{\r\n\t\tmargin:0 auto;padding : 2px\r\n\t}\r\n\r\n";
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    const auto lineEdit = [this](const char* key) {
+        return qobject_cast<QLineEdit*>(window->field(QLatin1String(key)));
+    };
+    const auto typeOver = [](QLineEdit* edit, const QString& text) {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+    };
+    const auto pick = [](QComboBox* combo, const QString& entry) {
+        combo->showPopup();
+        QAbstractItemView* view = combo->view();
+        const QModelIndex index = view->model()->index(combo->findText(entry), 0);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+    };
+    const struct {
+        const char* name;
+        std::function<void()> edit;
+    } rows[] = {
+        {"typed over and typed back", [&] {
+             typeOver(lineEdit("color"), QStringLiteral("blue"));
+             typeOver(lineEdit("color"), QStringLiteral("Red"));
+         }},
+        {"a letter and Backspace", [&] {
+             QLineEdit* size = lineEdit("fontsize");
+             size->setFocus();
+             QTest::keyClick(size, Qt::Key_End);
+             QTest::keyClicks(size, QStringLiteral("x"));
+             QTest::keyClick(size, Qt::Key_Backspace);
+         }},
+        {"Undo in the Background box", [&] {
+             auto* box = qobject_cast<QPlainTextEdit*>(window->field(QStringLiteral("background")));
+             box->setFocus();
+             QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
+             QTest::keyClicks(box, QStringLiteral(" red"));
+             QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+         }},
+        {"another entry of the list and the old one again", [&] {
+             auto* combo = qobject_cast<QComboBox*>(window->field(QStringLiteral("float")));
+             pick(combo, QStringLiteral("none"));
+             ASSERT_EQ(combo->currentText(), QStringLiteral("none"));
+             pick(combo, QStringLiteral("left"));
+         }},
+        {"the colour dialog, then the old text", [&] {
+             window->colourDialog = [](QWidget*) { return std::optional<QColor>(QColor(0, 0, 255)); };
+             QTest::mouseClick(window->findChild<QWidget*>(QStringLiteral("imgPaleteF")), Qt::LeftButton);
+             ASSERT_EQ(lineEdit("color")->text(), QStringLiteral("#0000FF"));
+             typeOver(lineEdit("color"), QStringLiteral("Red"));
+         }},
+    };
+    for (const bool byClick : {false, true}) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(row.name) + (byClick ? ", stored by a click on h1" : ", stored by Save"));
+            openAnswer = writeSheet("spelled.css", sheet);
+            trigger("mnuOpen");
+            clickLine(rowOf(QStringLiteral("p.note")));
+            row.edit();
+            ASSERT_TRUE(window->model().ruleChanged);
+            if (byClick)
+                clickLine(rowOf(QStringLiteral("h1")));
+            ASSERT_TRUE(window->mnuSave_Click());
+            EXPECT_EQ(readAll(openAnswer), sheet);
+        }
+    }
+    // One value changed: only its declaration is written anew.
+    openAnswer = writeSheet("spelled.css", sheet);
+    trigger("mnuOpen");
+    clickLine(rowOf(QStringLiteral("p.note")));
+    typeOver(lineEdit("color"), QStringLiteral("blue"));
+    ASSERT_TRUE(window->mnuSave_Click());
+    EXPECT_EQ(readAll(openAnswer), QByteArray(sheet).replace("COLOR:Red;", "color: blue;"));
+}
+
+// A documentation generator's sheet from a Debian package, laid out with TABs, runs of
+// blanks and comments after declarations: one field of one rule typed over changes that
+// declaration alone, and typed back the file is again what an unedited save writes.
+TEST_F(Editor, ARealSheetEditedInOneFieldKeepsEveryOtherByte)
+{
+    QFile real(QStringLiteral("/usr/share/doc/lmdb-doc/html/doxygen.css"));
+    if (!real.open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "needs the package lmdb-doc";
+    openAnswer = writeSheet("doxygen.css", real.readAll());
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    trigger("mnuOpen");
+    ASSERT_TRUE(window->mnuSave_Click());
+    const QByteArray unedited = readAll(openAnswer);
+    // The rule's lines as the editor lays them out, the body's as the file has it.
+    const QByteArray was = "div.fragment\r\n\t{\r\n\t\tpadding: 0 0 1px 0; /*Fixed: last line underline overlap border*/   "
+                           "margin: 4px 8px 4px 2px;  background-color: #FBFCFD;  border: 1px solid #C4CFE5;";
+    ASSERT_EQ(unedited.count(was), 1);
+    auto* colour = qobject_cast<QLineEdit*>(window->field(QStringLiteral("backgroundcolor")));
+    const auto typeOver = [&](const QString& text) {
+        clickLine(rowOf(QStringLiteral("div.fragment")));
+        ASSERT_EQ(window->model().currentKey, QStringLiteral("div.fragment"));
+        colour->setFocus();
+        colour->selectAll();
+        QTest::keyClicks(colour, text);
+        ASSERT_TRUE(window->mnuSave_Click());
+    };
+    typeOver(QStringLiteral("#FFFFFF"));
+    EXPECT_EQ(readAll(openAnswer),
+              QByteArray(unedited).replace(was, QByteArray(was).replace("#FBFCFD", "#FFFFFF")));
+    typeOver(QStringLiteral("#FBFCFD"));
+    EXPECT_EQ(readAll(openAnswer), unedited);
 }
 
 // Whether a font-family value is valid CSS as a CSS parser (tinycss2) reads it:
@@ -1495,9 +1627,10 @@ TEST_F(Editor, ASheetSavedOpenedAgainAndSavedUneditedKeepsEveryByte)
         QTest::keyClicks(size, QStringLiteral("12px"));
         ASSERT_TRUE(window->mnuSave_Click());
         const QByteArray edited = readAll(openAnswer);
-        ASSERT_TRUE(edited.contains("\t\tfont-size: 12px; font-family: \"" + row.font + "\"; margin: 0; \r\n"))
-            << edited.toStdString();
-        ASSERT_EQ(edited.left(edited.indexOf("p.lead")), sheet.left(sheet.indexOf("p.lead")));
+        // The new declaration goes first; every other byte is the sheet's.
+        const QByteArray expected =
+            QByteArray(sheet).replace("\t\tfont-family: \"", "\t\tfont-size: 12px; font-family: \"");
+        ASSERT_EQ(edited.toHex(' ').toStdString(), expected.toHex(' ').toStdString());
 
         trigger("mnuOpen");
         ASSERT_TRUE(window->mnuSave_Click());
@@ -1516,7 +1649,7 @@ TEST_F(Editor, CustomPropertiesKeepTheirOwnValues)
     QTest::keyClicks(size, QStringLiteral("12px"));
     ASSERT_TRUE(window->mnuSave_Click());
     EXPECT_EQ(readAll(openAnswer),
-              QByteArray(":root\r\n\t{\r\n\t\tfont-size: 12px; --width: 10px; width: 50%; --color: #123456; color: red; "
+              QByteArray(":root\r\n\t{\r\n\t\tfont-size: 12px; --width: 10px; width: 50%; --color: #123456; color: red"
                          "\r\n\t}\r\n\r\n"));
 }
 
@@ -1816,7 +1949,8 @@ TEST_F(Editor, DeclarationsOnLinesOfTheirOwnReachTheFieldsWhateverTheLineEnd)
         QTest::keyClicks(display->lineEdit(), QStringLiteral("grid"));
         ASSERT_TRUE(window->mnuSave_Click());
         // The typed value replaces the old one; it is not put before it, where the old one would still win.
-        EXPECT_EQ(readAll(openAnswer), QByteArray(".row\r\n\t{\r\n\t\tdisplay: grid; width: 100%; \r\n\t}\r\n"
+        // The declaration after it keeps the blanks its line break and indent became.
+        EXPECT_EQ(readAll(openAnswer), QByteArray(".row\r\n\t{\r\n\t\tdisplay: grid;   width: 100%;\r\n\t}\r\n"
                                                   ".col\r\n\t{\r\n\t\tflex: 1 0 0%;\r\n\t}\r\n\r\n"));
     }
 }
@@ -1882,7 +2016,16 @@ TEST_F(Editor, ALongValueIsShownAndStoredWhole)
     EXPECT_EQ(window->fieldText(QStringLiteral("backgroundimage")), QString::fromLatin1(picture));
     QTest::keyClick(window->findChild<QLineEdit*>(QStringLiteral("cFontSize")), Qt::Key_Right);
     ASSERT_TRUE(window->mnuSave_Click());
-    EXPECT_EQ(readAll(openAnswer), "p\r\n\t{\r\n\t\tbackground-image: " + picture + "; \r\n\t}\r\n\r\n");
+    EXPECT_EQ(readAll(openAnswer), "p\r\n\t{\r\n\t\tbackground-image: " + picture + "\r\n\t}\r\n\r\n");
+    // Another picture pasted over it is stored whole from the field.
+    const QByteArray other = "url(data:image/png;base64," + QByteArray(40000, 'B') + ")";
+    auto* image = window->findChild<QLineEdit*>(QStringLiteral("cBackgroundImage"));
+    image->setFocus();
+    image->selectAll();
+    QApplication::clipboard()->setText(QString::fromLatin1(other));
+    QTest::keyClick(image, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(window->mnuSave_Click());
+    EXPECT_EQ(readAll(openAnswer), "p\r\n\t{\r\n\t\tbackground-image: " + other + "; \r\n\t}\r\n\r\n");
 }
 
 TEST_F(Editor, TypedTextCannotBreakTheSavedSheet)
