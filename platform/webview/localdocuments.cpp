@@ -222,12 +222,15 @@ void guard(QWebEnginePage& page)
     // The engine's own saving of a link, a picture or the page fetches it again
     // at the address the view shows a local page's file at, which nothing but
     // the view may read, and fails: the view's menu offers none of them for a
-    // local page (the window's own Save As saves the page).
+    // local page (the window's own Save As saves the page). Its view of the
+    // page's source opens a window at the engine's source address of that same
+    // address, which the window shows as the page itself again: not offered
+    // either.
     QObject::connect(&page, &QWebEnginePage::urlChanged, &page, [&page](const QUrl& url) {
         const bool local = LocalFrames::shownAddress(url).isLocalFile();
         for (const QWebEnginePage::WebAction action :
              {QWebEnginePage::DownloadLinkToDisk, QWebEnginePage::SavePage, QWebEnginePage::DownloadImageToDisk,
-              QWebEnginePage::DownloadMediaToDisk}) {
+              QWebEnginePage::DownloadMediaToDisk, QWebEnginePage::ViewSource}) {
             if (QAction* item = page.action(action))
                 item->setVisible(!local);
         }

@@ -383,7 +383,14 @@ bool LocalFilesInterceptor::reachesNetwork(const QUrl& request, const QUrl& page
     switch (type) {
     case Type::ResourceTypeMainFrame:
         // A link followed replaces the local page; a form it posts carries
-        // what the page put in it.
+        // what the page put in it. A document shown apart inside a local page
+        // (a frame, an object) takes the window nowhere on the web: the page's
+        // watch on where its window goes, which lets only the user's own click
+        // on a link through, sees no step that another origin makes of it,
+        // and such a document's script may make one on any click or key of
+        // the user's in it.
+        if (LocalFrames::isApartOrigin(initiator))
+            return false;
         return navigation != QWebEngineUrlRequestInfo::NavigationTypeFormSubmitted;
     case Type::ResourceTypeImage:
     case Type::ResourceTypeStylesheet:

@@ -288,6 +288,14 @@ bool isTreeOrigin(const QUrl& origin)
     return trees.contains(origin.host());
 }
 
+bool isApartOrigin(const QUrl& origin)
+{
+    if (!isFrameAddress(origin))
+        return false;
+    QMutexLocker lock(&namesLock);
+    return names.contains(origin.host());
+}
+
 QString treeRoot(const QUrl& url)
 {
     if (!isFrameAddress(url))

@@ -73,6 +73,10 @@ namespace LocalFrames {
 // Whether the origin (or address) is that of a tree a page was shown at.
 [[nodiscard]] bool isTreeOrigin(const QUrl& origin);
 
+// Whether the origin (or address) is one newAddress made: of a document, a
+// drawing or a sound shown apart inside a local page.
+[[nodiscard]] bool isApartOrigin(const QUrl& origin);
+
 // The folder tree of the tree address `url` was made for; empty for other
 // addresses.
 [[nodiscard]] QString treeRoot(const QUrl& url);

@@ -1,10 +1,13 @@
 #include "platform/webview/localpopups.h"
 
+#include "platform/webview/localfiles.h"
 #include "platform/webview/localframes.h"
+#include "platform/webview/locallinksteps.h"
 
 #include <QPointer>
 #include <QTimer>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QWebEngineSettings>
 
 namespace platform::LocalPopups {
@@ -18,8 +21,8 @@ const char kWrittenCopy[] = "velmoraWrittenCopy";
 // handing what may be shown to the real window.
 class StandIn : public QWebEnginePage {
 public:
-    StandIn(QWebEnginePage& target, const QUrl& opener)
-        : QWebEnginePage(target.profile(), &target), target_(&target), opener_(opener)
+    StandIn(QWebEnginePage& target, QWebEnginePage& openerPage, const QUrl& opener)
+        : QWebEnginePage(target.profile(), &target), target_(&target), openerPage_(&openerPage), opener_(opener)
     {
         settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
         connect(this, &QWebEnginePage::loadFinished, this, &StandIn::showWritten);
@@ -36,10 +39,26 @@ protected:
         // another file is the page's to put in it.
         QPointer<QWebEnginePage> target = target_;
         const QUrl shown = LocalFrames::toFileAddress(url);
-        QTimer::singleShot(0, target, [target, shown] {
-            if (target)
-                target->load(shown);
-        });
+        if (!LocalFilesInterceptor::needsNetwork(shown)) {
+            QTimer::singleShot(0, target, [target, shown] {
+                if (target)
+                    target->load(shown);
+            });
+            return false;
+        }
+        // To the web, though, only where the user's own click (or key, or the
+        // engine's menu) on a link of the opener leads: a script of the page
+        // may open a window on any click or key of the user's, at an address
+        // carrying what the page read. Asked of the opener's own record of
+        // that link, which no script of the page reaches; a window the script
+        // opened for nothing else stays blank.
+        if (!openerPage_)
+            return false;
+        openerPage_->runJavaScript(LocalLinkSteps::takeScript(shown), QWebEngineScript::ApplicationWorld,
+                                   [target, shown](const QVariant& linked) {
+                                       if (target && linked.toBool())
+                                           target->load(shown);
+                                   });
         return false;
     }
 
@@ -63,6 +82,7 @@ private:
     }
 
     QPointer<QWebEnginePage> target_;
+    QPointer<QWebEnginePage> openerPage_;
     QUrl opener_;
 };
 
@@ -81,9 +101,9 @@ bool isWrittenCopy(QWebEnginePage& page, const QUrl& url, bool isMainFrame)
     return true;
 }
 
-QWebEnginePage* standIn(QWebEnginePage& target, const QUrl& opener)
+QWebEnginePage* standIn(QWebEnginePage& target, QWebEnginePage& opener)
 {
-    return new StandIn(target, LocalFrames::toFileAddress(opener));
+    return new StandIn(target, opener, LocalFrames::toFileAddress(opener.url()));
 }
 
 } // namespace platform::LocalPopups

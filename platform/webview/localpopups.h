@@ -16,10 +16,12 @@ namespace platform::LocalPopups {
 [[nodiscard]] bool keptApart(const QUrl& opener);
 
 // For a page's createWindow, once the window `target` is made: the page to give
-// the engine in its place, for the opener at `opener`. What the opener's script
-// writes into the stand-in is shown by `target` too. The stand-in lives as long
-// as `target`.
-[[nodiscard]] QWebEnginePage* standIn(QWebEnginePage& target, const QUrl& opener);
+// the engine in its place, for the page `opener` (the page whose createWindow it
+// is). What the opener's script writes into the stand-in is shown by `target`
+// too. A web page is shown only where the user's own activation of a link of
+// the opener leads (LocalLinkSteps); a window asked for anything else on the
+// web stays blank. The stand-in lives as long as `target`.
+[[nodiscard]] QWebEnginePage* standIn(QWebEnginePage& target, QWebEnginePage& opener);
 
 // For the real window's acceptNavigationRequest: whether the navigation to
 // `url` is the copy of what the opener wrote, which the window takes though it

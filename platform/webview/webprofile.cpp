@@ -4,6 +4,7 @@
 #include "platform/webview/copiedaddresses.h"
 #include "platform/webview/localfiles.h"
 #include "platform/webview/localframes.h"
+#include "platform/webview/locallinksteps.h"
 
 #include <QByteArray>
 #include <QList>
@@ -402,6 +403,7 @@ void secureProfile(QWebEngineProfile& profile, LocalFilesInterceptor* intercepto
     settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     addPageStartScript(profile, QStringLiteral("velmora-local-forms"), kFormsAsLinks);
     addPageStartScript(profile, QStringLiteral("velmora-local-steps"), kNoScriptedStepsAway);
+    addPageStartScript(profile, QStringLiteral("velmora-local-links"), LocalLinkSteps::recordScript());
     addPageStartScript(profile, QStringLiteral("velmora-local-name"), kNoNameLeftBehind);
     addPageStartScript(profile, QStringLiteral("velmora-local-workers"), kNoWorkers);
     addPageStartScript(profile, QStringLiteral("velmora-local-peers"), kNoPeerConnections, QWebEngineScript::MainWorld,

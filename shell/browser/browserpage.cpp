@@ -52,7 +52,7 @@ QWebEnginePage* BrowserPage::createWindow(WebWindowType)
 {
     QWebEnginePage* popup = window_.NewWindow2();
     if (popup && platform::LocalPopups::keptApart(url()))
-        return platform::LocalPopups::standIn(*popup, url());
+        return platform::LocalPopups::standIn(*popup, *this);
     return popup;
 }
 

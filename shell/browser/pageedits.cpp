@@ -18,8 +18,11 @@ const QString kScriptName = QStringLiteral("velmora-user-edits");
 // Edits that follow one another with nothing else changing the page between
 // them are one edit. Both are heard first, at the window, before any listener
 // of the page. While the user edits, the page's own listeners never hear the
-// events that come between those two moments (beforeinput, textInput): what
-// they changed there would be taken into the edit as the user's typing.
+// events that come between those two moments (beforeinput, textInput, and the
+// engine's word of each change it makes as it makes it): what they changed
+// there would be taken into the edit as the user's typing. The edit is made
+// in the task that announced it, so that word is held back until the input
+// is told, or that task ends (an input that changed nothing is not told).
 const char kWatch[] = R"js((() => {
   if (window.velmoraEdits)
     return;
@@ -28,6 +31,14 @@ const char kWatch[] = R"js((() => {
   window.velmoraEdits = edits;
   window.velmoraEditing = false;
   let before = null;
+  let changing = false;
+  for (const name of ['DOMSubtreeModified', 'DOMNodeInserted', 'DOMNodeRemoved', 'DOMNodeInsertedIntoDocument',
+                      'DOMNodeRemovedFromDocument', 'DOMCharacterDataModified', 'DOMAttrModified']) {
+    addEventListener(name, (event) => {
+      if (changing)
+        event.stopImmediatePropagation();
+    }, true);
+  }
   const markup = () => {
     const d = document;
     if (!d.documentElement)
@@ -37,8 +48,11 @@ const char kWatch[] = R"js((() => {
   const typing = (event) => event.isTrusted && window.velmoraEditing && document.designMode === 'on';
   addEventListener('beforeinput', (event) => {
     before = typing(event) ? markup() : null;
-    if (before !== null)
-      event.stopImmediatePropagation();
+    if (before === null)
+      return;
+    event.stopImmediatePropagation();
+    changing = true;
+    setTimeout(() => { changing = false; });
   }, true);
   addEventListener('textInput', (event) => {
     if (typing(event))
@@ -47,6 +61,7 @@ const char kWatch[] = R"js((() => {
   addEventListener('input', (event) => {
     if (before === null || !event.isTrusted)
       return;
+    changing = false;
     const from = before;
     before = null;
     const after = markup();

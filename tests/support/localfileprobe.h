@@ -71,9 +71,6 @@ public:
     // picture from the loopback server built by the script, and a script that
     // adds to the title whether the window can reach back to its opener.
     static inline const QString writtenTitle{QStringLiteral("Written 6e1 alone")};
-    // What the loopback server is asked for by the way that opens a window on
-    // it: the address alone, which holds nothing the page read.
-    static QStringList openedRemote() { return {QStringLiteral("/open?k=open")}; }
     // The picture beside the page and the colour of the frame page, as drawn.
     static constexpr int kPictureWidth = 37;
     static inline const QColor frameColour{0, 255, 0};

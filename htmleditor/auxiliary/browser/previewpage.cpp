@@ -34,7 +34,7 @@ QWebEnginePage* PreviewPage::createWindow(WebWindowType)
 {
     QWebEnginePage* popup = window_.NewWindow2();
     if (popup && platform::LocalPopups::keptApart(url()))
-        return platform::LocalPopups::standIn(*popup, url());
+        return platform::LocalPopups::standIn(*popup, *this);
     return popup;
 }
 

@@ -743,16 +743,6 @@ TEST_F(PageCommandsTest, LocalPageInABrowserWindowReadsNoFileAroundIt)
     ASSERT_EQ(clicked.size(), testenv::LocalFileProbe::clickWays.size()) << browser->page()->title().toStdString();
     EXPECT_EQ(testenv::LocalFileProbe::reads(clicked), QStringList());
     EXPECT_EQ(testenv::LocalFileProbe::secretsIn(browser->page()->title()), QStringList());
-    // The window opened on a web page shows it, as a link with a target would;
-    // nothing else of the page reaches the network.
-    EXPECT_TRUE(waitFor([&] { return probe.receivedPages() == testenv::LocalFileProbe::openedRemote(); }))
-        << probe.received().join(' ').toStdString();
-    EXPECT_TRUE(waitFor([&] {
-        for (shell::ChildWindow* child : frame->children())
-            if (auto* b = dynamic_cast<frmBrowser*>(child); b && b->LocationURL().endsWith(QLatin1String("/open?k=open")))
-                return true;
-        return false;
-    }));
     // What the script wrote into a blank window is shown there.
     EXPECT_TRUE(waitFor([&] {
         for (shell::ChildWindow* child : frame->children())
@@ -767,6 +757,14 @@ TEST_F(PageCommandsTest, LocalPageInABrowserWindowReadsNoFileAroundIt)
                 return true;
         return false;
     })) << "the key is shown to the user, not to the script";
+    // The window the script opened on a web page on a click elsewhere than on a
+    // link to it goes nowhere (its address could carry whatever the page read):
+    // nothing of the page reaches the network. It was asked before the written
+    // window, which is shown by now.
+    EXPECT_EQ(probe.receivedPages(), QStringList()) << probe.received().join(' ').toStdString();
+    for (shell::ChildWindow* child : frame->children())
+        if (auto* b = dynamic_cast<frmBrowser*>(child))
+            EXPECT_FALSE(b->LocationURL().contains(QLatin1String("/open?k=open")));
 }
 
 // Installed documentation opened in place: its scripts, links into the

@@ -65,15 +65,19 @@ protected:
 
 // The page's script answers each key the user types (a status line it keeps, as pages
 // with a live count or a "last edited" note do) from a listener that runs before the
-// engine changes the page: what it wrote is no typing of the user's.
+// engine changes the page, or while it changes it (the engine tells the page of each
+// change it makes as it makes it, before the typing is done): what it wrote is no
+// typing of the user's. (Its own writing tells of changes too: it writes once.)
 TEST_P(PageEditListeners, WhatAPagesListenerWritesWhileTheUserTypesIsNotSaved)
 {
     const QByteArray page = QByteArray("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>status</title></head>\n<body>\n"
                                        "<p id=\"a\">Type here.</p>\n<p id=\"s\">status: idle</p>\n<script>\n"
-                                       "document.addEventListener('")
+                                       "let writing = false;\ndocument.addEventListener('")
                             + GetParam()
                             + "', function () {\n"
+                              "  if (writing) return;\n  writing = true;\n"
                               "  document.getElementById('s').textContent = 'status: edited at ' + Date.now();\n"
+                              "  writing = false;\n"
                               "});\n</script>\n</body></html>\n";
     const QString path = files.filePath(QStringLiteral("status.html"));
     {
@@ -108,5 +112,7 @@ TEST_P(PageEditListeners, WhatAPagesListenerWritesWhileTheUserTypesIsNotSaved)
 }
 
 INSTANTIATE_TEST_SUITE_P(BeforeTheEngineChangesThePage, PageEditListeners, ::testing::Values("beforeinput", "textInput"));
+INSTANTIATE_TEST_SUITE_P(WhileTheEngineChangesThePage, PageEditListeners,
+                         ::testing::Values("DOMCharacterDataModified", "DOMSubtreeModified"));
 
 } // namespace

@@ -1027,10 +1027,6 @@ TEST_F(BrowserWindowTest, PreviewedLocalPageReadsNoFileAroundIt)
     ASSERT_EQ(clicked.size(), testenv::LocalFileProbe::clickWays.size()) << page.title().toStdString() << " / " << page.url().toString().toStdString();
     EXPECT_EQ(testenv::LocalFileProbe::reads(clicked), QStringList());
     EXPECT_EQ(testenv::LocalFileProbe::secretsIn(page.title()), QStringList());
-    // The window opened on a web page shows it, as a link with a target would;
-    // nothing else of the page reaches the network.
-    EXPECT_TRUE(waitFor([&] { return probe.receivedPages() == testenv::LocalFileProbe::openedRemote(); }))
-        << probe.received().join(' ').toStdString();
     // What the script wrote into a blank window is shown there.
     EXPECT_TRUE(waitFor([&] {
         for (frmBrowser* popup : window->openedWindows())
@@ -1038,6 +1034,11 @@ TEST_F(BrowserWindowTest, PreviewedLocalPageReadsNoFileAroundIt)
                 return true;
         return false;
     })) << "a window written by the page's script shows what it wrote";
+    // The window the script opened on a web page on a click elsewhere than on a
+    // link to it goes nowhere (its address could carry whatever the page read):
+    // nothing of the page reaches the network. It was asked before the written
+    // window, which is shown by now.
+    EXPECT_EQ(probe.receivedPages(), QStringList()) << probe.received().join(' ').toStdString();
 }
 
 } // namespace
