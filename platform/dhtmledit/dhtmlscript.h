@@ -880,9 +880,19 @@ inline constexpr char kDhtmlScript[] = R"JS(
     if (c) selectWhole(c);
     controlEl = null;
     useSeparator();
+    if (!html && !text) return true;
+    // The engine respells the blanks beside what it puts in as beside typing: they are
+    // put back as for a key (the command's input comes before it returns).
+    var holder = document.createElement('template');
+    if (html) holder.innerHTML = html;
+    var r = range(), b = r && flowsAsOne(holder.content, html ? '' : text) ? editBefore(null, r, false, !!html) : null;
+    if (b) {
+      editTyped(b, html ? holder.content.textContent : text);
+      keyBefore = b;
+      setTimeout(function () { if (keyBefore === b) keyBefore = null; }, 0);
+    }
     if (html) return document.execCommand('insertHTML', false, html);
-    if (text) return document.execCommand('insertText', false, text);
-    return true;
+    return document.execCommand('insertText', false, text);
   }
   function selectWhole(n) {
     var r = document.createRange();
@@ -1258,12 +1268,27 @@ inline constexpr char kDhtmlScript[] = R"JS(
   // `now` with the blanks the engine respelled outside the place of its change spelled as
   // in `was` again: the texts agree up to the place and after it but for how their
   // blanks are spelled. (Same length as `now`.)
-  function respelledBack(was, now) {
+  function changedPlace(was, now) {
     var same = function (a, b) { return a === b || (isBlank.test(a) && isBlank.test(b)); };
     var n = Math.min(was.length, now.length), p = 0, q = 0;
     while (p < n && same(was[p], now[p])) p++;
     while (q < n - p && same(was[was.length - 1 - q], now[now.length - 1 - q])) q++;
-    return was.slice(0, p) + now.slice(p, now.length - q) + was.slice(was.length - q);
+    return { from: p, to: now.length - q };
+  }
+  function respelledBack(was, now) {
+    var c = changedPlace(was, now);
+    return was.slice(0, c.from) + now.slice(c.from, c.to) + was.slice(was.length - (now.length - c.to));
+  }
+  // `spelled` (`now` put back as `was` but for the place of the change) with each plain
+  // blank of that place that stands beside another blank made a no-break space.
+  function typedBlanksSeen(spelled, was, now) {
+    var c = changedPlace(was, now), letters = spelled.split('');
+    for (var i = c.from; i < c.to; i++) {
+      if (/[ \t\n\r\f]/.test(letters[i]) && ((i > 0 && isBlank.test(letters[i - 1]))
+                                            || (i + 1 < letters.length && isBlank.test(letters[i + 1]))))
+        letters[i] = '\u00a0';
+    }
+    return letters.join('');
   }
   // The element whose text flows as one around `node`, for telling how blanks show.
   function flowOf(node) {
@@ -1337,40 +1362,75 @@ inline constexpr char kDhtmlScript[] = R"JS(
     return text.replace(/^[ \t\n\r\f]+/, '\u0001').replace(/[ \t\n\r\f]+$/, '\u0002')
                .replace(/[ \t\n\r\f]+/g, ' ').replace(/\u00a0/g, ' ');
   }
-  document.addEventListener('beforeinput', function (e) {
-    keyBefore = null;
-    var continuing = caretAt(lastRework);
-    lastRework = null;
-    if (document.designMode !== 'on') return;
-    var type = String(e.inputType);
-    var typed = type === 'insertText' ? String(e.data || '') : type.indexOf('delete') === 0 ? '' : null;
-    if (typed === null) return;
+  // What the page holds before an edit of `typed` over the range `t` (the edit's own
+  // place, or the selection), for putting back after it the blanks the engine respelled.
+  // With `typed` null the edit's text is told later (a composition's, once committed), and
+  // with `markup` it is markup, whose text alone says nothing of the text it goes into.
+  function editBefore(typed, t, continuing, markup) {
     var b = { continuing: continuing, node: null, typed: typed };
-    var targets = e.getTargetRanges ? e.getTargetRanges() : [];
-    var t = targets.length === 1 ? targets[0] : null;
-    if (t && t.startContainer === t.endContainer && t.startContainer.nodeType === 3) {
+    if (!markup && t && t.startContainer === t.endContainer && t.startContainer.nodeType === 3) {
       var node = t.startContainer, own = node.data, typedHere = typedBlanks.get(node);
       if (typedHere && typedHere.data === own) {
         var letters = own.split('');
         Object.keys(typedHere.places).forEach(function (at) { letters[at] = typedHere.places[at]; });
         own = letters.join('');
       }
-      var expected = own.slice(0, t.startOffset) + typed + own.slice(t.endOffset);
-      if (/[ \t\n\r\f\u00a0]/.test(expected)) {
-        b.node = node;
-        b.was = node.data;
-        b.expected = expected;
-        b.caret = t.startOffset + typed.length;
-      }
+      b.text = { node: node, was: node.data, own: own, start: t.startOffset, end: t.endOffset };
     }
     var around = range();
     if (t) {
-      // (The key's own place, as a range of the page: the engine's is a static one.)
+      // (The edit's own place, as a range of the page: the engine's is a static one.)
       around = document.createRange();
       around.setStart(t.startContainer, t.startOffset);
       around.setEnd(t.endContainer, t.endOffset);
     }
     b.window = around ? keyWindow(around) : null;
+    return b;
+  }
+  // The edit's text told: the text it went into as it would be with the edit alone.
+  function editTyped(b, typed) {
+    b.typed = typed;
+    var x = b.text;
+    if (!x) return;
+    var expected = x.own.slice(0, x.start) + typed + x.own.slice(x.end);
+    if (/[ \t\n\r\f\u00a0]/.test(expected)) {
+      b.node = x.node;
+      b.was = x.was;
+      b.expected = expected;
+      b.caret = x.start + typed.length;
+    }
+  }
+  // Whether what is put in stays in the text it goes into: no line end (the engine makes
+  // paragraphs of text's) and no block or line break of markup's, which split it.
+  function flowsAsOne(fragment, text) {
+    if (/[\r\n]/.test(text) || /[\r\n]/.test(fragment.textContent)) return false;
+    var all = fragment.querySelectorAll ? fragment.querySelectorAll('*') : [];
+    for (var i = 0; i < all.length; i++)
+      if (blockElements[all[i].tagName] === 1 || /^(BR|LI|TD|TH|TR|TABLE|DD|DT)$/.test(all[i].tagName)) return false;
+    return true;
+  }
+  // Edits the engine makes from text the page is given, as it makes typing.
+  var textInputs = { insertText: 1, insertReplacementText: 1, insertFromPaste: 1, insertFromDrop: 1,
+                     insertFromYank: 1 };
+  document.addEventListener('beforeinput', function (e) {
+    keyBefore = null;
+    var continuing = caretAt(lastRework);
+    lastRework = null;
+    if (document.designMode !== 'on' || e.isComposing) return;
+    var type = String(e.inputType);
+    var typed = textInputs[type] === 1
+        ? String(e.data || (e.dataTransfer ? e.dataTransfer.getData('text/plain') : '') || '')
+        : type.indexOf('delete') === 0 ? '' : null;
+    if (typed === null) return;
+    var html = e.dataTransfer ? e.dataTransfer.getData('text/html') : '';
+    if (html || typed) {
+      var holder = document.createElement('template');
+      holder.innerHTML = html;
+      if (!flowsAsOne(holder.content, typed)) return;
+    }
+    var targets = e.getTargetRanges ? e.getTargetRanges() : [];
+    var b = editBefore(null, targets.length === 1 ? targets[0] : null, continuing, !!html);
+    editTyped(b, typed);
     keyBefore = b;
     // A key the engine then did not take leaves nothing for a later one.
     setTimeout(function () {
@@ -1378,12 +1438,30 @@ inline constexpr char kDhtmlScript[] = R"JS(
       keyBefore = null;
     }, 0);
   }, true);
+  // A composition (an input method's) respells the blanks beside it as typing does: what
+  // the page held when it started is put back once it is committed.
+  var composing = null;
+  document.addEventListener('compositionstart', function () {
+    composing = null;
+    var r = range();
+    if (document.designMode === 'on' && r) composing = editBefore(null, r, caretAt(lastRework));
+  }, true);
+  document.addEventListener('compositionend', function (e) {
+    var b = composing;
+    composing = null;
+    if (!b || document.designMode !== 'on') return;
+    editTyped(b, String(e.data || ''));
+    repairBlanks(b);
+  }, true);
   document.addEventListener('input', function (e) {
     var b = keyBefore;
     keyBefore = null;
     if (!b) return;
     // One rework a step: the code put back after a delete goes first.
-    if (e.reworked) return;
+    if (e.reworked || e.isComposing) return;
+    repairBlanks(b);
+  }, true);
+  function repairBlanks(b) {
     if (b.node) typedBlanks.delete(b.node);
     // (A text the engine left as it was took the key elsewhere.)
     var changed = b.node && b.node.isConnected && b.node.data !== b.was;
@@ -1397,15 +1475,31 @@ inline constexpr char kDhtmlScript[] = R"JS(
     if (ownBack) back.set(b.node, b.expected);
     // The texts beside the key's own (past a tag it met, or those its selection crossed)
     // keep their spelling where the key did not reach them, where the page then shows its
-    // blanks as the engine left them. A key holding blanks that met more than one text is
-    // the engine's to spell there: which blank is the key's is not told.
-    var now = b.window && !(isBlank.test(b.typed) && !b.node) ? windowText(b.window, back) : null;
+    // blanks as the engine left them. Blanks alike either side of the key's place are
+    // the texts' own, whichever the engine took for the key's: the page shows the same.
+    var now = b.window ? windowText(b.window, back) : null;
     if (now) {
       var spelled = respelledBack(b.window.text, now.text);
+      // Put back, the texts beside the edit may show a blank it typed beside theirs as
+      // one with it (a blank typed before " next"): the blank typed is then the one the
+      // engine spells to keep it seen, and theirs stay as they were.
+      var seen = null;
+      if (spelled !== now.text && flowShown(spelled) !== flowShown(now.text) && isBlank.test(b.typed)) {
+        spelled = typedBlanksSeen(spelled, b.window.text, now.text);
+        seen = changedPlace(b.window.text, now.text);
+      }
       if (spelled !== now.text && flowShown(spelled) === flowShown(now.text)) {
         now.parts.forEach(function (part) {
           var value = spelled.slice(part.at, part.at + part.value.length);
-          if (part.node !== b.node && value !== part.value) back.set(part.node, value);
+          // The key's own text is as the key left it (see above) but for its blanks made
+          // seen just now.
+          if (part.node === b.node) {
+            var letters = part.value.split('');
+            for (var k = 0; seen && k < letters.length; k++)
+              if (part.at + k >= seen.from && part.at + k < seen.to) letters[k] = value[k];
+            value = letters.join('');
+          }
+          if (value !== part.value) back.set(part.node, value);
         });
       }
     }
@@ -1447,7 +1541,7 @@ inline constexpr char kDhtmlScript[] = R"JS(
                         glued: 1, chain: true }))
         lastRework = caretNow();
     }
-  }, true);
+  }
   document.addEventListener('input', push, true);
   document.addEventListener('keydown', useSeparator, true);
   var observer = new MutationObserver(function (records) {

@@ -6,7 +6,9 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
+#include <vector>
 
 namespace platform::PageText {
 
@@ -1464,6 +1466,237 @@ qsizetype placeInFile(QStringView base, QStringView file, const ReadReferences& 
     return -1;
 }
 
+// The runs two texts have in common, in order, as few letters apart as can be (Myers's
+// shortest edit): each as its place in `a`, in `b` and its length. Nothing when more
+// than `most` letters differ, or finding them would cost too much.
+struct Run {
+    qsizetype a, b, length;
+};
+std::optional<QList<Run>> commonRuns(QStringView a, QStringView b, qsizetype most)
+{
+    qsizetype head = 0;
+    while (head < a.size() && head < b.size() && a[head] == b[head])
+        ++head;
+    qsizetype tail = 0;
+    while (tail < a.size() - head && tail < b.size() - head && a[a.size() - 1 - tail] == b[b.size() - 1 - tail])
+        ++tail;
+    const QStringView x = a.mid(head, a.size() - head - tail), y = b.mid(head, b.size() - head - tail);
+    const qsizetype n = x.size(), m = y.size();
+    QList<Run> runs;
+    const auto add = [&](qsizetype at, qsizetype in, qsizetype length) {
+        if (length <= 0)
+            return;
+        if (!runs.isEmpty() && runs.back().a + runs.back().length == at && runs.back().b + runs.back().length == in)
+            runs.back().length += length;
+        else
+            runs.append({at, in, length});
+    };
+    add(0, 0, head);
+    if (n > 0 && m > 0) {
+        const qsizetype limit = qMin(n + m, most);
+        const qsizetype offset = limit + 1;
+        std::vector<qsizetype> v(size_t(2 * limit + 3), 0);
+        // Each step's reach, kept for the walk back: diagonals -d … d of it only.
+        std::vector<std::vector<qsizetype>> trace;
+        qsizetype found = -1;
+        // Letters compared at most: a save of a large page far apart in many places stays
+        // quick (and writes the span in the engine's spelling).
+        constexpr qsizetype kMostWork = 40'000'000;
+        qsizetype work = 0;
+        for (qsizetype d = 0; d <= limit && found < 0; ++d) {
+            trace.emplace_back(v.begin() + (offset - d - 1), v.begin() + (offset + d + 2));
+            for (qsizetype k = -d; k <= d; k += 2) {
+                qsizetype i = (k == -d || (k != d && v[size_t(offset + k - 1)] < v[size_t(offset + k + 1)]))
+                                  ? v[size_t(offset + k + 1)]
+                                  : v[size_t(offset + k - 1)] + 1;
+                qsizetype j = i - k;
+                const qsizetype from = i;
+                while (i < n && j < m && x[i] == y[j])
+                    ++i, ++j;
+                work += i - from + 1;
+                if (work > kMostWork)
+                    return std::nullopt;
+                v[size_t(offset + k)] = i;
+                if (i >= n && j >= m) {
+                    found = d;
+                    break;
+                }
+            }
+        }
+        if (found < 0)
+            return std::nullopt;
+        // Back from the end, the diagonals walked, each a run in common.
+        QList<Run> back;
+        qsizetype i = n, j = m;
+        for (qsizetype d = found; d > 0; --d) {
+            // (Step d's trace holds the reach before it, diagonal k at k + d + 1.)
+            const std::vector<qsizetype>& w = trace[size_t(d)];
+            const auto at = [&](qsizetype k) { return w[size_t(k + d + 1)]; };
+            const qsizetype k = i - j;
+            const bool down = k == -d || (k != d && at(k - 1) < at(k + 1));
+            const qsizetype prevK = down ? k + 1 : k - 1;
+            const qsizetype prevI = at(prevK), prevJ = prevI - prevK;
+            const qsizetype startI = down ? prevI : prevI + 1, startJ = startI - k;
+            if (i > startI)
+                back.append({head + startI, head + startJ, i - startI});
+            i = prevI;
+            j = prevJ;
+        }
+        if (i > 0)
+            back.append({head, head, i});
+        for (auto it = back.crbegin(); it != back.crend(); ++it)
+            add(it->a, it->b, it->length);
+    } else if (n + m > most) {
+        return std::nullopt;
+    }
+    add(a.size() - tail, b.size() - tail, tail);
+    return runs;
+}
+
+// The edited text `edited` of a part of the page that stood as `base` (the engine's
+// spelling) and as `file` in the page's file, with everything the edit left as it was
+// spelled as the file spells it: where the file differs from the engine's spelling (a
+// reference written otherwise, a tag's case or quotes, a line end) and the edit did not
+// reach, the file's text; where the edit changed something, its own text, grown to the
+// whole of a reference or of the file's difference it met. Places in `file` are given
+// through `fileText`, which takes a part of it: the caller's text may spell line ends
+// otherwise. Nothing when the file's text is more than a respelling of the engine's
+// (letters or pictures moved by the parser) or the texts are too far apart to tell.
+std::optional<QString> respelledEdit(QStringView base, QStringView file, QStringView edited,
+                                     const std::function<QString(qsizetype, qsizetype)>& fileText,
+                                     const QString& lineEnd)
+{
+    constexpr qsizetype kMostDifferent = 1000;
+    const ReadReferences readBase(base), readFile(file);
+    const std::optional<QList<Run>> spelled = commonRuns(readBase.text, readFile.text, kMostDifferent);
+    if (!spelled)
+        return std::nullopt;
+    // Each place of `base` between the letters the file reads alike: where it stands in
+    // the file, first and last (a place where the file holds more has two).
+    std::vector<qsizetype> first(size_t(base.size() + 1), -1), last(size_t(base.size() + 1), -1);
+    const auto map = [&](qsizetype at, qsizetype inFile) {
+        if (first[size_t(at)] < 0)
+            first[size_t(at)] = inFile;
+        last[size_t(at)] = inFile;
+    };
+    map(0, 0);
+    qsizetype baseAt = 0, fileAt = 0;
+    const auto differs = [&](qsizetype baseTo, qsizetype fileTo) {
+        qsizetype baseObjects = 0, fileObjects = 0;
+        return lettersOf(base.mid(baseAt, baseTo - baseAt), true, &baseObjects)
+                   != lettersOf(file.mid(fileAt, fileTo - fileAt), true, &fileObjects)
+               || baseObjects != fileObjects;
+    };
+    for (const Run& run : *spelled) {
+        const qsizetype baseFrom = readBase.original(run.a), fileFrom = readFile.original(run.b);
+        if (differs(baseFrom, fileFrom))
+            return std::nullopt;
+        for (qsizetype k = 0; k <= run.length; ++k)
+            map(readBase.original(run.a + k), readFile.original(run.b + k));
+        baseAt = readBase.original(run.a + run.length);
+        fileAt = readFile.original(run.b + run.length);
+    }
+    if (differs(base.size(), file.size()))
+        return std::nullopt;
+    map(base.size(), file.size());
+    const std::optional<QList<Run>> kept = commonRuns(base, edited, kMostDifferent);
+    if (!kept)
+        return std::nullopt;
+    // A tag the edit changed is written whole as the engine spells it: the file's way of
+    // quoting a value may not hold the engine's value.
+    std::vector<bool> inTag(size_t(base.size() + 1), false);
+    for (qsizetype at = 0; at < base.size(); ++at) {
+        if (base[at] != u'<' || at + 1 >= base.size()
+            || !(base[at + 1].isLetter() || base[at + 1] == u'/' || base[at + 1] == u'!'))
+            continue;
+        qsizetype end = at + 1;
+        if (startsWithAt(base, at, QLatin1String("<!--"))) {
+            end = base.indexOf(QLatin1String("-->"), at + 4);
+            end = end < 0 ? base.size() : end + 2;
+        } else {
+            for (QChar quote; end < base.size(); ++end) {
+                if (!quote.isNull()) {
+                    if (base[end] == quote)
+                        quote = QChar();
+                } else if (base[end] == u'"' || base[end] == u'\'') {
+                    quote = base[end];
+                } else if (base[end] == u'>') {
+                    break;
+                }
+            }
+        }
+        // (A tag the part's end cuts reaches past it.)
+        for (qsizetype k = at + 1; k <= qMin(end, base.size()); ++k)
+            inTag[size_t(k)] = true;
+        at = end;
+    }
+    // A tag the part's start cuts: its end comes before any tag's start.
+    if (const qsizetype close = base.indexOf(u'>'); close >= 0 && !base.left(close).contains(u'<')) {
+        for (qsizetype k = 0; k <= close; ++k)
+            inTag[size_t(k)] = true;
+    }
+    const auto apart = [&](qsizetype at) { return first[size_t(at)] >= 0 && !inTag[size_t(at)]; };
+    // The places the edit changed, each grown to places the file reads alike on both sides.
+    struct Change {
+        qsizetype from, to, editedFrom, editedTo;
+    };
+    QList<Change> changes;
+    qsizetype b = 0, e = 0;
+    QList<Run> runs = *kept;
+    runs.append({base.size(), edited.size(), 0});
+    for (const Run& run : runs) {
+        if (run.a > b || run.b > e)
+            changes.append({b, run.a, e, run.b});
+        b = run.a + run.length;
+        e = run.b + run.length;
+    }
+    // Between two changes the texts are alike letter by letter: a change grows there
+    // a letter at a time, and one that meets the next takes it in.
+    for (qsizetype i = 0; i < changes.size(); ++i) {
+        Change& c = changes[i];
+        const auto meetsLast = [&] { return i > 0 && c.from <= changes[i - 1].to; };
+        while (!apart(c.from) && !meetsLast()) {
+            if (c.from == 0)
+                return std::nullopt; // the change's tag reaches out of the part
+            --c.from;
+            --c.editedFrom;
+        }
+        if (meetsLast()) {
+            changes[i - 1].to = c.to;
+            changes[i - 1].editedTo = c.editedTo;
+            changes.removeAt(i);
+            --i;
+        }
+    }
+    for (qsizetype i = 0; i < changes.size(); ++i) {
+        Change& c = changes[i];
+        for (;;) {
+            if (i + 1 < changes.size() && c.to >= changes[i + 1].from) {
+                c.to = changes[i + 1].to;
+                c.editedTo = changes[i + 1].editedTo;
+                changes.removeAt(i + 1);
+            } else if (!apart(c.to)) {
+                if (c.to == base.size())
+                    return std::nullopt;
+                ++c.to;
+                ++c.editedTo;
+            } else {
+                break;
+            }
+        }
+    }
+    QString out;
+    qsizetype copied = 0; // in the file
+    for (const Change& c : changes) {
+        out.append(fileText(copied, last[size_t(c.from)]));
+        const QString own = edited.mid(c.editedFrom, c.editedTo - c.editedFrom).toString();
+        out.append(lineEnd == QLatin1String("\n") ? own : withLineEnds(own, lineEnd));
+        copied = first[size_t(c.to)];
+    }
+    out.append(fileText(copied, file.size()));
+    return out;
+}
+
 } // namespace
 
 QString withEdit(const QString& read, const QString& base, const QString& edited, const QString& lineEnd)
@@ -1558,11 +1791,21 @@ QString withEdit(const QString& read, const QString& base, const QString& edited
         start = nextEdge(b, start, -1);
     }
     const qsizetype editedEnd = end + (e.size() - b.size());
+    const qsizetype from = file.inOriginal(read, fileStart);
+    const qsizetype to = file.inOriginal(read, fileEnd);
+    // Inside the span, what the edit did not reach keeps the file's spelling: an edit over
+    // a tag, or two edits with text between them, change only their own places.
+    const auto fileText = [&](qsizetype at, qsizetype upTo) {
+        const qsizetype o = file.inOriginal(read, fileStart + at);
+        return read.mid(o, file.inOriginal(read, fileStart + upTo) - o);
+    };
+    if (const std::optional<QString> respelled =
+            respelledEdit(b.mid(start, end - start), f.mid(fileStart, fileEnd - fileStart),
+                          e.mid(start, editedEnd - start), fileText, lineEnd))
+        return read.left(from) + *respelled + read.mid(to);
     QString span = e.mid(start, editedEnd - start).toString();
     if (lineEnd != QLatin1String("\n"))
         span = withLineEnds(span, lineEnd);
-    const qsizetype from = file.inOriginal(read, fileStart);
-    const qsizetype to = file.inOriginal(read, fileEnd);
     return read.left(from) + span + read.mid(to);
 }
 

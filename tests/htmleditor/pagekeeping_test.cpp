@@ -37,6 +37,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QInputMethodEvent>
 #include <QLabel>
@@ -877,8 +878,8 @@ TEST_F(PageKeepingTest, EverySaveInARandomRunThroughTheWindowWritesThePageAsItIs
                                        "if(s.rangeCount)n-=c(s.getRangeAt(0).cloneContents().textContent);return n;})()"))
             .toInt();
     };
-    // A word typed at the selection: it keeps the blanks it does not take away, one Undo
-    // takes it back and one Redo brings it back.
+    // A word typed at the selection (or pasted, or committed by an input method): it keeps
+    // the blanks it does not take away, one Undo takes it back and one Redo brings it back.
     QSignalSpy changed(control, &EditControl::DisplayChanged);
     const auto reach = [&](const QString& wanted, const char* what) {
         for (;;) {
@@ -893,10 +894,30 @@ TEST_F(PageKeepingTest, EverySaveInARandomRunThroughTheWindowWritesThePageAsItIs
         QTest::keyClick(control->edit()->view()->focusProxy(), key, Qt::ControlModifier);
     };
     // The page before the word and after it.
-    const auto typeOver = [&](const QString& word) {
+    const auto typeOver = [&](const QString& word, quint32 way = 0) {
         const QString before = documentOf(control);
         const int blanks = blanksLeft();
-        typeIntoPage(control, word);
+        QWidget* target = control->edit()->view()->focusProxy();
+        if (way == 1) {
+            auto* data = new QMimeData;
+            data->setText(word);
+            QApplication::clipboard()->setMimeData(data);
+            QTest::keyClick(target, Qt::Key_V, Qt::ControlModifier);
+        } else if (way == 2) {
+            QInputMethodEvent composing(word.left(2), {});
+            QCoreApplication::sendEvent(target, &composing);
+            QInputMethodEvent commit;
+            commit.setCommitString(word);
+            QCoreApplication::sendEvent(target, &commit);
+        }
+        if (way == 0)
+            typeIntoPage(control, word);
+        while (way != 0 && !plainPage(control).contains(word)) {
+            if (!changed.wait(kWait)) {
+                ADD_FAILURE() << "the word did not reach the page: " << word.toStdString();
+                break;
+            }
+        }
         EXPECT_EQ(blanksLeft(), blanks) << "the typing respelled a blank: " << body().toStdString();
         return std::pair{before, documentOf(control)};
     };
@@ -949,7 +970,8 @@ TEST_F(PageKeepingTest, EverySaveInARandomRunThroughTheWindowWritesThePageAsItIs
                     .toBool();
             if (crossed) {
                 ASSERT_FALSE(control->ExecCommand(5012, EditControl::kDontPrompt).error.failed());
-                const auto [before, after] = typeOver(QStringLiteral("c%1x").arg(step));
+                // Typed, pasted with the keyboard or committed by an input method.
+                const auto [before, after] = typeOver(QStringLiteral("c%1x").arg(step), random() % 3);
                 history(Qt::Key_Z);
                 reach(before, "one Undo did not take the word back");
                 history(Qt::Key_Z);
@@ -3860,7 +3882,7 @@ TEST_F(PageKeepingTest, AnEditOverAReferenceStandingForLettersWritesOnlyItsOwnPa
     const Row rows[] = {
         {"typed over &fjlig;", "one &fjlig; two", {{2, 8}}, "onXwo"},
         {"typed over &#102;", "one &#102;&#x6A; two", {{2, 8}}, "onXwo"},
-        {"typed before and after &fjlig;", "one &fjlig; two", {{4, 4}, {8, 8}}, "one Xfj Xtwo"},
+        {"typed before and after &fjlig;", "one &fjlig; two", {{4, 4}, {8, 8}}, "one X&fjlig; Xtwo"},
         {"typed over a letter after &fjlig;", "one&nbsp;&fjlig;x two", {{6, 7}}, "one&nbsp;&fjlig;X two"},
     };
     for (const Row& row : rows) {
@@ -3880,6 +3902,158 @@ TEST_F(PageKeepingTest, AnEditOverAReferenceStandingForLettersWritesOnlyItsOwnPa
         const QByteArray saved = read(page);
         EXPECT_EQ(saved, head + row.written + tail) << "cmp";
         EXPECT_EQ(readsAsPage(control, QString::fromUtf8(saved)), QString()) << saved.toStdString();
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
+}
+
+namespace {
+
+// How an edit reaches the page: as the user makes it.
+enum class EditWay { Keys, EditPaste, KeyboardPaste, InputMethod, Drop };
+
+void PrintTo(EditWay way, std::ostream* os)
+{
+    static const char* const names[] = {"keys", "Edit > Paste", "Ctrl+V", "input method", "drop"};
+    *os << names[int(way)];
+}
+
+} // namespace
+
+// An edit whose selection crosses a tag, or two edits with text between them, had the
+// engine's spelling written for all the text between the tags around them: "&amp;" a
+// bare "&" read as one, "&eacute;" and "&#233;" the letter, "&nbsp;" the character, and
+// for a blank typed over the tag the no-break spaces beside it made plain. However the
+// edit comes (keys, either Paste, the input method, a drop), Save writes the file's
+// bytes but for what the edit changed, and that reads back as the page shows.
+TEST_F(PageKeepingTest, EditsAcrossTagsOrAroundReferencesWriteOnlyWhatTheyChange)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    struct Selection {
+        int fromText, from, toText, to; // letters of the paragraph's text nodes, in turn
+    };
+    struct Row {
+        const char* name;
+        EditWay way;
+        QList<Selection> selections; // each gets `content` in turn
+        const char* content;
+        QByteArray written; // the paragraph as Save writes it
+    };
+    // The paragraph's texts (a drop's own text joins the text it went into):
+    // "one&nbsp;& " | "x&y&nbsp;z" | " café été A & B&nbsp; end".
+    const QByteArray text = "one&nbsp;&amp; <b>x&amp;y&nbsp;z</b> caf&eacute; &#233;t&eacute; A & B&nbsp; end";
+    const Row rows[] = {
+        // The blank typed is the engine's to spell, a no-break space at a tag's edge.
+        {"a blank typed from the bold into the text after it", EditWay::Keys, {{1, 2, 2, 3}}, " ",
+         "one&nbsp;&amp; <b>x&amp;&nbsp;</b>f&eacute; &#233;t&eacute; A & B&nbsp; end"},
+        {"a blank typed from the text before the bold into it", EditWay::Keys, {{0, 4, 1, 1}}, " ",
+         "one&nbsp;&nbsp;<b>&amp;y&nbsp;z</b> caf&eacute; &#233;t&eacute; A & B&nbsp; end"},
+        {"a blank typed after a no-break space from the bold on", EditWay::Keys, {{1, 4, 2, 1}}, " ",
+         "one&nbsp;&amp; <b>x&amp;y&nbsp; </b>caf&eacute; &#233;t&eacute; A & B&nbsp; end"},
+        {"a blank typed from the bold to before the blank after it", EditWay::Keys, {{1, 2, 2, 0}}, " ",
+         "one&nbsp;&amp; <b>x&amp;&nbsp;</b> caf&eacute; &#233;t&eacute; A & B&nbsp; end"},
+        {"a blank typed from the bold to the reference after it", EditWay::Keys, {{1, 1, 2, 4}}, " ",
+         "one&nbsp;&amp; <b>x&nbsp;</b>&eacute; &#233;t&eacute; A & B&nbsp; end"},
+        {"a letter typed from the bold into the text after it", EditWay::Keys, {{1, 2, 2, 3}}, "Q",
+         "one&nbsp;&amp; <b>x&amp;Q</b>f&eacute; &#233;t&eacute; A & B&nbsp; end"},
+        {"typed before and after references", EditWay::Keys, {{2, 4, 2, 4}, {2, 10, 2, 10}}, "Q",
+         "one&nbsp;&amp; <b>x&amp;y&nbsp;z</b> cafQ&eacute; &#233;t&eacute;Q A & B&nbsp; end"},
+        {"typed in two texts with a bold between", EditWay::Keys, {{0, 1, 0, 1}, {2, 12, 2, 12}}, "Q",
+         "oQne&nbsp;&amp; <b>x&amp;y&nbsp;z</b> caf&eacute; &#233;t&eacute; A Q& B&nbsp; end"},
+        {"a blank pasted from the bold into the text after it", EditWay::EditPaste, {{1, 2, 2, 3}}, " ",
+         "one&nbsp;&amp; <b>x&amp;&nbsp;</b>f&eacute; &#233;t&eacute; A & B&nbsp; end"},
+        {"a blank pasted from the bold to before the blank after it", EditWay::KeyboardPaste, {{1, 2, 2, 0}}, " ",
+         "one&nbsp;&amp; <b>x&amp;&nbsp;</b> caf&eacute; &#233;t&eacute; A & B&nbsp; end"},
+        {"words pasted from the bold into the text after it", EditWay::KeyboardPaste, {{1, 2, 2, 3}}, "new words",
+         "one&nbsp;&amp; <b>x&amp;new words</b>f&eacute; &#233;t&eacute; A & B&nbsp; end"},
+        {"pasted before and after references", EditWay::EditPaste, {{2, 4, 2, 4}, {2, 10, 2, 10}}, "Q",
+         "one&nbsp;&amp; <b>x&amp;y&nbsp;z</b> cafQ&eacute; &#233;t&eacute;Q A & B&nbsp; end"},
+        {"a blank composed from the bold into the text after it", EditWay::InputMethod, {{1, 2, 2, 3}}, " ",
+         "one&nbsp;&amp; <b>x&amp;&nbsp;</b>f&eacute; &#233;t&eacute; A & B&nbsp; end"},
+        {"a blank composed from the bold to before the blank after it", EditWay::InputMethod, {{1, 2, 2, 0}}, " ",
+         "one&nbsp;&amp; <b>x&amp;&nbsp;</b> caf&eacute; &#233;t&eacute; A & B&nbsp; end"},
+        {"a word composed from the bold into the text after it", EditWay::InputMethod, {{1, 2, 2, 3}}, "\u00e9t\u00e9",
+         "one&nbsp;&amp; <b>x&amp;\xc3\xa9t\xc3\xa9</b>f&eacute; &#233;t&eacute; A & B&nbsp; end"},
+        {"composed before and after references", EditWay::InputMethod, {{2, 4, 2, 4}, {2, 10, 2, 10}}, "Q",
+         "one&nbsp;&amp; <b>x&amp;y&nbsp;z</b> cafQ&eacute; &#233;t&eacute;Q A & B&nbsp; end"},
+        {"code dropped before and after references", EditWay::Drop, {{2, 9, 2, 9}, {2, 4, 2, 4}}, "{{ v }}",
+         "one&nbsp;&amp; <b>x&amp;y&nbsp;z</b> caf{{ v }}&eacute; &#233;t&eacute;{{ v }} A & B&nbsp; end"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::PrintToString(row.way) + ": " + row.name);
+        // A template takes a drop of code through the window.
+        const QByteArray head = QByteArray("<html><head><meta charset=\"utf-8\"><title>Spelling</title></head>\n<body>\n") +
+                                (row.way == EditWay::Drop ? "<p>Dear {{ name }},</p>\n" : "") + "<p id=\"p\">";
+        const QByteArray tail = "</p>\n<p>Next&nbsp;line &amp; &eacute;nd</p>\n</body>\n</html>\n";
+        const QString page = write(row.way == EditWay::Drop ? QStringLiteral("spelling.html.j2") : QStringLiteral("spelling.html"),
+                                   head + text + tail);
+        open(page);
+        clickInto(QStringLiteral("#p"));
+        for (const Selection& s : row.selections) {
+            const QVariantList box = evaluate(QStringLiteral(
+                "(function(){var p=document.getElementById('p');p.normalize();var w=document.createTreeWalker(p,4),ts=[];"
+                "for(var n=w.nextNode();n;n=w.nextNode())ts.push(n);var r=document.createRange();"
+                "r.setStart(ts[%1],%2);r.setEnd(ts[%3],%4);var s=getSelection();"
+                "s.removeAllRanges();s.addRange(r);var c=r.cloneRange();c.collapse(true);"
+                "var b=c.getClientRects()[0]||c.getBoundingClientRect();return [b.left,b.top+b.height/2];})()")
+                                                  .arg(s.fromText)
+                                                  .arg(s.from)
+                                                  .arg(s.toText)
+                                                  .arg(s.to))
+                                         .toList();
+            ASSERT_EQ(box.size(), 2);
+            const QString before = plainPage(control);
+            const QString content = QString::fromUtf8(row.content);
+            QWidget* target = control->edit()->view()->focusProxy();
+            switch (row.way) {
+            case EditWay::Keys:
+                pressKeys(control, content);
+                break;
+            case EditWay::EditPaste:
+            case EditWay::KeyboardPaste: {
+                auto* data = new QMimeData;
+                data->setText(content);
+                QApplication::clipboard()->setMimeData(data);
+                if (row.way == EditWay::KeyboardPaste)
+                    QTest::keyClick(target, Qt::Key_V, Qt::ControlModifier);
+                else
+                    form->mnuEditPaste_Click();
+                break;
+            }
+            case EditWay::InputMethod: {
+                // Composed first, then committed, as an input method sends it.
+                QInputMethodEvent composing(content.left(1), {});
+                QCoreApplication::sendEvent(target, &composing);
+                QInputMethodEvent commit;
+                commit.setCommitString(content);
+                QCoreApplication::sendEvent(target, &commit);
+                break;
+            }
+            case EditWay::Drop: {
+                QMimeData data;
+                data.setText(content);
+                const qreal zoom = control->edit()->view()->page()->zoomFactor();
+                const QPointF at(box[0].toDouble() * zoom, box[1].toDouble() * zoom);
+                // Dragged in from another program: in, over the place, and let go.
+                QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(target, &enter);
+                QDragMoveEvent over(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(target, &over);
+                QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(target, &drop);
+                break;
+            }
+            }
+            QSignalSpy changed(control, &EditControl::DisplayChanged);
+            while (plainPage(control) == before)
+                ASSERT_TRUE(changed.wait(kWait)) << "the edit did not reach the page";
+        }
+        item(QStringLiteral("FileSave"))->trigger();
+        const QByteArray saved = read(page);
+        EXPECT_EQ(saved, head + row.written + tail) << "cmp";
+        // (A template's page holds placeholders for its code, not the code the file has.)
+        if (row.way != EditWay::Drop)
+            EXPECT_EQ(readsAsPage(control, QString::fromUtf8(saved)), QString()) << saved.toStdString();
     }
     EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
 }

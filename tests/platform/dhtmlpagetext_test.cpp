@@ -473,3 +473,43 @@ TEST(DhtmlPageText, TypingBesideEveryNamedReferenceChangesOnlyTheTyping)
     }
     EXPECT_EQ(failed, 0);
 }
+
+// The file's spelling of what an edit did not reach, inside the part of the page the edit
+// spans (two edits with text between, an edit over a tag), is written as the file has
+// it: references, a tag's case and quotes, a "/" the engine drops, line ends. A tag the
+// edit changed is the engine's whole.
+TEST(DhtmlPageText, AnEditWritesOnlyWhatItChangedOfThePartItSpans)
+{
+    struct Row {
+        const char* name;
+        const char* file;   // the paragraph as the file holds it
+        const char* base;   // as the engine writes it
+        const char* edited; // as the engine writes it after the edit
+        const char* written;
+    };
+    const Row rows[] = {
+        {"references between two edits", "caf&eacute; &#233;t&#xE9; &amp &copy", "café été &amp; ©",
+         "Xcafé été &amp; ©X", "Xcaf&eacute; &#233;t&#xE9; &amp &copyX"},
+        {"a tag's spelling between two edits", "a<BR/>b<SPAN CLASS=x>c</SPAN>d", "a<br>b<span class=\"x\">c</span>d",
+         "Xa<br>b<span class=\"x\">c</span>dX", "Xa<BR/>b<SPAN CLASS=x>c</SPAN>dX"},
+        {"an edit over a tag beside references", "&lt;x&gt; <b>y&eacute;z</b> &eacute;w", "&lt;x&gt; <b>yéz</b> éw",
+         "&lt;x&gt; <b>yéQ</b>w", "&lt;x&gt; <b>y&eacute;Q</b>w"},
+        {"an edit inside a reference's character", "a &eacute; b", "a é b", "a è b", "a è b"},
+        {"typed right after a tag the engine spells otherwise", "x<BR>y", "x<br>y", "x<br>Qy", "x<BR>Qy"},
+        {"typed inside a tag the engine spells otherwise", "<IMG SRC=a.png>y", "<img src=\"a.png\">y",
+         "<img src=\"a.png\" alt=\"\">y", "<img src=\"a.png\" alt=\"\">y"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto page = [](const char* paragraph) {
+            return QStringLiteral("<html><head><title>Part</title></head>\r\n<body>\r\n<p>First&nbsp;line</p>\r\n<div>") +
+                   QString::fromUtf8(paragraph) + QStringLiteral("</div>\r\n<p>Last&nbsp;line</p>\r\n</body></html>\r\n");
+        };
+        const auto engine = [](const char* paragraph) {
+            return QStringLiteral("<html><head><title>Part</title></head>\n<body>\n<p>First&nbsp;line</p>\n<div>") +
+                   QString::fromUtf8(paragraph) + QStringLiteral("</div>\n<p>Last&nbsp;line</p>\n</body></html>\n");
+        };
+        EXPECT_EQ(PageText::withEdit(page(row.file), engine(row.base), engine(row.edited), QStringLiteral("\r\n")),
+                  page(row.written));
+    }
+}
