@@ -5,8 +5,10 @@
 // font of a name the document has keeps its own font's definition.
 
 #include "platform/widgets/richtextbox.h"
+#include "tests/support/wordprocessor.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTextCursor>
@@ -312,5 +314,74 @@ TEST(RtfKeptWords, ASaveKeepsWhatAReaderOfTheFileHadInForce)
                 EXPECT_EQ(shown(pasted), shown(copied)) << saved.toStdString();
             }
         }
+    }
+}
+
+namespace {
+
+// The fonts the word processor reads a document's text in (the text's own, East
+// Asian and complex-script fonts, its default style's) and where it places its
+// tables, from its flat document: "font-name-asian=MS Mincho", "margin-left=-0.15in".
+QStringList officeReading(const QString& fodt)
+{
+    QStringList out;
+    static const QRegularExpression font(QStringLiteral("style:(font-name(?:-asian|-complex)?)=\"([^\"]+)\""));
+    for (auto it = font.globalMatch(fodt); it.hasNext();) {
+        const auto m = it.next();
+        out << m.captured(1) + u'=' + m.captured(2);
+    }
+    static const QRegularExpression table(QStringLiteral("<style:table-properties [^>]*fo:margin-left=\"([^\"]+)\""));
+    for (auto it = table.globalMatch(fodt); it.hasNext();)
+        out << QStringLiteral("margin-left=") + it.next().captured(1);
+    out.removeDuplicates();
+    out.sort();
+    return out;
+}
+
+// As a word processor writes them: a default font that is not the first,
+// runs with fonts for their East Asian and complex-script characters, a table
+// set a cell's gap left of the margin.
+const char kOfficeDocument[] =
+    "{\\rtf1\\ansi\\ansicpg1252\\deff1{\\fonttbl{\\f0\\froman\\fcharset0 Liberation Serif;}"
+    "{\\f1\\fswiss\\fcharset0 Liberation Sans;}{\\f2\\fnil\\fcharset128 MS Mincho;}{\\f3\\fswiss\\fcharset0 Tahoma;}}\r\n"
+    "\\pard\\plain Default words\\par\r\n"
+    "\\pard\\plain\\rtlch\\af3\\ltrch\\f0\\loch\\af0\\hich\\af0\\dbch\\af2\\loch Mixed words\\par\r\n"
+    "\\trowd\\trgaph108\\trleft-108\\cellx2000\\cellx4000\\pard\\intbl One\\cell Two\\cell\\row\r\n"
+    "\\pard\\plain Closing words\\par}\r\n";
+
+} // namespace
+
+// The word processor reads a save, unedited and with a word typed, in the fonts
+// and with the table where it read the file.
+TEST(RtfKeptWords, TheWordProcessorReadsASaveInTheFontsAndPlacesOfTheFile)
+{
+    if (wordprocessor::program().isEmpty())
+        GTEST_SKIP() << "the word processor is not installed";
+    QTemporaryDir dir;
+    const QString original = dir.filePath(QStringLiteral("original.rtf"));
+    {
+        QFile f(original);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(kOfficeDocument);
+    }
+    const QStringList read = officeReading(wordprocessor::converted(original, dir, QStringLiteral("fodt"), QStringLiteral("fodt")));
+    ASSERT_TRUE(read.contains(QStringLiteral("font-name-asian=MS Mincho"))) << read.join(' ').toStdString();
+    for (const bool edit : {false, true}) {
+        SCOPED_TRACE(edit ? "a word typed" : "unedited");
+        RichTextBox box;
+        QString error;
+        ASSERT_TRUE(box.LoadFile(original, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+        if (edit) {
+            QTextCursor c(box.document());
+            c.setPosition(box.document()->toPlainText().indexOf(QStringLiteral("words"), 20));
+            c.insertText(QStringLiteral("typed "));
+        }
+        const QString saved = dir.filePath(edit ? QStringLiteral("edited.rtf") : QStringLiteral("unedited.rtf"));
+        QFile f(saved);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(box.fileBytes());
+        f.close();
+        EXPECT_EQ(officeReading(wordprocessor::converted(saved, dir, QStringLiteral("fodt"), QStringLiteral("fodt"))).join(' ').toStdString(),
+                  read.join(' ').toStdString());
     }
 }
