@@ -4,6 +4,7 @@
 
 #include <QCryptographicHash>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextDocument>
@@ -330,6 +331,61 @@ QString documentLanguages(const QTextDocument& document)
 void setDocumentLanguages(QTextDocument& document, const QString& words)
 {
     document.setProperty(kLanguagesProperty, words);
+}
+
+namespace {
+constexpr char kDocumentFontProperty[] = "velmoraRtfDocumentFont";
+}
+
+QString documentFont(const QTextDocument& document)
+{
+    return document.property(kDocumentFontProperty).toString();
+}
+
+void setDocumentFont(QTextDocument& document, const QString& key)
+{
+    document.setProperty(kDocumentFontProperty, key);
+}
+
+namespace {
+const QRegularExpression& associatedFontPattern()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("((?:\\\\rtlch)?(?:\\\\(?:loch|hich|dbch))?\\\\af)<([^<>]*)>(?:\\\\ltrch)?"));
+    return pattern;
+}
+} // namespace
+
+QList<std::pair<QString, QString>> associatedFontWords(const QString& words)
+{
+    QList<std::pair<QString, QString>> out;
+    for (auto it = associatedFontPattern().globalMatch(words); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out.append({m.captured(1), QUrl::fromPercentEncoding(m.captured(2).toLatin1())});
+    }
+    return out;
+}
+
+QString associatedFont(const QString& given, const QString& font)
+{
+    // Inside right-to-left text's words, as word processors write them; the
+    // text's own words after them are left-to-right again.
+    return given + u'<' + QString::fromLatin1(QUrl::toPercentEncoding(font)) + u'>'
+           + (given.startsWith(QLatin1String("\\rtlch")) ? QStringLiteral("\\ltrch") : QString());
+}
+
+QString associatedFontsRtf(const QString& words, const std::function<int(const QString& font)>& number)
+{
+    QString out;
+    qsizetype at = 0;
+    for (auto it = associatedFontPattern().globalMatch(words); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += words.mid(at, m.capturedStart() - at) + m.captured(1)
+               + QString::number(number(QUrl::fromPercentEncoding(m.captured(2).toLatin1())))
+               + (m.captured().endsWith(QLatin1String("\\ltrch")) ? QStringLiteral("\\ltrch") : QString());
+        at = m.capturedEnd();
+    }
+    return out + words.mid(at);
 }
 
 QList<std::pair<QString, QString>> languageWords(const QString& words)

@@ -111,6 +111,16 @@ enum Property : int {
     // its name with other words: written as a font of its own, not as the first,
     // while the text is in a font of that name (ownFontWords()).
     FontOwnWords,
+    // Table: where its rows begin from the paragraphs' left edge, in twips, as
+    // the file gave it (\\trleft; word processors put a table's cell text in
+    // line with the paragraphs by beginning the row a cell's gap to the left).
+    TableLeftTwips,
+    // Character: the words that gave the fonts of the text's other scripts, as
+    // read (\\af after \\loch, \\hich, \\dbch, inside \\rtlch), each once in the
+    // order last given, its font as "\\af<name>" (the name, or the name and the
+    // words of a font of its own as FontOwnWords, percent-encoded): see
+    // associatedFonts().
+    AssociatedFonts,
 };
 
 // Picture resources: the image itself is an ImageResource named "rtfpict:" and
@@ -173,8 +183,22 @@ void setFontWords(QTextDocument& document, const QMap<QString, QString>& words);
 // The writer gives them back, \\deflang1033 where none was read.
 [[nodiscard]] QString documentLanguages(const QTextDocument& document);
 void setDocumentLanguages(QTextDocument& document, const QString& words);
+// The document's default font as read (\\deff): its name, or for a font of its
+// own its name and words as FontOwnWords; "" for a document not read from RTF.
+// The writer makes it the first font of the table, the default again.
+[[nodiscard]] QString documentFont(const QTextDocument& document);
+void setDocumentFont(QTextDocument& document, const QString& key);
 // The control words of language words in their order: {"lang", "\\lang1031"}, ...
 [[nodiscard]] QList<std::pair<QString, QString>> languageWords(const QString& words);
+
+// The fonts of AssociatedFonts words, in their order: the words that gave each
+// ("\\rtlch\\af", "\\dbch\\af") with its font (a name, or a name and words as
+// FontOwnWords).
+[[nodiscard]] QList<std::pair<QString, QString>> associatedFontWords(const QString& words);
+// The AssociatedFonts words of one font.
+[[nodiscard]] QString associatedFont(const QString& given, const QString& font);
+// The words as RTF, each font by the number `number` gives it ("\\rtlch\\af3\\ltrch\\loch").
+[[nodiscard]] QString associatedFontsRtf(const QString& words, const std::function<int(const QString& font)>& number);
 
 // Colour numbers: red in the low byte (0x00BBGGRR).
 [[nodiscard]] QColor colorFromNumber(std::int32_t number);

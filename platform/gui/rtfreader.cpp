@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QImage>
 #include <QImageReader>
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -59,6 +60,10 @@ struct CharState {
     // The language words in force (\lang, \langfe, \alang, \noproof...), each
     // once, in the order they were last given (rtf::Language).
     QString language;
+    // The fonts given the text of other scripts (rtf::AssociatedFonts), and the
+    // script the words to come are of: \\loch 1, \\hich 2, \\dbch 3, 0 for none said.
+    QString associatedFonts;
+    int scriptClass = 0;
     bool operator==(const CharState&) const = default;
 };
 
@@ -224,6 +229,20 @@ struct Picture {
     double height = 0;
 };
 
+// What of a font table entry's words a reader draws the text by: its family and
+// its character set and code page ("\\froman\\fcharset238").
+QString fontDefinition(const QString& words)
+{
+    static const QRegularExpression family(QStringLiteral("\\\\f(nil|roman|swiss|modern|script|decor|tech|bidi)(?![a-z0-9])"));
+    static const QRegularExpression charset(QStringLiteral("\\\\fcharset(\\d+)"));
+    static const QRegularExpression codePage(QStringLiteral("\\\\cpg(\\d+)"));
+    const QRegularExpressionMatch f = family.match(words);
+    const QRegularExpressionMatch c = charset.match(words);
+    const QRegularExpressionMatch p = codePage.match(words);
+    return (f.hasMatch() ? f.captured(1) : QStringLiteral("nil")) + u' ' + (c.hasMatch() ? c.captured(1) : QStringLiteral("0"))
+           + u' ' + (p.hasMatch() ? p.captured(1) : QString());
+}
+
 struct FontEntry {
     QString name;
     int codePage = 0; // 0: the document's
@@ -330,6 +349,7 @@ enum Kw : int {
     // characters
     KwPlain, KwB, KwI, KwUl, KwUlnone, KwStrike, KwStriked, KwFs, KwCf, KwCb, KwHighlight,
     KwUp, KwDn, KwSuper, KwSub, KwNosupersub, KwCaps, KwScaps, KwV, KwLanguage, KwCharDirection, KwDefLanguage,
+    KwAf, KwScriptClass,
     // paragraphs
     KwPard, KwQl, KwQr, KwQc, KwQj, KwLi, KwRi, KwFi, KwSb, KwSa, KwTx, KwTqr, KwTqc, KwTqdec,
     KwIntbl, KwPagebb, KwLs, KwIlvl, KwSl, KwSlmult, KwKeepn, KwKeep, KwOutlinelevel, KwStyle,
@@ -380,9 +400,9 @@ const std::unordered_set<std::string_view>& restated()
 const std::unordered_set<std::string_view>& passedWords()
 {
     static const std::unordered_set<std::string_view> words = {
-        // Fonts and formats of the other scripts (the text's own characters say
+        // Formats of the other scripts but their fonts (the text's own characters say
         // which script they are), and the grid of East Asian characters.
-        "ab", "ai", "af", "afs", "acf", "aexpnd", "dbch", "hich", "loch", "fcs", "cgrid",
+        "ab", "ai", "afs", "acf", "aexpnd", "fcs", "cgrid",
         "stshfdbch", "stshfloch", "stshfhich", "stshfbi", "adeff",
         // Revision session marks of a word processor's own.
         "insrsid", "charrsid", "pararsid", "sectrsid", "tblrsid", "delrsid", "rsidroot", "styrsid",
@@ -509,7 +529,8 @@ const std::unordered_map<std::string_view, Kw>& keywords()
         {"scaps", KwScaps}, {"v", KwV},
         {"lang", KwLanguage}, {"langfe", KwLanguage}, {"langnp", KwLanguage}, {"langfenp", KwLanguage},
         {"alang", KwLanguage}, {"noproof", KwLanguage},
-        {"rtlch", KwCharDirection}, {"ltrch", KwCharDirection},
+        {"rtlch", KwCharDirection}, {"ltrch", KwCharDirection}, {"af", KwAf}, {"loch", KwScriptClass},
+        {"hich", KwScriptClass}, {"dbch", KwScriptClass},
         {"deflang", KwDefLanguage}, {"deflangfe", KwDefLanguage}, {"adeflang", KwDefLanguage},
         // paragraphs
         {"pard", KwPard}, {"ql", KwQl}, {"qr", KwQr}, {"qc", KwQc}, {"qj", KwQj},
@@ -724,6 +745,17 @@ public:
     QString noteNumberingWords;
     // The document's default languages ("\\deflang1031\\deflangfe1041").
     QString defaultLanguages;
+    // The document's default font (\\deff) as rtf::documentFont keeps it; "" when the
+    // font table has no such font.
+    [[nodiscard]] QString defaultFontKey() const
+    {
+        const auto it = fonts_.find(defaultFont_);
+        return it == fonts_.end() || it->second.name.isEmpty() ? QString() : it->second.ownKey();
+    }
+    // The words of the fonts of the document the text goes into, by name (an
+    // insert's): a font read of one of their names with other words is a font of
+    // its own, as a second of one name in one file is.
+    std::map<QString, QString> documentFontWords;
     // The numbers the styles read here have in the document the text goes into
     // (paragraph styles, character styles); a style not there is dropped.
     std::map<int, int> paragraphStyles;
@@ -1500,7 +1532,12 @@ void Parser::controlWord()
     const std::string_view word(name, std::size_t(len));
     word_ = QByteArray(name, len);
     const auto it = keywords().find(word);
-    const Kw kw = it == keywords().end() ? KwUnknown : it->second;
+    Kw kw = it == keywords().end() ? KwUnknown : it->second;
+    // The section's page numbering (its numerals, continuing from the section
+    // before, the number's place and the chapter in it) goes with the page's
+    // settings, however many kinds of numerals there are.
+    if (kw == KwUnknown && word.size() > 3 && word.substr(0, 3) == "pgn" && !passedWords().count(word))
+        kw = KwPageSetting;
 
     if (kw == KwBin) {
         flushBytes();
@@ -1853,7 +1890,13 @@ int Parser::formatIndex(const CharState& s)
     const int fields[] = {s.font, s.sizeHalfPoints, s.bold, s.italic, s.underline, s.strike,
                           s.caps, s.smallCaps, s.hidden, s.colour, s.highlight, s.offsetTwips,
                           s.script, s.link, s.field, s.charStyle};
-    const QByteArray key = QByteArray(reinterpret_cast<const char*>(fields), sizeof(fields)) + s.language.toLatin1();
+    static const char* const scripts[] = {"", "\\loch", "\\hich", "\\dbch"};
+    // The script the text is of goes with the fonts: after them a word processor
+    // takes the text's own font (\\f) for that script's.
+    const QString associated = s.associatedFonts.isEmpty()
+                                   ? QString() : s.associatedFonts + QLatin1String(scripts[std::clamp(s.scriptClass, 0, 3)]);
+    const QByteArray key = QByteArray(reinterpret_cast<const char*>(fields), sizeof(fields)) + s.language.toLatin1()
+                           + '\0' + associated.toUtf8();
     const auto it = formatIndex_.constFind(key);
     if (it != formatIndex_.constEnd())
         return it.value();
@@ -1924,6 +1967,8 @@ int Parser::formatIndex(const CharState& s)
         f.setProperty(CharacterStyle, s.charStyle); // kept when the style sheet is
     if (!s.language.isEmpty())
         f.setProperty(Language, s.language);
+    if (!associated.isEmpty())
+        f.setProperty(AssociatedFonts, associated);
     const int index = int(formats.size());
     formats.push_back(f);
     formatIndex_.insert(key, index);
@@ -2114,7 +2159,12 @@ void Parser::commitFont()
         e.name = fontName_.trimmed();
         if (!e.name.isEmpty() && !e.words.isEmpty() && !fontWords.contains(e.name))
             fontWords.insert(e.name, e.words);
-        if (!e.name.isEmpty()) {
+        if (const auto known = documentFontWords.find(e.name); known != documentFontWords.end()) {
+            // Text pasted in a font of a name the document has keeps its own
+            // font where the two differ in what a reader draws by (family,
+            // character set, code page); a table's other habits are no font of their own.
+            e.ownWords = fontDefinition(known->second) != fontDefinition(e.words);
+        } else if (!e.name.isEmpty()) {
             const auto first = firstFontWords_.try_emplace(e.name, e.words).first;
             e.ownWords = first->second != e.words;
         }
@@ -2746,6 +2796,26 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
         return;
     }
     case KwCharDirection: c.rightToLeft = word_ == "rtlch"; return;
+    case KwScriptClass: c.scriptClass = word_ == "loch" ? 1 : word_ == "hich" ? 2 : 3; return;
+    case KwAf: {
+        // The font of one script, once for each script and direction, the last
+        // given last; the font by its name (and words, for one of its own), as
+        // the numbers of the file's table mean nothing to the writer.
+        const auto font = fonts_.find(param);
+        if (!hasParam || font == fonts_.end() || font->second.name.isEmpty())
+            return;
+        static const char* const scripts[] = {"", "\\loch", "\\hich", "\\dbch"};
+        const QString slot = (c.rightToLeft ? QStringLiteral("\\rtlch") : QString())
+                             + QLatin1String(scripts[std::clamp(c.scriptClass, 0, 3)]) + QStringLiteral("\\af");
+        QString words;
+        for (const auto& [given, key] : associatedFontWords(c.associatedFonts))
+            if (given != slot)
+                words += associatedFont(given, key);
+        words += associatedFont(slot, font->second.ownKey());
+        if (words.size() <= 1024)
+            c.associatedFonts = words;
+        return;
+    }
     case KwDefLanguage:
         if (stack_.size() == 1 && !g.nestedRtf && hasParam) {
             QString words;
@@ -3422,6 +3492,8 @@ void Emitter::emitTablePart(const Table& t)
             prev = x;
         }
         tf.setColumnWidthConstraints(widths);
+        if (t.rows.front().def.left != 0)
+            tf.setProperty(rtf::TableLeftTwips, t.rows.front().def.left);
         for (std::size_t r = 0; r < t.rows.size(); ++r) {
             std::size_t at = 0;
             for (std::size_t c = 0; c < t.rows[r].cells.size(); ++c) {
@@ -3446,8 +3518,11 @@ void Emitter::emitTablePart(const Table& t)
             widths.append(QTextLength(QTextLength::FixedLength, twipsToUnits(x - prev)));
             prev = x;
         }
-        if (valid)
+        if (valid) {
             tf.setColumnWidthConstraints(widths);
+            if (widest->def.left != 0)
+                tf.setProperty(rtf::TableLeftTwips, widest->def.left);
+        }
     }
     QTextTable* table = cursor_.insertTable(rows, columns, tf);
     // Cells are merged once filled: filling a cell sets the formats its span is kept in.
@@ -3666,6 +3741,11 @@ RtfReader::Result parseInto(const QString& text, bool bytes, QTextCursor& cursor
         return result;
     }
     Parser parser(text.constData(), text.size(), bytes);
+    if (!whole) {
+        const QMap<QString, QString> words = rtf::fontWords(*cursor.document());
+        for (auto it = words.cbegin(); it != words.cend(); ++it)
+            parser.documentFontWords.emplace(it.key(), it.value());
+    }
     parser.run();
     if (!parser.noteNumberingWords.isEmpty()) {
         KeptPart numbering;
@@ -3767,6 +3847,7 @@ RtfReader::Result parseInto(const QString& text, bool bytes, QTextCursor& cursor
     if (whole) {
         rtf::setDocumentInfo(*cursor.document(), parser.info);
         rtf::setDocumentLanguages(*cursor.document(), parser.defaultLanguages);
+        rtf::setDocumentFont(*cursor.document(), parser.defaultFontKey());
     }
     // The fonts' families and pitches: a font the document has keeps its own.
     {

@@ -17,13 +17,16 @@ namespace platform {
 // colour), character formats
 // (font, size, bold, italic, underline, strike-through, colour, highlight, caps,
 // \up/\dn offsets, \super/\sub, the text's languages \lang, \langfe, \alang,
-// \noproof as rtf::Language, the document's \deflang as rtf::documentLanguages),
+// \noproof as rtf::Language, the document's \deflang as rtf::documentLanguages;
+// the fonts of the text's other scripts, \af after \loch \hich \dbch \rtlch, as
+// rtf::AssociatedFonts; the default font \deff as rtf::documentFont),
 // paragraph formats (alignment, \li \fi \ri, space
 // before/after, tab stops, line spacing \sl \slmult, \keep, \keepn, \outlinelevel,
 // the paragraph style \s with the style sheet carried in the head), bullets and
 // numbering (\pn and list tables, each list's group carried whole with the list
 // for the writer: its levels' number text, indents, alignment), tables (\trowd \cellx \cell \row, the row
-// definition carried to the following rows),
+// definition carried to the following rows, the rows' left edge \trleft as
+// rtf::TableLeftTwips), the section's page settings and page numbering,
 // pictures (\pngblip, \jpegblip, \dibitmap, \wbitmap; hex or \bin data; \picwgoal,
 // \pichgoal, \picscalex, \picscaley), Unicode (\uN with \ucN) and \'hh in the
 // document's or the font's code page (\ansicpg, \fcharset; 1252 by default), and
@@ -44,7 +47,7 @@ namespace platform {
 // destination is carried as another program's part, or named where it cannot be
 // placed, but those a save states anew (list texts, the writer's name, a drawn
 // picture's alternatives); every other control word of the text is named by
-// name, but those read past with nothing lost (fonts of other scripts,
+// name, but those read past with nothing lost (other scripts' formats but their fonts,
 // layout a reader decides, defaults the writer writes): one list, passedWords,
 // for the text and the tables alike (a list override's own levels are named).
 //
@@ -86,7 +89,9 @@ public:
 
     // Replaces the document's content by the RTF document.
     static Result read(const QByteArray& rtf, QTextDocument* document);
-    // Inserts the RTF document's content at the cursor, replacing its selection;
+    // Inserts the RTF document's content at the cursor, replacing its selection
+    // (a font of a name the document has, with another family or character set,
+    // stays a font of its own);
     // the cursor ends after the inserted content. The first paragraph of the RTF
     // continues the cursor's paragraph and its last paragraph runs on into the
     // text after the cursor.

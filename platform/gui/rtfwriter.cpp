@@ -40,6 +40,7 @@ struct Written {
     int up = 0; // half points
     int script = 0;
     QString language; // the language words in force (rtf::Language)
+    QString associatedFonts; // the other scripts' fonts in force (rtf::AssociatedFonts)
 };
 
 class Writer {
@@ -95,8 +96,8 @@ private:
     void paragraphProps(const QTextBlock& block, bool inTable);
     void listPrefix(const QTextBlock& block);
     void charFormat(const QTextCharFormat& f);
-    // A language word in force that the text to come has not: no word takes one
-    // back, so the character formats start again from \\plain.
+    // A language word, or fonts of other scripts, in force that the text to come
+    // has not: no word takes one back, so the character formats start again from \\plain.
     void dropLanguage(const Written& w);
     // Text in the font of the table's entry `font` (-1: the font in force):
     // characters of a font of another code page as \\uN, those of the others
@@ -302,6 +303,7 @@ Written Writer::stateOf(const QTextCharFormat& f) const
     else if (f.verticalAlignment() == QTextCharFormat::AlignSubScript)
         w.script = -1;
     w.language = f.stringProperty(Language);
+    w.associatedFonts = f.stringProperty(AssociatedFonts);
     return w;
 }
 
@@ -311,12 +313,23 @@ void Writer::collect()
     defaultFamily_ = font.family();
     if (font.pointSizeF() > 0)
         defaultHalfPoints_ = int(std::lround(font.pointSizeF() * 2));
-    fontIndex(defaultFamily_);
+    // The first font is the default (\\deff0): the one the file was read with,
+    // else the one text without a font of its own is shown in.
+    if (const QString read = documentFont(doc_); !read.isEmpty()) {
+        const qsizetype own = read.indexOf(u'\n');
+        fontIndex(read.left(own), own < 0 ? QString() : read.mid(own + 1));
+    } else {
+        fontIndex(defaultFamily_);
+    }
     colours_.push_back(QColor());
     colourWords_.push_back(QString());
     fontWords_ = fontWords(doc_);
     auto take = [this](const QTextCharFormat& f) {
         fontIndex(fontFamily(f), ownFontWords(f));
+        for (const auto& [given, font] : associatedFontWords(f.stringProperty(AssociatedFonts))) {
+            const qsizetype own = font.indexOf(u'\n');
+            fontIndex(font.left(own), own < 0 ? QString() : font.mid(own + 1));
+        }
         colourIndex(paints(f, QTextFormat::ForegroundBrush) ? f.foreground().color() : QColor(),
                     colourWords(f, ForegroundWords));
         colourIndex(paints(f, QTextFormat::BackgroundBrush) ? f.background().color() : QColor(),
@@ -591,6 +604,13 @@ void Writer::info()
 
 void Writer::dropLanguage(const Written& w)
 {
+    // Fonts of other scripts are given, never taken back: other fonts than those
+    // in force begin from none.
+    if (w.associatedFonts != cur_.associatedFonts && !cur_.associatedFonts.isEmpty()) {
+        word("plain");
+        cur_ = Written{};
+        return;
+    }
     if (w.language == cur_.language)
         return;
     const auto has = languageWords(w.language);
@@ -607,6 +627,17 @@ void Writer::charFormat(const QTextCharFormat& f)
 {
     const Written w = stateOf(f);
     dropLanguage(w);
+    if (w.associatedFonts != cur_.associatedFonts) {
+        // Before the text's own font, which a word processor takes for the
+        // script they leave in force.
+        rawBytes(associatedFontsRtf(w.associatedFonts, [this](const QString& font) {
+                     const auto it = fontIndex_.find(font);
+                     return it == fontIndex_.end() ? 0 : it->second;
+                 }).toLatin1());
+        delim_ = true;
+        // The text's font is said after them whatever it is.
+        cur_.font = -1;
+    }
     if (w.language != cur_.language && !w.language.isEmpty()) {
         // Every word of the text's, in its order: a reader may take a later word for an earlier one's language.
         rawBytes(w.language.toLatin1());
@@ -1157,8 +1188,10 @@ void Writer::table(QTextTable* t)
         if (style >= 0)
             word("ts", style);
         word("trgaph", gap);
-        word("trleft", 0);
-        int x = 0;
+        // The row begins where the file's began (the cells' edges are from it).
+        const int left = tf.intProperty(TableLeftTwips);
+        word("trleft", left);
+        int x = left;
         for (int c = 0; c < end;) {
             const int span = std::min(spanAt(r, c), end - c);
             {
@@ -1358,6 +1391,7 @@ QByteArray RtfWriter::write(const QTextDocument& document, int from, int to)
         setKeptParts(part, kept);
         setFontWords(part, fontWords(document));
         setDocumentLanguages(part, documentLanguages(document));
+        setDocumentFont(part, documentFont(document));
     }
     return write(part);
 }

@@ -20,9 +20,10 @@ namespace platform {
 // other name, character set and code page they were read with (two of one
 // name and other families or character sets as two; the text of a font of a
 // code page other than ANSI's as \\uN, a symbol font's as its bytes),
+// the default font read first (\\deff0), the fonts of the text's other scripts,
 // the text's languages and the document's default languages as read,
 // colours with their theme, tint and shade (an entry of a theme's words alone as such),
-// tables as \trowd rows (each row with the cells it was read with),
+// tables as \trowd rows (each row with the cells it was read with, from the left edge read),
 // pictures as \pngblip, \jpegblip or \dibitmap (the bytes they were read with, or
 // PNG for pictures that came from elsewhere). The output is 7-bit ASCII with
 // CR LF after each paragraph.
