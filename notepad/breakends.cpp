@@ -263,6 +263,8 @@ qsizetype BreakEnds::documentLength() const
 
 void BreakEnds::follow(int position, int removed, int added)
 {
+    if (changing_ > 0)
+        return;
     qsizetype total = 0;
     for (const Run& run : runs_)
         total += run.length;
@@ -289,14 +291,25 @@ void BreakEnds::follow(int position, int removed, int added)
             runsKnown_ = false;
             return;
         }
-        const qsizetype most = std::min(removed, added);
-        // Whether the character `k` of what went out (a run of it) is the one now at `at`.
+        // Whether character `k` of a run of what went out is the one now at `at`.
         const auto same = [&](const Run& run, qsizetype k, qsizetype at) {
-            return run.from < 0 || (run.naming == naming_ && run.from + k < named_.size()
-                                    && named_.at(run.from + k) == now.at(at));
+            return run.from >= 0 && run.naming == naming_ && run.from + k < named_.size()
+                   && named_.at(run.from + k) == now.at(at);
         };
-        // From the end first: text put in before text alike (a line given back before a line
-        // alike) reports the text after it too, which is the text that stayed.
+        if (removed == added) {
+            // Formats changed, or the same length put in: each character in its place.
+            std::vector<Run> with;
+            qsizetype at = 0;
+            for (const Run& run : gone)
+                for (qsizetype k = 0; k < run.length; ++k, ++at)
+                    append(with, run.from < 0 || same(run, k, at) ? Run{1, run.from < 0 ? -1 : run.from + k, run.naming}
+                                                                 : Run{1, -1, 0});
+            splice(runs_, position, removed, with);
+            return;
+        }
+        // Otherwise what stayed at the two ends, from the end first: text put in before
+        // text alike reports the text after it too, which is the text that stayed.
+        const qsizetype most = std::min(removed, added);
         bool alike = true;
         for (auto run = gone.rbegin(); alike && run != gone.rend(); ++run)
             for (qsizetype k = run->length - 1; alike && k >= 0 && tail < most; --k)
@@ -329,6 +342,30 @@ std::vector<Run> BreakEnds::keptWithin(int from, int to) const
     if (!doc_ || !known_ || !runsKnown_ || to <= from)
         return {};
     return slice(runs_, from, to - from);
+}
+
+std::vector<std::vector<Run>> BreakEnds::keptBetween(const std::vector<int>& cuts) const
+{
+    std::vector<std::vector<Run>> stretches(cuts.empty() ? 0 : cuts.size() - 1);
+    if (!doc_ || !known_ || !runsKnown_)
+        return stretches;
+    qsizetype at = 0; // where the run `run` starts
+    auto run = runs_.begin();
+    for (size_t k = 0; k < stretches.size(); ++k) {
+        qsizetype position = cuts[k];
+        const qsizetype to = cuts[k + 1];
+        while (run != runs_.end() && at + run->length <= position)
+            at += (run++)->length;
+        qsizetype pieceAt = at;
+        for (auto piece = run; piece != runs_.end() && position < to;) {
+            const qsizetype take = std::min(pieceAt + piece->length, to) - position;
+            append(stretches[k], {take, piece->from < 0 ? -1 : piece->from + (position - pieceAt), piece->naming});
+            position += std::max<qsizetype>(take, 0);
+            if (position >= pieceAt + piece->length)
+                pieceAt += (piece++)->length;
+        }
+    }
+    return stretches;
 }
 
 void BreakEnds::giveKept(int from, const std::vector<Run>& runs)
@@ -374,6 +411,34 @@ void BreakEnds::changed(int position, int removed, int added)
         if (block == last || !next.isValid())
             break;
     }
+}
+
+BreakEnds::Change::Change(BreakEnds* ends, int from, int to) : ends_(ends)
+{
+    if (!ends_)
+        return;
+    ++ends_->changing_;
+    from_ = from;
+    removed_ = to - from;
+    before_ = ends_->documentLength();
+}
+
+BreakEnds::Change::~Change()
+{
+    if (!ends_)
+        return;
+    --ends_->changing_;
+    if (!ends_->runsKnown_ || ends_->changing_ > 0)
+        return;
+    qsizetype total = 0;
+    for (const Run& run : ends_->runs_)
+        total += run.length;
+    const qsizetype added = ends_->documentLength() - before_ + removed_;
+    if (total != before_ || from_ < 0 || removed_ < 0 || added < 0 || from_ + removed_ > total) {
+        ends_->runsKnown_ = false;
+        return;
+    }
+    splice(ends_->runs_, from_, removed_, {Run{added, -1, 0}});
 }
 
 BreakEnds::Keep::Keep(BreakEnds& ends) : ends_(ends), kept_(ends.breaks())

@@ -71,6 +71,9 @@ public:
     [[nodiscard]] std::optional<std::vector<platform::TextFileRecord::Span>> kept() const;
     // The characters between document positions `from` and `to`, as `kept` follows them.
     [[nodiscard]] std::vector<Run> keptWithin(int from, int to) const;
+    // The same for each stretch between document positions `cuts` (rising), in one pass:
+    // `cuts.size() - 1` stretches, however many runs the document holds.
+    [[nodiscard]] std::vector<std::vector<Run>> keptBetween(const std::vector<int>& cuts) const;
     // After text went in at document position `from`: its characters are `runs` (as
     // `keptWithin` gave them when the same text went out), when they are as many.
     void giveKept(int from, const std::vector<Run>& runs);
@@ -83,6 +86,23 @@ public:
     // line keeps its own end and the breaks put in come after it (the break after them
     // was the line's).
     void keepLineEnd(int from, int count);
+    // A change of the document whose place the caller knows: the characters between
+    // document positions `from` and `to` replaced by what the document holds there after
+    // it. The toolkit may report more than changed (a paragraph whose format changed as
+    // rich text went in before it); the characters around the change keep what they are.
+    class Change {
+    public:
+        Change(BreakEnds* ends, int from, int to);
+        ~Change();
+        Change(const Change&) = delete;
+        Change& operator=(const Change&) = delete;
+
+    private:
+        BreakEnds* ends_;
+        int from_ = 0;
+        int removed_ = 0;
+        qsizetype before_ = 0;
+    };
     // The breaks of the whole document, kept over a change that puts the same lines in
     // anew (formats changed by taking the text out and putting it back).
     class Keep {
@@ -115,5 +135,6 @@ private:
     // Where each character came from, while `runsKnown_`; `named_` is the text named from.
     std::vector<Run> runs_;
     bool runsKnown_ = false;
+    int changing_ = 0; // Changes under way: they follow the runs themselves
     QString named_;
 };

@@ -206,10 +206,13 @@ void clsUndo::push(clsUndoElement element)
 void clsUndo::apply(int start, int length, const QString& text, bool rich, int caret)
 {
     box_->select(start, length);
-    if (rich && isRichText(text))
-        box_->setSelRTF(text);
-    else
-        box_->setSelText(text);
+    {
+        const BreakEnds::Change change(ends_, box_->toDocumentPosition(start), box_->toDocumentPosition(start + length));
+        if (rich && isRichText(text))
+            box_->setSelRTF(text);
+        else
+            box_->setSelText(text);
+    }
     if (caret != -1)
         box_->setSelStart(caret);
 }
@@ -286,7 +289,10 @@ void clsUndo::deleteRange(int start, int length, int recordedLength)
     e.SelRedoLength = recordedLength;
     e.SelUndoText = undoTextOf(*box_, false);
     e.Action = true;
-    box_->setSelText(QString());
+    {
+        const BreakEnds::Change change(ends_, box_->toDocumentPosition(start), box_->toDocumentPosition(start + length));
+        box_->setSelText(QString());
+    }
     push(std::move(e));
     emit StateChanged();
 }
@@ -384,7 +390,11 @@ void clsUndo::insert(const QString& text, bool update, const std::vector<BreakEn
     e.UndoEnds = breaksIn(e.SelStart, e.SelRedoLength);
     e.UndoKept = keptIn(e.SelStart, e.SelRedoLength);
     e.SelRedoText = text;
-    box_->setSelText(text);
+    {
+        const BreakEnds::Change change(ends_, box_->toDocumentPosition(e.SelStart),
+                                       box_->toDocumentPosition(e.SelStart + e.SelRedoLength));
+        box_->setSelText(text);
+    }
     // The length as the box holds it: a lone LF or CR of the text became CR LF.
     e.SelUndoLength = box_->SelStart() - e.SelStart;
     if (ends)
@@ -427,7 +437,6 @@ void clsUndo::ReplaceRanges(const std::vector<std::pair<int, int>>& ranges, cons
         e.SelRedoText = text;
         e.SelUndoLength = insertedLength;
         e.UndoEnds = breaksIn(start, length);
-        e.UndoKept = keptIn(start, length);
         shift += insertedLength - length;
         elements.push_back(std::move(e));
         documentRanges.emplace_back(box_->toDocumentPosition(start), box_->toDocumentPosition(start + length));
@@ -438,18 +447,24 @@ void clsUndo::ReplaceRanges(const std::vector<std::pair<int, int>>& ranges, cons
     std::vector<BreakEnds::Break> stretchEnds;
     std::vector<BreakEnds::Run> stretchKept;
     if (ends_) {
+        // The characters of each range and of what lies between, in one pass.
+        std::vector<int> cuts;
+        cuts.reserve(documentRanges.size() * 2);
+        for (const auto& [from, to] : documentRanges)
+            cuts.insert(cuts.end(), {from, to});
+        std::vector<std::vector<BreakEnds::Run>> kept = ends_->keptBetween(cuts);
         const auto typedBreaks = size_t(inserted.count(u'\n'));
         for (size_t k = 0; k < documentRanges.size(); ++k) {
             if (k > 0) {
                 const std::vector<BreakEnds::Break> between =
                     ends_->within(documentRanges[k - 1].second, documentRanges[k].first);
                 stretchEnds.insert(stretchEnds.end(), between.begin(), between.end());
-                const std::vector<BreakEnds::Run> kept =
-                    ends_->keptWithin(documentRanges[k - 1].second, documentRanges[k].first);
-                stretchKept.insert(stretchKept.end(), kept.begin(), kept.end());
+                stretchKept.insert(stretchKept.end(), kept[2 * k - 1].begin(), kept[2 * k - 1].end());
             }
             stretchEnds.insert(stretchEnds.end(), typedBreaks, BreakEnds::Break{});
             stretchKept.push_back({inserted.size(), -1, 0});
+            if (2 * k < kept.size())
+                elements[k].UndoKept = std::move(kept[2 * k]);
         }
     }
     const int stretchFrom = documentRanges.front().first;
@@ -464,6 +479,8 @@ void clsUndo::ReplaceRanges(const std::vector<std::pair<int, int>>& ranges, cons
     const QSizeF pageSize = doc->pageSize();
     doc->setPageSize(QSizeF());
     QTextCursor cursor(doc);
+    std::optional<BreakEnds::Change> change(std::in_place, ends_, documentRanges.front().first,
+                                            documentRanges.back().second);
     cursor.beginEditBlock();
     if (const std::optional<QTextCharFormat> format = oneFormatOver(*doc, documentRanges.front().first,
                                                                     documentRanges.back().second)) {
@@ -507,6 +524,7 @@ void clsUndo::ReplaceRanges(const std::vector<std::pair<int, int>>& ranges, cons
         cursor.insertText(inserted, format);
     }
     cursor.endEditBlock();
+    change.reset();
     doc->setPageSize(pageSize);
     if (ends_) {
         ends_->give(stretchFrom, stretchEnds);
