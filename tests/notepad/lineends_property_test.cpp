@@ -775,7 +775,7 @@ TEST(ScrivaneLineEnds, JoinsSplitsUndoRedoAndSavesWriteEachBreakAsItWas)
                                                                   {2, Op::SplitAtStart},
                                                                   {1, Op::DeleteLine},
                                                                   {1, Op::TypeOver},
-                                                                  {1, Op::Move},
+                                                                  {2, Op::Move},
                                                                   {1, Op::ReplaceAll},
                                                                   {1, Op::PasteOther},
                                                                   {4, Op::Undo},
