@@ -1,6 +1,7 @@
 #include "notepad/breakends.h"
 
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 
 namespace {
@@ -77,18 +78,20 @@ void BreakEnds::beforeEdit()
     }
     known_ = false;
     if (same)
-        name(record->ends());
+        name(*record);
 }
 
 void BreakEnds::nameFrom(const platform::TextFileRecord& record)
 {
     expected_ = nullptr;
     known_ = false;
-    name(record.ends());
+    name(record);
 }
 
-void BreakEnds::name(const std::vector<End>& ends)
+void BreakEnds::name(const platform::TextFileRecord& record)
 {
+    const std::vector<End>& ends = record.ends();
+    runsKnown_ = false;
     if (!doc_ || qsizetype(ends.size()) + 1 != doc_->blockCount())
         return;
     // A new naming: breaks of earlier ones (kept by the undo history, or cut) still carry
@@ -99,6 +102,12 @@ void BreakEnds::name(const std::vector<End>& ends)
     for (size_t i = 0; i < ends.size(); ++i)
         breaks.push_back({ends[i], qsizetype(i), naming_});
     name(breaks);
+    // Every character is the text's own, where it stands in it.
+    named_ = record.text();
+    runs_.clear();
+    runsKnown_ = documentLength() == named_.size();
+    if (runsKnown_ && !named_.isEmpty())
+        runs_.push_back({named_.size(), 0, naming_});
 }
 
 void BreakEnds::name(const std::vector<Break>& breaks)
@@ -186,11 +195,197 @@ void BreakEnds::keepLineEnd(int from, int count)
     give(from, ends);
 }
 
+namespace {
+
+using Run = BreakEnds::Run;
+
+// `run` put at the end of `runs`, joined to the last one when it goes on from it.
+void append(std::vector<Run>& runs, const Run& run)
+{
+    if (run.length <= 0)
+        return;
+    if (!runs.empty()) {
+        Run& last = runs.back();
+        const bool bothTyped = last.from < 0 && run.from < 0;
+        const bool goesOn = last.from >= 0 && run.from >= 0 && last.naming == run.naming
+                            && last.from + last.length == run.from;
+        if (bothTyped || goesOn) {
+            last.length += run.length;
+            return;
+        }
+    }
+    runs.push_back(run);
+}
+
+// The runs of the `length` characters at `from`.
+std::vector<Run> slice(const std::vector<Run>& runs, qsizetype from, qsizetype length)
+{
+    std::vector<Run> out;
+    qsizetype at = 0;
+    for (const Run& run : runs) {
+        if (length <= 0)
+            break;
+        if (run.length <= 0)
+            continue;
+        const qsizetype end = at + run.length;
+        if (end > from) {
+            const qsizetype skip = std::max<qsizetype>(0, from - at);
+            const qsizetype take = std::min(run.length - skip, length);
+            append(out, {take, run.from < 0 ? -1 : run.from + skip, run.naming});
+            from += take;
+            length -= take;
+        }
+        at = end;
+    }
+    return out;
+}
+
+// The `length` characters at `from` of `runs` made `with`.
+void splice(std::vector<Run>& runs, qsizetype from, qsizetype length, const std::vector<Run>& with)
+{
+    qsizetype total = 0;
+    for (const Run& run : runs)
+        total += run.length;
+    std::vector<Run> out = slice(runs, 0, from);
+    for (const Run& run : with)
+        append(out, run);
+    for (const Run& run : slice(runs, from + length, total - from - length))
+        append(out, run);
+    runs = std::move(out);
+}
+
+} // namespace
+
+qsizetype BreakEnds::documentLength() const
+{
+    return doc_ ? qsizetype(doc_->characterCount()) - 1 : 0;
+}
+
+void BreakEnds::follow(int position, int removed, int added)
+{
+    if (changing_ > 0)
+        return;
+    qsizetype total = 0;
+    for (const Run& run : runs_)
+        total += run.length;
+    // The toolkit counts the paragraph end it always holds last in a change that reaches it.
+    removed = int(std::min<qsizetype>(removed, total - position));
+    added = int(std::min<qsizetype>(added, documentLength() - position));
+    if (position < 0 || removed < 0 || added < 0 || total - removed + added != documentLength()) {
+        runsKnown_ = false;
+        return;
+    }
+    const std::vector<Run> gone = slice(runs_, position, removed);
+    // A change is reported over all it touched: characters whose format alone changed, or
+    // that went out and came back the same, are still what they were. Only what differs
+    // from what stood there is typed.
+    qsizetype head = 0;
+    qsizetype tail = 0;
+    if (removed > 0 && added > 0) {
+        QTextCursor cursor(doc_);
+        cursor.setPosition(position);
+        cursor.setPosition(position + added, QTextCursor::KeepAnchor);
+        QString now = cursor.selectedText();
+        now.replace(QChar::ParagraphSeparator, u'\n');
+        if (now.size() != added) {
+            runsKnown_ = false;
+            return;
+        }
+        // Whether character `k` of a run of what went out is the one now at `at`.
+        const auto same = [&](const Run& run, qsizetype k, qsizetype at) {
+            return run.from >= 0 && run.naming == naming_ && run.from + k < named_.size()
+                   && named_.at(run.from + k) == now.at(at);
+        };
+        if (removed == added) {
+            // Formats changed, or the same length put in: each character in its place.
+            std::vector<Run> with;
+            qsizetype at = 0;
+            for (const Run& run : gone)
+                for (qsizetype k = 0; k < run.length; ++k, ++at)
+                    append(with, run.from < 0 || same(run, k, at) ? Run{1, run.from < 0 ? -1 : run.from + k, run.naming}
+                                                                 : Run{1, -1, 0});
+            splice(runs_, position, removed, with);
+            return;
+        }
+        // Otherwise what stayed at the two ends, from the end first: text put in before
+        // text alike reports the text after it too, which is the text that stayed.
+        const qsizetype most = std::min(removed, added);
+        bool alike = true;
+        for (auto run = gone.rbegin(); alike && run != gone.rend(); ++run)
+            for (qsizetype k = run->length - 1; alike && k >= 0 && tail < most; --k)
+                alike = same(*run, k, added - 1 - tail) && ++tail;
+        alike = true;
+        for (auto run = gone.begin(); alike && run != gone.end(); ++run)
+            for (qsizetype k = 0; alike && k < run->length && head + tail < most; ++k)
+                alike = same(*run, k, head) && ++head;
+    }
+    std::vector<Run> with = slice(gone, 0, head);
+    append(with, {added - head - tail, -1, 0});
+    for (const Run& run : slice(gone, removed - tail, tail))
+        append(with, run);
+    splice(runs_, position, removed, with);
+}
+
+std::optional<std::vector<platform::TextFileRecord::Span>> BreakEnds::kept() const
+{
+    if (!doc_ || !known_ || expected_ || !runsKnown_)
+        return std::nullopt;
+    std::vector<platform::TextFileRecord::Span> spans;
+    spans.reserve(runs_.size());
+    for (const Run& run : runs_)
+        spans.push_back({run.length, run.naming == naming_ ? run.from : -1});
+    return spans;
+}
+
+std::vector<Run> BreakEnds::keptWithin(int from, int to) const
+{
+    if (!doc_ || !known_ || !runsKnown_ || to <= from)
+        return {};
+    return slice(runs_, from, to - from);
+}
+
+std::vector<std::vector<Run>> BreakEnds::keptBetween(const std::vector<int>& cuts) const
+{
+    std::vector<std::vector<Run>> stretches(cuts.empty() ? 0 : cuts.size() - 1);
+    if (!doc_ || !known_ || !runsKnown_)
+        return stretches;
+    qsizetype at = 0; // where the run `run` starts
+    auto run = runs_.begin();
+    for (size_t k = 0; k < stretches.size(); ++k) {
+        qsizetype position = cuts[k];
+        const qsizetype to = cuts[k + 1];
+        while (run != runs_.end() && at + run->length <= position)
+            at += (run++)->length;
+        qsizetype pieceAt = at;
+        for (auto piece = run; piece != runs_.end() && position < to;) {
+            const qsizetype take = std::min(pieceAt + piece->length, to) - position;
+            append(stretches[k], {take, piece->from < 0 ? -1 : piece->from + (position - pieceAt), piece->naming});
+            position += std::max<qsizetype>(take, 0);
+            if (position >= pieceAt + piece->length)
+                pieceAt += (piece++)->length;
+        }
+    }
+    return stretches;
+}
+
+void BreakEnds::giveKept(int from, const std::vector<Run>& runs)
+{
+    if (!doc_ || !known_ || !runsKnown_ || runs.empty())
+        return;
+    qsizetype length = 0;
+    for (const Run& run : runs)
+        length += run.length;
+    if (from < 0 || from + length > documentLength())
+        return;
+    splice(runs_, from, length, runs);
+}
+
 void BreakEnds::changed(int position, int removed, int added)
 {
-    Q_UNUSED(removed);
     if (!doc_ || !known_)
         return;
+    if (runsKnown_)
+        follow(position, removed, added);
     // The break before the block the change starts in lies before the change: the block
     // before keeps it right, whichever block the toolkit kept.
     QTextBlock block = doc_->findBlock(position);
@@ -218,7 +413,39 @@ void BreakEnds::changed(int position, int removed, int added)
     }
 }
 
-BreakEnds::Keep::Keep(BreakEnds& ends) : ends_(ends), kept_(ends.breaks()) {}
+BreakEnds::Change::Change(BreakEnds* ends, int from, int to) : ends_(ends)
+{
+    if (!ends_)
+        return;
+    ++ends_->changing_;
+    from_ = from;
+    removed_ = to - from;
+    before_ = ends_->documentLength();
+}
+
+BreakEnds::Change::~Change()
+{
+    if (!ends_)
+        return;
+    --ends_->changing_;
+    if (!ends_->runsKnown_ || ends_->changing_ > 0)
+        return;
+    qsizetype total = 0;
+    for (const Run& run : ends_->runs_)
+        total += run.length;
+    const qsizetype added = ends_->documentLength() - before_ + removed_;
+    if (total != before_ || from_ < 0 || removed_ < 0 || added < 0 || from_ + removed_ > total) {
+        ends_->runsKnown_ = false;
+        return;
+    }
+    splice(ends_->runs_, from_, removed_, {Run{added, -1, 0}});
+}
+
+BreakEnds::Keep::Keep(BreakEnds& ends) : ends_(ends), kept_(ends.breaks())
+{
+    if (kept_ && ends.runsKnown_)
+        runs_ = ends.runs_;
+}
 
 BreakEnds::Keep::~Keep()
 {
@@ -226,4 +453,11 @@ BreakEnds::Keep::~Keep()
         return;
     ends_.known_ = false;
     ends_.name(*kept_);
+    // The same characters, where their text is the same length still.
+    qsizetype length = 0;
+    for (const Run& run : runs_.value_or(std::vector<Run>()))
+        length += run.length;
+    ends_.runsKnown_ = runs_ && ends_.known_ && length == ends_.documentLength();
+    if (ends_.runsKnown_)
+        ends_.runs_ = std::move(*runs_);
 }

@@ -31,6 +31,16 @@ public:
         friend bool operator==(const Break&, const Break&) = default;
     };
 
+    // A stretch of the document's characters as they are followed: `length` characters of
+    // the text named from (`naming`), from its offset `from` on (its text of LF ends), or
+    // typed since (`from` -1).
+    struct Run {
+        qsizetype length = 0;
+        qsizetype from = -1;
+        quint64 naming = 0;
+        friend bool operator==(const Run&, const Run&) = default;
+    };
+
     explicit BreakEnds(QObject* parent = nullptr) : QObject(parent) {}
 
     void setDocument(QTextDocument* doc);
@@ -54,6 +64,19 @@ public:
     // nothing when the breaks are not known. The text read again in another charset is
     // matched line for line through them.
     [[nodiscard]] std::optional<std::vector<qsizetype>> sources() const;
+    // Where each character of the document came from, in order: stretches of the text it
+    // was last named from (a file read, or written) wherever they were moved, and what was
+    // typed since; nothing when not known. The text read again in another charset reads
+    // each letter of the file as the letter it is, however it was moved or joined.
+    [[nodiscard]] std::optional<std::vector<platform::TextFileRecord::Span>> kept() const;
+    // The characters between document positions `from` and `to`, as `kept` follows them.
+    [[nodiscard]] std::vector<Run> keptWithin(int from, int to) const;
+    // The same for each stretch between document positions `cuts` (rising), in one pass:
+    // `cuts.size() - 1` stretches, however many runs the document holds.
+    [[nodiscard]] std::vector<std::vector<Run>> keptBetween(const std::vector<int>& cuts) const;
+    // After text went in at document position `from`: its characters are `runs` (as
+    // `keptWithin` gave them when the same text went out), when they are as many.
+    void giveKept(int from, const std::vector<Run>& runs);
     // The breaks between document positions `from` and `to`.
     [[nodiscard]] std::vector<Break> within(int from, int to) const;
     // After text went in at document position `from`: its breaks are `ends` (as `within`
@@ -63,6 +86,23 @@ public:
     // line keeps its own end and the breaks put in come after it (the break after them
     // was the line's).
     void keepLineEnd(int from, int count);
+    // A change of the document whose place the caller knows: the characters between
+    // document positions `from` and `to` replaced by what the document holds there after
+    // it. The toolkit may report more than changed (a paragraph whose format changed as
+    // rich text went in before it); the characters around the change keep what they are.
+    class Change {
+    public:
+        Change(BreakEnds* ends, int from, int to);
+        ~Change();
+        Change(const Change&) = delete;
+        Change& operator=(const Change&) = delete;
+
+    private:
+        BreakEnds* ends_;
+        int from_ = 0;
+        int removed_ = 0;
+        qsizetype before_ = 0;
+    };
     // The breaks of the whole document, kept over a change that puts the same lines in
     // anew (formats changed by taking the text out and putting it back).
     class Keep {
@@ -75,11 +115,16 @@ public:
     private:
         BreakEnds& ends_;
         std::optional<std::vector<Break>> kept_;
+        std::optional<std::vector<Run>> runs_;
     };
 
 private:
     void changed(int position, int removed, int added);
-    void name(const std::vector<End>& ends);
+    void name(const platform::TextFileRecord& record);
+    // The runs follow a change the document reports: `removed` characters at `position`
+    // replaced by `added`.
+    void follow(int position, int removed, int added);
+    [[nodiscard]] qsizetype documentLength() const;
     void name(const std::vector<Break>& breaks);
     [[nodiscard]] std::optional<std::vector<Break>> breaks() const;
 
@@ -87,4 +132,9 @@ private:
     const platform::TextFileRecord* expected_ = nullptr;
     bool known_ = false;
     quint64 naming_ = 0; // counts the namings from a text
+    // Where each character came from, while `runsKnown_`; `named_` is the text named from.
+    std::vector<Run> runs_;
+    bool runsKnown_ = false;
+    int changing_ = 0; // Changes under way: they follow the runs themselves
+    QString named_;
 };

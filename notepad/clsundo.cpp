@@ -112,6 +112,7 @@ clsUndo::clsUndo(QObject* parent) : QObject(parent)
             return;
         copiedText_.clear();
         copiedEnds_.clear();
+        copiedKept_.clear();
     });
 }
 
@@ -147,6 +148,19 @@ void clsUndo::giveBreaks(int start, const std::vector<BreakEnds::Break>& ends)
 {
     if (ends_ && !ends.empty())
         ends_->give(box_->toDocumentPosition(start), ends);
+}
+
+std::vector<BreakEnds::Run> clsUndo::keptIn(int start, int length) const
+{
+    if (!ends_ || length <= 0)
+        return {};
+    return ends_->keptWithin(box_->toDocumentPosition(start), box_->toDocumentPosition(start + length));
+}
+
+void clsUndo::giveKept(int start, const std::vector<BreakEnds::Run>& runs)
+{
+    if (ends_ && !runs.empty())
+        ends_->giveKept(box_->toDocumentPosition(start), runs);
 }
 
 void clsUndo::keepLineEnd(int start, int length, clsUndoElement* e)
@@ -192,10 +206,13 @@ void clsUndo::push(clsUndoElement element)
 void clsUndo::apply(int start, int length, const QString& text, bool rich, int caret)
 {
     box_->select(start, length);
-    if (rich && isRichText(text))
-        box_->setSelRTF(text);
-    else
-        box_->setSelText(text);
+    {
+        const BreakEnds::Change change(ends_, box_->toDocumentPosition(start), box_->toDocumentPosition(start + length));
+        if (rich && isRichText(text))
+            box_->setSelRTF(text);
+        else
+            box_->setSelText(text);
+    }
     if (caret != -1)
         box_->setSelStart(caret);
 }
@@ -211,6 +228,7 @@ void clsUndo::Undo()
     beforeEdit();
     const int removed = e.Action ? 0 : e.SelUndoLength;
     e.RedoEnds = breaksIn(e.SelStart, removed);
+    e.RedoKept = keptIn(e.SelStart, removed);
     // Breaks typed at a line's end came after its own end, which goes on after them.
     std::vector<BreakEnds::Break> lineEnd;
     if (e.AtLineEnd && !e.RedoEnds.empty() && ends_) {
@@ -219,6 +237,7 @@ void clsUndo::Undo()
     }
     apply(e.SelStart, removed, e.SelUndoText, true, e.UndoTabPosition);
     giveBreaks(e.SelStart, e.UndoEnds);
+    giveKept(e.SelStart, e.UndoKept);
     if (lineEnd.size() == 1) {
         giveBreaks(e.SelStart, {e.RedoEnds.front()});
         e.RedoEnds.erase(e.RedoEnds.begin());
@@ -241,9 +260,11 @@ void clsUndo::Redo()
     clsUndoElement e = redo_.back();
     beforeEdit();
     e.UndoEnds = breaksIn(e.SelStart, e.SelRedoLength);
+    e.UndoKept = keptIn(e.SelStart, e.SelRedoLength);
     // The redo text is what was typed or pasted: plain text, whatever it looks like.
     apply(e.SelStart, e.SelRedoLength, e.SelRedoText, false, e.RedoTabPosition);
     giveBreaks(e.SelStart, e.RedoEnds);
+    giveKept(e.SelStart, e.RedoKept);
     if (e.AtLineEnd && ends_) {
         const int from = box_->toDocumentPosition(e.SelStart);
         ends_->keepLineEnd(from, int(e.RedoEnds.size()));
@@ -262,12 +283,16 @@ void clsUndo::deleteRange(int start, int length, int recordedLength)
     box_->select(start, length);
     clsUndoElement e;
     e.UndoEnds = breaksIn(start, length);
+    e.UndoKept = keptIn(start, length);
     e.SelStart = start;
     e.SelUndoLength = recordedLength;
     e.SelRedoLength = recordedLength;
     e.SelUndoText = undoTextOf(*box_, false);
     e.Action = true;
-    box_->setSelText(QString());
+    {
+        const BreakEnds::Change change(ends_, box_->toDocumentPosition(start), box_->toDocumentPosition(start + length));
+        box_->setSelText(QString());
+    }
     push(std::move(e));
     emit StateChanged();
 }
@@ -329,6 +354,7 @@ void clsUndo::copy()
     beforeEdit(); // the breaks named, if the text is still the file's
     copiedText_ = box_->SelText();
     copiedEnds_ = breaksIn(box_->SelStart(), box_->SelLength());
+    copiedKept_ = keptIn(box_->SelStart(), box_->SelLength());
     const QScopedValueRollback<bool> own(copying_, true);
     QGuiApplication::clipboard()->setText(copiedText_);
 }
@@ -342,7 +368,8 @@ void clsUndo::Paste()
         return;
     // Lines cut or copied here and pasted keep the ends they had (a line moved is the
     // line it was); text from elsewhere has breaks typed.
-    insert(text, true, text == copiedText_ ? &copiedEnds_ : nullptr);
+    const bool own = text == copiedText_;
+    insert(text, true, own ? &copiedEnds_ : nullptr, own ? &copiedKept_ : nullptr);
 }
 
 void clsUndo::InsertText(const QString& text, bool update)
@@ -350,7 +377,8 @@ void clsUndo::InsertText(const QString& text, bool update)
     insert(text, update, nullptr);
 }
 
-void clsUndo::insert(const QString& text, bool update, const std::vector<BreakEnds::Break>* ends)
+void clsUndo::insert(const QString& text, bool update, const std::vector<BreakEnds::Break>* ends,
+                     const std::vector<BreakEnds::Run>* kept)
 {
     if (!box_)
         return;
@@ -360,12 +388,19 @@ void clsUndo::insert(const QString& text, bool update, const std::vector<BreakEn
     e.SelRedoLength = box_->SelLength();
     e.SelUndoText = undoTextOf(*box_, true);
     e.UndoEnds = breaksIn(e.SelStart, e.SelRedoLength);
+    e.UndoKept = keptIn(e.SelStart, e.SelRedoLength);
     e.SelRedoText = text;
-    box_->setSelText(text);
+    {
+        const BreakEnds::Change change(ends_, box_->toDocumentPosition(e.SelStart),
+                                       box_->toDocumentPosition(e.SelStart + e.SelRedoLength));
+        box_->setSelText(text);
+    }
     // The length as the box holds it: a lone LF or CR of the text became CR LF.
     e.SelUndoLength = box_->SelStart() - e.SelStart;
     if (ends)
         giveBreaks(e.SelStart, *ends);
+    if (kept)
+        giveKept(e.SelStart, *kept);
     if (e.SelRedoLength == 0)
         keepLineEnd(e.SelStart, e.SelUndoLength, &e);
     push(std::move(e));
@@ -410,15 +445,26 @@ void clsUndo::ReplaceRanges(const std::vector<std::pair<int, int>>& ranges, cons
     // ranges as they are, those of the text put in typed. The stretch may go in anew as
     // one insertion, which the document takes for breaks all typed.
     std::vector<BreakEnds::Break> stretchEnds;
+    std::vector<BreakEnds::Run> stretchKept;
     if (ends_) {
+        // The characters of each range and of what lies between, in one pass.
+        std::vector<int> cuts;
+        cuts.reserve(documentRanges.size() * 2);
+        for (const auto& [from, to] : documentRanges)
+            cuts.insert(cuts.end(), {from, to});
+        std::vector<std::vector<BreakEnds::Run>> kept = ends_->keptBetween(cuts);
         const auto typedBreaks = size_t(inserted.count(u'\n'));
         for (size_t k = 0; k < documentRanges.size(); ++k) {
             if (k > 0) {
                 const std::vector<BreakEnds::Break> between =
                     ends_->within(documentRanges[k - 1].second, documentRanges[k].first);
                 stretchEnds.insert(stretchEnds.end(), between.begin(), between.end());
+                stretchKept.insert(stretchKept.end(), kept[2 * k - 1].begin(), kept[2 * k - 1].end());
             }
             stretchEnds.insert(stretchEnds.end(), typedBreaks, BreakEnds::Break{});
+            stretchKept.push_back({inserted.size(), -1, 0});
+            if (2 * k < kept.size())
+                elements[k].UndoKept = std::move(kept[2 * k]);
         }
     }
     const int stretchFrom = documentRanges.front().first;
@@ -433,6 +479,8 @@ void clsUndo::ReplaceRanges(const std::vector<std::pair<int, int>>& ranges, cons
     const QSizeF pageSize = doc->pageSize();
     doc->setPageSize(QSizeF());
     QTextCursor cursor(doc);
+    std::optional<BreakEnds::Change> change(std::in_place, ends_, documentRanges.front().first,
+                                            documentRanges.back().second);
     cursor.beginEditBlock();
     if (const std::optional<QTextCharFormat> format = oneFormatOver(*doc, documentRanges.front().first,
                                                                     documentRanges.back().second)) {
@@ -476,9 +524,12 @@ void clsUndo::ReplaceRanges(const std::vector<std::pair<int, int>>& ranges, cons
         cursor.insertText(inserted, format);
     }
     cursor.endEditBlock();
+    change.reset();
     doc->setPageSize(pageSize);
-    if (ends_)
+    if (ends_) {
         ends_->give(stretchFrom, stretchEnds);
+        ends_->giveKept(stretchFrom, stretchKept);
+    }
 
     // The caret is left alone: moved to the last replacement, the view would lay
     // out everything up to it at once to show it.
@@ -494,6 +545,7 @@ void clsUndo::recordTyped(const QString& typed, int typedLength, bool tab)
     e.SelRedoLength = box_->SelLength();
     e.SelUndoText = e.SelRedoLength > 0 ? undoTextOf(*box_, false) : QString();
     e.UndoEnds = breaksIn(e.SelStart, e.SelRedoLength);
+    e.UndoKept = keptIn(e.SelStart, e.SelRedoLength);
     e.SelUndoLength = typedLength;
     e.SelRedoText = typed;
     if (tab) {

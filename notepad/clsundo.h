@@ -34,6 +34,9 @@ struct clsUndoElement {
     // file has there, so that undo and redo give back each break as the one it was.
     std::vector<BreakEnds::Break> UndoEnds;
     std::vector<BreakEnds::Break> RedoEnds;
+    // The same for the characters: where each came from (the file's own, or typed).
+    std::vector<BreakEnds::Run> UndoKept;
+    std::vector<BreakEnds::Run> RedoKept;
     friend bool operator==(const clsUndoElement&, const clsUndoElement&) = default;
 };
 
@@ -115,13 +118,18 @@ private:
     [[nodiscard]] std::vector<BreakEnds::Break> breaksIn(int start, int length) const;
     // After text went in at `start` of the box's text: its breaks are `ends`.
     void giveBreaks(int start, const std::vector<BreakEnds::Break>& ends);
+    // Where the characters in `length` characters of the box's text at `start` came from.
+    [[nodiscard]] std::vector<BreakEnds::Run> keptIn(int start, int length) const;
+    // After text went in at `start` of the box's text: its characters are `runs`.
+    void giveKept(int start, const std::vector<BreakEnds::Run>& runs);
     void beforeEdit();
     // Puts the selection on the clipboard, its breaks' ends kept for a paste here.
     void copy();
     // Text of `length` went in at `start` with nothing replaced: at a line's end, the
     // line keeps its own end (`e` notes it).
     void keepLineEnd(int start, int length, clsUndoElement* e);
-    void insert(const QString& text, bool update, const std::vector<BreakEnds::Break>* ends);
+    void insert(const QString& text, bool update, const std::vector<BreakEnds::Break>* ends,
+                const std::vector<BreakEnds::Run>* kept = nullptr);
 
     platform::RichTextBox* box_ = nullptr;
     std::vector<clsUndoElement> undo_;
@@ -134,5 +142,6 @@ private:
     // something there.
     QString copiedText_;
     std::vector<BreakEnds::Break> copiedEnds_;
+    std::vector<BreakEnds::Run> copiedKept_;
     bool copying_ = false;
 };

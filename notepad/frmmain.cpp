@@ -1223,8 +1223,10 @@ bool frmMain::writePlainText(const QString& path, QString* error)
             QString why;
             // Each line found by its breaks as the file's line it is, however many are alike.
             const std::optional<std::vector<qsizetype>> sources = breakEnds_->sources();
+            // Each letter of the file as the letter it is, wherever it was moved.
+            const std::optional<std::vector<platform::TextFileRecord::Span>> kept = breakEnds_->kept();
             const std::optional<QString> again =
-                textRecord_.rereadIn(*charset, text, &why, sources ? &*sources : nullptr);
+                textRecord_.rereadIn(*charset, text, &why, sources ? &*sources : nullptr, kept ? &*kept : nullptr);
             if (!again) {
                 platform::showMessage(this, kTitle, why, platform::MsgButtons::Ok, platform::MsgIcon::Warning);
                 return false;

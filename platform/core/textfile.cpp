@@ -1498,20 +1498,12 @@ std::optional<std::vector<EditPiece>> alignEdit(const QString& old, const QStrin
     return piecesFor(coarse);
 }
 
-// `now`, an edit of `old` (a guessed reading), with every character kept from `old` read
-// again in charset `name` and every character typed as typed. `strays` counts the
-// characters beyond ASCII left as typed: such a one is more likely a letter of the file
-// matched against the wrong place than one the user typed.
-std::optional<QString> readEditAgain(const QString& old, const QString& now, const QByteArray& name,
-                                     qsizetype* strays = nullptr)
+// The pieces of an edit read in charset `name`: the bytes kept read together, each piece's
+// own cut from them where its characters end, each run typed as typed. Nothing when a cut
+// falls inside a character.
+std::optional<QString> readPieces(const std::vector<EditPiece>& list, const QByteArray& name)
 {
-    const std::optional<std::vector<EditPiece>> pieces = alignEdit(old, now, name);
-    if (!pieces)
-        return std::nullopt;
-    if (strays)
-        for (const EditPiece& piece : *pieces)
-            for (const QChar c : piece.typed)
-                *strays += c.unicode() >= 0x80 ? 1 : 0;
+    const std::vector<EditPiece>* pieces = &list;
     QByteArray kept;
     for (const EditPiece& piece : *pieces)
         kept += piece.kept;
@@ -1531,6 +1523,65 @@ std::optional<QString> readEditAgain(const QString& old, const QString& now, con
         taken = upTo;
     }
     return out;
+}
+
+// `now`, an edit of `old` (a guessed reading), with every character kept from `old` read
+// again in charset `name` and every character typed as typed. `strays` counts the
+// characters beyond ASCII left as typed: such a one is more likely a letter of the file
+// matched against the wrong place than one the user typed.
+std::optional<QString> readEditAgain(const QString& old, const QString& now, const QByteArray& name,
+                                     qsizetype* strays = nullptr)
+{
+    const std::optional<std::vector<EditPiece>> pieces = alignEdit(old, now, name);
+    if (!pieces)
+        return std::nullopt;
+    if (strays)
+        for (const EditPiece& piece : *pieces)
+            for (const QChar c : piece.typed)
+                *strays += c.unicode() >= 0x80 ? 1 : 0;
+    return readPieces(*pieces, name);
+}
+
+// `now`, an edit of `old` (a guessed reading, each character one byte), read again in
+// charset `name` by the editor's own account of where each of its characters came from
+// (`kept`, as `TextFileRecord::rereadIn` takes it): each character of the file read again
+// wherever it now stands, each one typed as typed. Nothing when the account does not
+// cover the text, when a piece moved or cut cuts a character of `name` in two, or when
+// the bytes kept hold bytes that are no character of `name` (the file's lines of such
+// bytes are matched line by line, which keeps them).
+std::optional<QString> readKeptAgain(const QString& old, const QString& now,
+                                     const std::vector<TextFileRecord::Span>& kept, const QByteArray& name)
+{
+    qsizetype total = 0;
+    for (const TextFileRecord::Span& span : kept)
+        total += span.length;
+    if (total != now.size())
+        return std::nullopt;
+    const std::optional<QByteArray> oldBytes = TextFile::toWindows1252(old);
+    if (!oldBytes || oldBytes->size() != old.size())
+        return std::nullopt;
+    std::vector<EditPiece> pieces(1);
+    qsizetype at = 0;
+    qsizetype next = -1; // the byte that continues the piece's bytes without a cut
+    for (const TextFileRecord::Span& span : kept) {
+        for (qsizetype k = 0; k < span.length; ++k, ++at) {
+            const qsizetype from = span.from < 0 ? -1 : span.from + k;
+            if (from < 0 || from >= old.size() || old[from] != now[at]) {
+                pieces.back().typed += now[at];
+                continue;
+            }
+            if (!pieces.back().typed.isEmpty() || (from != next && !pieces.back().kept.isEmpty()))
+                pieces.emplace_back();
+            pieces.back().kept.append(oldBytes->at(from));
+            next = from + 1;
+        }
+    }
+    QByteArray bytes;
+    for (const EditPiece& piece : pieces)
+        bytes += piece.kept;
+    if (Charsets::decodeAnyway(bytes, name).contains(QChar(QChar::ReplacementCharacter)))
+        return std::nullopt;
+    return readPieces(pieces, name);
 }
 
 } // namespace
@@ -1569,7 +1620,7 @@ QString declaringTyped(const QString& edited, QStringView read, const QByteArray
 } // namespace
 
 std::optional<QString> TextFileRecord::rereadIn(const QByteArray& name, const QString& edited, QString* why,
-                                               const std::vector<qsizetype>* sources)
+                                               const std::vector<qsizetype>* sources, const std::vector<Span>* kept)
 {
     const auto refuse = [why](const QString& reason) -> std::optional<QString> {
         if (why)
@@ -1705,10 +1756,14 @@ std::optional<QString> TextFileRecord::rereadIn(const QByteArray& name, const QS
             return std::nullopt;
         return out;
     };
-    // Lines the editor's breaks tell are the file's, or else lines alike matched as most are.
+    // Each character where the editor followed it from, or else the lines the editor's
+    // breaks tell are the file's, or else lines alike matched as most are.
+    std::optional<QString> read = kept ? readKeptAgain(text_, now, *kept, name) : std::nullopt;
     const bool byBreaks = sources && sources->size() + 1 == editedLines.size();
     Pairs pairs;
-    if (byBreaks) {
+    if (read) {
+        // every character placed: no line to match
+    } else if (byBreaks) {
         Pairs moved;
         std::tie(pairs, moved) = pairsByBreaks(oldIds, editedIds, *sources);
         for (const auto& [from, to] : moved)
@@ -1717,7 +1772,8 @@ std::optional<QString> TextFileRecord::rereadIn(const QByteArray& name, const QS
         pairs = alignIds(oldIds, editedIds);
     }
     qsizetype strays = 0;
-    std::optional<QString> read = readWith(pairs, strays);
+    if (!read)
+        read = readWith(pairs, strays);
     // Lines alike all over a file ("{", "}", "</div>") match wherever the most
     // of them do: where the user took lines away, the lines between two such
     // are then matched against other lines than their own (one rule's

@@ -321,9 +321,21 @@ public:
     // or -1 for one typed. The lines of `edited` are then found as the file's lines by their
     // breaks, where their letters are still the line's, not by their content (lines alike
     // are no guess).
+    // `kept`, from an editor that follows each character through its edits (cut and pasted,
+    // undone, lines joined): `edited` in order as stretches of `length` characters, each
+    // either the characters of the text read (or last written) from offset `from` on (in its
+    // text of LF ends), or typed (`from` -1). A character is then read again as the file's
+    // letter it is wherever it was moved, and a letter typed is never taken for one of the
+    // file's; a character the stretch names that is not the one at that place counts as typed.
+    struct Span {
+        qsizetype length = 0;
+        qsizetype from = -1;
+        friend bool operator==(const Span&, const Span&) = default;
+    };
     [[nodiscard]] std::optional<QString> rereadIn(const QByteArray& name, const QString& edited,
                                                   QString* why = nullptr,
-                                                  const std::vector<qsizetype>* sources = nullptr);
+                                                  const std::vector<qsizetype>* sources = nullptr,
+                                                  const std::vector<Span>* kept = nullptr);
     // For a file read as Windows-1252 (each byte one character) that is in charset `name`
     // but for some bytes that are none of its characters: the bytes read with the edits
     // `edited` (the text typed into that reading, with any line ends) makes, every byte

@@ -5,8 +5,9 @@
 // file, some read by a guess and read again in the charset answered at their first save:
 // each Save writes every line end the user did not touch as the file had it, a break the
 // user typed with the file's usual end, a break taken away and brought back by Undo or
-// Redo as the one it was, and the file's letters read again in that charset. Lines alike
-// are what a guess by content mixes up.
+// Redo as the one it was, and every letter of the file read again in that charset wherever
+// it was moved, joined or split to, what the window shows being what Save writes. Lines
+// alike are what a guess by content mixes up.
 #include "notepad/clsundo.h"
 #include "notepad/commands/frmfind.h"
 #include "notepad/frmmain.h"
@@ -328,7 +329,7 @@ private:
 
 class LineEndsRun {
 public:
-    explicit LineEndsRun(const File& file) : file_(file), model_(file)
+    explicit LineEndsRun(const File& file) : model_(file)
     {
         RC_ASSERT(dir_.isValid());
         path_ = dir_.filePath(QStringLiteral("ends.txt"));
@@ -366,14 +367,6 @@ public:
 
     void apply(const Step& step)
     {
-        // A file read by a guess is read again at its first save, each line found by its
-        // breaks, and the letters of a line edited matched where it stands in the file: a
-        // line moved among lines as read is read again as the file's line while it stays
-        // whole; a line moved among edited lines, or moved and then joined, split or typed
-        // into, may keep letters found nowhere near (named in the README's limits).
-        if (model_.guessed() && movedInGuess_ && step.op != Op::SplitAtEnd && step.op != Op::SplitAtStart
-            && step.op != Op::Undo && step.op != Op::Redo && step.op != Op::Save)
-            return;
         platform::RichTextBox* box = window_->RTF();
         box->setFocus();
         const std::vector<QByteArray> lines = model_.lines();
@@ -448,12 +441,6 @@ public:
             const int i = step.line % (count - 1);
             const int index = model_.at(i, 0);
             const int length = int(lines[size_t(i)].size()) + 1;
-            if (model_.guessed()) {
-                for (const QByteArray& line : lines)
-                    if (std::find(file_.lines.begin(), file_.lines.end(), line) == file_.lines.end())
-                        return;
-                movedInGuess_ = true;
-            }
             select(index, length);
             QTest::keyClick(box, Qt::Key_X, Qt::ControlModifier);
             const std::vector<Model::Item> cut = model_.copy(index, length);
@@ -571,9 +558,7 @@ public:
 private:
     QTemporaryDir dir_;
     QString path_;
-    File file_;
     Model model_;
-    bool movedInGuess_ = false;
     std::unique_ptr<frmMain> window_;
     int asked_ = 0;
 };
@@ -630,6 +615,23 @@ TEST(ScrivaneLineEnds, FoundSequencesWriteEachBreakAsItWas)
         {"a file read by a guess, a line moved up, an empty line typed above it",
          {{"a\xE9", "a\xE9", "aa"}, {crlf(), cr()}},
          {{Op::Move, 3, 0, 0}, {Op::SplitAtStart, 0, 0, 0}}},
+        // A line moved among lines joined before: matched letter by letter against the
+        // file's lines where it now stands, its letter of the guessed charset was kept as
+        // first misread.
+        {"a file read by a guess, lines joined, a line moved among them",
+         {{"aa", "aa", "a\xE9", "aa", ""}, {lf(), crlf(), cr(), lf()}},
+         {{Op::Join, 21, 0, 0}, {Op::Join, 7, 0, 0}, {Op::Move, 38, 25, 18}}},
+        // A line given back by Undo before a line alike: the toolkit reports the line after
+        // it as changed too, and the letters of the two must not be taken for typed.
+        {"a file read by a guess, a line deleted and brought back before a line alike, then joined",
+         {{"a\xE9", "a\xE9", "aa", "a\xE9", "a\xE9"}, {cr(), lf(), cr(), cr()}},
+         {{Op::DeleteLine, 0, 0, 0}, {Op::Undo}, {Op::Join, 0, 0, 28}}},
+        {"a file read by a guess, lines joined, a stretch typed over and brought back by Undo",
+         {{"aa", "a\xE9", "a\xE9", "a\xE9", ""}, {crlf(), cr(), lf(), cr()}},
+         {{Op::Join, 2, 0, 0}, {Op::TypeOver, 17, 27, 0}, {Op::Undo}}},
+        {"a file read by a guess, every break replaced, a line deleted and brought back",
+         {{"a\xE9", "a\xE9", "aa"}, {cr(), crlf()}},
+         {{Op::ReplaceAll, 0, 0, 3}, {Op::DeleteLine, 34, 26, 3}, {Op::Undo}}},
         // Another program's copy of the same text as a line cut here: its break is typed.
         {"a line cut and pasted, then the same text copied elsewhere pasted",
          {{"aa", "aa", "ab", ""}, {cr(), lf(), lf()}},
@@ -773,7 +775,7 @@ TEST(ScrivaneLineEnds, JoinsSplitsUndoRedoAndSavesWriteEachBreakAsItWas)
                                                                   {2, Op::SplitAtStart},
                                                                   {1, Op::DeleteLine},
                                                                   {1, Op::TypeOver},
-                                                                  {1, Op::Move},
+                                                                  {2, Op::Move},
                                                                   {1, Op::ReplaceAll},
                                                                   {1, Op::PasteOther},
                                                                   {4, Op::Undo},

@@ -66,6 +66,50 @@ TEST(GuessedCharset, AnEditedGuessIsReadAgainInTheCharsetChosenAndWrittenInIt)
     }
 }
 
+// An editor that follows each character through the edits tells where each came from: a
+// line moved away from its place and joined to another is read again as the file's letters
+// it is, and the letters typed stay as typed. Matched by where the lines stand, the moved
+// letters were taken for typed ones and kept as first misread.
+TEST(GuessedCharset, EachCharacterFollowedFromTheFileIsReadAgainWhereverItWasMoved)
+{
+    // The starts of the lines of `text` (every end LF), and its length last.
+    const auto starts = [](const QString& text) {
+        std::vector<qsizetype> at{0};
+        for (qsizetype lf = text.indexOf(u'\n'); lf >= 0; lf = text.indexOf(u'\n', lf + 1))
+            at.push_back(lf + 1);
+        at.push_back(text.size() + 1);
+        return at;
+    };
+    // The first paragraph's line (the fourth) moved to the top and joined to the first
+    // line; `typed` put before it.
+    const auto moved = [&](const QString& text, const QString& typed) {
+        const std::vector<qsizetype> at = starts(text);
+        return typed + text.mid(at[3], at[4] - 1 - at[3]) + text.left(at[3]) + text.mid(at[4]);
+    };
+    for (const testenv::CharsetPage& page : testenv::kLateCharsetPages) {
+        SCOPED_TRACE(page.charset);
+        const QByteArray name = platform::Charsets::encodingForLabel(page.charset).value_or("?");
+        const std::optional<QByteArray> bytes = testenv::charsetPageBytes(page, testenv::Declared::None);
+        ASSERT_TRUE(bytes.has_value()) << "iconv cannot write the fixture";
+        TextFileRecord record = TextFileRecord::fromBytes(*bytes);
+        ASSERT_TRUE(record.readByGuess());
+        const QString old = record.text();
+        const QString typed = QString::fromUtf8(page.typed);
+        const QString edited = moved(old, typed);
+        const std::vector<qsizetype> at = starts(old);
+        const std::vector<TextFileRecord::Span> kept = {
+            {typed.size(), -1},
+            {at[4] - 1 - at[3], at[3]},
+            {at[3], 0},
+            {old.size() - at[4], at[4]},
+        };
+        QString why;
+        const std::optional<QString> again = record.rereadIn(name, edited, &why, nullptr, &kept);
+        ASSERT_TRUE(again.has_value()) << why.toStdString();
+        EXPECT_EQ(*again, moved(lf(testenv::charsetPageUtf8(page, testenv::Declared::None)), typed));
+    }
+}
+
 // After a reread the user may undo it and the typing before it: the text is then the
 // guessed reading again, the file as it was. It is written as the file's bytes (not as the
 // guessed letters in the charset named, nor as their references), and the record is the
