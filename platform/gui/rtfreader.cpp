@@ -3524,6 +3524,11 @@ void Emitter::emitTablePart(const Table& t)
                 tf.setProperty(rtf::TableLeftTwips, widest->def.left);
         }
     }
+    // The table begins at one left edge: a row the file began elsewhere moves
+    // to it, and is named.
+    for (const Row& r : t.rows)
+        if (r.def.left != tf.intProperty(rtf::TableLeftTwips))
+            ++parser_.unkept[QStringLiteral("rows at other left edges")];
     QTextTable* table = cursor_.insertTable(rows, columns, tf);
     // Cells are merged once filled: filling a cell sets the formats its span is kept in.
     struct Merge {
@@ -3877,6 +3882,7 @@ RtfReader::Result parseInto(const QString& text, bool bytes, QTextCursor& cursor
                  {"paragraph borders", "paragraph border"},
                  {"section styles", "section style"}, {"table styles", "table style"},
                  {"tables inside table cells", "table inside a table cell"},
+                 {"rows at other left edges", "row at another left edge"},
                  {"character borders", "character border"}, {"runs of shadowed text", "run of shadowed text"},
                  {"runs of outlined text", "run of outlined text"}, {"runs of embossed text", "run of embossed text"},
                  {"runs of engraved text", "run of engraved text"}, {"character spacings", "character spacing"},

@@ -189,3 +189,37 @@ TEST(RtfSavedAgain, TextCopiedIntoAnotherDocumentKeepsItsOtherScriptsFonts)
     openAndSave(saved, again);
     EXPECT_TRUE(sameFiles(saved, again)) << readBytes(again).toStdString();
 }
+
+TEST(RtfSavedAgain, RowsOfATableBegunAtOtherLeftEdgesAreNamed)
+{
+    const struct {
+        const char* rows;
+        QStringList named;
+    } cases[] = {
+        {R"(\trowd\trgaph108\trleft-108\cellx2000\cellx4000\pard\intbl A\cell B\cell\row)"
+         R"(\trowd\trgaph108\trleft0\cellx2000\cellx4000\pard\intbl C\cell D\cell\row)"
+         R"(\trowd\trgaph108\trleft500\cellx2000\cellx4000\pard\intbl E\cell F\cell\row)",
+         {QStringLiteral("2 rows at other left edges")}},
+        {R"(\trowd\trgaph108\trleft-108\cellx2000\cellx4000\pard\intbl A\cell B\cell\row)"
+         R"(\trowd\trgaph108\trleft-108\cellx3000\cellx4000\pard\intbl C\cell D\cell\row)",
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rows);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("table.rtf"));
+        writeBytes(path, QByteArray(R"({\rtf1\ansi\deff0{\fonttbl{\f0\froman Times New Roman;}})") + c.rows
+                             + R"(\pard after\par})");
+        QString error;
+        RichTextBox box;
+        ASSERT_TRUE(box.LoadFile(path, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+        EXPECT_EQ(box.unkeptParts(), c.named);
+        // Rows that were not moved come back where they were.
+        if (c.named.isEmpty()) {
+            const QString saved = dir.filePath(QStringLiteral("saved.rtf"));
+            ASSERT_TRUE(box.SaveFile(platform::FileWriter::UsersName(saved), RichTextBox::FileType::Rtf, &error));
+            const QByteArray rtf = readBytes(saved);
+            EXPECT_EQ(rtf.count("\\trleft-108\\"), 2) << rtf.toStdString();
+        }
+    }
+}
