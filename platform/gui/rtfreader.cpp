@@ -1308,6 +1308,14 @@ void Parser::fieldEnded(const Group& field)
     if (showing || fieldsShown_.count(number) || number >= kept.size() || !groupClosed_ || !field.start || stack_.empty()
         || top().dest != Dest::Text)
         return;
+    // The parts read inside the field after its instruction (another program's
+    // data after the result) are in the field's group now, not parts of their own.
+    std::erase_if(pendingKept_, [&](int n) {
+        if (n <= number || n >= kept.size())
+            return false;
+        kept[n].rtf.clear();
+        return true;
+    });
     KeptPart& part = kept[number];
     part.fonts.clear();
     part.colours.clear();

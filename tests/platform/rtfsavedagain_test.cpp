@@ -69,6 +69,12 @@ TEST(RtfSavedAgain, TheSecondSaveOfAReopenedFileIsTheFirst)
          R"({\rtf1\ansi\deff0{\fonttbl{\f0\froman Times New Roman;}{\f1\fswiss Arial;}{\f2\fnil\fcharset128 MS Mincho;})"
          R"({\f3\fbidi\fcharset178 Arial;}{\f4\fnil\fcharset136 MingLiU;}})"
          R"(\pard\plain\rtlch\af3\ltrch\dbch\af2\loch\f1 Hello {\hich\af4 world} \f0 plain {\f4\'a4\'40}\par})"},
+        {"a form field's part after the field's result",
+         R"({\rtf1\ansi\deff0{\fonttbl{\f0\froman Times New Roman;}})"
+         R"(\pard Name: {\field{\*\fldinst FORMTEXT }{\fldrslt }{\*\formfield{\ffownhelp{\*\ffhelptext }}}} end\par})"},
+        {"a form field's part after a shown result",
+         R"({\rtf1\ansi\deff0{\fonttbl{\f0\froman Times New Roman;}})"
+         R"(\pard Name: {\field{\*\fldinst FORMTEXT }{\fldrslt Jane}{\*\formfield{\ffownhelp{\*\ffhelptext }}}} end\par})"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -222,4 +228,28 @@ TEST(RtfSavedAgain, RowsOfATableBegunAtOtherLeftEdgesAreNamed)
             EXPECT_EQ(rtf.count("\\trleft-108\\"), 2) << rtf.toStdString();
         }
     }
+}
+
+TEST(RtfSavedAgain, AFontNamedInHebrewKeepsItsNameThroughASave)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("named.rtf"));
+    writeBytes(path, R"({\rtf1\ansi\deff0{\fonttbl{\f0\froman Times New Roman;}{\f1\fbidi\fcharset177 \'e3\'e5\'e3;}})"
+                     R"(\pard A{\f1 B}\par})");
+    QString error;
+    RichTextBox box;
+    ASSERT_TRUE(box.LoadFile(path, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+    const QString name = QStringLiteral(u"\u05D3\u05D5\u05D3");
+    const auto familyOfB = [](const QTextDocument& document) {
+        for (auto it = document.begin().begin(); !it.atEnd(); ++it)
+            if (it.fragment().text() == QStringLiteral("B"))
+                return platform::rtf::fontFamily(it.fragment().charFormat());
+        return QString();
+    };
+    EXPECT_EQ(familyOfB(*box.document()), name);
+    const QString saved = dir.filePath(QStringLiteral("saved.rtf"));
+    ASSERT_TRUE(box.SaveFile(platform::FileWriter::UsersName(saved), RichTextBox::FileType::Rtf, &error));
+    RichTextBox again;
+    ASSERT_TRUE(again.LoadFile(saved, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+    EXPECT_EQ(familyOfB(*again.document()), name) << readBytes(saved).toStdString();
 }
