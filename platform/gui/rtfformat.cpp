@@ -194,6 +194,15 @@ QString decodeWithIconv(const char* name, const QByteArray& bytes)
             iconv(cd, nullptr, nullptr, nullptr, nullptr);
         }
     }
+    // A converter that joins a letter with the accent after it (Hebrew's,
+    // Vietnamese's) holds the last letter back until told the bytes are done.
+    {
+        char* outPtr = reinterpret_cast<char*>(buffer.data());
+        size_t outLeft = buffer.size() * sizeof(char16_t);
+        if (iconv(cd, nullptr, nullptr, &outPtr, &outLeft) != size_t(-1))
+            out.append(reinterpret_cast<const QChar*>(buffer.data()),
+                       qsizetype((buffer.size() * sizeof(char16_t) - outLeft) / sizeof(char16_t)));
+    }
     iconv_close(cd);
     return out;
 }

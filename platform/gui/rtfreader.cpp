@@ -1308,6 +1308,14 @@ void Parser::fieldEnded(const Group& field)
     if (showing || fieldsShown_.count(number) || number >= kept.size() || !groupClosed_ || !field.start || stack_.empty()
         || top().dest != Dest::Text)
         return;
+    // The parts read inside the field after its instruction (another program's
+    // data after the result) are in the field's group now, not parts of their own.
+    std::erase_if(pendingKept_, [&](int n) {
+        if (n <= number || n >= kept.size())
+            return false;
+        kept[n].rtf.clear();
+        return true;
+    });
     KeptPart& part = kept[number];
     part.fonts.clear();
     part.colours.clear();
@@ -3524,6 +3532,11 @@ void Emitter::emitTablePart(const Table& t)
                 tf.setProperty(rtf::TableLeftTwips, widest->def.left);
         }
     }
+    // The table begins at one left edge: a row the file began elsewhere moves
+    // to it, and is named.
+    for (const Row& r : t.rows)
+        if (r.def.left != tf.intProperty(rtf::TableLeftTwips))
+            ++parser_.unkept[QStringLiteral("rows at other left edges")];
     QTextTable* table = cursor_.insertTable(rows, columns, tf);
     // Cells are merged once filled: filling a cell sets the formats its span is kept in.
     struct Merge {
@@ -3877,6 +3890,7 @@ RtfReader::Result parseInto(const QString& text, bool bytes, QTextCursor& cursor
                  {"paragraph borders", "paragraph border"},
                  {"section styles", "section style"}, {"table styles", "table style"},
                  {"tables inside table cells", "table inside a table cell"},
+                 {"rows at other left edges", "row at another left edge"},
                  {"character borders", "character border"}, {"runs of shadowed text", "run of shadowed text"},
                  {"runs of outlined text", "run of outlined text"}, {"runs of embossed text", "run of embossed text"},
                  {"runs of engraved text", "run of engraved text"}, {"character spacings", "character spacing"},

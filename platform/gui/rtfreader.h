@@ -71,7 +71,8 @@ public:
         // entries, table of contents entries, text frames, drawing shapes,
         // pictures, objects, later sections' page settings, column layouts, column
         // breaks, headings' outline numbering, paragraph borders, tables inside
-        // table cells, then the formatting not shown ("2 character borders",
+        // table cells, rows begun at another left edge than their table kept
+        // (\\trleft), then the formatting not shown ("2 character borders",
         // "1 paragraph shading", ...), "3 other parts" (destinations that could
         // not be carried), then the control words not read, by name ("2
         // control words it does not read (\\chpgn, \\rtlpar)"); first

@@ -352,7 +352,11 @@ void Writer::collect()
                 for (const BorderWords& w : bordersOf(cell.format().stringProperty(CellBorders)))
                     colourIndex(w.colour, w.colourWords);
         }
-        take(b.charFormat());
+        // The paragraph mark's format is written for an empty paragraph only:
+        // the tables list what is written, in the order it is, so that the file
+        // saved again from this save is this save.
+        if (b.length() <= 1)
+            take(b.charFormat());
         for (auto it = b.begin(); !it.atEnd(); ++it)
             take(it.fragment().charFormat());
         if (QTextList* list = b.textList()) {
