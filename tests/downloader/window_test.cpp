@@ -851,31 +851,48 @@ TEST_F(DownloaderWindow, AServerWithoutSizeListsEachNameAsItIsSpelledAndALinkByI
 }
 
 // On a server without SIZE a link's length is that of the file its links lead to, in the
-// folder's listing: the window shows it while the file comes.
+// listing of the folder each link names: the window shows it while the file comes, for a
+// link in the same folder and for one into another folder alike.
 TEST_F(DownloaderWindow, WithoutSizeALinkToALinkShowsTheLengthOfItsFile)
 {
     QTemporaryDir root;
     const QDir r(root.path());
     const QByteArray data = peers::patternBytes(400 * 1024 + 11, 23);
+    const QByteArray deep = peers::patternBytes(300 * 1024 + 5, 24);
     ASSERT_TRUE(peers::writeFile(r.filePath("real"), data));
+    ASSERT_TRUE(r.mkpath("other folder/deeper"));
+    ASSERT_TRUE(peers::writeFile(r.filePath("other folder/deeper/file"), deep));
     ASSERT_TRUE(QFile::link("real", r.filePath("link one")));
     ASSERT_TRUE(QFile::link("link one", r.filePath("link two")));
+    ASSERT_TRUE(QFile::link("other folder/deeper/file", r.filePath("into a folder")));
+    // A link in the other folder leads back up to a link here.
+    ASSERT_TRUE(QFile::link("../link one", r.filePath("other folder/back")));
+    ASSERT_TRUE(QFile::link("other folder/back", r.filePath("there and back")));
     peers::PyFtpd server(root.path(), false, 128 * 1024, 0, false, true);
     if (!server.running())
         GTEST_SKIP() << "python3-pyftpdlib is not installed";
-    frmMain* w = open({});
-    QSignalSpy ended(w, &frmMain::transferEnded);
-    const QString target = files.filePath("two.bin");
-    startDownload(w, QStringLiteral("ftp://u:p@127.0.0.1:%1/link two").arg(server.port()), target);
-    ASSERT_TRUE(waitFor([&] { return w->BytesReceived() > 0 || !ended.isEmpty(); }, 30000));
-    const QString shown = PROBas::FormatByteSize(double(data.size()));
-    EXPECT_TRUE(waitFor([&] { return child<QLabel>(w, "lblSize")->text() == shown || !ended.isEmpty(); }, 30000));
-    EXPECT_TRUE(ended.isEmpty()) << "the transfer ended before its length was looked at";
-    EXPECT_EQ(child<QLabel>(w, "lblSize")->text(), shown);
-    EXPECT_EQ(w->TotalSize(), data.size());
-    ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }, 30000));
-    EXPECT_EQ(ended[0][0].toString(), "completed") << log(w).toStdString();
-    EXPECT_EQ(peers::readFile(target), data);
+    const struct {
+        const char* asked;
+        QByteArray bytes;
+    } rows[] = {{"link two", data}, {"into a folder", deep}, {"there and back", data}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.asked);
+        frmMain* w = open({});
+        QSignalSpy ended(w, &frmMain::transferEnded);
+        const QString target = files.filePath(QStringLiteral("%1.bin").arg(QString::fromUtf8(row.asked)));
+        startDownload(w, QStringLiteral("ftp://u:p@127.0.0.1:%1/%2").arg(server.port()).arg(QString::fromUtf8(row.asked)),
+                      target);
+        ASSERT_TRUE(waitFor([&] { return w->BytesReceived() > 0 || !ended.isEmpty(); }, 30000));
+        const QString shown = PROBas::FormatByteSize(double(row.bytes.size()));
+        EXPECT_TRUE(waitFor([&] { return child<QLabel>(w, "lblSize")->text() == shown || !ended.isEmpty(); }, 30000));
+        EXPECT_TRUE(ended.isEmpty()) << "the transfer ended before its length was looked at";
+        EXPECT_EQ(child<QLabel>(w, "lblSize")->text(), shown) << log(w).toStdString();
+        EXPECT_EQ(w->TotalSize(), row.bytes.size());
+        ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }, 30000));
+        EXPECT_EQ(ended[0][0].toString(), "completed") << log(w).toStdString();
+        EXPECT_EQ(peers::readFile(target), row.bytes);
+        w->close();
+    }
 }
 
 TEST_F(DownloaderWindow, FtpShowsSizeProgressAndPausesAndResumesWithRest)
