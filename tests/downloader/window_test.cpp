@@ -756,6 +756,160 @@ TEST_F(DownloaderWindow, AFolderWhoseFileSystemHangsLeavesTheWindowAnswering)
     EXPECT_EQ(http.connections, 1);
 }
 
+// Counts the events a window handles and has it draw itself, ten times a second: a window
+// that waits on a file system counts none.
+class Answering {
+public:
+    explicit Answering(QWidget* w)
+    {
+        tick_.setInterval(100);
+        QObject::connect(&tick_, &QTimer::timeout, w, [this, w] {
+            ++handled;
+            (void)w->grab();
+        });
+        tick_.start();
+    }
+    int handled = 0;
+
+private:
+    QTimer tick_;
+};
+
+TEST_F(DownloaderWindow, TheSaveDialogForAFolderWhoseFileSystemHangsOpensAtHomeAndSaysSo)
+{
+    // The folder downloads are saved in is on a mount that no longer answers: the save
+    // dialog asks about it off the window's thread, says it does not answer and opens in
+    // the home folder, the window answering throughout.
+    // The toolkit's dialogs open first where the last one of the run was: an earlier test's
+    // folder, removed since, whose parent would hold the mount. This run's starts at home.
+    {
+        QFileDialog earlier;
+        earlier.setDirectory(platform::Folders::dialogFolder(QString()));
+    }
+    testenv::HungMount hung;
+    if (!hung.mounted())
+        GTEST_SKIP() << "no user-space file system can be mounted here (it needs root and /dev/fuse)";
+    frmMain* w = open({});
+    setMachine("SavePath", hung.path());
+    testenv::FreezeWatch watch(hung, std::chrono::seconds(60));
+    Answering answering(w);
+    testenv::MessageRecorder boxes;
+    QString started;
+    int handledWhenShown = -1;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            started = d->directory().absolutePath();
+            handledWhenShown = answering.handled;
+            d->reject();
+        }
+    });
+    poll.start(10);
+    child<QLineEdit>(w, "txtURL")->setText("http://127.0.0.1:9/a.bin");
+    child<QPushButton>(w, "cmdDownload")->click();
+    poll.stop();
+    watch.over();
+    ASSERT_FALSE(watch.frozen()) << "FROZEN: the save dialog still waited on the file system after 60 s";
+    EXPECT_GT(handledWhenShown, 5) << "the window handled no events while it waited";
+    EXPECT_EQ(started, platform::Folders::dialogFolder(QString()));
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_TRUE(boxes.shown[0].text.contains("does not answer")) << boxes.shown[0].text.toStdString();
+    EXPECT_TRUE(boxes.shown[0].text.contains(hung.path())) << boxes.shown[0].text.toStdString();
+    EXPECT_TRUE(enabled(w, "cmdDownload"));
+}
+
+TEST_F(DownloaderWindow, ResumeIntoAFolderWhoseFileSystemHungWhilePausedSaysItDoesNotAnswer)
+{
+    // Paused, then the mount the file is on stops answering: Resume asks about the part off
+    // the window's thread and, after its bound, says the folder does not answer; nothing is
+    // asked of the server, and the window answers throughout.
+    const QByteArray body = peers::patternBytes(5000, 51);
+    peers::ScriptedServer server(
+        [&](const QByteArray&) -> QByteArray { return "HTTP/1.0 200 OK\r\nContent-Length: 5000\r\n\r\n" + body.left(2000); },
+        /*keepOpen=*/true);
+    testenv::HungMount hung(testenv::HungMount::Mode::AnswersUntilHung);
+    if (!hung.mounted())
+        GTEST_SKIP() << "no user-space file system can be mounted here (it needs root and /dev/fuse)";
+    frmMain* w = open({});
+    QSignalSpy ended(w, &frmMain::transferEnded);
+    const QString target = hung.path() + "/p.bin";
+    startDownload(w, server.url("/p.bin"), target);
+    ASSERT_TRUE(waitFor([&] { return w->BytesReceived() == 2000 || !ended.isEmpty(); }));
+    ASSERT_TRUE(ended.isEmpty()) << log(w).toStdString();
+    child<QPushButton>(w, "cmdPause")->click();
+    ASSERT_EQ(status(w), "Download Paused");
+    EXPECT_EQ(peers::readFile(target), body.left(2000));
+
+    hung.hang();
+    testenv::FreezeWatch watch(hung, std::chrono::seconds(60));
+    Answering answering(w);
+    testenv::MessageRecorder boxes;
+    QElapsedTimer clock;
+    clock.start();
+    child<QPushButton>(w, "cmdPause")->click();
+    ASSERT_TRUE(waitFor([&] { return !boxes.shown.isEmpty(); }, 60000));
+    const qint64 took = clock.elapsed();
+    watch.over();
+    ASSERT_FALSE(watch.frozen()) << "FROZEN: Resume still waited on the file system after 60 s";
+    EXPECT_GT(answering.handled, 5) << "the window handled no events while it waited";
+    EXPECT_GE(took, 4000);
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_TRUE(boxes.shown[0].text.contains("does not answer")) << boxes.shown[0].text.toStdString();
+    EXPECT_TRUE(boxes.shown[0].text.contains(hung.path())) << boxes.shown[0].text.toStdString();
+    EXPECT_TRUE(enabled(w, "cmdDownload"));
+    EXPECT_FALSE(w->transferRunning());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(server.connections, 1);
+}
+
+TEST_F(DownloaderWindow, AMountThatStopsAnsweringWhileADownloadWritesEndsItWithAWord)
+{
+    // The mount answers while the download begins, then stops answering: the next bytes'
+    // write waits for ever. The window answers throughout and, after its bound, ends the
+    // download saying the folder does not answer.
+    const QByteArray body = peers::patternBytes(500000, 52);
+    peers::ScriptedServer server(
+        [&](const QByteArray&) -> QByteArray { return "HTTP/1.0 200 OK\r\nContent-Length: 500000\r\n\r\n" + body.left(2000); },
+        /*keepOpen=*/true);
+    testenv::HungMount hung(testenv::HungMount::Mode::AnswersUntilHung);
+    if (!hung.mounted())
+        GTEST_SKIP() << "no user-space file system can be mounted here (it needs root and /dev/fuse)";
+    frmMain* w = open({});
+    QSignalSpy ended(w, &frmMain::transferEnded);
+    const QString target = hung.path() + "/w.bin";
+    startDownload(w, server.url("/w.bin"), target);
+    ASSERT_TRUE(waitFor([&] { return w->BytesReceived() == 2000 || !ended.isEmpty(); }));
+    ASSERT_TRUE(ended.isEmpty()) << log(w).toStdString();
+    ASSERT_EQ(server.held.size(), 1);
+
+    hung.hang();
+    testenv::FreezeWatch watch(hung, std::chrono::seconds(60));
+    Answering answering(w);
+    testenv::MessageRecorder boxes;
+    QElapsedTimer clock;
+    clock.start();
+    server.held.first()->write(body.mid(2000, 100000));
+    ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }, 60000));
+    const qint64 took = clock.elapsed();
+    watch.over();
+    ASSERT_FALSE(watch.frozen()) << "FROZEN: the window still waited on the write after 60 s";
+    EXPECT_GT(answering.handled, 5) << "the window handled no events while the write waited";
+    EXPECT_GE(took, 4000);
+    EXPECT_EQ(ended[0][0].toString(), "aborted");
+    EXPECT_EQ(status(w), "Download Aborted");
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_TRUE(boxes.shown[0].text.contains("does not answer")) << boxes.shown[0].text.toStdString();
+    EXPECT_TRUE(boxes.shown[0].text.contains(hung.path())) << boxes.shown[0].text.toStdString();
+    EXPECT_TRUE(enabled(w, "cmdDownload"));
+    EXPECT_FALSE(w->transferRunning());
+    // The same window downloads elsewhere at once.
+    peers::ScriptedServer other([](const QByteArray&) { return QByteArray("HTTP/1.0 200 OK\r\nContent-Length: 1\r\n\r\nx"); });
+    ended.clear();
+    startDownload(w, other.url("/x.bin"), files.filePath("x.bin"));
+    ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }, 30000));
+    EXPECT_EQ(ended[0][0].toString(), "completed");
+}
+
 TEST_F(DownloaderWindow, FtpDownloadFromPyftpdlibWithItsLog)
 {
     QTemporaryDir root;
