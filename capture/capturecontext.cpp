@@ -3,6 +3,7 @@
 #include "capture/screensettle.h"
 
 #include "platform/core/folders.h"
+#include "platform/widgets/filedialogs.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -26,10 +27,8 @@ CaptureContext::FileDialog fileDialog(QFileDialog::AcceptMode mode)
         dialog.setNameFilters(filters);
         dialog.selectNameFilter(filters.value(0));
         // The first dialog opens in the home folder, not in the one capture was started from.
-        if (!startFile.isEmpty())
-            dialog.selectFile(startFile);
-        else
-            dialog.setDirectory(platform::Folders::dialogFolder(QString()));
+        platform::DialogStart::place(dialog, startFile.isEmpty() ? platform::Folders::dialogFolder(QString()) : QString(),
+                                     startFile);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return std::nullopt;
         return CaptureContext::FileChoice{dialog.selectedFiles().first(),

@@ -26,6 +26,7 @@
 
 #include "codeview/colourpicker.h"
 #include "codeview/printersetup.h"
+#include "platform/widgets/filedialogs.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -63,7 +64,7 @@ QString openFileName(QWidget* parent, const QString& startFolder, const QString&
     if (dialogs().openFile)
         return dialogs().openFile(parent, startFolder, filter, fileName);
     const QString start = startFolder.isEmpty() ? fileName : startFolder;
-    return QFileDialog::getOpenFileName(parent, QString(), start, filter);
+    return platform::DialogStart::openFileName(parent, QString(), start, filter);
 }
 
 QString saveFileName(QWidget* parent, const QString& fileName)
@@ -71,7 +72,7 @@ QString saveFileName(QWidget* parent, const QString& fileName)
     if (dialogs().saveFile)
         return dialogs().saveFile(parent, fileName);
     // The dialog asks before replacing an existing file.
-    return QFileDialog::getSaveFileName(parent, QString(), fileName);
+    return platform::DialogStart::saveFileName(parent, QString(), fileName);
 }
 
 QColor chooseColour(QWidget* parent, const QColor& start)

@@ -16,6 +16,7 @@
 #include "platform/widgets/richtextbox.h"
 #include "platform/widgets/webviewhost.h"
 #include "platform/webview/pagecommands.h"
+#include "platform/widgets/filedialogs.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -116,7 +117,7 @@ frmImageScan::frmImageScan(ImageScanHost& owner, QWebEngineView& mainBrowser)
     resize(platform::twipsToPixels(7935, dpi), platform::twipsToPixels(4320, dpi));
 
     chooseNotesFile = [this](const QString& proposed) -> std::optional<QString> {
-        const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save As"), proposed,
+        const QString path = platform::DialogStart::saveFileName(this, QStringLiteral("Save As"), proposed,
                                                           QStringLiteral("Web Page, complete (*.htm *.html)"));
         if (path.isEmpty())
             return std::nullopt;

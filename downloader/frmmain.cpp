@@ -35,6 +35,7 @@
 #include "platform/widgets/webviewhost.h"
 #include "platform/widgets/windowplacement.h"
 #include "about/frmabout.h"
+#include "platform/widgets/filedialogs.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -68,6 +69,7 @@
 #include <QWebEngineView>
 
 #include <cmath>
+#include <thread>
 #include <tuple>
 
 namespace downloader {
@@ -171,12 +173,13 @@ frmMain::frmMain(Setup setup, QWidget* parent)
     new ButtonMnemonicsFirst(menuBar(), {cmdDownload, cmdRun, cmdPause, cmdStop});
 
     chooseTarget = [this](const QString& folder, const QString& name) -> std::optional<QString> {
-        QFileDialog dialog(this, QString(), platform::Folders::dialogFolder(folder), QStringLiteral("All Files (*)"));
+        QFileDialog dialog(this);
+        dialog.setNameFilter(QStringLiteral("All Files (*)"));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         // An existing file is the file-exists dialog's question (overwrite, resume or cancel);
         // a "replace it?" here first would ask about replacing a file the user may mean to resume.
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
-        dialog.selectFile(name);
+        platform::DialogStart::place(dialog, folder, name, platform::DialogStart::StartName::NotOffered);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return std::nullopt;
         return dialog.selectedFiles().first();
@@ -686,21 +689,8 @@ void frmMain::StartDownload(const QString& target)
             Reset();
         }
     });
-    // The first question about the file goes to a thread of its own: on a folder whose file
-    // system hangs, every later one would hold this window for good.
-    {
-        const QScopedValueRollback asking(askingFileSystem_, true);
-        closeAsked_ = false;
-        const bool answered = platform::FileAnswer::within(target);
-        if (closeAsked_) {
-            QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
-            return;
-        }
-        if (!answered) {
-            message(kTitle, platform::FileAnswer::noAnswerText(target), int(platform::MsgIcon::Critical));
-            return;
-        }
-    }
+    if (!targetAnswers(target))
+        return;
     // Before anything asks about the file or touches it: another download may be writing it.
     if (!targetLock_.acquire(target)) {
         message(kTitle, QStringLiteral("The file %1 is being written by another download; it is left as it is.").arg(target),
@@ -759,6 +749,44 @@ void frmMain::StartDownload(const QString& target)
         message(kTitle, QStringLiteral("Only http://, https:// and ftp:// addresses can be downloaded."),
                 int(platform::MsgIcon::Warning));
     }
+}
+
+bool frmMain::targetAnswers(const QString& target)
+{
+    // The first question about the file, each time a transfer is to start, goes to a thread
+    // of its own: on a folder whose file system hangs (from the start, or since the last
+    // transfer), every later one would hold this window for good.
+    const QScopedValueRollback asking(askingFileSystem_, true);
+    closeAsked_ = false;
+    const bool answered = platform::FileAnswer::within(target);
+    if (closeAsked_) {
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        return false;
+    }
+    if (!answered) {
+        message(kTitle, platform::FileAnswer::noAnswerText(target), int(platform::MsgIcon::Critical));
+        return false;
+    }
+    return true;
+}
+
+void frmMain::endUnanswered()
+{
+    // Nothing more is asked of the file system that gave no answer: the new file beside an
+    // earlier one is let go on a thread of its own (removing it would wait there too).
+    if (part_) {
+        std::thread([file = std::move(part_->file)]() mutable { file.reset(); }).detach();
+        part_.reset();
+    }
+    leaveToNote_ = false;
+    cmdPause->setText(QStringLiteral("&Pause"));
+    ftpPaused_ = false;
+    picDownloadProgress->hide();
+    lblStatus->setText(QStringLiteral("Download Aborted"));
+    lblStatus->show();
+    showEnd(QStringLiteral("Download Aborted"));
+    Reset();
+    emit transferEnded(QStringLiteral("aborted"));
 }
 
 void frmMain::continueFromKept()
@@ -893,6 +921,12 @@ void frmMain::onHttpFinished(HttpDownload::Outcome outcome, const QString& text)
     case O::Aborted:
         showAborted(text);
         return;
+    case O::NoAnswer:
+        // The file is let go as it was; nothing more is asked of its file system.
+        appendLog(text + QStringLiteral("\r\n"));
+        message(kTitle, text, int(platform::MsgIcon::Critical));
+        endUnanswered();
+        return;
     case O::Dropped:
         offerRetry(text);
         return;
@@ -953,6 +987,10 @@ void frmMain::offerRetry(const QString& why)
         return;
     }
     // Retry goes on from the bytes that arrived, fetching the last of them again.
+    if (!targetAnswers(targetFile_)) {
+        endUnanswered();
+        return;
+    }
     continueFromKept();
     startHttp();
 }
@@ -1201,6 +1239,12 @@ void frmMain::cmdPause_Click()
             lblStatus->setText(QStringLiteral("Download Paused"));
             lblStatus->show();
         }
+        return;
+    }
+    // The part is asked about before anything else: its folder may have stopped answering
+    // while the download was paused.
+    if (!targetAnswers(targetFile_)) {
+        endUnanswered();
         return;
     }
     cmdStop->setEnabled(true);

@@ -190,6 +190,11 @@ private:
     // False (the reason shown, the window idle) when the transfer could not start.
     bool startHttp();
     // A resume of what the target holds: from the rollback point, or afresh when it holds nothing.
+    // Whether the file system of `target` answered, asked off this window's thread; when it
+    // did not, the user has been told (or the window is closing).
+    bool targetAnswers(const QString& target);
+    // Ends the download whose file system gave no answer, asking it nothing more.
+    void endUnanswered();
     void continueFromKept();
     // False (the reason shown, the window idle) when the transfer could not start.
     bool StartFtpDownload();

@@ -21,6 +21,7 @@
 #include "platform/webview/navigationrules.h"
 #include "platform/webview/offlineinterceptor.h"
 #include "platform/widgets/windowplacement.h"
+#include "platform/widgets/filedialogs.h"
 
 #include <QAction>
 #include <QApplication>
@@ -134,9 +135,10 @@ void frmMain::buildToolbar()
     MainToolbar->setStyleSheet(QStringLiteral("QToolBar { spacing: 0px; }"));
 
     chooseOpenFile = [this](const QString& title, const QString& folder, const QString& filter) {
-        QFileDialog dialog(this, title, folder);
+        QFileDialog dialog(this, title);
         dialog.setNameFilters(dialogFilters(filter));
         dialog.setFileMode(QFileDialog::ExistingFile);
+        platform::DialogStart::place(dialog, folder, {}, platform::DialogStart::StartName::NotOffered);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return QString();
         return dialog.selectedFiles().first();
@@ -148,7 +150,7 @@ void frmMain::buildToolbar()
         dialog.setNameFilters(filters);
         if (filterIndex >= 1 && filterIndex <= filters.size())
             dialog.selectNameFilter(filters.at(filterIndex - 1));
-        dialog.selectFile(name);
+        platform::DialogStart::place(dialog, QString(), name);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return std::pair<QString, int>{};
         return std::pair<QString, int>{dialog.selectedFiles().first(),
@@ -162,7 +164,7 @@ void frmMain::buildToolbar()
     };
     execDialog = [](QDialog& dialog) { return dialog.exec() == QDialog::Accepted; };
     choosePageSaveFile = [this](const QString& proposed) -> std::optional<QString> {
-        const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save Web Page"), proposed,
+        const QString path = platform::DialogStart::saveFileName(this, QStringLiteral("Save Web Page"), proposed,
                                                           QStringLiteral("Web Page, complete (*.htm *.html)"));
         if (path.isEmpty())
             return std::nullopt;

@@ -5,9 +5,11 @@
 
 #include "platform/core/folders.h"
 #include "platform/widgets/windowplacement.h"
+#include "platform/widgets/filedialogs.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -122,8 +124,7 @@ frmDownloadItOptions::frmDownloadItOptions(CRegister reg, QWidget* owner)
     connect(browse, &QPushButton::clicked, this, &frmDownloadItOptions::Command3_Click);
 
     chooseFile = [this](const QString& folder, const QString& name) -> std::optional<QString> {
-        const QString chosen = QFileDialog::getSaveFileName(this, QString(),
-                                                            platform::Folders::dialogFolder(folder) + QLatin1Char('/') + name,
+        const QString chosen = platform::DialogStart::saveFileName(this, QString(), QDir(folder).filePath(name),
                                                             QStringLiteral("All Files (*)"));
         if (chosen.isEmpty())
             return std::nullopt;

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <functional>
 
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -703,10 +704,10 @@ bool CFTPConnection::MakePassiveDataConnection(const QString& reply)
     return true;
 }
 
-bool CFTPConnection::ProcessLISTCommand()
+bool CFTPConnection::ProcessLISTCommand(const QString& folder)
 {
     listing_.clear();
-    if (!send(QStringLiteral("LIST")))
+    if (!send(folder.isEmpty() ? QStringLiteral("LIST") : QStringLiteral("LIST ") + folder))
         return false;
     for (;;) {
         const QString reply = takeReply();
@@ -730,14 +731,14 @@ bool CFTPConnection::waitForDataClosed()
     });
 }
 
-bool CFTPConnection::EnumFiles(CFTPFiles& files)
+bool CFTPConnection::EnumFiles(CFTPFiles& files, const QString& folder)
 {
     BusyGuard busy(busy_);
     transferFailed_ = false;
     if (!openDataConnection())
         return false;
     emit StateChanged(7);
-    if (!ProcessLISTCommand()) {
+    if (!ProcessLISTCommand(folder)) {
         closeData();
         return false;
     }
@@ -835,13 +836,19 @@ std::optional<QString> linkTargetOf(const CFTPFile& f, const QString& name, Qt::
     return text.mid(head.size());
 }
 
-// The length RETR of `name` sends, as the folder's listing tells it: a link's own line
-// gives the length of the name it holds, so links are followed to the file they lead to
-// where each names one in this folder. The name as asked for wins over one that differs
-// only in case: a server with both would otherwise give the other file's size, and a
-// whole transfer would count as short.
-std::optional<qint64> listedLengthOf(const CFTPFiles& files, QString name)
+// The length RETR of `name` sends, as the folders' listings tell it: a link's own line
+// gives the length of the name it holds, so links are followed to the file they lead to,
+// in this folder or, through `listFolder`, in the folder a link names (a path from the
+// current folder, or from the server's root). The name as asked for wins over one that
+// differs only in case: a server with both would otherwise give the other file's size,
+// and a whole transfer would count as short.
+std::optional<qint64> listedLengthOf(const CFTPFiles& here, QString name,
+                                     const std::function<std::optional<CFTPFiles>(const QString&)>& listFolder)
 {
+    CFTPFiles other;
+    const CFTPFiles* files = &here;
+    QString folder; // where the name is, from the current folder; empty: the current one
+    int listings = 0;
     // Links that lead round to themselves lead to no file.
     for (int step = 0; step < 40; ++step) {
         const CFTPFile* match = nullptr;
@@ -851,10 +858,10 @@ std::optional<qint64> listedLengthOf(const CFTPFiles& files, QString name)
             if (cs == Qt::CaseInsensitive && step > 0)
                 break;
             // A file of the very name before a link whose name merely begins so.
-            for (const CFTPFile& f : files)
+            for (const CFTPFile& f : *files)
                 if (!match && !f.Permissions.startsWith(QLatin1Char('l')) && f.FileName.compare(name, cs) == 0)
                     match = &f;
-            for (const CFTPFile& f : files) {
+            for (const CFTPFile& f : *files) {
                 if (match)
                     break;
                 if (auto t = linkTargetOf(f, name, cs)) {
@@ -872,10 +879,31 @@ std::optional<qint64> listedLengthOf(const CFTPFiles& files, QString name)
                 return std::nullopt;
             return *match->FileSize;
         }
-        // A target in another folder is not in this listing.
-        if (target->contains(QLatin1Char('/')))
+        const qsizetype slash = target->lastIndexOf(QLatin1Char('/'));
+        if (slash < 0) {
+            name = *target;
+            continue;
+        }
+        // A target in another folder is in that folder's listing: the folder is named from
+        // the link's own folder, or from the root.
+        const QString part = target->left(slash);
+        QString next = target->startsWith(QLatin1Char('/')) ? (part.isEmpty() ? QStringLiteral("/") : part)
+                       : folder.isEmpty()                   ? part
+                                                            : folder + QLatin1Char('/') + part;
+        name = target->mid(slash + 1);
+        if (name.isEmpty())
             return std::nullopt;
-        name = *target;
+        if (next != folder) {
+            // Each folder costs a data connection: a chain through many is given up.
+            if (++listings > 8)
+                return std::nullopt;
+            auto listed = next.isEmpty() ? std::optional<CFTPFiles>(here) : listFolder(next);
+            if (!listed)
+                return std::nullopt;
+            other = std::move(*listed);
+            files = next.isEmpty() ? &here : &other;
+            folder = next;
+        }
     }
     return std::nullopt;
 }
@@ -918,7 +946,13 @@ bool CFTPConnection::DownloadFile(const QString& fileName, const QString& localF
     if (listedSize_ < 0) {
         CFTPFiles files;
         if (EnumFiles(files)) {
-            if (const auto size = listedLengthOf(files, fileName))
+            const auto listFolder = [this](const QString& folder) -> std::optional<CFTPFiles> {
+                CFTPFiles listed;
+                if (broken_ || cancelled_ || !EnumFiles(listed, folder))
+                    return std::nullopt;
+                return listed;
+            };
+            if (const auto size = listedLengthOf(files, fileName, listFolder))
                 listedSize_ = *size;
         }
         if (broken_ || cancelled_)

@@ -57,7 +57,8 @@ public:
     void setTimeout(int seconds);
 
     bool Connect(const QString& server = {}, const QString& port = {});
-    bool EnumFiles(CFTPFiles& files);
+    // The current folder's entries, or those of `folder` (a path as the server takes it).
+    bool EnumFiles(CFTPFiles& files, const QString& folder = {});
     bool SetCurrentDirectory(const QString& directory);
     QString GetCurrentDirectory();
     bool SetParentAsCurrentDirectory();
@@ -155,7 +156,7 @@ private:
     bool ProcessPORTCommand();
     bool ProcessPASVCommand();
     bool MakePassiveDataConnection(const QString& reply);
-    bool ProcessLISTCommand();
+    bool ProcessLISTCommand(const QString& folder = {});
     bool ProcessRETRCommand(const QString& name, qint64 start);
     bool ProcessABORCommand();
     bool ProcessSTORCommand(const QString& remote, qint64 start);

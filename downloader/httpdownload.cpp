@@ -22,6 +22,7 @@ constexpr qint64 kReadsPerWakeUp = 8 * 1024 * 1024; // then other events get the
 HttpDownload::HttpDownload(QObject* parent) : QObject(parent)
 {
     idle_.setSingleShot(true);
+    connect(&writeWatch_, &QTimer::timeout, this, &HttpDownload::lookAtPendingWrite);
     connect(&idle_, &QTimer::timeout, this, [this] {
         finish(writing_ ? Outcome::Dropped : Outcome::Aborted,
                QStringLiteral("No data arrived for %1 seconds.").arg(job_.idleSeconds));
@@ -133,9 +134,13 @@ void HttpDownload::close()
         fd_ = -1;
     }
     unsent_.clear();
-    if (file_.isOpen())
-        file_.close();
-    replacement_.reset();
+    if (pending_ || !writer_->idle()) {
+        letGoOfFile();
+    } else {
+        if (file_->isOpen())
+            file_->close();
+        replacement_.reset();
+    }
     // The part is the window's from here on: it keeps it for a resume or gives it up.
     job_.part.reset();
 }
@@ -254,6 +259,10 @@ void HttpDownload::onReadyRead()
 void HttpDownload::handleBytes(const QByteArray& bytes)
 {
     if (writing_) {
+        if (pending_) {
+            waiting_.append(bytes);
+            return;
+        }
         writeBody(bytes);
         return;
     }
@@ -298,13 +307,13 @@ void HttpDownload::handleBytes(const QByteArray& bytes)
         replacement_ = job_.part ? job_.part : std::make_shared<platform::FileWriter::Replacement>(platform::FileWriter::UsersName(job_.targetFile));
         begun = replacement_->started();
         reason = begun.reason();
-        opened = replacement_->started() && (job_.resume || replacement_->restart()) && replacement_->openFile(file_);
+        opened = replacement_->started() && (job_.resume || replacement_->restart()) && replacement_->openFile(*file_);
     } else {
-        opened = platform::TextFile::openRegularForWriting(job_.targetFile, file_, !job_.resume, &reason);
+        opened = platform::TextFile::openRegularForWriting(job_.targetFile, *file_, !job_.resume, &reason);
     }
-    if (!opened || !file_.seek(position_)) {
+    if (!opened || !file_->seek(position_)) {
         finish(Outcome::Refused,
-               DownloadFiles::cannotWrite(job_.targetFile, begun, reason.isEmpty() ? file_.errorString() : reason));
+               DownloadFiles::cannotWrite(job_.targetFile, begun, reason.isEmpty() ? file_->errorString() : reason));
         return;
     }
     writing_ = true;
@@ -332,7 +341,7 @@ void HttpDownload::writeBody(const QByteArray& bytes)
     // a difference means the server's file is not the one begun here.
     if (count > 0 && position_ < localSize_) {
         const qsizetype n = static_cast<qsizetype>(qMin<qint64>(count, localSize_ - position_));
-        const QByteArray kept = file_.read(n);
+        const QByteArray kept = file_->read(n);
         if (kept.size() != n || QByteArrayView(kept) != QByteArrayView(data, n)) {
             finish(Outcome::Changed, QStringLiteral("The file on the server has changed: its bytes from %1 on differ from "
                                                     "the bytes kept here.")
@@ -345,10 +354,36 @@ void HttpDownload::writeBody(const QByteArray& bytes)
         emit progress(position_);
     }
     if (count > 0) {
-        if (const QString why = DownloadFiles::writeWhole(file_, data, count); !why.isEmpty()) {
-            finish(Outcome::Aborted, QStringLiteral("Writing %1 failed: %2").arg(job_.targetFile, why));
+        // Written and handed to the system on the writer's thread; most writes are done at
+        // once, and one that is not is looked at again while this thread goes on.
+        auto why = std::make_shared<QString>();
+        const bool done = writer_->run([file = file_, chunk = QByteArray(data, count), why] {
+            *why = DownloadFiles::writeWhole(*file, chunk.constData(), chunk.size());
+            if (why->isEmpty() && !file->flush())
+                *why = file->errorString();
+        });
+        if (!done) {
+            pending_ = PendingWrite{count, pastTheLength, why, {}};
+            pending_->since.start();
+            // Nothing more is read until the write is done: the server waits meanwhile.
+            if (readNotifier_)
+                readNotifier_->setEnabled(false);
+            writeWatch_.start(20);
             return;
         }
+        if (!why->isEmpty()) {
+            finish(Outcome::Aborted, QStringLiteral("Writing %1 failed: %2").arg(job_.targetFile, *why));
+            return;
+        }
+        position_ += count;
+        emit progress(position_);
+    }
+    wrote(0, pastTheLength);
+}
+
+void HttpDownload::wrote(qint64 count, bool pastTheLength)
+{
+    if (count > 0) {
         position_ += count;
         emit progress(position_);
     }
@@ -360,6 +395,66 @@ void HttpDownload::writeBody(const QByteArray& bytes)
     }
     if (total_ >= 0 && position_ >= total_ && !totalFromRecord_)
         finish(Outcome::Completed, {});
+}
+
+void HttpDownload::lookAtPendingWrite()
+{
+    if (!pending_) {
+        writeWatch_.stop();
+        return;
+    }
+    if (!writer_->idle()) {
+        if (pending_->since.elapsed() < platform::FileAnswer::kBound.count())
+            return;
+        // The file system gave no answer: the file is let go as it is, and nothing more is
+        // asked of it from here.
+        writeWatch_.stop();
+        pending_.reset();
+        finish(Outcome::NoAnswer, platform::FileAnswer::noAnswerText(job_.targetFile));
+        return;
+    }
+    writeWatch_.stop();
+    const PendingWrite done = *std::exchange(pending_, std::nullopt);
+    if (!done.why->isEmpty()) {
+        finishWaiting_.reset();
+        finish(Outcome::Aborted, QStringLiteral("Writing %1 failed: %2").arg(job_.targetFile, *done.why));
+        return;
+    }
+    wrote(done.count, done.pastTheLength);
+    if (finished_)
+        return;
+    if (readNotifier_)
+        readNotifier_->setEnabled(true);
+    if (const QByteArray more = std::exchange(waiting_, QByteArray()); !more.isEmpty()) {
+        writeBody(more);
+        if (pending_ || finished_)
+            return;
+    }
+    if (std::exchange(endWaiting_, false)) {
+        endOfStream();
+        return;
+    }
+    if (const auto verdict = std::exchange(finishWaiting_, std::nullopt))
+        finish(verdict->first, verdict->second);
+}
+
+void HttpDownload::letGoOfFile()
+{
+    // Closed on the writer's thread once what it writes is done, or never, if the file
+    // system never answers again: closing here would wait for it too.
+    writer_->run(
+        [file = std::exchange(file_, std::make_shared<QFile>()), replacement = std::exchange(replacement_, nullptr)]() mutable {
+            if (file->isOpen())
+                file->close();
+            replacement.reset();
+        },
+        std::chrono::milliseconds(0));
+    writer_ = std::make_unique<platform::FileWorker>();
+    pending_.reset();
+    waiting_.clear();
+    endWaiting_ = false;
+    finishWaiting_.reset();
+    writeWatch_.stop();
 }
 
 void HttpDownload::onDisconnected()
@@ -375,6 +470,10 @@ void HttpDownload::endOfStream()
 {
     if (finished_)
         return;
+    if (pending_) {
+        endWaiting_ = true;
+        return;
+    }
     if (!writing_) {
         reply_.finishWithoutHead();
         finish(Outcome::BadReply, reply_.error());
@@ -420,22 +519,32 @@ void HttpDownload::finish(Outcome outcome, const QString& message)
 {
     if (finished_)
         return;
+    if (pending_ && outcome != Outcome::NoAnswer) {
+        finishWaiting_ = {outcome, message};
+        return;
+    }
     finished_ = true;
+    if (outcome == Outcome::NoAnswer) {
+        letGoOfFile();
+        close();
+        emit finished(outcome, message);
+        return;
+    }
     QString text = message;
     // The last bytes reach the disk only with this flush: when it fails (a full disk),
     // the file is short and the download has not completed.
-    if (file_.isOpen() && !file_.flush() && outcome == Outcome::Completed) {
+    if (file_->isOpen() && !file_->flush() && outcome == Outcome::Completed) {
         outcome = Outcome::Aborted;
-        text = QStringLiteral("Writing %1 failed: %2").arg(job_.targetFile, file_.errorString());
+        text = QStringLiteral("Writing %1 failed: %2").arg(job_.targetFile, file_->errorString());
     }
     // A file of another length than the server's is never called complete.
-    if (outcome == Outcome::Completed && total_ >= 0 && file_.isOpen() && file_.size() != total_) {
+    if (outcome == Outcome::Completed && total_ >= 0 && file_->isOpen() && file_->size() != total_) {
         outcome = Outcome::Aborted;
-        text = QStringLiteral("The file %1 holds %2 bytes, the server's file %3.").arg(job_.targetFile).arg(file_.size()).arg(total_);
+        text = QStringLiteral("The file %1 holds %2 bytes, the server's file %3.").arg(job_.targetFile).arg(file_->size()).arg(total_);
     }
     // A whole download takes the earlier file's place now, and only now.
     if (replacement_) {
-        file_.close();
+        file_->close();
         if (outcome == Outcome::Completed) {
             if (const platform::WriteResult replaced = replacement_->commit(); !replaced) {
                 outcome = Outcome::Aborted;
@@ -446,8 +555,8 @@ void HttpDownload::finish(Outcome outcome, const QString& message)
     }
     // Nor is a file that its name no longer holds: removed or replaced meanwhile, the bytes
     // went where nobody finds them.
-    if (outcome == Outcome::Completed && file_.isOpen()) {
-        if (const QString lost = DownloadFiles::lostName(file_, job_.targetFile); !lost.isEmpty()) {
+    if (outcome == Outcome::Completed && file_->isOpen()) {
+        if (const QString lost = DownloadFiles::lostName(*file_, job_.targetFile); !lost.isEmpty()) {
             outcome = Outcome::Aborted;
             text = lost;
         }

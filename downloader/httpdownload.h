@@ -2,9 +2,11 @@
 
 #include "downloader/downloadtext.h"
 #include "downloader/httpreply.h"
+#include "platform/core/fileanswer.h"
 #include "platform/core/filewriter.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QObject>
 #include <QPointer>
@@ -15,6 +17,8 @@
 #include <QTcpSocket>
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 // One HTTP/1.0 (or HTTPS) download into a local file: the request, the reply
 // head read once, the body written at the resume offset, and an honest end.
@@ -57,6 +61,7 @@ public:
         OtherStatus,   // redirects, 403, 500 ...: nothing written
         BadReply,      // unreadable or oversized head: nothing written
         Refused,       // nothing was sent (bad address, file not writable)
+        NoAnswer,      // a write into the file gave no answer within FileAnswer's bound: the file is let go untouched
     };
     Q_ENUM(Outcome)
 
@@ -99,6 +104,9 @@ private:
     void endOfStream();
     void connectionFailed(int error);
     void writeBody(const QByteArray& bytes);
+    void wrote(qint64 count, bool pastTheLength);
+    void lookAtPendingWrite();
+    void letGoOfFile();
     void finish(Outcome outcome, const QString& message);
 
     Job job_;
@@ -115,7 +123,24 @@ private:
     QString weakTag_;
     QString modified_;
     qint64 localSize_ = -1;
-    QFile file_;
+    // The file is written on a thread of its own: a write on a file system that stopped
+    // answering holds that thread, never this one. The file goes to that thread to be
+    // closed when a write may still be under way there.
+    std::shared_ptr<QFile> file_ = std::make_shared<QFile>();
+    std::unique_ptr<platform::FileWorker> writer_ = std::make_unique<platform::FileWorker>();
+    // A write not done at once: the bytes that come meanwhile, the end of the stream and the
+    // verdict wait for it.
+    struct PendingWrite {
+        qint64 count = 0;
+        bool pastTheLength = false;
+        std::shared_ptr<QString> why;
+        QElapsedTimer since;
+    };
+    std::optional<PendingWrite> pending_;
+    QByteArray waiting_;
+    bool endWaiting_ = false;
+    std::optional<std::pair<Outcome, QString>> finishWaiting_;
+    QTimer writeWatch_;
     // The new file that replaces an earlier one only once the download is whole.
     std::shared_ptr<platform::FileWriter::Replacement> replacement_;
     QTimer idle_;

@@ -6,6 +6,7 @@
 #include "platform/widgets/dpi.h"
 #include "platform/widgets/messagebox.h"
 #include "platform/widgets/windowplacement.h"
+#include "platform/widgets/filedialogs.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -44,7 +45,7 @@ FilePicker defaultFilePicker()
         QStringList qtFilters;
         for (int i = 0; i + 1 < parts.size(); i += 2)
             qtFilters << QStringLiteral("%1 (%2)").arg(parts[i].trimmed(), QString(parts[i + 1]).replace(';', ' '));
-        return QFileDialog::getOpenFileName(parent, QString(), startFolder, qtFilters.join(QStringLiteral(";;")));
+        return platform::DialogStart::openFileName(parent, QString(), startFolder, qtFilters.join(QStringLiteral(";;")));
     };
 }
 

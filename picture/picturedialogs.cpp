@@ -1,4 +1,5 @@
 #include "picture/picturedialogs.h"
+#include "platform/widgets/filedialogs.h"
 
 #include <QColorDialog>
 #include <QFileDialog>
@@ -32,10 +33,7 @@ bool runFileDialog(QWidget* parent, FileDialogSettings& settings, QFileDialog::A
     dialog.setNameFilters(filters);
     if (settings.filterIndex >= 1 && settings.filterIndex <= filters.size())
         dialog.selectNameFilter(filters.at(settings.filterIndex - 1));
-    if (!settings.folder.isEmpty())
-        dialog.setDirectory(settings.folder);
-    if (!settings.fileName.isEmpty())
-        dialog.selectFile(settings.fileName);
+    platform::DialogStart::place(dialog, settings.folder, settings.fileName, platform::DialogStart::StartName::NotOffered);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     settings.fileName = dialog.selectedFiles().constFirst();

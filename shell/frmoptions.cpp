@@ -8,6 +8,7 @@
 #include "platform/widgets/windowplacement.h"
 #include "shell/frmmain.h"
 #include "shell/plugs.h"
+#include "platform/widgets/filedialogs.h"
 
 #include <QFileDialog>
 #include <QGridLayout>
@@ -32,7 +33,7 @@ frmOptions::frmOptions(frmMain& frame, Browse browse) : QWidget(&frame, Qt::Dial
     const double dpi = platform::logicalDpi(this);
     resize(platform::twipsToPixels(5850, dpi), platform::twipsToPixels(5985, dpi));
     if (!browse_)
-        browse_ = [](QWidget* parent) { return QFileDialog::getOpenFileName(parent); };
+        browse_ = [](QWidget* parent) { return platform::DialogStart::openFileName(parent); };
 
     auto* layout = new QVBoxLayout(this);
     const auto row = [this](QGridLayout* grid, int line, int n) {

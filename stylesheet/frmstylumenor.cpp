@@ -13,6 +13,7 @@
 #include "platform/widgets/overwritequestion.h"
 #include "platform/widgets/windowplacement.h"
 #include "about/frmabout.h"
+#include "platform/widgets/filedialogs.h"
 
 #include <QAction>
 #include <QApplication>
@@ -140,18 +141,19 @@ frmStylumenor::frmStylumenor(const QString& installFolder, QWidget* parent)
     setFont(tahoma);
 
     openDialog = [](QWidget* owner) {
-        return QFileDialog::getOpenFileName(owner, QStringLiteral("Open Stylesheet"), QString(),
+        return platform::DialogStart::openFileName(owner, QStringLiteral("Open Stylesheet"), QString(),
                                             QStringLiteral("Stylesheets (*.css)"));
     };
     saveDialog = [](QWidget* owner) {
-        QFileDialog dialog(owner, QString(), QString(), QStringLiteral("CSS files (*.css)"));
+        QFileDialog dialog(owner);
+        dialog.setNameFilter(QStringLiteral("CSS files (*.css)"));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(QStringLiteral("css"));
         return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
                                                                                         : QString();
     };
     pictureDialog = [](QWidget* owner, const QString& filter) {
-        return QFileDialog::getOpenFileName(owner, QString(), QString(), filter);
+        return platform::DialogStart::openFileName(owner, QString(), QString(), filter);
     };
     colourDialog = [this](QWidget* owner) -> std::optional<QColor> {
         // Near the editor: 400 twips right of and below its top-left corner.

@@ -24,6 +24,7 @@
 #include "platform/widgets/messagebox.h"
 #include "platform/widgets/windowplacement.h"
 #include "about/frmabout.h"
+#include "platform/widgets/filedialogs.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -817,7 +818,7 @@ void frmEditor::OpenDialog()
     if (fileDialogHook())
         chosen = fileDialogHook()(false, QString());
     else
-        chosen = QFileDialog::getOpenFileName(this);
+        chosen = platform::DialogStart::openFileName(this);
     if (chosen.isEmpty()) {
         // Nothing was opened: the file before, if any, stays, and so do its commands.
         if (FileLoaded_)
@@ -913,7 +914,7 @@ void frmEditor::SaveFileAs()
     if (fileDialogHook())
         chosen = fileDialogHook()(true, Label7_->text());
     else
-        chosen = QFileDialog::getSaveFileName(this, QString(), Label7_->text());
+        chosen = platform::DialogStart::saveFileName(this, QString(), Label7_->text());
     if (chosen.isEmpty())
         return;
     // The new path becomes the source only once the file is written there.

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -81,6 +82,57 @@ QString FileAnswer::noAnswerText(const QString& path)
         .arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath()))
         .arg(kBound.count() / 1000)
         .arg(QDir::toNativeSeparators(path));
+}
+
+struct FileWorker::Shared {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::function<void()>> jobs;
+    bool busy = false;
+    bool ended = false;
+};
+
+FileWorker::FileWorker() : shared_(std::make_shared<Shared>())
+{
+    // The thread holds the shared state itself: it outlives the worker when a job never returns.
+    std::thread([shared = shared_] {
+        std::unique_lock lock(shared->mutex);
+        for (;;) {
+            shared->changed.wait(lock, [&] { return shared->ended || !shared->jobs.empty(); });
+            if (shared->jobs.empty())
+                return;
+            auto job = std::move(shared->jobs.front());
+            shared->jobs.pop_front();
+            shared->busy = true;
+            lock.unlock();
+            job();
+            lock.lock();
+            shared->busy = false;
+            shared->changed.notify_all();
+        }
+    }).detach();
+}
+
+FileWorker::~FileWorker()
+{
+    // Jobs still queued run before the thread ends: they close what they were given.
+    const std::lock_guard lock(shared_->mutex);
+    shared_->ended = true;
+    shared_->changed.notify_all();
+}
+
+bool FileWorker::run(std::function<void()> job, std::chrono::milliseconds quick)
+{
+    std::unique_lock lock(shared_->mutex);
+    shared_->jobs.push_back(std::move(job));
+    shared_->changed.notify_all();
+    return shared_->changed.wait_for(lock, quick, [this] { return !shared_->busy && shared_->jobs.empty(); });
+}
+
+bool FileWorker::idle() const
+{
+    const std::lock_guard lock(shared_->mutex);
+    return !shared_->busy && shared_->jobs.empty();
 }
 
 } // namespace platform

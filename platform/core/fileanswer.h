@@ -3,6 +3,8 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
+#include <memory>
 
 namespace platform {
 
@@ -24,6 +26,28 @@ public:
 
     // What a window tells the user when a folder did not answer.
     [[nodiscard]] static QString noAnswerText(const QString& path);
+};
+
+// Work on an open file whose file system may stop answering part way (a write that never
+// returns): the work runs on a thread of its own, one job after another, and the window
+// that gave it learns whether it is done without waiting for it. A job that never returns
+// holds only that thread, which is let go with the worker; jobs given after it (closing
+// the file) run if the file system ever answers again.
+class FileWorker {
+public:
+    FileWorker();
+    ~FileWorker();
+    FileWorker(const FileWorker&) = delete;
+    FileWorker& operator=(const FileWorker&) = delete;
+
+    // Queues `job`; true when every job given is done within `quick` (most are, at once).
+    bool run(std::function<void()> job, std::chrono::milliseconds quick = std::chrono::milliseconds(100));
+    // True when every job given is done.
+    [[nodiscard]] bool idle() const;
+
+private:
+    struct Shared;
+    std::shared_ptr<Shared> shared_;
 };
 
 } // namespace platform

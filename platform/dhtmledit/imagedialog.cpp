@@ -1,4 +1,5 @@
 #include "platform/dhtmledit/imagedialog.h"
+#include "platform/widgets/filedialogs.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -66,7 +67,7 @@ void ImageDialog::browse()
                                : QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     const QString path =
         picker_ ? picker_(this, folder)
-                : QFileDialog::getOpenFileName(
+                : platform::DialogStart::openFileName(
                       this, QStringLiteral("Picture"), folder,
                       QStringLiteral("Pictures (*.gif *.jpg *.jpeg *.png *.bmp *.svg *.webp);;All files (*)"));
     if (!path.isEmpty())

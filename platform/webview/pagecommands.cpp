@@ -4,6 +4,7 @@
 #include "platform/core/folders.h"
 #include "platform/core/textfile.h"
 #include "platform/widgets/messagebox.h"
+#include "platform/widgets/filedialogs.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -178,7 +179,7 @@ QString saveAs(QWebEnginePage& page, QWidget* parent, const QString& suggestedNa
 {
     QString filter = pageFormFilters().first();
     // Offered in the home folder, never in the one the program was started from.
-    QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("Save Web Page"),
+    QString path = platform::DialogStart::saveFileName(parent, QStringLiteral("Save Web Page"),
                                                 QDir(platform::Folders::dialogFolder(QString()))
                                                     .filePath(suggestedName + QStringLiteral(".htm")),
                                                 pageFormFilters().join(QStringLiteral(";;")), &filter);

@@ -1,6 +1,8 @@
 #include "platform/widgets/filedialogs.h"
 
+#include "platform/core/fileanswer.h"
 #include "platform/core/folders.h"
+#include "platform/widgets/messagebox.h"
 
 #include <QColorDialog>
 #include <QDir>
@@ -30,18 +32,17 @@ std::optional<FileChoice> runFileDialog(QWidget* parent, const FileDialogRequest
         dialog.selectNameFilter(filters[request.filterIndex - 1]);
     // Patterns match names in any letter case: "*.url" lists "Link.URL" too.
     dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
-    if (!request.initialFolder.isEmpty()) {
-        // A starting text that is no folder ("Links/*.URL") starts in its folder part.
-        const QFileInfo start(request.initialFolder);
-        dialog.setDirectory(start.isDir() ? start.absoluteFilePath() : start.absolutePath());
-    } else {
-        // Never the folder the program was started from (the programs' own, often):
-        // a name given without a folder is offered where the last dialog of the run
-        // was, and in the home folder by the program's first dialog.
-        dialog.setDirectory(Folders::dialogFolder(lastDialogFolder()));
-    }
-    if (!request.fileName.isEmpty())
-        dialog.selectFile(request.fileName);
+    // A name with its folder (a file's own Save As) opens in that folder; otherwise the
+    // folder the window asks for, or where the last dialog of the run was, and the home
+    // folder by the program's first dialog: never the folder the program was started
+    // from (the programs' own, often).
+    if (QDir::isAbsolutePath(request.fileName))
+        DialogStart::place(dialog, request.fileName);
+    else
+        DialogStart::place(dialog, !request.initialFolder.isEmpty() ? request.initialFolder
+                                   : !lastDialogFolder().isEmpty()  ? lastDialogFolder()
+                                                                    : Folders::dialogFolder(QString()),
+                           request.fileName, DialogStart::StartName::NotOffered);
     const int result = dialog.exec();
     lastDialogFolder() = dialog.directory().absolutePath();
     if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -115,6 +116,88 @@ std::optional<std::int32_t> QtFileDialogs::chooseColor(QWidget* parent, const Co
         return std::nullopt;
     const QColor c = dialog.selectedColor();
     return std::int32_t(c.red() | (c.green() << 8) | (c.blue() << 16));
+}
+
+void DialogStart::place(QFileDialog& dialog, const QString& start, const QString& name, StartName startName)
+{
+    if (start.isEmpty()) {
+        // A name with its folder is a start of its own; a bare name is only offered.
+        if (QDir::isAbsolutePath(name))
+            place(dialog, name, {}, StartName::Offered);
+        else if (!name.isEmpty())
+            dialog.selectFile(name);
+        return;
+    }
+    // A start without its folder is never taken from the folder the program was started
+    // from (the programs' own, often): it is offered in the home folder.
+    if (!QDir::isAbsolutePath(start)) {
+        place(dialog, Folders::dialogFolder(QString()),
+              name.isEmpty() && startName == StartName::Offered ? QFileInfo(start).fileName() : name, StartName::NotOffered);
+        return;
+    }
+    if (!FileAnswer::within(start)) {
+        const QString home = Folders::dialogFolder(QString());
+        showMessage(dialog.parentWidget(), dialog.windowTitle().isEmpty() ? QStringLiteral("Files") : dialog.windowTitle(),
+                    QStringLiteral("%1 does not answer: its file system (a network or other mounted drive) gave no "
+                                   "answer within %2 seconds, so the dialog opens in %3 instead.")
+                        .arg(QDir::toNativeSeparators(start))
+                        .arg(FileAnswer::kBound.count() / 1000)
+                        .arg(QDir::toNativeSeparators(home)),
+                    MsgButtons::Ok, MsgIcon::Warning);
+        dialog.setDirectory(home);
+        // Nothing tells whether the start names a folder or a file: a save dialog's start is
+        // the file to be saved (its own Save As), whose name is offered again.
+        QString offered = name;
+        if (offered.isEmpty() && startName == StartName::Offered && dialog.acceptMode() == QFileDialog::AcceptSave)
+            offered = start;
+        if (!offered.isEmpty())
+            dialog.selectFile(QFileInfo(offered).fileName());
+        return;
+    }
+    // The file system answered just now: what it holds is asked on this thread.
+    const QFileInfo info(start);
+    if (info.isDir()) {
+        dialog.setDirectory(info.absoluteFilePath());
+        if (!name.isEmpty())
+            dialog.selectFile(name);
+        return;
+    }
+    dialog.setDirectory(Folders::dialogFolder(info.absolutePath()));
+    const QString offered = name.isEmpty() && startName == StartName::Offered ? info.fileName() : name;
+    if (!offered.isEmpty())
+        dialog.selectFile(offered);
+}
+
+namespace {
+
+QString runOneFile(QWidget* parent, const QString& caption, const QString& start, const QString& filter,
+                   QString* selectedFilter, QFileDialog::AcceptMode mode)
+{
+    QFileDialog dialog(parent, caption, QString(), filter);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    if (selectedFilter && !selectedFilter->isEmpty())
+        dialog.selectNameFilter(*selectedFilter);
+    DialogStart::place(dialog, start);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    if (selectedFilter)
+        *selectedFilter = dialog.selectedNameFilter();
+    return dialog.selectedFiles().constFirst();
+}
+
+} // namespace
+
+QString DialogStart::openFileName(QWidget* parent, const QString& caption, const QString& start, const QString& filter,
+                                  QString* selectedFilter)
+{
+    return runOneFile(parent, caption, start, filter, selectedFilter, QFileDialog::AcceptOpen);
+}
+
+QString DialogStart::saveFileName(QWidget* parent, const QString& caption, const QString& start, const QString& filter,
+                                  QString* selectedFilter)
+{
+    return runOneFile(parent, caption, start, filter, selectedFilter, QFileDialog::AcceptSave);
 }
 
 namespace FileDialogsTesting {

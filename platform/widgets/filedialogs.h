@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
+class QFileDialog;
 class QWidget;
 
 namespace platform {
@@ -69,6 +70,29 @@ public:
     // The dialogs themselves, for classes that offer more than files.
     [[nodiscard]] static std::optional<FileChoice> open(QWidget* parent, const FileDialogRequest& request);
     [[nodiscard]] static std::optional<FileChoice> save(QWidget* parent, const FileDialogRequest& request);
+};
+
+// Where a file dialog starts. Pointing a dialog at a folder has it asked about on the
+// window's thread, and a folder on a mount that no longer answers would hold the window
+// for good: every dialog of the suite is pointed through here, which asks the file system
+// first off the window's thread (FileAnswer) and opens the dialog in the home folder,
+// saying so, when no answer came within the bound.
+class DialogStart {
+public:
+    // Points `dialog` at `start`, a folder or, where `start` is not one, the folder it is in
+    // (as Folders::dialogFolder takes it), and offers `name` where one is given; with
+    // StartName::Offered a start that is a file's name offers that name, as the toolkit's
+    // own dialogs do. An empty start leaves the dialog where it opens by itself.
+    enum class StartName { Offered, NotOffered };
+    static void place(QFileDialog& dialog, const QString& start, const QString& name = {},
+                      StartName startName = StartName::Offered);
+
+    // The toolkit's dialogs for one file, pointed through place(): `filter` as the toolkit
+    // takes it ("Text (*.txt);;All (*)"). Empty when cancelled.
+    [[nodiscard]] static QString openFileName(QWidget* parent, const QString& caption = {}, const QString& start = {},
+                                              const QString& filter = {}, QString* selectedFilter = nullptr);
+    [[nodiscard]] static QString saveFileName(QWidget* parent, const QString& caption = {}, const QString& start = {},
+                                              const QString& filter = {}, QString* selectedFilter = nullptr);
 };
 
 // For tests: the next dialog given no folder opens as the run's first does.

@@ -36,6 +36,7 @@
 #include "shell/module1status.h"
 #include "shell/module1windows.h"
 #include "shell/tabstrip.h"
+#include "platform/widgets/filedialogs.h"
 
 #include <memory>
 
@@ -1372,7 +1373,7 @@ void frmBrowser::DownloadRequested(QWebEngineDownloadRequest* download)
     const QString suggested = QDir(folder).filePath(
         platform::OutsideName::suggestedFileName(download->suggestedFileName(), QStringLiteral("download")));
     const QString chosen = choosePath_ ? choosePath_(this, suggested)
-                                       : QFileDialog::getSaveFileName(this, QStringLiteral("Save File"), suggested);
+                                       : platform::DialogStart::saveFileName(this, QStringLiteral("Save File"), suggested);
     if (chosen.isEmpty()) {
         download->cancel();
         Module1::ShowStatus(frame_, QStringLiteral("Download of %1 cancelled.").arg(address));

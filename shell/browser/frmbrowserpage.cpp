@@ -41,6 +41,7 @@
 #include "shell/module1windows.h"
 #include "shell/tabstrip.h"
 #include "shell/childtabtext.h"
+#include "platform/widgets/filedialogs.h"
 
 #include <QAction>
 #include <QApplication>
@@ -636,7 +637,7 @@ void frmBrowser::AddSiteToIEList_Click(int index)
     const QString folder = index == 1 ? favoritesFolder() : linksFolder();
     QDir().mkpath(folder);
     const QString suggested = shell::PageReports::safeFileName(Module1::UrlToTitle(LocationName()));
-    const QString chosen = QFileDialog::getSaveFileName(this, QString(), QDir(folder).filePath(suggested),
+    const QString chosen = platform::DialogStart::saveFileName(this, QString(), QDir(folder).filePath(suggested),
                                                         kShortcutFilter);
     if (chosen.isEmpty())
         return;
@@ -702,14 +703,14 @@ void frmBrowser::openShortcut(const QString& path)
 
 void frmBrowser::DA2VadoradurEvov_Click()
 {
-    const QString chosen = QFileDialog::getOpenFileName(this, QString(), favoritesFolder(), kShortcutFilter);
+    const QString chosen = platform::DialogStart::openFileName(this, QString(), favoritesFolder(), kShortcutFilter);
     if (!chosen.isEmpty())
         openShortcut(chosen);
 }
 
 void frmBrowser::Favorites_Click()
 {
-    const QString chosen = QFileDialog::getOpenFileName(this, QString(), linksFolder(), kShortcutFilter);
+    const QString chosen = platform::DialogStart::openFileName(this, QString(), linksFolder(), kShortcutFilter);
     if (!chosen.isEmpty())
         openShortcut(chosen);
 }
@@ -752,7 +753,7 @@ void frmBrowser::mnuFileCreate_Click()
 void frmBrowser::mnuFileNewtarget_Click()
 {
     Module1::ShowRandomHint(frame_, 2);
-    const QString chosen = QFileDialog::getOpenFileName(this, QString(), linksFolder(),
+    const QString chosen = platform::DialogStart::openFileName(this, QString(), linksFolder(),
                                                         QStringLiteral("All Targets (*.htm*)"));
     if (chosen.isEmpty())
         return;
@@ -1298,13 +1299,13 @@ void frmBrowser::mnuImport_Click(int index)
 {
     const QString filter = QStringLiteral("Bookmark Files (*.htm *.html)");
     if (index == 1) {
-        const QString chosen = QFileDialog::getSaveFileName(
+        const QString chosen = platform::DialogStart::saveFileName(
             this, QStringLiteral("Export Favorites"), QDir::home().filePath(QStringLiteral("bookmark.htm")), filter);
         if (!chosen.isEmpty())
             (void)exportFavorites(chosen);
         return;
     }
-    const QString chosen = QFileDialog::getOpenFileName(this, QStringLiteral("Import Favorites"), QDir::homePath(), filter);
+    const QString chosen = platform::DialogStart::openFileName(this, QStringLiteral("Import Favorites"), QDir::homePath(), filter);
     if (!chosen.isEmpty())
         (void)importFavorites(chosen);
 }
@@ -1366,7 +1367,7 @@ void frmBrowser::mnuFileOpen_Click()
     webBrowserTag_.clear();
     frame_.playAssistant(QStringLiteral("Read"));
     Module1::ShowRandomHint(frame_, 2);
-    const QString chosen = QFileDialog::getOpenFileName(
+    const QString chosen = platform::DialogStart::openFileName(
         this, QStringLiteral("Open File Resource "), platform::Folders::dialogFolder(QString()),
         QStringLiteral("All Documents (*.url *.htm* *.xml *.jpg *.gif *.bmp *.wmf *.pdf *.eml *.nfo *.txt *.rtf *.doc "
                        "*.ppt *.xls *.wav *.cda *.mid *.avi *.wmv *.mp* *.ico *.msg);;"

@@ -783,6 +783,12 @@ TEST_F(FtpEngine, WithoutSizeALinkIsListedAtTheLengthOfTheFileItLeadsTo)
     ASSERT_TRUE(QFile::link("second", r.filePath("third")));
     ASSERT_TRUE(QFile::link("a -> b", r.filePath("l -> k")));
     ASSERT_TRUE(QFile::link("l -> k", r.filePath("to the arrowed link")));
+    // Links into another folder are followed in that folder's listing, and back out of it.
+    ASSERT_TRUE(r.mkpath("sub folder"));
+    ASSERT_TRUE(QFile::link("sub folder/a -> b", r.filePath("into a folder")));
+    ASSERT_TRUE(QFile::link("../second", r.filePath("sub folder/up")));
+    ASSERT_TRUE(QFile::link("sub folder/up", r.filePath("there and back")));
+    ASSERT_TRUE(peers::writeFile(r.filePath("sub folder/a -> b"), data.left(777)));
     peers::PyFtpd server(root.path(), false, 0, 0, false, true);
     if (!server.running())
         GTEST_SKIP() << "python3-pyftpdlib is not installed";
@@ -792,6 +798,7 @@ TEST_F(FtpEngine, WithoutSizeALinkIsListedAtTheLengthOfTheFileItLeadsTo)
     };
     const Case cases[] = {
         {"first", data}, {"second", data}, {"third", data}, {"a -> b", arrowed}, {"l -> k", arrowed}, {"to the arrowed link", arrowed},
+        {"into a folder", data.left(777)}, {"there and back", data},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);

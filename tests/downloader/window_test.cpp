@@ -756,6 +756,160 @@ TEST_F(DownloaderWindow, AFolderWhoseFileSystemHangsLeavesTheWindowAnswering)
     EXPECT_EQ(http.connections, 1);
 }
 
+// Counts the events a window handles and has it draw itself, ten times a second: a window
+// that waits on a file system counts none.
+class Answering {
+public:
+    explicit Answering(QWidget* w)
+    {
+        tick_.setInterval(100);
+        QObject::connect(&tick_, &QTimer::timeout, w, [this, w] {
+            ++handled;
+            (void)w->grab();
+        });
+        tick_.start();
+    }
+    int handled = 0;
+
+private:
+    QTimer tick_;
+};
+
+TEST_F(DownloaderWindow, TheSaveDialogForAFolderWhoseFileSystemHangsOpensAtHomeAndSaysSo)
+{
+    // The folder downloads are saved in is on a mount that no longer answers: the save
+    // dialog asks about it off the window's thread, says it does not answer and opens in
+    // the home folder, the window answering throughout.
+    // The toolkit's dialogs open first where the last one of the run was: an earlier test's
+    // folder, removed since, whose parent would hold the mount. This run's starts at home.
+    {
+        QFileDialog earlier;
+        earlier.setDirectory(platform::Folders::dialogFolder(QString()));
+    }
+    testenv::HungMount hung;
+    if (!hung.mounted())
+        GTEST_SKIP() << "no user-space file system can be mounted here (it needs root and /dev/fuse)";
+    frmMain* w = open({});
+    setMachine("SavePath", hung.path());
+    testenv::FreezeWatch watch(hung, std::chrono::seconds(60));
+    Answering answering(w);
+    testenv::MessageRecorder boxes;
+    QString started;
+    int handledWhenShown = -1;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            started = d->directory().absolutePath();
+            handledWhenShown = answering.handled;
+            d->reject();
+        }
+    });
+    poll.start(10);
+    child<QLineEdit>(w, "txtURL")->setText("http://127.0.0.1:9/a.bin");
+    child<QPushButton>(w, "cmdDownload")->click();
+    poll.stop();
+    watch.over();
+    ASSERT_FALSE(watch.frozen()) << "FROZEN: the save dialog still waited on the file system after 60 s";
+    EXPECT_GT(handledWhenShown, 5) << "the window handled no events while it waited";
+    EXPECT_EQ(started, platform::Folders::dialogFolder(QString()));
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_TRUE(boxes.shown[0].text.contains("does not answer")) << boxes.shown[0].text.toStdString();
+    EXPECT_TRUE(boxes.shown[0].text.contains(hung.path())) << boxes.shown[0].text.toStdString();
+    EXPECT_TRUE(enabled(w, "cmdDownload"));
+}
+
+TEST_F(DownloaderWindow, ResumeIntoAFolderWhoseFileSystemHungWhilePausedSaysItDoesNotAnswer)
+{
+    // Paused, then the mount the file is on stops answering: Resume asks about the part off
+    // the window's thread and, after its bound, says the folder does not answer; nothing is
+    // asked of the server, and the window answers throughout.
+    const QByteArray body = peers::patternBytes(5000, 51);
+    peers::ScriptedServer server(
+        [&](const QByteArray&) -> QByteArray { return "HTTP/1.0 200 OK\r\nContent-Length: 5000\r\n\r\n" + body.left(2000); },
+        /*keepOpen=*/true);
+    testenv::HungMount hung(testenv::HungMount::Mode::AnswersUntilHung);
+    if (!hung.mounted())
+        GTEST_SKIP() << "no user-space file system can be mounted here (it needs root and /dev/fuse)";
+    frmMain* w = open({});
+    QSignalSpy ended(w, &frmMain::transferEnded);
+    const QString target = hung.path() + "/p.bin";
+    startDownload(w, server.url("/p.bin"), target);
+    ASSERT_TRUE(waitFor([&] { return w->BytesReceived() == 2000 || !ended.isEmpty(); }));
+    ASSERT_TRUE(ended.isEmpty()) << log(w).toStdString();
+    child<QPushButton>(w, "cmdPause")->click();
+    ASSERT_EQ(status(w), "Download Paused");
+    EXPECT_EQ(peers::readFile(target), body.left(2000));
+
+    hung.hang();
+    testenv::FreezeWatch watch(hung, std::chrono::seconds(60));
+    Answering answering(w);
+    testenv::MessageRecorder boxes;
+    QElapsedTimer clock;
+    clock.start();
+    child<QPushButton>(w, "cmdPause")->click();
+    ASSERT_TRUE(waitFor([&] { return !boxes.shown.isEmpty(); }, 60000));
+    const qint64 took = clock.elapsed();
+    watch.over();
+    ASSERT_FALSE(watch.frozen()) << "FROZEN: Resume still waited on the file system after 60 s";
+    EXPECT_GT(answering.handled, 5) << "the window handled no events while it waited";
+    EXPECT_GE(took, 4000);
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_TRUE(boxes.shown[0].text.contains("does not answer")) << boxes.shown[0].text.toStdString();
+    EXPECT_TRUE(boxes.shown[0].text.contains(hung.path())) << boxes.shown[0].text.toStdString();
+    EXPECT_TRUE(enabled(w, "cmdDownload"));
+    EXPECT_FALSE(w->transferRunning());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(server.connections, 1);
+}
+
+TEST_F(DownloaderWindow, AMountThatStopsAnsweringWhileADownloadWritesEndsItWithAWord)
+{
+    // The mount answers while the download begins, then stops answering: the next bytes'
+    // write waits for ever. The window answers throughout and, after its bound, ends the
+    // download saying the folder does not answer.
+    const QByteArray body = peers::patternBytes(500000, 52);
+    peers::ScriptedServer server(
+        [&](const QByteArray&) -> QByteArray { return "HTTP/1.0 200 OK\r\nContent-Length: 500000\r\n\r\n" + body.left(2000); },
+        /*keepOpen=*/true);
+    testenv::HungMount hung(testenv::HungMount::Mode::AnswersUntilHung);
+    if (!hung.mounted())
+        GTEST_SKIP() << "no user-space file system can be mounted here (it needs root and /dev/fuse)";
+    frmMain* w = open({});
+    QSignalSpy ended(w, &frmMain::transferEnded);
+    const QString target = hung.path() + "/w.bin";
+    startDownload(w, server.url("/w.bin"), target);
+    ASSERT_TRUE(waitFor([&] { return w->BytesReceived() == 2000 || !ended.isEmpty(); }));
+    ASSERT_TRUE(ended.isEmpty()) << log(w).toStdString();
+    ASSERT_EQ(server.held.size(), 1);
+
+    hung.hang();
+    testenv::FreezeWatch watch(hung, std::chrono::seconds(60));
+    Answering answering(w);
+    testenv::MessageRecorder boxes;
+    QElapsedTimer clock;
+    clock.start();
+    server.held.first()->write(body.mid(2000, 100000));
+    ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }, 60000));
+    const qint64 took = clock.elapsed();
+    watch.over();
+    ASSERT_FALSE(watch.frozen()) << "FROZEN: the window still waited on the write after 60 s";
+    EXPECT_GT(answering.handled, 5) << "the window handled no events while the write waited";
+    EXPECT_GE(took, 4000);
+    EXPECT_EQ(ended[0][0].toString(), "aborted");
+    EXPECT_EQ(status(w), "Download Aborted");
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_TRUE(boxes.shown[0].text.contains("does not answer")) << boxes.shown[0].text.toStdString();
+    EXPECT_TRUE(boxes.shown[0].text.contains(hung.path())) << boxes.shown[0].text.toStdString();
+    EXPECT_TRUE(enabled(w, "cmdDownload"));
+    EXPECT_FALSE(w->transferRunning());
+    // The same window downloads elsewhere at once.
+    peers::ScriptedServer other([](const QByteArray&) { return QByteArray("HTTP/1.0 200 OK\r\nContent-Length: 1\r\n\r\nx"); });
+    ended.clear();
+    startDownload(w, other.url("/x.bin"), files.filePath("x.bin"));
+    ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }, 30000));
+    EXPECT_EQ(ended[0][0].toString(), "completed");
+}
+
 TEST_F(DownloaderWindow, FtpDownloadFromPyftpdlibWithItsLog)
 {
     QTemporaryDir root;
@@ -851,31 +1005,48 @@ TEST_F(DownloaderWindow, AServerWithoutSizeListsEachNameAsItIsSpelledAndALinkByI
 }
 
 // On a server without SIZE a link's length is that of the file its links lead to, in the
-// folder's listing: the window shows it while the file comes.
+// listing of the folder each link names: the window shows it while the file comes, for a
+// link in the same folder and for one into another folder alike.
 TEST_F(DownloaderWindow, WithoutSizeALinkToALinkShowsTheLengthOfItsFile)
 {
     QTemporaryDir root;
     const QDir r(root.path());
     const QByteArray data = peers::patternBytes(400 * 1024 + 11, 23);
+    const QByteArray deep = peers::patternBytes(300 * 1024 + 5, 24);
     ASSERT_TRUE(peers::writeFile(r.filePath("real"), data));
+    ASSERT_TRUE(r.mkpath("other folder/deeper"));
+    ASSERT_TRUE(peers::writeFile(r.filePath("other folder/deeper/file"), deep));
     ASSERT_TRUE(QFile::link("real", r.filePath("link one")));
     ASSERT_TRUE(QFile::link("link one", r.filePath("link two")));
+    ASSERT_TRUE(QFile::link("other folder/deeper/file", r.filePath("into a folder")));
+    // A link in the other folder leads back up to a link here.
+    ASSERT_TRUE(QFile::link("../link one", r.filePath("other folder/back")));
+    ASSERT_TRUE(QFile::link("other folder/back", r.filePath("there and back")));
     peers::PyFtpd server(root.path(), false, 128 * 1024, 0, false, true);
     if (!server.running())
         GTEST_SKIP() << "python3-pyftpdlib is not installed";
-    frmMain* w = open({});
-    QSignalSpy ended(w, &frmMain::transferEnded);
-    const QString target = files.filePath("two.bin");
-    startDownload(w, QStringLiteral("ftp://u:p@127.0.0.1:%1/link two").arg(server.port()), target);
-    ASSERT_TRUE(waitFor([&] { return w->BytesReceived() > 0 || !ended.isEmpty(); }, 30000));
-    const QString shown = PROBas::FormatByteSize(double(data.size()));
-    EXPECT_TRUE(waitFor([&] { return child<QLabel>(w, "lblSize")->text() == shown || !ended.isEmpty(); }, 30000));
-    EXPECT_TRUE(ended.isEmpty()) << "the transfer ended before its length was looked at";
-    EXPECT_EQ(child<QLabel>(w, "lblSize")->text(), shown);
-    EXPECT_EQ(w->TotalSize(), data.size());
-    ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }, 30000));
-    EXPECT_EQ(ended[0][0].toString(), "completed") << log(w).toStdString();
-    EXPECT_EQ(peers::readFile(target), data);
+    const struct {
+        const char* asked;
+        QByteArray bytes;
+    } rows[] = {{"link two", data}, {"into a folder", deep}, {"there and back", data}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.asked);
+        frmMain* w = open({});
+        QSignalSpy ended(w, &frmMain::transferEnded);
+        const QString target = files.filePath(QStringLiteral("%1.bin").arg(QString::fromUtf8(row.asked)));
+        startDownload(w, QStringLiteral("ftp://u:p@127.0.0.1:%1/%2").arg(server.port()).arg(QString::fromUtf8(row.asked)),
+                      target);
+        ASSERT_TRUE(waitFor([&] { return w->BytesReceived() > 0 || !ended.isEmpty(); }, 30000));
+        const QString shown = PROBas::FormatByteSize(double(row.bytes.size()));
+        EXPECT_TRUE(waitFor([&] { return child<QLabel>(w, "lblSize")->text() == shown || !ended.isEmpty(); }, 30000));
+        EXPECT_TRUE(ended.isEmpty()) << "the transfer ended before its length was looked at";
+        EXPECT_EQ(child<QLabel>(w, "lblSize")->text(), shown) << log(w).toStdString();
+        EXPECT_EQ(w->TotalSize(), row.bytes.size());
+        ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }, 30000));
+        EXPECT_EQ(ended[0][0].toString(), "completed") << log(w).toStdString();
+        EXPECT_EQ(peers::readFile(target), row.bytes);
+        w->close();
+    }
 }
 
 TEST_F(DownloaderWindow, FtpShowsSizeProgressAndPausesAndResumesWithRest)
