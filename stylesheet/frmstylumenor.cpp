@@ -19,6 +19,7 @@
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -281,6 +282,10 @@ QWidget* frmStylumenor::makeField(int index, QWidget* page)
         auto* combo = new QComboBox(page);
         combo->setEditable(true);
         combo->setInsertPolicy(QComboBox::NoInsert);
+        // A value typed in another case than the list's entry ("BOLD", as the sheet had it)
+        // stays as typed: the combo would otherwise take the entry for it when the field
+        // loses the focus, and the rule would change under a value typed back as it was.
+        combo->completer()->setCaseSensitivity(Qt::CaseSensitive);
         combo->addItems(spec.entries);
         combo->setCurrentIndex(-1);
         combo->lineEdit()->installEventFilter(this);
