@@ -39,6 +39,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -126,6 +127,33 @@ void paintButton(QToolButton* button, const QColor& colour)
     button->setPalette(pal);
     button->setStyleSheet(QStringLiteral("QToolButton { background-color: %1; border: 1px solid gray; min-width: 16px; }")
                               .arg(colour.name()));
+}
+
+// A picture's path as a style sheet names it. A url() without quotes ends at a ")" and is
+// no url at all with a blank, a "(", a quote or a backslash in it ("My Pictures",
+// "sky (1).gif"): such a path goes in a quoted string, its quotes and backslashes escaped
+// and a line end written as its code, so that the sheet names the picture chosen.
+QString urlOf(const QString& path)
+{
+    const auto needsQuotes = [](QChar c) {
+        return c.isSpace() || c.unicode() < 0x20 || c.unicode() == 0x7F || c == QLatin1Char('(')
+               || c == QLatin1Char(')') || c == QLatin1Char('"') || c == QLatin1Char('\'')
+               || c == QLatin1Char('\\');
+    };
+    if (std::none_of(path.cbegin(), path.cend(), needsQuotes))
+        return QStringLiteral("url(") + path + QLatin1Char(')');
+    QString quoted;
+    for (const QChar c : path) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('\\')) {
+            quoted += QLatin1Char('\\');
+            quoted += c;
+        } else if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\f')) {
+            quoted += QStringLiteral("\\%1 ").arg(c.unicode(), 0, 16);
+        } else {
+            quoted += c;
+        }
+    }
+    return QStringLiteral("url(\"") + quoted + QStringLiteral("\")");
 }
 
 } // namespace
@@ -960,7 +988,7 @@ void frmStylumenor::browsePicture(const QString& fieldKey, const QString& filter
     const QString path = pictureDialog ? pictureDialog(this, filter) : QString();
     if (path.isEmpty())
         return;
-    setFieldText(fieldKey, QStringLiteral("url(") + path + QLatin1Char(')'));
+    setFieldText(fieldKey, urlOf(path));
     model_.ruleChanged = true;
 }
 

@@ -2550,3 +2550,35 @@ TEST_F(Editor, AValueTypedBackAfterItsChangeWasStoredLeavesTheRuleAsRead)
         }
     }
 }
+
+// A picture chosen with "..." is the picture the saved sheet names, as a CSS parser reads
+// it, whatever its path holds: a blank ("My Pictures"), parentheses ("sky (1).gif"), quotes
+// or a backslash, each of which ends a url() written without quotes or makes it no url.
+TEST_F(Editor, APictureChosenIsThePictureTheSavedSheetNames)
+{
+    for (const char* name : {"sky.gif", "My Pictures/sky (1).gif", "it's \"here\".jpg", "back\\slash.gif",
+                             "tab\there.gif"}) {
+        SCOPED_TRACE(name);
+        const QString picture = dir.filePath(QString::fromUtf8(name));
+        window->pictureDialog = [&picture](QWidget*, const QString&) { return picture; };
+        openAnswer = writeSheet("pictures.css", "a { color: red }\n");
+        trigger("mnuOpen");
+        for (const char* button : {"cmdBrowseB", "cmdBorwseC"})
+            QTest::mouseClick(window->findChild<QToolButton*>(QLatin1String(button)), Qt::LeftButton);
+        const QString shown = window->fieldText(QStringLiteral("backgroundimage"));
+        ASSERT_TRUE(window->mnuSave_Click());
+        for (const char* property : {"background-image", "line-style-image"}) {
+            QProcess python;
+            python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(VELMORA_SOURCE_DIR "/tests/stylesheet/cssurl.py"),
+                                                              openAnswer, QLatin1String(property)});
+            ASSERT_TRUE(python.waitForFinished(60000));
+            ASSERT_EQ(python.exitCode(), 0) << "cssurl.py (needs python3-tinycss2) failed: "
+                                            << python.readAllStandardError().toStdString();
+            EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput()), picture + QLatin1Char('\n')) << property;
+        }
+        // And it opens again as the same value.
+        trigger("mnuOpen");
+        EXPECT_EQ(window->fieldText(QStringLiteral("backgroundimage")), shown);
+        EXPECT_EQ(window->fieldText(QStringLiteral("linestyleimage")), shown);
+    }
+}
