@@ -2489,7 +2489,8 @@ TEST_F(Editor, AnEditMadeWithoutAKeyIsAskedAboutAtCloseAndSaved)
 // A value changed and stored (by a click on another rule, or by a Save) and then typed
 // back to what the rule was read with: the rule is again as it was read, its spelling,
 // blanks and line ends, the order of its declarations (a longhand before its shorthand
-// stays there, and loses to it) and the selector list it shares with another class.
+// stays there, and loses to it) and the selector list it shares with another class; a
+// sheet read by a guess is then unedited, and its save asks no charset.
 TEST_F(Editor, AValueTypedBackAfterItsChangeWasStoredLeavesTheRuleAsRead)
 {
     window->show();
@@ -2508,6 +2509,13 @@ TEST_F(Editor, AValueTypedBackAfterItsChangeWasStoredLeavesTheRuleAsRead)
         {"a {\r\n  COLOR: red;\r\n  margin:0\r\n}\r\nb { margin: 0 }\r\n", "a", "margin", "1px", true},
         {"p { font-weight:BOLD ; display : block }\nb { margin: 0 }\n", "p", "fontweight", "normal", false},
         {"p { background:#fff url(a.png)  no-repeat }\nb { margin: 0 }\n", "p", "background", "red", false},
+        // Sheets in other charsets: read by a guess (Windows-1252, Shift_JIS), which a save
+        // writes back as read with no question when nothing is left changed, and one whose
+        // @charset rule names Shift_JIS.
+        {"p { font-family:\"caf\xe9\"; color:RED }\nb { margin: 0 }\n", "p", "color", "blue", false},
+        {"p { font-family:\"\x82\xa0\x82\xa2\"; color:RED }\nb { margin: 0 }\n", "p", "color", "blue", false},
+        {"@charset \"shift_jis\";\r\np { font-family:\"\x82\xa0\"; color:RED }\r\nb { margin: 0 }\r\n", "p", "color",
+         "blue", true},
         // The editor's own layout, a blank ending the body's line: the file itself comes back.
         {"a\r\n\t{\r\n\t\tcolor: red; \r\n\t}\r\nb\r\n\t{\r\n\t\tmargin: 0\r\n\t}\r\n\r\n", "a", "color", "blue",
          false},
