@@ -20,6 +20,7 @@
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -39,6 +40,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -126,6 +128,33 @@ void paintButton(QToolButton* button, const QColor& colour)
     button->setPalette(pal);
     button->setStyleSheet(QStringLiteral("QToolButton { background-color: %1; border: 1px solid gray; min-width: 16px; }")
                               .arg(colour.name()));
+}
+
+// A picture's path as a style sheet names it. A url() without quotes ends at a ")" and is
+// no url at all with a blank, a "(", a quote or a backslash in it ("My Pictures",
+// "sky (1).gif"): such a path goes in a quoted string, its quotes and backslashes escaped
+// and a line end written as its code, so that the sheet names the picture chosen.
+QString urlOf(const QString& path)
+{
+    const auto needsQuotes = [](QChar c) {
+        return c.isSpace() || c.unicode() < 0x20 || c.unicode() == 0x7F || c == QLatin1Char('(')
+               || c == QLatin1Char(')') || c == QLatin1Char('"') || c == QLatin1Char('\'')
+               || c == QLatin1Char('\\');
+    };
+    if (std::none_of(path.cbegin(), path.cend(), needsQuotes))
+        return QStringLiteral("url(") + path + QLatin1Char(')');
+    QString quoted;
+    for (const QChar c : path) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('\\')) {
+            quoted += QLatin1Char('\\');
+            quoted += c;
+        } else if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\f')) {
+            quoted += QStringLiteral("\\%1 ").arg(c.unicode(), 0, 16);
+        } else {
+            quoted += c;
+        }
+    }
+    return QStringLiteral("url(\"") + quoted + QStringLiteral("\")");
 }
 
 } // namespace
@@ -283,6 +312,10 @@ QWidget* frmStylumenor::makeField(int index, QWidget* page)
         auto* combo = new QComboBox(page);
         combo->setEditable(true);
         combo->setInsertPolicy(QComboBox::NoInsert);
+        // A value typed in another case than the list's entry ("BOLD", as the sheet had it)
+        // stays as typed: the combo would otherwise take the entry for it when the field
+        // loses the focus, and the rule would change under a value typed back as it was.
+        combo->completer()->setCaseSensitivity(Qt::CaseSensitive);
         combo->addItems(spec.entries);
         combo->setCurrentIndex(-1);
         combo->lineEdit()->installEventFilter(this);
@@ -957,7 +990,7 @@ void frmStylumenor::browsePicture(const QString& fieldKey, const QString& filter
     const QString path = pictureDialog ? pictureDialog(this, filter) : QString();
     if (path.isEmpty())
         return;
-    setFieldText(fieldKey, QStringLiteral("url(") + path + QLatin1Char(')'));
+    setFieldText(fieldKey, urlOf(path));
     model_.ruleChanged = true;
 }
 

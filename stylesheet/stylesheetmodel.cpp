@@ -1221,6 +1221,25 @@ void StyleSheetModel::StoreRule(const QString& key, const PropertyFields& fields
     // The rules inside a block (@media, @supports, ...) are never spread over the
     // fields, so the fields hold nothing of them to store.
     if (i >= 0 && !holdsRules(entries_[i].body)) {
+        ClassEntry& entry = entries_[i];
+        if (!entry.bodyAsRead) {
+            entry.bodyAsRead = entry.body;
+            entry.bodyEndAsRead = entry.bodyEnd;
+        }
+        // Every field back at the value the rule was read with: the user undid what they
+        // changed, though a store wrote it in between (a click on another rule, a Save), and
+        // the rule goes back as it was read, not in the editor's form nor with a declaration
+        // moved after its shorthand.
+        PropertyFields asRead;
+        ShowRule(*entry.bodyAsRead, asRead);
+        if (std::all_of(fieldKeys().cbegin(), fieldKeys().cend(),
+                        [&](const QString& k) { return fields.value(k) == asRead.value(k); })) {
+            entry.body = *entry.bodyAsRead;
+            entry.bodyEnd = entry.bodyEndAsRead;
+            fileChanged = true;
+            ruleChanged = false;
+            return;
+        }
         const QStringList declarations = splitOutside(entries_[i].body, QLatin1Char(';'));
         // What the fields were given: a field that still holds it leaves its
         // property's declarations as written, so that a fallback such as

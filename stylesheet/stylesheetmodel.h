@@ -32,6 +32,11 @@ struct ClassEntry {
     // save of a changed rule writes it): written back after the body, so that a rule
     // nobody changed goes back byte for byte. None once the body is rebuilt.
     QString bodyEnd = {};
+    // The body and its line's blanks as the sheet was read, kept from the first time the
+    // user changes the rule: a rule whose fields all come back to the values it was read
+    // with is that text again, whatever was stored in between.
+    std::optional<QString> bodyAsRead = std::nullopt;
+    QString bodyEndAsRead = {};
 };
 
 // The property fields' texts by field key (a property name without its dashes,

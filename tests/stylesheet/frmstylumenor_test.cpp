@@ -2485,3 +2485,108 @@ TEST_F(Editor, AnEditMadeWithoutAKeyIsAskedAboutAtCloseAndSaved)
         window->show();
     }
 }
+
+// A value changed and stored (by a click on another rule, or by a Save) and then typed
+// back to what the rule was read with: the rule is again as it was read, its spelling,
+// blanks and line ends, the order of its declarations (a longhand before its shorthand
+// stays there, and loses to it) and the selector list it shares with another class; a
+// sheet read by a guess is then unedited, and its save asks no charset.
+TEST_F(Editor, AValueTypedBackAfterItsChangeWasStoredLeavesTheRuleAsRead)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    const struct {
+        const char* sheet;
+        const char* rule;
+        const char* field;
+        const char* changed;
+        bool bySave; // the change stored by a Save rather than a click on another rule
+    } rows[] = {
+        {"a { color:RED }\nb { margin: 0 }\n", "a", "color", "blue", false},
+        {"a { color:RED }\nb { margin: 0 }\n", "a", "color", "blue", true},
+        {"h1, h2 { color: red }\nb { margin: 0 }\n", "h1", "color", "blue", false},
+        {"p { margin-top: 5px; margin: 0 }\nb { margin: 0 }\n", "p", "margintop", "9px", false},
+        {"a {\r\n  COLOR: red;\r\n  margin:0\r\n}\r\nb { margin: 0 }\r\n", "a", "margin", "1px", true},
+        {"p { font-weight:BOLD ; display : block }\nb { margin: 0 }\n", "p", "fontweight", "normal", false},
+        {"p { background:#fff url(a.png)  no-repeat }\nb { margin: 0 }\n", "p", "background", "red", false},
+        // Sheets in other charsets: read by a guess (Windows-1252, Shift_JIS), which a save
+        // writes back as read with no question when nothing is left changed, and one whose
+        // @charset rule names Shift_JIS.
+        {"p { font-family:\"caf\xe9\"; color:RED }\nb { margin: 0 }\n", "p", "color", "blue", false},
+        {"p { font-family:\"\x82\xa0\x82\xa2\"; color:RED }\nb { margin: 0 }\n", "p", "color", "blue", false},
+        {"@charset \"shift_jis\";\r\np { font-family:\"\x82\xa0\"; color:RED }\r\nb { margin: 0 }\r\n", "p", "color",
+         "blue", true},
+        // The editor's own layout, a blank ending the body's line: the file itself comes back.
+        {"a\r\n\t{\r\n\t\tcolor: red; \r\n\t}\r\nb\r\n\t{\r\n\t\tmargin: 0\r\n\t}\r\n\r\n", "a", "color", "blue",
+         false},
+    };
+    const auto typeOver = [this](const char* key, const QString& text) {
+        QWidget* w = window->field(QLatin1String(key));
+        if (auto* combo = qobject_cast<QComboBox*>(w))
+            w = combo->lineEdit();
+        w->setFocus();
+        if (auto* edit = qobject_cast<QLineEdit*>(w))
+            edit->selectAll();
+        else
+            QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(w, text);
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.sheet) + (row.bySave ? " (stored by Save)" : " (stored by a click)"));
+        openAnswer = writeSheet("back.css", row.sheet);
+        trigger("mnuOpen");
+        ASSERT_TRUE(window->mnuSave_Click());
+        const QByteArray unedited = readAll(openAnswer);
+        openAnswer = writeSheet("back.css", row.sheet);
+        trigger("mnuOpen");
+        clickLine(rowOf(QLatin1String(row.rule)));
+        const QString asRead = window->widgetText(QLatin1String(row.field));
+        typeOver(row.field, QLatin1String(row.changed));
+        if (row.bySave)
+            ASSERT_TRUE(window->mnuSave_Click());
+        else
+            clickLine(rowOf(QStringLiteral("b")));
+        ASSERT_NE(window->model().sheetText(), QString::fromLatin1(unedited));
+        clickLine(rowOf(QLatin1String(row.rule)));
+        typeOver(row.field, asRead);
+        ASSERT_EQ(window->widgetText(QLatin1String(row.field)), asRead);
+        clickLine(rowOf(QStringLiteral("b")));
+        ASSERT_TRUE(window->mnuSave_Click());
+        EXPECT_EQ(readAll(openAnswer), unedited);
+        if (QByteArray(row.sheet).contains('\t')) {
+            EXPECT_EQ(unedited, QByteArray(row.sheet));
+        }
+    }
+}
+
+// A picture chosen with "..." is the picture the saved sheet names, as a CSS parser reads
+// it, whatever its path holds: a blank ("My Pictures"), parentheses ("sky (1).gif"), quotes
+// or a backslash, each of which ends a url() written without quotes or makes it no url.
+TEST_F(Editor, APictureChosenIsThePictureTheSavedSheetNames)
+{
+    for (const char* name : {"sky.gif", "My Pictures/sky (1).gif", "it's \"here\".jpg", "back\\slash.gif",
+                             "tab\there.gif"}) {
+        SCOPED_TRACE(name);
+        const QString picture = dir.filePath(QString::fromUtf8(name));
+        window->pictureDialog = [&picture](QWidget*, const QString&) { return picture; };
+        openAnswer = writeSheet("pictures.css", "a { color: red }\n");
+        trigger("mnuOpen");
+        for (const char* button : {"cmdBrowseB", "cmdBorwseC"})
+            QTest::mouseClick(window->findChild<QToolButton*>(QLatin1String(button)), Qt::LeftButton);
+        const QString shown = window->fieldText(QStringLiteral("backgroundimage"));
+        ASSERT_TRUE(window->mnuSave_Click());
+        for (const char* property : {"background-image", "line-style-image"}) {
+            QProcess python;
+            python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(VELMORA_SOURCE_DIR "/tests/stylesheet/cssurl.py"),
+                                                              openAnswer, QLatin1String(property)});
+            ASSERT_TRUE(python.waitForFinished(60000));
+            ASSERT_EQ(python.exitCode(), 0) << "cssurl.py (needs python3-tinycss2) failed: "
+                                            << python.readAllStandardError().toStdString();
+            EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput()), picture + QLatin1Char('\n')) << property;
+        }
+        // And it opens again as the same value.
+        trigger("mnuOpen");
+        EXPECT_EQ(window->fieldText(QStringLiteral("backgroundimage")), shown);
+        EXPECT_EQ(window->fieldText(QStringLiteral("linestyleimage")), shown);
+    }
+}
