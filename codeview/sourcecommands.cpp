@@ -184,11 +184,13 @@ void frmCodeEditor::mnuFileOpen_Click()
 bool frmCodeEditor::openFile(const QString& path)
 {
     // The file is read before anything else changes: a file that cannot be read
-    // leaves the text as it was. Its identity is taken before the read: a change made
-    // while it reads shows at the next save.
-    const platform::FileIdentity identity = platform::FileIdentity::of(path);
+    // leaves the text as it was. Its identity is the file as it was read: a change made
+    // while it reads, or after, shows at the next save, whatever the file's size.
+    const platform::WholeRead reading(path);
     QString error;
-    if (!CE1->LoadFromFile(path, &error)) {
+    const bool loaded = CE1->LoadFromFile(path, &error);
+    const platform::FileIdentity identity = reading.identity();
+    if (!loaded) {
         reportError(QGuiApplication::applicationDisplayName(), error);
         return false;
     }

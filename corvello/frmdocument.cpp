@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <optional>
+
 namespace corvello {
 
 StartPath startPathFromArguments(const QStringList& arguments, const QString& workingFolder)
@@ -119,14 +121,19 @@ void frmDocument::Form_Load(const QStringList& arguments, const QString& working
         text->ResetEditState();
         text->SetText(QString());
         text->SetNoFile();
-        // Taken before the read: a change made while it reads shows at the next save.
-        const platform::FileIdentity identity = platform::FileIdentity::of(path);
+        // The file as it is read: a change made while it reads, or after, shows at the
+        // next save, whatever the file's size.
+        std::optional<platform::WholeRead> reading;
+        if (!path.isEmpty())
+            reading.emplace(path);
         bool richText = false;
         if (!path.isEmpty() && !readStartFile(path, *rtfText, *text, problem, richText)) {
             path.clear(); // nothing read: Save must not write an empty text over the file
             text->SetText(QString());
             text->SetNoFile();
         }
+        const platform::FileIdentity identity = reading ? reading->identity() : platform::FileIdentity();
+        reading.reset();
         // The text is that file's (its plain text, for a rich-text file).
         editor_->takeTextOf(path.isEmpty() ? platform::TextOrigin() : platform::TextOrigin(path, identity));
         if (richText)

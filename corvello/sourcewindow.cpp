@@ -397,11 +397,14 @@ void SourceWindow::mnuFileOpen_Click()
     if (!chosen.isEmpty()) {
         lastFileName_ = chosen;
         QString error;
-        // Taken before the read: a change made while it reads shows at the next save.
-        const platform::FileIdentity identity = platform::FileIdentity::of(chosen);
+        // The file as it is read: a change made while it reads, or after, shows at the
+        // next save, whatever the file's size.
+        const platform::WholeRead reading(chosen);
         // A file the control refuses leaves the text and its path as they were, so a
         // later Save cannot write an emptied text over the document's file.
-        if (!CE1->LoadFromFile(chosen, &error)) {
+        const bool loaded = CE1->LoadFromFile(chosen, &error);
+        const platform::FileIdentity identity = reading.identity();
+        if (!loaded) {
             reportError(kProgramTitle, error);
         } else {
             plainTextOf_.clear();

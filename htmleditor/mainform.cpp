@@ -813,18 +813,21 @@ void MainForm::DHTMLLoad2(QString& sfile)
 
     PageFile::Page page;
     PageFile::Failure failure;
-    // Taken before the read: a change made while it reads shows at the next save.
     // The swap page of the page shown, read again after the source window saved into
     // it: its media names are marked already, and it is still the page whose own file
     // was read before, so that file's record stays.
     const auto absolute = [](const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); };
     const bool ownSwapPage = swappedPageIdentity_.isKnown()
                              && absolute(sfile) == absolute(PageFile::swapPath(swappedPageIdentity_.path()));
-    pageIdentity_ = platform::FileIdentity::of(sfile);
+    std::optional<platform::WholeRead> reading(std::in_place, sfile);
     if (!ownSwapPage)
         swappedPageIdentity_ = {};
     guessedReading_ = false;
     const bool read = PageFile::read(sfile, page, failure);
+    // The file as it was read: a change made while it read, or after, shows at the next
+    // save, whatever the page's size.
+    pageIdentity_ = reading->identity();
+    reading.reset();
     if (read) {
         richTxtBox.Text = page.text;
         richTxtBox.bytes = page.bytes;
@@ -971,7 +974,7 @@ void MainForm::undoSub_Click(int index)
         return;
     }
     // Shown again as it now stands on disk, in the view it was in.
-    pageIdentity_ = platform::FileIdentity::of(restored.pagePath);
+    std::optional<platform::WholeRead> reading(std::in_place, restored.pagePath);
     // A swap page put back is still the swap page of its page, a name of the editor's
     // own: the page's own file stays the one a save writes, and later writes of the page
     // shown never go through a link put under the swap page's name.
@@ -986,6 +989,8 @@ void MainForm::undoSub_Click(int index)
     PageFile::Page page;
     PageFile::Failure failure;
     const bool read = PageFile::read(restored.pagePath, page, failure);
+    pageIdentity_ = reading->identity();
+    reading.reset();
     // A view that refuses the page keeps the one it shows, and what is known of it.
     sourceWindowLosesItsPage(restored.pagePath);
     if (control_->LoadDocument(restored.pagePath).failed())

@@ -53,14 +53,13 @@ bool read(const QString& path, Page& page, Failure& failure)
         failure = {kNotSupported, QStringLiteral("the page is larger than 16 MiB")};
         return false;
     }
-    // Read one byte past the limit, so a file that grew meanwhile is still refused.
-    QByteArray bytes = file.read(kMaxPageBytes + 1);
-    if (bytes.size() > kMaxPageBytes) {
-        failure = {kNotSupported, QStringLiteral("the page is larger than 16 MiB")};
-        return false;
-    }
-    if (file.error() != QFileDevice::NoError) {
-        failure = {kAccessDenied, platform::TextFile::readFailure(file)};
+    // Read as the suite reads a file whole (one byte past the limit, so a file that grew
+    // meanwhile is still refused), which tells the window what it read.
+    QByteArray bytes;
+    bool tooLarge = false;
+    if (!platform::TextFile::readOpenFile(file, bytes, &reason, kMaxPageBytes, &tooLarge)) {
+        failure = tooLarge ? Failure{kNotSupported, QStringLiteral("the page is larger than 16 MiB")}
+                           : Failure{kAccessDenied, reason};
         return false;
     }
     page.bytes = std::move(bytes);

@@ -948,8 +948,10 @@ bool frmMain::loadRichTextAsPlain(const QString& path, QString* error)
 bool frmMain::loadText(const QString& path, Startup::LoadKind kind, QString* error)
 {
     textRecord_ = FileHandler::NewTextRecord();
-    // Taken before the read: a change made while it reads shows at the next save.
-    fileIdentity_ = platform::FileIdentity::of(path);
+    // The file as it is read: a change made while it reads, or after, shows at the next
+    // save, whatever the file's size.
+    platform::WholeRead reading(path);
+    const auto taken = qScopeGuard([&] { fileIdentity_ = reading.identity(); });
     // A pipe, device or socket would be waited on or read for ever.
     if (!platform::TextFile::isRegularFile(path, error))
         return false;
@@ -1135,8 +1137,11 @@ void frmMain::mnuFileOpen_Click()
         SelFont();
         if (Startup::isNfo(path)) {
             QString text;
-            fileIdentity_ = platform::FileIdentity::of(path);
-            loaded = FileHandler::ReadTextFile(path, text, &textRecord_, &error);
+            {
+                const platform::WholeRead reading(path);
+                loaded = FileHandler::ReadTextFile(path, text, &textRecord_, &error);
+                fileIdentity_ = reading.identity();
+            }
             if (loaded) {
                 const LayoutOnce layout(RTF_);
                 insertLoaded(text);
@@ -1916,19 +1921,22 @@ void frmMain::RTF_Drop(QDropEvent* drop)
     QString error;
     bool loaded = false;
     textRecord_ = FileHandler::NewTextRecord();
-    fileIdentity_ = platform::FileIdentity::of(path);
     const QString type = FileHandler::FileExtension(path).toLower();
-    if (path.isEmpty() || !platform::TextFile::isRegularFile(path, &error))
-        loaded = false;
-    else if (type == QLatin1String("rtf"))
-        loaded = loadRichTextAsPlain(path, &error);
-    else if (type == QLatin1String("doc"))
-        loaded = OpenWordDocument(path);
-    else {
-        QString text;
-        loaded = readAside(path, text, &error, true);
-        if (loaded)
-            insertLoaded(text, true);
+    {
+        const platform::WholeRead reading(path);
+        if (path.isEmpty() || !platform::TextFile::isRegularFile(path, &error))
+            loaded = false;
+        else if (type == QLatin1String("rtf"))
+            loaded = loadRichTextAsPlain(path, &error);
+        else if (type == QLatin1String("doc"))
+            loaded = OpenWordDocument(path);
+        else {
+            QString text;
+            loaded = readAside(path, text, &error, true);
+            if (loaded)
+                insertLoaded(text, true);
+        }
+        fileIdentity_ = reading.identity();
     }
     if (loaded)
         showDocumentName(FileHandler::FileNameOf(path), path);

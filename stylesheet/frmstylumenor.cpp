@@ -722,9 +722,11 @@ void frmStylumenor::mnuOpen_Click()
     if (path.isEmpty())
         return;
     PropertyFields values = fields();
-    // Taken before the read: a change made while it reads shows at the next save.
-    const platform::FileIdentity identity = platform::FileIdentity::of(path);
+    // The file as it is read: a change made while it reads, or after, shows at the next
+    // save, whatever the file's size.
+    const platform::WholeRead reading(path);
     const StyleSheetModel::ReadResult result = model_.LoadStylesheet(path, values);
+    const platform::FileIdentity identity = reading.identity();
     if (!result.read) {
         // The sheet shown stays as it was, its own file still the one Save writes.
         platform::showMessage(this, Mtitle, result.error, platform::MsgButtons::Ok, platform::MsgIcon::Critical);

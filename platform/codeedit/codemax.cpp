@@ -355,20 +355,12 @@ bool CodeMax::LoadFromFile(const QString& path, QString* error)
     };
     if (file.size() >= kMaxFileBytes)
         return tooLarge();
-    // Read in pieces up to the cap: a device that reports no size (or a wrong one)
-    // cannot make the editor read for ever, and a small file costs a small buffer.
+    // Read up to the cap as the suite reads a file whole: a file that grows meanwhile
+    // cannot make the editor read for ever, and the window is told what it read.
     QByteArray bytes;
-    while (bytes.size() < kMaxFileBytes) {
-        const qint64 expected = bytes.isEmpty() ? file.size() + 1 : qint64(1) << 16;
-        const QByteArray piece = file.read(std::min<qint64>(expected, kMaxFileBytes - bytes.size()));
-        if (piece.isEmpty())
-            break;
-        bytes += piece;
-    }
-    if (file.error() != QFileDevice::NoError)
-        return fail(tr("Cannot read \"%1\": %2").arg(path, TextFile::readFailure(file)));
-    if (bytes.size() >= kMaxFileBytes)
-        return tooLarge();
+    bool over = false;
+    if (!TextFile::readOpenFile(file, bytes, &reason, kMaxFileBytes - 1, &over))
+        return over ? tooLarge() : fail(tr("Cannot read \"%1\": %2").arg(path, reason));
 
     const QString nulRefused = tr("\"%1\" holds a NUL character, which the editor cannot keep: "
                                   "the file is not opened, so that saving cannot lose what follows it.").arg(path);

@@ -4,14 +4,23 @@
 
 #include "platform/core/textfile.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace platform {
@@ -200,6 +209,21 @@ FileIdentity::Change FileIdentity::changeNow() const
     QByteArray digest;
     if (absent_) // anything under the name now came since
         return ::lstat(QFile::encodeName(path_).constData(), &st) == 0 ? Change::Changed : Change::None;
+    if (!digest_.isEmpty() && size_ > kDigestLimit) {
+        // A large file: a status changed is a change, found without reading a byte; a
+        // status as it was may still hide a rewrite of the same length in the tick of the
+        // clock the times were stamped in, which its bytes tell.
+        int error = 0;
+        const int fd = TextFile::openRegularDescriptor(path_, &error);
+        if (fd < 0) {
+            if (::stat(QFile::encodeName(path_).constData(), &st) != 0)
+                return errno == ENOENT || errno == ENOTDIR ? Change::Deleted : Change::Changed;
+            return Change::Changed; // no regular file there now
+        }
+        const bool same = ::fstat(fd, &st) == 0 && sameAs(st) && holdsDigestedBytes(fd, st);
+        ::close(fd);
+        return same ? Change::None : Change::Changed;
+    }
     if (!lookAt(path_, digest_.isEmpty() ? -1 : qint64(size_), st, digest))
         return errno == ENOENT || errno == ENOTDIR ? Change::Deleted : Change::Changed;
     // A file remembered by its bytes is judged by them: its times also change when a
@@ -208,6 +232,50 @@ FileIdentity::Change FileIdentity::changeNow() const
     if (!digest_.isEmpty())
         return S_ISREG(st.st_mode) && st.st_size == size_ && digest == digest_ ? Change::None : Change::Changed;
     return sameAs(st) ? Change::None : Change::Changed;
+}
+
+bool FileIdentity::holdsDigestedBytes(int fd, const struct stat& st) const
+{
+    const off_t length = st.st_size;
+    QCoreApplication* const app = QCoreApplication::instance();
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0 || !app || QThread::currentThread() != app->thread()) {
+        if (copy >= 0)
+            ::close(copy);
+        return digestOf(fd, length) == digest_;
+    }
+    // Some tens of milliseconds for each hundred megabytes, on a disk that answers: read
+    // on a thread of its own while the window keeps drawing what it asks to draw. Nothing
+    // else of the window's runs meanwhile (no timer, no drop, no posted command): the save
+    // that asks has not yet taken the text it writes, and must write the text it asked
+    // about, under the name it asked about.
+    struct Job {
+        std::mutex mutex;
+        std::condition_variable finished;
+        bool done = false;
+        QByteArray digest;
+    };
+    const auto job = std::make_shared<Job>();
+    std::thread reader([job, copy, length] {
+        QByteArray digest = digestOf(copy, length);
+        ::close(copy);
+        {
+            const std::lock_guard lock(job->mutex);
+            job->digest = std::move(digest);
+            job->done = true;
+        }
+        job->finished.notify_all();
+    });
+    for (;;) {
+        {
+            std::unique_lock lock(job->mutex);
+            if (job->finished.wait_for(lock, std::chrono::milliseconds(16), [&] { return job->done; }))
+                break;
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    }
+    reader.join();
+    return job->digest == digest_;
 }
 
 // A target names the recorded file when it is its path, the same path with the links on
@@ -231,6 +299,88 @@ bool FileIdentity::names(const QString& target) const
 FileIdentity::Change FileIdentity::changeBeforeWriting(const QString& target) const
 {
     return names(target) ? changeNow() : Change::None;
+}
+
+struct WholeRead::Slot {
+    FileIdentity before; // taken by name before the read
+    int reads = 0;
+    bool mixed = false; // the reads told of differ, or one changed while it read
+    FileIdentity read;
+};
+
+namespace {
+
+// The windows waiting for their reads, on any thread; guarded by readsMutex().
+std::mutex& readsMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::vector<WholeRead::Slot*>& waitingReads()
+{
+    static std::vector<WholeRead::Slot*> waiting;
+    return waiting;
+}
+
+bool sameStatus(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size
+           && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec
+           && a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+} // namespace
+
+WholeRead::WholeRead(const QString& path) : slot_(std::make_shared<Slot>())
+{
+    slot_->before = FileIdentity::of(path);
+    const std::lock_guard lock(readsMutex());
+    waitingReads().push_back(slot_.get());
+}
+
+WholeRead::~WholeRead()
+{
+    const std::lock_guard lock(readsMutex());
+    auto& waiting = waitingReads();
+    waiting.erase(std::remove(waiting.begin(), waiting.end(), slot_.get()), waiting.end());
+}
+
+FileIdentity WholeRead::identity() const
+{
+    const std::lock_guard lock(readsMutex());
+    return slot_->reads > 0 && !slot_->mixed ? slot_->read : slot_->before;
+}
+
+bool WholeRead::wanted(const struct stat& st)
+{
+    const std::lock_guard lock(readsMutex());
+    for (const Slot* slot : waitingReads())
+        if (slot->before.known_ && !slot->before.absent_ && slot->before.device_ == st.st_dev
+            && slot->before.inode_ == st.st_ino)
+            return true;
+    return false;
+}
+
+void WholeRead::note(const struct stat& before, const struct stat& after, const QByteArray& digest)
+{
+    const std::lock_guard lock(readsMutex());
+    for (Slot* slot : waitingReads()) {
+        if (!slot->before.known_ || slot->before.absent_ || slot->before.device_ != before.st_dev
+            || slot->before.inode_ != before.st_ino)
+            continue;
+        // Bytes read while another program wrote them are no state the file was in.
+        if (!S_ISREG(before.st_mode) || !sameStatus(before, after) || digest.isEmpty()) {
+            slot->mixed = true;
+            continue;
+        }
+        FileIdentity read = FileIdentity::ofStatus(before, slot->before.path_);
+        read.digest_ = digest;
+        if (slot->reads > 0 && (!slot->read.sameAs(before) || slot->read.digest_ != digest))
+            slot->mixed = true;
+        slot->read = std::move(read);
+        ++slot->reads;
+    }
 }
 
 TextOrigin::TextOrigin(const QString& path, FileIdentity identity)

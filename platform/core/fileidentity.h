@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+#include <memory>
+
 namespace platform {
 
 // A file on the disk as a program last read or wrote it: where it is, its device
@@ -17,14 +19,17 @@ namespace platform {
 //
 // A file small enough to read at once is also remembered by a digest of its bytes,
 // and judged by them: the file system stamps its times from a clock that moves in
-// ticks (of some milliseconds, two seconds on some disks), so a rewrite of the same
-// length in the tick the identity was taken in leaves them as they were; and they
-// change when a program only touches the file, changes its permissions or writes
-// the same bytes again, which leaves no work of its own to lose. A larger file a
-// window reads is judged by its status alone; one the writer wrote is remembered by
-// the digest of the bytes it wrote (BytesDigest), whatever its size, taken as it wrote
-// them, so that another program's rewrite of the same length in the tick the write
-// ended in is found at the next save of a large file as of a small one.
+// ticks (of some milliseconds, a second or two on some disks, where the change time
+// is no more than the modification time a program may set back), so a rewrite of the
+// same length in the tick the identity was taken in leaves them as they were; and
+// they change when a program only touches the file, changes its permissions or
+// writes the same bytes again, which leaves no work of its own to lose. A file of any
+// size a window read whole (WholeRead) is remembered by the digest of the bytes it
+// read, taken as they were read; one the writer wrote by the digest of the bytes it
+// wrote (BytesDigest), taken as it wrote them. A larger file remembered by its bytes
+// is judged first by its status (changed status is a change, without a read) and,
+// when that is as it was, by its bytes, read again off the caller's thread.
+
 class FileIdentity {
 public:
     // Files up to this size are remembered by their bytes when looked at by name.
@@ -84,6 +89,9 @@ public:
 private:
     // Everything but the digest, from `st`.
     [[nodiscard]] static FileIdentity ofStatus(const struct stat& st, const QString& path);
+    // Whether the regular file `fd` (whose status is `st`) still holds the bytes digested.
+    [[nodiscard]] bool holdsDigestedBytes(int fd, const struct stat& st) const;
+    friend class WholeRead;
 
     bool known_ = false;
     bool absent_ = false; // known to be no file (absentAt)
@@ -96,8 +104,41 @@ private:
     timespec modified_{};
     timespec changed_{};
     // The bytes' digest: of a regular file of up to kDigestLimit bytes looked at by name,
-    // or of any the writer wrote (else empty).
+    // or of any a window read whole or the writer wrote (else empty).
     QByteArray digest_;
+};
+
+// The identity of the file a window reads whole, as it read it: made before the read,
+// it is told by the suite's reader (TextFile::readOpenFile, on whatever thread it runs)
+// the status the open file had when its reading began and the digest of every byte
+// read, taken as they passed, so that no second read is needed and a change another
+// program makes afterwards is found at the next save whatever the file's size and
+// whatever its times say. Where the read cannot be told apart (the file changed while
+// it was read, or it was read more than once in other states), or nothing was read,
+// the identity is the one taken by name before the read, judged by its status, so
+// that any change since shows.
+class WholeRead {
+public:
+    explicit WholeRead(const QString& path);
+    ~WholeRead();
+    WholeRead(const WholeRead&) = delete;
+    WholeRead& operator=(const WholeRead&) = delete;
+
+    // The file as read (see above).
+    [[nodiscard]] FileIdentity identity() const;
+
+    // For the reader: whether a window waits for the reading of the file whose status is
+    // `st` (then the reader digests the bytes as it reads them).
+    [[nodiscard]] static bool wanted(const struct stat& st);
+    // For the reader: a file was read whole; `before` and `after` are the status of the
+    // open file when its reading began and ended, `digest` that of every byte read.
+    static void note(const struct stat& before, const struct stat& after, const QByteArray& digest);
+
+    // What a window waits for (the file's identity, and what its reader told).
+    struct Slot;
+
+private:
+    std::shared_ptr<Slot> slot_;
 };
 
 // Where a window's text came from: the file it was read from or last written to, as

@@ -1,6 +1,8 @@
 #include "platform/core/textfile.h"
 
+#include "platform/core/bytesdigest.h"
 #include "platform/core/charsets.h"
+#include "platform/core/fileidentity.h"
 #include "platform/core/filewriter.h"
 #include "platform/core/folders.h"
 
@@ -445,20 +447,48 @@ bool readOpenFile(QFile& file, QByteArray& bytes, QString* reason, qint64 maxByt
         return over(size);
     if (!file.seek(0))
         return fail(file.errorString(), false);
+    // A window that reads this file whole is told what it read: the file's status as
+    // the reading began and the digest of the bytes as they pass, so that it knows
+    // the file by its bytes at any size without reading it a second time.
+    struct stat before {};
+    const bool told = ::fstat(file.handle(), &before) == 0 && S_ISREG(before.st_mode) && WholeRead::wanted(before);
+    std::optional<BytesDigest> digest;
+    if (told)
+        digest.emplace();
     // Read, not mapped: a mapping of a file another program cuts short faults on
     // the pages past its new end. A file that grew since its size was asked is read
     // on, up to the limit and one byte more, which tells that it is over.
-    QByteArray read = file.read(std::min(size, maxBytes) + 1);
+    QByteArray read;
+    if (digest) {
+        // In pieces, each digested while it is still in the processor's cache: a pass
+        // over the whole afterwards would read it all from memory again.
+        read.resize(std::min(size, maxBytes) + 1);
+        qint64 at = 0;
+        while (at < read.size()) {
+            const qint64 got = file.read(read.data() + at, std::min<qint64>(read.size() - at, 1 << 20));
+            if (got <= 0)
+                break;
+            digest->add(QByteArrayView(read.constData() + at, got));
+            at += got;
+        }
+        read.truncate(at);
+    } else {
+        read = file.read(std::min(size, maxBytes) + 1);
+    }
     while (file.error() == QFileDevice::NoError && read.size() <= maxBytes) {
         const QByteArray more = file.read(std::min<qint64>(maxBytes + 1 - read.size(), 1 << 20));
         if (more.isEmpty())
             break;
+        if (digest)
+            digest->add(more);
         read += more;
     }
     if (file.error() != QFileDevice::NoError)
         return fail(readFailure(file), false);
     if (read.size() > maxBytes)
         return over(read.size());
+    if (struct stat after {}; told && ::fstat(file.handle(), &after) == 0)
+        WholeRead::note(before, after, digest->result());
     bytes = std::move(read);
     return true;
 }

@@ -1260,10 +1260,13 @@ bool RichTextBox::LoadFile(const QString& path, FileType type, QString* error)
             *error = QStringLiteral("The file \"%1\" is too large to be loaded.").arg(path);
         return false;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
+    // Read as the suite reads a file whole, which tells the window what it read.
+    QByteArray bytes;
+    bool tooLarge = false;
+    if (!TextFile::readOpenFile(file, bytes, &reason, RtfReader::kMaxInputSize, &tooLarge)) {
         if (error)
-            *error = QStringLiteral("Cannot read the file \"%1\": %2.").arg(path, TextFile::readFailure(file));
+            *error = tooLarge ? QStringLiteral("The file \"%1\" is too large to be loaded.").arg(path)
+                              : QStringLiteral("Cannot read the file \"%1\": %2.").arg(path, reason);
         return false;
     }
     const bool rtf = RtfReader::looksLikeRtf(bytes);

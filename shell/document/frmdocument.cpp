@@ -1368,8 +1368,9 @@ void frmDocument::mnuFileOpen_Click()
 
 void frmDocument::openFile(const QString& path)
 {
-    // Taken before the read: a change made while it reads shows at the next save.
-    const platform::FileIdentity identity = platform::FileIdentity::of(path);
+    // The file as it is read: a change made while it reads, or after, shows at the next
+    // save, whatever the file's size.
+    const platform::WholeRead reading(path);
     const bool small = QFileInfo(path).size() < shell::DocumentFiles::kPlainViewLimit;
     QString error;
     const auto load = [this, &path, &error] {
@@ -1448,7 +1449,7 @@ void frmDocument::openFile(const QString& path)
 
     rtfText_->setSelStart(0);
     setWindowTitle(path);
-    fileIdentity_ = identity;
+    fileIdentity_ = reading.identity();
     rtfText_->setTag(shell::DocumentFiles::kNotChanged);
     Form_Resize();
     ReserUndoCounter();

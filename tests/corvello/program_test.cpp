@@ -18,6 +18,7 @@
 #include "platform/core/textfile.h"
 #include "tests/support/charsetanswers.h"
 #include "tests/support/charsetpages.h"
+#include "tests/support/coarseclockdisk.h"
 #include "tests/support/otherprogram.h"
 #include "tests/support/recording.h"
 #include "tests/support/testenv.h"
@@ -950,6 +951,62 @@ TEST_F(CorvelloProgram, SaveAsksBeforeOverwritingAFileAnotherProgramChanged)
         delete document;
         document = nullptr;
     }
+}
+
+// A large page another program rewrites in place at the same length, its modification
+// time put back, in the second it was last written in, on a disk whose clock moves in
+// seconds: its times are as they were, only its bytes tell. The window knows the file by
+// the bytes it read, so the Save asks; No leaves the other program's bytes whole.
+TEST_F(CorvelloProgram, ALargePageRewrittenWithItsTimesKeptIsAskedAboutAtTheSave)
+{
+    testenv::CoarseClockDisk disk(dir.path(), 40);
+    if (!disk.mounted())
+        GTEST_SKIP() << "needs root, to mount a disk whose clock moves in seconds";
+    const QString file = disk.filePath(QStringLiteral("catalogue.htm"));
+    QByteArray original;
+    for (int i = 0; original.size() < 6 * 1000 * 1000; ++i)
+        original += "<p>item " + QByteArray::number(i) + " of the catalogue</p>\n";
+    QByteArray theirs = original;
+    theirs.replace(100, 6, "THEIRS");
+    bool arranged = false;
+    // Written, read and rewritten in one second; begun anew when the machine was slower.
+    for (int attempt = 0; attempt < 10 && !arranged; ++attempt) {
+        if (document) {
+            editor()->HTMLString = editor()->CE1->Text(); // closes without a question
+            delete document;
+            document = nullptr;
+        }
+        testenv::CoarseClockDisk::waitForTheStartOfASecond();
+        ASSERT_TRUE(writeBytes(file, original));
+        struct stat written {};
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &written), 0);
+        SourceWindow& w = start({file});
+        ASSERT_EQ(w.pathPanel(), file);
+        ASSERT_TRUE(testenv::changeByAnotherProgram(
+            file, QStringLiteral("printf THEIRS | dd of=\"$1\" bs=1 seek=100 conv=notrunc 2>/dev/null"
+                                 " && touch -m -d @%1 \"$1\"")
+                      .arg(written.st_mtim.tv_sec)));
+        struct stat now {};
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &now), 0);
+        arranged = now.st_size == written.st_size && now.st_mtim.tv_sec == written.st_mtim.tv_sec
+                   && now.st_ctim.tv_sec == written.st_ctim.tv_sec;
+    }
+    if (!arranged)
+        GTEST_SKIP() << "the machine never wrote, read and rewrote the file within one second";
+    ASSERT_EQ(readBytes(file), theirs);
+    SourceWindow& w = *editor();
+    w.CE1->SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, 0UL, "Q");
+    {
+        testenv::MessageRecorder messages(MsgAnswer::No);
+        EXPECT_FALSE(w.mnuFileSave_Click());
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_TRUE(messages.shown[0].text.contains("changed by another program"))
+            << messages.shown[0].text.toStdString();
+    }
+    EXPECT_EQ(readBytes(file), theirs) << "the other program's bytes were written over";
+    w.HTMLString = w.CE1->Text(); // closes without a question
+    delete document;
+    document = nullptr;
 }
 
 // Another program appends to the file the instant Save or Save As wrote it (a watcher

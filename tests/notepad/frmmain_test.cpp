@@ -15,6 +15,7 @@
 #include "tests/shell/waitfor.h"
 #include "tests/support/charsetanswers.h"
 #include "tests/support/charsetpages.h"
+#include "tests/support/coarseclockdisk.h"
 #include "tests/support/fakeoffice.h"
 #include "tests/support/otherprogram.h"
 #include "tests/support/smalldisk.h"
@@ -1457,6 +1458,70 @@ TEST_F(NotepadTest, AnotherProgramsAppendDuringOrJustAfterASaveIsAskedAboutAtThe
         closeAnswering(*w, MsgAnswer::No);
         ASSERT_TRUE(QFile::remove(path));
     }
+}
+
+// A large file another program rewrites in place, keeping its length and putting its
+// modification time back (as a synchronising tool or another editor that keeps times
+// does), in the second it was last written in: on a disk whose clock moves in seconds
+// every time of the file stays as it was, and only its bytes tell. The window knows the
+// file by the bytes it read, so the save asks rather than writing over the other
+// program's work; Yes then writes the window's text.
+TEST_F(NotepadTest, ALargeFileRewrittenWithItsTimesKeptIsAskedAboutAtTheSave)
+{
+    testenv::CoarseClockDisk disk(dir.path(), 40);
+    if (!disk.mounted())
+        GTEST_SKIP() << "needs root, to mount a disk whose clock moves in seconds";
+    const QString path = disk.filePath(QStringLiteral("service.log"));
+    QByteArray original;
+    for (int i = 0; original.size() < 6 * 1000 * 1000; ++i)
+        original += "2026-12-15 01:00:00 INFO service[" + QByteArray::number(i) + "]: request served\n";
+    QByteArray theirs = original;
+    theirs.replace(100, 6, "THEIRS");
+    std::unique_ptr<frmMain> w;
+    bool arranged = false;
+    // The file written, read by the window and rewritten all in one second; begun anew
+    // when the machine was too slow for that.
+    for (int attempt = 0; attempt < 10 && !arranged; ++attempt) {
+        if (w)
+            closeAnswering(*w, MsgAnswer::No);
+        w.reset();
+        testenv::CoarseClockDisk::waitForTheStartOfASecond();
+        writeBytes(path, original);
+        struct stat written {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &written), 0);
+        w = start(path);
+        ASSERT_TRUE(waitFor([&] { return w->RTF()->Tag() == path; }));
+        ASSERT_TRUE(testenv::changeByAnotherProgram(
+            path, QStringLiteral("printf THEIRS | dd of=\"$1\" bs=1 seek=100 conv=notrunc 2>/dev/null"
+                                 " && touch -m -d @%1 \"$1\"")
+                      .arg(written.st_mtim.tv_sec)));
+        struct stat now {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &now), 0);
+        arranged = now.st_ino == written.st_ino && now.st_size == written.st_size
+                   && now.st_mtim.tv_sec == written.st_mtim.tv_sec && now.st_mtim.tv_nsec == written.st_mtim.tv_nsec
+                   && now.st_ctim.tv_sec == written.st_ctim.tv_sec && now.st_ctim.tv_nsec == written.st_ctim.tv_nsec;
+    }
+    if (!arranged)
+        GTEST_SKIP() << "the machine never wrote, read and rewrote the file within one second";
+    ASSERT_TRUE(readBytes(path) == theirs);
+    ASSERT_TRUE(waitFor([&] { return !w->isLoading(); }));
+    w->RTF()->setSelStart(0);
+    QTest::keyClick(w->RTF(), 'Q');
+    {
+        testenv::MessageRecorder messages(MsgAnswer::No);
+        EXPECT_FALSE(w->SaveAFile());
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_TRUE(messages.shown[0].text.contains("changed by another program"))
+            << messages.shown[0].text.toStdString();
+    }
+    EXPECT_TRUE(readBytes(path) == theirs) << "the other program's bytes were written over";
+    {
+        testenv::MessageRecorder messages(MsgAnswer::Yes);
+        EXPECT_TRUE(w->SaveAFile());
+        ASSERT_EQ(messages.shown.size(), 1);
+    }
+    EXPECT_TRUE(readBytes(path) == "Q" + original);
+    closeAnswering(*w, MsgAnswer::No);
 }
 
 // A save of a large file: the window's event loop turns while the text is taken and

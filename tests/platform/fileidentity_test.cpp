@@ -1,10 +1,13 @@
 #include "platform/core/fileidentity.h"
+#include "platform/core/textfile.h"
 
+#include "tests/support/coarseclockdisk.h"
 #include "tests/support/otherprogram.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -188,4 +191,108 @@ TEST(FileIdentity, AFilePutWhereNoneWasRecordedIsAChange)
     EXPECT_EQ(there.changeBeforeWriting(path), Change::None);
     ASSERT_TRUE(writeFile(path, "more", QIODevice::Append));
     EXPECT_EQ(there.changeBeforeWriting(path), Change::Changed);
+}
+
+// A large file read whole through the suite's reader is known by the bytes it read, on a
+// disk whose clock moves in whole seconds (where another program's write in the second
+// the file was last changed in, its modification time put back, leaves every time as it
+// was). Its status changed is a change without a read; its status as it was is judged
+// by its bytes, which the same bytes written again leave as they were.
+TEST(WholeRead, ALargeFileIsKnownByTheBytesItsReaderRead)
+{
+    QTemporaryDir dir;
+    testenv::CoarseClockDisk disk(dir.path(), 40);
+    if (!disk.mounted())
+        GTEST_SKIP() << "needs root, to mount a disk whose clock moves in seconds";
+    QByteArray original;
+    for (int i = 0; original.size() < 6 * 1000 * 1000; ++i)
+        original += "entry " + QByteArray::number(i) + " of a journal\n";
+    struct Row {
+        const char* name;
+        const char* script; // $1 the file, $2 its modification time
+        bool statusKept;    // the change leaves the file's status as it was
+        Change expected;
+    };
+    const Row rows[] = {
+        {"untouched", "true", true, Change::None},
+        {"rewritten in place at the same length, its time put back",
+         "printf XYZ | dd of=\"$1\" bs=1 seek=3000000 conv=notrunc 2>/dev/null && touch -m -d @$2 \"$1\"", true,
+         Change::Changed},
+        {"the same bytes written again in place",
+         "printf entry | dd of=\"$1\" bs=1 conv=notrunc 2>/dev/null", true, Change::None},
+        {"touched only, an hour back", "touch -m -d @$(($2 - 3600)) \"$1\"", false, Change::Changed},
+    };
+    const QString path = disk.filePath(QStringLiteral("journal.txt"));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        bool arranged = false;
+        platform::FileIdentity identity;
+        // Written, read and changed in one second; begun anew when the machine was slower.
+        for (int attempt = 0; attempt < 10 && !arranged; ++attempt) {
+            testenv::CoarseClockDisk::waitForTheStartOfASecond();
+            ASSERT_TRUE(writeFile(path, original));
+            struct stat written {};
+            ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &written), 0);
+            {
+                const platform::WholeRead reading(path);
+                QByteArray bytes;
+                ASSERT_TRUE(platform::TextFile::readBytes(path, bytes, nullptr, 64 << 20));
+                ASSERT_TRUE(bytes == original);
+                identity = reading.identity();
+            }
+            QProcess sh;
+            sh.start(QStringLiteral("sh"), {QStringLiteral("-c"), QString::fromLatin1(row.script), QStringLiteral("sh"),
+                                            path, QString::number(written.st_mtim.tv_sec)});
+            ASSERT_TRUE(sh.waitForFinished(60000) && sh.exitCode() == 0);
+            struct stat now {};
+            ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &now), 0);
+            arranged = !row.statusKept
+                       || (now.st_ctim.tv_sec == written.st_ctim.tv_sec && now.st_mtim.tv_sec == written.st_mtim.tv_sec
+                           && now.st_size == written.st_size);
+        }
+        if (!arranged)
+            GTEST_SKIP() << "the machine never wrote, read and changed the file within one second";
+        EXPECT_EQ(identity.changeNow(), row.expected);
+        EXPECT_EQ(identity.changeBeforeWriting(path), row.expected);
+    }
+}
+
+// A window whose reader read the file while another program wrote it, or read it twice
+// in two states, or read nothing of it through the reader, keeps the identity taken by
+// name before the read: a change since shows by the file's status.
+TEST(WholeRead, AReadThatCannotBeToldApartKeepsTheFileAsItWasBeforeTheRead)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("large.log");
+    QByteArray original(6 << 20, 'a');
+    ASSERT_TRUE(writeFile(path, original));
+    ASSERT_TRUE(testenv::writtenAnHourAgo(path));
+    QByteArray bytes;
+    {
+        SCOPED_TRACE("read twice, changed between the reads");
+        const platform::WholeRead reading(path);
+        ASSERT_TRUE(platform::TextFile::readBytes(path, bytes, nullptr, 64 << 20));
+        ASSERT_TRUE(rewriteInPlace(path));
+        ASSERT_TRUE(platform::TextFile::readBytes(path, bytes, nullptr, 64 << 20));
+        // Either read's bytes would be a guess: the status before the reads tells.
+        EXPECT_EQ(reading.identity().changeNow(), Change::Changed);
+    }
+    {
+        SCOPED_TRACE("read once, untouched since");
+        const platform::WholeRead reading(path);
+        ASSERT_TRUE(platform::TextFile::readBytes(path, bytes, nullptr, 64 << 20));
+        const platform::FileIdentity identity = reading.identity();
+        EXPECT_EQ(identity.changeNow(), Change::None);
+        ASSERT_TRUE(rewriteInPlace(path));
+        EXPECT_EQ(identity.changeNow(), Change::Changed);
+    }
+    {
+        SCOPED_TRACE("nothing read through the reader");
+        const platform::WholeRead reading(path);
+        const platform::FileIdentity identity = reading.identity();
+        EXPECT_TRUE(identity.isKnown());
+        EXPECT_EQ(identity.changeNow(), Change::None);
+        ASSERT_TRUE(writeFile(path, "appended\n", QIODevice::Append));
+        EXPECT_EQ(identity.changeNow(), Change::Changed);
+    }
 }
