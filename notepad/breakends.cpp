@@ -95,8 +95,13 @@ void BreakEnds::name(const platform::TextFileRecord& record)
     if (!doc_ || qsizetype(ends.size()) + 1 != doc_->blockCount())
         return;
     // A new naming: breaks of earlier ones (kept by the undo history, or cut) still carry
-    // their ends, but their indexes are another text's.
-    ++naming_;
+    // their ends, but their indexes are another text's. The same text with the same ends
+    // named again (a file saved as it was read) is no other text: what was cut or copied
+    // from it before still names its own characters and lines.
+    if (!namedOnce_ || record.text() != named_ || ends != namedEnds_)
+        ++naming_;
+    namedOnce_ = true;
+    namedEnds_ = ends;
     std::vector<Break> breaks;
     breaks.reserve(ends.size());
     for (size_t i = 0; i < ends.size(); ++i)

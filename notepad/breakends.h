@@ -137,4 +137,6 @@ private:
     bool runsKnown_ = false;
     int changing_ = 0; // Changes under way: they follow the runs themselves
     QString named_;
+    std::vector<End> namedEnds_; // the ends of `named_`
+    bool namedOnce_ = false;
 };

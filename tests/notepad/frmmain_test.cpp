@@ -2727,6 +2727,94 @@ TEST_F(NotepadTest, APageReadByAGuessIsReadAgainInTheCharsetChosenBeforeAnEditIs
     }
 }
 
+// A Shift_JIS file read by a guess: a line of it copied or cut, the file saved as it is
+// (nothing asked, its text unedited), then the line pasted at the top, or the move undone
+// before the save and redone after it. At the next save the charset is named: the moved
+// letters are the file's letters as much as before a save that wrote them unchanged, and
+// are read again as its characters, every other byte as it was.
+TEST_F(NotepadTest, FileLettersMovedOverAnUneditedSaveAreReadAgainAsTheFilesLetters)
+{
+    using platform::LineEnds;
+    using platform::TextFile::convertLineEnds;
+    const auto ctrl = [](frmMain& w, Qt::Key key) { QTest::keyClick(w.RTF(), key, Qt::ControlModifier); };
+    // "abc", "日本語", "テスト" in Shift_JIS, CR LF ends.
+    const QByteArray line = "\x93\xFA\x96\x7B\x8C\xEA";
+    const QByteArray bytes = "abc\r\n" + line + "\r\n\x83\x65\x83\x58\x83\x67\r\n";
+    const QByteArray name = platform::Charsets::encodingForLabel("shift_jis").value_or("?");
+    const QString misread = platform::TextFile::fromWindows1252(line);
+    const auto selectLine = [&](frmMain& w) {
+        w.RTF()->select(int(w.RTF()->Text().indexOf(misread)), int(misread.size()));
+    };
+    const struct {
+        const char* name;
+        std::function<void(frmMain&)> beforeSave;
+        std::function<void(frmMain&)> afterSave;
+        QByteArray expected;
+    } rows[] = {
+        {"copied, pasted after the save",
+         [&](frmMain& w) {
+             selectLine(w);
+             ctrl(w, Qt::Key_C);
+         },
+         [&](frmMain& w) {
+             w.RTF()->setSelStart(0);
+             ctrl(w, Qt::Key_V);
+         },
+         line + bytes},
+        {"cut and brought back by Undo, pasted after the save",
+         [&](frmMain& w) {
+             selectLine(w);
+             ctrl(w, Qt::Key_X);
+             ctrl(w, Qt::Key_Z);
+         },
+         [&](frmMain& w) {
+             w.RTF()->setSelStart(0);
+             ctrl(w, Qt::Key_V);
+         },
+         line + bytes},
+        {"cut and pasted at the top, both undone, redone after the save",
+         [&](frmMain& w) {
+             selectLine(w);
+             ctrl(w, Qt::Key_X);
+             w.RTF()->setSelStart(0);
+             ctrl(w, Qt::Key_V);
+             ctrl(w, Qt::Key_Z);
+             ctrl(w, Qt::Key_Z);
+         },
+         [&](frmMain& w) {
+             ctrl(w, Qt::Key_R);
+             ctrl(w, Qt::Key_R);
+         },
+         line + "abc\r\n\r\n\x83\x65\x83\x58\x83\x67\r\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = dir.filePath("sjis.txt");
+        writeBytes(path, bytes);
+        auto w = start(path);
+        row.beforeSave(*w);
+        {
+            testenv::CharsetAnswers answers({name});
+            ASSERT_TRUE(w->SaveAFile());
+            EXPECT_TRUE(answers.asked.empty()) << "the text is the file's: nothing to ask";
+        }
+        ASSERT_TRUE(readBytes(path) == bytes);
+        row.afterSave(*w);
+        {
+            testenv::CharsetAnswers answers({name});
+            ASSERT_TRUE(w->SaveAFile());
+            EXPECT_EQ(answers.asked.size(), 1);
+        }
+        const QByteArray written = readBytes(path);
+        EXPECT_TRUE(written == row.expected) << written.toHex(' ').toStdString();
+        const std::optional<QString> shown = platform::Charsets::decode(row.expected, name);
+        ASSERT_TRUE(shown.has_value());
+        EXPECT_EQ(convertLineEnds(w->RTF()->Text(), LineEnds::Lf), convertLineEnds(*shown, LineEnds::Lf))
+            << "the window shows what was written";
+        closeAnswering(*w, MsgAnswer::No);
+    }
+}
+
 // The declaration changed to UTF-8 by a "Yes" is an edit of the undo history: the first
 // Ctrl+Z gives the page its declaration back, the next ones take away what was typed,
 // in order, each where it was typed; the save that follows writes the page in the
