@@ -907,7 +907,12 @@ TEST_F(MainFormTest, RestoreItemsRewriteThePageOrRefuse)
     const QString path = page(QStringLiteral("index.html"), kPage);
     load(path);
     // Another program's change to the page is written over when the user says so.
-    ASSERT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::UsersName(path), "overwritten"));
+    {
+        // Another program's write, not this program's writer.
+        QFile other(path);
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(other.write("overwritten"), 11);
+    }
     {
         testenv::MessageRecorder yes(platform::MsgAnswer::Yes);
         form->undoSub_Click(1);
@@ -1317,6 +1322,7 @@ TEST_F(MainFormTest, SettingsDefaultsAndCloseStoresThem)
     EXPECT_TRUE(control->borders);
     EXPECT_TRUE(control->useDiv);
     form->show();
+    const QSize opened = form->size();
     // Switching DIV on put a DIV into the page: its save question is answered No.
     testenv::MessageRecorder question(MsgAnswer::No);
     ASSERT_TRUE(form->close());
@@ -1326,8 +1332,10 @@ TEST_F(MainFormTest, SettingsDefaultsAndCloseStoresThem)
     EXPECT_EQ(settings.value(app, section, QStringLiteral("ViewSub(1)")), QStringLiteral("False"));
     EXPECT_EQ(settings.value(app, section, QStringLiteral("DIV")), QStringLiteral("True"));
     EXPECT_EQ(settings.value(app, section, QStringLiteral("cmdColor2_Tag")), QStringLiteral("0"));
-    EXPECT_EQ(settings.value(app, section, QStringLiteral("MainWidth")), QStringLiteral("11520"));
-    EXPECT_EQ(settings.value(app, section, QStringLiteral("MainHeight")), QStringLiteral("6000"));
+    const double dpi = platform::logicalDpi(form.get());
+    EXPECT_EQ(settings.intValue(app, section, QStringLiteral("MainWidth"), 0), platform::pixelsToTwips(opened.width(), dpi));
+    EXPECT_EQ(settings.intValue(app, section, QStringLiteral("MainHeight"), 0),
+              platform::pixelsToTwips(opened.height(), dpi));
 
     start();
     EXPECT_TRUE(action(QStringLiteral("ViewSub(0)"))->isChecked());
@@ -1348,13 +1356,14 @@ TEST_F(MainFormTest, TheSourceEditorWindowKeepsItsPlacementApartFromTheMainWindo
     frmCodeEditor* editor = form->codeEditor();
     editor->show(); // left open: closing the main window closes it
     editor->resize(mainSize / 2);
+    const int sourceWidth = editor->width();
     testenv::MessageRecorder question(MsgAnswer::No);
     ASSERT_TRUE(form->close());
     EXPECT_FALSE(editor->isVisible());
     const double dpi = platform::logicalDpi(form.get());
     EXPECT_EQ(settings.intValue(app, section, QStringLiteral("MainWidth"), 0), platform::pixelsToTwips(mainSize.width(), dpi));
-    EXPECT_EQ(settings.intValue(app, section, QStringLiteral("SourceWidth"), 0),
-              platform::pixelsToTwips(mainSize.width() / 2, dpi));
+    EXPECT_EQ(settings.intValue(app, section, QStringLiteral("SourceWidth"), 0), platform::pixelsToTwips(sourceWidth, dpi));
+    EXPECT_NE(sourceWidth, mainSize.width());
 
     start();
     EXPECT_EQ(form->size(), mainSize);

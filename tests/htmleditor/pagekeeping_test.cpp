@@ -2042,7 +2042,7 @@ namespace {
 qsizetype changeQuestions(const QList<platform::MessageRequest>& shown)
 {
     return std::count_if(shown.begin(), shown.end(), [](const platform::MessageRequest& r) {
-        return r.text.contains(QLatin1String("by another program"));
+        return r.text.contains(QLatin1String(" since it was opened or last saved here."));
     });
 }
 
