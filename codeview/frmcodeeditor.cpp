@@ -38,6 +38,7 @@
 #include <QMenuBar>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QSet>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStyle>
@@ -540,11 +541,19 @@ void frmCodeEditor::placeFromSettings()
 {
     const platform::SettingsStore& settings = host_.settings();
     const QString& app = profile_.settingsApplication;
-    const QRect twips(settings.intValue(app, kSettings, profile_.placementKeys + QStringLiteral("Left"), 1000),
-                      settings.intValue(app, kSettings, profile_.placementKeys + QStringLiteral("Top"), 1000),
-                      settings.intValue(app, kSettings, profile_.placementKeys + QStringLiteral("Width"), 6500),
-                      settings.intValue(app, kSettings, profile_.placementKeys + QStringLiteral("Height"), 6500));
-    placement_ = platform::TwipsGeometry(twips, platform::logicalDpi(this));
+    QRect twips(settings.intValue(app, kSettings, profile_.placementKeys + QStringLiteral("Left"), 1000),
+                settings.intValue(app, kSettings, profile_.placementKeys + QStringLiteral("Top"), 1000),
+                settings.intValue(app, kSettings, profile_.placementKeys + QStringLiteral("Width"), 6500),
+                settings.intValue(app, kSettings, profile_.placementKeys + QStringLiteral("Height"), 6500));
+    // A size never stored (the first opening) follows the screen: 6500 twips square
+    // leaves the code a narrow strip on any screen of today.
+    const double dpi = platform::logicalDpi(this);
+    const QSize first = platform::firstOpeningSize(platform::twipsToPixels(twips, dpi).topLeft());
+    if (!first.isEmpty() && !settings.contains(app, kSettings, profile_.placementKeys + QStringLiteral("Width")))
+        twips.setWidth(platform::pixelsToTwips(first.width(), dpi));
+    if (!first.isEmpty() && !settings.contains(app, kSettings, profile_.placementKeys + QStringLiteral("Height")))
+        twips.setHeight(platform::pixelsToTwips(first.height(), dpi));
+    placement_ = platform::TwipsGeometry(twips, dpi);
     setGeometry(platform::keepOnAScreen(placement_.pixels()));
 }
 
@@ -722,11 +731,8 @@ void frmCodeEditor::CmdOK_Click()
     if (!chosen)
         return;
     const QString text = chosen->text;
-    if (!mnuViewFix->isChecked()) {
-        const QString backup = backupPath();
-        QDir().mkpath(QFileInfo(backup).absolutePath());
-        CE1->SaveCopyToFile(platform::FileWriter::OwnName(backup));
-    }
+    if (!mnuViewFix->isChecked())
+        saveBackup();
     const QString path = host_.pagePath();
     host_.leaveBrowseMode();
     if (path.isEmpty()) {
@@ -812,14 +818,14 @@ bool frmCodeEditor::mayDropText(bool closing)
             ownFileText_ ? ownFile_.changeNow() : platform::FileIdentity::Change::None;
         if (change == platform::FileIdentity::Change::None)
             return true;
-        question = QStringLiteral("%1 is no longer as this window last read or saved it (another program %2 it): the "
+        question = QStringLiteral("%1 is no longer as this window last read or saved it (%4 %2 it): the "
                                   "text in this window is kept nowhere else.\n\n"
                                   "Yes: %3 (the text is lost).\n"
                                   "No: keep it in the window.")
                        .arg(QDir::toNativeSeparators(ownFile_.path()),
                             change == platform::FileIdentity::Change::Deleted ? QStringLiteral("deleted or moved")
                                                                               : QStringLiteral("replaced or changed"),
-                            going);
+                            going, platform::FileIdentity::changer(ownFile_.path()));
     }
     const platform::MsgAnswer answer =
         platform::showMessage(this, windowTitle(), question, platform::MsgButtons::YesNo, platform::MsgIcon::Question);
@@ -951,6 +957,52 @@ QString frmCodeEditor::backupPath() const
                                   .arg(QCoreApplication::applicationPid())
                                   .arg(quintptr(this), 0, 16);
     return platform::Folders::suitePath(QStringLiteral("Debug/Backups/") + key + QStringLiteral(".html"));
+}
+
+namespace {
+
+// Backups of earlier runs kept: the newest, up to a count and a total size (a big
+// page leaves a copy as big as itself each, and nothing else ever removes one).
+constexpr int kKeptBackups = 10;
+constexpr qint64 kKeptBackupBytes = qint64(64) * 1024 * 1024;
+
+// The backups this program wrote while it runs: Restore Old may still read any of
+// them (a window goes back to a page it left), so none of them is removed.
+QSet<QString>& backupsOfThisRun()
+{
+    static QSet<QString> written;
+    return written;
+}
+
+void keepBackupsBounded(const QString& folder)
+{
+    const QFileInfoList backups =
+        QDir(folder).entryInfoList({QStringLiteral("*.html")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Time);
+    int kept = 0;
+    qint64 bytes = 0;
+    for (const QFileInfo& backup : backups) {
+        if (backupsOfThisRun().contains(backup.absoluteFilePath()))
+            continue;
+        if (kept < kKeptBackups && bytes + backup.size() <= kKeptBackupBytes) {
+            ++kept;
+            bytes += backup.size();
+            continue;
+        }
+        (void)platform::FileWriter::removeOwnFile(platform::FileWriter::OwnName(backup.absoluteFilePath()));
+    }
+}
+
+} // namespace
+
+void frmCodeEditor::saveBackup()
+{
+    const QString path = QFileInfo(backupPath()).absoluteFilePath();
+    const QString folder = QFileInfo(path).absolutePath();
+    QDir().mkpath(folder);
+    if (!CE1->SaveCopyToFile(platform::FileWriter::OwnName(path)))
+        return;
+    backupsOfThisRun().insert(path);
+    keepBackupsBounded(folder);
 }
 
 void frmCodeEditor::whitespace_Click()

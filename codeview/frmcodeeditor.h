@@ -154,6 +154,10 @@ public slots:
     // Restore Old): one for each file, so that no page gets another's older code; a
     // text of no file has one of its own window's.
     [[nodiscard]] QString backupPath() const;
+    // Keeps the window's text as the backup of its file, which Restore Old reads. The
+    // backups folder is kept bounded: past the newest few of earlier runs, what this
+    // program has not written while it runs goes.
+    void saveBackup();
     // The origin a save onto the page's file `path` is judged by: the window's text came
     // from it (or from the copy a page with media is shown from), as this window last
     // read or wrote it; a write of the main window's since is a change it asks about.

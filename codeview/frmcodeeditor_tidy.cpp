@@ -27,12 +27,7 @@ public:
     void setSourceText(const QString& text) override { editor_.CE1->SetText(text); }
     bool fixMark() const override { return editor_.mnuViewFix->isChecked(); }
     void setFixMark(bool on) override { editor_.mnuViewFix->setChecked(on); }
-    void saveBackup() override
-    {
-        const QString path = editor_.backupPath();
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        editor_.CE1->SaveCopyToFile(platform::FileWriter::OwnName(path));
-    }
+    void saveBackup() override { editor_.saveBackup(); }
     void showAddress(const QString& url) override
     {
         if (!host_.showAddress(url))

@@ -18,6 +18,7 @@
 #include "platform/pictures/menus.h"
 #include "platform/pictures/tables.h"
 #include "platform/widgets/dpi.h"
+#include "platform/widgets/windowplacement.h"
 #include "platform/widgets/charsetquestion.h"
 #include "platform/widgets/messagebox.h"
 #include "platform/widgets/overwritequestion.h"
@@ -592,6 +593,13 @@ void MainForm::readSettings()
                 s.intValue(kAppName, kSettings, QStringLiteral("MainWidth"), 11520),
                 s.intValue(kAppName, kSettings, QStringLiteral("MainHeight"), 6000));
     const double dpi = platform::logicalDpi(this);
+    // A size never stored (the first start) follows the screen: a fixed size in twips
+    // leaves the page a strip on a large screen.
+    const QSize first = platform::firstOpeningSize(platform::twipsToPixels(twips, dpi).topLeft());
+    if (!first.isEmpty() && !s.contains(kAppName, kSettings, QStringLiteral("MainWidth")))
+        twips.setWidth(platform::pixelsToTwips(first.width(), dpi));
+    if (!first.isEmpty() && !s.contains(kAppName, kSettings, QStringLiteral("MainHeight")))
+        twips.setHeight(platform::pixelsToTwips(first.height(), dpi));
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QSize size = screen->size();
         const int screenWidth = platform::pixelsToTwips(size.width(), dpi);
@@ -1034,11 +1042,12 @@ int MainForm::QuerySaveChanges(bool askAboutChangedFile)
     }
     const QString question =
         dirty.ok() && !dirty.value
-            ? QStringLiteral("%1 is no longer as this window last read or saved it (another program %2 it): the "
+            ? QStringLiteral("%1 is no longer as this window last read or saved it (%3 %2 it): the "
                              "current document as shown is kept nowhere else.\r\n\r\nDo you want to save changes?")
                   .arg(QDir::toNativeSeparators(file.path()),
                        change == platform::FileIdentity::Change::Deleted ? QStringLiteral("deleted or moved")
-                                                                         : QStringLiteral("replaced or changed"))
+                                                                         : QStringLiteral("replaced or changed"),
+                       platform::FileIdentity::changer(file.path()))
             : QStringLiteral("The current document has changed.\r\n\r\nDo you want to save changes?");
     const platform::MsgAnswer answer = platform::showMessage(this, kAppName, question,
                                                              platform::MsgButtons::YesNoCancel,

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -20,6 +21,7 @@
 #include <QProgressBar>
 #include <QStyledItemDelegate>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
 #include <QWindow>
 
@@ -228,15 +230,14 @@ void TidyInputForm::RunTidy(const QString& input)
                            TidyPass::LineBreaks::LineFeed, TidyPass::Form::Utf8);
     // Without its program the pass runs in this one, where Cancel may wait on the
     // library for a long while: the user is told so while it runs and after.
-    const QByteArray inHere =
-        inChild ? QByteArray()
+    const QString inHere =
+        inChild ? QString()
                 : QStringLiteral("The check runs in this program: %1 could not be started from %2, so Cancel may "
                                  "take a while on a big page.")
-                      .arg(QLatin1String(TidyPassChild::kProgram), QDir::toNativeSeparators(launcher_.installFolder()))
-                      .toUtf8();
+                      .arg(QLatin1String(TidyPassChild::kProgram), QDir::toNativeSeparators(launcher_.installFolder()));
     if (!inChild) {
         TidyMessages note;
-        note.append(0, 0, 0, inHere);
+        appendNote(note, inHere);
         statusLines_->setMessages(std::move(note));
     }
     TidyPassResult pass = inChild ? std::move(*inChild)
@@ -245,7 +246,7 @@ void TidyInputForm::RunTidy(const QString& input)
     if (!self)
         return;
     if (!inHere.isEmpty())
-        pass.messages.append(0, 0, 0, inHere);
+        appendNote(pass.messages, inHere);
     qApp->removeEventFilter(this);
     passControl_ = nullptr;
     PassProgress->hide();
@@ -257,11 +258,57 @@ void TidyInputForm::RunTidy(const QString& input)
         close();
         return;
     }
-    if (pass.hasOutput)
+    if (pass.hasOutput) {
         MarkupOutput->setUtf8(std::exchange(pass.utf8Output, QByteArray()));
+        outputLabel_ = Label3->text();
+    } else if (!outputLabel_.isEmpty()) {
+        // The box keeps the output of the pass before, which the label names again.
+        Label3->setText(outputLabel_);
+    }
     // A pass without messages leaves the last pass's messages in view.
     if (!pass.messages.isEmpty())
         statusLines_->setMessages(std::move(pass.messages));
+}
+
+void TidyInputForm::appendNote(TidyMessages& messages, const QString& note) const
+{
+    // A row wider than the list is read by scrolling it sideways a piece at a time; the
+    // note is split at its blanks, and a word too long for a row (a folder's path) after
+    // a slash, or else where the row is full.
+    const QFontMetrics metrics = StatusInfo->fontMetrics();
+    const QStyle* style = StatusInfo->style();
+    const int margin = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, StatusInfo) + 1);
+    const int width = StatusInfo->width() - 2 * StatusInfo->frameWidth()
+                      - style->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, StatusInfo) - margin;
+    const auto fits = [&](const QString& text) {
+        return metrics.horizontalAdvance(TidyMessages::format(0, 0, 0, text)) <= width;
+    };
+    QString row;
+    const auto put = [&] {
+        if (!row.isEmpty())
+            messages.append(0, 0, 0, row.toUtf8());
+        row.clear();
+    };
+    for (QString word : note.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (!row.isEmpty() && fits(row + QLatin1Char(' ') + word)) {
+            row += QLatin1Char(' ') + word;
+            continue;
+        }
+        put();
+        while (!fits(word)) {
+            qsizetype cut = word.size() - 1;
+            while (cut > 1 && !fits(word.left(cut)))
+                --cut;
+            const qsizetype slash = word.left(cut).lastIndexOf(QLatin1Char('/'));
+            if (slash > 0)
+                cut = slash + 1;
+            row = word.left(cut);
+            put();
+            word.remove(0, cut);
+        }
+        row = word;
+    }
+    put();
 }
 
 void TidyInputForm::CancelPass_Click()

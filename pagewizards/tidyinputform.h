@@ -20,6 +20,7 @@ class PlainTextBox;
 namespace htmleditor {
 
 class TidyMessageModel;
+class TidyMessages;
 class TidyPassControl;
 
 // What the Tidy dialog reaches of the source editor window that opens it.
@@ -87,6 +88,8 @@ private:
     void RunTidy();
     void RunTidy(const QString& input);
     void openInNotepad(const QString& path);
+    // The dialog's own note, in rows the message list shows whole at its width.
+    void appendNote(TidyMessages& messages, const QString& note) const;
 
     TidyHost& host_;
     const platform::Launcher& launcher_;
@@ -99,6 +102,9 @@ private:
     platform::PlainTextBox* MarkupInput;
     QLabel* Label3;
     platform::PlainTextBox* MarkupOutput;
+    // What Label3 said when the output box got its text: a pass that ends without
+    // output (cancelled, failed) leaves the box's text, so the label goes back to it.
+    QString outputLabel_;
     // One row per message: a messy page gives millions, which a list shows at once
     // where a text box would lay each out as a paragraph; rows are formatted as shown.
     QListView* StatusInfo;

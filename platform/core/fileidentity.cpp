@@ -1,6 +1,7 @@
 #include "platform/core/fileidentity.h"
 
 #include "platform/core/bytesdigest.h"
+#include "platform/core/filewriter.h"
 
 #include "platform/core/textfile.h"
 
@@ -399,6 +400,16 @@ bool TextOrigin::cameFrom(const QString& target) const
     return absolute == path_ || canonicalOf(absolute) == canonicalOf(path_);
 }
 
+QString FileIdentity::changer(const QString& path)
+{
+    // The program's windows each keep their own record of a file, so one window's save
+    // is a change for the others, asked about as any; but the question must not send
+    // the user looking for a program that never touched the file.
+    const FileIdentity ours = FileWriter::lastSaveOf(FileWriter::UsersName(path));
+    return ours.isKnown() && ours.changeNow() == Change::None ? QStringLiteral("another window of this program")
+                                                               : QStringLiteral("another program");
+}
+
 QString FileIdentity::describe(const QString& path, Change change)
 {
     const QString shown = QDir::toNativeSeparators(path);
@@ -406,11 +417,11 @@ QString FileIdentity::describe(const QString& path, Change change)
     case Change::None:
         break;
     case Change::Changed:
-        return QStringLiteral("%1 has been changed by another program since it was opened or last saved here.")
-            .arg(shown);
+        return QStringLiteral("%1 has been changed by %2 since it was opened or last saved here.")
+            .arg(shown, changer(path));
     case Change::Deleted:
-        return QStringLiteral("%1 has been deleted by another program since it was opened or last saved here.")
-            .arg(shown);
+        return QStringLiteral("%1 has been deleted by %2 since it was opened or last saved here.")
+            .arg(shown, changer(path));
     }
     return {};
 }

@@ -83,8 +83,14 @@ public:
     [[nodiscard]] Change changeBeforeWriting(const QString& target) const;
 
     // The sentence that says what happened: "<path> has been changed by another
-    // program." / "... has been deleted by another program."; empty for None.
+    // program." / "... has been deleted by another program."; empty for None. A file as
+    // this program's own writer last wrote it was changed by "another window of this
+    // program" (see changer).
     [[nodiscard]] static QString describe(const QString& path, Change change);
+    // Who made the file `path` names what it is now, as a question names them: "another
+    // window of this program" when it is as this program last wrote it (FileWriter's
+    // lastSaveOf), else "another program".
+    [[nodiscard]] static QString changer(const QString& path);
 
 private:
     // Everything but the digest, from `st`.

@@ -471,6 +471,21 @@ inline constexpr char kDhtmlScript[] = R"JS(
     var redo = e.inputType === 'historyRedo';
     Promise.resolve().then(function () { history(redo); push(); });
   }, true);
+  // Enter in preformatted text breaks the line where the caret is, in the same block: the
+  // engine splits the block in two when the caret stands in an element inside it (bold in
+  // a pre), and two pre blocks show a gap and read back as two.
+  var preformattedTags = { PRE: 1, LISTING: 1, XMP: 1, PLAINTEXT: 1 };
+  document.addEventListener('beforeinput', function (e) {
+    if (e.inputType !== 'insertParagraph' || document.designMode !== 'on') return;
+    var r = range();
+    if (!r) return;
+    var n = r.startContainer.nodeType === 1 ? r.startContainer : r.startContainer.parentNode;
+    // The block the caret is in: the first element up that is not laid out in the line.
+    while (n && n !== document.body && /^inline/.test(getComputedStyle(n).display)) n = n.parentNode;
+    if (!n || !preformattedTags[n.nodeName]) return;
+    e.preventDefault();
+    document.execCommand('insertLineBreak');
+  }, true);
   function startElement() {
     var r = range();
     if (!r) return null;
@@ -535,8 +550,17 @@ inline constexpr char kDhtmlScript[] = R"JS(
     }
     return ok;
   }
+  // An empty cell is drawn without height: a row of them is a line a click cannot
+  // hit, and a click meant for it lands in the cell above. A new cell holds a line
+  // break, as the engine leaves in a cell whose text was deleted: one line high,
+  // written as <br>, and gone once the user types into it.
+  function emptyCell(tag) {
+    var c = document.createElement(tag);
+    c.appendChild(document.createElement('br'));
+    return c;
+  }
   function newCellLike(cell) {
-    var c = document.createElement(cell.tagName);
+    var c = emptyCell(cell.tagName);
     if (cell.colSpan > 1) c.colSpan = cell.colSpan;
     return c;
   }
@@ -555,14 +579,14 @@ inline constexpr char kDhtmlScript[] = R"JS(
       var col = c.cellIndex;
       for (var i = 0; i < t.rows.length; i++) {
         var row = t.rows[i], at = row.cells[Math.min(col, row.cells.length)] || null;
-        row.insertBefore(document.createElement(at ? at.tagName : 'TD'), at);
+        row.insertBefore(emptyCell(at ? at.tagName : 'TD'), at);
       }
       return [c.parentNode.rowIndex, col];
     });
   }];
   own[5019] = [inCell, function () {
     return editTable(currentCell(), function (t, c) {
-      c.parentNode.insertBefore(document.createElement(c.tagName), c);
+      c.parentNode.insertBefore(emptyCell(c.tagName), c);
       return [c.parentNode.rowIndex, c.cellIndex - 1];
     });
   }];
@@ -612,7 +636,7 @@ inline constexpr char kDhtmlScript[] = R"JS(
     return editTable(currentCell(), function (t, c) {
       var span = c.colSpan;
       c.removeAttribute('colspan');
-      for (var i = 1; i < span; i++) c.parentNode.insertBefore(document.createElement(c.tagName), c.nextSibling);
+      for (var i = 1; i < span; i++) c.parentNode.insertBefore(emptyCell(c.tagName), c.nextSibling);
       return [c.parentNode.rowIndex, c.cellIndex];
     });
   }];
@@ -634,7 +658,11 @@ inline constexpr char kDhtmlScript[] = R"JS(
     var body = made.createTBody();
     for (var r = 0; r < rows; r++) {
       var tr = body.insertRow(-1);
-      for (var k = 0; k < cols; k++) tr.appendChild(model.cloneNode(false));
+      for (var k = 0; k < cols; k++) {
+        var cell = model.cloneNode(false);
+        cell.appendChild(document.createElement('br'));
+        tr.appendChild(cell);
+      }
     }
     useSeparator();
     return document.execCommand('insertHTML', false, made.outerHTML);

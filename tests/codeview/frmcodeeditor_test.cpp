@@ -12,6 +12,8 @@
 #include "platform/codeedit/languagefile.h"
 #include "platform/core/folders.h"
 #include "platform/core/textfile.h"
+#include "platform/core/twips.h"
+#include "platform/widgets/dpi.h"
 #include "tests/support/testenv.h"
 
 #include <QAction>
@@ -19,6 +21,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDeadlineTimer>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -368,6 +371,62 @@ TEST_F(FrmCodeEditorTest, CancelAndEscapeDiscardWithoutWriting)
         EXPECT_FALSE(w.isVisible());
     }
     EXPECT_EQ(readFile(w.backupPath()), "<missing>");
+}
+
+// Each page leaves a backup as big as itself: the folder keeps the newest few of earlier
+// runs, up to a count and a total size, and every backup this run wrote (Restore Old may
+// still read it), however old its time.
+TEST_F(FrmCodeEditorTest, TheBackupsFolderKeepsTheNewestAndThoseOfThisRun)
+{
+    const QString folder = suiteFile("Debug/Backups");
+    const QDateTime now = QDateTime::currentDateTime();
+    const struct {
+        const char* name;
+        int earlier;        // backups of earlier runs, the last the newest
+        qint64 size;
+        int keptOfEarlier;  // the newest of them kept
+    } rows[] = {
+        {"many small", 14, 1024, 10},
+        {"a few big", 3, qint64(40) * 1024 * 1024, 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QDir(folder).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QStringList earlier;
+        for (int n = 0; n < row.earlier; ++n) {
+            earlier << QDir(folder).filePath(QStringLiteral("page%1.html-0123456789abcdef.html").arg(n));
+            QFile file(earlier.last());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_TRUE(file.resize(row.size)); // sparse: the size without the disk
+            ASSERT_TRUE(file.setFileTime(now.addDays(n - 100), QFileDevice::FileModificationTime));
+        }
+        const auto saveCode = [&](const QString& page) {
+            host = FakeSourceEditorHost();
+            host.mode = "Edit";
+            host.path = page;
+            delete window;
+            frmCodeEditor& w = open();
+            showActive();
+            w.CE1->SetText("<b>new</b>");
+            const QString backup = w.backupPath();
+            button("CmdOK")->click();
+            EXPECT_EQ(readFile(backup), "<b>new</b>");
+            return backup;
+        };
+        const QString first = saveCode("/pages/site/first.html");
+        {
+            QFile old(first);
+            ASSERT_TRUE(old.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(old.setFileTime(now.addYears(-1), QFileDevice::FileModificationTime));
+        }
+        const QString second = saveCode("/pages/site/second.html");
+
+        EXPECT_TRUE(QFileInfo::exists(first)) << "a backup of this run went";
+        EXPECT_TRUE(QFileInfo::exists(second));
+        for (int n = 0; n < row.earlier; ++n)
+            EXPECT_EQ(QFileInfo::exists(earlier[n]), n >= row.earlier - row.keptOfEarlier) << n;
+    }
 }
 
 TEST_F(FrmCodeEditorTest, RestoreOldLoadsTheBackup)
@@ -803,14 +862,17 @@ TEST_F(FrmCodeEditorTest, CloseStoresPlacementMemosAndOptions)
     EXPECT_EQ(memo->itemText(0), "<b>, <i>"); // a memo keeps its comma
     memo->addItem("<table>");
     w.show();
+    const QSize opened = w.size();
+    const double dpi = platform::logicalDpi(&w);
     w.close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window.isNull()); // closing unloads the window
 
-    // Unchanged placement comes back as the defaults it was read from.
+    // Unchanged placement comes back as the size it opened at.
     platform::SettingsStore& s = host.settings();
-    EXPECT_EQ(s.value("Quarn Web Edit", "Settings", "SourceWidth"), "6500");
-    EXPECT_EQ(s.value("Quarn Web Edit", "Settings", "SourceHeight"), "6500");
+    EXPECT_EQ(platform::twipsToPixels(s.intValue("Quarn Web Edit", "Settings", "SourceWidth", 0), dpi), opened.width());
+    EXPECT_EQ(platform::twipsToPixels(s.intValue("Quarn Web Edit", "Settings", "SourceHeight", 0), dpi),
+              opened.height());
     EXPECT_FALSE(s.contains("Quarn Web Edit", "Settings", "MainWidth")) << "the main window's placement";
     EXPECT_TRUE(s.contains("Quarn Web Edit", "Settings", "left"));
     // Memos under three characters are not kept.

@@ -76,7 +76,12 @@ TEST(LumbraeProgram, MainWindowLoadsAQuotedPathAndSavesItByteForByte)
     EXPECT_FALSE(control->BrowseMode());
 
     // Written over by another program meanwhile: the Save asks, and Yes writes the page back.
-    ASSERT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::UsersName(path), "overwritten"));
+    {
+        // By other means than this program's writer.
+        QFile other(path);
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(other.write("overwritten"), 11);
+    }
     {
         testenv::MessageRecorder yes(platform::MsgAnswer::Yes);
         form.FileSave_Click();

@@ -10,6 +10,7 @@
 
 #include "codeview/frmcodeeditor.h"
 #include "htmleditor/dialogs/frmmap.h"
+#include "htmleditor/dialogs/inserttabledlg.h"
 #include "pagewizards/tidyinputform.h"
 #include "pagewizards/tidypass.h"
 #include "pagewizards/wizardtext.h"
@@ -41,6 +42,7 @@
 #include <QFile>
 #include <QInputMethodEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
@@ -1756,6 +1758,90 @@ TEST_F(PageKeepingTest, AClickOnATablesBorderSelectsTheTable)
     EXPECT_FALSE(properties->isEnabled());
 }
 
+// A table from the Insert Table dialog, and the cells the table commands add: each empty
+// cell is a line high, so a click meant for a cell lands in it (an empty cell without
+// height put the click into the row above); the page reads back as the same table.
+TEST_F(PageKeepingTest, EmptyTableCellsTakeTheClicksMeantForThem)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    load(QStringLiteral("<p id=\"p\">before</p>"));
+    clickInto(QStringLiteral("#p"));
+    testenv::MessageRecorder boxes;
+    form->TableSub_Click(0); // Table > Insert Table
+    htmleditor::InsertTableDlg* dialog = form->insertTableDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->findChild<QLineEdit*>(QStringLiteral("Rows"))->setText(QStringLiteral("2"));
+    dialog->findChild<QLineEdit*>(QStringLiteral("Cols"))->setText(QStringLiteral("2"));
+    dialog->findChild<QPushButton*>(QStringLiteral("OkCmd"))->click();
+    ASSERT_EQ(evaluate(QStringLiteral("document.querySelectorAll('td').length")).toInt(), 4) << body().toStdString();
+    // A row and a column more, from inside the first cell.
+    evaluate(QStringLiteral("(function(){var r=document.createRange();r.selectNodeContents(document.querySelector('td'));"
+                            "r.collapse(true);var s=getSelection();s.removeAllRanges();s.addRange(r);})()"));
+    for (int command : {5021, 5020})
+        ASSERT_FALSE(control->ExecCommand(command, EditControl::kDontPrompt).error.failed()) << command;
+    ASSERT_EQ(evaluate(QStringLiteral("document.querySelectorAll('td').length")).toInt(), 9) << body().toStdString();
+    const int lineHeight = evaluate(QStringLiteral("parseFloat(getComputedStyle(document.body).fontSize)")).toInt();
+    const qreal zoom = control->edit()->view()->page()->zoomFactor();
+    for (int n = 0; n < 9; ++n) {
+        SCOPED_TRACE(n);
+        const QVariantList cell =
+            evaluate(QStringLiteral("(function(){var r=document.querySelectorAll('td')[%1].getBoundingClientRect();"
+                                    "return [r.left+r.width/2,r.top+r.height/2,r.height];})()")
+                         .arg(n))
+                .toList();
+        ASSERT_EQ(cell.size(), 3);
+        EXPECT_GE(cell[2].toDouble(), lineHeight) << body().toStdString();
+        clickAt(QPoint(qRound(cell[0].toDouble() * zoom), qRound(cell[1].toDouble() * zoom)));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return evaluate(QStringLiteral("(function(){var n=getSelection().anchorNode;"
+                                               "while(n&&n.nodeName!=='TD')n=n.parentNode;"
+                                               "return Array.prototype.indexOf.call(document.querySelectorAll('td'),n);})()"))
+                           .toInt()
+                       == n;
+            },
+            kWait));
+    }
+    // The markup reads back as the same table.
+    const QString table = evaluate(QStringLiteral("document.querySelector('table').outerHTML")).toString();
+    EXPECT_EQ(evaluate(QStringLiteral("(function(){var t=document.createElement('template');t.innerHTML=%1;"
+                                      "return t.content.firstChild.outerHTML;})()")
+                           .arg(QString::fromUtf8(QJsonDocument(QJsonArray{table}).toJson(QJsonDocument::Compact)).mid(1).chopped(1)))
+                  .toString(),
+              table);
+    EXPECT_TRUE(boxes.shown.isEmpty());
+}
+
+// Enter inside preformatted text, also inside bold in it, breaks the line within the same
+// block: the engine split the block into two, a gap between them.
+TEST_F(PageKeepingTest, EnterInPreformattedTextBreaksTheLineInTheSameBlock)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const struct {
+        const char* name;
+        const char* body;
+        const char* at; // the element whose first text the caret goes into, after "one"
+    } rows[] = {
+        {"in the pre's own text", "<pre id=\"p\">one two</pre>", "#p"},
+        {"in bold in the pre", "<pre id=\"p\"><b>one two</b></pre>", "#p b"},
+        {"in a link in bold in the pre", "<pre id=\"p\"><b><a href=\"x.html\">one two</a></b></pre>", "#p a"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        load(QString::fromLatin1(row.body));
+        clickInto(QStringLiteral("#p"));
+        select(QString::fromLatin1(row.at), 3, 3);
+        QTest::keyClick(control->edit()->view()->focusProxy(), Qt::Key_Return);
+        typeIntoPage(control, QStringLiteral("NEXT"));
+        EXPECT_EQ(evaluate(QStringLiteral("document.querySelectorAll('pre').length")).toInt(), 1) << body().toStdString();
+        EXPECT_EQ(evaluate(QStringLiteral("document.getElementById('p').innerText")).toString(),
+                  QStringLiteral("one\nNEXT two"))
+            << body().toStdString();
+    }
+}
+
 TEST_F(PageKeepingTest, ATableChosenInThePageMapIsSelectedInThePage)
 {
     form->show();
@@ -1978,7 +2064,7 @@ namespace {
 qsizetype changeQuestions(const QList<platform::MessageRequest>& shown)
 {
     return std::count_if(shown.begin(), shown.end(), [](const platform::MessageRequest& r) {
-        return r.text.contains(QLatin1String("by another program"));
+        return r.text.contains(QLatin1String(" since it was opened or last saved here."));
     });
 }
 
@@ -2182,6 +2268,60 @@ TEST_F(PageKeepingTest, TheSourceWindowsOwnCopyOfAFileNeverGoesOverTheMainWindow
     EXPECT_TRUE(read(copy).contains("SOURCE"));
     saveAnswers.clear();
     editor->closeDroppingText();
+}
+
+// The page typed in both windows: one window's save of the page is a change the other
+// asks about before it writes, naming who made it: the other window of this program, not
+// another program; a change by another program is named as such. No writes nothing.
+TEST_F(PageKeepingTest, EachWindowsQuestionAboutTheOthersSaveNamesThatWindow)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const auto mainSave = [this] {
+        clickInto(QStringLiteral("#p"));
+        typeIntoPage(control, QStringLiteral("PAGE"));
+        item(QStringLiteral("FileSave"))->trigger();
+    };
+    const auto sourceSave = [this] { (void)form->codeEditor()->mnuFileSave_Click(); };
+    const auto otherProgram = [](const QString& page) {
+        ASSERT_TRUE(testenv::changeByAnotherProgram(page, QStringLiteral("printf '<!-- THEIRS -->' >> \"$1\"")));
+    };
+    const struct {
+        const char* name;
+        std::function<void(const QString&)> first;
+        std::function<void()> second;
+        const char* named;
+        const char* notNamed;
+    } rows[] = {
+        {"the main window's save, then the source window's", [&](const QString&) { mainSave(); }, sourceSave,
+         "changed by another window of this program", "another program"},
+        {"the source window's save, then the main window's", [&](const QString&) { sourceSave(); }, mainSave,
+         "changed by another window of this program", "another program"},
+        {"another program, then the source window's save", otherProgram, sourceSave, "changed by another program",
+         "window of this program"},
+    };
+    int n = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString page = write(QStringLiteral("both%1.html").arg(++n), kSharedPage);
+        open(page);
+        frmCodeEditor* editor = typeInSourceWindow(QStringLiteral("<!-- SOURCE -->"));
+        messages.clear();
+        answer = platform::MsgAnswer::No;
+        row.first(page);
+        ASSERT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
+        const QByteArray before = read(page);
+        row.second();
+        QStringList texts;
+        for (const platform::MessageRequest& shown : messages)
+            texts << shown.text;
+        EXPECT_TRUE(texts.filter(QDir::toNativeSeparators(page)).filter(QLatin1String(row.named)).size() == 1)
+            << texts.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(texts.filter(QLatin1String(row.notNamed)).isEmpty()) << texts.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(read(page), before);
+        messages.clear();
+        editor->closeDroppingText();
+    }
 }
 
 // F9, typing in the source window and its Save: the window's text is in the page's file

@@ -1189,6 +1189,73 @@ TEST(TidyDialog, APassInTheProgramItselfSaysSo)
     EXPECT_TRUE(form.output().contains(QStringLiteral("<p>here</p>"))) << form.output().toStdString();
 }
 
+// The note of a pass run in the program itself names the folder the pass program was
+// looked for in, often longer than the list is wide: it is shown in rows the list shows
+// whole, not as one row the user scrolls sideways through.
+TEST(TidyDialog, TheNoteOfAPassRunInTheProgramItselfIsShownWhole)
+{
+    DebugFolder debug;
+    QTemporaryDir empty;
+    const QString folder = QDir(empty.path()).filePath(QStringLiteral("programs-of-the-suite-installed-here/"
+                                                                      "another-folder-with-a-rather-long-name"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    platform::Launcher launcher(folder);
+    FakeHost host;
+    host.text = QStringLiteral("<p>here");
+    TidyInputForm form(host, launcher, debug.path());
+    form.show();
+    auto* list = form.findChild<QListView*>(QStringLiteral("StatusInfo"));
+    ASSERT_NE(list, nullptr);
+    const QAbstractItemModel* rows = list->model();
+    QString note;
+    for (int row = 0; row < rows->rowCount(); ++row) {
+        const QString text = rows->index(row, 0).data().toString();
+        if (note.isEmpty() && !text.contains(QStringLiteral("The check runs in this program")))
+            continue;
+        EXPECT_LE(list->fontMetrics().horizontalAdvance(text), list->viewport()->width()) << text.toStdString();
+        note += text.mid(text.indexOf(QLatin1Char(' ')) + 1); // without "Info: "
+    }
+    note.remove(QLatin1Char(' '));
+    EXPECT_TRUE(note.contains(QDir::toNativeSeparators(folder).remove(QLatin1Char(' ')))) << note.toStdString();
+    EXPECT_TRUE(note.endsWith(QStringLiteral("onabigpage."))) << note.toStdString();
+}
+
+// A pass cancelled (or ended without output) leaves the box with the output of the pass
+// before it: the label names that pass again, not the one that gave nothing.
+TEST(TidyDialog, APassWithoutOutputLeavesTheLabelOfTheOutputShown)
+{
+    DebugFolder debug;
+    QTemporaryDir install;
+    platform::Launcher launcher(install.path());
+    FakeHost host;
+    host.mark = true;
+    host.text = QStringLiteral("<p>first");
+    TidyInputForm form(host, launcher, debug.path());
+    form.show();
+    ASSERT_TRUE(form.output().contains(QStringLiteral("<p>first</p>"))) << form.output().toStdString();
+    const QString firstLabel = form.label();
+    auto* input = form.findChild<platform::PlainTextBox*>(QStringLiteral("MarkupInput"));
+    ASSERT_NE(input, nullptr);
+    input->setPlainText(nestedLists(50000));
+    bool cancelled = false;
+    QTimer timer;
+    timer.setInterval(5);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* cancel = form.findChild<QPushButton*>(QStringLiteral("CancelPass"));
+        if (cancelled || !form.passRunning() || !cancel || !cancel->isVisible())
+            return;
+        cancelled = true;
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    });
+    timer.start();
+    form.Command2_Click(); // XHTML 1.0
+    timer.stop();
+    ASSERT_TRUE(cancelled);
+    EXPECT_TRUE(form.statusText().contains(QStringLiteral("cancelled"))) << form.statusText().toStdString();
+    EXPECT_TRUE(form.output().contains(QStringLiteral("<p>first</p>"))) << form.output().toStdString();
+    EXPECT_EQ(form.label(), firstLabel);
+}
+
 // A program killed while its pass runs (the desktop's "end it", a crash): the pass
 // program ends with it, not left burning a core over a page nobody waits for.
 TEST(TidyPassChild, APassProgramEndsWithTheProgramThatStartedIt)
