@@ -541,19 +541,11 @@ void frmCodeEditor::placeFromSettings()
 {
     const platform::SettingsStore& settings = host_.settings();
     const QString& app = profile_.settingsApplication;
-    QRect twips(settings.intValue(app, kSettings, profile_.placementKeys + QStringLiteral("Left"), 1000),
-                settings.intValue(app, kSettings, profile_.placementKeys + QStringLiteral("Top"), 1000),
-                settings.intValue(app, kSettings, profile_.placementKeys + QStringLiteral("Width"), 6500),
-                settings.intValue(app, kSettings, profile_.placementKeys + QStringLiteral("Height"), 6500));
-    // A size never stored (the first opening) follows the screen: 6500 twips square
-    // leaves the code a narrow strip on any screen of today.
-    const double dpi = platform::logicalDpi(this);
-    const QSize first = platform::firstOpeningSize(platform::twipsToPixels(twips, dpi).topLeft());
-    if (!first.isEmpty() && !settings.contains(app, kSettings, profile_.placementKeys + QStringLiteral("Width")))
-        twips.setWidth(platform::pixelsToTwips(first.width(), dpi));
-    if (!first.isEmpty() && !settings.contains(app, kSettings, profile_.placementKeys + QStringLiteral("Height")))
-        twips.setHeight(platform::pixelsToTwips(first.height(), dpi));
-    placement_ = platform::TwipsGeometry(twips, dpi);
+    const QRect twips(settings.intValue(app, kSettings, profile_.placementKeys + QStringLiteral("Left"), 1000),
+                      settings.intValue(app, kSettings, profile_.placementKeys + QStringLiteral("Top"), 1000),
+                      settings.intValue(app, kSettings, profile_.placementKeys + QStringLiteral("Width"), 6500),
+                      settings.intValue(app, kSettings, profile_.placementKeys + QStringLiteral("Height"), 6500));
+    placement_ = platform::TwipsGeometry(twips, platform::logicalDpi(this));
     setGeometry(platform::keepOnAScreen(placement_.pixels()));
 }
 

@@ -18,7 +18,6 @@
 #include "platform/pictures/menus.h"
 #include "platform/pictures/tables.h"
 #include "platform/widgets/dpi.h"
-#include "platform/widgets/windowplacement.h"
 #include "platform/widgets/charsetquestion.h"
 #include "platform/widgets/messagebox.h"
 #include "platform/widgets/overwritequestion.h"
@@ -593,13 +592,6 @@ void MainForm::readSettings()
                 s.intValue(kAppName, kSettings, QStringLiteral("MainWidth"), 11520),
                 s.intValue(kAppName, kSettings, QStringLiteral("MainHeight"), 6000));
     const double dpi = platform::logicalDpi(this);
-    // A size never stored (the first start) follows the screen: a fixed size in twips
-    // leaves the page a strip on a large screen.
-    const QSize first = platform::firstOpeningSize(platform::twipsToPixels(twips, dpi).topLeft());
-    if (!first.isEmpty() && !s.contains(kAppName, kSettings, QStringLiteral("MainWidth")))
-        twips.setWidth(platform::pixelsToTwips(first.width(), dpi));
-    if (!first.isEmpty() && !s.contains(kAppName, kSettings, QStringLiteral("MainHeight")))
-        twips.setHeight(platform::pixelsToTwips(first.height(), dpi));
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QSize size = screen->size();
         const int screenWidth = platform::pixelsToTwips(size.width(), dpi);

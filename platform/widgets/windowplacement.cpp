@@ -259,17 +259,6 @@ QRect keepOnAScreen(const QRect& rect)
     return keepOnAScreen(rect, screens, primary->availableGeometry());
 }
 
-QSize firstOpeningSize(const QPoint& at, qreal share)
-{
-    const QScreen* screen = QGuiApplication::screenAt(at);
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return {};
-    const QSize free = screen->availableGeometry().size();
-    return QSize(qRound(free.width() * share), qRound(free.height() * share));
-}
-
 void keepWholeOnScreen(QWidget* window)
 {
     if (!window || !window->isWindow())

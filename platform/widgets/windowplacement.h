@@ -37,12 +37,6 @@ void pullOntoScreen(QWidget* window);
 // The same against the screens there are now.
 [[nodiscard]] QRect keepOnAScreen(const QRect& rect);
 
-// The size a window opens at the first time, before the user gave it one: a share of
-// the free area of the screen at `at` (the primary screen's where none is there), each
-// side alone, so that it is neither cramped on a large screen nor past a small one's
-// edge. Empty where no screen is known.
-[[nodiscard]] QSize firstOpeningSize(const QPoint& at, qreal share = 0.75);
-
 // Fits a window about to be shown to the screens, its window manager's frame
 // included: one larger than the screen's free area is made as small as its
 // minimum size lets it, and one that reaches past an edge moves in. A window the

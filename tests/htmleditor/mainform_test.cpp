@@ -20,8 +20,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QLabel>
 #include <QMenu>
 #include <QStatusBar>
@@ -907,12 +905,7 @@ TEST_F(MainFormTest, RestoreItemsRewriteThePageOrRefuse)
     const QString path = page(QStringLiteral("index.html"), kPage);
     load(path);
     // Another program's change to the page is written over when the user says so.
-    {
-        // Another program's write, not this program's writer.
-        QFile other(path);
-        ASSERT_TRUE(other.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        ASSERT_EQ(other.write("overwritten"), 11);
-    }
+    ASSERT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::UsersName(path), "overwritten"));
     {
         testenv::MessageRecorder yes(platform::MsgAnswer::Yes);
         form->undoSub_Click(1);
@@ -1322,7 +1315,6 @@ TEST_F(MainFormTest, SettingsDefaultsAndCloseStoresThem)
     EXPECT_TRUE(control->borders);
     EXPECT_TRUE(control->useDiv);
     form->show();
-    const QSize opened = form->size();
     // Switching DIV on put a DIV into the page: its save question is answered No.
     testenv::MessageRecorder question(MsgAnswer::No);
     ASSERT_TRUE(form->close());
@@ -1332,10 +1324,8 @@ TEST_F(MainFormTest, SettingsDefaultsAndCloseStoresThem)
     EXPECT_EQ(settings.value(app, section, QStringLiteral("ViewSub(1)")), QStringLiteral("False"));
     EXPECT_EQ(settings.value(app, section, QStringLiteral("DIV")), QStringLiteral("True"));
     EXPECT_EQ(settings.value(app, section, QStringLiteral("cmdColor2_Tag")), QStringLiteral("0"));
-    const double dpi = platform::logicalDpi(form.get());
-    EXPECT_EQ(settings.intValue(app, section, QStringLiteral("MainWidth"), 0), platform::pixelsToTwips(opened.width(), dpi));
-    EXPECT_EQ(settings.intValue(app, section, QStringLiteral("MainHeight"), 0),
-              platform::pixelsToTwips(opened.height(), dpi));
+    EXPECT_EQ(settings.value(app, section, QStringLiteral("MainWidth")), QStringLiteral("11520"));
+    EXPECT_EQ(settings.value(app, section, QStringLiteral("MainHeight")), QStringLiteral("6000"));
 
     start();
     EXPECT_TRUE(action(QStringLiteral("ViewSub(0)"))->isChecked());
@@ -1345,54 +1335,24 @@ TEST_F(MainFormTest, SettingsDefaultsAndCloseStoresThem)
 
 // The source editor window stored its placement under the main window's keys, after the
 // main window had (it is closed with it): the main window reopened at the source
-// window's size.
+// window's 6500 by 6500 twips.
 TEST_F(MainFormTest, TheSourceEditorWindowKeepsItsPlacementApartFromTheMainWindows)
 {
     const QString app = QStringLiteral("Quarn Web Edit");
     const QString section = QStringLiteral("Settings");
-    start();
+    start(); // the main window at its first 11520 by 6000 twips
     form->show();
-    const QSize mainSize = form->size();
     frmCodeEditor* editor = form->codeEditor();
     editor->show(); // left open: closing the main window closes it
-    editor->resize(mainSize / 2);
-    const int sourceWidth = editor->width();
     testenv::MessageRecorder question(MsgAnswer::No);
     ASSERT_TRUE(form->close());
     EXPECT_FALSE(editor->isVisible());
-    const double dpi = platform::logicalDpi(form.get());
-    EXPECT_EQ(settings.intValue(app, section, QStringLiteral("MainWidth"), 0), platform::pixelsToTwips(mainSize.width(), dpi));
-    EXPECT_EQ(settings.intValue(app, section, QStringLiteral("SourceWidth"), 0), platform::pixelsToTwips(sourceWidth, dpi));
-    EXPECT_NE(sourceWidth, mainSize.width());
+    EXPECT_EQ(settings.value(app, section, QStringLiteral("MainWidth")), QStringLiteral("11520"));
+    EXPECT_EQ(settings.value(app, section, QStringLiteral("MainHeight")), QStringLiteral("6000"));
+    EXPECT_EQ(settings.value(app, section, QStringLiteral("SourceWidth")), QStringLiteral("6500"));
 
     start();
-    EXPECT_EQ(form->size(), mainSize);
-}
-
-// Opened for the first time, the main window and its source window each take most of
-// the screen's free area, not a strip of it; a size the user left is kept.
-TEST_F(MainFormTest, TheFirstOpeningTakesMostOfTheScreenAndAStoredSizeIsKept)
-{
-    const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
-    start();
-    for (QWidget* window : {static_cast<QWidget*>(form.get()), static_cast<QWidget*>(form->codeEditor())}) {
-        SCOPED_TRACE(window->objectName().toStdString());
-        window->show();
-        EXPECT_GE(window->width(), free.width() * 7 / 10);
-        EXPECT_GE(window->height(), free.height() * 7 / 10);
-        EXPECT_LE(window->width(), free.width());
-        EXPECT_LE(window->height(), free.height());
-    }
-    const QString app = QStringLiteral("Quarn Web Edit");
-    const QString section = QStringLiteral("Settings");
-    settings.setInt(app, section, QStringLiteral("MainWidth"), 9000);
-    settings.setInt(app, section, QStringLiteral("MainHeight"), 5000);
-    settings.setInt(app, section, QStringLiteral("SourceWidth"), 7000);
-    settings.setInt(app, section, QStringLiteral("SourceHeight"), 4000);
-    start();
-    const double dpi = platform::logicalDpi(form.get());
-    EXPECT_EQ(form->size(), QSize(platform::twipsToPixels(9000, dpi), platform::twipsToPixels(5000, dpi)));
-    EXPECT_EQ(form->codeEditor()->size(), QSize(platform::twipsToPixels(7000, dpi), platform::twipsToPixels(4000, dpi)));
+    EXPECT_EQ(form->size(), platform::twipsToPixels(QRect(0, 0, 11520, 6000), platform::logicalDpi(form.get())).size());
 }
 
 TEST_F(MainFormTest, PlugItemsShowOnlyWithACommandOfFourCharacters)
