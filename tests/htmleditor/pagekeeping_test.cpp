@@ -3477,6 +3477,48 @@ TEST_F(PageKeepingTest, CodePastedAsPlainTextOrInTheTextOfMarkupIsWrittenAsCopie
     EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
 }
 
+// Code pasted as plain text stands in the page as one word: a paste or a key with the
+// caret put inside that word lands after it, never splitting the code Save writes.
+TEST_F(PageKeepingTest, CodePastedAsPlainTextIsNotSplitByAPasteOrAKeyInsideIt)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const QByteArray head = "<html><body>\n<p id=\"t\">Paste";
+    const QByteArray tail = " here</p>\n</body></html>\n";
+    const QString page = write(QStringLiteral("page.html.j2"), head + tail);
+    open(page);
+    const auto paste = [&](const QString& text) {
+        auto* data = new QMimeData;
+        data->setText(text);
+        QApplication::clipboard()->setMimeData(data);
+        QSignalSpy shown(control, &EditControl::DisplayChanged);
+        const qsizetype before = plainPage(control).size();
+        form->mnuEditPaste_Click();
+        while (plainPage(control).size() == before)
+            ASSERT_TRUE(shown.wait(kWait)) << "nothing was pasted";
+    };
+    clickInto(QStringLiteral("#t"));
+    select(QStringLiteral("#t"), 5, 5);
+    paste(QStringLiteral("{{ v }}"));
+    // The caret inside the word the pasted code stands as (its text one node, as the
+    // engine may leave it in two).
+    evaluate(QStringLiteral("document.getElementById('t').normalize()"));
+    select(QStringLiteral("#t"), 8, 8);
+    paste(QStringLiteral("<% w %>"));
+    evaluate(QStringLiteral("document.getElementById('t').normalize()"));
+    select(QStringLiteral("#t"), 7, 7);
+    {
+        QSignalSpy shown(control, &EditControl::DisplayChanged);
+        const qsizetype before = plainPage(control).size();
+        QTest::keyClick(control->edit()->view()->focusProxy(), Qt::Key_A);
+        while (plainPage(control).size() == before)
+            ASSERT_TRUE(shown.wait(kWait)) << "the key was not typed";
+    }
+    item(QStringLiteral("FileSave"))->trigger();
+    EXPECT_EQ(read(page), head + "{{ v }}a<% w %>" + tail) << "cmp";
+    EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
+}
+
 // Pages that start with a byte-order mark, in UTF-8 and UTF-16 either way: an unedited
 // Save writes the file's bytes, a typed word changes only its place (the mark and the
 // line ends kept), and the page opened again saves unedited as it was written.
