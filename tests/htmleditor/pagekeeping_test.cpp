@@ -4099,3 +4099,45 @@ TEST_F(PageKeepingTest, EditsAcrossTagsOrAroundReferencesWriteOnlyWhatTheyChange
     }
     EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
 }
+
+// A real page whose tables the engine writes with a tbody of their own and whose
+// references it writes as letters: two words typed far apart, near its start and its end,
+// change the file at those two places alone, the pages between as the file spells them.
+TEST_F(PageKeepingTest, TwoEditsFarApartInARealPageWriteOnlyThoseTwoPlaces)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const QByteArray original = read(QStringLiteral("/usr/share/doc/ccache/manual.html"));
+    ASSERT_GT(original.size(), 100000) << "the package holding the page is not installed";
+    const QString page = write(QStringLiteral("manual.html"), original);
+    open(page);
+    clickAt(QPoint(20, 20));
+    // The caret after the third letter of the second paragraph, then of the last but one.
+    for (const char* which : {"1", "ps.length-2"}) {
+        ASSERT_TRUE(evaluate(QStringLiteral(
+                                 "(function(){var ps=[].filter.call(document.querySelectorAll('p'),function(p){"
+                                 "var t=p.firstChild;return t&&t.nodeType===3&&/^[A-Za-z]{4}/.test(t.data);});"
+                                 "var p=ps[%1];p.scrollIntoView();"
+                                 "var r=document.createRange();r.setStart(p.firstChild,3);r.collapse(true);"
+                                 "var s=getSelection();s.removeAllRanges();s.addRange(r);return true;})()")
+                                 .arg(QString::fromLatin1(which)))
+                        .toBool());
+        typeIntoPage(control, QStringLiteral("Q"));
+    }
+    item(QStringLiteral("FileSave"))->trigger();
+    const QByteArray saved = read(page);
+    qsizetype head = 0;
+    while (head < saved.size() && head < original.size() && saved[head] == original[head])
+        ++head;
+    qsizetype tail = 0;
+    while (tail < saved.size() - head && tail < original.size() - head
+           && saved[saved.size() - 1 - tail] == original[original.size() - 1 - tail])
+        ++tail;
+    ASSERT_EQ(saved.size(), original.size() + 2) << "cmp";
+    const QByteArray between = saved.mid(head, saved.size() - head - tail);
+    ASSERT_GT(between.size(), 2);
+    EXPECT_TRUE(between.startsWith('Q') && between.endsWith('Q')
+                && between.mid(1, between.size() - 2) == original.mid(head, original.size() - head - tail))
+        << "the file changed between the two places from byte " << head;
+    EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
+}
