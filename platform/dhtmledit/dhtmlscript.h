@@ -1134,6 +1134,19 @@ inline constexpr char kDhtmlScript[] = R"JS(
     else s.setBaseAndExtent(an, ao, fn, fo);
   }
 
+  // Backspace just after such a word, Delete just before it, takes the word whole: a
+  // letter of it taken would leave the code it stands for broken.
+  document.addEventListener('keydown', function (e) {
+    if ((e.key !== 'Backspace' && e.key !== 'Delete') || e.ctrlKey || e.altKey || e.metaKey || e.shiftKey) return;
+    var s = document.getSelection();
+    if (!s || !s.rangeCount || !s.isCollapsed) return;
+    var n = s.focusNode, o = s.focusOffset;
+    if (!n || n.nodeType !== 3) return;
+    var w = codeWordAround(n, e.key === 'Backspace' ? o - 1 : o + 1);
+    if (!w || (e.key === 'Backspace' ? w[1] !== o : w[0] !== o)) return;
+    lastCaret = null;
+    s.setBaseAndExtent(n, w[0], n, w[1]);
+  }, true);
   document.addEventListener('selectionchange', function () {
     keepCodeWordsWhole();
     if (controlEl && controlIn(range()) !== controlEl) controlEl = null;

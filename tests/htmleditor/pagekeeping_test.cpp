@@ -3516,6 +3516,19 @@ TEST_F(PageKeepingTest, CodePastedAsPlainTextIsNotSplitByAPasteOrAKeyInsideIt)
     }
     item(QStringLiteral("FileSave"))->trigger();
     EXPECT_EQ(read(page), head + "{{ v }}a<% w %>" + tail) << "cmp";
+    // Delete before a word and Backspace after one take the code whole.
+    for (const Qt::Key key : {Qt::Key_Delete, Qt::Key_Backspace}) {
+        evaluate(QStringLiteral("document.getElementById('t').normalize()"));
+        const int at = key == Qt::Key_Delete ? 14 : 13;
+        select(QStringLiteral("#t"), at, at);
+        QSignalSpy shown(control, &EditControl::DisplayChanged);
+        const qsizetype before = plainPage(control).size();
+        QTest::keyClick(control->edit()->view()->focusProxy(), key);
+        while (plainPage(control).size() == before)
+            ASSERT_TRUE(shown.wait(kWait)) << "the key took nothing";
+    }
+    item(QStringLiteral("FileSave"))->trigger();
+    EXPECT_EQ(read(page), head + "a" + tail) << "cmp";
     EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
 }
 
