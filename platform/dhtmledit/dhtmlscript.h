@@ -904,6 +904,7 @@ inline constexpr char kDhtmlScript[] = R"JS(
       document.body.appendChild(holder.content);
       return true;
     }
+    keepCodeWordsWhole();
     var c = currentControl();
     if (c) selectWhole(c);
     controlEl = null;
@@ -1125,7 +1126,57 @@ inline constexpr char kDhtmlScript[] = R"JS(
     return n.nodeType === 1 ? rootText(n) : '';
   }
 
+  // Code pasted as plain text stands in the text as a word of its own (the program's
+  // placeholder for it): a caret or a selection's end let inside such a word is put at
+  // its start or end, the side the caret did not come from, so no key, paste or drop
+  // splits the code the word stands for and Save writes it whole.
+  var codeWord = /zqvtpl(?:\d+q)?\d+z/g, lastCaret = null;
+  function codeWordAround(node, offset) {
+    if (!node || node.nodeType !== 3) return null;
+    var t = node.data, m;
+    codeWord.lastIndex = 0;
+    while ((m = codeWord.exec(t))) {
+      var a = m.index, b = a + m[0].length;
+      if (offset > a && offset < b) return [a, b];
+      if (a >= offset) break;
+    }
+    return null;
+  }
+  function keepCodeWordsWhole() {
+    var s = document.getSelection();
+    if (!s || !s.rangeCount) return;
+    var an = s.anchorNode, ao = s.anchorOffset, fn = s.focusNode, fo = s.focusOffset;
+    var forward = s.isCollapsed || (function () {
+      var r = s.getRangeAt(0);
+      return r.startContainer === an && r.startOffset === ao;
+    })();
+    var wa = s.isCollapsed ? null : codeWordAround(an, ao), wf = codeWordAround(fn, fo);
+    // The end moved, one step left from the word's end (a key), goes to its start; else
+    // to its end. The other end of a selection takes the word in whole.
+    var stepBack = wf && lastCaret && lastCaret[0] === fn && lastCaret[1] === wf[1] && fo === wf[1] - 1;
+    if (wf) fo = stepBack ? wf[0] : wf[1];
+    if (wa) ao = forward ? wa[0] : wa[1];
+    lastCaret = [fn, fo];
+    if (!wa && !wf) return;
+    if (s.isCollapsed) s.collapse(fn, fo);
+    else s.setBaseAndExtent(an, ao, fn, fo);
+  }
+
+  // Backspace just after such a word, Delete just before it, takes the word whole: a
+  // letter of it taken would leave the code it stands for broken.
+  document.addEventListener('keydown', function (e) {
+    if ((e.key !== 'Backspace' && e.key !== 'Delete') || e.ctrlKey || e.altKey || e.metaKey || e.shiftKey) return;
+    var s = document.getSelection();
+    if (!s || !s.rangeCount || !s.isCollapsed) return;
+    var n = s.focusNode, o = s.focusOffset;
+    if (!n || n.nodeType !== 3) return;
+    var w = codeWordAround(n, e.key === 'Backspace' ? o - 1 : o + 1);
+    if (!w || (e.key === 'Backspace' ? w[1] !== o : w[0] !== o)) return;
+    lastCaret = null;
+    s.setBaseAndExtent(n, w[0], n, w[1]);
+  }, true);
   document.addEventListener('selectionchange', function () {
+    keepCodeWordsWhole();
     if (controlEl && controlIn(range()) !== controlEl) controlEl = null;
     push();
   });

@@ -1803,6 +1803,32 @@ QString withEdit(const QString& read, const QString& base, const QString& edited
             respelledEdit(b.mid(start, end - start), f.mid(fileStart, fileEnd - fileStart),
                           e.mid(start, editedEnd - start), fileText, lineEnd))
         return read.left(from) + *respelled + read.mid(to);
+    // Too much between the edit's places reads otherwise in the file (tables the engine
+    // gives a body, references it writes as letters) to tell in one: each change the
+    // edit made is written on its own, the first, then the rest, so that the text between
+    // them keeps the file's spelling.
+    if (const std::optional<QList<Run>> kept = commonRuns(b.mid(prefix, b.size() - prefix - suffix),
+                                                          e.mid(prefix, e.size() - prefix - suffix), 1000);
+        kept && kept->size() >= 1) {
+        // The first change ends where the first run in common after it starts.
+        qsizetype firstTo = -1, editedFirstTo = -1;
+        qsizetype bAt = 0, eAt = 0;
+        for (const Run& run : *kept) {
+            if (run.a > bAt || run.b > eAt) {
+                firstTo = run.a;
+                editedFirstTo = run.b;
+                break;
+            }
+            bAt = run.a + run.length;
+            eAt = run.b + run.length;
+        }
+        // More changes after the first one: the base with the first one alone made.
+        if (firstTo >= 0 && firstTo + prefix < b.size() - suffix) {
+            const QString middle = e.left(prefix + editedFirstTo).toString() + b.mid(prefix + firstTo).toString();
+            if (middle != edited && middle != base)
+                return withEdit(withEdit(read, base, middle, lineEnd), middle, edited, lineEnd);
+        }
+    }
     QString span = e.mid(start, editedEnd - start).toString();
     if (lineEnd != QLatin1String("\n"))
         span = withLineEnds(span, lineEnd);

@@ -3617,6 +3617,61 @@ TEST_F(PageKeepingTest, CodePastedAsPlainTextOrInTheTextOfMarkupIsWrittenAsCopie
     EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
 }
 
+// Code pasted as plain text stands in the page as one word: a paste or a key with the
+// caret put inside that word lands after it, never splitting the code Save writes.
+TEST_F(PageKeepingTest, CodePastedAsPlainTextIsNotSplitByAPasteOrAKeyInsideIt)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const QByteArray head = "<html><body>\n<p id=\"t\">Paste";
+    const QByteArray tail = " here</p>\n</body></html>\n";
+    const QString page = write(QStringLiteral("page.html.j2"), head + tail);
+    open(page);
+    const auto paste = [&](const QString& text) {
+        auto* data = new QMimeData;
+        data->setText(text);
+        QApplication::clipboard()->setMimeData(data);
+        QSignalSpy shown(control, &EditControl::DisplayChanged);
+        const qsizetype before = plainPage(control).size();
+        form->mnuEditPaste_Click();
+        while (plainPage(control).size() == before)
+            ASSERT_TRUE(shown.wait(kWait)) << "nothing was pasted";
+    };
+    clickInto(QStringLiteral("#t"));
+    select(QStringLiteral("#t"), 5, 5);
+    paste(QStringLiteral("{{ v }}"));
+    // The caret inside the word the pasted code stands as (its text one node, as the
+    // engine may leave it in two).
+    evaluate(QStringLiteral("document.getElementById('t').normalize()"));
+    select(QStringLiteral("#t"), 8, 8);
+    paste(QStringLiteral("<% w %>"));
+    evaluate(QStringLiteral("document.getElementById('t').normalize()"));
+    select(QStringLiteral("#t"), 7, 7);
+    {
+        QSignalSpy shown(control, &EditControl::DisplayChanged);
+        const qsizetype before = plainPage(control).size();
+        QTest::keyClick(control->edit()->view()->focusProxy(), Qt::Key_A);
+        while (plainPage(control).size() == before)
+            ASSERT_TRUE(shown.wait(kWait)) << "the key was not typed";
+    }
+    item(QStringLiteral("FileSave"))->trigger();
+    EXPECT_EQ(read(page), head + "{{ v }}a<% w %>" + tail) << "cmp";
+    // Delete before a word and Backspace after one take the code whole.
+    for (const Qt::Key key : {Qt::Key_Delete, Qt::Key_Backspace}) {
+        evaluate(QStringLiteral("document.getElementById('t').normalize()"));
+        const int at = key == Qt::Key_Delete ? 14 : 13;
+        select(QStringLiteral("#t"), at, at);
+        QSignalSpy shown(control, &EditControl::DisplayChanged);
+        const qsizetype before = plainPage(control).size();
+        QTest::keyClick(control->edit()->view()->focusProxy(), key);
+        while (plainPage(control).size() == before)
+            ASSERT_TRUE(shown.wait(kWait)) << "the key took nothing";
+    }
+    item(QStringLiteral("FileSave"))->trigger();
+    EXPECT_EQ(read(page), head + "a" + tail) << "cmp";
+    EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
+}
+
 // Pages that start with a byte-order mark, in UTF-8 and UTF-16 either way: an unedited
 // Save writes the file's bytes, a typed word changes only its place (the mark and the
 // line ends kept), and the page opened again saves unedited as it was written.
@@ -4195,5 +4250,47 @@ TEST_F(PageKeepingTest, EditsAcrossTagsOrAroundReferencesWriteOnlyWhatTheyChange
         if (row.way != EditWay::Drop)
             EXPECT_EQ(readsAsPage(control, QString::fromUtf8(saved)), QString()) << saved.toStdString();
     }
+    EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
+}
+
+// A real page whose tables the engine writes with a tbody of their own and whose
+// references it writes as letters: two words typed far apart, near its start and its end,
+// change the file at those two places alone, the pages between as the file spells them.
+TEST_F(PageKeepingTest, TwoEditsFarApartInARealPageWriteOnlyThoseTwoPlaces)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const QByteArray original = read(QStringLiteral("/usr/share/doc/ccache/manual.html"));
+    ASSERT_GT(original.size(), 100000) << "the package holding the page is not installed";
+    const QString page = write(QStringLiteral("manual.html"), original);
+    open(page);
+    clickAt(QPoint(20, 20));
+    // The caret after the third letter of the second paragraph, then of the last but one.
+    for (const char* which : {"1", "ps.length-2"}) {
+        ASSERT_TRUE(evaluate(QStringLiteral(
+                                 "(function(){var ps=[].filter.call(document.querySelectorAll('p'),function(p){"
+                                 "var t=p.firstChild;return t&&t.nodeType===3&&/^[A-Za-z]{4}/.test(t.data);});"
+                                 "var p=ps[%1];p.scrollIntoView();"
+                                 "var r=document.createRange();r.setStart(p.firstChild,3);r.collapse(true);"
+                                 "var s=getSelection();s.removeAllRanges();s.addRange(r);return true;})()")
+                                 .arg(QString::fromLatin1(which)))
+                        .toBool());
+        typeIntoPage(control, QStringLiteral("Q"));
+    }
+    item(QStringLiteral("FileSave"))->trigger();
+    const QByteArray saved = read(page);
+    qsizetype head = 0;
+    while (head < saved.size() && head < original.size() && saved[head] == original[head])
+        ++head;
+    qsizetype tail = 0;
+    while (tail < saved.size() - head && tail < original.size() - head
+           && saved[saved.size() - 1 - tail] == original[original.size() - 1 - tail])
+        ++tail;
+    ASSERT_EQ(saved.size(), original.size() + 2) << "cmp";
+    const QByteArray between = saved.mid(head, saved.size() - head - tail);
+    ASSERT_GT(between.size(), 2);
+    EXPECT_TRUE(between.startsWith('Q') && between.endsWith('Q')
+                && between.mid(1, between.size() - 2) == original.mid(head, original.size() - head - tail))
+        << "the file changed between the two places from byte " << head;
     EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
 }
