@@ -567,7 +567,11 @@ struct Sequence {
         }
         const QString typed = QString::fromUtf8(kFavouriteNames[index]);
         dialog->findChild<QLineEdit*>(QStringLiteral("FavoriteName"))->setText(typed);
+        QPointer<QDialog> asked(dialog);
         dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        // Gone before the next step, whose boxes would otherwise count it as one of theirs.
+        if (!waitFor([&] { return asked.isNull(); }, 10000))
+            problems.append(QStringLiteral("Add Favorite stayed after OK"));
         QString expected = typed;
         expected.remove(QLatin1Char('/'));
         while (expected.startsWith(QLatin1Char('.')))
