@@ -22,12 +22,14 @@
 #include "platform/core/settingsstore.h"
 #include "platform/webview/engineproxy.h"
 #include "platform/webview/localframes.h"
+#include "platform/webview/pagedialogs.h"
 #include "shell/browser/browserfactory.h"
 #include "shell/browser/frmbrowser.h"
 #include "shell/frmmain.h"
 #include "shell/module1windows.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -52,6 +54,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <ostream>
 #include <vector>
@@ -83,6 +86,7 @@ struct Step {
     bool proxy = false;    // Proxy: a manual proxy (the loopback server) or none
     int boxes = 1;         // Boxes: how many in a row
     bool closeDuringBox = false; // Boxes: the user closes the window at the first box
+    bool stopBoxes = false;      // Boxes: the user stops the page's boxes once offered
 };
 
 std::ostream& operator<<(std::ostream& os, const Step& s)
@@ -99,7 +103,8 @@ std::ostream& operator<<(std::ostream& os, const Step& s)
         if (s.reply == Step::Download)
             os << " \"" << kNames[s.name] << "\"";
         if (s.reply == Step::Boxes)
-            os << " x" << s.boxes << (s.closeDuringBox ? " closed during a box" : "");
+            os << " x" << s.boxes << (s.closeDuringBox ? " closed during a box" : "")
+               << (s.stopBoxes ? " stopped" : "");
     }
     return os;
 }
@@ -155,7 +160,10 @@ rc::Gen<Step> aStep()
 //    choice is the one an engine that took the proxy up late still sends the old way
 //    (any request between, a page's icon, Back, a new window's page, would hide that);
 //  - downloads under the names a server may suggest, of every kind;
-//  - a run of boxes during which the user closes the window.
+//  - a run of boxes during which the user closes the window;
+//  - a run of boxes longer than the page may show before the user can stop them, and
+//    the user stopping them;
+//  - favourites under names with dots, leading dots and "..", one after another.
 // Besides them, any single step.
 rc::Gen<std::vector<Step>> anEpisode()
 {
@@ -185,8 +193,29 @@ rc::Gen<std::vector<Step>> anEpisode()
         s.closeDuringBox = true;
         return std::vector<Step>{s};
     });
-    return rc::gen::resize(100, rc::gen::weightedOneOf<std::vector<Step>>(
-                                    {{4, single}, {3, proxyThenTyped}, {3, downloads}, {2, closedDuringBoxes}}));
+    auto stoppedBoxes = rc::gen::map(inRange(platform::PageDialogs::kOfferFrom + 1, 10), [](int boxes) {
+        Step s;
+        s.kind = Step::Type;
+        s.reply = Step::Boxes;
+        s.boxes = boxes;
+        s.stopBoxes = true;
+        return std::vector<Step>{s};
+    });
+    auto aFavourite = rc::gen::map(inRange(0, int(std::size(kFavouriteNames))), [](int name) {
+        Step s;
+        s.kind = Step::Favourite;
+        s.name = name;
+        return s;
+    });
+    auto favourites = rc::gen::mapcat(inRange(1, 4), [aFavourite](int n) {
+        return rc::gen::container<std::vector<Step>>(std::size_t(n), aFavourite);
+    });
+    return rc::gen::resize(100, rc::gen::weightedOneOf<std::vector<Step>>({{4, single},
+                                                                           {3, proxyThenTyped},
+                                                                           {3, downloads},
+                                                                           {2, closedDuringBoxes},
+                                                                           {2, stoppedBoxes},
+                                                                           {2, favourites}}));
 }
 
 // One to three episodes, their steps in a row. A failing sequence shrinks by whole
@@ -392,6 +421,10 @@ struct Sequence {
             }
             if (const auto* message = qobject_cast<QMessageBox*>(box))
                 said.append(message->text());
+            // The box that offers to stop the page's boxes: the user takes the offer.
+            if (s.stopBoxes)
+                if (auto* stop = box->findChild<QCheckBox*>(QStringLiteral("StopPageBoxes")))
+                    stop->setChecked(true);
             if (auto* dialog = qobject_cast<QDialog*>(box))
                 dialog->accept();
         }, true);
@@ -465,8 +498,11 @@ struct Sequence {
             if (!arrived())
                 problems.append(QStringLiteral("the window did not arrive at %1").arg(finalPath) +
                                 (failed.isEmpty() ? QString() : QStringLiteral(" (failed: %1)").arg(failed)));
-            if (s.reply == Step::Boxes && boxesSeen != s.boxes)
-                problems.append(QStringLiteral("%1 boxes of %2 were shown").arg(boxesSeen).arg(s.boxes));
+            // Once the user has stopped them, the page's further boxes are answered
+            // at once, unseen.
+            const int shown = s.stopBoxes ? std::min(s.boxes, platform::PageDialogs::kOfferFrom) : s.boxes;
+            if (s.reply == Step::Boxes && boxesSeen != shown)
+                problems.append(QStringLiteral("%1 boxes of %2 were shown (%3 expected)").arg(boxesSeen).arg(s.boxes).arg(shown));
         }
         const QStringList requested = askedFor();
         if (requested.value(0) != asked)
@@ -531,7 +567,11 @@ struct Sequence {
         }
         const QString typed = QString::fromUtf8(kFavouriteNames[index]);
         dialog->findChild<QLineEdit*>(QStringLiteral("FavoriteName"))->setText(typed);
+        QPointer<QDialog> asked(dialog);
         dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        // Gone before the next step, whose boxes would otherwise count it as one of theirs.
+        if (!waitFor([&] { return asked.isNull(); }, 10000))
+            problems.append(QStringLiteral("Add Favorite stayed after OK"));
         QString expected = typed;
         expected.remove(QLatin1Char('/'));
         while (expected.startsWith(QLatin1Char('.')))
@@ -603,7 +643,8 @@ TEST_F(BrowserSequences, DownloadsStayInTheirFolderAndEveryWindowCloses)
     });
     // A sequence takes a second or two. Drawn in episodes, each of the states a fault
     // hid in before (a proxy chosen then a page, a download under a server's name, a
-    // close during a box) is reached in about a third of the sequences.
+    // close during a box, boxes the user stops, favourites named with dots) is reached
+    // in a good part of the sequences.
     testenv::checkSequences(16, [] {
         const auto steps = *aSequence().as("steps");
         Sequence run(profile);
