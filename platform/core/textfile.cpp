@@ -1572,6 +1572,22 @@ std::optional<QString> readEditAgain(const QString& old, const QString& now, con
     return readPieces(*pieces, name);
 }
 
+// The characters beyond ASCII of `now` that the editor's account `kept` (as readKeptAgain
+// takes it) gives as typed.
+qsizetype typedBeyondAscii(const QString& old, const QString& now, const std::vector<TextFileRecord::Span>& kept)
+{
+    qsizetype count = 0;
+    qsizetype at = 0;
+    for (const TextFileRecord::Span& span : kept) {
+        for (qsizetype k = 0; k < span.length && at < now.size(); ++k, ++at) {
+            const qsizetype from = span.from < 0 ? -1 : span.from + k;
+            const bool typed = from < 0 || from >= old.size() || old[from] != now[at];
+            count += typed && now[at].unicode() >= 0x80 ? 1 : 0;
+        }
+    }
+    return count;
+}
+
 // `now`, an edit of `old` (a guessed reading, each character one byte), read again in
 // charset `name` by the editor's own account of where each of its characters came from
 // (`kept`, as `TextFileRecord::rereadIn` takes it): each character of the file read again
@@ -1788,12 +1804,10 @@ std::optional<QString> TextFileRecord::rereadIn(const QByteArray& name, const QS
     };
     // Each character where the editor followed it from, or else the lines the editor's
     // breaks tell are the file's, or else lines alike matched as most are.
-    std::optional<QString> read = kept ? readKeptAgain(text_, now, *kept, name) : std::nullopt;
+    const std::optional<QString> byKept = kept ? readKeptAgain(text_, now, *kept, name) : std::nullopt;
     const bool byBreaks = sources && sources->size() + 1 == editedLines.size();
     Pairs pairs;
-    if (read) {
-        // every character placed: no line to match
-    } else if (byBreaks) {
+    if (byBreaks) {
         Pairs moved;
         std::tie(pairs, moved) = pairsByBreaks(oldIds, editedIds, *sources);
         for (const auto& [from, to] : moved)
@@ -1802,8 +1816,7 @@ std::optional<QString> TextFileRecord::rereadIn(const QByteArray& name, const QS
         pairs = alignIds(oldIds, editedIds);
     }
     qsizetype strays = 0;
-    if (!read)
-        read = readWith(pairs, strays);
+    std::optional<QString> read = readWith(pairs, strays);
     // Lines alike all over a file ("{", "}", "</div>") match wherever the most
     // of them do: where the user took lines away, the lines between two such
     // are then matched against other lines than their own (one rule's
@@ -1824,9 +1837,17 @@ std::optional<QString> TextFileRecord::rereadIn(const QByteArray& name, const QS
                 anchors.push_back(pair);
         qsizetype fewer = 0;
         if (anchors.size() < pairs.size())
-            if (std::optional<QString> anchored = readWith(anchors, fewer); anchored && (!read || fewer < strays))
+            if (std::optional<QString> anchored = readWith(anchors, fewer); anchored && (!read || fewer < strays)) {
                 read = std::move(anchored);
+                strays = fewer;
+            }
     }
+    // The editor's account of where each character came from places a letter of the file
+    // wherever it was moved; it is taken unless it gives more letters beyond ASCII as
+    // typed than the lines matched leave so (an account that lost track of the file's
+    // letters, which would then be written as first misread).
+    if (byKept && (!read || typedBeyondAscii(text_, now, *kept) <= strays))
+        read = byKept;
     if (!read)
         return refuse(QStringLiteral("An edit cuts a character of %1 in two, so what its other bytes were cannot "
                                      "be told. Undo that edit, or type it beside the character, and save again.")
