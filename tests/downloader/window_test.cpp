@@ -3008,6 +3008,9 @@ QString richTextWay(const QString& plain, std::optional<double> size, std::optio
         coloured.setSelFontName(*family);
     platform::RichTextBox shown;
     shown.setTextRTF(coloured.TextRTF());
+    // The rich-text way names a document font of its own (its \deff) that no letter
+    // is in; the window shows the source without one. Letters and formats are compared.
+    platform::rtf::setDocumentFont(*shown.document(), QString());
     return shown.TextRTF();
 }
 

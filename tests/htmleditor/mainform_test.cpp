@@ -905,7 +905,12 @@ TEST_F(MainFormTest, RestoreItemsRewriteThePageOrRefuse)
     const QString path = page(QStringLiteral("index.html"), kPage);
     load(path);
     // Another program's change to the page is written over when the user says so.
-    ASSERT_TRUE(platform::TextFile::writeBytes(platform::FileWriter::UsersName(path), "overwritten"));
+    {
+        // Another program's write, not this program's writer.
+        QFile other(path);
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(other.write("overwritten"), 11);
+    }
     {
         testenv::MessageRecorder yes(platform::MsgAnswer::Yes);
         form->undoSub_Click(1);

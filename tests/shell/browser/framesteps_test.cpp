@@ -45,6 +45,10 @@ protected:
             profile = new QWebEngineProfile(qApp); // off the record
     }
     static inline QWebEngineProfile* profile = nullptr;
+    // The test's folders go with the fixture, after the window.
+    QTemporaryDir settingsDir;
+    QTemporaryDir installDir;
+    QTemporaryDir files;
 };
 
 bool write(const QString& path, const QByteArray& bytes)
@@ -59,9 +63,6 @@ TEST_P(LocalScriptSteps, GoNowhereOnTheUsersClickOrKeyElsewhere)
     LoopbackServer server;
     ASSERT_TRUE(server.listening());
     server.page(QStringLiteral("/leak"), "<title>leak</title>caught");
-    QTemporaryDir settingsDir;
-    QTemporaryDir installDir;
-    QTemporaryDir files;
     shell::BrowserFactory factory(profile);
     auto frame = std::make_unique<frmMain>(platform::SettingsStore(settingsDir.path()),
                                            platform::Launcher(installDir.path()), &factory);
