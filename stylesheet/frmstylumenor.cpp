@@ -641,6 +641,13 @@ bool frmStylumenor::SaveStylesheet(const QString& path)
             return false;
         model_.switchToUtf8(true);
     }
+    // What the save would write other than as it was read, though the user left it alone,
+    // is named first, with the choice not to save.
+    if (const QString unkept = model_.unkeptParts(); !unkept.isEmpty()
+        && platform::showMessage(this, Mtitle, unkept + QStringLiteral("\r\nSave anyway?"),
+                                 platform::MsgButtons::YesNo, platform::MsgIcon::Question)
+               != platform::MsgAnswer::Yes)
+        return false;
     if (!platform::mayOverwrite(this, Mtitle, agreed, target, target != path))
         return false;
     QString error;

@@ -35,7 +35,7 @@ namespace {
 // a backslash escapes (a CR LF pair counts as one): there a TAB or a line end is
 // part of the value ("a\<TAB>b" is one name, "ab\<line end>cd" in a string is
 // "abcd"), and a blank in its place would change what the sheet says.
-QString blanked(const QString& text)
+QString blanked(const QString& text, QList<qsizetype>* collapsed = nullptr)
 {
     QString out;
     out.reserve(text.size());
@@ -80,8 +80,11 @@ QString blanked(const QString& text)
             ++i;
             continue;
         }
-        if (c == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n'))
+        if (c == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n')) {
+            if (collapsed)
+                collapsed->append(out.size());
             ++i;
+        }
         if (isLineEnd(c) || c == QLatin1Char('\t'))
             out += QLatin1Char(' ');
         else
@@ -182,6 +185,7 @@ qsizetype firstOpenBrace(const QString& text)
 // on is cut at every "}"; those pieces are `loose` and are closed when read.
 struct Chunks {
     QStringList rules;
+    QList<qsizetype> starts; // where each rule text starts in the text
     qsizetype firstLoose = 0;
 };
 
@@ -198,6 +202,7 @@ Chunks ruleChunks(const QString& text)
                 --depth;
             if (depth == 0) {
                 out.rules.append(text.mid(start, i - start));
+                out.starts.append(start);
                 start = i + 1;
             }
         }
@@ -209,6 +214,10 @@ Chunks ruleChunks(const QString& text)
         out.rules.append(rest.split(QLatin1Char('}')));
     else
         out.rules.append(rest);
+    for (qsizetype r = out.starts.size(); r < out.rules.size(); ++r) {
+        out.starts.append(start);
+        start += out.rules[r].size() + 1;
+    }
     return out;
 }
 
@@ -371,6 +380,15 @@ qsizetype statementsEnd(const QString& selector)
     return end;
 }
 
+// How many blanks lead `text`.
+qsizetype leadingBlanksCount(const QString& text)
+{
+    qsizetype n = 0;
+    while (n < text.size() && text[n] == QLatin1Char(' '))
+        ++n;
+    return n;
+}
+
 // Where the comments that stand before a selector end: the position of the first
 // character of the open text that is no blank, or the text's end when it holds
 // nothing else; 0 when no comment leads it.
@@ -508,6 +526,8 @@ bool StyleSheetModel::renameEntry(const QString& key, const QString& name, const
     if (!comments.isEmpty()) {
         QString& statements = entries_[i].statements;
         statements = statements.isEmpty() ? comments : statements + QLatin1Char(' ') + comments;
+        QString& added = entries_[i].addedComments;
+        added = added.isEmpty() ? comments : added + QLatin1Char(' ') + comments;
     }
     if (sameName)
         return true;
@@ -539,6 +559,15 @@ void StyleSheetModel::clearEntries()
     index_.clear();
     header.clear();
     trailer.clear();
+    fromFile_ = false;
+    spelled_.reset();
+    base_.clear();
+    collapsed_.clear();
+    rules_.clear();
+    looseStart_ = -1;
+    looseRead_.clear();
+    headerAsRead_.clear();
+    lineEnd_ = QStringLiteral("\r\n");
     // The edits of the sheet that was here went with it (New, Open): the sheet that
     // follows is unedited, and nothing asks to save it.
     currentKey.clear();
@@ -557,8 +586,11 @@ StyleSheetModel::ReadResult StyleSheetModel::parse(const QString& text)
 {
     ReadResult result;
     QHash<QString, int> seen; // how many rules of each name were read
-    const QString joined = blanked(text);
+    const QString joined = blanked(text, &result.collapsed);
     int groups = 0;
+    // The rule of the file the classes being read come from (-1: the open end).
+    int rule = -1;
+    int member = 0;
     // A name read again is a rule of its own (a second @media block of the same
     // condition, a class in two selector lists), kept in its place.
     const auto add = [&](QString selector, const QString& body, int group, QString statements) {
@@ -576,9 +608,17 @@ StyleSheetModel::ReadResult StyleSheetModel::parse(const QString& text)
         const QString name = trimBlanks(oneLine(selector));
         const int count = ++seen[name];
         const QString key = count == 1 ? name : name + QLatin1Char('\t') + QString::number(count);
-        result.entries.append(ClassEntry{key, name, body, group, statements});
+        ClassEntry entry{key, name, body, group, statements};
+        entry.rule = rule;
+        entry.member = member++;
+        entry.loose = rule < 0;
+        if (rule >= 0)
+            result.rules[rule].names.append(name);
+        result.entries.append(entry);
     };
     const Chunks chunks = ruleChunks(joined);
+    if (chunks.firstLoose < chunks.rules.size())
+        result.looseStart = chunks.starts[chunks.firstLoose];
     // Comments that stand where no rule follows them in the same chunk go with
     // the next rule, as a comment before a rule does, or end the sheet.
     QString carried;
@@ -586,7 +626,8 @@ StyleSheetModel::ReadResult StyleSheetModel::parse(const QString& text)
         // The text past the last rule that closes is cut at every brace, inside
         // strings too: what was a string's TAB or escaped line end may stand in
         // the open text there, so it is all made blanks.
-        QString chunk = trimBlanks(c >= chunks.firstLoose ? oneLine(chunks.rules[c]) : chunks.rules[c]);
+        const bool loose = c >= chunks.firstLoose;
+        QString chunk = trimBlanks(loose ? oneLine(chunks.rules[c]) : chunks.rules[c]);
         if (chunk.isEmpty())
             continue;
         // Statements past the last rule, with no brace of their own, stay as
@@ -595,7 +636,7 @@ StyleSheetModel::ReadResult StyleSheetModel::parse(const QString& text)
         if (onlyComments(chunk)
             || (lastAndWhole && firstOpenBrace(chunk) < 0 && (endsInStatement(chunk) || startsAtRule(chunk)))) {
             const bool statements = !onlyComments(chunk);
-            if (c >= chunks.firstLoose)
+            if (loose)
                 chunk = closeOpenEnds(chunk);
             carried += carried.isEmpty() ? chunk : QLatin1Char(' ') + chunk;
             // A sheet of statements and no rule: they are its head, which classes
@@ -606,17 +647,26 @@ StyleSheetModel::ReadResult StyleSheetModel::parse(const QString& text)
             }
             continue;
         }
+        // Where the chunk's character k stands in the text read (blanked): the comments
+        // carried to it stand before it there.
+        qsizetype origin = chunks.starts[c] + leadingBlanksCount(chunks.rules[c]);
         if (!carried.isEmpty()) {
             chunk = carried + QLatin1Char(' ') + chunk;
+            origin -= carried.size() + 1;
             carried.clear();
         }
         QString selector = chunk;
         QString body;
+        SheetRule place;
         if (const qsizetype brace = firstOpenBrace(chunk); brace >= 0 && chunk[brace] == QLatin1Char('{')) {
             selector = chunk.left(brace);
             body = chunk.mid(brace + 1);
+            place.bodyStart = origin + brace + 1 + leadingBlanksCount(body);
         }
         body = trimBlanks(body);
+        place.bodyEnd = place.bodyStart < 0 ? -1 : place.bodyStart + body.size();
+        place.close = chunks.starts[c] + chunks.rules[c].size();
+        qsizetype selectorAt = origin;
         // Statements before the first rule (@charset, @import, @namespace, a @layer
         // list) are the sheet's own, not part of the first selector: they stay at
         // its head whatever becomes of that class.
@@ -629,11 +679,25 @@ StyleSheetModel::ReadResult StyleSheetModel::parse(const QString& text)
             else
                 statements = trimBlanks(selector.left(end));
             selector = selector.mid(end);
+            selectorAt += end;
         }
-        if (c >= chunks.firstLoose) {
+        if (loose) {
             selector = closeOpenEnds(trimBlanks(selector));
             body = closeOpenEnds(body);
+            rule = -1;
+        } else {
+            // The selector (list) as the file spells it: past the comments that lead it.
+            qsizetype from = 0;
+            if (const qsizetype lead = leadingCommentsEnd(selector); lead > 0 && lead < selector.size())
+                from = lead;
+            const QString spelled = trimBlanks(selector.mid(from));
+            place.selectorStart = selectorAt + from + leadingBlanksCount(selector.mid(from));
+            place.selectorEnd = place.selectorStart + spelled.size();
+            place.body = body;
+            rule = int(result.rules.size());
+            result.rules.append(place);
         }
+        member = 0;
         // An at-rule's commas ("@media screen, print") are part of its one condition.
         if (!selector.contains(QLatin1Char(',')) || trimBlanks(selector).startsWith(QLatin1Char('@'))) {
             add(selector, body, 0, statements);
@@ -720,40 +784,14 @@ StyleSheetModel::ReadResult StyleSheetModel::LoadStylesheet(const QString& path,
         }
     }
     result = parse(text);
-    keepBodyEnds(result, text);
-    text.clear();
-    // The writer lays each rule out on lines of its own, so a sheet written
-    // tightly (a minified one) grows when saved. One that would then be too
-    // large to be opened again is refused now, not at every Save.
-    const QString laidOut = textOf(result.header, result.entries, result.trailer);
-    const std::optional<QByteArray> bytes = spelled          ? spelled->bytesFor(laidOut)
-                                            : charset.isEmpty() ? platform::TextFile::encodeAs(laidOut, read)
-                                                                : platform::Charsets::encode(laidOut, charset);
-    // The record now describes the sheet as Stylumen lays it out, its spellings kept:
-    // a save compares its lines with those, not with the file's (a minified sheet's one
-    // line would be matched character by character at every save).
-    if (spelled && bytes)
-        spelled = platform::TextFileRecord::fromBytes(*bytes, platform::TextFileRecord::LineBreaks::CrLf,
-                                                      QStringLiteral("\r\n"), platform::Charsets::Declares::Sheet);
-    if (bytes && bytes->size() > ReadLimit) {
-        ReadResult refused;
-        refused.read = false;
-        refused.error = QStringLiteral("%1 is not opened: laid out as Stylumen saves style sheets, each rule "
-                                       "over four lines, its %2 classes would take %3 bytes, more than the %4 MiB "
-                                       "a style sheet may have to be opened again.")
-                            .arg(QDir::toNativeSeparators(path))
-                            .arg(result.entries.size())
-                            .arg(bytes->size())
-                            .arg(ReadLimit / (1024 * 1024));
-        return refused;
-    }
     clearEntries();
     encoding = read;
     this->charset = charset;
     spelled_ = std::move(spelled);
     readByGuess = guessed;
-    guessedText_ = guessed ? laidOut : QString();
+    guessedText_ = guessed ? text : QString();
     guessedBytes_ = guessed ? asRead : QByteArray();
+    takeBase(text, result);
     entries_ = result.entries;
     trailer = result.trailer;
     header = result.header;
@@ -768,11 +806,244 @@ StyleSheetModel::ReadResult StyleSheetModel::LoadStylesheet(const QString& path,
 
 QString StyleSheetModel::sheetText() const
 {
-    return textOf(header, entries_, trailer);
+    return fromFile_ ? spliced(nullptr) : textOf(header, entries_, trailer);
 }
 
-QString StyleSheetModel::textOf(const QString& head, const QList<ClassEntry>& list, const QString& tail,
-                                QList<qsizetype>* bodyLines)
+QString StyleSheetModel::unkeptParts() const
+{
+    QString unkept;
+    if (fromFile_)
+        (void)spliced(&unkept);
+    return unkept;
+}
+
+void StyleSheetModel::takeBase(const QString& text, const ReadResult& read)
+{
+    fromFile_ = true;
+    base_ = text;
+    collapsed_ = read.collapsed;
+    rules_ = read.rules;
+    looseStart_ = read.looseStart;
+    looseRead_.clear();
+    for (const ClassEntry& e : read.entries)
+        if (e.loose)
+            looseRead_.append({e.name, e.body});
+    headerAsRead_ = read.header;
+    // New lines end as the file's first line does.
+    const qsizetype lf = text.indexOf(QLatin1Char('\n'));
+    const qsizetype cr = text.indexOf(QLatin1Char('\r'));
+    if (cr >= 0 && (lf < 0 || cr < lf))
+        lineEnd_ = cr + 1 == lf ? QStringLiteral("\r\n") : QStringLiteral("\r");
+    else if (lf >= 0)
+        lineEnd_ = QStringLiteral("\n");
+    else
+        lineEnd_ = QStringLiteral("\r\n");
+}
+
+namespace {
+
+// Whether the rule of a selector list a class of it was read from still holds that
+// class: the same name, body and place in it.
+bool asRead(const ClassEntry& e, const SheetRule& rule, qsizetype place)
+{
+    return e.member == place && place < rule.names.size() && e.name == rule.names[place] && e.body == rule.body
+           && e.addedComments.isEmpty();
+}
+
+} // namespace
+
+QString StyleSheetModel::spliced(QString* unkept) const
+{
+    // A position of the text read, counting a CR LF pair as one character, in the text.
+    const auto at = [this](qsizetype j) {
+        return j + (std::lower_bound(collapsed_.cbegin(), collapsed_.cend(), j) - collapsed_.cbegin());
+    };
+    QList<QList<qsizetype>> present(rules_.size());
+    QList<ClassEntry> added;
+    QList<ClassEntry> loose;
+    for (qsizetype i = 0; i < entries_.size(); ++i) {
+        const ClassEntry& e = entries_[i];
+        if (e.rule >= 0 && e.rule < rules_.size())
+            present[e.rule].append(i);
+        else if (e.loose)
+            loose.append(e);
+        else
+            added.append(e);
+    }
+    // Classes in the editor's form, each line ended as the file's are, without an end
+    // after the last "}".
+    const auto form = [this](QList<ClassEntry> list) {
+        for (ClassEntry& e : list)
+            e.statements = e.addedComments;
+        QString text = textOf({}, list, {});
+        text.chop(4);
+        if (lineEnd_ != QLatin1String("\r\n"))
+            text.replace(QLatin1String("\r\n"), lineEnd_);
+        return text;
+    };
+    QString out;
+    out.reserve(base_.size() + 256);
+    // An @charset rule put before the header read.
+    if (header != headerAsRead_ && header.endsWith(headerAsRead_)) {
+        QString put = header.left(header.size() - headerAsRead_.size());
+        put.replace(QLatin1String("\r\n"), lineEnd_);
+        out += put;
+        if (headerAsRead_.isEmpty())
+            out += lineEnd_;
+    }
+    qsizetype cursor = 0;
+    const auto copyTo = [&](qsizetype to) {
+        if (to > cursor)
+            out += QStringView(base_).mid(cursor, to - cursor);
+        cursor = std::max(cursor, to);
+    };
+    const auto isBlank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    const auto isEnd = [](QChar c) { return c == QLatin1Char('\r') || c == QLatin1Char('\n'); };
+    for (qsizetype r = 0; r < rules_.size(); ++r) {
+        const SheetRule& rule = rules_[r];
+        const QList<qsizetype>& members = present[r];
+        bool same = members.size() == rule.names.size();
+        for (qsizetype k = 0; same && k < members.size(); ++k)
+            same = asRead(entries_[members[k]], rule, k);
+        if (same)
+            continue; // copied as it stands
+        qsizetype from = at(rule.selectorStart);
+        qsizetype to = at(rule.close) + 1;
+        if (members.isEmpty()) {
+            // Removed: its text goes, and the line it stood on when it had one of its own.
+            qsizetype lineStart = from;
+            while (lineStart > 0 && isBlank(base_[lineStart - 1]))
+                --lineStart;
+            qsizetype lineEnd = to;
+            while (lineEnd < base_.size() && isBlank(base_[lineEnd]))
+                ++lineEnd;
+            if ((lineStart == 0 || isEnd(base_[lineStart - 1])) && (lineEnd == base_.size() || isEnd(base_[lineEnd]))) {
+                from = lineStart;
+                to = lineEnd;
+                if (to < base_.size() && base_[to] == QLatin1Char('\r'))
+                    ++to;
+                if (to < base_.size() && base_[to] == QLatin1Char('\n'))
+                    ++to;
+            }
+            copyTo(from);
+            cursor = to;
+            continue;
+        }
+        // The classes in runs that share a body, as they are written.
+        QList<QList<ClassEntry>> runs;
+        for (const qsizetype i : members) {
+            const ClassEntry& e = entries_[i];
+            if (!runs.isEmpty() && runs.last().last().body == e.body && e.addedComments.isEmpty())
+                runs.last().append(e);
+            else
+                runs.append({e});
+        }
+        if (rule.bodyStart < 0) {
+            // Read without a block: written as a rule.
+            copyTo(from);
+            for (qsizetype k = 0; k < runs.size(); ++k)
+                out += (k == 0 ? QString() : lineEnd_) + form(runs[k]);
+            cursor = to;
+            continue;
+        }
+        // The run that keeps the rule's own text: the first with the body read.
+        qsizetype kept = 0;
+        for (qsizetype k = 0; k < runs.size(); ++k)
+            if (runs[k].first().body == rule.body) {
+                kept = k;
+                break;
+            }
+        QStringList names;
+        for (const ClassEntry& e : runs[kept])
+            names.append(e.name);
+        // Names joined that would not read back as these classes stand as rules of their own.
+        if (names.size() > 1) {
+            const ReadResult back = parse(names.join(QStringLiteral(", ")) + QStringLiteral("{}"));
+            bool readsBack = back.entries.size() == names.size();
+            for (qsizetype k = 0; readsBack && k < names.size(); ++k)
+                readsBack = back.entries[k].name == names[k] && back.entries[k].statements.isEmpty();
+            if (!readsBack) {
+                QList<ClassEntry> rest = runs[kept].mid(1);
+                runs[kept] = runs[kept].mid(0, 1);
+                for (qsizetype k = rest.size() - 1; k >= 0; --k)
+                    runs.insert(kept + 1, {rest[k]});
+                names = names.mid(0, 1);
+            }
+        }
+        copyTo(from);
+        for (qsizetype k = 0; k < kept; ++k)
+            out += form(runs[k]) + lineEnd_;
+        const ClassEntry& first = runs[kept].first();
+        if (names != rule.names || !first.addedComments.isEmpty()) {
+            if (!first.addedComments.isEmpty())
+                out += first.addedComments + QLatin1Char(' ');
+            out += names.join(QStringLiteral(", "));
+            cursor = at(rule.selectorEnd);
+        }
+        const QString& body = first.body;
+        if (body != rule.body) {
+            // Only the stretch that differs from the body read.
+            qsizetype prefix = 0;
+            const qsizetype shorter = std::min(body.size(), rule.body.size());
+            while (prefix < shorter && body[prefix] == rule.body[prefix])
+                ++prefix;
+            qsizetype suffix = 0;
+            while (suffix < shorter - prefix
+                   && body[body.size() - 1 - suffix] == rule.body[rule.body.size() - 1 - suffix])
+                ++suffix;
+            copyTo(at(rule.bodyStart + prefix));
+            out += QStringView(body).mid(prefix, body.size() - prefix - suffix);
+            cursor = at(rule.bodyEnd - suffix);
+        }
+        copyTo(to);
+        for (qsizetype k = kept + 1; k < runs.size(); ++k)
+            out += lineEnd_ + form(runs[k]);
+    }
+    // Past the last rule that closes: as it stands while its classes are, laid out anew
+    // with them otherwise (an added class after them would fall inside what it leaves open).
+    bool looseSame = loose.size() == looseRead_.size();
+    for (qsizetype k = 0; looseSame && k < loose.size(); ++k)
+        looseSame = loose[k].name == looseRead_[k].first && loose[k].body == looseRead_[k].second
+                    && loose[k].addedComments.isEmpty();
+    if (!looseSame || (!looseRead_.isEmpty() && !added.isEmpty())) {
+        // From its first character, the line end after the last rule that closes kept.
+        qsizetype from = at(looseStart_);
+        while (from < base_.size() && base_[from].isSpace())
+            ++from;
+        copyTo(from);
+        QList<ClassEntry> end = loose + added;
+        for (ClassEntry& e : end)
+            e.addedComments = e.statements;
+        out += form(end) + lineEnd_;
+        cursor = base_.size();
+        if (!trailer.isEmpty())
+            out += trailer + lineEnd_;
+        if (unkept) {
+            const QChar ends = lineEnd_ == QLatin1String("\r") ? QLatin1Char('\r') : QLatin1Char('\n');
+            const qsizetype line = QStringView(base_).left(from).count(ends) + 1;
+            *unkept = QStringLiteral("The end of the style sheet, from line %1 on, leaves a brace, a comment or a "
+                                     "string open. Saving writes its rules laid out anew and closed, not as they "
+                                     "were written.")
+                          .arg(line);
+        }
+        added.clear();
+    }
+    if (!added.isEmpty()) {
+        if (!rules_.isEmpty()) {
+            copyTo(at(rules_.last().close) + 1);
+            out += lineEnd_ + form(added);
+        } else {
+            copyTo(base_.size());
+            if (!out.isEmpty() && !out.endsWith(QLatin1Char('\n')) && !out.endsWith(QLatin1Char('\r')))
+                out += lineEnd_;
+            out += form(added) + lineEnd_;
+        }
+    }
+    copyTo(base_.size());
+    return out;
+}
+
+QString StyleSheetModel::textOf(const QString& head, const QList<ClassEntry>& list, const QString& tail)
 {
     // Whether "a, b" reads back as the classes a and b: not when a name starts an
     // at-rule or holds a comma of its own, or a backslash would take the comma.
@@ -795,8 +1066,6 @@ QString StyleSheetModel::textOf(const QString& head, const QList<ClassEntry>& li
     out.reserve(length);
     if (!head.isEmpty())
         out += head + QLatin1String("\r\n");
-    qsizetype lines = 0;   // line ends in `out` before `counted`
-    qsizetype counted = 0;
     for (qsizetype i = 0; i < n;) {
         const ClassEntry& e = list[i];
         QString selector = e.name;
@@ -816,23 +1085,13 @@ QString StyleSheetModel::textOf(const QString& head, const QList<ClassEntry>& li
             out += e.statements + QLatin1String("\r\n");
         out += selector;
         out += QLatin1String("\r\n\t{\r\n\t\t");
-        if (bodyLines) {
-            // Counted on from the last body line: counting from the start every time
-            // would make a sheet of many rules slow to open.
-            lines += QStringView(out).mid(counted).count(QLatin1Char('\n'));
-            counted = out.size();
-            for (qsizetype k = i; k < next; ++k)
-                bodyLines->append(lines);
-        }
         out += e.body;
         // A backslash that ends a body would take the line end after it: a
         // blank, which the reader trims again, stands between them.
         qsizetype backslashes = 0;
         while (backslashes < e.body.size() && e.body[e.body.size() - 1 - backslashes] == QLatin1Char('\\'))
             ++backslashes;
-        if (!e.bodyEnd.isEmpty())
-            out += e.bodyEnd;
-        else if (backslashes % 2 == 1)
+        if (backslashes % 2 == 1)
             out += QLatin1Char(' ');
         out += QLatin1String("\r\n\t}\r\n");
         i = next;
@@ -843,30 +1102,6 @@ QString StyleSheetModel::textOf(const QString& head, const QList<ClassEntry>& li
     return out;
 }
 
-void StyleSheetModel::keepBodyEnds(ReadResult& result, const QString& text)
-{
-    QList<qsizetype> bodyLines;
-    const QStringList laidOut = textOf(result.header, result.entries, result.trailer, &bodyLines).split(QLatin1Char('\n'));
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    if (lines.size() != laidOut.size() || bodyLines.size() != result.entries.size())
-        return;
-    for (qsizetype k = 0; k < result.entries.size(); ++k) {
-        ClassEntry& e = result.entries[k];
-        const qsizetype line = bodyLines[k];
-        // The rule's lines as the writer lays them out: its "{" line, the body's, its "}" line.
-        if (line < 1 || line + 1 >= lines.size() || lines[line - 1] != laidOut[line - 1]
-            || lines[line + 1] != laidOut[line + 1])
-            continue;
-        const QString prefix = QStringLiteral("\t\t") + e.body;
-        const QString& read = lines[line];
-        if (!read.endsWith(QLatin1Char('\r')) || !read.startsWith(prefix))
-            continue;
-        const QString end = read.mid(prefix.size(), read.size() - 1 - prefix.size());
-        if (!end.isEmpty() && trimBlanks(end).isEmpty())
-            e.bodyEnd = end;
-    }
-}
-
 std::optional<QByteArray> StyleSheetModel::fileBytes() const
 {
     // Read by a guess and not edited: its classes are those of a reading that may be
@@ -874,11 +1109,16 @@ std::optional<QByteArray> StyleSheetModel::fileBytes() const
     // could be another sheet. It goes back as its bytes were.
     if (readByGuess && !editedSinceGuess())
         return guessedBytes_;
+    const bool utf8 = charset.isEmpty()
+                      && (encoding == platform::TextEncoding::Utf8 || encoding == platform::TextEncoding::Utf8Bom);
+    const QString text = utf8 ? platform::Charsets::declaringUtf8(sheetText()) : sheetText();
+    // The record of the file's bytes gives each line the edits left alone its bytes and
+    // line end back.
+    if (spelled_)
+        return spelled_->bytesFor(text);
     if (!charset.isEmpty())
-        return spelled_ ? spelled_->bytesFor(sheetText()) : platform::Charsets::encode(sheetText(), charset);
-    if (encoding == platform::TextEncoding::Utf8 || encoding == platform::TextEncoding::Utf8Bom)
-        return platform::TextFile::encodeAs(platform::Charsets::declaringUtf8(sheetText()), encoding);
-    return platform::TextFile::encodeAs(sheetText(), encoding);
+        return platform::Charsets::encode(text, charset);
+    return platform::TextFile::encodeAs(text, encoding);
 }
 
 bool StyleSheetModel::encodingHoldsText() const
@@ -894,7 +1134,8 @@ void StyleSheetModel::switchToUtf8(bool declare)
                                   : QStringLiteral("@charset \"utf-8\";\r\n") + header;
     encoding = platform::TextEncoding::Utf8;
     charset.clear();
-    spelled_.reset();
+    if (spelled_)
+        spelled_->setEncoding(platform::TextEncoding::Utf8);
     readByGuess = false;
 }
 
@@ -945,10 +1186,17 @@ bool StyleSheetModel::rereadIn(const QByteArray& name, QString* why)
         *asRead, platform::TextFileRecord::LineBreaks::CrLf, QStringLiteral("\r\n"), platform::Charsets::Declares::Sheet);
     // The guessed reading gave the sheet its classes. Where its letters were read wrongly
     // (a kanji's bytes holding a quote or a brace), those are not the sheet's own, and an
-    // edit of them cannot be put back into the sheet read in `name`.
+    // edit of them cannot be put back into the sheet read in `name`. The classes of the
+    // guessed reading, each on lines of its own, read in `name`, are then other classes
+    // than the sheet's.
     if (const std::optional<QString> own = platform::Charsets::decode(guessedBytes_, name)) {
-        platform::TextFileRecord unedited = record;
-        const std::optional<QString> guessed = unedited.rereadIn(name, guessedText_);
+        const ReadResult reading = parse(guessedText_);
+        const QString laidOut = textOf(reading.header, reading.entries, reading.trailer);
+        const std::optional<QByteArray> laidOutBytes = platform::TextFile::toWindows1252(laidOut);
+        platform::TextFileRecord unedited = platform::TextFileRecord::fromBytes(
+            laidOutBytes.value_or(*asRead), platform::TextFileRecord::LineBreaks::CrLf, QStringLiteral("\r\n"),
+            platform::Charsets::Declares::Sheet);
+        const std::optional<QString> guessed = laidOutBytes ? unedited.rereadIn(name, laidOut) : std::nullopt;
         if (guessed && !sameRules(parse(*own), parse(*guessed))) {
             if (why)
                 *why = QStringLiteral("Read as Windows-1252, the style sheet's rules are not the ones it has in %1 "
@@ -962,8 +1210,11 @@ bool StyleSheetModel::rereadIn(const QByteArray& name, QString* why)
     const std::optional<QString> again = record.rereadIn(name, sheetText(), why);
     if (!again)
         return false;
-    ReadResult result = parse(*again);
-    keepBodyEnds(result, *again);
+    // The text read again, the edits in it, is the base of later saves; the record of the
+    // file's bytes in `name` gives each line they left alone its bytes and line end back.
+    const ReadResult result = parse(*again);
+    takeBase(*again, result);
+    lineEnd_ = record.dominantLineEnd();
     const QString key = currentKey;
     const qsizetype current = std::find_if(entries_.cbegin(), entries_.cend(),
                                            [&key](const ClassEntry& e) { return e.key == key; })
@@ -973,7 +1224,7 @@ bool StyleSheetModel::rereadIn(const QByteArray& name, QString* why)
     trailer = result.trailer;
     reindex();
     currentKey = current < entries_.size() ? entries_[current].key : QString();
-    spelled_.reset();
+    spelled_ = std::move(record);
     if (name == "windows-1252") {
         encoding = platform::TextEncoding::Windows1252;
         charset.clear();
@@ -1020,10 +1271,6 @@ bool StyleSheetModel::writeTo(const platform::FileWriter::UsersName& path, QStri
     // The style sheet is the user's file: opened, or chosen to save it as.
     if (!platform::TextFile::writeBytes(path, *bytes, error))
         return false;
-    // The next save keeps the lines of the file as now written.
-    if (spelled_)
-        spelled_ = platform::TextFileRecord::fromBytes(*bytes, platform::TextFileRecord::LineBreaks::CrLf,
-                                                       QStringLiteral("\r\n"), platform::Charsets::Declares::Sheet);
     ruleChanged = false;
     fileChanged = false;
     return true;
@@ -1148,15 +1395,13 @@ struct BodyPiece {
     QString property; // the property name in lower case; empty for a comment
     int field = -1;   // the table index whose field the property reaches, or -1
     // Written in the editor's form ("name: value", without its ";"), for a declaration
-    // the user changed or gave; for a piece left alone, the text as read.
+    // the user gave or one moved; for a piece left alone, the text as read; for one
+    // changed in its place, the blanks that led it and the editor's form.
     QString text;
-    // A piece left alone goes back byte for byte: its blanks, comments and spelling as
-    // read, with the ";" after it when it had one.
+    // A piece in its place goes back with the ";" after it when it had one, and the
+    // blanks and comments around it as read.
     bool asRead = false;
     bool semicolon = false; // it stood before a ";" of the body as read
-    // The blanks that led a changed declaration that stays in its place, so that it
-    // keeps its distance from the piece before it.
-    QString lead;
 };
 
 // Whether a piece of a body declares nothing that a ";" must part from what follows:
@@ -1175,12 +1420,12 @@ QString leadingBlanks(const QString& text)
     return text.left(n);
 }
 
-// The body the pieces make. What the user left alone is written as it was read:
-// its text, the ";" after it, the blanks before the next piece. A declaration the
-// user changed or gave is written "name: value; " (the blank left out where what
-// follows brings its own); one changed in its place keeps the blanks that led it.
-// A ";" is put after a piece left alone that had none only where a declaration now
-// follows it.
+// The body the pieces make. A piece in its place is written as it was read: its
+// text (for a declaration changed there, its leading blanks and the editor's form), the
+// ";" after it, the blanks before the next piece. A declaration the user gave, or one
+// moved, is written "name: value; " (the blank left out where what follows brings its
+// own). A ";" is put after a piece in its place that had none only where a declaration
+// now follows it.
 QString bodyOf(const QList<BodyPiece>& pieces)
 {
     QString body;
@@ -1199,13 +1444,10 @@ QString bodyOf(const QList<BodyPiece>& pieces)
                 pending = piece.text;
             continue;
         }
-        if (!piece.lead.isEmpty())
-            body += piece.lead;
-        else if (!body.isEmpty() && !body.endsWith(QLatin1Char(' ')))
+        if (!body.isEmpty() && !body.endsWith(QLatin1Char(' ')))
             body += QLatin1Char(' ');
         body += piece.text + semicolonAfter(piece.text);
-        if (p + 1 == pieces.size() || !(pieces[p + 1].asRead ? pieces[p + 1].text : pieces[p + 1].lead)
-                                           .startsWith(QLatin1Char(' ')))
+        if (p + 1 == pieces.size() || !pieces[p + 1].asRead || !pieces[p + 1].text.startsWith(QLatin1Char(' ')))
             body += QLatin1Char(' ');
     }
     return body;
@@ -1222,10 +1464,8 @@ void StyleSheetModel::StoreRule(const QString& key, const PropertyFields& fields
     // fields, so the fields hold nothing of them to store.
     if (i >= 0 && !holdsRules(entries_[i].body)) {
         ClassEntry& entry = entries_[i];
-        if (!entry.bodyAsRead) {
+        if (!entry.bodyAsRead)
             entry.bodyAsRead = entry.body;
-            entry.bodyEndAsRead = entry.bodyEnd;
-        }
         // Every field back at the value the rule was read with: the user undid what they
         // changed, though a store wrote it in between (a click on another rule, a Save), and
         // the rule goes back as it was read, not in the editor's form nor with a declaration
@@ -1235,7 +1475,6 @@ void StyleSheetModel::StoreRule(const QString& key, const PropertyFields& fields
         if (std::all_of(fieldKeys().cbegin(), fieldKeys().cend(),
                         [&](const QString& k) { return fields.value(k) == asRead.value(k); })) {
             entry.body = *entry.bodyAsRead;
-            entry.bodyEnd = entry.bodyEndAsRead;
             fileChanged = true;
             ruleChanged = false;
             return;
@@ -1283,12 +1522,12 @@ void StyleSheetModel::StoreRule(const QString& key, const PropertyFields& fields
                 editedSet.insert(index);
                 edited.append(index);
             }
-            // Changed: written in the editor's form in its place; emptied: gone, with its ";".
+            // Changed: written in the editor's form in its place, between the blanks that led
+            // it and the ";" that ended it as read; emptied: gone, with its ";".
             if (trimBlanks(now).isEmpty())
                 continue;
-            piece.asRead = false;
-            piece.lead = leadingBlanks(declaration);
-            piece.text = lowerName(declaration.left(colon)) + QStringLiteral(": ") + standingAlone(now);
+            piece.text = leadingBlanks(declaration) + lowerName(declaration.left(colon)) + QStringLiteral(": ")
+                         + standingAlone(now);
             pieces.append(piece);
         }
         for (int index = 0; index < PropertyCount; ++index)
@@ -1373,10 +1612,7 @@ void StyleSheetModel::StoreRule(const QString& key, const PropertyFields& fields
         // leaves no blank there.
         if (!entries_[i].body.startsWith(QLatin1Char(' ')))
             body = body.mid(leadingBlanks(body).size());
-        if (entries_[i].body != body) {
-            entries_[i].body = body;
-            entries_[i].bodyEnd.clear();
-        }
+        entries_[i].body = body;
     }
     fileChanged = true;
     ruleChanged = false;

@@ -28,15 +28,34 @@ struct ClassEntry {
     // written just before the rule, never part of its name; when the rule is
     // removed they stay where they stood, before the rule that follows.
     QString statements = {};
-    // The blanks that ended the body's line in the file as read ("color: red; " as a
-    // save of a changed rule writes it): written back after the body, so that a rule
-    // nobody changed goes back byte for byte. None once the body is rebuilt.
-    QString bodyEnd = {};
-    // The body and its line's blanks as the sheet was read, kept from the first time the
-    // user changes the rule: a rule whose fields all come back to the values it was read
-    // with is that text again, whatever was stored in between.
+    // The body as the sheet was read, kept from the first time the user changes the
+    // rule: a rule whose fields all come back to the values it was read with is that
+    // text again, whatever was stored in between.
     std::optional<QString> bodyAsRead = std::nullopt;
-    QString bodyEndAsRead = {};
+    // The rule of the file as read the class comes from (an index of the sheet's
+    // `SheetRule`s; -1 for a class added, or one read past the last rule that closes)
+    // and its place in that rule's selector list.
+    int rule = -1;
+    int member = 0;
+    // Read past the last rule that closes, where the sheet leaves a brace, a string or a
+    // comment open.
+    bool loose = false;
+    // Comments typed with a new name: written just before it.
+    QString addedComments = {};
+};
+
+// Where a rule stands in the text of the file as read, its line ends each one
+// character (a CR LF pair counts as one): its selector or selector list (without the
+// statements and comments before it, trimmed), its body (trimmed; -1 for a rule read
+// without a block), its closing "}"; and the names and body it was read with.
+struct SheetRule {
+    qsizetype selectorStart = 0;
+    qsizetype selectorEnd = 0;
+    qsizetype bodyStart = -1;
+    qsizetype bodyEnd = -1;
+    qsizetype close = 0;
+    QStringList names;
+    QString body;
 };
 
 // The property fields' texts by field key (a property name without its dashes,
@@ -122,6 +141,13 @@ public:
         QString trailer;
         bool read = true; // false: the file could not be read and nothing changed
         QString error;    // why it could not be read
+        // Where each rule that closes stands in the text.
+        QList<SheetRule> rules;
+        // Where the text past the last rule that closes starts, in the same count.
+        qsizetype looseStart = -1;
+        // Where a CR LF pair of the text counts as one character: the positions, in that
+        // count, of the pairs.
+        QList<qsizetype> collapsed;
     };
     [[nodiscard]] static ReadResult parse(const QString& text);
 
@@ -133,11 +159,20 @@ public:
     // empty sheet over it; the result says why.
     ReadResult LoadStylesheet(const QString& path, PropertyFields& fields);
 
-    // The whole file as written: the header and its CR LF when there is one, each entry's name, TAB "{", TAB TAB body,
-    // TAB "}", each line ending in CR LF, then the trailer and its CR LF when
-    // there is one, then one more CR LF. Neighbours of one group with the same
+    // The whole file as written. A sheet read from a file is its text as read, with only
+    // what the user changed put in: a changed body in place of the one read (the stretch
+    // that differs), a new name in place of the selector, a removed rule's text taken out
+    // (with its line when it stood on lines of its own), a class of a selector list that
+    // took its own body written as a rule of its own beside it, and added classes after
+    // the last rule in the editor's form below, in the file's line ends. A new sheet is
+    // in the editor's form: the header and its CR LF when there is one, each entry's name,
+    // TAB "{", TAB TAB body, TAB "}", each line ending in CR LF, then the trailer and its
+    // CR LF when there is one, then one more CR LF. Neighbours of one group with the same
     // body share one rule, their names joined by ", ".
     [[nodiscard]] QString sheetText() const;
+    // What a save would write anew though the user did not change it: empty when nothing;
+    // else a sentence that says what, for the user to say whether to save.
+    [[nodiscard]] QString unkeptParts() const;
     // Whether `encoding` can hold every character of the sheet.
     [[nodiscard]] bool encodingHoldsText() const;
     // Later saves write UTF-8, and a @charset rule says so: the one the sheet has, or
@@ -219,14 +254,25 @@ private:
     // encoding lacks a character of it.
     [[nodiscard]] std::optional<QByteArray> fileBytes() const;
 
+    // The text of the file as read, which every save writes with the edits put in, and
+    // where its rules stand in it (`fromFile_` false: a new sheet, written in the
+    // editor's form).
+    bool fromFile_ = false;
+    QString base_;
+    QList<qsizetype> collapsed_;
+    QList<SheetRule> rules_;
+    qsizetype looseStart_ = -1;
+    // The names and bodies of the classes read past the last rule that closes.
+    QList<std::pair<QString, QString>> looseRead_;
+    QString headerAsRead_;
+    QString lineEnd_ = QStringLiteral("\r\n"); // the line end of the file as read
+    // The text and its reading become the base of later saves.
+    void takeBase(const QString& text, const ReadResult& read);
+    // sheetText of a sheet read from a file; `unkept`, when given, gets unkeptParts.
+    [[nodiscard]] QString spliced(QString* unkept) const;
+
     void reindex();
-    // `bodyLines`, when given, gets each entry's body line (counted from 0 at every LF).
-    [[nodiscard]] static QString textOf(const QString& head, const QList<ClassEntry>& list, const QString& tail,
-                                        QList<qsizetype>* bodyLines = nullptr);
-    // The reader trims a body of its blanks: where `text` (the file as read) is laid out
-    // as the writer lays out `result`, the blanks that ended each body's line are kept
-    // in its entry.
-    static void keepBodyEnds(ReadResult& result, const QString& text);
+    [[nodiscard]] static QString textOf(const QString& head, const QList<ClassEntry>& list, const QString& tail);
 
     QList<ClassEntry> entries_;
     QHash<QString, int> index_;

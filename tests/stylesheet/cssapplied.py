@@ -28,7 +28,10 @@ Prints one line per difference and nothing when
     sets every property of it that was not given one (over the rule's own
     declarations of them);
   - every other rule keeps its declarations as they were;
-  - every statement (@layer base;, @import ...) is kept, among the same rules.
+  - every statement (@layer base;, @import ...) is kept, among the same rules;
+  - SAVED is ORIGINAL, character for character, outside the rules the user edited or
+    removed (from the first character of the rule to its "}", and the blanks and
+    line end around it), and but for the rules added after the last rule's "}".
 """
 
 import json
@@ -273,6 +276,108 @@ def check_edited(name, before, after, edits, stores, out):
             out.append(f"{name}: {prop} was not edited, yet its value went from {was} to {now}")
 
 
+def normalized(text):
+    """`text` with its line ends made LF, as tinycss2 reads it, and for each of its
+    characters (and its end) where it stands in `text`."""
+    out, places = [], []
+    i = 0
+    while i < len(text):
+        places.append(i)
+        if text[i] == "\r" and text[i + 1:i + 2] == "\n":
+            out.append("\n")
+            i += 2
+            continue
+        out.append("\n" if text[i] in "\r\f" else text[i])
+        i += 1
+    places.append(len(text))
+    return "".join(out), places
+
+
+def rule_end(css, start):
+    """Where the rule or statement of the sheet's top level that starts at `start`
+    ends: just after the "}" that closes its block, or its ";"."""
+    depth, parens, i, n = 0, 0, start, len(css)
+    while i < n:
+        c = css[i]
+        if c == "\\":
+            i += 2
+            continue
+        if css.startswith("/*", i):
+            close = css.find("*/", i + 2)
+            i = n if close < 0 else close + 2
+            continue
+        if c in "\"'":
+            i += 1
+            while i < n and css[i] != c and css[i] != "\n":
+                i += 2 if css[i] == "\\" else 1
+            i += 1
+            continue
+        if c == "(":
+            parens += 1
+        elif c == ")" and parens > 0:
+            parens -= 1
+        elif c == "{":
+            depth += 1
+        elif c == "}":
+            depth -= 1
+            if depth <= 0:
+                return i + 1
+        elif c == ";" and depth == 0 and parens == 0:
+            return i + 1
+        i += 1
+    return n
+
+
+def check_kept(original_path, saved_path, expectation, encoding, out):
+    with open(original_path, encoding=encoding, newline="") as f:
+        original = f.read()
+    with open(saved_path, encoding=encoding, newline="") as f:
+        saved = f.read()
+    css, places = normalized(original)
+    line_starts = [0] + [m.end() for m in re.finditer("\n", css)]
+    kept = {w for w in expectation["order"] if isinstance(w, int)}
+    edited = {int(k) for k, v in expectation["edits"].items() if v and k.isdigit()}
+    added = any(not isinstance(w, int) for w in expectation["order"])
+    wild, count, last_end = [], 0, 0
+    for node in tinycss2.parse_stylesheet(css, skip_comments=True, skip_whitespace=True):
+        if node.type == "error":
+            out.append(f"the sheet read holds an error ({node.message}): its bytes are not checked")
+            return
+        start = line_starts[node.source_line - 1] + node.source_column - 1
+        end = rule_end(css, start)
+        if node.type == "qualified-rule":
+            classes = len(split_selectors(node.prelude))
+        else:
+            classes = 0 if node.content is None else 1
+        if classes:
+            last_end = end
+        if any(c not in kept or c in edited for c in range(count, count + classes)):
+            wild.append((places[start], places[end]))
+        count += classes
+    if added:
+        wild.append((places[last_end], places[last_end]))
+    cuts = sorted(wild)
+    literals, pos = [], 0
+    for a, b in cuts:
+        literals.append(original[pos:max(a, pos)])
+        pos = max(pos, b)
+    literals.append(original[pos:])
+    pattern = ""
+    for i, literal in enumerate(literals):
+        if i > 0:
+            literal = re.sub(r"^[ \t]*(\r\n|\r|\n)?", "", literal, count=1)
+            pattern += "(?s:.*?)"
+        if i < len(literals) - 1:
+            literal = literal.rstrip(" \t")
+        pattern += re.escape(literal)
+        # The first stretch left alone that the saved sheet does not hold in its place.
+        if not (re.fullmatch if i == len(literals) - 1 else re.match)(pattern, saved):
+            out.append(f"outside the rules edited, the saved sheet does not keep {literal[:80]!r}"
+                       f"{' ...' if len(literal) > 80 else ''} (after {i} of the {len(cuts)} rules edited, removed "
+                       "or added)")
+            return
+
+
 def main():
     with open(sys.argv[3], encoding="utf-8") as f:
         expectation = json.load(f)
@@ -309,6 +414,7 @@ def main():
     got = [(s, min(before, len(kept))) for s, before in saved_statements]
     if want != got:
         out.append(f"statements: {got}, where {want} were kept")
+    check_kept(sys.argv[1], sys.argv[2], expectation, encoding, out)
     sys.stdout.write("".join(line + "\n" for line in out))
 
 

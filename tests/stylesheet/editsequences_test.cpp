@@ -4,8 +4,9 @@
 // Paste and Delete from the field's menu, dropping text, Undo, select-all and
 // type), removing and adding classes, saving now and then. After every save a CSS
 // parser of its own (tinycss2, through cssapplied.py) reads the file: each edited
-// value is the one its rule applies, everything else is as the sheet had it; and each
-// rule whose fields are as they were keeps its text byte for byte.
+// value is the one its rule applies, everything else is as the sheet had it; each
+// rule whose fields are as they were keeps its text byte for byte; and the file is the
+// sheet's text, character for character, outside the rules edited, removed and added.
 
 #include "stylesheet/frmstylumenor.h"
 

@@ -268,9 +268,9 @@ TEST_F(Editor, ARenamedClassShowsWhatSaveWritesAndOpenReadsBack)
         EXPECT_EQ(window->fieldText(QStringLiteral("margin")), QStringLiteral("0"));
 
         ASSERT_TRUE(window->mnuSave_Click());
-        const QByteArray rule = QByteArray(row.shown) + "\r\n\t{\r\n\t\tmargin: 0";
-        EXPECT_TRUE(readAll(openAnswer).contains(*row.before ? QByteArray(row.before) + "\r\n" + rule : "}\r\n" + rule))
-            << readAll(openAnswer).toStdString();
+        // In the selector's place, the comments typed before it.
+        const QByteArray rule = (*row.before ? QByteArray(row.before) + " " : QByteArray()) + row.shown;
+        EXPECT_EQ(readAll(openAnswer), "p { color: red }\n" + rule + " { margin: 0 }\n.next { padding: 1px }\n");
         trigger("mnuOpen");
         EXPECT_EQ(shownNames(), shown);
         clickLine(1);
@@ -407,9 +407,8 @@ TEST_F(Editor, TheHighlightedLineIsTheRuleTheFieldsShowAndTakeEditsInto)
 
     ASSERT_TRUE(window->mnuSave_Click());
     EXPECT_EQ(readAll(openAnswer).toStdString(),
-              "a2\r\n\t{\r\n\t\tfont-size: 15px; color: red\r\n\t}\r\n"
-              "b\r\n\t{\r\n\t\tfont-size: 12px; color: blue; margin: 0\r\n\t}\r\n"
-              "d\r\n\t{\r\n\t\tfont-size: 16px; color: gray\r\n\t}\r\n\r\n");
+              "a2 { font-size: 15px; color: red }\r\nb { font-size: 12px; color: blue; margin: 0 }\r\n"
+              "d { font-size: 16px; color: gray }\r\n");
 
     // Every class removed: none is shown, and the fields take no typing.
     for (int i = 0; i < 3; ++i) {
@@ -537,10 +536,7 @@ TEST_F(Editor, RepeatedSelectorsAreRulesOfTheirOwn)
     colour->selectAll();
     QTest::keyClicks(colour, QStringLiteral("green"));
     ASSERT_TRUE(window->mnuSave_Click());
-    EXPECT_EQ(readAll(openAnswer), QByteArray("a\r\n\t{\r\n\t\tcolor: red\r\n\t}\r\n"
-                                              "a\r\n\t{\r\n\t\tcolor: green; \r\n\t}\r\n"
-                                              "b\r\n\t{\r\n\t\t\r\n\t}\r\n"
-                                              "b\r\n\t{\r\n\t\t\r\n\t}\r\n\r\n"));
+    EXPECT_EQ(readAll(openAnswer), QByteArray("a { color: red } a { color: green } b {} b {}"));
     // A class renamed to a name that a repeated rule still has is refused like any taken name.
     list()->item(3)->setText(QStringLiteral("c"));
     EXPECT_EQ(keys().at(3), QStringLiteral("c"));
@@ -629,7 +625,7 @@ TEST_F(Editor, SavingACharacterTheFileCannotHoldAsksBeforeUtf8)
     EXPECT_TRUE(window->mnuSave_Click());
     // Turned over to UTF-8, it says so, as the question promised.
     EXPECT_EQ(readAll(openAnswer),
-              QStringLiteral("@charset \"utf-8\";\r\np.caf\u00e9\r\n\t{\r\n\t\tcolor: \u2192; \r\n\t}\r\n\r\n").toUtf8());
+              QStringLiteral("@charset \"utf-8\";\r\np.caf\u00e9 { color: \u2192 }").toUtf8());
     EXPECT_EQ(confirmed.asked.size(), 1);
 }
 
@@ -1005,6 +1001,220 @@ TEST_F(Editor, AnEditInAFieldWinsOverTheDeclarationAfterAComment)
     }
 }
 
+// Real sheets as packages install them (comments between rules, @media blocks, rules over
+// many lines, a minified one), each also with CR LF and CR line ends and as UTF-8 with a
+// byte-order mark: a Save with nothing changed writes the file's bytes; one field
+// typed over writes them with that declaration alone changed; a rule removed takes
+// its lines with it and nothing else; a class added goes after the last rule.
+TEST_F(Editor, ARealSheetSavedKeepsEveryByteButTheEditedDeclaration)
+{
+    struct Case {
+        const char* path;
+        const char* rule;     // as the class list shows it, and as the file starts it: "<rule> {"
+        const char* property; // the field typed over
+        const char* declared; // its declaration in the rule as the file has it
+        const char* typed;
+        const char* written; // the declaration as the save is to write it
+    };
+    const Case cases[] = {
+        {"/usr/share/gitweb/static/gitweb.css", "img.logo", "float", "float: right", "left", "float: left"},
+        {"/usr/share/doc/lmdb-doc/html/doxygen.css", "h2.groupheader", "color", "color: #354C7B", "#112233",
+         "color: #112233"},
+        {"/usr/share/sgml/X11/xorg.css", "div.titlepage p.releaseinfo", "font-weight", "font-weight: bold", "normal",
+         "font-weight: normal"},
+        {"/usr/share/gtk-doc/html/libtasn1/style.css", ".c", "color", "color: #3D7B7B", "#010203", "color: #010203"},
+        {"/usr/share/qt6/doc/global/template/style/offline.css", "a:hover", "color", "color: #44a51c", "red",
+         "color: red"},
+        {"/usr/share/fonts-font-awesome/css/font-awesome.css", ".fa-ul > li", "position", "position: relative",
+         "absolute", "position: absolute"},
+        {"/usr/share/doc/nodejs/api/assets/style.css", ".skip-to-content", "position", "position: fixed", "absolute",
+         "position: absolute"},
+        // Minified: the declaration typed over is written in the editor's form.
+        {"/usr/share/doc/libexpat1-dev/expat.html/ok.min.css", "main", "display", "display:block", "flex",
+         "display: flex"},
+    };
+    struct Form {
+        const char* name;
+        const char* lineEnd;
+        bool mark;
+    };
+    const Form forms[] = {{"as installed", "\n", false}, {"CR LF", "\r\n", false}, {"CR", "\r", false},
+                          {"UTF-8 with a mark, CR LF", "\r\n", true}};
+    const auto cmpEqual = [](const QString& a, const QString& b) {
+        QProcess cmp;
+        cmp.start(QStringLiteral("cmp"), {a, b});
+        return cmp.waitForFinished(60000) && cmp.exitStatus() == QProcess::NormalExit && cmp.exitCode() == 0;
+    };
+    int tried = 0;
+    for (const Case& c : cases) {
+        QFile real(QLatin1String(c.path));
+        if (!real.open(QIODevice::ReadOnly))
+            continue;
+        ++tried;
+        const QByteArray installed = real.readAll();
+        for (const Form& form : forms) {
+            SCOPED_TRACE(std::string(c.path) + ", " + form.name);
+            QByteArray original = installed;
+            original.replace("\n", form.lineEnd);
+            if (form.mark)
+                original.prepend("\xEF\xBB\xBF");
+            const QByteArray start = QByteArray(c.rule) + (original.contains(QByteArray(c.rule) + " {") ? " {" : "{");
+            const qsizetype rule = original.indexOf(start);
+            ASSERT_GE(rule, 0);
+            ASSERT_EQ(original.indexOf(start, rule + 1), -1) << "the rule is not the only one of its name";
+            const qsizetype close = original.indexOf('}', rule);
+            const qsizetype declared = original.indexOf(c.declared, rule);
+            ASSERT_GT(declared, rule);
+            ASSERT_LT(declared, close);
+            const QString path = dir.filePath(QStringLiteral("sheet.css"));
+            QFile::remove(path);
+            openAnswer = writeSheet("sheet.css", original);
+            const QString expectedPath = dir.filePath(QStringLiteral("expected.css"));
+            const auto expect = [&](const QByteArray& bytes, const char* step) {
+                QFile::remove(expectedPath);
+                writeSheet("expected.css", bytes);
+                EXPECT_TRUE(cmpEqual(path, expectedPath)) << step;
+            };
+            trigger("mnuOpen");
+            ASSERT_TRUE(window->mnuSave_Click());
+            expect(original, "a Save with nothing changed");
+
+            const int row = rowOf(QLatin1String(c.rule));
+            ASSERT_GE(row, 0);
+            clickLine(row);
+            QWidget* widget = window->field(StyleSheetModel::fieldKey(QLatin1String(c.property)));
+            auto* edit = qobject_cast<QComboBox*>(widget) ? qobject_cast<QComboBox*>(widget)->lineEdit()
+                                                          : qobject_cast<QLineEdit*>(widget);
+            ASSERT_NE(edit, nullptr);
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, QLatin1String(c.typed));
+            ASSERT_TRUE(window->mnuSave_Click());
+            QByteArray edited = original;
+            edited.replace(declared, qstrlen(c.declared), c.written);
+            expect(edited, "one field typed over");
+
+            // The rule removed: from the start of its line to the end of the line of its "}".
+            clickLine(rowOf(QLatin1String(c.rule)));
+            {
+                testenv::MessageRecorder yes(MsgAnswer::Yes);
+                trigger("mnuRemove");
+            }
+            ASSERT_TRUE(window->mnuSave_Click());
+            const QByteArray le(form.lineEnd);
+            QByteArray removed = edited;
+            const qsizetype editedClose = removed.indexOf('}', rule);
+            const qsizetype lineStart = removed.lastIndexOf(le.back(), rule) + 1;
+            const bool ownLines = removed.mid(lineStart, rule - lineStart).trimmed().isEmpty()
+                                  && (removed.indexOf(le, editedClose) == editedClose + 1 || editedClose + 1 == removed.size());
+            if (ownLines)
+                removed.remove(lineStart, editedClose + 1 + (editedClose + 1 < removed.size() ? le.size() : 0) - lineStart);
+            else
+                removed.remove(rule, editedClose + 1 - rule);
+            expect(removed, "the rule removed");
+
+            // A class added: after the last rule's "}", in the editor's form.
+            trigger("mnuAdd");
+            ASSERT_TRUE(window->mnuSave_Click());
+            QByteArray added = removed;
+            const QByteArray form1 = le + ".Class 1" + le + "\t{" + le + "\t\t" + le + "\t}";
+            added.insert(added.lastIndexOf('}') + 1, form1);
+            expect(added, "a class added");
+            window->model().ruleChanged = window->model().fileChanged = false;
+        }
+    }
+    if (tried == 0)
+        GTEST_SKIP() << "none of the sheets is installed";
+}
+
+// A rule edited, renamed or removed among what a sheet holds around it (its @charset,
+// comments between and inside rules, a string holding a "}", an @media block, rules
+// written tightly, CR LF, CR and LF line ends): a save writes every other byte as read.
+// A sheet whose end leaves a brace open: that end is written as read while none of
+// its rules changes; an edit of one of them names the rewrite before the save, and No
+// saves nothing.
+TEST_F(Editor, WhatTheUserLeftAloneAroundAnEditedRuleIsWrittenAsRead)
+{
+    const QByteArray sheet = "@charset \"utf-8\";\n/* -- banner -- */\n\n.a {\n  color: red;  /* note */\n"
+                             "  content: \"} {\";\n}\n\n@media print {\n  .a { color: black }\n}\n"
+                             ".b{margin:0;color:#fff}/* after b */\n.c , .d\t{ top : 1px }\n";
+    struct Row {
+        const char* step;
+        std::function<void()> act;
+        QByteArray (*expected)(QByteArray);
+    };
+    const auto type = [this](const char* rule, const char* property, const char* text) {
+        clickLine(rowOf(QLatin1String(rule)));
+        QWidget* widget = window->field(StyleSheetModel::fieldKey(QLatin1String(property)));
+        auto* edit = qobject_cast<QComboBox*>(widget) ? qobject_cast<QComboBox*>(widget)->lineEdit()
+                                                      : qobject_cast<QLineEdit*>(widget);
+        ASSERT_NE(edit, nullptr);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, QLatin1String(text));
+    };
+    const Row rows[] = {
+        {"nothing changed", [] {}, [](QByteArray b) { return b; }},
+        {"a value typed in a rule with a comment and a string holding a brace",
+         [&] { type(".a", "color", "blue"); },
+         [](QByteArray b) { return b.replace("color: red;", "color: blue;"); }},
+        {"a value typed in a tightly written rule", [&] { type(".b", "color", "#000"); },
+         [](QByteArray b) { return b.replace("color:#fff", "color: #000"); }},
+        {"a rule renamed",
+         [&] { list()->item(rowOf(QStringLiteral(".b")))->setText(QStringLiteral(".bee")); },
+         [](QByteArray b) { return b.replace(".b{", ".bee{"); }},
+        {"a rule on a line of its own removed",
+         [&] {
+             clickLine(rowOf(QStringLiteral(".a")));
+             testenv::MessageRecorder yes(MsgAnswer::Yes);
+             trigger("mnuRemove");
+         },
+         [](QByteArray b) { return b.remove(b.indexOf(".a {"), b.indexOf("}\n\n@media") + 2 - b.indexOf(".a {")); }},
+        {"one class of a selector list given a value of its own", [&] { type(".d", "top", "2px"); },
+         [](QByteArray b) { return b.replace(".c , .d\t{ top : 1px }", ".c\t{ top : 1px }\n.d\n\t{\n\t\ttop: 2px\n\t}"); }},
+    };
+    for (const char* lineEnd : {"\n", "\r\n", "\r"}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.step) + (lineEnd[0] == '\r' ? lineEnd[1] ? ", CR LF" : ", CR" : ", LF"));
+            QByteArray original = sheet;
+            original.replace("\n", lineEnd);
+            QFile::remove(dir.filePath(QStringLiteral("s.css")));
+            openAnswer = writeSheet("s.css", original);
+            trigger("mnuOpen");
+            row.act();
+            ASSERT_TRUE(window->mnuSave_Click());
+            QByteArray expected = row.expected(sheet);
+            expected.replace("\n", lineEnd);
+            EXPECT_EQ(readAll(openAnswer), expected);
+        }
+    }
+
+    // The end left open: ".f"'s block never closes.
+    const QByteArray open = ".e { color: red }\n/* e */\n.f { color: blue;\n  margin: 0\n";
+    openAnswer = writeSheet("open.css", open);
+    trigger("mnuOpen");
+    type(".e", "color", "green");
+    ASSERT_TRUE(window->mnuSave_Click());
+    QByteArray expected = open;
+    EXPECT_EQ(readAll(openAnswer), expected.replace("color: red", "color: green"));
+    type(".f", "color", "black");
+    {
+        testenv::MessageRecorder no(MsgAnswer::No);
+        EXPECT_FALSE(window->mnuSave_Click());
+        ASSERT_EQ(no.shown.size(), 1);
+        EXPECT_TRUE(no.shown.first().text.contains(QStringLiteral("from line 2 on"))) << no.shown.first().text.toStdString();
+    }
+    EXPECT_EQ(readAll(openAnswer), expected);
+    {
+        testenv::MessageRecorder yes(MsgAnswer::Yes);
+        EXPECT_TRUE(window->mnuSave_Click());
+        EXPECT_EQ(yes.shown.size(), 1);
+    }
+    const QStringList rules = cssRules(openAnswer);
+    EXPECT_TRUE(rules.join(QLatin1Char('\n')).contains(QStringLiteral("color: black"))) << rules.join(QLatin1Char('\n')).toStdString();
+    window->model().ruleChanged = window->model().fileChanged = false;
+}
+
 TEST_F(Editor, ARealSheetsCommentedRulesShowTheirValuesAndTakeAnEdit)
 {
     const QString path = QStringLiteral("/usr/share/gitweb/static/gitweb.css");
@@ -1095,7 +1305,7 @@ TEST_F(Editor, TheSheetsLeadingStatementsStayWhateverTheUserDoesToTheFirstClass)
         row.act();
         ASSERT_TRUE(window->mnuSave_Click());
         const QByteArray saved = readAll(openAnswer);
-        EXPECT_TRUE(saved.startsWith(statements.toUtf8() + "\r\n")) << saved.toStdString();
+        EXPECT_TRUE(saved.startsWith(sheet.left(sheet.indexOf(".first")))) << saved.toStdString();
         QStringList names;
         for (const auto& [name, declarations] : rulesOf(saved))
             names << name;
@@ -1239,22 +1449,25 @@ TEST_F(Editor, AnEditThatEndsWhereItStartedLeavesEveryByteOfTheRule)
 }
 
 // A documentation generator's sheet from a Debian package, laid out with TABs, runs of
-// blanks and comments after declarations: one field of one rule typed over changes that
-// declaration alone, and typed back the file is again what an unedited save writes.
+// blanks and comments after declarations: an unedited save writes its bytes; one field of
+// one rule typed over changes that declaration alone, and typed back the file is again
+// as it was read.
 TEST_F(Editor, ARealSheetEditedInOneFieldKeepsEveryOtherByte)
 {
     QFile real(QStringLiteral("/usr/share/doc/lmdb-doc/html/doxygen.css"));
     if (!real.open(QIODevice::ReadOnly))
         GTEST_SKIP() << "needs the package lmdb-doc";
-    openAnswer = writeSheet("doxygen.css", real.readAll());
+    const QByteArray original = real.readAll();
+    openAnswer = writeSheet("doxygen.css", original);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     trigger("mnuOpen");
     ASSERT_TRUE(window->mnuSave_Click());
     const QByteArray unedited = readAll(openAnswer);
-    // The rule's lines as the editor lays them out, the body's as the file has it.
-    const QByteArray was = "div.fragment\r\n\t{\r\n\t\tpadding: 0 0 1px 0; /*Fixed: last line underline overlap border*/   "
-                           "margin: 4px 8px 4px 2px;  background-color: #FBFCFD;  border: 1px solid #C4CFE5;";
+    EXPECT_EQ(unedited, original);
+    // The rule's lines as the file has them.
+    const QByteArray was = "div.fragment {\n  padding: 0 0 1px 0; /*Fixed: last line underline overlap border*/\n"
+                           "  margin: 4px 8px 4px 2px;\n\tbackground-color: #FBFCFD;\n\tborder: 1px solid #C4CFE5;\n}";
     ASSERT_EQ(unedited.count(was), 1);
     auto* colour = qobject_cast<QLineEdit*>(window->field(QStringLiteral("backgroundcolor")));
     const auto typeOver = [&](const QString& text) {
@@ -1649,8 +1862,7 @@ TEST_F(Editor, CustomPropertiesKeepTheirOwnValues)
     QTest::keyClicks(size, QStringLiteral("12px"));
     ASSERT_TRUE(window->mnuSave_Click());
     EXPECT_EQ(readAll(openAnswer),
-              QByteArray(":root\r\n\t{\r\n\t\tfont-size: 12px; --width: 10px; width: 50%; --color: #123456; color: red"
-                         "\r\n\t}\r\n\r\n"));
+              QByteArray(":root { font-size: 12px; --width: 10px; width: 50%; --color: #123456; color: red }"));
 }
 
 TEST_F(Editor, WhatIsSavedOpensAgain)
@@ -1672,9 +1884,9 @@ TEST_F(Editor, WhatIsSavedOpensAgain)
     EXPECT_EQ(window->model().entries().size(), classes);
     EXPECT_EQ(window->model().entries().last().body, QString::fromLatin1(body));
 
-    // A sheet that written takes the most Open reads opens; a key typed then
-    // makes it too large, and the save says so and writes nothing.
-    const QByteArray full = "p{--x:" + QByteArray(StyleSheetModel::ReadLimit - 17 - 5, 'x') + "}";
+    // A sheet of the most Open reads opens; a key typed then makes it too large, and
+    // the save says so and writes nothing.
+    const QByteArray full = "p{--x:" + QByteArray(StyleSheetModel::ReadLimit - 7, 'x') + "}";
     openAnswer = writeSheet("full.css", full);
     trigger("mnuOpen");
     ASSERT_EQ(window->model().Mfilename, openAnswer);
@@ -1949,9 +2161,10 @@ TEST_F(Editor, DeclarationsOnLinesOfTheirOwnReachTheFieldsWhateverTheLineEnd)
         QTest::keyClicks(display->lineEdit(), QStringLiteral("grid"));
         ASSERT_TRUE(window->mnuSave_Click());
         // The typed value replaces the old one; it is not put before it, where the old one would still win.
-        // The declaration after it keeps the blanks its line break and indent became.
-        EXPECT_EQ(readAll(openAnswer), QByteArray(".row\r\n\t{\r\n\t\tdisplay: grid;   width: 100%;\r\n\t}\r\n"
-                                                  ".col\r\n\t{\r\n\t\tflex: 1 0 0%;\r\n\t}\r\n\r\n"));
+        // Every other byte, the line ends and indents included, is as read.
+        EXPECT_EQ(readAll(openAnswer), QByteArray(".row {\n  display: grid;\n  width: 100%;\n}\n"
+                                                  ".col {\n\tflex: 1 0 0%;\n}\n")
+                                           .replace("\n", lineEnd));
     }
 }
 
@@ -1981,30 +2194,21 @@ TEST_F(Editor, LineEndsAndClosingCommentsMakeNoClassAndASaveAddsNoRule)
     }
 }
 
-TEST_F(Editor, AMinifiedSheetTooLargeToSaveIsRefusedAtOpenWithTheReason)
+// About 15.5 MiB of minified rules, under the 16 MiB Open reads: it opens, and a save
+// with nothing changed writes it as it was, not laid out over more lines.
+TEST_F(Editor, AMinifiedSheetNearlyAsLargeAsOpenReadsOpensAndIsSavedAsItWas)
 {
-    openAnswer = writeSheet("small.css", "p { color: blue }");
-    trigger("mnuOpen");
-    // About 15.5 MiB of minified rules: under the 16 MiB Open reads, over it once
-    // each rule is laid out over its own lines.
     QByteArray minified;
     minified.reserve(16 * 1024 * 1024);
     for (int i = 0; minified.size() < 31 * 512 * 1024; ++i)
         minified += ".c" + QByteArray::number(i) + ",.d" + QByteArray::number(i)
             + "{color:#123;margin:0 auto;padding:1px 2px;background:url(data:image/gif;base64,R0lGODlhAQABAAAAACw=)}";
-    const QString big = writeSheet("site.min.css", minified);
-    openAnswer = big;
-    {
-        testenv::MessageRecorder boxes;
-        trigger("mnuOpen");
-        ASSERT_EQ(boxes.shown.size(), 1);
-        EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("site.min.css"))) << boxes.shown[0].text.toStdString();
-        EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("16 MiB"))) << boxes.shown[0].text.toStdString();
-    }
-    // The sheet shown before stays, with its own file.
-    EXPECT_EQ(keys(), QStringList{"p"});
-    EXPECT_EQ(window->model().Mfilename, dir.filePath(QStringLiteral("small.css")));
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("Quarn CSS Edit: small.css"));
+    openAnswer = writeSheet("site.min.css", minified);
+    trigger("mnuOpen"); // a refusal would show a message box and fail the test
+    EXPECT_EQ(window->model().Mfilename, openAnswer);
+    EXPECT_EQ(list()->item(1)->text(), QStringLiteral(".d0"));
+    ASSERT_TRUE(window->mnuSave_Click());
+    EXPECT_TRUE(readAll(openAnswer) == minified);
 }
 
 TEST_F(Editor, ALongValueIsShownAndStoredWhole)
@@ -2016,7 +2220,7 @@ TEST_F(Editor, ALongValueIsShownAndStoredWhole)
     EXPECT_EQ(window->fieldText(QStringLiteral("backgroundimage")), QString::fromLatin1(picture));
     QTest::keyClick(window->findChild<QLineEdit*>(QStringLiteral("cFontSize")), Qt::Key_Right);
     ASSERT_TRUE(window->mnuSave_Click());
-    EXPECT_EQ(readAll(openAnswer), "p\r\n\t{\r\n\t\tbackground-image: " + picture + "\r\n\t}\r\n\r\n");
+    EXPECT_EQ(readAll(openAnswer), "p { background-image: " + picture + " }");
     // Another picture pasted over it is stored whole from the field.
     const QByteArray other = "url(data:image/png;base64," + QByteArray(40000, 'B') + ")";
     auto* image = window->findChild<QLineEdit*>(QStringLiteral("cBackgroundImage"));
@@ -2025,7 +2229,7 @@ TEST_F(Editor, ALongValueIsShownAndStoredWhole)
     QApplication::clipboard()->setText(QString::fromLatin1(other));
     QTest::keyClick(image, Qt::Key_V, Qt::ControlModifier);
     ASSERT_TRUE(window->mnuSave_Click());
-    EXPECT_EQ(readAll(openAnswer), "p\r\n\t{\r\n\t\tbackground-image: " + other + "; \r\n\t}\r\n\r\n");
+    EXPECT_EQ(readAll(openAnswer), "p { background-image: " + other + " }");
 }
 
 TEST_F(Editor, TypedTextCannotBreakTheSavedSheet)
@@ -2235,7 +2439,7 @@ namespace {
 // The sheet's file as Stylumen writes it with the "p" rule's colour set to `colour`.
 QByteArray sheetWithColour(const char* colour)
 {
-    return QByteArray("p\r\n\t{\r\n\t\tcolor: ") + colour + "; \r\n\t}\r\n\r\n";
+    return QByteArray("p { color: ") + colour + " }\n";
 }
 
 } // namespace
@@ -2449,7 +2653,7 @@ TEST_F(Editor, AnEditMadeWithoutAKeyIsAskedAboutAtCloseAndSaved)
              for (const char* entry : {"Select All", "Paste"})
                  chooseFromMenu(e, entry);
          },
-         "padding-top: 3em; "},
+         "padding-top: 3em"},
         {"text dropped in",
          [](QLineEdit* e) {
              QMimeData mime;
@@ -2462,7 +2666,7 @@ TEST_F(Editor, AnEditMadeWithoutAKeyIsAskedAboutAtCloseAndSaved)
              QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, {});
              QApplication::sendEvent(e, &drop);
          },
-         "padding-top: 1px3em; "}, // dropped after the text, where the field's middle is
+         "padding-top: 1px3em"}, // dropped after the text, where the field's middle is
         {"Select All and Delete from the field's menu",
          [](QLineEdit* e) {
              for (const char* entry : {"Select All", "Delete"})
@@ -2481,7 +2685,7 @@ TEST_F(Editor, AnEditMadeWithoutAKeyIsAskedAboutAtCloseAndSaved)
         testenv::MessageRecorder yes(MsgAnswer::Yes);
         EXPECT_TRUE(window->close());
         ASSERT_EQ(yes.shown.size(), 1);
-        EXPECT_EQ(readAll(path), QByteArray("a\r\n\t{\r\n\t\t") + row.saved + "\r\n\t}\r\n\r\n");
+        EXPECT_EQ(readAll(path), QByteArray("a { ") + row.saved + " }\r\n");
         window->show();
     }
 }

@@ -1,6 +1,7 @@
 #include "stylesheet/stylesheetmodel.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -163,7 +164,7 @@ TEST_F(Sheet, StatementsBeforeTheFirstRuleStayWhateverBecomesOfTheFirstClass)
         "/* theme */ @charset \"utf-8\"; @import url(\"base.css\") screen; @namespace svg "
         "url(http://www.w3.org/2000/svg); @layer base, theme;");
     const QString text = statements + QStringLiteral("\n/* first */ .first { color: red }\n.second { margin: 0 }\n");
-    const QString expectedHead = statements + QStringLiteral("\r\n");
+    const QString expectedHead = statements + QStringLiteral("\n/* first */ ");
     struct Step {
         const char* name;
         std::function<void(StyleSheetModel&)> act;
@@ -211,7 +212,8 @@ TEST_F(Sheet, StatementsBeforeTheFirstRuleStayWhateverBecomesOfTheFirstClass)
         EXPECT_TRUE(written.startsWith(expectedHead)) << written.toStdString();
         // The comment before the first class stays where it stood: before the class
         // that now follows it.
-        EXPECT_TRUE(written.contains(QStringLiteral("/* first */\r\n") + step.names.value(0)))
+        EXPECT_TRUE(written.contains(QRegularExpression(QStringLiteral("/\\* first \\*/ \n?")
+                                                        + QRegularExpression::escape(step.names.value(0)))))
             << written.toStdString();
         // Read again: the same statements at the head, and no class made of them;
         // with no class left, the comment that stood before the first one ends the head.
@@ -326,7 +328,7 @@ TEST_F(Sheet, StoreRuleTable)
     };
     const Row rows[] = {
         {"a name nobody edited keeps its case; an edited one is written lower case", "COLOR: red; Margin: 0",
-         {{"margin", "1px"}}, "COLOR: red; margin: 1px; "},
+         {{"margin", "1px"}}, "COLOR: red; margin: 1px"},
         {"a new property comes first", "color: red; background-color: #FFFFFF", {{"fontsize", "12px"}},
          "font-size: 12px; color: red; background-color: #FFFFFF"},
         {"a name that is only part of another counts as absent", "background-color: #FFFFFF", {{"color", "#FF0000"}},
@@ -335,27 +337,27 @@ TEST_F(Sheet, StoreRuleTable)
         {"a blank-only field removes it too", "font-size: 12px; color: red", {{"fontsize", "  "}}, "color: red"},
         {"emptying a field between two takes its semicolon along", "left:0;color:red;top:1", {{"color", ""}},
          "left:0;top:1"},
-        {"an edit keeps its place and the blanks before it; its neighbours stay as read",
-         "COLOR:Red;  margin : 0 /* m */;padding:1px", {{"margin", "2px"}}, "COLOR:Red;  margin: 2px; padding:1px"},
-        {"values as typed, untrimmed", "color: red", {{"color", " blue "}}, "color:  blue ; "},
+        {"an edit keeps its place, the blanks before it and the ; after it; its neighbours stay as read",
+         "COLOR:Red;  margin : 0 /* m */;padding:1px", {{"margin", "2px"}}, "COLOR:Red;  margin: 2px;padding:1px"},
+        {"values as typed, untrimmed", "color: red", {{"color", " blue "}}, "color:  blue "},
         {"a property declared twice keeps both values while its field is unchanged",
          "display: -webkit-box; display: flex", {}, "display: -webkit-box; display: flex"},
         {"a property declared twice is written twice with a changed field", "color: red; color: blue",
-         {{"color", "green"}}, "color: green; color: green; "},
+         {{"color", "green"}}, "color: green; color: green"},
         {"a comment and text without a colon stay among the declarations", "color: red; /* note; { */ ; junk",
          {{"color", "blue"}}, "color: blue; /* note; { */ ; junk"},
         {"a custom property is not a field's property", "--width: 10px; width: 50%", {{"width", "1px"}},
-         "--width: 10px; width: 1px; "},
+         "--width: 10px; width: 1px"},
         {"a block of rules is not rebuilt", "p { color: red } a { x: 1 }", {{"fontsize", "14px"}},
          "p { color: red } a { x: 1 }"},
         {"a backslash at a value's end does not take the semicolon", "color: red\\ ; margin: 0", {{"margin", "1px"}},
-         "color: red\\ ; margin: 1px; "},
+         "color: red\\ ; margin: 1px"},
         {"properties outside the table keep their text and place",
          "cursor: hand; color: red; list-style-type: disc", {{"fontsize", "9pt"}},
          "font-size: 9pt; cursor: hand; color: red; list-style-type: disc"},
         {"a semicolon inside parentheses stays in its value",
          "background-image: url(data:image/png;base64,iVBORw0KGgo=); width: 16px", {{"width", "20px"}},
-         "background-image: url(data:image/png;base64,iVBORw0KGgo=); width: 20px; "},
+         "background-image: url(data:image/png;base64,iVBORw0KGgo=); width: 20px"},
         {"a semicolon inside a comment or a string stays there",
          "color: blue; /* was; red */ margin: 0; content: \"a;b\"", {{"margin", "1px"}},
          "color: blue; /* was; red */ margin: 1px; content: \"a;b\""},
@@ -365,14 +367,14 @@ TEST_F(Sheet, StoreRuleTable)
          "font-family: Arial; z-index: 3; line-style: x; "},
         {"a comment before a name: the edit replaces the declared value, in its place",
          "position: relative; /* note */ padding: .2em", {{"padding", "1em"}},
-         "position: relative; /* note */ padding: 1em; "},
+         "position: relative; /* note */ padding: 1em"},
         {"a colon inside a comment before the name is not the declaration's",
          "/* float: right; */ position: absolute; top: 0", {{"top", "1px"}},
-         "/* float: right; */ position: absolute; top: 1px; "},
+         "/* float: right; */ position: absolute; top: 1px"},
         {"a comment between the name and the colon", "PADDING /* Was 2px */ : 2px", {{"padding", "3px"}},
-         "padding /* Was 2px */: 3px; "},
+         "padding /* Was 2px */: 3px"},
         {"a comment's own case is kept when the name is written lower case", "/* Keep CASE */ COLOR: red",
-         {{"color", "blue"}}, "/* Keep CASE */ color: blue; "},
+         {{"color", "blue"}}, "/* Keep CASE */ color: blue"},
         {"emptying a field after a comment drops the declaration, not the whole rule",
          "/* a: b */ color: red; margin: 0", {{"color", ""}}, "margin: 0"},
         // A shorthand typed goes after the rule's declarations of its longhands,
@@ -433,7 +435,7 @@ TEST_F(Sheet, FilesAreWrittenByteExactAndReadBack)
     ASSERT_TRUE(model.writeTo(UsersName(path("a.css"))));
     EXPECT_FALSE(model.fileChanged);
     EXPECT_EQ(readAll(path("a.css")),
-              QByteArray(".Class 1\r\n\t{\r\n\t\tfont-size: 12px; color: #FF0000; \r\n\t}\r\n"
+              QByteArray(".Class 1\r\n\t{\r\n\t\tfont-size: 12px; color: #FF0000\r\n\t}\r\n"
                          "h1\r\n\t{\r\n\t\tmargin: 0\r\n\t}\r\n\r\n"));
 
     StyleSheetModel again;
@@ -441,13 +443,12 @@ TEST_F(Sheet, FilesAreWrittenByteExactAndReadBack)
     ASSERT_TRUE(again.LoadStylesheet(path("a.css"), shown).read);
     ASSERT_EQ(again.entries().size(), 2);
     EXPECT_EQ(again.entries()[0].name, QStringLiteral(".Class 1"));
-    EXPECT_EQ(again.entries()[0].body, QStringLiteral("font-size: 12px; color: #FF0000;"));
+    EXPECT_EQ(again.entries()[0].body, QStringLiteral("font-size: 12px; color: #FF0000"));
     EXPECT_EQ(again.entries()[1].body, QStringLiteral("margin: 0"));
     EXPECT_EQ(again.currentKey, QStringLiteral(".Class 1"));
     EXPECT_EQ(again.Mfilename, path("a.css"));
     EXPECT_EQ(shown.value("fontsize"), QStringLiteral("12px"));
-    // Written again unchanged, the file is the same byte for byte: the blank that ends a
-    // rebuilt body's line is kept, though the body read is trimmed of it.
+    // Written again unchanged, the file is the same byte for byte.
     ASSERT_TRUE(again.writeTo(UsersName(path("b.css"))));
     EXPECT_EQ(readAll(path("b.css")), readAll(path("a.css")));
 }
@@ -456,14 +457,10 @@ TEST_F(Sheet, RepeatedRulesAndClosingCommentsAreWrittenInTheirPlaces)
 {
     QFile in(path("in.css"));
     ASSERT_TRUE(in.open(QIODevice::WriteOnly));
-    in.write(".g-0,\n.gx-0 { x: 1 }\n@media (min-width: 1px) {\n  a { x: 1 }\n}\n.g-0,\n.gy-0 { y: 2 }\n"
-             "@media (min-width: 1px) {\n  b { y: 2 }\n}\n/*# sourceMappingURL=a.map */\n");
+    const QByteArray written = ".g-0,\n.gx-0 { x: 1 }\n@media (min-width: 1px) {\n  a { x: 1 }\n}\n.g-0,\n.gy-0 { y: 2 }\n"
+                               "@media (min-width: 1px) {\n  b { y: 2 }\n}\n/*# sourceMappingURL=a.map */\n";
+    in.write(written);
     in.close();
-    const QByteArray written = ".g-0, .gx-0\r\n\t{\r\n\t\tx: 1\r\n\t}\r\n"
-                               "@media (min-width: 1px)\r\n\t{\r\n\t\ta { x: 1 }\r\n\t}\r\n"
-                               ".g-0, .gy-0\r\n\t{\r\n\t\ty: 2\r\n\t}\r\n"
-                               "@media (min-width: 1px)\r\n\t{\r\n\t\tb { y: 2 }\r\n\t}\r\n"
-                               "/*# sourceMappingURL=a.map */\r\n\r\n";
     ASSERT_TRUE(model.LoadStylesheet(path("in.css"), fields).read);
     ASSERT_TRUE(model.writeTo(UsersName(path("out.css"))));
     EXPECT_EQ(readAll(path("out.css")), written);
@@ -477,16 +474,22 @@ TEST_F(Sheet, RepeatedRulesAndClosingCommentsAreWrittenInTheirPlaces)
     EXPECT_EQ(again.sheetText(), QStringLiteral("\r\n"));
 }
 
-TEST_F(Sheet, ASheetOpensOnlyWhenWhatItWritesCanBeOpenedAgain)
+// A minified sheet as large as the reader takes opens and goes back whole, as it was
+// written: a save lays nothing out anew that would make it larger. One byte more is
+// refused with the reason, and the sheet shown stays.
+TEST_F(Sheet, AMinifiedSheetAsLargeAsTheReaderTakesOpensAndIsSavedAsItWas)
 {
-    // "p{BODY}" is written as "p", CR LF, TAB "{", CR LF, TAB TAB BODY, CR LF, TAB "}", CR LF, CR LF: 17 bytes
-    // besides the body, 14 more than it was read with.
     for (const qint64 over : {0, 1}) {
         SCOPED_TRACE(over);
-        const QByteArray body = "--x:" + QByteArray(StyleSheetModel::ReadLimit - 17 - 4 + over, 'x');
+        QByteArray text;
+        text.reserve(StyleSheetModel::ReadLimit + over);
+        for (int i = 0; text.size() < StyleSheetModel::ReadLimit - 40; ++i)
+            text += ".c" + QByteArray::number(i) + "{color:red;margin:0}";
+        text += QByteArray(StyleSheetModel::ReadLimit + over - text.size() - 9, ' ') + "p{top:0}\n";
+        ASSERT_EQ(text.size(), StyleSheetModel::ReadLimit + over);
         QFile in(path("big.css"));
         ASSERT_TRUE(in.open(QIODevice::WriteOnly));
-        in.write("p{" + body + "}");
+        in.write(text);
         in.close();
         StyleSheetModel sheet;
         sheet.addEntry(QStringLiteral("old"), QStringLiteral("old"), QString());
@@ -495,11 +498,10 @@ TEST_F(Sheet, ASheetOpensOnlyWhenWhatItWritesCanBeOpenedAgain)
         if (over == 0) {
             ASSERT_TRUE(result.read) << result.error.toStdString();
             ASSERT_TRUE(sheet.writeTo(UsersName(path("out.css"))));
-            EXPECT_EQ(QFileInfo(path("out.css")).size(), StyleSheetModel::ReadLimit);
+            EXPECT_TRUE(readAll(path("out.css")) == text);
         } else {
             EXPECT_FALSE(result.read);
-            EXPECT_TRUE(result.error.contains(path("big.css"))) << result.error.toStdString();
-            EXPECT_TRUE(result.error.contains(QStringLiteral("16 MiB"))) << result.error.toStdString();
+            EXPECT_TRUE(result.error.contains(QStringLiteral("big.css"))) << result.error.toStdString();
             ASSERT_EQ(sheet.entries().size(), 1);
             EXPECT_EQ(sheet.entries()[0].key, QStringLiteral("old"));
             EXPECT_EQ(sheet.Mfilename, path("old.css"));

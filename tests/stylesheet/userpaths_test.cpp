@@ -371,7 +371,7 @@ TEST_F(UserPaths, RenamingAndRemovingKeepTheHighlightOnTheRuleShown)
     expectInStep("ctrl below");
     EXPECT_EQ(colour->text(), QStringLiteral("teal"));
     clickLine(0);
-    EXPECT_EQ(window->model().entry(QStringLiteral("p.c"))->body, QStringLiteral("color: teal; "));
+    EXPECT_EQ(window->model().entry(QStringLiteral("p.c"))->body, QStringLiteral("color: teal"));
     trigger("mnuSave");
 }
 
