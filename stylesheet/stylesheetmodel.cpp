@@ -1357,28 +1357,7 @@ bool StyleSheetModel::holdsRules(const QString& body)
     return firstOpenBrace(body) >= 0;
 }
 
-void StyleSheetModel::ShowRule(const QString& body, PropertyFields& fields)
-{
-    ClearProperties(fields);
-    if (holdsRules(body))
-        return;
-    for (const QString& declaration : splitOutside(body, QLatin1Char(';'))) {
-        const qsizetype colon = declarationColon(declaration);
-        if (colon < 0)
-            continue;
-        const int index = propertyIndex(propertyNameOf(declaration.left(colon)));
-        if (index < 0)
-            continue;
-        const QString value = trimBlanks(declaration.mid(colon + 1));
-        if (!value.isEmpty())
-            fields.insert(fieldKeys()[index], value);
-    }
-}
-
 namespace {
-
-using css::alsoSetBy;
-using css::setsPartOf;
 
 // Whether a declaration (or its value) ends in "!important", comments after it
 // ("!important /* old browsers */") left aside as a browser leaves them.
@@ -1388,6 +1367,41 @@ bool isImportant(const QString& declaration)
                                               QRegularExpression::CaseInsensitiveOption);
     return important.match(withoutComments(declaration)).hasMatch();
 }
+
+} // namespace
+
+void StyleSheetModel::ShowRule(const QString& body, PropertyFields& fields)
+{
+    ClearProperties(fields);
+    if (holdsRules(body))
+        return;
+    // The declaration that applies: the last one, but that one marked important wins over
+    // every later one that is not.
+    QSet<int> important;
+    for (const QString& declaration : splitOutside(body, QLatin1Char(';'))) {
+        const qsizetype colon = declarationColon(declaration);
+        if (colon < 0)
+            continue;
+        const int index = propertyIndex(propertyNameOf(declaration.left(colon)));
+        if (index < 0)
+            continue;
+        const QString value = trimBlanks(declaration.mid(colon + 1));
+        if (value.isEmpty())
+            continue;
+        const bool marked = isImportant(value);
+        if (!marked && important.contains(index))
+            continue;
+        if (marked)
+            important.insert(index);
+        fields.insert(fieldKeys()[index], value);
+    }
+}
+
+namespace {
+
+using css::alsoSetBy;
+using css::setsPartOf;
+
 
 // One piece of a rule's body: a declaration, a comment, or whatever else stood
 // between two ";" of the body as read.
@@ -1480,6 +1494,13 @@ void StyleSheetModel::StoreRule(const QString& key, const PropertyFields& fields
             return;
         }
         const QStringList declarations = splitOutside(entries_[i].body, QLatin1Char(';'));
+        // The rule's declarations as read, by field: a value typed back to one of them, while
+        // another field stays changed, is written as that declaration was.
+        QHash<int, QStringList> asReadDeclarations;
+        for (const QString& declaration : splitOutside(*entry.bodyAsRead, QLatin1Char(';')))
+            if (const qsizetype colon = declarationColon(declaration); colon >= 0)
+                if (const int index = propertyIndex(propertyNameOf(declaration.left(colon))); index >= 0)
+                    asReadDeclarations[index].append(declaration);
         // What the fields were given: a field that still holds it leaves its
         // property's declarations as written, so that a fallback such as
         // "display: -webkit-box; display: flex" keeps both values and a value typed
@@ -1528,6 +1549,11 @@ void StyleSheetModel::StoreRule(const QString& key, const PropertyFields& fields
                 continue;
             piece.text = leadingBlanks(declaration) + lowerName(declaration.left(colon)) + QStringLiteral(": ")
                          + standingAlone(now);
+            for (const QString& read : asReadDeclarations.value(index))
+                if (trimBlanks(read.mid(declarationColon(read) + 1)) == now) {
+                    piece.text = read;
+                    break;
+                }
             pieces.append(piece);
         }
         for (int index = 0; index < PropertyCount; ++index)

@@ -2763,6 +2763,54 @@ TEST_F(Editor, AValueTypedBackAfterItsChangeWasStoredLeavesTheRuleAsRead)
     }
 }
 
+// A value changed, stored, and typed back while another field of its rule stays changed:
+// the declaration typed back is written as it was read, and only the one still changed
+// is written anew.
+TEST_F(Editor, AValueTypedBackWhileAnotherOfItsRuleStaysChangedIsWrittenAsRead)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    const struct {
+        const char* sheet;
+        const char* back;    // the field changed and typed back
+        const char* changed; // its value in between
+        const char* other;   // the field that stays changed
+        const char* typed;
+        const char* declared; // the other field's declaration as read
+        const char* written;  // and as the save writes it
+    } rows[] = {
+        {"a { COLOR:Red;  margin : 0 }\nb { margin: 0 }\n", "color", "blue", "margin", "1px", "margin : 0",
+         "margin: 1px"},
+        {"a {\r\n  font-weight:BOLD ;\r\n  display : block\r\n}\r\nb { margin: 0 }\r\n", "fontweight", "normal",
+         "display", "inline", "display : block", "display: inline"},
+    };
+    const auto typeOver = [this](const char* key, const QString& text) {
+        QWidget* w = window->field(QLatin1String(key));
+        if (auto* combo = qobject_cast<QComboBox*>(w))
+            w = combo->lineEdit();
+        auto* edit = qobject_cast<QLineEdit*>(w);
+        ASSERT_NE(edit, nullptr);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.sheet);
+        openAnswer = writeSheet("back.css", row.sheet);
+        trigger("mnuOpen");
+        clickLine(rowOf(QStringLiteral("a")));
+        const QString asRead = window->widgetText(QLatin1String(row.back));
+        typeOver(row.back, QLatin1String(row.changed));
+        typeOver(row.other, QLatin1String(row.typed));
+        clickLine(rowOf(QStringLiteral("b")));
+        clickLine(rowOf(QStringLiteral("a")));
+        typeOver(row.back, asRead);
+        clickLine(rowOf(QStringLiteral("b")));
+        ASSERT_TRUE(window->mnuSave_Click());
+        EXPECT_EQ(readAll(openAnswer), QByteArray(row.sheet).replace(row.declared, row.written));
+    }
+}
+
 // A picture chosen with "..." is the picture the saved sheet names, as a CSS parser reads
 // it, whatever its path holds: a blank ("My Pictures"), parentheses ("sky (1).gif"), quotes
 // or a backslash, each of which ends a url() written without quotes or makes it no url.

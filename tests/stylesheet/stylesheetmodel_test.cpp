@@ -124,6 +124,12 @@ TEST_F(Sheet, ShowRuleSpreadsDeclarationsOverTheFields)
     EXPECT_EQ(fields.value("color"), QStringLiteral("red"));
     EXPECT_EQ(fields.value("backgroundimage"), QStringLiteral("url(C:\\pics\\a.gif)"));
     EXPECT_EQ(fields.value("fontsize"), QStringLiteral("12px")); // the later one wins
+    // ... but for an earlier one marked important, which only a later important one beats.
+    StyleSheetModel::ShowRule(QStringLiteral("color: red !important; color: blue; top: 1px!IMPORTANT; "
+                                             "top: 2px !important; top: 3px"),
+                              fields);
+    EXPECT_EQ(fields.value("color"), QStringLiteral("red !important"));
+    EXPECT_EQ(fields.value("top"), QStringLiteral("2px !important"));
     StyleSheetModel::ShowRule(QString(), fields);
     EXPECT_EQ(fields.value("color"), QString());
 }
