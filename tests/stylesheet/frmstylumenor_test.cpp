@@ -2763,6 +2763,26 @@ TEST_F(Editor, AValueTypedBackAfterItsChangeWasStoredLeavesTheRuleAsRead)
     }
 }
 
+// A declaration marked !important applies over a later one of the same property: the
+// field shows it, and a value typed there is the one the saved rule applies.
+TEST_F(Editor, AFieldShowsTheDeclarationMarkedImportantOverALaterOne)
+{
+    const QByteArray sheet = "p { color: red !important; color: blue; top:1px }\n";
+    openAnswer = writeSheet("important.css", sheet);
+    trigger("mnuOpen");
+    EXPECT_EQ(window->fieldText(QStringLiteral("color")), QStringLiteral("red !important"));
+    EXPECT_EQ(window->fieldText(QStringLiteral("top")), QStringLiteral("1px"));
+    QTest::keyClick(window->findChild<QLineEdit*>(QStringLiteral("cTop")), Qt::Key_Right);
+    ASSERT_TRUE(window->mnuSave_Click());
+    EXPECT_EQ(readAll(openAnswer), sheet);
+    auto* colour = qobject_cast<QLineEdit*>(window->field(QStringLiteral("color")));
+    colour->setFocus();
+    colour->selectAll();
+    QTest::keyClicks(colour, QStringLiteral("green"));
+    ASSERT_TRUE(window->mnuSave_Click());
+    EXPECT_EQ(readAll(openAnswer), "p { color: green; color: green; top:1px }\n");
+}
+
 // A value changed, stored, and typed back while another field of its rule stays changed:
 // the declaration typed back is written as it was read, and only the one still changed
 // is written anew.
