@@ -357,44 +357,71 @@ void setDocumentFont(QTextDocument& document, const QString& key)
 }
 
 namespace {
-const QRegularExpression& associatedFontPattern()
+// A word of AssociatedWords: the words that gave it, ending in the word; its
+// value (a font or colour in <>, or a number); \\ltrch after right-to-left
+// text's words.
+const QRegularExpression& associatedPattern()
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("((?:\\\\rtlch)?(?:\\\\(?:loch|hich|dbch))?\\\\af)<([^<>]*)>(?:\\\\ltrch)?"));
+    static const QRegularExpression pattern(QStringLiteral(
+        "((?:\\\\(?:loch|hich|dbch)(?=\\\\[a-z]))?(?:\\\\rtlch)?\\\\([a-z]+))(?:<([^<>]*)>|(-?[0-9]+))?(?:\\\\ltrch)?"));
     return pattern;
+}
+
+// Words whose value is a name in <> rather than a number.
+bool namedValue(QStringView word)
+{
+    return word == QLatin1String("af") || word == QLatin1String("acf");
 }
 } // namespace
 
-QList<std::pair<QString, QString>> associatedFontWords(const QString& words)
+QList<AssociatedWord> associatedWords(const QString& words)
 {
-    QList<std::pair<QString, QString>> out;
-    for (auto it = associatedFontPattern().globalMatch(words); it.hasNext();) {
+    QList<AssociatedWord> out;
+    for (auto it = associatedPattern().globalMatch(words); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
-        out.append({m.captured(1), QUrl::fromPercentEncoding(m.captured(2).toLatin1())});
+        out.append({m.captured(1), m.captured(2),
+                    m.hasCaptured(3) ? QUrl::fromPercentEncoding(m.captured(3).toLatin1()) : m.captured(4)});
     }
     return out;
 }
 
-QString associatedFont(const QString& given, const QString& font)
+QString associatedWord(const QString& given, const QString& value)
 {
+    const qsizetype word = given.lastIndexOf(u'\\') + 1;
     // Inside right-to-left text's words, as word processors write them; the
     // text's own words after them are left-to-right again.
-    return given + u'<' + QString::fromLatin1(QUrl::toPercentEncoding(font)) + u'>'
-           + (given.startsWith(QLatin1String("\\rtlch")) ? QStringLiteral("\\ltrch") : QString());
+    return given
+           + (namedValue(QStringView(given).mid(word))
+                  ? u'<' + QString::fromLatin1(QUrl::toPercentEncoding(value)) + u'>'
+                  : value)
+           + (given.contains(QLatin1String("\\rtlch")) ? QStringLiteral("\\ltrch") : QString());
 }
 
-QString associatedFontsRtf(const QString& words, const std::function<int(const QString& font)>& number)
+QString associatedWordsRtf(const QString& words, const std::function<int(const QString& font)>& font,
+                           const std::function<int(const QString& colour)>& colour, int textFont)
 {
     QString out;
-    qsizetype at = 0;
-    for (auto it = associatedFontPattern().globalMatch(words); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        out += words.mid(at, m.capturedStart() - at) + m.captured(1)
-               + QString::number(number(QUrl::fromPercentEncoding(m.captured(2).toLatin1())))
-               + (m.captured().endsWith(QLatin1String("\\ltrch")) ? QStringLiteral("\\ltrch") : QString());
-        at = m.capturedEnd();
+    for (const AssociatedWord& w : associatedWords(words)) {
+        out += w.given;
+        if (w.word == QLatin1String("af"))
+            out += QString::number(font(w.value));
+        else if (w.word == QLatin1String("acf"))
+            out += QString::number(colour(w.value));
+        else if (w.word == QLatin1String("f"))
+            out += QString::number(textFont);
+        else
+            out += w.value;
+        if (w.given.contains(QLatin1String("\\rtlch")))
+            out += QStringLiteral("\\ltrch");
     }
-    return out + words.mid(at);
+    return out;
+}
+
+std::pair<QColor, QString> colourOfWords(const QString& value)
+{
+    if (value.startsWith(u'#') && value.size() >= 7)
+        return {QColor(value.left(7)), value.mid(7)};
+    return {QColor(), value.startsWith(QLatin1String("auto")) ? value.mid(4) : QString()};
 }
 
 QList<std::pair<QString, QString>> languageWords(const QString& words)

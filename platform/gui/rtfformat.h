@@ -115,12 +115,19 @@ enum Property : int {
     // the file gave it (\\trleft; word processors put a table's cell text in
     // line with the paragraphs by beginning the row a cell's gap to the left).
     TableLeftTwips,
-    // Character: the words that gave the fonts of the text's other scripts, as
-    // read (\\af after \\loch, \\hich, \\dbch, inside \\rtlch), each once in the
-    // order last given, its font as "\\af<name>" (the name, or the name and the
-    // words of a font of its own as FontOwnWords, percent-encoded): see
-    // associatedFonts().
-    AssociatedFonts,
+    // Character: the words that gave the text of other scripts its fonts and
+    // formats and placed the text's own font among them, as read: \\af, \\afs,
+    // \\ab, \\ai, \\acf, \\aexpnd, \\aul, \\aup... after \\loch, \\hich,
+    // \\dbch, inside \\rtlch, each once in the order last given, then \\f in the
+    // script it was given in, then the script the text is of. A font is
+    // "\\af<name>" (the name, or the name and the words of a font of its own as
+    // FontOwnWords, percent-encoded), a colour "\\acf<colour>" (colourAndWords(),
+    // percent-encoded): see associatedWords().
+    AssociatedWords,
+    // Character format of a row's first cell: where the row begins from the
+    // paragraphs' left edge, in twips (\\trleft), where the file began it
+    // elsewhere than the table (TableLeftTwips, the leftmost of its rows').
+    RowLeftTwips,
 };
 
 // Picture resources: the image itself is an ImageResource named "rtfpict:" and
@@ -191,14 +198,25 @@ void setDocumentFont(QTextDocument& document, const QString& key);
 // The control words of language words in their order: {"lang", "\\lang1031"}, ...
 [[nodiscard]] QList<std::pair<QString, QString>> languageWords(const QString& words);
 
-// The fonts of AssociatedFonts words, in their order: the words that gave each
-// ("\\rtlch\\af", "\\dbch\\af") with its font (a name, or a name and words as
-// FontOwnWords).
-[[nodiscard]] QList<std::pair<QString, QString>> associatedFontWords(const QString& words);
-// The AssociatedFonts words of one font.
-[[nodiscard]] QString associatedFont(const QString& given, const QString& font);
-// The words as RTF, each font by the number `number` gives it ("\\rtlch\\af3\\ltrch\\loch").
-[[nodiscard]] QString associatedFontsRtf(const QString& words, const std::function<int(const QString& font)>& number);
+// One word of AssociatedWords: the words that gave it ("\\dbch\\rtlch\\af"),
+// the word itself ("af", "afs", "f", or "loch", "hich", "dbch" for the script
+// the text is of) and its value: a font's name (and words), a colour as
+// colourAndWords(), a number, or "" for none.
+struct AssociatedWord {
+    QString given;
+    QString word;
+    QString value;
+};
+[[nodiscard]] QList<AssociatedWord> associatedWords(const QString& words);
+// The AssociatedWords form of one word (the script and "\\rtlch" first, then
+// the word); `value` as associatedWords() gives it.
+[[nodiscard]] QString associatedWord(const QString& given, const QString& value);
+// The words as RTF: each font by the number `font` gives it, each colour by
+// the number `colour` gives it, \\f with `textFont` ("\\rtlch\\af3\\ltrch\\loch\\f1").
+[[nodiscard]] QString associatedWordsRtf(const QString& words, const std::function<int(const QString& font)>& font,
+                                         const std::function<int(const QString& colour)>& colour, int textFont);
+// The colour and colour-table words of an \\acf value (colourAndWords()).
+[[nodiscard]] std::pair<QColor, QString> colourOfWords(const QString& value);
 
 // Colour numbers: red in the low byte (0x00BBGGRR).
 [[nodiscard]] QColor colorFromNumber(std::int32_t number);

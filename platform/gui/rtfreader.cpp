@@ -60,9 +60,11 @@ struct CharState {
     // The language words in force (\lang, \langfe, \alang, \noproof...), each
     // once, in the order they were last given (rtf::Language).
     QString language;
-    // The fonts given the text of other scripts (rtf::AssociatedFonts), and the
-    // script the words to come are of: \\loch 1, \\hich 2, \\dbch 3, 0 for none said.
-    QString associatedFonts;
+    // The fonts and formats given the text of other scripts and the script the
+    // text's own font was given in (rtf::AssociatedWords, but the script of the
+    // text), and the script the words to come are of: \\loch 1, \\hich 2,
+    // \\dbch 3, 0 for none said.
+    QString associatedWords;
     int scriptClass = 0;
     bool operator==(const CharState&) const = default;
 };
@@ -349,7 +351,7 @@ enum Kw : int {
     // characters
     KwPlain, KwB, KwI, KwUl, KwUlnone, KwStrike, KwStriked, KwFs, KwCf, KwCb, KwHighlight,
     KwUp, KwDn, KwSuper, KwSub, KwNosupersub, KwCaps, KwScaps, KwV, KwLanguage, KwCharDirection, KwDefLanguage,
-    KwAf, KwScriptClass,
+    KwAssociated, KwScriptClass,
     // paragraphs
     KwPard, KwQl, KwQr, KwQc, KwQj, KwLi, KwRi, KwFi, KwSb, KwSa, KwTx, KwTqr, KwTqc, KwTqdec,
     KwIntbl, KwPagebb, KwLs, KwIlvl, KwSl, KwSlmult, KwKeepn, KwKeep, KwOutlinelevel, KwStyle,
@@ -400,9 +402,9 @@ const std::unordered_set<std::string_view>& restated()
 const std::unordered_set<std::string_view>& passedWords()
 {
     static const std::unordered_set<std::string_view> words = {
-        // Formats of the other scripts but their fonts (the text's own characters say
+        // The character set a style's font is of (the text's own characters say
         // which script they are), and the grid of East Asian characters.
-        "ab", "ai", "afs", "acf", "aexpnd", "fcs", "cgrid",
+        "fcs", "cgrid",
         "stshfdbch", "stshfloch", "stshfhich", "stshfbi", "adeff",
         // Revision session marks of a word processor's own.
         "insrsid", "charrsid", "pararsid", "sectrsid", "tblrsid", "delrsid", "rsidroot", "styrsid",
@@ -529,8 +531,14 @@ const std::unordered_map<std::string_view, Kw>& keywords()
         {"scaps", KwScaps}, {"v", KwV},
         {"lang", KwLanguage}, {"langfe", KwLanguage}, {"langnp", KwLanguage}, {"langfenp", KwLanguage},
         {"alang", KwLanguage}, {"noproof", KwLanguage},
-        {"rtlch", KwCharDirection}, {"ltrch", KwCharDirection}, {"af", KwAf}, {"loch", KwScriptClass},
+        {"rtlch", KwCharDirection}, {"ltrch", KwCharDirection}, {"loch", KwScriptClass},
         {"hich", KwScriptClass}, {"dbch", KwScriptClass},
+        // formats of the text of other scripts
+        {"af", KwAssociated}, {"afs", KwAssociated}, {"ab", KwAssociated}, {"ai", KwAssociated},
+        {"acf", KwAssociated}, {"aexpnd", KwAssociated}, {"aul", KwAssociated}, {"auld", KwAssociated},
+        {"auldb", KwAssociated}, {"aulw", KwAssociated}, {"aulnone", KwAssociated}, {"aup", KwAssociated},
+        {"adn", KwAssociated}, {"astrike", KwAssociated}, {"acaps", KwAssociated}, {"ascaps", KwAssociated},
+        {"aoutl", KwAssociated}, {"ashad", KwAssociated},
         {"deflang", KwDefLanguage}, {"deflangfe", KwDefLanguage}, {"adeflang", KwDefLanguage},
         // paragraphs
         {"pard", KwPard}, {"ql", KwQl}, {"qr", KwQr}, {"qc", KwQc}, {"qj", KwQj},
@@ -1893,16 +1901,41 @@ void Parser::flushRun()
     runs_.push_back(std::move(r));
 }
 
+namespace {
+
+const char* const kScriptWords[] = {"", "\\loch", "\\hich", "\\dbch"};
+
+// A run's rtf::AssociatedWords: the words of its state, those given in no
+// script first (a writer cannot leave a script once it said one), then the
+// script the text is of where the last of them left another in force; none
+// where they say no more than the text's own font.
+QString associatedOf(const CharState& s)
+{
+    QString free;
+    QString inScripts;
+    int inForce = 0;
+    for (const AssociatedWord& w : associatedWords(s.associatedWords)) {
+        int script = 0;
+        for (int k = 1; k <= 3; ++k)
+            if (w.given.contains(QLatin1String(kScriptWords[k]) + u'\\'))
+                script = k;
+        (script ? inScripts : free) += associatedWord(w.given, w.value);
+        if (script)
+            inForce = script;
+    }
+    if (inScripts.isEmpty() && s.scriptClass == 0 && (free.isEmpty() || free == QLatin1String("\\f")))
+        return {};
+    return free + inScripts + (s.scriptClass != inForce ? QLatin1String(kScriptWords[std::clamp(s.scriptClass, 0, 3)]) : QLatin1String());
+}
+
+} // namespace
+
 int Parser::formatIndex(const CharState& s)
 {
     const int fields[] = {s.font, s.sizeHalfPoints, s.bold, s.italic, s.underline, s.strike,
                           s.caps, s.smallCaps, s.hidden, s.colour, s.highlight, s.offsetTwips,
                           s.script, s.link, s.field, s.charStyle};
-    static const char* const scripts[] = {"", "\\loch", "\\hich", "\\dbch"};
-    // The script the text is of goes with the fonts: after them a word processor
-    // takes the text's own font (\\f) for that script's.
-    const QString associated = s.associatedFonts.isEmpty()
-                                   ? QString() : s.associatedFonts + QLatin1String(scripts[std::clamp(s.scriptClass, 0, 3)]);
+    const QString associated = associatedOf(s);
     const QByteArray key = QByteArray(reinterpret_cast<const char*>(fields), sizeof(fields)) + s.language.toLatin1()
                            + '\0' + associated.toUtf8();
     const auto it = formatIndex_.constFind(key);
@@ -1976,7 +2009,7 @@ int Parser::formatIndex(const CharState& s)
     if (!s.language.isEmpty())
         f.setProperty(Language, s.language);
     if (!associated.isEmpty())
-        f.setProperty(AssociatedFonts, associated);
+        f.setProperty(AssociatedWords, associated);
     const int index = int(formats.size());
     formats.push_back(f);
     formatIndex_.insert(key, index);
@@ -2764,7 +2797,18 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
         c = fresh;
         return;
     }
-    case KwF: c.font = param; return;
+    case KwF: {
+        c.font = param;
+        // Where the text's own font was given among the words of other
+        // scripts: a word processor takes it for the script then said, and
+        // takes the later of it and an \\af for one script.
+        QString words;
+        for (const AssociatedWord& w : associatedWords(c.associatedWords))
+            if (w.word != QLatin1String("f"))
+                words += associatedWord(w.given, w.value);
+        c.associatedWords = words + QLatin1String(kScriptWords[std::clamp(c.scriptClass, 0, 3)]) + QStringLiteral("\\f");
+        return;
+    }
     case KwFs: c.sizeHalfPoints = hasParam && param > 0 ? param : 24; return;
     case KwB: c.bold = on; return;
     case KwI: c.italic = on; return;
@@ -2805,23 +2849,45 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
     }
     case KwCharDirection: c.rightToLeft = word_ == "rtlch"; return;
     case KwScriptClass: c.scriptClass = word_ == "loch" ? 1 : word_ == "hich" ? 2 : 3; return;
-    case KwAf: {
-        // The font of one script, once for each script and direction, the last
-        // given last; the font by its name (and words, for one of its own), as
-        // the numbers of the file's table mean nothing to the writer.
-        const auto font = fonts_.find(param);
-        if (!hasParam || font == fonts_.end() || font->second.name.isEmpty())
-            return;
-        static const char* const scripts[] = {"", "\\loch", "\\hich", "\\dbch"};
-        const QString slot = (c.rightToLeft ? QStringLiteral("\\rtlch") : QString())
-                             + QLatin1String(scripts[std::clamp(c.scriptClass, 0, 3)]) + QStringLiteral("\\af");
+    case KwAssociated: {
+        // A font or format of one script's text, once for each script and
+        // direction, the last given last; a font by its name (and words, for
+        // one of its own) and a colour by its value, as the numbers of the
+        // file's tables mean nothing to the writer.
+        QString value;
+        if (word_ == "af") {
+            const auto font = fonts_.find(param);
+            if (!hasParam || font == fonts_.end() || font->second.name.isEmpty())
+                return;
+            value = font->second.ownKey();
+        } else if (word_ == "acf") {
+            const std::size_t index = std::size_t(std::max(param, 0));
+            value = colourAndWords(index < colours_.size() ? colours_[index] : QColor(),
+                                   index < colourWords_.size() ? colourWords_[index] : QString());
+        } else if (hasParam) {
+            value = QString::number(param);
+        }
+        // The kinds of underline are one format, as are raising and lowering.
+        const auto slotOf = [](const QString& given) {
+            const qsizetype at = given.lastIndexOf(u'\\');
+            const QString word = given.mid(at + 1);
+            return given.left(at + 1)
+                   + (word.startsWith(QLatin1String("aul")) ? QStringLiteral("aul")
+                      : word == QLatin1String("adn")        ? QStringLiteral("aup")
+                                                            : word);
+        };
+        // The script first, then the direction, as they were given.
+        const QString given = QLatin1String(kScriptWords[std::clamp(c.scriptClass, 0, 3)])
+                              + (c.rightToLeft ? QStringLiteral("\\rtlch") : QString()) + u'\\'
+                              + QLatin1String(word_);
+        const QString slot = slotOf(given);
         QString words;
-        for (const auto& [given, key] : associatedFontWords(c.associatedFonts))
-            if (given != slot)
-                words += associatedFont(given, key);
-        words += associatedFont(slot, font->second.ownKey());
-        if (words.size() <= 1024)
-            c.associatedFonts = words;
+        for (const AssociatedWord& w : associatedWords(c.associatedWords))
+            if (slotOf(w.given) != slot)
+                words += associatedWord(w.given, w.value);
+        words += associatedWord(given, value);
+        if (words.size() <= 2048)
+            c.associatedWords = words;
         return;
     }
     case KwDefLanguage:
@@ -3365,11 +3431,11 @@ std::vector<int> cellEdges(const Table& t)
     std::vector<int> edges;
     if (t.rows.empty())
         return edges;
-    const int left = t.rows.front().def.left;
+    // Each row from its own left edge: the grid begins at the leftmost.
     for (const Row& r : t.rows) {
-        if (r.def.cellx.size() < r.cells.size() || r.def.left != left)
+        if (r.def.cellx.size() < r.cells.size())
             return {};
-        int prev = left;
+        int prev = r.def.left;
         for (std::size_t c = 0; c < r.cells.size(); ++c) {
             if (r.def.cellx[c] <= prev)
                 return {};
@@ -3491,17 +3557,21 @@ void Emitter::emitTablePart(const Table& t)
     // keeping its own cells and widths.
     const std::vector<int> edges = cellEdges(t);
     std::vector<std::vector<int>> spans(t.rows.size());
-    if (!edges.empty() && edges.size() <= std::size_t(kMaxColumns)) {
+    const bool rowsOwnEdges = !edges.empty() && edges.size() <= std::size_t(kMaxColumns);
+    if (rowsOwnEdges) {
         columns = int(edges.size());
         int prev = t.rows.front().def.left;
+        for (const Row& r : t.rows)
+            prev = std::min(prev, r.def.left);
+        const int left = prev;
         QList<QTextLength> widths;
         for (const int x : edges) {
             widths.append(QTextLength(QTextLength::FixedLength, twipsToUnits(x - prev)));
             prev = x;
         }
         tf.setColumnWidthConstraints(widths);
-        if (t.rows.front().def.left != 0)
-            tf.setProperty(rtf::TableLeftTwips, t.rows.front().def.left);
+        if (left != 0)
+            tf.setProperty(rtf::TableLeftTwips, left);
         for (std::size_t r = 0; r < t.rows.size(); ++r) {
             std::size_t at = 0;
             for (std::size_t c = 0; c < t.rows[r].cells.size(); ++c) {
@@ -3532,10 +3602,12 @@ void Emitter::emitTablePart(const Table& t)
                 tf.setProperty(rtf::TableLeftTwips, widest->def.left);
         }
     }
-    // The table begins at one left edge: a row the file began elsewhere moves
+    // A row begun right of the table's edge keeps its own (its first cell is
+    // shown from the table's edge); where the rows' cells do not line up, the
+    // table begins at one left edge and a row the file began elsewhere moves
     // to it, and is named.
     for (const Row& r : t.rows)
-        if (r.def.left != tf.intProperty(rtf::TableLeftTwips))
+        if (r.def.left != tf.intProperty(rtf::TableLeftTwips) && !rowsOwnEdges)
             ++parser_.unkept[QStringLiteral("rows at other left edges")];
     QTextTable* table = cursor_.insertTable(rows, columns, tf);
     // Cells are merged once filled: filling a cell sets the formats its span is kept in.
@@ -3567,6 +3639,12 @@ void Emitter::emitTablePart(const Table& t)
     for (int r = 0; r < rows; ++r) {
         const std::vector<int>& rowSpans = spans[std::size_t(r)];
         const Row& row = t.rows[std::size_t(r)];
+        if (rowsOwnEdges && row.def.left != tf.intProperty(rtf::TableLeftTwips)) {
+            QTextTableCell cell = table->cellAt(r, 0);
+            QTextCharFormat f = cell.format();
+            f.setProperty(rtf::RowLeftTwips, row.def.left);
+            cell.setFormat(f);
+        }
         int end = 0;
         for (std::size_t c = 0; c < row.cells.size(); ++c) {
             // A cell's merging and alignment go with it.

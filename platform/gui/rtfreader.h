@@ -18,15 +18,16 @@ namespace platform {
 // (font, size, bold, italic, underline, strike-through, colour, highlight, caps,
 // \up/\dn offsets, \super/\sub, the text's languages \lang, \langfe, \alang,
 // \noproof as rtf::Language, the document's \deflang as rtf::documentLanguages;
-// the fonts of the text's other scripts, \af after \loch \hich \dbch \rtlch, as
-// rtf::AssociatedFonts; the default font \deff as rtf::documentFont),
+// the fonts and formats of the text's other scripts, \af \afs \ab \ai \acf
+// \aexpnd \aul \aup... after \loch \hich \dbch \rtlch, and the script \f was
+// given in, as rtf::AssociatedWords; the default font \deff as rtf::documentFont),
 // paragraph formats (alignment, \li \fi \ri, space
 // before/after, tab stops, line spacing \sl \slmult, \keep, \keepn, \outlinelevel,
 // the paragraph style \s with the style sheet carried in the head), bullets and
 // numbering (\pn and list tables, each list's group carried whole with the list
 // for the writer: its levels' number text, indents, alignment), tables (\trowd \cellx \cell \row, the row
-// definition carried to the following rows, the rows' left edge \trleft as
-// rtf::TableLeftTwips), the section's page settings and page numbering,
+// definition carried to the following rows, the leftmost row's left edge \trleft
+// as rtf::TableLeftTwips, another row's as rtf::RowLeftTwips), the section's page settings and page numbering,
 // pictures (\pngblip, \jpegblip, \dibitmap, \wbitmap; hex or \bin data; \picwgoal,
 // \pichgoal, \picscalex, \picscaley), Unicode (\uN with \ucN) and \'hh in the
 // document's or the font's code page (\ansicpg, \fcharset; 1252 by default), and

@@ -40,7 +40,7 @@ struct Written {
     int up = 0; // half points
     int script = 0;
     QString language; // the language words in force (rtf::Language)
-    QString associatedFonts; // the other scripts' fonts in force (rtf::AssociatedFonts)
+    QString associatedWords; // the other scripts' fonts and formats in force (rtf::AssociatedWords)
 };
 
 class Writer {
@@ -303,7 +303,7 @@ Written Writer::stateOf(const QTextCharFormat& f) const
     else if (f.verticalAlignment() == QTextCharFormat::AlignSubScript)
         w.script = -1;
     w.language = f.stringProperty(Language);
-    w.associatedFonts = f.stringProperty(AssociatedFonts);
+    w.associatedWords = f.stringProperty(AssociatedWords);
     return w;
 }
 
@@ -326,9 +326,14 @@ void Writer::collect()
     fontWords_ = fontWords(doc_);
     auto take = [this](const QTextCharFormat& f) {
         fontIndex(fontFamily(f), ownFontWords(f));
-        for (const auto& [given, font] : associatedFontWords(f.stringProperty(AssociatedFonts))) {
-            const qsizetype own = font.indexOf(u'\n');
-            fontIndex(font.left(own), own < 0 ? QString() : font.mid(own + 1));
+        for (const AssociatedWord& w : associatedWords(f.stringProperty(AssociatedWords))) {
+            if (w.word == QLatin1String("af")) {
+                const qsizetype own = w.value.indexOf(u'\n');
+                fontIndex(w.value.left(own), own < 0 ? QString() : w.value.mid(own + 1));
+            } else if (w.word == QLatin1String("acf")) {
+                const auto [colour, words] = colourOfWords(w.value);
+                colourIndex(colour, words);
+            }
         }
         colourIndex(paints(f, QTextFormat::ForegroundBrush) ? f.foreground().color() : QColor(),
                     colourWords(f, ForegroundWords));
@@ -610,7 +615,7 @@ void Writer::dropLanguage(const Written& w)
 {
     // Fonts of other scripts are given, never taken back: other fonts than those
     // in force begin from none.
-    if (w.associatedFonts != cur_.associatedFonts && !cur_.associatedFonts.isEmpty()) {
+    if (w.associatedWords != cur_.associatedWords && !cur_.associatedWords.isEmpty()) {
         word("plain");
         cur_ = Written{};
         return;
@@ -631,16 +636,50 @@ void Writer::charFormat(const QTextCharFormat& f)
 {
     const Written w = stateOf(f);
     dropLanguage(w);
-    if (w.associatedFonts != cur_.associatedFonts) {
-        // Before the text's own font, which a word processor takes for the
-        // script they leave in force.
-        rawBytes(associatedFontsRtf(w.associatedFonts, [this](const QString& font) {
-                     const auto it = fontIndex_.find(font);
-                     return it == fontIndex_.end() ? 0 : it->second;
-                 }).toLatin1());
+    // Where the text's own font was said among the words of other scripts, and
+    // the script that was then in force: a word processor takes it for that
+    // script's, and takes the later of it and a script's \\af.
+    const QList<AssociatedWord> associated = associatedWords(w.associatedWords);
+    const auto ownFont = std::find_if(associated.cbegin(), associated.cend(),
+                                      [](const AssociatedWord& a) { return a.word == QLatin1String("f"); });
+    if (w.associatedWords != cur_.associatedWords) {
+        // A font said in no script was said before them all.
+        if (ownFont == associated.cend() && w.font != cur_.font)
+            word("f", w.font);
+        rawBytes(associatedWordsRtf(
+                     w.associatedWords,
+                     [this](const QString& font) {
+                         const auto it = fontIndex_.find(font);
+                         return it == fontIndex_.end() ? 0 : it->second;
+                     },
+                     [this](const QString& colour) {
+                         const auto [c, words] = colourOfWords(colour);
+                         return foundColour(c, words);
+                     },
+                     w.font)
+                     .toLatin1());
         delim_ = true;
-        // The text's font is said after them whatever it is.
-        cur_.font = -1;
+        cur_.font = w.font;
+    } else if (w.font != cur_.font && ownFont != associated.cend()) {
+        // Another font in the same words: said in the script it was, then the
+        // text's script again.
+        static const QRegularExpression script(QStringLiteral("\\\\(?:loch|hich|dbch)(?=\\\\)"));
+        const auto scriptOf = [](const QString& given) {
+            const QRegularExpressionMatch m = script.match(given + u'\\');
+            return m.hasMatch() ? m.captured() : QString();
+        };
+        QString inForce;
+        for (const AssociatedWord& a : associated)
+            if (const QString said = scriptOf(a.given); !said.isEmpty())
+                inForce = said;
+        const QString fontScript = scriptOf(ownFont->given);
+        rawBytes(fontScript.toLatin1());
+        word("f", w.font);
+        if (inForce != fontScript) {
+            rawBytes(inForce.toLatin1());
+            delim_ = true;
+        }
+        cur_.font = w.font;
     }
     if (w.language != cur_.language && !w.language.isEmpty()) {
         // Every word of the text's, in its order: a reader may take a later word for an earlier one's language.
@@ -1192,10 +1231,13 @@ void Writer::table(QTextTable* t)
         if (style >= 0)
             word("ts", style);
         word("trgaph", gap);
-        // The row begins where the file's began (the cells' edges are from it).
-        const int left = tf.intProperty(TableLeftTwips);
+        // The row begins where the file's began; the cells' edges are from the
+        // table's, the leftmost row's.
+        const QTextTableCell first = t->cellAt(r, 0);
+        const int left = first.isValid() && first.row() == r && first.format().hasProperty(RowLeftTwips)
+                             ? first.format().intProperty(RowLeftTwips) : tf.intProperty(TableLeftTwips);
         word("trleft", left);
-        int x = left;
+        int x = tf.intProperty(TableLeftTwips);
         for (int c = 0; c < end;) {
             const int span = std::min(spanAt(r, c), end - c);
             {

@@ -1,12 +1,14 @@
 // Words of a file that the window does not show but other word processors read
-// come back from a save, edited or not: the fonts a run gives the text of other
-// scripts (\af after \loch, \hich, \dbch, \rtlch), a row's left edge, the
+// come back from a save, edited or not: the fonts and formats a run gives the
+// text of other scripts (\af, \afs, \ab, \acf... after \loch, \hich, \dbch,
+// \rtlch) and the script its own font was given in, a row's left edge, the
 // section's page numbering, the document's default font; and text pasted in a
 // font of a name the document has keeps its own font's definition.
 
 #include "platform/widgets/richtextbox.h"
 #include "tests/support/wordprocessor.h"
 
+#include <QColor>
 #include <QFile>
 #include <QRegularExpression>
 #include <QMimeData>
@@ -36,14 +38,16 @@ struct FontDef {
 };
 
 // What a reader of the file has in force where `marker` first stands in the text:
-// the text's font, the fonts of the other scripts by the words that chose them
-// ("dbch af", "rtlch af"), the row's left edge and cell edges, and the page
+// the text's font and the script it was given in, the fonts and formats of the
+// other scripts by the words that chose them ("dbch af", "rtlch afs", "hich
+// acf"), the script of the text, the row's left edge and cell edges, and the page
 // numbering words of the section. Read from the words the file has, not from the
 // writer's habits: destinations and the tables are passed over, groups restore
 // what they changed, \plain resets the text's and \trowd the row's words.
 std::map<QString, QString> inForceAt(const QByteArray& rtf, const QString& marker)
 {
     std::map<int, FontDef> fonts;
+    std::vector<QString> colours; // "auto" or #rrggbb
     int deff = 0;
     struct State {
         std::map<QString, QString> words;
@@ -70,6 +74,24 @@ std::map<QString, QString> inForceAt(const QByteArray& rtf, const QString& marke
     };
     qsizetype i = 0;
     const qsizetype n = rtf.size();
+    const auto readColourTable = [&](qsizetype from) {
+        int rgb[3] = {-1, -1, -1};
+        static const QRegularExpression entry(QStringLiteral("\\\\(red|green|blue)(\\d+)|;|\\}"));
+        const QString table = QString::fromLatin1(rtf.mid(from + 1));
+        for (auto it = entry.globalMatch(table); it.hasNext();) {
+            const auto m = it.next();
+            if (m.captured() == u"}")
+                return from + 1 + m.capturedEnd();
+            if (m.captured() == u";") {
+                colours.push_back(rgb[0] < 0 ? QStringLiteral("auto")
+                                             : QColor(rgb[0], std::max(rgb[1], 0), std::max(rgb[2], 0)).name());
+                rgb[0] = rgb[1] = rgb[2] = -1;
+            } else {
+                rgb[m.captured(1) == u"red" ? 0 : m.captured(1) == u"green" ? 1 : 2] = m.captured(2).toInt();
+            }
+        }
+        return n;
+    };
     // The font table: each entry's number, family, character set and name.
     const auto readFontTable = [&](qsizetype from) {
         int depth = 0;
@@ -139,7 +161,11 @@ std::map<QString, QString> inForceAt(const QByteArray& rtf, const QString& marke
                 i = readFontTable(i);
                 continue;
             }
-            if (next.startsWith("{\\*") || next.startsWith("{\\colortbl") || next.startsWith("{\\stylesheet")
+            if (next.startsWith("{\\colortbl")) {
+                i = readColourTable(i);
+                continue;
+            }
+            if (next.startsWith("{\\*") || next.startsWith("{\\stylesheet")
                 || next.startsWith("{\\info") || next.startsWith("{\\pntext") || next.startsWith("{\\listtext")) {
                 i = skipGroup(i);
                 continue;
@@ -183,12 +209,33 @@ std::map<QString, QString> inForceAt(const QByteArray& rtf, const QString& marke
                 s.rtl = word == u"rtlch";
             } else if (word == u"loch" || word == u"hich" || word == u"dbch") {
                 s.cls = word;
+                s.words[QStringLiteral("script")] = word;
             } else if (word == u"f") {
                 s.words[QStringLiteral("font")] = fontName(value);
-            } else if (word == u"af") {
+                if (s.cls.isEmpty())
+                    s.words.erase(QStringLiteral("font given in"));
+                else
+                    s.words[QStringLiteral("font given in")] = s.cls;
+            } else if (word == u"af" || word == u"afs" || word == u"ab" || word == u"ai" || word == u"acf"
+                       || word == u"aexpnd" || word.startsWith(u"aul") || word == u"aup" || word == u"adn"
+                       || word == u"astrike" || word == u"acaps" || word == u"ascaps") {
+                // The kinds of underline are one format, raising and lowering another.
+                const QString format = word.startsWith(u"aul") ? QStringLiteral("aul")
+                                       : word == u"adn"        ? QStringLiteral("aup")
+                                                               : word;
                 const QString slot = (s.rtl ? QStringLiteral("rtlch ") : QString())
-                                     + (s.cls.isEmpty() ? QString() : s.cls + u' ') + QStringLiteral("af");
-                s.words[slot] = fontName(value);
+                                     + (s.cls.isEmpty() ? QString() : s.cls + u' ') + format;
+                QString& v = s.words[slot];
+                if (word == u"af")
+                    v = fontName(value);
+                else if (word == u"acf")
+                    v = value >= 0 && std::size_t(value) < colours.size() ? colours[std::size_t(value)] : QStringLiteral("auto");
+                else if (format == u"aul")
+                    v = word;
+                else if (word == u"adn")
+                    v = QString::number(-value);
+                else
+                    v = hasValue ? QString::number(value) : QStringLiteral("on");
             } else if (word == u"trowd") {
                 s.words.erase(QStringLiteral("trleft"));
                 s.words.erase(QStringLiteral("cellx"));
@@ -239,9 +286,29 @@ const Case kCases[] = {
      "\\pard\\plain\\rtlch\\af3\\ltrch\\f1\\loch\\af1\\hich\\af1\\dbch\\af2\\loch Latin words here\\par\r\n"
      "\\pard\\plain\\f1 Other words\\par}\r\n",
      "words here"},
+    {"formats of other scripts",
+     "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\froman\\fcharset0 Times New Roman;}"
+     "{\\f1\\fswiss\\fcharset0 Arial;}{\\f2\\fnil\\fcharset128 MS Mincho;}{\\f3\\fswiss\\fcharset0 Tahoma;}}\r\n"
+     "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}\r\n"
+     "\\pard\\plain\\rtlch\\af3\\afs40\\ab\\ai\\acf1\\aexpnd4\\ltrch\\loch\\afs30\\aul\\hich\\afs32\\ab0\\aup6"
+     "\\dbch\\af2\\afs34\\ai\\acf2\\adn4\\auldb\\loch\\f1\\fs20 Latin words here\\par\r\n"
+     "\\pard\\plain\\f1 Other words\\par}\r\n",
+     "words here"},
+    {"a font given in another script than the text's",
+     "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\froman\\fcharset0 Times New Roman;}"
+     "{\\f1\\fswiss\\fcharset0 Arial;}{\\f2\\fnil\\fcharset128 MS Mincho;}}\r\n"
+     "\\pard\\plain\\loch\\f1 {\\hich\\af2 Latin words here}\\par\r\n"
+     "\\pard\\plain\\hich\\af2\\dbch\\f1\\loch Other words\\par}\r\n",
+     "words here"},
     {"a row's negative left edge",
      "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\froman\\fcharset0 Times New Roman;}}\r\n"
      "\\trowd\\trgaph108\\trleft-108\\cellx2000\\cellx4000\\pard\\intbl One words\\cell Two\\cell\\row\r\n"
+     "\\pard Words after\\par}\r\n",
+     "words"},
+    {"rows of a table at other left edges",
+     "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\froman\\fcharset0 Times New Roman;}}\r\n"
+     "\\trowd\\trgaph108\\trleft-108\\cellx2000\\cellx4000\\pard\\intbl One\\cell Two\\cell\\row\r\n"
+     "\\trowd\\trgaph108\\trleft500\\cellx2500\\cellx4500\\pard\\intbl Three words\\cell Four\\cell\\row\r\n"
      "\\pard Words after\\par}\r\n",
      "words"},
     {"the section's page numbering",
@@ -317,15 +384,51 @@ TEST(RtfKeptWords, ASaveKeepsWhatAReaderOfTheFileHadInForce)
     }
 }
 
+// A font chosen for part of a run is given where the run's own font was, among
+// the same words of other scripts: a reader has in force there what it had,
+// but the font.
+TEST(RtfKeptWords, AFontChosenForPartOfARunIsGivenInTheScriptOfTheRunsFont)
+{
+    const QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\froman\\fcharset0 Times New Roman;}"
+                           "{\\f1\\fswiss\\fcharset0 Arial;}{\\f2\\fnil\\fcharset128 MS Mincho;}}\r\n"
+                           "\\pard\\plain\\loch\\f1 {\\hich\\af2\\afs30 Latin words here}\\par}\r\n";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("original.rtf"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(rtf);
+    }
+    RichTextBox box;
+    QString error;
+    ASSERT_TRUE(box.LoadFile(path, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+    QTextCursor c(box.document());
+    const int at = box.document()->toPlainText().indexOf(QStringLiteral("words"));
+    c.setPosition(at);
+    c.setPosition(at + 5, QTextCursor::KeepAnchor);
+    QTextCharFormat font;
+    font.setFontFamilies({QStringLiteral("Times New Roman")});
+    c.mergeCharFormat(font);
+    auto expected = inForceAt(rtf, QStringLiteral("words"));
+    expected[QStringLiteral("font")] = QStringLiteral("Times New Roman \\froman charset0");
+    const QByteArray saved = box.fileBytes();
+    EXPECT_EQ(shown(inForceAt(saved, QStringLiteral("words"))), shown(expected)) << saved.toStdString();
+    EXPECT_EQ(shown(inForceAt(saved, QStringLiteral("here"))), shown(inForceAt(rtf, QStringLiteral("here"))))
+        << saved.toStdString();
+}
+
 namespace {
 
 // The fonts the word processor reads a document's text in (the text's own, East
-// Asian and complex-script fonts, its default style's) and where it places its
-// tables, from its flat document: "font-name-asian=MS Mincho", "margin-left=-0.15in".
+// Asian and complex-script fonts, its default style's), the sizes, weights and
+// slants of East Asian and complex-script text, and where it places its tables,
+// from its flat document: "font-name-asian=MS Mincho", "font-size-complex=16pt",
+// "margin-left=-0.15in".
 QStringList officeReading(const QString& fodt)
 {
     QStringList out;
-    static const QRegularExpression font(QStringLiteral("style:(font-name(?:-asian|-complex)?)=\"([^\"]+)\""));
+    static const QRegularExpression font(QStringLiteral(
+        "style:(font-name(?:-asian|-complex)?|font-(?:size|weight|style)-(?:asian|complex))=\"([^\"]+)\""));
     for (auto it = font.globalMatch(fodt); it.hasNext();) {
         const auto m = it.next();
         out << m.captured(1) + u'=' + m.captured(2);
@@ -339,13 +442,17 @@ QStringList officeReading(const QString& fodt)
 }
 
 // As a word processor writes them: a default font that is not the first,
-// runs with fonts for their East Asian and complex-script characters, a table
-// set a cell's gap left of the margin.
+// runs with fonts, sizes, weights and slants for their East Asian and
+// complex-script characters, a run whose font is given in another script than
+// its text's, a table set a cell's gap left of the margin.
 const char kOfficeDocument[] =
     "{\\rtf1\\ansi\\ansicpg1252\\deff1{\\fonttbl{\\f0\\froman\\fcharset0 Liberation Serif;}"
-    "{\\f1\\fswiss\\fcharset0 Liberation Sans;}{\\f2\\fnil\\fcharset128 MS Mincho;}{\\f3\\fswiss\\fcharset0 Tahoma;}}\r\n"
+    "{\\f1\\fswiss\\fcharset0 Liberation Sans;}{\\f2\\fnil\\fcharset128 MS Mincho;}{\\f3\\fswiss\\fcharset0 Tahoma;}"
+    "{\\f4\\fswiss\\fcharset0 Verdana;}}\r\n"
     "\\pard\\plain Default words\\par\r\n"
     "\\pard\\plain\\rtlch\\af3\\ltrch\\f0\\loch\\af0\\hich\\af0\\dbch\\af2\\loch Mixed words\\par\r\n"
+    "\\pard\\plain\\rtlch\\afs40\\ab\\ltrch\\loch\\afs30\\hich\\afs34\\ai\\dbch\\afs28\\ab\\loch\\f0 Sized words\\par\r\n"
+    "\\pard\\plain\\loch\\f0 {\\hich\\af4 Script words}\\par\r\n"
     "\\trowd\\trgaph108\\trleft-108\\cellx2000\\cellx4000\\pard\\intbl One\\cell Two\\cell\\row\r\n"
     "\\pard\\plain Closing words\\par}\r\n";
 

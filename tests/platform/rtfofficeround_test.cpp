@@ -337,6 +337,18 @@ TEST(RtfOfficeRound, TheWordProcessorReadsASaveAsItReadsTheOriginal)
             EXPECT_EQ(got.text.size(), expected.text.size());
         }
     }
+    // A save opened and saved again is the same file.
+    for (const QString& source : sources) {
+        const QString saved = dir.filePath(QFileInfo(source).completeBaseName() + QStringLiteral("-saved.rtf"));
+        const QString again = dir.filePath(QFileInfo(source).completeBaseName() + QStringLiteral("-again.rtf"));
+        SCOPED_TRACE(again.toStdString());
+        RichTextBox box;
+        QString error;
+        ASSERT_TRUE(box.LoadFile(saved, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+        ASSERT_TRUE(box.SaveFile(platform::FileWriter::UsersName(again), RichTextBox::FileType::Rtf, &error))
+            << error.toStdString();
+        EXPECT_EQ(QProcess::execute(QStringLiteral("cmp"), {QStringLiteral("-s"), saved, again}), 0);
+    }
     // The mixed document holds what it was made of.
     const Reading& mixed = read[QStringLiteral("mixed")];
     EXPECT_EQ(mixed.cells, (QList<int>{4, 3, 2}));

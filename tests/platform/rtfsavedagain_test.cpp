@@ -196,18 +196,28 @@ TEST(RtfSavedAgain, TextCopiedIntoAnotherDocumentKeepsItsOtherScriptsFonts)
     EXPECT_TRUE(sameFiles(saved, again)) << readBytes(again).toStdString();
 }
 
-TEST(RtfSavedAgain, RowsOfATableBegunAtOtherLeftEdgesAreNamed)
+// Rows a table begins at other left edges keep them through a save, and a second
+// save is the first; where a row's cells have no edges of their own to line up
+// by, the rows move to one edge and that is named on opening.
+TEST(RtfSavedAgain, RowsOfATableBegunAtOtherLeftEdges)
 {
     const struct {
         const char* rows;
         QStringList named;
+        std::vector<const char*> written; // each row's words, in order
     } cases[] = {
         {R"(\trowd\trgaph108\trleft-108\cellx2000\cellx4000\pard\intbl A\cell B\cell\row)"
          R"(\trowd\trgaph108\trleft0\cellx2000\cellx4000\pard\intbl C\cell D\cell\row)"
-         R"(\trowd\trgaph108\trleft500\cellx2000\cellx4000\pard\intbl E\cell F\cell\row)",
-         {QStringLiteral("2 rows at other left edges")}},
+         R"(\trowd\trgaph108\trleft500\cellx2500\cellx4500\pard\intbl E\cell F\cell\row)",
+         {},
+         {"\\trleft-108\\cellx2000\\cellx4000", "\\trleft0\\cellx2000\\cellx4000", "\\trleft500\\cellx2500\\cellx4500"}},
         {R"(\trowd\trgaph108\trleft-108\cellx2000\cellx4000\pard\intbl A\cell B\cell\row)"
          R"(\trowd\trgaph108\trleft-108\cellx3000\cellx4000\pard\intbl C\cell D\cell\row)",
+         {},
+         {"\\trleft-108\\cellx2000\\cellx4000", "\\trleft-108\\cellx3000\\cellx4000"}},
+        {R"(\trowd\trgaph108\trleft-108\cellx2000\cellx4000\pard\intbl A\cell B\cell\row)"
+         R"(\trowd\trgaph108\trleft500\cellx2000\pard\intbl C\cell D\cell\row)",
+         {QStringLiteral("1 row at another left edge")},
          {}},
     };
     for (const auto& c : cases) {
@@ -220,13 +230,20 @@ TEST(RtfSavedAgain, RowsOfATableBegunAtOtherLeftEdgesAreNamed)
         RichTextBox box;
         ASSERT_TRUE(box.LoadFile(path, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
         EXPECT_EQ(box.unkeptParts(), c.named);
-        // Rows that were not moved come back where they were.
-        if (c.named.isEmpty()) {
-            const QString saved = dir.filePath(QStringLiteral("saved.rtf"));
-            ASSERT_TRUE(box.SaveFile(platform::FileWriter::UsersName(saved), RichTextBox::FileType::Rtf, &error));
-            const QByteArray rtf = readBytes(saved);
-            EXPECT_EQ(rtf.count("\\trleft-108\\"), 2) << rtf.toStdString();
+        if (c.written.empty())
+            continue;
+        const QString saved = dir.filePath(QStringLiteral("saved.rtf"));
+        ASSERT_TRUE(box.SaveFile(platform::FileWriter::UsersName(saved), RichTextBox::FileType::Rtf, &error));
+        const QByteArray rtf = readBytes(saved);
+        qsizetype from = 0;
+        for (const char* row : c.written) {
+            const qsizetype at = rtf.indexOf(row, from);
+            EXPECT_GE(at, 0) << row << " in\n" << rtf.toStdString();
+            from = std::max(from, at);
         }
+        const QString again = dir.filePath(QStringLiteral("again.rtf"));
+        openAndSave(saved, again);
+        EXPECT_TRUE(sameFiles(saved, again)) << readBytes(again).toStdString();
     }
 }
 
