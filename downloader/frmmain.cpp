@@ -20,6 +20,7 @@
 #include "platform/webview/externallinks.h"
 #include "platform/webview/localdocuments.h"
 #include "platform/webview/localframes.h"
+#include "platform/webview/locallinksteps.h"
 #include "platform/webview/offlineinterceptor.h"
 #include "platform/webview/pagecommands.h"
 #include "platform/webview/webprofile.h"
@@ -144,6 +145,13 @@ protected:
         return !owner_->BeforeNavigate2(platform::LocalFrames::shownAddress(url));
     }
     QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+    // A frame's word of the user's click on a link to the web takes the view there.
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
+                                  const QString& source) override
+    {
+        if (!platform::LocalLinkSteps::pageMessage(*this, message))
+            QWebEnginePage::javaScriptConsoleMessage(level, message, line, source);
+    }
 
 private:
     frmMain* owner_;

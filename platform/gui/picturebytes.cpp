@@ -457,7 +457,116 @@ QSize avifSize(QByteArrayView bytes)
     return largest;
 }
 
+// What a picture only the engine decodes needs of data for each pixel it
+// states, when its coding can spend nothing on a plain area.
+constexpr qint64 kMostPixelsPerByte = 65536;
+
+// Whether the bitstream of one WebP frame (the data of a "VP8 " or "VP8L"
+// chunk) cannot fill the frame of `width` x `height` pixels it is drawn at.
+bool webpFrameCutShort(QByteArrayView type, QByteArrayView data, qint64 width, qint64 height)
+{
+    const auto* d = reinterpret_cast<const uchar*>(data.data());
+    const qint64 n = data.size();
+    if (type == "VP8L")
+        return n < 5 || width * height > n * kMostPixelsPerByte;
+    // A key frame's tag holds the size of its first partition, where every
+    // macroblock's modes are coded: a key frame's mode probabilities are fixed,
+    // so a macroblock takes more than a bit and a half of it, whatever its data.
+    if (n < 10)
+        return true;
+    const quint32 tag = le16(d) | quint32(d[2]) << 16;
+    const qint64 firstPartition = (tag >> 5) & 0x7FFFF;
+    const qint64 macroblocks = ((width + 15) / 16) * ((height + 15) / 16);
+    return 10 + firstPartition > n || firstPartition * 8 < macroblocks;
+}
+
+bool webpCutShort(QByteArrayView bytes)
+{
+    const auto* d = reinterpret_cast<const uchar*>(bytes.data());
+    const qsizetype n = bytes.size();
+    if (n < 20)
+        return true;
+    const qint64 end = 8 + qint64(le32(d + 4));
+    if (end > n)
+        return true;
+    const auto le24 = [&](qsizetype at) { return qint64(le16(d + at) | quint32(d[at + 2]) << 16); };
+    // Each chunk of a span, with its type and data; false when one runs past it.
+    const auto chunks = [&](qint64 at, qint64 to, auto&& visit) {
+        while (at + 8 <= to) {
+            const qint64 size = le32(d + at + 4);
+            if (at + 8 + size > to)
+                return false;
+            visit(bytes.sliced(at, 4), bytes.sliced(at + 8, size));
+            at += 8 + size + (size & 1);
+        }
+        return true;
+    };
+    const QSize canvas = webpSize(bytes);
+    if (!canvas.isValid())
+        return true;
+    const QByteArrayView first = bytes.sliced(12, 4);
+    if (first != "VP8X") {
+        bool cut = true;
+        const bool whole = chunks(12, end, [&](QByteArrayView type, QByteArrayView data) {
+            if (type == first)
+                cut = webpFrameCutShort(type, data, canvas.width(), canvas.height());
+        });
+        return !whole || cut;
+    }
+    // An extended picture: a still frame, or the frames of an animation, each
+    // judged at its own size, which together must cover the canvas.
+    const qint64 area = qint64(canvas.width()) * canvas.height();
+    qint64 covered = 0;
+    bool cut = false;
+    const auto frame = [&](QByteArrayView type, QByteArrayView data, qint64 width, qint64 height) {
+        if (type != "VP8 " && type != "VP8L")
+            return;
+        cut = cut || webpFrameCutShort(type, data, width, height);
+        covered += qMin(width * height, area);
+    };
+    const bool whole = chunks(12, end, [&](QByteArrayView type, QByteArrayView data) {
+        if (type == "ANMF") {
+            if (data.size() < 16) {
+                cut = true;
+                return;
+            }
+            const qint64 width = le24(data.data() - bytes.data() + 6) + 1;
+            const qint64 height = le24(data.data() - bytes.data() + 9) + 1;
+            const qint64 from = data.data() - bytes.data() + 16;
+            if (!chunks(from, from + data.size() - 16,
+                        [&](QByteArrayView type, QByteArrayView data) { frame(type, data, width, height); }))
+                cut = true;
+            return;
+        }
+        frame(type, data, canvas.width(), canvas.height());
+    });
+    return !whole || cut || covered * 16 < area;
+}
+
+bool avifCutShort(QByteArrayView bytes)
+{
+    const QSize size = avifSize(bytes);
+    if (!size.isValid())
+        return true;
+    qint64 coded = 0;
+    const bool whole = eachBox(bytes, 0, bytes.size(), [&](QByteArrayView type, qsizetype from, qsizetype to) {
+        if (type == "mdat")
+            coded += to - from;
+    });
+    return !whole || qint64(size.width()) * size.height() > coded * kMostPixelsPerByte;
+}
+
 } // namespace
+
+bool shownOnlyPictureCutShort(QByteArrayView bytes)
+{
+    const QByteArray format = shownOnlyPictureFormatOf(bytes);
+    if (format == "webp")
+        return webpCutShort(bytes);
+    if (format == "avif")
+        return avifCutShort(bytes);
+    return false;
+}
 
 QSize shownOnlyPictureSize(QByteArrayView bytes)
 {
@@ -602,10 +711,11 @@ bool refusesShownFile(QFile& file, QByteArray& bytes, QString* why)
     }
     if (shownOnly) {
         const QSize size = shownOnlyPictureSize(bytes);
-        if (size.isValid() && pictureSizeAllowed(size))
+        const bool cut = size.isValid() && pictureSizeAllowed(size) && shownOnlyPictureCutShort(bytes);
+        if (size.isValid() && pictureSizeAllowed(size) && !cut)
             return false;
         if (why)
-            *why = size.isValid() ? tooLargePictureReason(size) : damagedHeaderReason();
+            *why = cut ? cutShortReason() : size.isValid() ? tooLargePictureReason(size) : damagedHeaderReason();
         bytes.clear();
         return true;
     }

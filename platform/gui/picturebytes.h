@@ -67,6 +67,15 @@ inline constexpr qint64 kPictureHeaderBytes = 16LL * 1024 * 1024;
 // the bytes give none.
 [[nodiscard]] QSize shownOnlyPictureSize(QByteArrayView bytes);
 
+// Whether such a picture ends before its own structure says it does, or holds
+// too little to fill the size it states, judged as pictureCutShort judges the
+// suite's own kinds: a lossy WebP frame spends at least a bit on every block of
+// 16 x 16 pixels; a lossless WebP frame may code a plain area in no bits at all,
+// and an AV1 picture nearly so, so each needs a byte of data for every 65,536
+// pixels it states; the frames of an extended WebP must cover at least one
+// pixel in sixteen of the canvas it states, which the engine holds whole.
+[[nodiscard]] bool shownOnlyPictureCutShort(QByteArrayView bytes);
+
 // Whether a JPEG, BMP, GIF or PNG file ends before its own structure says it does,
 // or holds too little to fill the frame its header states. Qt's readers return
 // what they could decode of such a file (a JPEG cut in half comes back with its
@@ -97,7 +106,7 @@ inline constexpr qint64 kPictureHeaderBytes = 16LL * 1024 * 1024;
 // true with `why` set when that refuses it or it cannot be read. A picture only
 // the engine decodes (shownOnlyPictureFormatOf) is held to the same bound of pixels
 // by the size its header states (shownOnlyPictureSize), and refused when it states
-// none. A view is then
+// none, or that is cut short (shownOnlyPictureCutShort). A view is then
 // handed `bytes`, so what was judged is what it shows, whatever another program
 // writes to the file meanwhile. The engine decodes a picture by its bytes, never
 // by its name or the kind it is served as, so every file a page names is looked at.

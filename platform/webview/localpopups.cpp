@@ -52,12 +52,18 @@ protected:
         // carrying what the page read. Asked of the opener's own record of
         // that link, which no script of the page reaches; a window the script
         // opened for nothing else stays blank.
-        if (!openerPage_)
+        if (!openerPage_) {
+            sayRefused(target, shown);
             return false;
+        }
         openerPage_->runJavaScript(LocalLinkSteps::takeScript(shown), QWebEngineScript::ApplicationWorld,
                                    [target, shown](const QVariant& linked) {
-                                       if (target && linked.toBool())
+                                       if (!target)
+                                           return;
+                                       if (linked.toBool())
                                            target->load(shown);
+                                       else
+                                           sayRefused(target, shown);
                                    });
         return false;
     }
@@ -65,6 +71,23 @@ protected:
     QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
 
 private:
+    // A window the script opened for a web page the user did not ask for is
+    // not left blank without a word: it says what it was opened for and why
+    // it shows nothing, at no address.
+    static void sayRefused(const QPointer<QWebEnginePage>& target, const QUrl& to)
+    {
+        if (!target)
+            return;
+        const QString address = to.toString(QUrl::FullyEncoded).toHtmlEscaped();
+        target->setProperty(kWrittenCopy, true);
+        target->setHtml(
+            QStringLiteral("<!doctype html><html><head><meta charset=\"utf-8\"><title>Not opened: %1</title></head>"
+                           "<body><h1>This window shows nothing</h1><p>A script of a local page opened it for "
+                           "<code>%1</code>.</p><p>A local page's script opens no web page but where a link of the "
+                           "page that you clicked leads, so nothing was asked of the web.</p></body></html>")
+                .arg(address));
+    }
+
     // What the opener's script wrote into the blank stand-in is shown by the
     // real window, as a page of the opener's own folder: the same rules hold
     // for it as for the page that wrote it, and its script cannot reach back.

@@ -342,7 +342,7 @@ const char kNoPeerConnections[] = R"js((() => {
 // Adds a script run on each main document of the profile as it is made,
 // before any script of the page: in the suite's own script world, unless
 // `world` says otherwise, and on frames too when `frames` says so.
-void addPageStartScript(QWebEngineProfile& profile, const QString& name, const char* source,
+void addPageStartScript(QWebEngineProfile& profile, const QString& name, const QString& source,
                         quint32 world = QWebEngineScript::ApplicationWorld, bool frames = false)
 {
     if (!profile.scripts()->find(name).isEmpty())
@@ -350,7 +350,7 @@ void addPageStartScript(QWebEngineProfile& profile, const QString& name, const c
     QWebEngineScript script;
     script.setName(name);
     // The scripts name the scheme local pages are shown at by a placeholder.
-    script.setSourceCode(QString::fromUtf8(source).replace(QLatin1String("LOCAL-SCHEME"),
+    script.setSourceCode(QString(source).replace(QLatin1String("LOCAL-SCHEME"),
                                                            QString::fromLatin1(LocalFrames::scheme())));
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);
     script.setWorldId(world);
@@ -401,13 +401,15 @@ void secureProfile(QWebEngineProfile& profile, LocalFilesInterceptor* intercepto
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-    addPageStartScript(profile, QStringLiteral("velmora-local-forms"), kFormsAsLinks);
-    addPageStartScript(profile, QStringLiteral("velmora-local-steps"), kNoScriptedStepsAway);
-    addPageStartScript(profile, QStringLiteral("velmora-local-links"), LocalLinkSteps::recordScript());
-    addPageStartScript(profile, QStringLiteral("velmora-local-name"), kNoNameLeftBehind);
-    addPageStartScript(profile, QStringLiteral("velmora-local-workers"), kNoWorkers);
-    addPageStartScript(profile, QStringLiteral("velmora-local-peers"), kNoPeerConnections, QWebEngineScript::MainWorld,
-                       true);
+    addPageStartScript(profile, QStringLiteral("velmora-local-forms"), QString::fromUtf8(kFormsAsLinks));
+    addPageStartScript(profile, QStringLiteral("velmora-local-steps"), QString::fromUtf8(kNoScriptedStepsAway));
+    addPageStartScript(profile, QStringLiteral("velmora-local-links"), QString::fromUtf8(LocalLinkSteps::recordScript()));
+    addPageStartScript(profile, QStringLiteral("velmora-local-frame-links"), LocalLinkSteps::frameLinkScript(),
+                       QWebEngineScript::ApplicationWorld, true);
+    addPageStartScript(profile, QStringLiteral("velmora-local-name"), QString::fromUtf8(kNoNameLeftBehind));
+    addPageStartScript(profile, QStringLiteral("velmora-local-workers"), QString::fromUtf8(kNoWorkers));
+    addPageStartScript(profile, QStringLiteral("velmora-local-peers"), QString::fromUtf8(kNoPeerConnections),
+                       QWebEngineScript::MainWorld, true);
     profile.cookieStore()->setCookieFilter(
         [](const QWebEngineCookieStore::FilterRequest& request) { return !keepsNothing(request); });
 }

@@ -5,6 +5,7 @@
 #include "platform/webview/localdocuments.h"
 #include "platform/webview/localfiles.h"
 #include "platform/webview/localframes.h"
+#include "platform/webview/locallinksteps.h"
 #include "platform/webview/localpopups.h"
 #include "platform/webview/navigationrules.h"
 #include "platform/webview/pagedialogs.h"
@@ -54,6 +55,14 @@ QWebEnginePage* BrowserPage::createWindow(WebWindowType)
     if (popup && platform::LocalPopups::keptApart(url()))
         return platform::LocalPopups::standIn(*popup, *this);
     return popup;
+}
+
+// A frame's word of the user's click on a link to the web takes the window there.
+void BrowserPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
+                                  const QString& source)
+{
+    if (!platform::LocalLinkSteps::pageMessage(*this, message))
+        QWebEnginePage::javaScriptConsoleMessage(level, message, line, source);
 }
 
 void BrowserPage::javaScriptAlert(const QUrl&, const QString& msg)

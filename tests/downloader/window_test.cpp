@@ -7,6 +7,7 @@
 #include "downloader/resumerecord.h"
 
 #include "tests/downloader/peers.h"
+#include "tests/support/framelinkpage.h"
 #include "tests/support/localfileprobe.h"
 #include "tests/support/scriptcontextsprobe.h"
 #include "tests/support/nameswapper.h"
@@ -4274,6 +4275,30 @@ TEST_F(DownloaderWindow, AScriptsRefusedStepToTheWebLeavesTheLocalPageShown)
     EXPECT_EQ(platform::LocalFrames::shownUrl(*view->page()), QUrl::fromLocalFile(path));
     EXPECT_EQ(view->page()->title(), QStringLiteral("tried"));
     EXPECT_EQ(server.requested, QStringList());
+}
+
+// The user's click on a link to the web inside a frame of a local page in the
+// browser tab takes the view there whole, with no referrer naming the page's
+// file.
+TEST_F(DownloaderWindow, AClickedLinkInALocalPagesFrameTakesTheViewToTheWeb)
+{
+    LoopbackServer server;
+    ASSERT_TRUE(server.listening());
+    server.page(QStringLiteral("/away?k=link"), "<html><head><title>Away</title></head><body>away</body></html>");
+    const testenv::FrameLinkPage local(files.path(), server.url(QStringLiteral("/away?k=link")));
+    ASSERT_TRUE(local.valid());
+    frmMain* w = open({});
+    w->show();
+    auto* view = child<QWebEngineView>(w, "WebBrowser1");
+    ASSERT_TRUE(browse(w, QUrl::fromLocalFile(local.path()).toString()));
+    ASSERT_TRUE(testenv::FrameLinkPage::frameShown(view->page()));
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, 10000));
+    EXPECT_TRUE(testenv::FrameLinkPage::clickUntil(*view, [&] { return view->page()->title() == QLatin1String("Away"); }))
+        << view->page()->title().toStdString();
+    EXPECT_EQ(server.requested, QStringList{QStringLiteral("/away?k=link")});
+    ASSERT_EQ(server.heads.size(), 1);
+    EXPECT_FALSE(server.heads.first().contains("Referer")) << server.heads.first().toStdString();
 }
 
 // The user chose Overwrite, then paused before the server's reply came: nothing of this

@@ -5,6 +5,7 @@
 #include "platform/webview/externallinks.h"
 #include "platform/webview/localdocuments.h"
 #include "platform/webview/localframes.h"
+#include "platform/webview/locallinksteps.h"
 #include "platform/webview/localpopups.h"
 #include "platform/webview/navigationrules.h"
 #include "platform/webview/webreturns.h"
@@ -36,6 +37,14 @@ QWebEnginePage* PreviewPage::createWindow(WebWindowType)
     if (popup && platform::LocalPopups::keptApart(url()))
         return platform::LocalPopups::standIn(*popup, *this);
     return popup;
+}
+
+// A frame's word of the user's click on a link to the web takes the window there.
+void PreviewPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
+                                  const QString& source)
+{
+    if (!platform::LocalLinkSteps::pageMessage(*this, message))
+        QWebEnginePage::javaScriptConsoleMessage(level, message, line, source);
 }
 
 void PreviewPage::javaScriptAlert(const QUrl& securityOrigin, const QString& msg)

@@ -106,7 +106,8 @@ QByteArray blackLossless(int width, int height)
     return riffChunk("VP8L", data);
 }
 
-// A WebP of 16384 x 16384 pixels, the most the rule allows (1 GiB in memory), in 30 bytes.
+// A WebP of 16384 x 16384 pixels, the most the rule's bound allows (1 GiB in
+// memory), in 30 bytes.
 QByteArray largestWebp()
 {
     return webp(blackLossless(16384, 16384));
@@ -120,6 +121,49 @@ QByteArray vastCanvasWebp()
     const QByteArray frame = le24(0) + le24(0) + le24(0) + le24(0) + le24(100) + QByteArray(1, '\0');
     return webp(riffChunk("VP8X", header) + riffChunk("ANIM", QByteArray(6, '\0')) +
                 riffChunk("ANMF", frame + blackLossless(1, 1)));
+}
+
+// A lossy and a lossless WebP of 32 x 24 pixels of a gradient, as an encoder
+// writes them: they show.
+QByteArray lossyWebp()
+{
+    return QByteArray::fromHex(
+        "524946467e000000574542505650382072000000f004009d012a200018003ea9469c49bf24232137faa803e015096a009d"
+        "32847037b5dd180875a77cdf976ebb1b51aa5c00fef7976f785437630182294d5ff5a20156ee604e567f1286cbbd697c21"
+        "3fa0793aa82e22d98e74647fd44cbcbf60c5ca0e11dbcf4192f886c38c45e13aa5590000");
+}
+
+QByteArray losslessWebp()
+{
+    return QByteArray::fromHex("524946463a000000574542505650384c2d0000002f1fc0050009802006fc276b88e87fea02200"
+                               "8ffe11a22fa9f0a226d9be2fb373d7a340803181340d503f57f0100");
+}
+
+// The lossy WebP above whose key frame states 16383 x 16383 pixels: its first
+// partition, a few dozen bytes, cannot hold the modes of a million macroblocks.
+QByteArray hollowLossyWebp()
+{
+    QByteArray bytes = lossyWebp();
+    bytes.replace(26, 4, QByteArray("ÿ?ÿ?", 4));
+    return bytes;
+}
+
+// An extended WebP whose canvas is 16383 x 16383 (within the bound) holding
+// `frame` as a still frame.
+QByteArray extendedWebp(const QByteArray& frame)
+{
+    const QByteArray header = QByteArray(4, '\0') + le24(16383 - 1) + le24(16383 - 1);
+    return webp(riffChunk("VP8X", header) + frame);
+}
+
+// An animated WebP whose canvas is 16000 x 16000 (within the bound) whose two
+// frames, of a plain colour each, cover 200 x 200 pixels of it.
+QByteArray sparseAnimatedWebp()
+{
+    const QByteArray header = QByteArray(1, '\x02') + QByteArray(3, '\0') + le24(16000 - 1) + le24(16000 - 1);
+    const QByteArray frame = le24(0) + le24(0) + le24(200 - 1) + le24(100 - 1) + le24(100) + QByteArray(1, '\0');
+    return webp(riffChunk("VP8X", header) + riffChunk("ANIM", QByteArray(6, '\0')) +
+                riffChunk("ANMF", frame + blackLossless(200, 100)) + riffChunk("ANMF", frame + blackLossless(200, 100)));
 }
 
 // An AVIF of 64 x 48 blue pixels (made by ImageMagick) whose header states the size
@@ -245,10 +289,11 @@ TEST(LocalPictures, APictureTheRuleRefusesIsNeverDecoded)
 
 // Pictures the suite's own readers do not read but the engine does (WebP, AVIF), and
 // pictures a page holds in its own text (data addresses), each in a few bytes stating
-// a picture of a gigabyte or more. A file past the suite's one rule for pictures is
-// refused as the rule refuses a GIF, before the engine decodes it, and the program's
-// processes stay under 1 GB. A picture the rule allows, or one of data (which no
-// handler of files is asked about), whose size the renderer cannot hold within its
+// a picture of a gigabyte or more. A file past the suite's one rule for pictures (a
+// size past its bound, or data that cannot fill the size stated) is refused as the
+// rule refuses a GIF, before the engine decodes it, and the program's processes stay
+// under 1 GB; whole pictures of those kinds still show. A picture of data (which no
+// handler of files is asked about) whose size the renderer cannot hold within its
 // bound ends the renderer there: the view says why and offers Reload, and the
 // processes never grow much past the bound.
 TEST(LocalPictures, EveryPictureOfAPageIsHeldToTheBound)
@@ -258,10 +303,19 @@ TEST(LocalPictures, EveryPictureOfAPageIsHeldToTheBound)
     writeFile(dir.filePath(QStringLiteral("vast.webp")), vastCanvasWebp());
     writeFile(dir.filePath(QStringLiteral("vast.avif")), avifStating(20000, 20000));
     writeFile(dir.filePath(QStringLiteral("largest.webp")), largestWebp());
+    writeFile(dir.filePath(QStringLiteral("hollow-lossy.webp")), hollowLossyWebp());
+    writeFile(dir.filePath(QStringLiteral("hollow-still.webp")), extendedWebp(blackLossless(16383, 16383)));
+    writeFile(dir.filePath(QStringLiteral("sparse.webp")), sparseAnimatedWebp());
+    writeFile(dir.filePath(QStringLiteral("hollow.avif")), avifStating(16000, 16000));
+    // Its data ends before the size its container states.
+    writeFile(dir.filePath(QStringLiteral("cut.webp")), lossyWebp().left(100));
+    writeFile(dir.filePath(QStringLiteral("lossy.webp")), lossyWebp());
+    writeFile(dir.filePath(QStringLiteral("lossless.webp")), losslessWebp());
+    writeFile(dir.filePath(QStringLiteral("whole.avif")), avifStating(64, 48));
     QImage small(7, 3, QImage::Format_RGB32);
     small.fill(Qt::blue);
     ASSERT_TRUE(small.save(dir.filePath(QStringLiteral("small.png"))));
-    enum Outcome { Refused, Stopped };
+    enum Outcome { Shown, Refused, Stopped };
     struct Case {
         const char* name;
         QByteArray source;
@@ -273,7 +327,15 @@ TEST(LocalPictures, EveryPictureOfAPageIsHeldToTheBound)
     const std::vector<Case> cases = {
         {"a WebP whose canvas is past the rule", "vast.webp", Refused},
         {"an AVIF stating a size past the rule", "vast.avif", Refused},
-        {"the largest WebP the rule allows", "largest.webp", Stopped},
+        {"a lossless WebP whose data cannot fill its size", "largest.webp", Refused},
+        {"a lossy WebP whose data cannot fill its size", "hollow-lossy.webp", Refused},
+        {"an extended WebP whose frame's data cannot fill its canvas", "hollow-still.webp", Refused},
+        {"an animated WebP whose frames leave its canvas empty", "sparse.webp", Refused},
+        {"an AVIF whose data cannot fill its size", "hollow.avif", Refused},
+        {"a WebP cut short", "cut.webp", Refused},
+        {"a lossy WebP", "lossy.webp", Shown},
+        {"a lossless WebP", "lossless.webp", Shown},
+        {"an AVIF", "whole.avif", Shown},
         {"a PNG of data", data("image/png", largestPng()), Stopped},
         {"a WebP of data", data("image/webp", largestWebp()), Stopped},
         {"a WebP of data whose canvas is past the rule", data("image/webp", vastCanvasWebp()), Stopped},
@@ -292,11 +354,11 @@ TEST(LocalPictures, EveryPictureOfAPageIsHeldToTheBound)
                       "p.onload = () => p.decode().then(() => drawn('decoded'), () => drawn('undecodable'));"
                       "</script></body></html>");
         shown.page->load(QUrl::fromLocalFile(dir.filePath(QStringLiteral("page.html"))));
-        if (c.outcome == Refused) {
+        if (c.outcome != Stopped) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return !ended.isEmpty() || shown.page->title().startsWith(u'='); },
                                         120000));
             EXPECT_TRUE(ended.isEmpty());
-            EXPECT_EQ(shown.page->title(), QStringLiteral("=refused 7"));
+            EXPECT_EQ(shown.page->title(), c.outcome == Refused ? QStringLiteral("=refused 7") : QStringLiteral("=decoded 7"));
             EXPECT_LT(memory.peak(), kGigabyte) << memory.peak() / (1024 * 1024) << " MB";
             continue;
         }

@@ -3,6 +3,7 @@
 // the page (a document shown apart, whose steps the page's own watch does not see).
 #include "tests/shell/browser/loopbackserver.h"
 #include "tests/shell/waitfor.h"
+#include "tests/support/framelinkpage.h"
 #include "tests/support/pagescript.h"
 
 #include "platform/core/launcher.h"
@@ -37,19 +38,21 @@ struct StepCase {
 
 void PrintTo(const StepCase& c, std::ostream* os) { *os << c.name; }
 
-class LocalScriptSteps : public ::testing::TestWithParam<StepCase> {
+// One off-the-record profile for every window of these tests; the test's
+// folders go with the fixture, after the window.
+class BrowserFiles {
 protected:
-    static void SetUpTestSuite()
+    static QWebEngineProfile* profile()
     {
-        if (!profile)
-            profile = new QWebEngineProfile(qApp); // off the record
+        static auto* shared = new QWebEngineProfile(qApp);
+        return shared;
     }
-    static inline QWebEngineProfile* profile = nullptr;
-    // The test's folders go with the fixture, after the window.
     QTemporaryDir settingsDir;
     QTemporaryDir installDir;
     QTemporaryDir files;
 };
+
+class LocalScriptSteps : public BrowserFiles, public ::testing::TestWithParam<StepCase> { };
 
 bool write(const QString& path, const QByteArray& bytes)
 {
@@ -63,7 +66,7 @@ TEST_P(LocalScriptSteps, GoNowhereOnTheUsersClickOrKeyElsewhere)
     LoopbackServer server;
     ASSERT_TRUE(server.listening());
     server.page(QStringLiteral("/leak"), "<title>leak</title>caught");
-    shell::BrowserFactory factory(profile);
+    shell::BrowserFactory factory(profile());
     auto frame = std::make_unique<frmMain>(platform::SettingsStore(settingsDir.path()),
                                            platform::Launcher(installDir.path()), &factory);
     frame->show();
@@ -129,7 +132,83 @@ TEST_P(LocalScriptSteps, GoNowhereOnTheUsersClickOrKeyElsewhere)
     };
     EXPECT_FALSE(waitFor(left, 3000)) << server.requested.join(' ').toStdString();
     EXPECT_EQ(platform::LocalFrames::shownUrl(*browser->page()), QUrl::fromLocalFile(path));
+    // A window the script opened is not left blank without a word: it says
+    // what it was opened for and why it shows nothing.
+    if (QByteArray(c.step).contains("open(")) {
+        const auto popup = [&]() -> frmBrowser* {
+            for (shell::ChildWindow* child : frame->children())
+                if (auto* window = dynamic_cast<frmBrowser*>(child); window && window != browser)
+                    return window;
+            return nullptr;
+        };
+        ASSERT_TRUE(waitFor([&] { return popup() != nullptr; }));
+        EXPECT_TRUE(waitFor([&] { return popup()->page()->title().startsWith(QLatin1String("Not opened: ")); }))
+            << popup()->page()->title().toStdString();
+        EXPECT_FALSE(popup()->LocationURL().contains(QLatin1String("/leak"))) << popup()->LocationURL().toStdString();
+    }
 }
+
+// A link to the web the user clicks inside a frame of a local page (one that
+// targets the whole window, a new one, or the frame itself) takes the whole
+// window there, as a click in the page itself does: the server is asked once,
+// with nothing of the page (no referrer naming its file) and nothing the
+// frame's script added. The engine let no step of the frame's reach the web.
+struct LinkCase {
+    const char* name;
+    const char* target; // the link's target attribute, or none
+};
+
+void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
+
+class FrameLinks : public BrowserFiles, public ::testing::TestWithParam<LinkCase> { };
+
+TEST_P(FrameLinks, AClickedWebLinkInALocalPagesFrameTakesTheWholeWindowThere)
+{
+    const LinkCase& c = GetParam();
+    LoopbackServer server;
+    ASSERT_TRUE(server.listening());
+    // The page the link leads to tells what the window's name carried there.
+    server.page(QStringLiteral("/away?k=link"), "<html><head><script>document.title = 'Away' + "
+                                                "(window.name ? ' ' + window.name : '');</script></head>"
+                                                "<body>away</body></html>");
+    shell::BrowserFactory factory(profile());
+    auto frame = std::make_unique<frmMain>(platform::SettingsStore(settingsDir.path()),
+                                           platform::Launcher(installDir.path()), &factory);
+    frame->show();
+    const testenv::FrameLinkPage local(files.path(), server.url(QStringLiteral("/away?k=link")), c.target);
+    ASSERT_TRUE(local.valid());
+    const QString& path = local.path();
+    Module1::OpenBrowserWindow(*frame, path, 2);
+    auto* browser = dynamic_cast<frmBrowser*>(frame->activeChild());
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(waitFor([&] {
+        return platform::LocalFrames::shownUrl(*browser->page()) == QUrl::fromLocalFile(path) && !browser->Busy();
+    }));
+    ASSERT_TRUE(testenv::FrameLinkPage::frameShown(browser->page()));
+    browser->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(browser->window(), 10000));
+    const auto away = [&] { return browser->page()->title().startsWith(QLatin1String("Away")); };
+    testenv::FrameLinkPage::clickUntil(*browser->brwWebBrowser(), away);
+    ASSERT_TRUE(away()) << browser->page()->title().toStdString();
+    EXPECT_EQ(browser->page()->title(), QStringLiteral("Away"));
+    EXPECT_EQ(browser->LocationURL(), server.url(QStringLiteral("/away?k=link")));
+    EXPECT_EQ(server.requested, QStringList{QStringLiteral("/away?k=link")});
+    ASSERT_EQ(server.heads.size(), 1);
+    const QByteArray head = server.heads.first();
+    EXPECT_FALSE(head.contains("Referer")) << head.toStdString();
+    EXPECT_FALSE(head.contains(files.path().toUtf8())) << head.toStdString();
+    // The page went whole: the window's own page is the server's, and no other
+    // window was opened for it.
+    int windows = 0;
+    for (shell::ChildWindow* child : frame->children())
+        windows += dynamic_cast<frmBrowser*>(child) ? 1 : 0;
+    EXPECT_EQ(windows, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(ByTarget, FrameLinks,
+                         ::testing::Values(LinkCase{"TheWholeWindow", "_top"}, LinkCase{"ANewWindow", "_blank"},
+                                           LinkCase{"TheFrameItself", nullptr}),
+                         [](const ::testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     ByClickOrKey, LocalScriptSteps,

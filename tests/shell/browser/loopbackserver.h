@@ -92,6 +92,8 @@ public:
 
     // The paths asked for, in order (as they came on the request line).
     QStringList requested;
+    // The head of each request (its request line and header lines), in order.
+    QList<QByteArray> heads;
 
 private:
     struct Page {
@@ -106,9 +108,11 @@ private:
         if (!buffer.contains("\r\n\r\n"))
             return;
         const QList<QByteArray> words = buffer.left(buffer.indexOf("\r\n")).split(' ');
+        const QByteArray head = buffer.left(buffer.indexOf("\r\n\r\n"));
         buffers_.remove(socket);
         const QString path = words.size() >= 2 ? QString::fromLatin1(words.at(1)) : QString();
         requested.append(path);
+        heads.append(head);
         if (held_.contains(path)) {
             waiting_.append({QPointer<QTcpSocket>(socket), path});
             return;

@@ -5,6 +5,7 @@
 #include "tests/shell/browser/loopbackserver.h"
 #include "tests/shell/waitfor.h"
 #include "tests/support/captions.h"
+#include "tests/support/framelinkpage.h"
 #include "tests/support/localfileprobe.h"
 #include "tests/support/scriptcontextsprobe.h"
 #include "tests/support/sphinxdoc.h"
@@ -986,6 +987,31 @@ TEST_F(BrowserWindowTest, InstalledDocumentationPreviewedInPlaceFindsAWordOfAnot
         << window->brwWebBrowser()->page()->title().toStdString();
     EXPECT_EQ(window->LocationURL(), search.toString());
     EXPECT_TRUE(window->windowTitle().startsWith(QLatin1String("Search"))) << window->windowTitle().toStdString();
+}
+
+// The user's click on a link to the web inside a frame of a previewed local
+// page takes the window there whole, with no referrer naming the page's file.
+TEST_F(BrowserWindowTest, AClickedLinkInAPreviewedPagesFrameTakesTheWindowToTheWeb)
+{
+    server.page(QStringLiteral("/away?k=link"), "<html><head><title>Away</title></head><body>away</body></html>");
+    QTemporaryDir pages;
+    ASSERT_TRUE(pages.isValid());
+    const testenv::FrameLinkPage local(pages.path(), server.url(QStringLiteral("/away?k=link")));
+    ASSERT_TRUE(local.valid());
+    frmBrowser* window = makeWindow();
+    window->show();
+    QWebEnginePage* page = window->brwWebBrowser()->page();
+    ASSERT_TRUE(show(window, local.path()));
+    ASSERT_TRUE(testenv::FrameLinkPage::frameShown(page));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, 10000));
+    EXPECT_TRUE(testenv::FrameLinkPage::clickUntil(*window->brwWebBrowser(),
+                                                   [&] { return page->title() == QLatin1String("Away"); }))
+        << page->title().toStdString();
+    EXPECT_EQ(window->LocationURL(), server.url(QStringLiteral("/away?k=link")));
+    EXPECT_EQ(server.requested.filter(QStringLiteral("/away")), QStringList{QStringLiteral("/away?k=link")});
+    for (const QByteArray& head : server.heads)
+        EXPECT_FALSE(head.contains("Referer")) << head.toStdString();
 }
 
 // A local page previewed: no context its script runs in reads a file of its
