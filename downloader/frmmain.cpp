@@ -571,6 +571,8 @@ void frmMain::stopFtpJob()
         job->disconnect(this);
         job->stop();
         job->wait();
+        if (job->fileLetGo())
+            leaveUnanswered();
         delete job;
     }
 }
@@ -614,7 +616,8 @@ void frmMain::Reset()
 
 void frmMain::CloseSocket()
 {
-    sckDownload_.close();
+    if (sckDownload_.close())
+        leaveUnanswered();
 }
 
 void frmMain::appendLog(const QString& text)
@@ -722,6 +725,12 @@ void frmMain::StartDownload(const QString& target)
         const int answer = askExisting ? askExisting(target) : -2;
         if (answer == -2)
             return;
+        // The file system may have stopped answering while the user thought: it is asked
+        // again, off this thread, before the file is measured or a new file made beside it.
+        if (!targetAnswers(target)) {
+            leaveUnanswered();
+            return;
+        }
         if (answer == -1) {
             resumeMode_ = true;
             partIsOurs_ = true;
@@ -778,15 +787,21 @@ bool frmMain::targetAnswers(const QString& target)
     return true;
 }
 
-void frmMain::endUnanswered()
+void frmMain::leaveUnanswered()
 {
-    // Nothing more is asked of the file system that gave no answer: the new file beside an
-    // earlier one is let go on a thread of its own (removing it would wait there too).
+    // The new file beside an earlier one is let go on a thread of its own (removing it would
+    // wait there too).
     if (part_) {
         std::thread([file = std::move(part_->file)]() mutable { file.reset(); }).detach();
         part_.reset();
     }
     leaveToNote_ = false;
+}
+
+void frmMain::endUnanswered()
+{
+    // Nothing more is asked of the file system that gave no answer.
+    leaveUnanswered();
     cmdPause->setText(QStringLiteral("&Pause"));
     ftpPaused_ = false;
     picDownloadProgress->hide();
@@ -842,6 +857,11 @@ bool frmMain::keptPartAsLeft()
     if (answer != platform::MsgAnswer::Yes) {
         // Declined: nothing is written, the file stays as the other program left it.
         showAborted(QString());
+        return false;
+    }
+    // As after any question, the file system is asked again before the file is touched.
+    if (!targetAnswers(targetFile_)) {
+        endUnanswered();
         return false;
     }
     // The whole file again replaces the earlier one once whole, as Overwrite does.
@@ -950,6 +970,11 @@ void frmMain::onHttpFinished(HttpDownload::Outcome outcome, const QString& text)
         const auto answer = platform::showMessage(this, kTitle, text + QStringLiteral("\r\n\r\nDownload the whole file again?"),
                                                   platform::MsgButtons::YesNo, platform::MsgIcon::Question);
         if (answer == platform::MsgAnswer::Yes) {
+            // As after any question, the file system is asked again before the file is touched.
+            if (!targetAnswers(targetFile_)) {
+                endUnanswered();
+                return;
+            }
             // A fresh download over the old file; the resume state of the other file goes.
             resumeMode_ = false;
             partIsOurs_ = false;
@@ -1163,22 +1188,29 @@ bool frmMain::StartFtpDownload()
     // The end of a job another one has replaced (its signal already on its way) is not this
     // transfer's: waiting for the new job there would hold the window.
     const quint64 generation = ++ftpJobs_;
-    connect(job, &FtpDownloadJob::finishedWith, this, [this, generation](FtpDownloadJob::Outcome outcome, const QString&) {
+    connect(job, &FtpDownloadJob::finishedWith, this, [this, generation](FtpDownloadJob::Outcome outcome, const QString& text) {
         if (generation == ftpJobs_)
-            onFtpFinished(outcome);
+            onFtpFinished(outcome, text);
     });
     job->start();
     return true;
 }
 
-void frmMain::onFtpFinished(FtpDownloadJob::Outcome outcome)
+void frmMain::onFtpFinished(FtpDownloadJob::Outcome outcome, const QString& text)
 {
     if (FtpDownloadJob* job = CFtpConnection_) {
         job->wait();
+        if (job->fileLetGo())
+            leaveUnanswered();
         job->deleteLater();
         CFtpConnection_ = nullptr;
     }
     switch (outcome) {
+    case FtpDownloadJob::Outcome::NoAnswer:
+        // The file is let go as it was; nothing more is asked of its file system.
+        message(kTitle, text, int(platform::MsgIcon::Critical));
+        endUnanswered();
+        break;
     case FtpDownloadJob::Outcome::Completed:
         ftpCompleted_ = true;
         completeDownload();
@@ -1264,6 +1296,8 @@ void frmMain::cmdPause_Click()
             old->disconnect(this);
             old->stop();
             old->wait();
+            if (old->fileLetGo())
+                leaveUnanswered();
             delete old;
         }
         picDownloadProgress->show();

@@ -195,6 +195,10 @@ private:
     bool targetAnswers(const QString& target);
     // Ends the download whose file system gave no answer, asking it nothing more.
     void endUnanswered();
+    // A transfer let its file go with a write under way that its file system had not
+    // answered: nothing more is asked of that file system from here (no note of what is
+    // left, no removal of the new file beside an earlier one on this thread).
+    void leaveUnanswered();
     void continueFromKept();
     // False (the reason shown, the window idle) when the transfer could not start.
     bool StartFtpDownload();
@@ -235,7 +239,7 @@ private:
     void tmrTimeLeft_Timer();
     void timTimer_Timer();
     void onHttpFinished(HttpDownload::Outcome outcome, const QString& text);
-    void onFtpFinished(FtpDownloadJob::Outcome outcome);
+    void onFtpFinished(FtpDownloadJob::Outcome outcome, const QString& text);
     void stopFtpJob();
     void ClassifyUrl();
     void readPageLinks(const std::function<void(const QStringList&)>& done);

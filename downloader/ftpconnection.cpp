@@ -173,6 +173,21 @@ bool CFTPConnection::wait(const std::function<bool()>& done)
 
 void CFTPConnection::pump(int sliceMs)
 {
+    if (writer_.waiting()) {
+        lookAtWrite();
+        if (writer_.waiting()) {
+            // Nothing more is read until the write is done: the server waits meanwhile, and
+            // its silence is not counted. Replies and requests still get their turn.
+            writer_.waitFor(std::chrono::milliseconds(sliceMs));
+            timer_.Reset();
+            tickClock_.start();
+            if (control_ && control_->state() == QAbstractSocket::ConnectedState && control_->bytesAvailable() == 0)
+                control_->waitForReadyRead(0);
+            if (control_ && control_->bytesAvailable() > 0)
+                onControlData(control_->readAll());
+            return;
+        }
+    }
     // Block on the socket that carries the traffic of the moment, poll the others.
     if (data_ && data_->state() == QAbstractSocket::ConnectingState)
         data_->waitForConnected(sliceMs);
@@ -219,7 +234,7 @@ void CFTPConnection::pump(int sliceMs)
     // 32 MB at loopback speed) on every pass. On a busy machine faulting those pages in
     // cost more than the data arrived, the queue stayed full, and the server's probes of
     // the closed window backed off to one or two seconds apart: 1 GB took 30-60 s.
-    while (data_ && data_->bytesAvailable() > 0) {
+    while (data_ && data_->bytesAvailable() > 0 && !writer_.waiting()) {
         const qint64 n = data_->read(dataBuffer_.data(), dataBuffer_.size());
         if (n <= 0)
             break;
@@ -275,7 +290,7 @@ void CFTPConnection::onData(QByteArrayView chunk)
             // A resume fetches again the last bytes kept: they are compared, not written.
             if (bytesReceived_ < checkedEnd_) {
                 const qsizetype n = static_cast<qsizetype>(qMin<qint64>(chunk.size(), checkedEnd_ - bytesReceived_));
-                const QByteArray kept = file_.read(n);
+                const QByteArray kept = writer_.file().read(n);
                 if (kept.size() != n || QByteArrayView(kept) != chunk.first(n)) {
                     fileChanged_ = true;
                     transferFailed_ = true;
@@ -292,15 +307,9 @@ void CFTPConnection::onData(QByteArrayView chunk)
                 if (chunk.isEmpty())
                     return;
             }
-            if (const QString why = DownloadFiles::writeWhole(file_, chunk.constData(), chunk.size()); !why.isEmpty()) {
-                transferFailed_ = true;
-                failWith(45, QStringLiteral("Writing %1 failed: %2").arg(localFile_, why));
-                closeData();
-                resetTransfer();
-                return;
-            }
-            bytesReceived_ += chunk.size();
-            emit DownloadProgress(bytesReceived_);
+            // Written on the writer's thread: one that is not done at once is looked at
+            // again by pump(), which takes no more data until it is.
+            wrote(writer_.write(chunk.toByteArray()));
         } else if (pending_.size() + chunk.size() > kMaxPending) {
             transferFailed_ = true;
             failWith(45, QStringLiteral("The server sent more than 1 MiB of data before its 150 reply."));
@@ -318,6 +327,37 @@ void CFTPConnection::onData(QByteArrayView chunk)
         return;
     }
     listing_ += chunk;
+}
+
+void CFTPConnection::wrote(PartWriter::Step step)
+{
+    switch (step) {
+    case PartWriter::Step::Waiting:
+        return;
+    case PartWriter::Step::Written:
+        bytesReceived_ += writer_.written();
+        emit DownloadProgress(bytesReceived_);
+        return;
+    case PartWriter::Step::Failed:
+        failWith(45, QStringLiteral("Writing %1 failed: %2").arg(localFile_, writer_.failure()));
+        break;
+    case PartWriter::Step::NoAnswer:
+        // Nothing more is asked of the file system: the file is let go as it is.
+        noAnswer_ = true;
+        failWith(60, platform::FileAnswer::noAnswerText(localFile_));
+        break;
+    }
+    transferFailed_ = true;
+    closeData();
+    resetTransfer();
+}
+
+void CFTPConnection::lookAtWrite()
+{
+    const PartWriter::Step step = writer_.look();
+    if (step != PartWriter::Step::Waiting)
+        timer_.Reset();
+    wrote(step);
 }
 
 // ---- commands -------------------------------------------------------------
@@ -727,7 +767,8 @@ bool CFTPConnection::waitForDataClosed()
 {
     return wait([this] {
         const bool dataOpen = data_ && (data_->state() != QAbstractSocket::UnconnectedState || data_->bytesAvailable() > 0);
-        return !dataOpen && !(listener_ && listener_->isListening());
+        // A write still under way holds the last bytes: the file is touched here only after it.
+        return !dataOpen && !(listener_ && listener_->isListening()) && !writer_.waiting();
     });
 }
 
@@ -762,7 +803,9 @@ bool CFTPConnection::ProcessRETRCommand(const QString& name, qint64 start)
         return false;
     for (;;) {
         watchReset_ = true;
-        const bool answered = wait([this] { return !downloading_ || FtpReply::completeLength(replyBuffer_) > 0; });
+        // The final reply is taken once the last write is done: the file is whole only then.
+        const bool answered =
+            wait([this] { return !downloading_ || (!writer_.waiting() && FtpReply::completeLength(replyBuffer_) > 0); });
         watchReset_ = false;
         if (!answered)
             return false;
@@ -794,15 +837,13 @@ bool CFTPConnection::ProcessRETRCommand(const QString& name, qint64 start)
                 replacement_ = part_ ? part_ : std::make_shared<platform::FileWriter::Replacement>(platform::FileWriter::UsersName(localFile_));
                 begun = replacement_->started();
                 reason = begun.reason();
-                opened = replacement_->started() && (start > 0 || replacement_->restart()) && replacement_->openFile(file_);
+                opened = replacement_->started() && (start > 0 || replacement_->restart()) && replacement_->openFile(writer_.file());
             } else {
-                opened = platform::TextFile::openRegularForWriting(localFile_, file_, start == 0, &reason);
+                opened = platform::TextFile::openRegularForWriting(localFile_, writer_.file(), start == 0, &reason);
             }
-            if (!opened || !file_.seek(start)) {
-                failWith(45, DownloadFiles::cannotWrite(localFile_, begun, reason.isEmpty() ? file_.errorString() : reason));
-                if (file_.isOpen())
-                    file_.close();
-                replacement_.reset();
+            if (!opened || !writer_.file().seek(start)) {
+                failWith(45, DownloadFiles::cannotWrite(localFile_, begun, reason.isEmpty() ? writer_.file().errorString() : reason));
+                (void)writer_.close(replacement_);
                 return false;
             }
             fileOpen_ = true;
@@ -914,6 +955,7 @@ bool CFTPConnection::DownloadFile(const QString& fileName, const QString& localF
 {
     listedSize_ = -1;
     cancelled_ = false;
+    noAnswer_ = false;
     fileChanged_ = false;
     restartRefused_ = false;
     fileStamp_.clear();
@@ -1074,14 +1116,14 @@ bool CFTPConnection::DownloadFile(const QString& fileName, const QString& localF
     }
     // The last bytes reach the disk only with this flush: when it fails (a full disk),
     // the file is short and the download has not succeeded.
-    if (fileOpen_ && !file_.flush()) {
-        failWith(45, QStringLiteral("Writing %1 failed: %2").arg(localFile_, file_.errorString()));
+    if (fileOpen_ && !writer_.file().flush()) {
+        failWith(45, QStringLiteral("Writing %1 failed: %2").arg(localFile_, writer_.file().errorString()));
         resetTransfer();
         return false;
     }
     // A file its name no longer holds (removed, or replaced meanwhile) did not receive the download.
-    if (fileOpen_ && !replacement_ && file_.isOpen()) {
-        if (const QString lost = DownloadFiles::lostName(file_, localFile_); !lost.isEmpty()) {
+    if (fileOpen_ && !replacement_ && writer_.file().isOpen()) {
+        if (const QString lost = DownloadFiles::lostName(writer_.file(), localFile_); !lost.isEmpty()) {
             failWith(45, lost);
             resetTransfer();
             return false;
@@ -1214,17 +1256,17 @@ void CFTPConnection::UploadData(qint64 start)
     if (!fileOpen_) {
         // Opened without waiting: a pipe put under the name since it was looked at is refused.
         QString reason;
-        if (!platform::TextFile::openRegularFile(localFile_, file_, &reason) || (start > 0 && !file_.seek(start))) {
+        if (!platform::TextFile::openRegularFile(localFile_, writer_.file(), &reason) || (start > 0 && !writer_.file().seek(start))) {
             transferFailed_ = true;
             failWith(45, QStringLiteral("The file %1 cannot be read: %2")
-                             .arg(localFile_, reason.isEmpty() ? file_.errorString() : reason));
-            if (file_.isOpen())
-                file_.close();
+                             .arg(localFile_, reason.isEmpty() ? writer_.file().errorString() : reason));
+            if (writer_.file().isOpen())
+                writer_.file().close();
             closeData();
             return;
         }
         fileOpen_ = true;
-        const qint64 remaining = qMax<qint64>(0, file_.size() - qMax<qint64>(0, start));
+        const qint64 remaining = qMax<qint64>(0, writer_.file().size() - qMax<qint64>(0, start));
         bytesSent_ = qMax<qint64>(0, start);
         blockCount_ = remaining / kBlockSize;
         lastBlockSize_ = remaining % kBlockSize;
@@ -1261,10 +1303,10 @@ void CFTPConnection::sendPiece(qint64 size)
         finishUpload();
         return;
     }
-    const QByteArray piece = file_.read(size);
+    const QByteArray piece = writer_.file().read(size);
     if (piece.size() != size) {
         transferFailed_ = true;
-        failWith(45, QStringLiteral("Reading %1 failed: %2").arg(localFile_, platform::TextFile::readFailure(file_)));
+        failWith(45, QStringLiteral("Reading %1 failed: %2").arg(localFile_, platform::TextFile::readFailure(writer_.file())));
         closeData();
         resetTransfer();
         return;
@@ -1289,8 +1331,8 @@ void CFTPConnection::finishUpload()
             data_->waitForDisconnected(qMax(1, timeoutSeconds_) * 1000);
     }
     closeData();
-    if (file_.isOpen())
-        file_.close();
+    if (writer_.file().isOpen())
+        writer_.file().close();
     emit StateChanged(10);
     uploadComplete_ = true;
     bytesSent_ = blockCount_ = lastBlockSize_ = 0;
@@ -1316,7 +1358,7 @@ void CFTPConnection::watchData()
 // the transfer is taken before much data is held back for it.
 bool CFTPConnection::readsDataDirectly() const
 {
-    return downloading_ && fileOpen_ && dataFd_ >= 0 && !dataEnded_ && data_
+    return downloading_ && fileOpen_ && !writer_.waiting() && dataFd_ >= 0 && !dataEnded_ && data_
         && data_->state() == QAbstractSocket::ConnectedState && data_->bytesAvailable() == 0;
 }
 
@@ -1372,9 +1414,9 @@ void CFTPConnection::closeData()
 
 void CFTPConnection::resetTransfer()
 {
-    if (file_.isOpen())
-        file_.close();
-    replacement_.reset();
+    // A write still under way lets the file go on the writer's thread.
+    if (writer_.close(replacement_))
+        fileLetGo_ = true;
     listing_.clear();
     bytesReceived_ = 0;
     bytesSent_ = 0;

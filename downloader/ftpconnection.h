@@ -1,6 +1,7 @@
 #pragma once
 
 #include "downloader/ftpsupport.h"
+#include "downloader/partwriter.h"
 #include "platform/core/filewriter.h"
 
 #include <QByteArray>
@@ -88,6 +89,12 @@ public:
     [[nodiscard]] bool fileChanged() const { return fileChanged_; }
     // DownloadFile's restart (REST) was refused by the server: only a whole transfer can follow.
     [[nodiscard]] bool restartRefused() const { return restartRefused_; }
+    // The last DownloadFile ended because a write into the file gave no answer within
+    // FileAnswer's bound: its file system is not to be asked anything more.
+    [[nodiscard]] bool noAnswer() const { return noAnswer_; }
+    // A file was let go with a write under way (no answer yet, a Pause or a Stop meanwhile):
+    // its file system may not answer. Holds for the connection's life.
+    [[nodiscard]] bool fileLetGo() const { return fileLetGo_; }
     // The server's modification time of the file the last DownloadFile fetched (MDTM),
     // or empty text where the server does not tell it. A restart with an expected
     // time set takes another time for another file.
@@ -132,6 +139,9 @@ private:
     void handleRequests();
     void onControlData(const QByteArray& chunk);
     void onData(QByteArrayView chunk);
+    // What a write into the file came to: progress, or the transfer's end.
+    void wrote(PartWriter::Step step);
+    void lookAtWrite();
     void controlClosed();
     void recordSocketError(QTcpSocket* socket);
     void record(int number, const std::optional<QString>& text);
@@ -179,7 +189,8 @@ private:
     std::unique_ptr<QTcpServer> listener_;
     CTimeout timer_;
     QElapsedTimer tickClock_;
-    QFile file_;
+    // The file downloaded into (or uploaded from), written on a thread of its own.
+    PartWriter writer_;
     // The new file that replaces an earlier one only once the download is whole.
     std::shared_ptr<platform::FileWriter::Replacement> replacement_;
     // Its owner's new file for such a download, kept across transfers (see setPart).
@@ -216,6 +227,8 @@ private:
     qint64 checkedEnd_ = 0;      // bytes below this one are in the file: compared, not written
     bool fileChanged_ = false;
     bool restartRefused_ = false;
+    bool noAnswer_ = false;
+    bool fileLetGo_ = false;
     QString fileStamp_, expectedStamp_;
     bool watchReset_ = false;    // a reset of the data connection ends the transfer at once
     int dataFd_ = -1;

@@ -107,6 +107,7 @@ void FtpDownloadJob::run()
     }, Qt::DirectConnection);
     bool completed = false;
     bool gaveUp = false;
+    QString unanswered; // why the file was let go when its file system gave no answer
     // Whether the target holds bytes a retry may continue: the part the job began from, or
     // bytes a transfer of this job wrote. A file to be fetched afresh that no transfer has
     // written into yet is still the old file, and is fetched afresh again.
@@ -159,6 +160,12 @@ void FtpDownloadJob::run()
                     completed = true;
                     break;
                 }
+                // Nothing more is asked of a file system that gave no answer: no retry.
+                if (connection.noAnswer()) {
+                    unanswered = connection.GetFtpErrorDescription();
+                    gaveUp = true;
+                    break;
+                }
                 const QString reply = connection.GetLastServerResponse();
                 // 504 refuses the restart only where one was asked for: from byte 0 the same
                 // answer would come back at once, and the download would start over without end.
@@ -204,7 +211,12 @@ void FtpDownloadJob::run()
     // The part is the window's from here on: it keeps it for a resume or gives it up.
     connection.setPart(nullptr);
     setup_.part.reset();
+    fileLetGo_ = connection.fileLetGo();
     Outcome outcome = Outcome::GaveUp;
+    if (!unanswered.isEmpty()) {
+        emit finishedWith(Outcome::NoAnswer, unanswered);
+        return;
+    }
     if (completed)
         outcome = Outcome::Completed;
     else if (stopped_)

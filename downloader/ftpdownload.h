@@ -37,7 +37,9 @@ public:
         // the window across pauses and retries (CFTPConnection::setPart); none: no earlier file.
         std::shared_ptr<platform::FileWriter::Replacement> part{};
     };
-    enum class Outcome { Completed, Paused, Stopped, GaveUp };
+    // NoAnswer: a write into the file gave no answer within FileAnswer's bound; the file was
+    // let go as it is (finishedWith's text says so).
+    enum class Outcome { Completed, Paused, Stopped, GaveUp, NoAnswer };
     Q_ENUM(Outcome)
     // Changed: the server's file is not the one begun; the answer is whether to fetch it whole.
     enum class PromptKind { Connect, Folder, Download, NoResume, Changed };
@@ -51,6 +53,9 @@ public:
     void stop();
     void answerPrompt(bool retry);
     // The text of the prompt after a failed transfer.
+    // Once the job ended: it let the file go with a write under way that its file system
+    // had not answered, so nothing more is to be asked of that file system.
+    [[nodiscard]] bool fileLetGo() const { return fileLetGo_; }
     [[nodiscard]] static QString failureText(const QString& lastReply, const QString& localReason);
 
 signals:
@@ -77,6 +82,7 @@ private:
     Setup setup_;
     std::atomic<bool> paused_{false};
     std::atomic<bool> stopped_{false};
+    std::atomic<bool> fileLetGo_{false};
     std::atomic<CFTPConnection*> connection_{nullptr};
     QMutex mutex_;
     QWaitCondition answered_;

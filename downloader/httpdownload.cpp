@@ -115,7 +115,7 @@ bool HttpDownload::start(const Job& job, QString* why)
     return true;
 }
 
-void HttpDownload::close()
+bool HttpDownload::close()
 {
     idle_.stop();
     if (socket_) {
@@ -134,15 +134,10 @@ void HttpDownload::close()
         fd_ = -1;
     }
     unsent_.clear();
-    if (pending_ || !writer_->idle()) {
-        letGoOfFile();
-    } else {
-        if (file_->isOpen())
-            file_->close();
-        replacement_.reset();
-    }
+    const bool letGo = closeFile();
     // The part is the window's from here on: it keeps it for a resume or gives it up.
     job_.part.reset();
+    return letGo;
 }
 
 void HttpDownload::onConnected()
@@ -259,7 +254,7 @@ void HttpDownload::onReadyRead()
 void HttpDownload::handleBytes(const QByteArray& bytes)
 {
     if (writing_) {
-        if (pending_) {
+        if (writer_.waiting()) {
             waiting_.append(bytes);
             return;
         }
@@ -307,13 +302,13 @@ void HttpDownload::handleBytes(const QByteArray& bytes)
         replacement_ = job_.part ? job_.part : std::make_shared<platform::FileWriter::Replacement>(platform::FileWriter::UsersName(job_.targetFile));
         begun = replacement_->started();
         reason = begun.reason();
-        opened = replacement_->started() && (job_.resume || replacement_->restart()) && replacement_->openFile(*file_);
+        opened = replacement_->started() && (job_.resume || replacement_->restart()) && replacement_->openFile(writer_.file());
     } else {
-        opened = platform::TextFile::openRegularForWriting(job_.targetFile, *file_, !job_.resume, &reason);
+        opened = platform::TextFile::openRegularForWriting(job_.targetFile, writer_.file(), !job_.resume, &reason);
     }
-    if (!opened || !file_->seek(position_)) {
+    if (!opened || !writer_.file().seek(position_)) {
         finish(Outcome::Refused,
-               DownloadFiles::cannotWrite(job_.targetFile, begun, reason.isEmpty() ? file_->errorString() : reason));
+               DownloadFiles::cannotWrite(job_.targetFile, begun, reason.isEmpty() ? writer_.file().errorString() : reason));
         return;
     }
     writing_ = true;
@@ -341,7 +336,7 @@ void HttpDownload::writeBody(const QByteArray& bytes)
     // a difference means the server's file is not the one begun here.
     if (count > 0 && position_ < localSize_) {
         const qsizetype n = static_cast<qsizetype>(qMin<qint64>(count, localSize_ - position_));
-        const QByteArray kept = file_->read(n);
+        const QByteArray kept = writer_.file().read(n);
         if (kept.size() != n || QByteArrayView(kept) != QByteArrayView(data, n)) {
             finish(Outcome::Changed, QStringLiteral("The file on the server has changed: its bytes from %1 on differ from "
                                                     "the bytes kept here.")
@@ -356,24 +351,20 @@ void HttpDownload::writeBody(const QByteArray& bytes)
     if (count > 0) {
         // Written and handed to the system on the writer's thread; most writes are done at
         // once, and one that is not is looked at again while this thread goes on.
-        auto why = std::make_shared<QString>();
-        const bool done = writer_->run([file = file_, chunk = QByteArray(data, count), why] {
-            *why = DownloadFiles::writeWhole(*file, chunk.constData(), chunk.size());
-            if (why->isEmpty() && !file->flush())
-                *why = file->errorString();
-        });
-        if (!done) {
-            pending_ = PendingWrite{count, pastTheLength, why, {}};
-            pending_->since.start();
+        switch (writer_.write(QByteArray(data, count))) {
+        case PartWriter::Step::Waiting:
+            pastWaiting_ = pastTheLength;
             // Nothing more is read until the write is done: the server waits meanwhile.
             if (readNotifier_)
                 readNotifier_->setEnabled(false);
             writeWatch_.start(20);
             return;
-        }
-        if (!why->isEmpty()) {
-            finish(Outcome::Aborted, QStringLiteral("Writing %1 failed: %2").arg(job_.targetFile, *why));
+        case PartWriter::Step::Failed:
+            finish(Outcome::Aborted, QStringLiteral("Writing %1 failed: %2").arg(job_.targetFile, writer_.failure()));
             return;
+        case PartWriter::Step::Written:
+        case PartWriter::Step::NoAnswer:
+            break;
         }
         position_ += count;
         emit progress(position_);
@@ -399,35 +390,36 @@ void HttpDownload::wrote(qint64 count, bool pastTheLength)
 
 void HttpDownload::lookAtPendingWrite()
 {
-    if (!pending_) {
+    if (!writer_.waiting()) {
         writeWatch_.stop();
         return;
     }
-    if (!writer_->idle()) {
-        if (pending_->since.elapsed() < platform::FileAnswer::kBound.count())
-            return;
+    switch (writer_.look()) {
+    case PartWriter::Step::Waiting:
+        return;
+    case PartWriter::Step::NoAnswer:
         // The file system gave no answer: the file is let go as it is, and nothing more is
         // asked of it from here.
         writeWatch_.stop();
-        pending_.reset();
         finish(Outcome::NoAnswer, platform::FileAnswer::noAnswerText(job_.targetFile));
         return;
+    case PartWriter::Step::Failed:
+        writeWatch_.stop();
+        finishWaiting_.reset();
+        finish(Outcome::Aborted, QStringLiteral("Writing %1 failed: %2").arg(job_.targetFile, writer_.failure()));
+        return;
+    case PartWriter::Step::Written:
+        break;
     }
     writeWatch_.stop();
-    const PendingWrite done = *std::exchange(pending_, std::nullopt);
-    if (!done.why->isEmpty()) {
-        finishWaiting_.reset();
-        finish(Outcome::Aborted, QStringLiteral("Writing %1 failed: %2").arg(job_.targetFile, *done.why));
-        return;
-    }
-    wrote(done.count, done.pastTheLength);
+    wrote(writer_.written(), pastWaiting_);
     if (finished_)
         return;
     if (readNotifier_)
         readNotifier_->setEnabled(true);
     if (const QByteArray more = std::exchange(waiting_, QByteArray()); !more.isEmpty()) {
         writeBody(more);
-        if (pending_ || finished_)
+        if (writer_.waiting() || finished_)
             return;
     }
     if (std::exchange(endWaiting_, false)) {
@@ -438,23 +430,14 @@ void HttpDownload::lookAtPendingWrite()
         finish(verdict->first, verdict->second);
 }
 
-void HttpDownload::letGoOfFile()
+bool HttpDownload::closeFile()
 {
-    // Closed on the writer's thread once what it writes is done, or never, if the file
-    // system never answers again: closing here would wait for it too.
-    writer_->run(
-        [file = std::exchange(file_, std::make_shared<QFile>()), replacement = std::exchange(replacement_, nullptr)]() mutable {
-            if (file->isOpen())
-                file->close();
-            replacement.reset();
-        },
-        std::chrono::milliseconds(0));
-    writer_ = std::make_unique<platform::FileWorker>();
-    pending_.reset();
+    const bool letGo = writer_.close(replacement_);
     waiting_.clear();
     endWaiting_ = false;
     finishWaiting_.reset();
     writeWatch_.stop();
+    return letGo;
 }
 
 void HttpDownload::onDisconnected()
@@ -470,7 +453,7 @@ void HttpDownload::endOfStream()
 {
     if (finished_)
         return;
-    if (pending_) {
+    if (writer_.waiting()) {
         endWaiting_ = true;
         return;
     }
@@ -519,13 +502,12 @@ void HttpDownload::finish(Outcome outcome, const QString& message)
 {
     if (finished_)
         return;
-    if (pending_ && outcome != Outcome::NoAnswer) {
+    if (writer_.waiting() && outcome != Outcome::NoAnswer) {
         finishWaiting_ = {outcome, message};
         return;
     }
     finished_ = true;
     if (outcome == Outcome::NoAnswer) {
-        letGoOfFile();
         close();
         emit finished(outcome, message);
         return;
@@ -533,18 +515,19 @@ void HttpDownload::finish(Outcome outcome, const QString& message)
     QString text = message;
     // The last bytes reach the disk only with this flush: when it fails (a full disk),
     // the file is short and the download has not completed.
-    if (file_->isOpen() && !file_->flush() && outcome == Outcome::Completed) {
+    QFile& file = writer_.file();
+    if (file.isOpen() && !file.flush() && outcome == Outcome::Completed) {
         outcome = Outcome::Aborted;
-        text = QStringLiteral("Writing %1 failed: %2").arg(job_.targetFile, file_->errorString());
+        text = QStringLiteral("Writing %1 failed: %2").arg(job_.targetFile, file.errorString());
     }
     // A file of another length than the server's is never called complete.
-    if (outcome == Outcome::Completed && total_ >= 0 && file_->isOpen() && file_->size() != total_) {
+    if (outcome == Outcome::Completed && total_ >= 0 && file.isOpen() && file.size() != total_) {
         outcome = Outcome::Aborted;
-        text = QStringLiteral("The file %1 holds %2 bytes, the server's file %3.").arg(job_.targetFile).arg(file_->size()).arg(total_);
+        text = QStringLiteral("The file %1 holds %2 bytes, the server's file %3.").arg(job_.targetFile).arg(file.size()).arg(total_);
     }
     // A whole download takes the earlier file's place now, and only now.
     if (replacement_) {
-        file_->close();
+        file.close();
         if (outcome == Outcome::Completed) {
             if (const platform::WriteResult replaced = replacement_->commit(); !replaced) {
                 outcome = Outcome::Aborted;
@@ -555,8 +538,8 @@ void HttpDownload::finish(Outcome outcome, const QString& message)
     }
     // Nor is a file that its name no longer holds: removed or replaced meanwhile, the bytes
     // went where nobody finds them.
-    if (outcome == Outcome::Completed && file_->isOpen()) {
-        if (const QString lost = DownloadFiles::lostName(*file_, job_.targetFile); !lost.isEmpty()) {
+    if (outcome == Outcome::Completed && file.isOpen()) {
+        if (const QString lost = DownloadFiles::lostName(file, job_.targetFile); !lost.isEmpty()) {
             outcome = Outcome::Aborted;
             text = lost;
         }

@@ -2,7 +2,7 @@
 
 #include "downloader/downloadtext.h"
 #include "downloader/httpreply.h"
-#include "platform/core/fileanswer.h"
+#include "downloader/partwriter.h"
 #include "platform/core/filewriter.h"
 
 #include <QByteArray>
@@ -70,8 +70,10 @@ public:
 
     // Opens the target and connects; false (with the reason) when nothing could start.
     bool start(const Job& job, QString* why = nullptr);
-    // Closes the connection and the file without a verdict (Pause, Stop, closing).
-    void close();
+    // Closes the connection and the file without a verdict (Pause, Stop, closing). True when
+    // the file was let go with a write under way that its file system had not answered:
+    // nothing more is to be asked of that file system.
+    bool close();
 
     [[nodiscard]] bool active() const { return socket_ != nullptr || fd_ >= 0; }
     // Bytes in the file up to the end of the written data.
@@ -106,7 +108,7 @@ private:
     void writeBody(const QByteArray& bytes);
     void wrote(qint64 count, bool pastTheLength);
     void lookAtPendingWrite();
-    void letGoOfFile();
+    bool closeFile();
     void finish(Outcome outcome, const QString& message);
 
     Job job_;
@@ -123,20 +125,11 @@ private:
     QString weakTag_;
     QString modified_;
     qint64 localSize_ = -1;
-    // The file is written on a thread of its own: a write on a file system that stopped
-    // answering holds that thread, never this one. The file goes to that thread to be
-    // closed when a write may still be under way there.
-    std::shared_ptr<QFile> file_ = std::make_shared<QFile>();
-    std::unique_ptr<platform::FileWorker> writer_ = std::make_unique<platform::FileWorker>();
-    // A write not done at once: the bytes that come meanwhile, the end of the stream and the
+    // The file, written on a thread of its own (see PartWriter). While a write is under way
+    // nothing more is read: the bytes that came meanwhile, the end of the stream and the
     // verdict wait for it.
-    struct PendingWrite {
-        qint64 count = 0;
-        bool pastTheLength = false;
-        std::shared_ptr<QString> why;
-        QElapsedTimer since;
-    };
-    std::optional<PendingWrite> pending_;
+    PartWriter writer_;
+    bool pastWaiting_ = false; // the write under way ends past the length first announced
     QByteArray waiting_;
     bool endWaiting_ = false;
     std::optional<std::pair<Outcome, QString>> finishWaiting_;

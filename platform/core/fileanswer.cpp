@@ -129,6 +129,12 @@ bool FileWorker::run(std::function<void()> job, std::chrono::milliseconds quick)
     return shared_->changed.wait_for(lock, quick, [this] { return !shared_->busy && shared_->jobs.empty(); });
 }
 
+bool FileWorker::wait(std::chrono::milliseconds bound) const
+{
+    std::unique_lock lock(shared_->mutex);
+    return shared_->changed.wait_for(lock, bound, [this] { return !shared_->busy && shared_->jobs.empty(); });
+}
+
 bool FileWorker::idle() const
 {
     const std::lock_guard lock(shared_->mutex);

@@ -44,6 +44,8 @@ public:
     bool run(std::function<void()> job, std::chrono::milliseconds quick = std::chrono::milliseconds(100));
     // True when every job given is done.
     [[nodiscard]] bool idle() const;
+    // True when every job given is done within `bound`: blocks the caller up to then.
+    [[nodiscard]] bool wait(std::chrono::milliseconds bound) const;
 
 private:
     struct Shared;

@@ -5,6 +5,7 @@
 #include "platform/webview/pagescripts.h"
 #include "platform/widgets/menupopup.h"
 #include "platform/widgets/dpi.h"
+#include "platform/core/fileanswer.h"
 #include "platform/core/folders.h"
 #include "platform/core/filewriter.h"
 #include "platform/core/outsidename.h"
@@ -1367,7 +1368,22 @@ void frmBrowser::DownloadRequested(QWebEngineDownloadRequest* download)
                            context);
         return;
     }
-    const QString folder = platform::Folders::dialogFolder(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
+    // The download folder may be on a mount that no longer answers: it is asked about off
+    // this window's thread first, and when no answer comes the file is offered at home.
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (!folder.isEmpty() && !platform::FileAnswer::within(folder)) {
+        const QString home = platform::Folders::dialogFolder(QString());
+        Module1::ShowError(frame_,
+                           QStringLiteral("The download folder %1 does not answer: its file system (a network or other "
+                                          "mounted drive) gave no answer within %2 seconds, so the file is offered in %3 "
+                                          "instead.")
+                               .arg(QDir::toNativeSeparators(folder))
+                               .arg(platform::FileAnswer::kBound.count() / 1000)
+                               .arg(QDir::toNativeSeparators(home)),
+                           context);
+        folder = home;
+    }
+    folder = platform::Folders::dialogFolder(folder);
     // The server names the file, never the place: only the last part of its name, made
     // one visible file name, is offered, and always in the download folder.
     const QString suggested = QDir(folder).filePath(
@@ -1377,6 +1393,12 @@ void frmBrowser::DownloadRequested(QWebEngineDownloadRequest* download)
     if (chosen.isEmpty()) {
         download->cancel();
         Module1::ShowStatus(frame_, QStringLiteral("Download of %1 cancelled.").arg(address));
+        return;
+    }
+    // The place chosen is asked about off this window's thread before anything touches it.
+    if (!platform::FileAnswer::within(chosen)) {
+        download->cancel();
+        Module1::ShowError(frame_, platform::FileAnswer::noAnswerText(chosen), context);
         return;
     }
     // The web view writes the file beside the name and renames it over what is there: a

@@ -25,6 +25,7 @@
 #include "platform/core/charsets.h"
 
 #include "htmlcolouring/htmlcolouring.h"
+#include "platform/core/fileanswer.h"
 #include "platform/core/filewriter.h"
 #include "platform/core/folders.h"
 #include "platform/core/textfile.h"
@@ -79,6 +80,7 @@
 #include <QWebEngineView>
 
 #include <sys/stat.h>
+#include <sys/syscall.h>
 
 #include <gtest/gtest.h>
 
@@ -909,6 +911,236 @@ TEST_F(DownloaderWindow, AMountThatStopsAnsweringWhileADownloadWritesEndsItWithA
     startDownload(w, other.url("/x.bin"), files.filePath("x.bin"));
     ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }, 30000));
     EXPECT_EQ(ended[0][0].toString(), "completed");
+}
+
+// Whether a thread of this process waits inside a write(2) into a file under `folder`: read
+// from the kernel's account of each thread's system call and the file its descriptor names.
+static bool aWriteWaitsUnder(const QString& folder)
+{
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile call(tasks.filePath(task + QStringLiteral("/syscall")));
+        if (!call.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> fields = call.readAll().trimmed().split(' ');
+        if (fields.size() < 2 || fields[0].toLong() != SYS_write)
+            continue;
+        bool ok = false;
+        const qulonglong fd = fields[1].mid(2).toULongLong(&ok, 16);
+        // The link is read as it is: following it would ask the mount.
+        char named[4096];
+        const ssize_t n = ok ? ::readlink(QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), named, sizeof named) : -1;
+        if (n > 0 && QFile::decodeName(QByteArray(named, n)).startsWith(folder + QLatin1Char('/')))
+            return true;
+    }
+    return false;
+}
+
+TEST_F(DownloaderWindow, StopPauseAndCloseAnswerAtOnceWhileAWriteWaitsOnAMountThatStoppedAnswering)
+{
+    // The mount answers while the download begins, then stops answering: the next bytes'
+    // write waits for ever. Over either protocol, Stop and closing answer at once, Resume
+    // after a Pause says the folder does not answer, and left alone the download ends after
+    // the bound saying so; nothing of it waits on the mount, and the same window downloads
+    // elsewhere at once.
+    enum class Action { Stop, Close, PauseThenResume, Wait };
+    const struct Row {
+        bool overFtp;
+        Action action;
+        const char* name;
+    } rows[] = {
+        {true, Action::Stop, "FTP, Stop"},
+        {true, Action::Close, "FTP, closing the window"},
+        {true, Action::PauseThenResume, "FTP, Pause then Resume"},
+        {true, Action::Wait, "FTP, left alone"},
+        {false, Action::Stop, "HTTP, Stop"},
+        {false, Action::Close, "HTTP, closing the window"},
+        {false, Action::PauseThenResume, "HTTP, Pause then Resume"},
+    };
+    const QByteArray body = peers::patternBytes(500000, 53);
+    int number = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // The first transfer stops after 2,000 bytes until the test sends more; a later one
+        // sends the whole file.
+        bool held = true;
+        peers::ScriptedServer http(
+            [&](const QByteArray&) -> QByteArray {
+                return "HTTP/1.0 200 OK\r\nContent-Length: 500000\r\n\r\n" + (held ? body.left(2000) : body);
+            },
+            /*keepOpen=*/true);
+        peers::ScriptedFtp ftp("220 ok\r\n", [&](peers::ScriptedFtp& f, const QByteArray& c) -> QByteArray {
+            if (c.startsWith("USER"))
+                return "331 password please\r\n";
+            if (c.startsWith("PASS"))
+                return "230 logged in\r\n";
+            if (c == "PWD")
+                return "257 \"/\" is current\r\n";
+            if (c.startsWith("CWD"))
+                return "250 ok\r\n";
+            if (c.startsWith("TYPE"))
+                return "200 ok\r\n";
+            if (c.startsWith("SIZE"))
+                return "213 " + QByteArray::number(body.size()) + "\r\n";
+            if (c == "PASV")
+                return f.passiveReply();
+            if (c.startsWith("RETR")) {
+                if (held)
+                    f.sendDataAndHold(body.left(2000));
+                else
+                    f.sendData(body, "226 sent\r\n");
+                return "150 sending\r\n";
+            }
+            if (c == "ABOR")
+                return "426 aborted\r\n226 abort done\r\n";
+            return "502 no\r\n";
+        });
+        testenv::HungMount hung(testenv::HungMount::Mode::AnswersUntilHung);
+        if (!hung.mounted())
+            GTEST_SKIP() << "no user-space file system can be mounted here (it needs root and /dev/fuse)";
+        QPointer<frmMain> w = open({});
+        QSignalSpy ended(w, &frmMain::transferEnded);
+        const QString target = hung.path() + "/w.bin";
+        startDownload(w, row.overFtp ? QStringLiteral("ftp://127.0.0.1:%1/w.bin").arg(ftp.port()) : http.url("/w.bin"), target);
+        ASSERT_TRUE(waitFor([&] { return w->BytesReceived() == 2000 || !ended.isEmpty(); }));
+        ASSERT_TRUE(ended.isEmpty()) << log(w).toStdString();
+
+        hung.hang();
+        testenv::FreezeWatch watch(hung, std::chrono::seconds(60));
+        Answering answering(w);
+        testenv::MessageRecorder boxes;
+        if (row.overFtp)
+            ftp.sendDataAndHold(body.mid(2000, 100000));
+        else
+            http.held.first()->write(body.mid(2000, 100000));
+        ASSERT_TRUE(waitFor([&] { return aWriteWaitsUnder(hung.path()); }, 30000)) << "the write never began";
+
+        QElapsedTimer clock;
+        clock.start();
+        switch (row.action) {
+        case Action::Stop:
+            child<QPushButton>(w, "cmdStop")->click();
+            EXPECT_EQ(status(w), "Download Aborted");
+            // The transfer ends without waiting for the write.
+            ASSERT_TRUE(waitFor([&] { return !w->transferRunning() && (!row.overFtp || !ended.isEmpty()); }, 30000))
+                << "the transfer still waits on the write";
+            EXPECT_TRUE(boxes.shown.isEmpty());
+            break;
+        case Action::Close:
+            w->close();
+            ASSERT_TRUE(waitFor([&] { return w.isNull() || !w->isVisible(); }, 30000));
+            break;
+        case Action::PauseThenResume:
+            child<QPushButton>(w, "cmdPause")->click();
+            EXPECT_EQ(status(w), "Download Paused");
+            ASSERT_TRUE(waitFor([&] { return !w->transferRunning(); }, 30000)) << "the transfer still waits on the write";
+            child<QPushButton>(w, "cmdPause")->click(); // Resume
+            ASSERT_TRUE(waitFor([&] { return !boxes.shown.isEmpty(); }, 30000));
+            break;
+        case Action::Wait:
+            ASSERT_TRUE(waitFor([&] { return !boxes.shown.isEmpty(); }, 30000));
+            break;
+        }
+        const qint64 took = clock.elapsed();
+        if (row.action != Action::Close) {
+            EXPECT_EQ(status(w), "Download Aborted");
+            // The same window downloads elsewhere at once.
+            EXPECT_TRUE(enabled(w, "cmdDownload"));
+            EXPECT_FALSE(w->transferRunning());
+            held = false;
+            ended.clear();
+            const QString elsewhere = files.filePath(QStringLiteral("elsewhere%1.bin").arg(++number));
+            startDownload(w, row.overFtp ? QStringLiteral("ftp://127.0.0.1:%1/w.bin").arg(ftp.port()) : http.url("/w.bin"),
+                          elsewhere);
+            ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }, 30000));
+            EXPECT_EQ(ended[0][0].toString(), "completed") << log(w).toStdString();
+            EXPECT_TRUE(peers::readFile(elsewhere) == body);
+            // Closing then goes at once too.
+            w->close();
+            ASSERT_TRUE(waitFor([&] { return w.isNull() || !w->isVisible(); }, 30000));
+        }
+        watch.over();
+        ASSERT_FALSE(watch.frozen()) << "FROZEN: the window still waited on the write after 60 s";
+        // Stop and closing do not wait for the bound; a Resume or a write left alone waits
+        // for it, the window answering meanwhile.
+        if (row.action == Action::Stop || row.action == Action::Close) {
+            EXPECT_LT(took, platform::FileAnswer::kBound.count());
+        } else {
+            EXPECT_GE(took, 4000);
+            EXPECT_GT(answering.handled, 5) << "the window handled no events while it waited";
+            ASSERT_EQ(boxes.shown.size(), 1);
+            EXPECT_TRUE(boxes.shown[0].text.contains("does not answer")) << boxes.shown[0].text.toStdString();
+            EXPECT_TRUE(boxes.shown[0].text.contains(hung.path())) << boxes.shown[0].text.toStdString();
+        }
+    }
+}
+
+TEST_F(DownloaderWindow, AMountThatStopsAnsweringWhileTheUserAnswersIsAskedAgainBeforeThePartIsTouched)
+{
+    // The mount answers when the download is started and stops answering while the user
+    // answers a question about the file (File Exists, or whether to fetch a changed file
+    // whole): the file is asked about again off the window's thread before it is measured
+    // or a new file is made beside it, and after the bound the window says the folder does
+    // not answer, answering throughout; nothing more goes to the server.
+    const QByteArray body = peers::patternBytes(50000, 54);
+    const QByteArray other = peers::patternBytes(50000, 55);
+    peers::ScriptedServer http([&](const QByteArray& request) -> QByteArray {
+        const qsizetype at = request.indexOf("Range: bytes=");
+        if (at < 0)
+            return "HTTP/1.0 200 OK\r\nContent-Length: 50000\r\n\r\n" + body;
+        const qint64 from = request.mid(at + 13, request.indexOf('-', at) - at - 13).toLongLong();
+        return "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + QByteArray::number(from) + "-49999/50000\r\n\r\n"
+            + other.mid(from);
+    });
+    enum class Answer { Resume, Overwrite, FetchTheChangedFileWhole };
+    const struct Row {
+        Answer answer;
+        const char* name;
+        int connections; // the server's, all before the question
+    } rows[] = {
+        {Answer::Resume, "File Exists, Resume", 0},
+        {Answer::Overwrite, "File Exists, Overwrite", 0},
+        {Answer::FetchTheChangedFileWhole, "the file changed, fetched whole", 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        testenv::HungMount hung(testenv::HungMount::Mode::AnswersUntilHung);
+        if (!hung.mounted())
+            GTEST_SKIP() << "no user-space file system can be mounted here (it needs root and /dev/fuse)";
+        const int before = http.connections;
+        const QString target = hung.path() + "/e.bin";
+        ASSERT_TRUE(peers::writeFile(target, body.left(20000)));
+        frmMain* w = open({});
+        testenv::FreezeWatch watch(hung, std::chrono::seconds(60));
+        Answering answering(w);
+        w->askExisting = [&](const QString&) {
+            if (row.answer != Answer::FetchTheChangedFileWhole)
+                hung.hang();
+            return row.answer == Answer::Overwrite ? 0 : -1;
+        };
+        testenv::MessageRecorder boxes;
+        platform::setMessageHook([&](const platform::MessageRequest& r) {
+            boxes.shown.append(r);
+            if (!r.text.contains("whole file again"))
+                return platform::MsgAnswer::Ok;
+            hung.hang();
+            return platform::MsgAnswer::Yes;
+        });
+        startDownload(w, http.url("/e.bin"), target);
+        const bool said = waitFor(
+            [&] { return watch.frozen() || (!boxes.shown.isEmpty() && boxes.shown.last().text.contains("does not answer")); },
+            60000);
+        watch.over();
+        ASSERT_FALSE(watch.frozen()) << "FROZEN: the window still waited on the file system after 60 s";
+        ASSERT_TRUE(said) << (boxes.shown.isEmpty() ? std::string() : boxes.shown.last().text.toStdString());
+        EXPECT_GT(answering.handled, 5) << "the window handled no events while it waited";
+        EXPECT_TRUE(boxes.shown.last().text.contains(hung.path())) << boxes.shown.last().text.toStdString();
+        EXPECT_TRUE(enabled(w, "cmdDownload"));
+        EXPECT_FALSE(w->transferRunning());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(http.connections - before, row.connections);
+        w->close();
+    }
 }
 
 TEST_F(DownloaderWindow, FtpDownloadFromPyftpdlibWithItsLog)

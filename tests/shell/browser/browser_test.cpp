@@ -10,6 +10,7 @@
 #include "tests/support/testenv.h"
 #include "tests/support/unwrittenpipe.h"
 #include "tests/support/waitingkernellog.h"
+#include "tests/support/hungmount.h"
 
 #include "platform/webview/localframes.h"
 #include "platform/widgets/dpi.h"
@@ -1430,6 +1431,82 @@ TEST_F(BrowserTest, AMissingDownloadFolderOffersTheDownloadInTheHomeFolder)
     clickElement(browser, QStringLiteral("dl"));
     ASSERT_TRUE(waitFor([&] { return !suggested.isEmpty(); })) << "the user is asked where the file goes";
     EXPECT_EQ(suggested, QDir(home).filePath(QStringLiteral("pack.zip")));
+    frame->close();
+}
+
+// The desktop's download folder on a mount that no longer answers: the window asks about it
+// off its own thread, says after the bound that it does not answer and offers the file in
+// the home folder, drawing itself meanwhile; a file then chosen on that mount is refused
+// the same way, nothing of it asked on the window's thread.
+TEST_F(BrowserTest, ADownloadFolderWhoseFileSystemHangsLeavesTheWindowAnswering)
+{
+    testenv::HungMount hung;
+    if (!hung.mounted())
+        GTEST_SKIP() << "no user-space file system can be mounted here (it needs root and /dev/fuse)";
+    QTemporaryDir dir;
+    const QString home = dir.filePath(QStringLiteral("home"));
+    const QString config = dir.filePath(QStringLiteral("config"));
+    ASSERT_TRUE(QDir().mkpath(home));
+    ASSERT_TRUE(QDir().mkpath(config));
+    QFile dirs(QDir(config).filePath(QStringLiteral("user-dirs.dirs")));
+    ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+    dirs.write("XDG_DOWNLOAD_DIR=\"" + QFile::encodeName(hung.path()) + "\"\n");
+    dirs.close();
+    const QByteArray saved[] = {qgetenv("HOME"), qgetenv("XDG_CONFIG_HOME")};
+    qputenv("HOME", home.toUtf8());
+    qputenv("XDG_CONFIG_HOME", config.toUtf8());
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", saved[0]);
+        qputenv("XDG_CONFIG_HOME", saved[1]);
+    });
+    server.page(QStringLiteral("/files/pack.zip"), QByteArray("PK\x03\x04", 4), "application/zip");
+    server.page(QStringLiteral("/links.html"),
+                "<html><head><title>Links</title></head><body><a id=\"dl\" href=\"/files/pack.zip\">get</a></body></html>");
+    auto frame = makeFrame();
+    frame->show();
+    Module1::OpenBrowserWindow(*frame, server.url(QStringLiteral("/links.html")), 2);
+    frmBrowser* browser = dynamic_cast<frmBrowser*>(frame->activeChild());
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(loaded(browser, server.url(QStringLiteral("/links.html"))));
+    testenv::FreezeWatch watch(hung, std::chrono::seconds(60));
+    int drawn = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, frame.get(), [&] {
+        ++drawn;
+        (void)frame->grab();
+    });
+    tick.start(100);
+    for (const bool choosingTheMount : {false, true}) {
+        SCOPED_TRACE(choosingTheMount ? "a file on the mount chosen" : "the file offered");
+        frame->setStatusText(QString());
+        QString suggested;
+        QString saidWhenAsked;
+        int drawnWhenAsked = -1;
+        const QString onTheMount = QDir(hung.path()).filePath(QStringLiteral("pack.zip"));
+        browser->setSavePathChooser([&](QWidget*, const QString& offered) {
+            suggested = offered;
+            saidWhenAsked = frame->statusText();
+            drawnWhenAsked = drawn;
+            return choosingTheMount ? onTheMount : QString();
+        });
+        const int drawnBefore = drawn;
+        clickElement(browser, QStringLiteral("dl"));
+        ASSERT_TRUE(waitFor([&] { return !suggested.isEmpty(); })) << "the user is asked where the file goes";
+        ASSERT_FALSE(watch.frozen()) << "FROZEN: the window still waited on the download folder after 60 s";
+        EXPECT_GT(drawnWhenAsked - drawnBefore, 5) << "the window drew nothing while it waited";
+        EXPECT_EQ(suggested, QDir(home).filePath(QStringLiteral("pack.zip")));
+        EXPECT_TRUE(saidWhenAsked.contains(QStringLiteral("does not answer"))) << saidWhenAsked.toStdString();
+        EXPECT_TRUE(saidWhenAsked.contains(hung.path())) << saidWhenAsked.toStdString();
+        if (choosingTheMount) {
+            // The chosen file is asked about off the window's thread as well.
+            ASSERT_TRUE(waitFor([&] { return frame->statusText().contains(onTheMount); }))
+                << frame->statusText().toStdString();
+            ASSERT_FALSE(watch.frozen()) << "FROZEN: the window still waited on the chosen file after 60 s";
+            EXPECT_TRUE(frame->statusText().contains(QStringLiteral("does not answer"))) << frame->statusText().toStdString();
+        }
+    }
+    watch.over();
+    ASSERT_FALSE(watch.frozen()) << "FROZEN: the window still waited on the mount after 60 s";
     frame->close();
 }
 

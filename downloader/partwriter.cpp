@@ -1,0 +1,74 @@
+#include "downloader/partwriter.h"
+
+#include "downloader/filewrite.h"
+
+#include <utility>
+
+PartWriter::PartWriter() = default;
+
+PartWriter::~PartWriter()
+{
+    std::shared_ptr<platform::FileWriter::Replacement> none;
+    close(none);
+}
+
+PartWriter::Step PartWriter::write(QByteArray bytes)
+{
+    const qint64 count = bytes.size();
+    auto why = std::make_shared<QString>();
+    const bool done = worker_->run([file = file_, chunk = std::move(bytes), why] {
+        *why = DownloadFiles::writeWhole(*file, chunk.constData(), chunk.size());
+        if (why->isEmpty() && !file->flush())
+            *why = file->errorString();
+    });
+    if (!done) {
+        pending_ = Pending{count, why, {}};
+        pending_->since.start();
+        return Step::Waiting;
+    }
+    written_ = count;
+    failure_ = *why;
+    return failure_.isEmpty() ? Step::Written : Step::Failed;
+}
+
+PartWriter::Step PartWriter::look()
+{
+    if (!pending_)
+        return failure_.isEmpty() ? Step::Written : Step::Failed;
+    if (!worker_->idle()) {
+        if (pending_->since.elapsed() < platform::FileAnswer::kBound.count())
+            return Step::Waiting;
+        // The write stays on the writer's thread; close() lets the file go there.
+        pending_.reset();
+        return Step::NoAnswer;
+    }
+    const Pending done = *std::exchange(pending_, std::nullopt);
+    written_ = done.count;
+    failure_ = *done.why;
+    return failure_.isEmpty() ? Step::Written : Step::Failed;
+}
+
+void PartWriter::waitFor(std::chrono::milliseconds slice) const
+{
+    (void)worker_->wait(slice);
+}
+
+bool PartWriter::close(std::shared_ptr<platform::FileWriter::Replacement>& replacement)
+{
+    if (!pending_ && worker_->idle()) {
+        if (file_->isOpen())
+            file_->close();
+        replacement.reset();
+        return false;
+    }
+    worker_->run(
+        [file = std::exchange(file_, std::make_shared<QFile>()), kept = std::exchange(replacement, nullptr)]() mutable {
+            if (file->isOpen())
+                file->close();
+            kept.reset();
+        },
+        std::chrono::milliseconds(0));
+    worker_ = std::make_unique<platform::FileWorker>();
+    pending_.reset();
+    return true;
+}

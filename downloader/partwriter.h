@@ -1,0 +1,66 @@
+#pragma once
+
+#include "platform/core/fileanswer.h"
+#include "platform/core/filewriter.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+// The file a download writes into, written on a thread of its own: a write on a file system
+// that stopped answering holds that thread, never the transfer's, which stops taking bytes
+// meanwhile and still answers Pause, Stop and closing. Both transfers (HTTP and FTP) write
+// through here, so a file system that does not answer ends either the same way.
+class PartWriter {
+public:
+    enum class Step {
+        Written,  // every byte given is in the file
+        Waiting,  // the write is under way: look() again
+        Failed,   // the system refused it (failure() says why)
+        NoAnswer, // no answer within FileAnswer's bound: the file is to be let go as it is
+    };
+
+    PartWriter();
+    ~PartWriter();
+    PartWriter(const PartWriter&) = delete;
+    PartWriter& operator=(const PartWriter&) = delete;
+
+    // The file, opened and read by the owner while no write is under way.
+    [[nodiscard]] QFile& file() { return *file_; }
+
+    // Writes all of `bytes` and hands them to the system on the writer's thread. Most writes
+    // are done at once (Written or Failed); one that is not is Waiting, and nothing more is
+    // given until look() tells how it ended.
+    Step write(QByteArray bytes);
+    // The write under way: Waiting until it is done (Written, with written() bytes, or Failed)
+    // or until no answer came within the bound (NoAnswer).
+    Step look();
+    // Blocks up to `slice` for the write under way: for a thread that has nothing else to do.
+    void waitFor(std::chrono::milliseconds slice) const;
+    [[nodiscard]] bool waiting() const { return pending_.has_value(); }
+    [[nodiscard]] qint64 written() const { return written_; }
+    [[nodiscard]] QString failure() const { return failure_; }
+
+    // Closes the file and ends `replacement` (the new file beside an earlier one): at once,
+    // or, when a write may still be under way, on the writer's thread once it is done (never,
+    // if the file system never answers again: closing here would wait for it too). True when
+    // the file was let go so: nothing more may be asked of its file system.
+    bool close(std::shared_ptr<platform::FileWriter::Replacement>& replacement);
+
+private:
+    struct Pending {
+        qint64 count = 0;
+        std::shared_ptr<QString> why;
+        QElapsedTimer since;
+    };
+    std::shared_ptr<QFile> file_ = std::make_shared<QFile>();
+    std::unique_ptr<platform::FileWorker> worker_ = std::make_unique<platform::FileWorker>();
+    std::optional<Pending> pending_;
+    qint64 written_ = 0;
+    QString failure_;
+};
