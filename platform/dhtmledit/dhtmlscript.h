@@ -1482,6 +1482,17 @@ inline constexpr char kDhtmlScript[] = R"JS(
     w.range.setEndAfter(last);
     var before = windowText(w);
     if (!before) return null;
+    // Blanks the keys typed that the engine spells as no-break spaces for now are the
+    // blanks typed: the engine making them plain later is no respelling to take back.
+    var typed = new Map();
+    before.parts.forEach(function (part) {
+      var t = typedBlanks.get(part.node);
+      if (!t || t.data !== part.node.data) return;
+      var letters = part.value.split('');
+      Object.keys(t.places).forEach(function (at) { letters[at] = t.places[at]; });
+      typed.set(part.node, letters.join(''));
+    });
+    if (typed.size) before = windowText(w, typed) || before;
     w.text = before.text;
     return w;
   }

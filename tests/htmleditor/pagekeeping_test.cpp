@@ -3893,6 +3893,43 @@ TEST_F(PageKeepingTest, TypingBesideANoBreakSpaceWritesOnlyTheTyping)
     EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
 }
 
+// A blank typed at the end of a text is the engine's no-break space while nothing follows
+// it there; a word that then went on in another element (Bold or Italic chosen first)
+// left it so, and Save wrote "&nbsp;" between two words the user parted with a plain
+// blank. The blank typed is written plain, and the window shows the same.
+TEST_F(PageKeepingTest, ABlankTypedBeforeAWordInAnotherFormatIsWrittenPlain)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    struct Row {
+        const char* format;  // the toolbar's button pressed after the blank
+        QByteArray written;  // the paragraph as Save writes it
+    };
+    const Row rows[] = {
+        {"Bold", "Tom <b>Cat</b>"},
+        {"Italic", "Tom <i>Cat</i>"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.format);
+        const QByteArray head = "<html><head><meta charset=\"utf-8\"><title>Blanks</title></head>\n<body>\n<p id=\"p\">";
+        const QByteArray tail = "</p>\n<p>Next line</p>\n</body>\n</html>\n";
+        const QString page = write(QStringLiteral("blank.html"), head + "Tom" + tail);
+        open(page);
+        clickInto(QStringLiteral("#p"));
+        select(QStringLiteral("#p"), 3, 3);
+        pressKeys(control, QStringLiteral(" "));
+        waitShown(control, QStringLiteral("#p"), QStringLiteral("Tom "));
+        form->Toolbar1_ButtonClick(QString::fromLatin1(row.format));
+        pressKeys(control, QStringLiteral("Cat"));
+        waitShown(control, QStringLiteral("#p"), QStringLiteral("Tom Cat"));
+        item(QStringLiteral("FileSave"))->trigger();
+        const QByteArray saved = read(page);
+        EXPECT_EQ(saved, head + row.written + tail) << "cmp";
+        EXPECT_EQ(readsAsPage(control, QString::fromUtf8(saved)), QString()) << saved.toStdString();
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
+}
+
 // Names the HTML standard gives characters outside Latin-1 ("&hellip;", "&rarr;", "&Afr;",
 // two characters for "&NotEqualTilde;") beside the typing: the file keeps them as
 // written, and only the typing is new.
