@@ -205,8 +205,10 @@ inline constexpr char kDhtmlScript[] = R"JS(
     attrUndo.push(step);
     if (attrUndo.length > HISTORY_DEPTH) attrUndo.shift();
     attrRedo = [];
+    stepsJoined++;
     return true;
   }
+  var stepsJoined = 0;
   // Records a change our own script made to the page's nodes as one step of the undo
   // history: `undo` and `redo` turn it back and forth; `saved` is the selection from
   // before the change, which undoing it gives back.
@@ -920,8 +922,63 @@ inline constexpr char kDhtmlScript[] = R"JS(
       keyBefore = b;
       setTimeout(function () { if (keyBefore === b) keyBefore = null; }, 0);
     }
-    if (html) return document.execCommand('insertHTML', false, html);
-    return document.execCommand('insertText', false, text);
+    var joined = stepsJoined;
+    var put = html ? document.execCommand('insertHTML', false, html) : document.execCommand('insertText', false, text);
+    if (put) codeWordsAsComments(stepsJoined !== joined);
+    return put;
+  }
+  // Code put into the page's text stands there as the page's own code in its text does:
+  // a comment holding its placeholder, which shows nothing (the page the server makes
+  // shows no code either), so the window shows no word Save does not write. It reaches
+  // the engine as a word, since the engine drops the comments of what it is given; each
+  // such word in the page's text is made a comment at once, in the same step of the
+  // history as the paste (after the rework of its blanks, when there was one). Words in
+  // a text area, a title, a script or a style stay words: no comment stands there.
+  var rawTextTags = { TEXTAREA: 1, TITLE: 1, SCRIPT: 1, STYLE: 1, XMP: 1, IFRAME: 1, NOEMBED: 1, NOFRAMES: 1,
+                      NOSCRIPT: 1, PLAINTEXT: 1 };
+  function codeWordsAsComments(afterStep) {
+    var root = document.body;
+    if (!root) return;
+    var found = [], walk = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
+    for (var n = walk.nextNode(); n; n = walk.nextNode()) {
+      codeWord.lastIndex = 0;
+      if (!codeWord.test(n.data)) continue;
+      var up = n.parentNode;
+      if (up && up.nodeType === 1 && rawTextTags[up.tagName] === 1) continue;
+      found.push(n);
+    }
+    if (!found.length) return;
+    domStep(function () {
+      var caret = caretNow(), place = null;
+      found.forEach(function (n) {
+        var t = n.data, parts = [], last = 0, m;
+        codeWord.lastIndex = 0;
+        while ((m = codeWord.exec(t))) {
+          if (m.index > last) parts.push({ node: document.createTextNode(t.slice(last, m.index)), from: last });
+          parts.push({ node: document.createComment(m[0]), from: m.index });
+          last = m.index + m[0].length;
+        }
+        // The text itself stays as what follows the last code (the caret and the
+        // engine's history hold it); what comes before goes in before it.
+        var parent = n.parentNode;
+        parts.forEach(function (p) { parent.insertBefore(p.node, n); });
+        n.data = t.slice(last);
+        if (!caret || caret.node !== n) return;
+        if (caret.offset >= last) { place = [n, caret.offset - last]; return; }
+        for (var i = 0; i < parts.length && !place; i++) {
+          var p = parts[i];
+          if (p.node.nodeType === 3 && caret.offset >= p.from && caret.offset <= p.from + p.node.length)
+            place = [p.node, caret.offset - p.from];
+        }
+        if (!place) place = [n, 0];
+      });
+      if (place) {
+        var s = document.getSelection();
+        s.removeAllRanges();
+        s.collapse(place[0], place[1]);
+      }
+      return true;
+    }, !afterStep, afterStep);
   }
   function selectWhole(n) {
     var r = document.createRange();
@@ -1126,10 +1183,10 @@ inline constexpr char kDhtmlScript[] = R"JS(
     return n.nodeType === 1 ? rootText(n) : '';
   }
 
-  // Code pasted as plain text stands in the text as a word of its own (the program's
-  // placeholder for it): a caret or a selection's end let inside such a word is put at
-  // its start or end, the side the caret did not come from, so no key, paste or drop
-  // splits the code the word stands for and Save writes it whole.
+  // Code pasted where no comment can stand (a text area's or a title's text) stays a
+  // word of its own (the program's placeholder for it): a caret or a selection's end let
+  // inside such a word is put at its start or end, the side the caret did not come from,
+  // so no key, paste or drop splits the code the word stands for and Save writes it whole.
   var codeWord = /zqvtpl(?:\d+q)?\d+z/g, lastCaret = null;
   function codeWordAround(node, offset) {
     if (!node || node.nodeType !== 3) return null;
@@ -1425,6 +1482,17 @@ inline constexpr char kDhtmlScript[] = R"JS(
     w.range.setEndAfter(last);
     var before = windowText(w);
     if (!before) return null;
+    // Blanks the keys typed that the engine spells as no-break spaces for now are the
+    // blanks typed: the engine making them plain later is no respelling to take back.
+    var typed = new Map();
+    before.parts.forEach(function (part) {
+      var t = typedBlanks.get(part.node);
+      if (!t || t.data !== part.node.data) return;
+      var letters = part.value.split('');
+      Object.keys(t.places).forEach(function (at) { letters[at] = t.places[at]; });
+      typed.set(part.node, letters.join(''));
+    });
+    if (typed.size) before = windowText(w, typed) || before;
     w.text = before.text;
     return w;
   }

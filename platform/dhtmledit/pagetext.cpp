@@ -612,12 +612,30 @@ bool showsWithoutLetters(QStringView text, qsizetype nameAt)
 // leaves them counted, as the engine writes it "&amp;" before those letters. With
 // `objects`, the elements `showsWithoutLetters` tells are counted there ("</br>" is
 // one: the parser makes it a line break).
-qsizetype lettersOf(QStringView text, bool asShown, qsizetype* objects = nullptr)
+// With `upTo` (and `objectsUpTo`, given with `objects`), for each place of `text` how
+// many letters (and objects) stand before it, a tag's or a reference's counted after it.
+qsizetype lettersOf(QStringView text, bool asShown, qsizetype* objects = nullptr,
+                    std::vector<qsizetype>* upTo = nullptr, std::vector<qsizetype>* objectsUpTo = nullptr)
 {
     const qsizetype n = text.size();
     qsizetype count = 0;
     qsizetype i = 0;
+    qsizetype marked = 0;
+    const auto mark = [&](qsizetype to) {
+        for (; marked <= qMin(to, n); ++marked) {
+            (*upTo)[size_t(marked)] = count;
+            if (objectsUpTo)
+                (*objectsUpTo)[size_t(marked)] = objects ? *objects : 0;
+        }
+    };
+    if (upTo) {
+        upTo->assign(size_t(n + 1), 0);
+        if (objectsUpTo)
+            objectsUpTo->assign(size_t(n + 1), 0);
+    }
     while (i < n) {
+        if (upTo)
+            mark(i);
         const QChar c = text.at(i);
         if (c == u'<' && i + 1 < n) {
             const QChar next = text.at(i + 1);
@@ -684,6 +702,11 @@ qsizetype lettersOf(QStringView text, bool asShown, qsizetype* objects = nullptr
         if (isAsciiLetterOrDigit(c))
             ++count;
         ++i;
+    }
+    if (upTo) {
+        // (A tag or reference at the end counts at the end.)
+        marked = qMin(marked, n);
+        mark(n);
     }
     return count;
 }
@@ -1208,8 +1231,8 @@ QString maskFurther(const QString& html, TemplateRuns* runs, const QString& page
     out.append(text.mid(copied));
     runs->runs.append(more.runs);
     runs->bare.append(more.bare);
-    for (qsizetype i = 0; i < more.runs.size(); ++i)
-        runs->comment.append(false);
+    // Code in the text is made a comment again once the engine put it in the page.
+    runs->comment.append(more.comment);
     return out;
 }
 
@@ -1249,7 +1272,7 @@ QString maskFurtherInText(const QString& text, TemplateRuns* runs, const QString
         out.append(runs->prefix + QString::number(runs->runs.size()) + u'z');
         runs->runs.append(text.mid(from, to - from));
         runs->bare.append(false);
-        runs->comment.append(false);
+        runs->comment.append(true);
         copied = to;
     }
     out.append(t.mid(copied));
@@ -1472,7 +1495,17 @@ qsizetype placeInFile(QStringView base, QStringView file, const ReadReferences& 
 struct Run {
     qsizetype a, b, length;
 };
-std::optional<QList<Run>> commonRuns(QStringView a, QStringView b, qsizetype most)
+// `length` letters more in common at `at` and `in`, joined to the last run where they go on from it.
+void addRun(QList<Run>& runs, qsizetype at, qsizetype in, qsizetype length)
+{
+    if (length <= 0)
+        return;
+    if (!runs.isEmpty() && runs.back().a + runs.back().length == at && runs.back().b + runs.back().length == in)
+        runs.back().length += length;
+    else
+        runs.append({at, in, length});
+}
+std::optional<QList<Run>> commonRuns(QStringView a, QStringView b, qsizetype most, qsizetype mostWork = 40'000'000)
 {
     qsizetype head = 0;
     while (head < a.size() && head < b.size() && a[head] == b[head])
@@ -1483,14 +1516,7 @@ std::optional<QList<Run>> commonRuns(QStringView a, QStringView b, qsizetype mos
     const QStringView x = a.mid(head, a.size() - head - tail), y = b.mid(head, b.size() - head - tail);
     const qsizetype n = x.size(), m = y.size();
     QList<Run> runs;
-    const auto add = [&](qsizetype at, qsizetype in, qsizetype length) {
-        if (length <= 0)
-            return;
-        if (!runs.isEmpty() && runs.back().a + runs.back().length == at && runs.back().b + runs.back().length == in)
-            runs.back().length += length;
-        else
-            runs.append({at, in, length});
-    };
+    const auto add = [&](qsizetype at, qsizetype in, qsizetype length) { addRun(runs, at, in, length); };
     add(0, 0, head);
     if (n > 0 && m > 0) {
         const qsizetype limit = qMin(n + m, most);
@@ -1500,8 +1526,7 @@ std::optional<QList<Run>> commonRuns(QStringView a, QStringView b, qsizetype mos
         std::vector<std::vector<qsizetype>> trace;
         qsizetype found = -1;
         // Letters compared at most: a save of a large page far apart in many places stays
-        // quick (and writes the span in the engine's spelling).
-        constexpr qsizetype kMostWork = 40'000'000;
+        // quick.
         qsizetype work = 0;
         for (qsizetype d = 0; d <= limit && found < 0; ++d) {
             trace.emplace_back(v.begin() + (offset - d - 1), v.begin() + (offset + d + 2));
@@ -1514,7 +1539,7 @@ std::optional<QList<Run>> commonRuns(QStringView a, QStringView b, qsizetype mos
                 while (i < n && j < m && x[i] == y[j])
                     ++i, ++j;
                 work += i - from + 1;
-                if (work > kMostWork)
+                if (work > mostWork)
                     return std::nullopt;
                 v[size_t(offset + k)] = i;
                 if (i >= n && j >= m) {
@@ -1553,6 +1578,138 @@ std::optional<QList<Run>> commonRuns(QStringView a, QStringView b, qsizetype mos
     return runs;
 }
 
+// The runs two texts have in common, in order, however far apart they are: the letters
+// of the two are compared where few differ, and elsewhere the pieces of text between
+// markup and line ends that stand once in each tie them (the longest chain of such pieces
+// in the same order in both), with the parts between them compared the same way. A part
+// still too far apart, or left when the work allowed is spent, has nothing in common.
+// A page the engine respells in every tag, or an edit that takes much away, so keeps
+// what the two share at a cost that grows with the texts, not with their differences.
+QList<Run> alignedRuns(QStringView a, QStringView b)
+{
+    QList<Run> runs;
+    const auto add = [&](qsizetype at, qsizetype in, qsizetype length) { addRun(runs, at, in, length); };
+    // Letters looked at in all, beyond which what is left stays apart.
+    qsizetype budget = 400'000'000;
+    constexpr qsizetype kFew = 1000, kComparedAtOnce = 20'000;
+    struct Piece {
+        qsizetype countA = 0, countB = 0, slot = -1, nextA = 0, nextB = 0;
+    };
+    // The pieces of a text: a tag (from its "<" to the next ">"), a line end, the text
+    // between them.
+    const auto pieces = [](QStringView text, const std::function<void(qsizetype, qsizetype)>& each) {
+        qsizetype from = 0;
+        for (qsizetype at = 0; at < text.size(); ++at) {
+            const QChar c = text[at];
+            if (c == u'<' || c == u'\n') {
+                if (at > from)
+                    each(from, at);
+                from = at;
+                if (c == u'\n') {
+                    each(at, at + 1);
+                    from = at + 1;
+                }
+            } else if (c == u'>') {
+                each(from, at + 1);
+                from = at + 1;
+            }
+        }
+        if (text.size() > from)
+            each(from, text.size());
+    };
+    std::function<void(qsizetype, qsizetype, qsizetype, qsizetype, int)> align =
+        [&](qsizetype a0, qsizetype a1, qsizetype b0, qsizetype b1, int depth) {
+            qsizetype head = 0;
+            while (a0 + head < a1 && b0 + head < b1 && a[a0 + head] == b[b0 + head])
+                ++head;
+            add(a0, b0, head);
+            a0 += head;
+            b0 += head;
+            qsizetype tail = 0;
+            while (a1 - tail > a0 && b1 - tail > b0 && a[a1 - 1 - tail] == b[b1 - 1 - tail])
+                ++tail;
+            const auto finish = [&] { add(a1 - tail, b1 - tail, tail); };
+            const QStringView x = a.mid(a0, a1 - tail - a0), y = b.mid(b0, b1 - tail - b0);
+            if (x.isEmpty() || y.isEmpty() || budget <= 0 || depth > 64)
+                return finish();
+            budget -= x.size() + y.size();
+            if (x.size() + y.size() <= kComparedAtOnce) {
+                if (const std::optional<QList<Run>> close =
+                        commonRuns(x, y, kFew, qMin(budget, qsizetype(4'000'000)))) {
+                    for (const Run& run : *close)
+                        add(a0 + run.a, b0 + run.b, run.length);
+                    return finish();
+                }
+            }
+            // Each piece standing as often in `x` as in `y` (not changed in number by the
+            // parser or an edit) ties its first place in each, its second, and so on.
+            QHash<QStringView, Piece> seen;
+            seen.reserve((x.size() + y.size()) / 16);
+            pieces(x, [&](qsizetype from, qsizetype to) { ++seen[x.mid(from, to - from)].countA; });
+            pieces(y, [&](qsizetype from, qsizetype to) {
+                const auto it = seen.find(y.mid(from, to - from));
+                if (it != seen.end())
+                    ++it->countB;
+            });
+            qsizetype ties = 0;
+            for (auto it = seen.begin(); it != seen.end(); ++it) {
+                if (it->countA == it->countB) {
+                    it->slot = ties;
+                    ties += it->countA;
+                }
+            }
+            if (ties == 0)
+                return finish();
+            struct Once {
+                qsizetype inX = -1, inY = -1, length = 0;
+            };
+            std::vector<Once> once(static_cast<size_t>(ties));
+            pieces(x, [&](qsizetype from, qsizetype to) {
+                Piece& p = seen[x.mid(from, to - from)];
+                if (p.slot < 0)
+                    return;
+                Once& o = once[size_t(p.slot + p.nextA++)];
+                o.inX = from;
+                o.length = to - from;
+            });
+            pieces(y, [&](qsizetype from, qsizetype to) {
+                const auto it = seen.find(y.mid(from, to - from));
+                if (it == seen.end() || it->slot < 0)
+                    return;
+                once[size_t(it->slot + it->nextB++)].inY = from;
+            });
+            // Of those ties, in the order of `x`, the longest chain whose places in `y`
+            // grow too (patience sorting).
+            std::sort(once.begin(), once.end(), [](const Once& l, const Once& r) { return l.inX < r.inX; });
+            std::vector<size_t> tops, before(once.size(), size_t(-1));
+            for (size_t i = 0; i < once.size(); ++i) {
+                const auto at = std::lower_bound(tops.begin(), tops.end(), once[i].inY,
+                                                 [&](size_t t, qsizetype v) { return once[t].inY < v; });
+                if (at != tops.begin())
+                    before[i] = *std::prev(at);
+                if (at == tops.end())
+                    tops.push_back(i);
+                else
+                    *at = i;
+            }
+            std::vector<size_t> chain;
+            for (size_t i = tops.back(); i != size_t(-1); i = before[i])
+                chain.push_back(i);
+            qsizetype xAt = 0, yAt = 0;
+            for (auto it = chain.crbegin(); it != chain.crend(); ++it) {
+                const Once& piece = once[*it];
+                align(a0 + xAt, a0 + piece.inX, b0 + yAt, b0 + piece.inY, depth + 1);
+                add(a0 + piece.inX, b0 + piece.inY, piece.length);
+                xAt = piece.inX + piece.length;
+                yAt = piece.inY + piece.length;
+            }
+            align(a0 + xAt, a0 + x.size(), b0 + yAt, b0 + y.size(), depth + 1);
+            finish();
+        };
+    align(0, a.size(), 0, b.size(), 0);
+    return runs;
+}
+
 // The edited text `edited` of a part of the page that stood as `base` (the engine's
 // spelling) and as `file` in the page's file, with everything the edit left as it was
 // spelled as the file spells it: where the file differs from the engine's spelling (a
@@ -1561,16 +1718,24 @@ std::optional<QList<Run>> commonRuns(QStringView a, QStringView b, qsizetype mos
 // whole of a reference or of the file's difference it met. Places in `file` are given
 // through `fileText`, which takes a part of it: the caller's text may spell line ends
 // otherwise. Nothing when the file's text is more than a respelling of the engine's
-// (letters or pictures moved by the parser) or the texts are too far apart to tell.
+// (letters or pictures moved by the parser).
 std::optional<QString> respelledEdit(QStringView base, QStringView file, QStringView edited,
                                      const std::function<QString(qsizetype, qsizetype)>& fileText,
                                      const QString& lineEnd)
 {
-    constexpr qsizetype kMostDifferent = 1000;
     const ReadReferences readBase(base), readFile(file);
-    const std::optional<QList<Run>> spelled = commonRuns(readBase.text, readFile.text, kMostDifferent);
-    if (!spelled)
-        return std::nullopt;
+    // Compared with ASCII letters in one case: a tag the file writes in capitals ("<HR>")
+    // is then the engine's tag whole, not its "<" and ">" paired with whatever stands near.
+    // (The parser changes no letter of the page's text, so no text is paired wrongly.)
+    const auto folded = [](const QString& text) {
+        QString out = text;
+        for (QChar& c : out) {
+            if (c >= u'A' && c <= u'Z')
+                c = QChar(c.unicode() + 32);
+        }
+        return out;
+    };
+    const QList<Run> spelled = alignedRuns(folded(readBase.text), folded(readFile.text));
     // Each place of `base` between the letters the file reads alike: where it stands in
     // the file, first and last (a place where the file holds more has two).
     std::vector<qsizetype> first(size_t(base.size() + 1), -1), last(size_t(base.size() + 1), -1);
@@ -1581,13 +1746,21 @@ std::optional<QString> respelledEdit(QStringView base, QStringView file, QString
     };
     map(0, 0);
     qsizetype baseAt = 0, fileAt = 0;
+    // The letters and objects of the two between runs, each counted in its whole text, so
+    // that a run ending inside a tag (the engine's "</p></center>" against the file's
+    // "</CENTER>") counts no letters of the tag's name on either side.
+    std::vector<qsizetype> baseLetters, baseObjectsUpTo, fileLetters, fileObjectsUpTo;
+    qsizetype baseObjects = 0, fileObjects = 0;
+    (void)lettersOf(base, true, &baseObjects, &baseLetters, &baseObjectsUpTo);
+    (void)lettersOf(file, true, &fileObjects, &fileLetters, &fileObjectsUpTo);
     const auto differs = [&](qsizetype baseTo, qsizetype fileTo) {
-        qsizetype baseObjects = 0, fileObjects = 0;
-        return lettersOf(base.mid(baseAt, baseTo - baseAt), true, &baseObjects)
-                   != lettersOf(file.mid(fileAt, fileTo - fileAt), true, &fileObjects)
-               || baseObjects != fileObjects;
+        const auto between = [](const std::vector<qsizetype>& upTo, qsizetype from, qsizetype to) {
+            return upTo[size_t(to)] - upTo[size_t(from)];
+        };
+        return between(baseLetters, baseAt, baseTo) != between(fileLetters, fileAt, fileTo)
+               || between(baseObjectsUpTo, baseAt, baseTo) != between(fileObjectsUpTo, fileAt, fileTo);
     };
-    for (const Run& run : *spelled) {
+    for (const Run& run : spelled) {
         const qsizetype baseFrom = readBase.original(run.a), fileFrom = readFile.original(run.b);
         if (differs(baseFrom, fileFrom))
             return std::nullopt;
@@ -1599,9 +1772,8 @@ std::optional<QString> respelledEdit(QStringView base, QStringView file, QString
     if (differs(base.size(), file.size()))
         return std::nullopt;
     map(base.size(), file.size());
-    const std::optional<QList<Run>> kept = commonRuns(base, edited, kMostDifferent);
-    if (!kept)
-        return std::nullopt;
+    // (Where the two are too far apart to tell, what lies between is the edit's.)
+    const QList<Run> kept = alignedRuns(base, edited);
     // A tag the edit changed is written whole as the engine spells it: the file's way of
     // quoting a value may not hold the engine's value.
     std::vector<bool> inTag(size_t(base.size() + 1), false);
@@ -1642,7 +1814,7 @@ std::optional<QString> respelledEdit(QStringView base, QStringView file, QString
     };
     QList<Change> changes;
     qsizetype b = 0, e = 0;
-    QList<Run> runs = *kept;
+    QList<Run> runs = kept;
     runs.append({base.size(), edited.size(), 0});
     for (const Run& run : runs) {
         if (run.a > b || run.b > e)
@@ -1771,8 +1943,12 @@ QString withEdit(const QString& read, const QString& base, const QString& edited
                 if (end == b.size())
                     fileEnd = f.size();
             }
-            if (start == 0 && end == b.size())
-                return whole();
+            // The whole page: what the edit did not reach may still keep the file's
+            // spelling, however little of it stands once.
+            if (start == 0 && end == b.size()) {
+                paired = true;
+                break;
+            }
             qsizetype fileObjects = 0, baseObjects = 0;
             if (lettersOf(f.mid(fileStart, fileEnd - fileStart), true, &fileObjects)
                     == lettersOf(b.mid(start, end - start), true, &baseObjects)

@@ -143,14 +143,15 @@ struct TemplateRuns {
 // masked as `maskTemplates` would: each run added to `runs` under their prefix, made
 // one found neither in `page` (the page as the engine got it) nor in `html` when the
 // page had no code of its own. Code in the text is a placeholder word there, not a
-// comment: the engine drops the comments of what is pasted.
+// comment: the engine drops the comments of what is pasted; the page makes the word a
+// comment once it is in, as the page's own code in its text stands (`comment` is set).
 [[nodiscard]] QString maskFurther(const QString& html, TemplateRuns* runs, const QString& page,
                                   const QString& fileName = {});
 
 // Plain text to be put into a page whose code `runs` holds (pasted or dropped into it as
 // text): each run of server script or template code in it, as `maskTemplates` finds one
 // in a page's text, made a placeholder word (`runs->prefix`, its number, "z") added to
-// `runs`; the rest as it stands. `text` itself when it holds no code, or holds the page's
+// `runs`, to be made a comment once in the page; the rest as it stands. `text` itself when it holds no code, or holds the page's
 // placeholder prefix already.
 [[nodiscard]] QString maskFurtherInText(const QString& text, TemplateRuns* runs, const QString& page,
                                         const QString& fileName = {});

@@ -3617,58 +3617,77 @@ TEST_F(PageKeepingTest, CodePastedAsPlainTextOrInTheTextOfMarkupIsWrittenAsCopie
     EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
 }
 
-// Code pasted as plain text stands in the page as one word: a paste or a key with the
-// caret put inside that word lands after it, never splitting the code Save writes.
-TEST_F(PageKeepingTest, CodePastedAsPlainTextIsNotSplitByAPasteOrAKeyInsideIt)
+// Code pasted into a page's text as plain text showed as a placeholder word, drawn in the
+// paragraph though Save never writes it. It shows as the page's own code in its text
+// does, as nothing: the paragraph reads and measures as the same page opened with that
+// code in its file. Save writes the code; one Undo takes the paste back whole; after
+// Redo, Backspace just after the code takes the letter before it and the code stays.
+TEST_F(PageKeepingTest, CodePastedIntoTheTextShowsAsThePagesOwnCodeDoes)
 {
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    struct Row {
+        const char* file;
+        const char* code; // the clipboard's text
+    };
+    const Row rows[] = {
+        {"page.html.j2", "{{ v }}"},
+        {"list.php", "<?php echo $a < $b ? \"x\" : 'y'; ?>"},
+        {"orders.aspx", "<%= a && b %>"},
+    };
     const QByteArray head = "<html><body>\n<p id=\"t\">Paste";
     const QByteArray tail = " here</p>\n</body></html>\n";
-    const QString page = write(QStringLiteral("page.html.j2"), head + tail);
-    open(page);
-    const auto paste = [&](const QString& text) {
-        auto* data = new QMimeData;
-        data->setText(text);
-        QApplication::clipboard()->setMimeData(data);
-        QSignalSpy shown(control, &EditControl::DisplayChanged);
-        const qsizetype before = plainPage(control).size();
-        form->mnuEditPaste_Click();
-        while (plainPage(control).size() == before)
-            ASSERT_TRUE(shown.wait(kWait)) << "nothing was pasted";
+    // The paragraph's text as it shows, and how wide it is drawn.
+    const auto shown = [&] {
+        return evaluate(QStringLiteral("(function(){var p=document.getElementById('t'),r=document.createRange();"
+                                       "r.selectNodeContents(p);return p.innerText+'|'+r.getBoundingClientRect().width;})()"))
+            .toString();
     };
-    clickInto(QStringLiteral("#t"));
-    select(QStringLiteral("#t"), 5, 5);
-    paste(QStringLiteral("{{ v }}"));
-    // The caret inside the word the pasted code stands as (its text one node, as the
-    // engine may leave it in two).
-    evaluate(QStringLiteral("document.getElementById('t').normalize()"));
-    select(QStringLiteral("#t"), 8, 8);
-    paste(QStringLiteral("<% w %>"));
-    evaluate(QStringLiteral("document.getElementById('t').normalize()"));
-    select(QStringLiteral("#t"), 7, 7);
-    {
-        QSignalSpy shown(control, &EditControl::DisplayChanged);
-        const qsizetype before = plainPage(control).size();
-        QTest::keyClick(control->edit()->view()->focusProxy(), Qt::Key_A);
-        while (plainPage(control).size() == before)
-            ASSERT_TRUE(shown.wait(kWait)) << "the key was not typed";
+    const auto waitChanged = [&](const QString& before) {
+        QSignalSpy changed(control, &EditControl::DisplayChanged);
+        while (plainPage(control) == before)
+            ASSERT_TRUE(changed.wait(kWait)) << "the page did not change";
+    };
+    for (const Row& row : rows) {
+        for (const bool keyboard : {false, true}) {
+            SCOPED_TRACE(std::string(row.file) + " " + row.code + (keyboard ? " Ctrl+V" : " Edit > Paste"));
+            open(write(QStringLiteral("read-") + QString::fromLatin1(row.file), head + row.code + tail));
+            const QString asRead = shown();
+            const QString page = write(QString::fromLatin1(row.file), head + tail);
+            open(page);
+            const QString plain = shown();
+            auto* data = new QMimeData;
+            data->setText(QString::fromUtf8(row.code));
+            QApplication::clipboard()->setMimeData(data);
+            clickInto(QStringLiteral("#t"));
+            select(QStringLiteral("#t"), 5, 5);
+            const QString before = plainPage(control);
+            if (keyboard)
+                QTest::keyClick(control->edit()->view()->focusProxy(), Qt::Key_V, Qt::ControlModifier);
+            else
+                form->mnuEditPaste_Click();
+            waitChanged(before);
+            EXPECT_EQ(shown(), asRead);
+            item(QStringLiteral("FileSave"))->trigger();
+            EXPECT_EQ(read(page), head + row.code + tail) << "cmp";
+            // One Undo: the page as it was, and so is its file once saved.
+            const QString pasted = plainPage(control);
+            QTest::keyClick(control->edit()->view()->focusProxy(), Qt::Key_Z, Qt::ControlModifier);
+            waitChanged(pasted);
+            EXPECT_EQ(shown(), plain);
+            item(QStringLiteral("FileSave"))->trigger();
+            EXPECT_EQ(read(page), head + tail) << "cmp";
+            // Redo, then Backspace just after the code takes the letter before it.
+            const QString undone = plainPage(control);
+            QTest::keyClick(control->edit()->view()->focusProxy(), Qt::Key_Y, Qt::ControlModifier);
+            waitChanged(undone);
+            const QString redone = plainPage(control);
+            QTest::keyClick(control->edit()->view()->focusProxy(), Qt::Key_Backspace);
+            waitChanged(redone);
+            item(QStringLiteral("FileSave"))->trigger();
+            EXPECT_EQ(read(page), head.chopped(1) + row.code + tail) << "cmp";
+        }
     }
-    item(QStringLiteral("FileSave"))->trigger();
-    EXPECT_EQ(read(page), head + "{{ v }}a<% w %>" + tail) << "cmp";
-    // Delete before a word and Backspace after one take the code whole.
-    for (const Qt::Key key : {Qt::Key_Delete, Qt::Key_Backspace}) {
-        evaluate(QStringLiteral("document.getElementById('t').normalize()"));
-        const int at = key == Qt::Key_Delete ? 14 : 13;
-        select(QStringLiteral("#t"), at, at);
-        QSignalSpy shown(control, &EditControl::DisplayChanged);
-        const qsizetype before = plainPage(control).size();
-        QTest::keyClick(control->edit()->view()->focusProxy(), key);
-        while (plainPage(control).size() == before)
-            ASSERT_TRUE(shown.wait(kWait)) << "the key took nothing";
-    }
-    item(QStringLiteral("FileSave"))->trigger();
-    EXPECT_EQ(read(page), head + "a" + tail) << "cmp";
     EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
 }
 
@@ -3870,6 +3889,43 @@ TEST_F(PageKeepingTest, TypingBesideANoBreakSpaceWritesOnlyTheTyping)
         waitShown(control, QStringLiteral("#p"), QString::fromLatin1(row.shown));
         item(QStringLiteral("FileSave"))->trigger();
         EXPECT_EQ(read(page), saved) << "cmp";
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
+}
+
+// A blank typed at the end of a text is the engine's no-break space while nothing follows
+// it there; a word that then went on in another element (Bold or Italic chosen first)
+// left it so, and Save wrote "&nbsp;" between two words the user parted with a plain
+// blank. The blank typed is written plain, and the window shows the same.
+TEST_F(PageKeepingTest, ABlankTypedBeforeAWordInAnotherFormatIsWrittenPlain)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    struct Row {
+        const char* format;  // the toolbar's button pressed after the blank
+        QByteArray written;  // the paragraph as Save writes it
+    };
+    const Row rows[] = {
+        {"Bold", "Tom <b>Cat</b>"},
+        {"Italic", "Tom <i>Cat</i>"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.format);
+        const QByteArray head = "<html><head><meta charset=\"utf-8\"><title>Blanks</title></head>\n<body>\n<p id=\"p\">";
+        const QByteArray tail = "</p>\n<p>Next line</p>\n</body>\n</html>\n";
+        const QString page = write(QStringLiteral("blank.html"), head + "Tom" + tail);
+        open(page);
+        clickInto(QStringLiteral("#p"));
+        select(QStringLiteral("#p"), 3, 3);
+        pressKeys(control, QStringLiteral(" "));
+        waitShown(control, QStringLiteral("#p"), QStringLiteral("Tom "));
+        form->Toolbar1_ButtonClick(QString::fromLatin1(row.format));
+        pressKeys(control, QStringLiteral("Cat"));
+        waitShown(control, QStringLiteral("#p"), QStringLiteral("Tom Cat"));
+        item(QStringLiteral("FileSave"))->trigger();
+        const QByteArray saved = read(page);
+        EXPECT_EQ(saved, head + row.written + tail) << "cmp";
+        EXPECT_EQ(readsAsPage(control, QString::fromUtf8(saved)), QString()) << saved.toStdString();
     }
     EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
 }
@@ -4292,5 +4348,86 @@ TEST_F(PageKeepingTest, TwoEditsFarApartInARealPageWriteOnlyThoseTwoPlaces)
     EXPECT_TRUE(between.startsWith('Q') && between.endsWith('Q')
                 && between.mid(1, between.size() - 2) == original.mid(head, original.size() - head - tail))
         << "the file changed between the two places from byte " << head;
+    EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
+}
+
+// A selection from the start of an old page to far down it, typed or pasted over, in a
+// page whose every tag the engine spells otherwise (capitals, paragraphs it closes):
+// with over a thousand such places the part the edit spans was written the engine's way.
+// Save writes the file's bytes with the selection alone replaced by what was put in (and
+// the blanks that ended the paragraph it joined, which the engine takes away and which
+// show as nothing).
+TEST_F(PageKeepingTest, ASelectionTypedOverAcrossThousandsOfRespelledTagsWritesOnlyTheEdit)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    struct Row {
+        const char* from; // the selection starts after these words
+        const char* to;   // and ends before these, in a paragraph ended by
+        const char* next; // this tag after its blanks
+        EditWay way;
+        const char* content;
+    };
+    const Row rows[] = {
+        {"Derived", "new features are listed", "<H2>3.1", EditWay::Keys, "Q"},
+        {"Derived", "new features are listed", "<H2>3.1", EditWay::KeyboardPaste, "new words"},
+        {"The group were", "initial meetings", "<P>The group took", EditWay::Keys, "Q"},
+    };
+    const QByteArray original = read(QStringLiteral("/usr/share/doc/texlive-doc/etex/base/etex_ref.html"));
+    ASSERT_GT(original.size(), 30000) << "the package holding the page is not installed";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::PrintToString(row.way) + " " + row.from);
+        const qsizetype from = original.indexOf(row.from), to = original.indexOf(row.to), next = original.indexOf(row.next);
+        ASSERT_TRUE(from > 0 && to > from && next > to && original.indexOf(row.from, from + 1) < 0
+                    && original.indexOf(row.to, to + 1) < 0);
+        const QString page = write(QStringLiteral("selection.html"), original);
+        open(page);
+        clickAt(QPoint(20, 20));
+        ASSERT_TRUE(evaluate(QStringLiteral(
+                                 "(function(a,b){function find(w){var t=document.createTreeWalker(document.body,4);"
+                                 "for(var n=t.nextNode();n;n=t.nextNode()){var i=n.data.indexOf(w);if(i>=0)return [n,i];}"
+                                 "return null;}var s=find(a),e=find(b);if(!s||!e)return false;"
+                                 "var r=document.createRange();r.setStart(s[0],s[1]+a.length);r.setEnd(e[0],e[1]);"
+                                 "var g=getSelection();g.removeAllRanges();g.addRange(r);return true;})(%1)")
+                                 .arg(QString::fromUtf8(QJsonDocument(QJsonArray{QString::fromLatin1(row.from),
+                                                                                 QString::fromLatin1(row.to)})
+                                                           .toJson(QJsonDocument::Compact)
+                                                           .mid(1)
+                                                           .chopped(1))))
+                        .toBool())
+            << "the words are not in the page's text";
+        const QString before = plainPage(control);
+        const QString content = QString::fromLatin1(row.content);
+        if (row.way == EditWay::Keys) {
+            pressKeys(control, content);
+        } else {
+            auto* data = new QMimeData;
+            data->setText(content);
+            QApplication::clipboard()->setMimeData(data);
+            QTest::keyClick(control->edit()->view()->focusProxy(), Qt::Key_V, Qt::ControlModifier);
+        }
+        {
+            QSignalSpy changed(control, &EditControl::DisplayChanged);
+            while (plainPage(control) == before)
+                ASSERT_TRUE(changed.wait(kWait)) << "the edit did not reach the page";
+        }
+        item(QStringLiteral("FileSave"))->trigger();
+        qsizetype kept = next;
+        while (kept > to && QByteArray(" \t\r\n").contains(original[kept - 1]))
+            --kept;
+        const QByteArray saved = read(page),
+                         expected = original.left(from + qstrlen(row.from)) + row.content + original.mid(to, kept - to)
+                                    + original.mid(next);
+        qsizetype head = 0;
+        while (head < saved.size() && head < expected.size() && saved[head] == expected[head])
+            ++head;
+        qsizetype tail = 0;
+        while (tail < saved.size() - head && tail < expected.size() - head
+               && saved[saved.size() - 1 - tail] == expected[expected.size() - 1 - tail])
+            ++tail;
+        EXPECT_TRUE(saved == expected) << "cmp: from byte " << head << " written\n"
+                                       << saved.mid(head, saved.size() - head - tail).left(600).toStdString()
+                                       << "\nfor\n" << expected.mid(head, expected.size() - head - tail).left(600).toStdString();
+    }
     EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
 }

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 using platform::TextEncoding;
 namespace PageText = platform::PageText;
 
@@ -498,6 +500,10 @@ TEST(DhtmlPageText, AnEditWritesOnlyWhatItChangedOfThePartItSpans)
         {"typed right after a tag the engine spells otherwise", "x<BR>y", "x<br>y", "x<br>Qy", "x<BR>Qy"},
         {"typed inside a tag the engine spells otherwise", "<IMG SRC=a.png>y", "<img src=\"a.png\">y",
          "<img src=\"a.png\" alt=\"\">y", "<img src=\"a.png\" alt=\"\">y"},
+        {"blanks taken from before a paragraph's end", "<P>The new <I><TT><A \nHREF=k.tex>The\nTeXbook.</A></TT></I> \n\n<H2>X</H2>",
+         "<p>The new <i><tt><a href=\"k.tex\">The\nTeXbook.</a></tt></i> \n\n</p><h2>X</h2>",
+         "<p>The new <i><tt><a href=\"k.tex\">The\nTeXbook.</a></tt></i></p><h2>X</h2>",
+         "<P>The new <I><TT><A \nHREF=k.tex>The\nTeXbook.</A></TT></I><H2>X</H2>"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -511,5 +517,74 @@ TEST(DhtmlPageText, AnEditWritesOnlyWhatItChangedOfThePartItSpans)
         };
         EXPECT_EQ(PageText::withEdit(page(row.file), engine(row.base), engine(row.edited), QStringLiteral("\r\n")),
                   page(row.written));
+    }
+}
+
+// A selection typed over across text the file spells otherwise in thousands of places
+// (its tags in capitals, unquoted values, references, CR LF), and a letter typed among
+// paragraphs alike, where nothing near the place stands once: over a thousand places
+// respelled had the part written the engine's way. The file changes at the edit alone,
+// in a page of megabytes too.
+TEST(DhtmlPageText, AnEditAcrossThousandsOfRespelledPlacesChangesOnlyItsOwnPlace)
+{
+    struct Row {
+        const char* name;
+        int paragraphs;
+        bool alike;           // every paragraph says the same
+        int from, fromLetter; // the selection: paragraph and letter of its text
+        int to, toLetter;
+        const char* typed;
+    };
+    const Row rows[] = {
+        {"a selection typed over", 700, false, 3, 4, 690, 2, "Q"},
+        {"a letter typed among paragraphs alike", 1500, true, 700, 3, 700, 3, "Q"},
+        {"words pasted over a selection in a large page", 60000, false, 10, 4, 59000, 6, "new words"},
+        {"a letter typed in a large page of paragraphs alike", 60000, true, 30000, 2, 30000, 2, "Q"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // A paragraph's text as each spells it, and a place in it as the file has it.
+        const auto words = [&](int i, bool file) {
+            const QString n = row.alike ? QString() : QString::number(i);
+            return QStringLiteral("Line %1 caf%2 &amp; more").arg(n, file ? QStringLiteral("&eacute;") : QStringLiteral("\u00e9"));
+        };
+        const auto paragraph = [&](int i, bool file) {
+            return file ? QStringLiteral("<P CLASS=x>%1</P>\r\n").arg(words(i, true))
+                        : QStringLiteral("<p class=\"x\">%1</p>\n").arg(words(i, false));
+        };
+        const auto page = [&](bool file, const QString& typed) {
+            QString text = file ? QStringLiteral("<HTML><BODY>\r\n") : QStringLiteral("<html><body>\n");
+            const qsizetype open = QStringLiteral("<p class=\"x\">").size();
+            const qsizetype fileOpen = QStringLiteral("<P CLASS=x>").size();
+            for (int i = 0; i < row.paragraphs; ++i) {
+                const QString p = paragraph(i, file);
+                const qsizetype at = file ? fileOpen : open;
+                if (typed.isNull() || i < row.from || i > row.to)
+                    text += p;
+                else if (i == row.from)
+                    text += p.left(at + row.fromLetter) + typed;
+                if (!typed.isNull() && i == row.to)
+                    text += p.mid(at + row.toLetter);
+            }
+            return text + (file ? QStringLiteral("</BODY></HTML>\r\n") : QStringLiteral("</body></html>\n"));
+        };
+        const QString typed = QString::fromLatin1(row.typed);
+        const QString read = page(true, {});
+        QElapsedTimer timer;
+        timer.start();
+        const QString written = PageText::withEdit(read, page(false, {}), page(false, typed), QStringLiteral("\r\n"));
+        const qint64 took = timer.elapsed();
+        const QString expected = page(true, typed);
+        if (written != expected) {
+            qsizetype head = 0;
+            while (head < written.size() && head < expected.size() && written[head] == expected[head])
+                ++head;
+            ADD_FAILURE() << "written " << written.size() << " letters for " << expected.size() << ", apart from letter "
+                          << head << ": " << written.mid(head, 120).toStdString();
+        }
+        std::cout << row.name << ": " << read.size() << " letters, " << took << " ms\n";
+        // Under a second on a quiet machine; the bound is for a busy one, and far below
+        // what comparing letter by letter across the page would take.
+        EXPECT_LT(took, 30000);
     }
 }
