@@ -1,0 +1,91 @@
+// A file read by a guess that holds a line of bytes no character of its charset: the
+// file's letters the user copies or moves elsewhere in the window are still the file's
+// letters when the charset is named at Save.
+#include "notepad/frmmain.h"
+#include "platform/core/settingsstore.h"
+#include "platform/widgets/richtextbox.h"
+#include "tests/support/charsetanswers.h"
+#include "tests/support/iconv.h"
+
+#include <QAction>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+namespace {
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray inCharset(const char* utf8, const char* charset)
+{
+    return testenv::iconv(QByteArray(utf8), QStringLiteral("UTF-8"), QString::fromLatin1(charset)).value_or("<iconv>");
+}
+
+struct Move {
+    const char* name;
+    int menuItem; // the Edit menu's Cut (3) or Copy (4)
+    friend void PrintTo(const Move& move, std::ostream* out) { *out << move.name; }
+};
+
+class GuessedPaste : public ::testing::TestWithParam<Move> {};
+
+TEST_P(GuessedPaste, LettersOfTheFileTakenElsewhereAreWrittenAsTheFileHadThem)
+{
+    QTemporaryDir dir;
+    // Shift_JIS declared nowhere, its last line holding two bytes that are no character
+    // of it; the line ends as files from several systems do.
+    const QByteArray word = inCharset("日本語", "SHIFT_JIS");
+    const QByteArray first = word + inCharset("のページ", "SHIFT_JIS");
+    const QByteArray second = "plain line here";
+    const QByteArray third = "stray \x82\xFF here";
+    const QByteArray original = first + "\r\n" + second + "\n" + third + "\r";
+    const QString path = dir.filePath("notes.txt");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(original) == original.size());
+    }
+    notepad::frmMain::Services services;
+    services.settings = platform::SettingsStore(dir.filePath("settings"));
+    services.office = platform::OfficeSuite(QString());
+    services.printerPageWidth = [] { return std::optional<int>(); };
+    services.openWithDesktop = [](const QString&) { return platform::LaunchResult{true, {}}; };
+    notepad::frmMain window(path, std::move(services));
+    window.show();
+    const QDeadlineTimer deadline(60000);
+    while ((window.FirstPaint || window.isLoading()) && !deadline.hasExpired())
+        QTest::qWait(10);
+    ASSERT_FALSE(window.FirstPaint || window.isLoading());
+    platform::RichTextBox* box = window.RTF();
+    // Read by the guess, each byte one letter: the word is its first bytes.
+    const int shownFirst = int(first.size()) + 2; // the first line and its CR LF
+    ASSERT_EQ(box->Text().mid(shownFirst, second.size()), QString::fromLatin1(second));
+    box->select(0, int(word.size()));
+    window.mnuEdit(GetParam().menuItem)->trigger();
+    const bool cut = GetParam().menuItem == 3;
+    const int at = shownFirst - (cut ? int(word.size()) : 0) + 6; // after "plain "
+    box->setSelStart(at);
+    window.mnuEdit(5)->trigger();
+
+    testenv::CharsetAnswers answers({QByteArray("shift_jis")});
+    QTest::keyClick(box, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(answers.asked.size(), 1);
+    const QByteArray expected = (cut ? first.mid(word.size()) : first) + "\r\n" + "plain " + word + "line here" +
+                                "\n" + third + "\r";
+    EXPECT_EQ(bytesOf(path).toHex(' '), expected.toHex(' '));
+    // The window shows what was written: the word in its own letters.
+    EXPECT_TRUE(box->Text().contains(QStringLiteral("plain 日本語line here"))) << box->Text().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Scrivane, GuessedPaste, ::testing::Values(Move{"Copied", 4}, Move{"Moved", 3}),
+                         [](const ::testing::TestParamInfo<Move>& info) { return std::string(info.param.name); });
+
+} // namespace
