@@ -1,6 +1,5 @@
-// A file read by a guess that holds a line of bytes no character of its charset: the
-// file's letters the user copies or moves elsewhere in the window are still the file's
-// letters when the charset is named at Save.
+// A file read by a guess: the file's letters the user copies or moves elsewhere in the
+// window, or types beside, are still the file's letters when the charset is named at Save.
 #include "notepad/frmmain.h"
 #include "platform/core/settingsstore.h"
 #include "platform/widgets/richtextbox.h"
