@@ -144,6 +144,12 @@ void frmScreenCapture::setPicture(const QImage& picture)
     Picture2->setPicture(held);
 }
 
+void frmScreenCapture::takePicture(const QImage& picture)
+{
+    setPicture(picture);
+    Form_Resize();
+}
+
 QImage frmScreenCapture::readPicture(const QString& path, QString* error)
 {
     QString why;
@@ -230,8 +236,7 @@ void frmScreenCapture::mnuOpen_Click()
     const QImage opened = readPicture(choice->path, &error);
     if (opened.isNull())
         return showInfo(QStringLiteral("capture"), error);
-    setPicture(opened);
-    Form_Resize();
+    takePicture(opened);
     make_default_Image();
 }
 
@@ -332,7 +337,7 @@ void frmScreenCapture::mnuPaste_Click()
     QString why;
     const QImage pasted = imaging::offeredPicture(QGuiApplication::clipboard()->mimeData(), &why);
     if (!pasted.isNull())
-        setPicture(pasted);
+        takePicture(pasted);
     else if (!why.isEmpty())
         showInfo(QStringLiteral("capture"), tr("The picture on the clipboard cannot be read: %1").arg(why));
     make_default_Image();
@@ -608,7 +613,7 @@ bool frmScreenCapture::takeDrop(const QMimeData* data)
     if (data->hasImage()) {
         const QImage image = qvariant_cast<QImage>(data->imageData());
         if (!image.isNull()) {
-            setPicture(image);
+            takePicture(image);
             return true;
         }
     }
@@ -619,7 +624,7 @@ bool frmScreenCapture::takeDrop(const QMimeData* data)
         QString error;
         const QImage image = readPicture(url.toLocalFile(), &error);
         if (!image.isNull()) {
-            setPicture(image);
+            takePicture(image);
             return true;
         }
         if (refused.isEmpty())

@@ -44,6 +44,9 @@ public:
     [[nodiscard]] QImage backupPicture() const { return backup_; }
     // Shows `picture` as a 32-bit image; Picture2 takes its size.
     void setPicture(const QImage& picture);
+    // A new picture (opened, pasted, dropped, an area captured): shown as setPicture
+    // shows it, and the window takes its size, so that the frame scrolls to all of it.
+    void takePicture(const QImage& picture);
     [[nodiscard]] bool cropMode() const { return cropMode_; }
 
     void Form_Load();

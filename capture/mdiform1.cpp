@@ -230,10 +230,7 @@ void MDIForm1::setAreaWindow(QWidget* window)
 void MDIForm1::takeAreaPicture(const QImage& area)
 {
     frmScreenCapture* window = pictureWindow();
-    window->setPicture(area);
-    // A new picture: its window takes its size, as after Open and Capture Screen,
-    // so that the frame scrolls to what lies beyond its edges.
-    window->Form_Resize();
+    window->takePicture(area);
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     QCoreApplication::processEvents();

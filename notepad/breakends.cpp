@@ -296,10 +296,13 @@ void BreakEnds::follow(int position, int removed, int added)
             runsKnown_ = false;
             return;
         }
-        // Whether character `k` of a run of what went out is the one now at `at`.
+        // Whether character `k` of a run of what went out is the one now at `at`. A character
+        // typed is typed still, whatever stands there now: it ends no stretch that stayed (a
+        // letter typed into a word typed before a break typed, which the toolkit reports
+        // over all three, left the file's letters between them taken as typed).
         const auto same = [&](const Run& run, qsizetype k, qsizetype at) {
-            return run.from >= 0 && run.naming == naming_ && run.from + k < named_.size()
-                   && named_.at(run.from + k) == now.at(at);
+            return run.from < 0
+                   || (run.naming == naming_ && run.from + k < named_.size() && named_.at(run.from + k) == now.at(at));
         };
         if (removed == added) {
             // Formats changed, or the same length put in: each character in its place.

@@ -1588,15 +1588,26 @@ qsizetype typedBeyondAscii(const QString& old, const QString& now, const std::ve
     return count;
 }
 
+// A line of the file whose bytes are no text of the charset it is read again in: where its
+// letters stand in the guessed reading (its end aside), and how many marks of unknown
+// bytes it reads with.
+struct StrayLine {
+    qsizetype from = 0;
+    qsizetype length = 0;
+    qsizetype marks = 0;
+};
+
 // `now`, an edit of `old` (a guessed reading, each character one byte), read again in
 // charset `name` by the editor's own account of where each of its characters came from
 // (`kept`, as `TextFileRecord::rereadIn` takes it): each character of the file read again
 // wherever it now stands, each one typed as typed. Nothing when the account does not
 // cover the text, when a piece moved or cut cuts a character of `name` in two, or when
-// the bytes kept hold bytes that are no character of `name` (the file's lines of such
-// bytes are matched line by line, which keeps them).
+// the bytes kept hold bytes that are no character of `name` other than those of the
+// file's lines of such bytes (`strays`, in order) kept whole (a line of them edited is
+// matched line by line, which keeps them).
 std::optional<QString> readKeptAgain(const QString& old, const QString& now,
-                                     const std::vector<TextFileRecord::Span>& kept, const QByteArray& name)
+                                     const std::vector<TextFileRecord::Span>& kept, const QByteArray& name,
+                                     const std::vector<StrayLine>& strays)
 {
     qsizetype total = 0;
     for (const TextFileRecord::Span& span : kept)
@@ -1607,6 +1618,8 @@ std::optional<QString> readKeptAgain(const QString& old, const QString& now,
     if (!oldBytes || oldBytes->size() != old.size())
         return std::nullopt;
     std::vector<EditPiece> pieces(1);
+    // The stretches of `old` the bytes kept come from, in the order kept.
+    std::vector<std::pair<qsizetype, qsizetype>> ranges;
     qsizetype at = 0;
     qsizetype next = -1; // the byte that continues the piece's bytes without a cut
     for (const TextFileRecord::Span& span : kept) {
@@ -1619,13 +1632,65 @@ std::optional<QString> readKeptAgain(const QString& old, const QString& now,
             if (!pieces.back().typed.isEmpty() || (from != next && !pieces.back().kept.isEmpty()))
                 pieces.emplace_back();
             pieces.back().kept.append(oldBytes->at(from));
+            if (!strays.empty()) {
+                if (!ranges.empty() && ranges.back().second == from)
+                    ++ranges.back().second;
+                else
+                    ranges.emplace_back(from, from + 1);
+            }
             next = from + 1;
+        }
+    }
+    // The marks of the file's own unknown bytes: those of each line of them whose every
+    // byte is kept as often (moved, copied, cut up), once for each time. Any other mark
+    // is a character cut in two, and so is a line of them kept in part.
+    qsizetype marks = 0;
+    if (!strays.empty()) {
+        std::vector<std::vector<std::pair<qsizetype, int>>> edges(strays.size());
+        for (const auto& [from, to] : ranges) {
+            auto line = std::upper_bound(strays.begin(), strays.end(), from,
+                                         [](qsizetype f, const StrayLine& l) { return f < l.from; });
+            if (line != strays.begin() && std::prev(line)->from + std::prev(line)->length > from)
+                --line;
+            for (; line != strays.end() && line->from < to; ++line) {
+                const qsizetype a = std::max(from, line->from);
+                const qsizetype b = std::min(to, line->from + line->length);
+                if (a >= b)
+                    continue;
+                auto& e = edges[size_t(line - strays.begin())];
+                e.emplace_back(a, 1);
+                e.emplace_back(b, -1);
+            }
+        }
+        for (size_t l = 0; l < strays.size(); ++l) {
+            auto& e = edges[l];
+            if (e.empty())
+                continue;
+            std::sort(e.begin(), e.end());
+            const StrayLine& line = strays[l];
+            int times = -1;
+            int cover = 0;
+            qsizetype place = line.from;
+            for (size_t k = 0; k < e.size();) {
+                if (e[k].first > place) {
+                    if (times < 0)
+                        times = cover;
+                    if (cover != times)
+                        return std::nullopt;
+                    place = e[k].first;
+                }
+                cover += e[k].second;
+                ++k;
+            }
+            if (e.front().first != line.from || e.back().first != line.from + line.length || times <= 0)
+                return std::nullopt;
+            marks += qsizetype(times) * line.marks;
         }
     }
     QByteArray bytes;
     for (const EditPiece& piece : pieces)
         bytes += piece.kept;
-    if (Charsets::decodeAnyway(bytes, name).contains(QChar(QChar::ReplacementCharacter)))
+    if (Charsets::decodeAnyway(bytes, name).count(QChar(QChar::ReplacementCharacter)) > marks)
         return std::nullopt;
     return readPieces(pieces, name);
 }
@@ -1804,7 +1869,20 @@ std::optional<QString> TextFileRecord::rereadIn(const QByteArray& name, const QS
     };
     // Each character where the editor followed it from, or else the lines the editor's
     // breaks tell are the file's, or else lines alike matched as most are.
-    const std::optional<QString> byKept = kept ? readKeptAgain(text_, now, *kept, name) : std::nullopt;
+    std::vector<StrayLine> strayLines;
+    if (kept)
+        for (const auto& [index, lineBytes] : again.strayLines_) {
+            if (index < 0 || size_t(index) >= oldLines.size())
+                continue;
+            const QStringView line = oldLines[size_t(index)];
+            const qsizetype from = line.data() - text_.constData();
+            if (from < 0 || from + line.size() > text_.size()) {
+                strayLines.clear(); // not where the text is: no line of them known
+                break;
+            }
+            strayLines.push_back({from, line.size(), newLines[size_t(index)].count(QChar(QChar::ReplacementCharacter))});
+        }
+    const std::optional<QString> byKept = kept ? readKeptAgain(text_, now, *kept, name, strayLines) : std::nullopt;
     const bool byBreaks = sources && sources->size() + 1 == editedLines.size();
     Pairs pairs;
     if (byBreaks) {

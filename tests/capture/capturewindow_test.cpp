@@ -1230,3 +1230,50 @@ TEST_F(CaptureBigPictures, APngOfAGigabyteInAMegabyteIsHeldOnceOrRefusedInMegapi
     picturetest::expectOneCopyWithinBound(picturetest::largestPng(), frmScreenCapture::kMostPixels,
                                           [&](const auto& picture) { return openBig(picture); });
 }
+
+// A picture that comes by Paste or by a drop is a new picture as one opened is: its
+// window takes its size, so that the frame scrolls to all of it.
+TEST_F(CaptureWindow, APastedOrDroppedPictureIsShownWholeInItsWindow)
+{
+    const QImage small = patternPicture(64, 64);
+    withDefaultPicture(small);
+    ASSERT_TRUE(small.save(home.filePath("small.bmp"), "BMP"));
+    start();
+    const QImage big = patternPicture(200, 150);
+    ASSERT_TRUE(big.save(home.filePath("big.png")));
+    const auto backToSmall = [&] {
+        nextOpen = CaptureContext::FileChoice{home.filePath("small.bmp"), 1};
+        window().mnuOpen_Click();
+        ASSERT_EQ(window().picture(), small);
+        ASSERT_LT(window().width(), 150);
+    };
+    const auto shownWhole = [&](const char* how) {
+        EXPECT_EQ(window().picture(), big) << how;
+        const QImage drawn = window().grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_GE(drawn.width(), big.width()) << how;
+        ASSERT_GE(drawn.height(), big.height()) << how;
+        EXPECT_EQ(drawn.copy(big.rect()), big) << how;
+        if (QMdiSubWindow* sub = frame->pictureSubWindow())
+            EXPECT_GE(sub->height(), big.height()) << how;
+    };
+
+    QGuiApplication::clipboard()->setImage(big);
+    window().mnuPaste_Click();
+    shownWhole("pasted");
+
+    backToSmall();
+    {
+        QMimeData data;
+        data.setImageData(big);
+        window().Picture2_OLEDragDrop(&data);
+    }
+    shownWhole("dropped as a picture");
+
+    backToSmall();
+    {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(home.filePath("big.png"))});
+        window().Picture2_OLEDragDrop(&data);
+    }
+    shownWhole("dropped as a file");
+}
