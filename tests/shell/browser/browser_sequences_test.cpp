@@ -5,18 +5,18 @@
 // which begins every address visited before, and addresses of a site only a proxy
 // reaches), goes Back, chooses a proxy (a second loopback server) or none in Internet
 // Options, adds the page to the Favorites under a name of its own (with dots, climbing,
-// hidden), and closes the window (also while a box is up). After every step: the address
+// hidden), and closes the window (also while a box is up). After every address typed: the
 // box held what the user typed, no more, and shows the page arrived at; the server was
 // asked for what the user typed, the proxy for the site only it reaches while it is
-// chosen and for nothing else (nothing at all once No proxy is chosen); a download was
-// offered and written in the download folder only, under a name that is neither hidden
-// nor a path; a favourite was written in the Favorites under the name typed, dots and
-// all, and nothing above them; nothing appeared anywhere else in the home folder; a
-// page's boxes were shown, but in a window whose load failed (made silent by it, as the
-// browser control is); and every window closed went, never while its page's box was
-// still up (a window destroyed under its box ends the program: the test keeps such a
-// window until the box is answered and fails the sequence, so that it is shrunk and
-// shown like any other).
+// chosen and for nothing else (nothing at all once No proxy is chosen). After every
+// step, as it applies: a download was offered and written in the download folder only,
+// under a name that is neither hidden nor a path; a favourite was written in the
+// Favorites under the name typed, dots and all, and nothing above them; nothing appeared
+// anywhere else in the home folder; a page's boxes were shown, but in a window whose load
+// failed (made silent by it, as the browser control is); and every window closed went,
+// never while its page's box was still up (a window destroyed under its box ends the
+// program: the test keeps such a window until the box is answered and fails the
+// sequence, so that it is shrunk and shown like any other).
 
 #include "tests/shell/browser/loopbackserver.h"
 #include "tests/shell/browser/pageboxes.h"
