@@ -529,7 +529,10 @@ struct Sequence {
             problems.append(QStringLiteral("typed %1, the address box holds %2").arg(site + path, edit->text()));
             return;
         }
-        QTest::keyClick(edit, Qt::Key_Return);
+        // Enter goes where the keyboard is: to the list of offers while it is shown (the
+        // user's Enter there goes where was typed, or to the offer picked), else the box.
+        QWidget* offers = QApplication::activePopupWidget();
+        QTest::keyClick(offers ? offers : edit, Qt::Key_Return);
 
         if (!reached) {
             // Ends at once with the failure, or (the proxy still used) once the proxy
