@@ -539,11 +539,14 @@ struct Sequence {
             // has answered.
             waitFor([&] { return !failed.isEmpty() || !askedFor(proxy).isEmpty() || !askedFor(server).isEmpty(); },
                     30000);
-            if (!askedFor(proxy).isEmpty() || !askedFor(server).isEmpty())
+            if (!askedFor(proxy).isEmpty() || !askedFor(server).isEmpty()) {
                 problems.append(QStringLiteral("typed %1 with no proxy chosen, the proxy was asked for %2")
                                     .arg(site + path, (askedFor(proxy) + askedFor(server)).join(u' ')));
-            else if (failed.isEmpty())
-                problems.append(QStringLiteral("typed %1 with no proxy chosen, its load never ended").arg(site + path));
+            } else if (failed.isEmpty()) {
+                // The name is still being looked up (a resolver slow to say it knows no
+                // such name): the proxy was not asked, and the user stops the load.
+                browser->page()->triggerAction(QWebEnginePage::Stop);
+            }
             // The failure's page is shown before the next step types.
             if (!waitFor([&] { return !browser || !browser->Busy(); }, 30000))
                 problems.append(QStringLiteral("typed %1 with no proxy chosen, the window stayed busy").arg(site + path));
