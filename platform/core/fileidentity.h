@@ -57,6 +57,11 @@ public:
     // descriptor showed it, and `digest` that of the bytes it wrote, of any size.
     // Nothing is looked at by name.
     [[nodiscard]] static FileIdentity ofWrittenFile(const struct stat& st, const QString& path, QByteArray digest);
+    // For a reader of the program's own that takes a file's bytes without the suite's
+    // reader (a copy made by the system): the file whose status was `st` as the reading
+    // began, known under `path`, and `digest` that of the bytes it took, of any size,
+    // from those bytes (empty: judged by its status alone). Nothing is looked at by name.
+    [[nodiscard]] static FileIdentity ofBytesRead(const struct stat& st, const QString& path, QByteArray digest);
     // The digest a file of `length` bytes is judged by, of the first `length` bytes of the
     // file open (readable) as `fd`: of a file the writer made that no other program has
     // seen yet (its new file before it takes the name). Empty for one that could not be
