@@ -11,14 +11,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -220,52 +216,6 @@ FileStatus fromWriter(const platform::WriteResult& result)
     return FileStatus::failure(0, result.reason());
 }
 
-// The digest of the first `length` bytes of the working copy `fd` (the bytes the copy
-// took from the file, read back from this process's own copy, never from the file again,
-// which another program may have changed since), the file's identity is judged by. Read on
-// a thread of its own (some tenths of a second for each hundred megabytes of data; holes
-// cost nothing) while `waiting` is called at short intervals, so that the caller's window
-// keeps answering; answering false gives up (nullopt). Where no thread is to be had, read
-// here.
-std::optional<QByteArray> digestOfCopy(int fd, qint64 length, const KeepAnswering& waiting)
-{
-    struct Job {
-        std::mutex mutex;
-        std::condition_variable finished;
-        bool done = false;
-        QByteArray digest;
-    };
-    const auto job = std::make_shared<Job>();
-    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (copy < 0)
-        return platform::FileIdentity::writtenDigest(fd, length);
-    try {
-        // Left to finish alone when the caller gives up: it holds its own descriptor.
-        std::thread([job, copy, length] {
-            QByteArray digest = platform::FileIdentity::writtenDigest(copy, length);
-            ::close(copy);
-            {
-                const std::lock_guard lock(job->mutex);
-                job->digest = std::move(digest);
-                job->done = true;
-            }
-            job->finished.notify_all();
-        }).detach();
-    } catch (const std::system_error&) {
-        ::close(copy);
-        return platform::FileIdentity::writtenDigest(fd, length);
-    }
-    for (;;) {
-        {
-            std::unique_lock lock(job->mutex);
-            if (job->finished.wait_for(lock, std::chrono::milliseconds(16), [&] { return job->done; }))
-                return job->digest;
-        }
-        if (waiting && !waiting())
-            return std::nullopt;
-    }
-}
-
 struct CopyingFlag {
     explicit CopyingFlag(bool& f) : flag(f) { flag = true; }
     ~CopyingFlag() { flag = false; }
@@ -344,7 +294,12 @@ FileStatus HexFile::open(const QString& sourcePath, const CopyProgress& progress
         unchanged = ::fstat(in, &after) == 0 && read.sameAs(after);
         ::close(in);
         if (status) {
-            if (const std::optional<QByteArray> digest = digestOfCopy(out, st.st_size, waiting))
+            // The digest of the very bytes copied, read back from this process's own copy,
+            // never from the file again (another program may have changed it since): on a
+            // thread of its own, some tenths of a second for each hundred megabytes of
+            // data (holes cost nothing), the window answering meanwhile.
+            if (const std::optional<QByteArray> digest =
+                    platform::FileIdentity::writtenDigestMeanwhile(out, st.st_size, waiting))
                 read = platform::FileIdentity::ofBytesRead(st, sourcePath, *digest);
             else
                 status = FileStatus::cancel();

@@ -19,6 +19,8 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -389,17 +391,22 @@ bool FileIdentity::holdsDigestedBytes(int fd, const struct stat& st) const
 {
     const off_t length = st.st_size;
     QCoreApplication* const app = QCoreApplication::instance();
-    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (copy < 0 || !app || QThread::currentThread() != app->thread()) {
-        if (copy >= 0)
-            ::close(copy);
+    if (!app || QThread::currentThread() != app->thread())
         return digestOf(fd, length) == digest_;
-    }
     // Some tens of milliseconds for each hundred megabytes, on a disk that answers: read
     // on a thread of its own while the window keeps drawing what it asks to draw. Nothing
     // else of the window's runs meanwhile (no timer, no drop, no posted command): the save
     // that asks has not yet taken the text it writes, and must write the text it asked
     // about, under the name it asked about.
+    const std::optional<QByteArray> digest = writtenDigestMeanwhile(fd, length, [] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        return true;
+    });
+    return digest == digest_;
+}
+
+std::optional<QByteArray> FileIdentity::writtenDigestMeanwhile(int fd, qint64 length, const std::function<bool()>& waiting)
+{
     struct Job {
         std::mutex mutex;
         std::condition_variable finished;
@@ -407,26 +414,34 @@ bool FileIdentity::holdsDigestedBytes(int fd, const struct stat& st) const
         QByteArray digest;
     };
     const auto job = std::make_shared<Job>();
-    std::thread reader([job, copy, length] {
-        QByteArray digest = digestOf(copy, length);
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0)
+        return writtenDigest(fd, length);
+    try {
+        // Left to finish alone when the caller gives up: it holds a descriptor of its own.
+        std::thread([job, copy, length] {
+            QByteArray digest = writtenDigest(copy, length);
+            ::close(copy);
+            {
+                const std::lock_guard lock(job->mutex);
+                job->digest = std::move(digest);
+                job->done = true;
+            }
+            job->finished.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
         ::close(copy);
-        {
-            const std::lock_guard lock(job->mutex);
-            job->digest = std::move(digest);
-            job->done = true;
-        }
-        job->finished.notify_all();
-    });
+        return writtenDigest(fd, length);
+    }
     for (;;) {
         {
             std::unique_lock lock(job->mutex);
             if (job->finished.wait_for(lock, std::chrono::milliseconds(16), [&] { return job->done; }))
-                break;
+                return job->digest;
         }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        if (waiting && !waiting())
+            return std::nullopt;
     }
-    reader.join();
-    return job->digest == digest_;
 }
 
 // A target names the recorded file when it is its path, the same path with the links on

@@ -1664,11 +1664,7 @@ TEST_F(EditorWindow, ARewriteOfTheSameLengthInTheSecondOfTheOpenIsAskedAboutAtTh
                                     " && touch -m -d @%2 \"$1\"")
                          .arg(original.size() - 30)
                          .arg(written.st_mtim.tv_sec)));
-            struct stat now {};
-            ASSERT_EQ(::stat(QFile::encodeName(bmp).constData(), &now), 0);
-            arranged = now.st_ino == written.st_ino && now.st_size == written.st_size
-                       && now.st_mtim.tv_sec == written.st_mtim.tv_sec && now.st_mtim.tv_nsec == written.st_mtim.tv_nsec
-                       && now.st_ctim.tv_sec == written.st_ctim.tv_sec && now.st_ctim.tv_nsec == written.st_ctim.tv_nsec;
+            arranged = testenv::CoarseClockDisk::statusAsWritten(bmp, written);
         }
         if (!arranged)
             GTEST_SKIP() << "the machine never wrote, opened and rewrote the picture within one second";

@@ -595,11 +595,7 @@ TEST_F(Editor, ARewriteOfTheSameLengthInTheSecondOfTheOpenIsAskedAboutAtTheSave)
                 path, QStringLiteral("printf THEIRS | dd of=\"$1\" bs=1 seek=100 conv=notrunc 2>/dev/null"
                                      " && touch -m -d @%1 \"$1\"")
                           .arg(written.st_mtim.tv_sec)));
-            struct stat now {};
-            ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &now), 0);
-            arranged = now.st_ino == written.st_ino && now.st_size == written.st_size
-                       && now.st_mtim.tv_sec == written.st_mtim.tv_sec && now.st_mtim.tv_nsec == written.st_mtim.tv_nsec
-                       && now.st_ctim.tv_sec == written.st_ctim.tv_sec && now.st_ctim.tv_nsec == written.st_ctim.tv_nsec;
+            arranged = testenv::CoarseClockDisk::statusAsWritten(path, written);
         }
         if (!arranged)
             GTEST_SKIP() << "the machine never wrote, opened and rewrote the file within one second";
