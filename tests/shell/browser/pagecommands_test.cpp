@@ -1330,10 +1330,10 @@ TEST_F(PageCommandsTest, SavingALocalPageBeforeItsLoadEndsWritesNothingItsScript
     }
 }
 
-// Save of a local page that another program changed since the window showed it asks
-// first before it writes what the user typed: "No" keeps the other program's line,
-// "Yes" writes the typing into the file as it is now; a page no one touched is saved
-// without a question.
+// Save of a local page that another program changed since the window showed it or
+// last saved it (the instant that save was done too) asks first before it writes what
+// the user typed: "No" keeps the other program's line, "Yes" writes the typing into the
+// file as it is now; a page no one touched is saved without a question.
 TEST_F(PageCommandsTest, SavingInPlaceAsksWhenAnotherProgramChangedThePage)
 {
     server.page(QStringLiteral("/a.html"), "<html><head><title>A</title></head><body>A</body></html>");
@@ -1388,39 +1388,11 @@ TEST_F(PageCommandsTest, SavingInPlaceAsksWhenAnotherProgramChangedThePage)
     // program wrote is kept beside it.
     EXPECT_TRUE(bytes().contains("another program's line"));
     EXPECT_TRUE(bytes().contains("<p>mineX</p>")) << bytes().toStdString();
-}
 
-// Another program that appends to the page the instant a save of it is done (a watcher
-// acting when the file is closed): the window never takes the line for its own, and the
-// next save asks before it writes; No leaves the file as the other program left it.
-TEST_F(PageCommandsTest, AnAppendJustAfterASaveOfALocalPageIsAskedAboutAtTheNextSave)
-{
-    server.page(QStringLiteral("/a.html"), "<html><head><title>A</title></head><body>A</body></html>");
-    frmBrowser* browser = open(QStringLiteral("/a.html"));
-    ASSERT_NE(browser, nullptr);
-    QTemporaryDir folder;
-    const QString path = QDir(folder.path()).filePath(QStringLiteral("notes.html"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("<html><head><title>N</title></head><body><p>mine</p></body></html>\n");
-    file.close();
-    browser->openFile(path);
-    ASSERT_TRUE(waitFor([&] { return platform::LocalFrames::shownUrl(*browser->page()) == QUrl::fromLocalFile(path) && !browser->Busy(); }));
-    const auto save = [&] {
-        std::optional<bool> saved;
-        const auto connection =
-            QObject::connect(browser, &frmBrowser::pageSaved, [&saved](const QString&, bool ok) { saved = ok; });
-        browser->mnuFileSave_Click();
-        EXPECT_TRUE(waitFor([&] { return saved.has_value(); }));
-        QObject::disconnect(connection);
-        return saved.value_or(false);
-    };
-    const auto bytes = [&] {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    };
-    browser->setEditing(true); // Ctrl+E
-    ASSERT_TRUE(testenv::typeAtEndOf(browser->brwWebBrowser(), QStringLiteral("p"), QStringLiteral("X")));
+    // Another program that appends the instant a save is done (a watcher acting when the
+    // file is closed): the window does not take the line for its own write, and the next
+    // save asks; No leaves the file as the other program left it.
+    ASSERT_TRUE(testenv::typeAtEndOf(browser->brwWebBrowser(), QStringLiteral("p"), QStringLiteral("Y")));
     {
         testenv::AppendingWatcher watcher(path, testenv::AppendingWatcher::When::AfterTheWrite);
         testenv::MessageRecorder none;
@@ -1428,10 +1400,10 @@ TEST_F(PageCommandsTest, AnAppendJustAfterASaveOfALocalPageIsAskedAboutAtTheNext
         EXPECT_TRUE(none.shown.isEmpty()) << none.shown.value(0).text.toStdString();
         ASSERT_TRUE(watcher.appended());
     }
-    const QByteArray theirs = bytes();
-    ASSERT_TRUE(theirs.contains("<p>mineX</p>")) << theirs.toStdString();
-    ASSERT_TRUE(theirs.endsWith(testenv::AppendingWatcher::kLine));
-    ASSERT_TRUE(testenv::typeAtEndOf(browser->brwWebBrowser(), QStringLiteral("p"), QStringLiteral("Y")));
+    const QByteArray appended = bytes();
+    ASSERT_TRUE(appended.contains("<p>mineXY</p>")) << appended.toStdString();
+    ASSERT_TRUE(appended.endsWith(testenv::AppendingWatcher::kLine));
+    ASSERT_TRUE(testenv::typeAtEndOf(browser->brwWebBrowser(), QStringLiteral("p"), QStringLiteral("Z")));
     {
         testenv::MessageRecorder no(platform::MsgAnswer::No);
         EXPECT_FALSE(save());
@@ -1439,7 +1411,7 @@ TEST_F(PageCommandsTest, AnAppendJustAfterASaveOfALocalPageIsAskedAboutAtTheNext
         EXPECT_TRUE(no.shown[0].text.contains(QStringLiteral("has been changed by another program")))
             << no.shown[0].text.toStdString();
     }
-    EXPECT_EQ(bytes(), theirs);
+    EXPECT_EQ(bytes(), appended);
 }
 
 // Typing at the end of a line of a paragraph whose text runs over several lines of the

@@ -411,11 +411,7 @@ TEST_F(FrameWithDocuments, ALargeTextRewrittenWithItsTimesKeptIsAskedAboutAtTheS
         }
         ASSERT_FALSE(documentWindows(*frame).isEmpty());
         doc = documentWindows(*frame).last();
-        struct stat now {};
-        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &now), 0);
-        arranged = now.st_ino == written.st_ino && now.st_size == written.st_size
-                   && now.st_mtim.tv_sec == written.st_mtim.tv_sec && now.st_mtim.tv_nsec == written.st_mtim.tv_nsec
-                   && now.st_ctim.tv_sec == written.st_ctim.tv_sec && now.st_ctim.tv_nsec == written.st_ctim.tv_nsec;
+        arranged = testenv::CoarseClockDisk::statusAsWritten(path, written);
     }
     if (!arranged)
         GTEST_SKIP() << "the machine never wrote, read and rewrote the file within one second";
