@@ -264,7 +264,7 @@ int HexFile::chunkPercent(qint64 i, qint64 k)
     return int(whole);
 }
 
-FileStatus HexFile::open(const QString& sourcePath, const CopyProgress& progress)
+FileStatus HexFile::open(const QString& sourcePath, const CopyProgress& progress, const KeepAnswering& waiting)
 {
     if (copying_)
         return FileStatus::failure(EBUSY, QStringLiteral("A copy is already running."));
@@ -282,16 +282,28 @@ FileStatus HexFile::open(const QString& sourcePath, const CopyProgress& progress
     const int in = openRegular(sourcePath, st, status);
     qint64 newSize = 0;
     bool unchanged = false;
-    // Taken before the copy, its digest of the bytes included: a change made while the
-    // copy reads, like one made after it, shows at the next save.
+    // The file as its status was when the copy began, known by the digest of the very
+    // bytes copied: a change made while the copy reads, like one made after it (a rewrite
+    // of the same length stamped in the same tick of the clock too), shows at the next save.
     platform::FileIdentity read;
     if (in >= 0) {
-        read = platform::FileIdentity::of(st, sourcePath);
+        read = platform::FileIdentity::ofBytesRead(st, sourcePath, QByteArray());
         status = copyWhole(in, out, st.st_size, progress, false);
         // The bytes copied are the file's as it is now only when nothing changed it meanwhile.
         struct stat after {};
         unchanged = ::fstat(in, &after) == 0 && read.sameAs(after);
         ::close(in);
+        if (status) {
+            // The digest of the very bytes copied, read back from this process's own copy,
+            // never from the file again (another program may have changed it since): on a
+            // thread of its own, some tenths of a second for each hundred megabytes of
+            // data (holes cost nothing), the window answering meanwhile.
+            if (const std::optional<QByteArray> digest =
+                    platform::FileIdentity::writtenDigestMeanwhile(out, st.st_size, waiting))
+                read = platform::FileIdentity::ofBytesRead(st, sourcePath, *digest);
+            else
+                status = FileStatus::cancel();
+        }
         if (status.cancelled) {
             ::close(out);
             return status;

@@ -29,6 +29,9 @@ struct FileStatus {
 
 // Told the percentage after every chunk of a copy; answering false cancels it.
 using CopyProgress = std::function<bool(int percent)>;
+// Called at short intervals while work that has no percentage runs on a thread of its
+// own, so that the caller's window keeps answering; answering false cancels it.
+using KeepAnswering = std::function<bool()>;
 
 // Bytes at 1-based positions 1..size() that can be read and overwritten in place;
 // nothing ever changes the length.
@@ -63,11 +66,13 @@ public:
     HexFile& operator=(const HexFile&) = delete;
 
     // Opens an existing regular file (symlinks followed); nothing is created.
-    // Success: the working copy holds exactly the file's bytes.
+    // Success: the working copy holds exactly the file's bytes, and the file is known
+    // (for changeBeforeSaving) by its status as the copy began and the digest of the
+    // bytes copied, read back from the working copy (`waiting` is called meanwhile).
     // Failure: no working copy at all (isOpen() false, the one before let go too), so
     // nothing can be saved from it; the error returned.
     // Cancelled by the progress callback: the previous working copy stays as it was.
-    FileStatus open(const QString& sourcePath, const CopyProgress& progress = {});
+    FileStatus open(const QString& sourcePath, const CopyProgress& progress = {}, const KeepAnswering& waiting = {});
 
     // Writes the working copy whole into the user's file `target` (a symlink is followed to its file,
     // an existing file keeps its mode). On failure the target is left untouched. A

@@ -845,7 +845,8 @@ bool Form1::openPicture(const QString& path, QString* error)
     if (!path.isEmpty()) {
         QString why;
         int frames = 1;
-        const QImage picture = EditorCanvas::readPicture(path, &why, &frames);
+        platform::FileIdentity read;
+        const QImage picture = readFile(path, &why, &frames, &read);
         if (picture.isNull()) {
             const QString message = unreadableMessage(path, why);
             if (error)
@@ -854,7 +855,7 @@ bool Form1::openPicture(const QString& path, QString* error)
                 showInfo(host_.programTitle(), message);
             return false;
         }
-        enterPicture(picture, path, false);
+        enterPicture(picture, path, false, read);
         fileFrames_ = frames;
     }
     showNormal();
@@ -956,7 +957,19 @@ void Form1::strokeCommit()
     writer_.write(tempPath(QStringLiteral("Temp.bmp")).path(), canvas_.stored(), PictureWriter::Form::Bitmap, false);
 }
 
-void Form1::enterPicture(const QImage& picture, const QString& title, bool isNew)
+QImage Form1::readFile(const QString& path, QString* why, int* frames, platform::FileIdentity* read)
+{
+    // The picture is decoded from the bytes the suite's reader read once, and the file
+    // known by the digest of those very bytes, taken as they were read: a rewrite of the
+    // same length another program makes after the read, stamped in the same tick of the
+    // clock, is asked about at the save however large the file.
+    const platform::WholeRead reading(path);
+    QImage picture = EditorCanvas::readPicture(path, why, frames);
+    *read = picture.isNull() ? platform::FileIdentity() : reading.identity();
+    return picture;
+}
+
+void Form1::enterPicture(const QImage& picture, const QString& title, bool isNew, const platform::FileIdentity& read)
 {
     // Neither the picture's arrival nor its commit is a step to undo.
     undo_.setMark(QStringLiteral("3"));
@@ -968,7 +981,7 @@ void Form1::enterPicture(const QImage& picture, const QString& title, bool isNew
     newPicture_ = isNew;
     fileFrames_ = 1;
     arrival_ = canvas_.stored();
-    recordFile(isNew ? QString() : title);
+    fileIdentity_ = isNew ? platform::FileIdentity() : read;
     undo_.startAfresh();
     for (int i = 1; i <= UndoPictures::kListEntries; ++i)
         undoSub_[i]->setVisible(false);
@@ -1669,14 +1682,15 @@ void Form1::mnuFileOpen_Click()
     const QString path = settings.fileName;
     QString why;
     int frames = 1;
-    const QImage picture = EditorCanvas::readPicture(path, &why, &frames);
+    platform::FileIdentity read;
+    const QImage picture = readFile(path, &why, &frames, &read);
     if (picture.isNull()) {
         showInfo(host_.programTitle(), unreadableMessage(path, why));
         return;
     }
     text3_->hide();
     text3_->clear();
-    enterPicture(picture, path, false);
+    enterPicture(picture, path, false, read);
     fileFrames_ = frames;
 }
 

@@ -209,9 +209,13 @@ private:
     void undoPicturesRemoved(const QStringList& names);
     void loadAndCommit(const QString& path);
     void RestoreDefaultImage();
+    // Reads the picture file `path` as the window opens it; `read` gets the file as read.
+    [[nodiscard]] static QImage readFile(const QString& path, QString* why, int* frames, platform::FileIdentity* read);
     // Puts a picture that enters the editor (opened, handed over, new) on the
-    // canvas under `title`, starting its undo history afresh.
-    void enterPicture(const QImage& picture, const QString& title, bool isNew);
+    // canvas under `title`, starting its undo history afresh; `read` is its file as the
+    // picture was read from it.
+    void enterPicture(const QImage& picture, const QString& title, bool isNew,
+                      const platform::FileIdentity& read = platform::FileIdentity());
     // The window's picture file as it was read or last written here: Save in
     // place asks before it writes over another program's change.
     void recordFile(const QString& path);

@@ -221,7 +221,7 @@ void Form1::pageSaveAs()
         if (ok) {
             make_default_Image();
             setWindowTitle(path);
-            recordFile(path);
+            recordSave(path);
         } else {
             showWriteFailure(kSavingTitle, path, reason);
         }

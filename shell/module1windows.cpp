@@ -18,6 +18,8 @@
 #include <QPageLayout>
 #include <QPrinterInfo>
 
+#include <optional>
+
 namespace Module1 {
 namespace {
 
@@ -98,10 +100,15 @@ void NewDocumentWindow(frmMain& frame, const QString& path, const QString& capti
     if (!document)
         return;
     platform::RichTextBox* text = document->rtfText();
-    // Taken before the read: a change made while it reads shows at the next save.
-    platform::FileIdentity identity = path == kEmpty ? platform::FileIdentity() : platform::FileIdentity::of(path);
+    // The file as it is read: a change made while it reads, or after (a rewrite of the
+    // same length stamped in the same tick of the clock too), shows at the next save,
+    // whatever the file's size.
+    std::optional<platform::WholeRead> reading;
+    if (path != kEmpty)
+        reading.emplace(path);
     QString error;
     const bool loaded = !text || path == kEmpty || text->LoadFile(path, platform::RichTextBox::FileType::RtfOrText, &error);
+    platform::FileIdentity identity = reading ? reading->identity() : platform::FileIdentity();
     QString shownCaption = caption;
     if (!loaded && QFileInfo::exists(path)) {
         // A file that is there but could not be read (too large, no rights, a

@@ -743,10 +743,11 @@ bool frmEditor::OpenFile(const QString& path)
     Picture1_->show();
     cancelCopy_ = false;
     MessagePump pump;
-    const FileStatus status = file_.open(path, [this, &pump](int) {
+    const auto answering = [this, &pump] {
         pump();
         return !cancelCopy_;
-    });
+    };
+    const FileStatus status = file_.open(path, [&answering](int) { return answering(); }, answering);
     Picture1_->hide();
     if (status.cancelled) {
         Label7_->setText(shownBefore);

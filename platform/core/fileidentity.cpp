@@ -17,7 +17,10 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
+#include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -51,24 +54,168 @@ QString canonicalOf(const QString& absolute)
 // a save reads the file's bytes twice, before writing and after.
 constexpr auto kDigestKind = QCryptographicHash::Blake2b_256;
 
+// The bytes are digested in blocks of this size counted from the file's start. A block of
+// zeros alone (a hole of a sparse file, most often) is taken as one more step of a run of
+// such blocks, the run as its length: a file of many gigabytes of holes is judged without
+// a byte of them read or hashed. Every other block, and the last one short of the size,
+// goes in as its bytes, each marked by its kind, so that no two contents give one stream.
+constexpr qsizetype kDigestBlock = 64 * 1024;
+
+const char* zeroBlock()
+{
+    static const char zeros[kDigestBlock] = {};
+    return zeros;
+}
+
+bool allZero(const char* bytes, qsizetype length)
+{
+    return length == 0 || (bytes[0] == 0 && std::memcmp(bytes, bytes + 1, size_t(length - 1)) == 0);
+}
+
+// The same bytes give the same digest however they come: read, written, or known to be
+// a hole, and in whatever pieces.
+class Digester {
+public:
+    void add(QByteArrayView bytes)
+    {
+        const char* at = bytes.data();
+        qsizetype left = bytes.size();
+        if (filled_ > 0) {
+            const qsizetype take = std::min(left, kDigestBlock - filled_);
+            std::memcpy(pending_.data() + filled_, at, size_t(take));
+            filled_ += take;
+            at += take;
+            left -= take;
+            if (filled_ < kDigestBlock)
+                return;
+            block(pending_.constData());
+            filled_ = 0;
+        }
+        for (; left >= kDigestBlock; at += kDigestBlock, left -= kDigestBlock)
+            block(at);
+        if (left > 0) {
+            if (pending_.isEmpty())
+                pending_.resize(kDigestBlock);
+            std::memcpy(pending_.data(), at, size_t(left));
+            filled_ = left;
+        }
+    }
+
+    // `count` bytes of zeros, without them in memory.
+    void addZeros(qint64 count)
+    {
+        if (filled_ > 0) {
+            const qsizetype take = qsizetype(std::min<qint64>(count, kDigestBlock - filled_));
+            add(QByteArrayView(zeroBlock(), take));
+            count -= take;
+        }
+        zeroRun_ += quint64(count / kDigestBlock);
+        if (const qint64 rest = count % kDigestBlock; rest > 0)
+            add(QByteArrayView(zeroBlock(), qsizetype(rest)));
+    }
+
+    QByteArray result()
+    {
+        if (!done_) {
+            endRun();
+            hash_.addData("T");
+            hash_.addData(QByteArrayView(pending_.constData(), filled_));
+            result_ = hash_.result();
+            done_ = true;
+        }
+        return result_;
+    }
+
+private:
+    void block(const char* bytes)
+    {
+        if (allZero(bytes, kDigestBlock)) {
+            ++zeroRun_;
+            return;
+        }
+        endRun();
+        hash_.addData("D");
+        hash_.addData(QByteArrayView(bytes, kDigestBlock));
+    }
+
+    void endRun()
+    {
+        if (zeroRun_ == 0)
+            return;
+        const QByteArray run = "Z" + QByteArray::number(zeroRun_) + ";";
+        hash_.addData(run);
+        zeroRun_ = 0;
+    }
+
+    QCryptographicHash hash_{kDigestKind};
+    QByteArray pending_;
+    qsizetype filled_ = 0;
+    quint64 zeroRun_ = 0;
+    bool done_ = false;
+    QByteArray result_;
+};
+
 // The digest of the bytes of the open file `fd`, read from its start: all of them, or the
-// first `length` (empty where the file holds fewer).
+// first `length` (empty where the file holds fewer). The holes of a sparse file are
+// known as zeros without being read.
 QByteArray digestOf(int fd, off_t length = -1)
 {
-    QCryptographicHash hash(kDigestKind);
+    Digester digest;
+    const off_t offset = ::lseek(fd, 0, SEEK_CUR);
+    bool seeks = offset >= 0; // a file that tells where its holes are
+    off_t dataEnd = 0;        // where the data found last ends (a hole, or the file's end)
     char buffer[64 * 1024];
+    const auto finish = [&](QByteArray result) {
+        if (offset >= 0)
+            (void)::lseek(fd, offset, SEEK_SET);
+        return result;
+    };
     for (off_t at = 0;;) {
         if (length >= 0 && at == length)
-            return hash.result();
-        const size_t want = length >= 0 ? size_t(std::min<off_t>(off_t(sizeof buffer), length - at)) : sizeof buffer;
+            return finish(digest.result());
+        if (seeks && at >= dataEnd) {
+            const off_t data = ::lseek(fd, at, SEEK_DATA);
+            struct stat st {};
+            if (data < 0 && errno == ENXIO && ::fstat(fd, &st) == 0) {
+                // No data from here on: a hole up to the file's end.
+                const off_t end = length >= 0 ? length : st.st_size;
+                if (st.st_size < end)
+                    return finish({});
+                digest.addZeros(qint64(end - at));
+                at = end;
+                if (length < 0)
+                    seeks = false; // read on: the file may have grown meanwhile
+                continue;
+            }
+            if (data < 0) {
+                seeks = false;
+            } else {
+                if (data > at) {
+                    const off_t hole = length >= 0 ? std::min<off_t>(data, length) : data;
+                    digest.addZeros(qint64(hole - at));
+                    at = hole;
+                    continue;
+                }
+                const off_t hole = ::lseek(fd, at, SEEK_HOLE);
+                if (hole > at)
+                    dataEnd = hole;
+                else
+                    seeks = false;
+            }
+        }
+        size_t want = sizeof buffer;
+        if (seeks)
+            want = size_t(std::min<off_t>(off_t(want), dataEnd - at));
+        if (length >= 0)
+            want = size_t(std::min<off_t>(off_t(want), length - at));
         const ssize_t got = ::pread(fd, buffer, want, at);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0 || (got == 0 && length >= 0))
-            return {};
+            return finish({});
         if (got == 0)
-            return hash.result();
-        hash.addData(QByteArrayView(buffer, got));
+            return finish(digest.result());
+        digest.add(QByteArrayView(buffer, got));
         at += got;
     }
 }
@@ -127,6 +274,11 @@ FileIdentity FileIdentity::of(const struct stat& st, const QString& path)
 
 FileIdentity FileIdentity::ofWrittenFile(const struct stat& st, const QString& path, QByteArray digest)
 {
+    return ofBytesRead(st, path, std::move(digest));
+}
+
+FileIdentity FileIdentity::ofBytesRead(const struct stat& st, const QString& path, QByteArray digest)
+{
     FileIdentity id = ofStatus(st, path);
     if (S_ISREG(st.st_mode))
         id.digest_ = std::move(digest);
@@ -134,7 +286,7 @@ FileIdentity FileIdentity::ofWrittenFile(const struct stat& st, const QString& p
 }
 
 struct BytesDigest::Hash {
-    QCryptographicHash hash{kDigestKind};
+    Digester digest;
 };
 
 BytesDigest::BytesDigest() : hash_(std::make_unique<Hash>()) {}
@@ -143,12 +295,12 @@ BytesDigest::~BytesDigest() = default;
 
 void BytesDigest::add(QByteArrayView bytes)
 {
-    hash_->hash.addData(bytes);
+    hash_->digest.add(bytes);
 }
 
 QByteArray BytesDigest::result() const
 {
-    return hash_->hash.result();
+    return hash_->digest.result();
 }
 
 QByteArray FileIdentity::writtenDigest(int fd, qint64 length)
@@ -158,9 +310,9 @@ QByteArray FileIdentity::writtenDigest(int fd, qint64 length)
 
 QByteArray FileIdentity::digestOfBytes(QByteArrayView bytes)
 {
-    QCryptographicHash hash(kDigestKind);
-    hash.addData(bytes);
-    return hash.result();
+    Digester digest;
+    digest.add(bytes);
+    return digest.result();
 }
 
 FileIdentity FileIdentity::absentAt(const QString& path)
@@ -239,17 +391,22 @@ bool FileIdentity::holdsDigestedBytes(int fd, const struct stat& st) const
 {
     const off_t length = st.st_size;
     QCoreApplication* const app = QCoreApplication::instance();
-    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (copy < 0 || !app || QThread::currentThread() != app->thread()) {
-        if (copy >= 0)
-            ::close(copy);
+    if (!app || QThread::currentThread() != app->thread())
         return digestOf(fd, length) == digest_;
-    }
     // Some tens of milliseconds for each hundred megabytes, on a disk that answers: read
     // on a thread of its own while the window keeps drawing what it asks to draw. Nothing
     // else of the window's runs meanwhile (no timer, no drop, no posted command): the save
     // that asks has not yet taken the text it writes, and must write the text it asked
     // about, under the name it asked about.
+    const std::optional<QByteArray> digest = writtenDigestMeanwhile(fd, length, [] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        return true;
+    });
+    return digest == digest_;
+}
+
+std::optional<QByteArray> FileIdentity::writtenDigestMeanwhile(int fd, qint64 length, const std::function<bool()>& waiting)
+{
     struct Job {
         std::mutex mutex;
         std::condition_variable finished;
@@ -257,26 +414,34 @@ bool FileIdentity::holdsDigestedBytes(int fd, const struct stat& st) const
         QByteArray digest;
     };
     const auto job = std::make_shared<Job>();
-    std::thread reader([job, copy, length] {
-        QByteArray digest = digestOf(copy, length);
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0)
+        return writtenDigest(fd, length);
+    try {
+        // Left to finish alone when the caller gives up: it holds a descriptor of its own.
+        std::thread([job, copy, length] {
+            QByteArray digest = writtenDigest(copy, length);
+            ::close(copy);
+            {
+                const std::lock_guard lock(job->mutex);
+                job->digest = std::move(digest);
+                job->done = true;
+            }
+            job->finished.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
         ::close(copy);
-        {
-            const std::lock_guard lock(job->mutex);
-            job->digest = std::move(digest);
-            job->done = true;
-        }
-        job->finished.notify_all();
-    });
+        return writtenDigest(fd, length);
+    }
     for (;;) {
         {
             std::unique_lock lock(job->mutex);
             if (job->finished.wait_for(lock, std::chrono::milliseconds(16), [&] { return job->done; }))
-                break;
+                return job->digest;
         }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        if (waiting && !waiting())
+            return std::nullopt;
     }
-    reader.join();
-    return job->digest == digest_;
 }
 
 // A target names the recorded file when it is its path, the same path with the links on

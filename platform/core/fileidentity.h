@@ -5,7 +5,9 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace platform {
 
@@ -57,11 +59,22 @@ public:
     // descriptor showed it, and `digest` that of the bytes it wrote, of any size.
     // Nothing is looked at by name.
     [[nodiscard]] static FileIdentity ofWrittenFile(const struct stat& st, const QString& path, QByteArray digest);
+    // For a reader of the program's own that takes a file's bytes without the suite's
+    // reader (a copy made by the system): the file whose status was `st` as the reading
+    // began, known under `path`, and `digest` that of the bytes it took, of any size,
+    // from those bytes (empty: judged by its status alone). Nothing is looked at by name.
+    [[nodiscard]] static FileIdentity ofBytesRead(const struct stat& st, const QString& path, QByteArray digest);
     // The digest a file of `length` bytes is judged by, of the first `length` bytes of the
     // file open (readable) as `fd`: of a file the writer made that no other program has
     // seen yet (its new file before it takes the name). Empty for one that could not be
     // read.
     [[nodiscard]] static QByteArray writtenDigest(int fd, qint64 length);
+    // The same, read on a thread of its own while `waiting` is called at short intervals
+    // (so that a window keeps answering), for a file of any size; nullopt once `waiting`
+    // answers false (the read then ends alone, on a descriptor of its own). Read on the
+    // caller's thread where no thread is to be had.
+    [[nodiscard]] static std::optional<QByteArray> writtenDigestMeanwhile(int fd, qint64 length,
+                                                                          const std::function<bool()>& waiting);
     // The same of a file that holds exactly `bytes` (of any size): what the writer made,
     // from the bytes it meant to write, not from a look at the file afterwards (where
     // another program's same-length rewrite in the same tick of the clock would be taken

@@ -1764,7 +1764,7 @@ WriteResult putInPlace(const QString& path, const QString& written)
 
 namespace {
 bool madeBySuite(const QString& path, const struct stat& st);
-void recordMade(const QString& path);
+void recordMade(const QString& path, const struct stat* made = nullptr);
 } // namespace
 
 WriteResult EngineSave::commit(bool partsFolderAgreed)
@@ -2034,9 +2034,12 @@ bool madeBySuite(const QString& path, const struct stat& st)
     return madeLines().contains(madeLine(madeKey(path), st));
 }
 
-// Records the file under `path` (its name itself looked at) as the suite's own, as it
-// stands now. Lines of files no longer as written are dropped on the way.
-void recordMade(const QString& path)
+// Records the file under `path` (its name itself looked at) as the suite's own: as the
+// writer made it where `made` gives that (from its own descriptor: a change another
+// program made as soon as the file took the name leaves the file another program's),
+// else as it stands now (a folder). Lines of files no longer as written are dropped on
+// the way.
+void recordMade(const QString& path, const struct stat* made)
 {
     const QString record = madeRecordPath();
     Lock lock(OwnName(record + QStringLiteral(".lock")));
@@ -2047,6 +2050,11 @@ void recordMade(const QString& path)
     if (::lstat(QFile::encodeName(path).constData(), &now) != 0
         || !((S_ISREG(now.st_mode) && now.st_nlink == 1) || S_ISDIR(now.st_mode)))
         return;
+    if (made) {
+        if (!S_ISREG(now.st_mode) || !sameFile(now, *made))
+            return;
+        now = *made;
+    }
     QList<QByteArray> kept;
     for (const QByteArray& line : madeLines()) {
         const QByteArray other = keyOfLine(line);
@@ -2196,12 +2204,12 @@ WriteResult saveOwn(const OwnName& name, const Feed& feed, Rights rights, bool a
         return fail(why);
     }
     syncFolder(dir.get());
-    if (name.isBesideUsersFiles())
-        recordMade(path);
     FileIdentity written;
     if (struct stat renamed {}; knowMade && mine && ::fstat(mine.get(), &renamed) == 0 && sameFile(renamed, made)) {
         made.st_ctim = renamed.st_ctim;
         written = FileIdentity::ofWrittenFile(made, path, digest);
+        if (name.isBesideUsersFiles())
+            recordMade(path, &made);
     }
     noteSave(path, written);
     if (const auto act = afterSave())

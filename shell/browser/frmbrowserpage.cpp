@@ -873,6 +873,12 @@ std::optional<QString> fileText(const QString& path, const QString& characterSet
     return text;
 }
 
+// Whether `a` and `b` name the same place, spelt as they may be.
+bool samePlace(const QString& a, const QString& b)
+{
+    return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) == QDir::cleanPath(QFileInfo(b).absoluteFilePath());
+}
+
 // A serialised page without the character set line in front of it.
 QString pageMarkup(const QString& serialized)
 {
@@ -893,8 +899,12 @@ void frmBrowser::saveLocalPage()
         // A save the user declined says nothing more.
         if (!ok && !error.isEmpty())
             Module1::ShowError(self->frame_, error, kSaveTitle);
+        // The file as this save wrote it, never a look by name afterwards: another
+        // program's change made as soon as it was written is asked about at the next save.
         if (ok && wrote)
-            self->localPageIdentity_ = platform::FileIdentity::of(path);
+            self->localPageIdentity_ = self->ownNote_ && samePlace(self->ownNote_->path(), path)
+                                           ? platform::FileWriter::lastSaveOf(*self->ownNote_)
+                                           : platform::FileWriter::lastSaveOf(platform::FileWriter::UsersName(path));
         if (ok) {
             self->markNoteSaved();
         }
@@ -980,10 +990,7 @@ void frmBrowser::saveLocalPage()
                              }
                              QString error;
                              const QByteArray bytes = pageBytes(path, markup, characterSet);
-                             const auto absolute = [](const QString& name) {
-                                 return QDir::cleanPath(QFileInfo(name).absoluteFilePath());
-                             };
-                             const bool ok = self->ownNote_ && absolute(self->ownNote_->path()) == absolute(path)
+                             const bool ok = self->ownNote_ && samePlace(self->ownNote_->path(), path)
                                                  ? platform::TextFile::writeBytes(*self->ownNote_, bytes, &error)
                                                  : platform::TextFile::writeBytes(platform::FileWriter::UsersName(path), bytes, &error);
                              // The edits written are the file's now; the next save puts in

@@ -2,6 +2,7 @@
 #include "picture/editorcanvas.h"
 #include "picture/form1.h"
 #include "picture/frmresize.h"
+#include "picture/pagebinding.h"
 #include "imaging/minteljpeglibrary.h"
 #include "picture/picturehost.h"
 
@@ -14,6 +15,7 @@
 #include "tests/picture/editorfakes.h"
 #include "tests/imaging/picture_testutil.h"
 #include "tests/support/captions.h"
+#include "tests/support/coarseclockdisk.h"
 #include "tests/support/otherprogram.h"
 #include "tests/support/recording.h"
 #include "tests/support/slowdown.h"
@@ -1627,6 +1629,109 @@ TEST_F(EditorWindow, SaveInPlaceAsksBeforeOverwritingAFileAnotherProgramChanged)
         EXPECT_TRUE(boxes.shown.isEmpty()) << boxes.shown.value(0).text.toStdString();
         EXPECT_EQ(rgb(EditorCanvas::readPicture(bmp)).pixel(1, 1), qRgb(255, 0, 0));
     }
+}
+
+// On a disk whose clock moves in seconds, another program rewrites some pixels of the
+// bitmap in the second the window opened it and keeps its times: only the bytes tell.
+// Save asks, small picture or large (the window knows the file by the digest of the bytes
+// it decoded); No leaves the other program's bytes.
+TEST_F(EditorWindow, ARewriteOfTheSameLengthInTheSecondOfTheOpenIsAskedAboutAtTheSave)
+{
+    using platform::MsgAnswer;
+    testenv::CoarseClockDisk disk(home.path(), 40);
+    if (!disk.mounted())
+        GTEST_SKIP() << "needs root, to mount a disk whose clock moves in seconds";
+    Form1& f = open();
+    for (const QSize size : {QSize(30, 20), QSize(1500, 1000)}) {
+        SCOPED_TRACE(size.width());
+        const QString bmp = disk.filePath(QStringLiteral("stamped.bmp"));
+        const QString kept = home.filePath(QStringLiteral("kept.bmp"));
+        QFile::remove(kept);
+        ASSERT_TRUE(EditorCanvas::writeBitmap(solid(size.width(), size.height(), qRgb(0, 255, 0)), UsersName(kept)));
+        const QByteArray original = fileBytes(kept);
+        ASSERT_EQ(original.size() > platform::FileIdentity::kDigestLimit, size.width() > 30);
+        bool arranged = false;
+        // The file written, opened and rewritten all in one second; begun anew when the
+        // machine was too slow for that.
+        for (int attempt = 0; attempt < 10 && !arranged; ++attempt) {
+            testenv::CoarseClockDisk::waitForTheStartOfASecond();
+            ASSERT_TRUE(picturetest::writeAll(bmp, original));
+            struct stat written {};
+            ASSERT_EQ(::stat(QFile::encodeName(bmp).constData(), &written), 0);
+            ASSERT_TRUE(f.openPicture(bmp));
+            ASSERT_TRUE(testenv::changeByAnotherProgram(
+                bmp, QStringLiteral("printf '\\377\\377\\377' | dd of=\"$1\" bs=1 seek=%1 conv=notrunc 2>/dev/null"
+                                    " && touch -m -d @%2 \"$1\"")
+                         .arg(original.size() - 30)
+                         .arg(written.st_mtim.tv_sec)));
+            arranged = testenv::CoarseClockDisk::statusAsWritten(bmp, written);
+        }
+        if (!arranged)
+            GTEST_SKIP() << "the machine never wrote, opened and rewrote the picture within one second";
+        const QByteArray theirs = fileBytes(bmp);
+        ASSERT_NE(theirs, original);
+        f.canvas().working().setPixel(1, 1, qRgb(255, 0, 0));
+        {
+            testenv::MessageRecorder boxes(MsgAnswer::No);
+            trigger("mnuFileSave");
+            ASSERT_EQ(boxes.shown.size(), 1);
+            EXPECT_TRUE(boxes.shown[0].text.contains("changed by another program")) << boxes.shown[0].text.toStdString();
+        }
+        EXPECT_TRUE(fileBytes(bmp) == theirs) << "the other program's pixels were written over";
+        QFile::remove(bmp);
+    }
+}
+
+// Bound to a page, Save As a bitmap: another program that appends to the file the
+// instant the save is done (a watcher acting when the file is closed) is not taken for
+// the window's own write, and the next Save asks before writing over it.
+TEST_F(EditorWindow, BoundToAPageABitmapSavedAsIsKnownAsItsSaveWroteIt)
+{
+    using platform::MsgAnswer;
+    struct Page : PageBinding {
+        QString path;
+        QString pagePath() const override { return path; }
+        QString selectionType() const override { return {}; }
+        bool insertHtml(const QString&) override { return true; }
+        bool replaceSelectionHtml(const QString&) override { return true; }
+        bool setPageBackground(const QString&) override { return true; }
+        QString favoritesFolder() const override { return {}; }
+        QString readShortcutUrl(const QString&) override { return {}; }
+        double nextRandom() override { return 0.5; }
+    };
+    struct PageHost : FakeHost {
+        Page page;
+        PageBinding* pageBinding() override { return &page; }
+    };
+    PageHost pageHost;
+    pageHost.page.path = home.filePath(QStringLiteral("index.html"));
+    ASSERT_TRUE(picturetest::writeAll(pageHost.page.path, "<html><body></body></html>"));
+    form = new Form1(pageHost, dialogs);
+    form->show();
+    Form1& f = *form;
+    const QString bmp = home.filePath(QStringLiteral("drawn.bmp"));
+    {
+        testenv::AppendingWatcher watcher(bmp, testenv::AppendingWatcher::When::AfterTheWrite);
+        testenv::MessageRecorder none;
+        dialogs.answers.append({bmp, 3});
+        trigger("mnuFileSaveAs");
+        ASSERT_TRUE(watcher.appended());
+        EXPECT_TRUE(none.shown.isEmpty()) << none.shown.value(0).text.toStdString();
+    }
+    ASSERT_EQ(f.windowTitle(), bmp);
+    const QByteArray theirs = fileBytes(bmp);
+    ASSERT_TRUE(theirs.endsWith(testenv::AppendingWatcher::kLine));
+    f.canvas().working().setPixel(1, 1, qRgb(255, 0, 0));
+    {
+        testenv::MessageRecorder boxes(MsgAnswer::No);
+        trigger("mnuFileSave");
+        ASSERT_EQ(boxes.shown.size(), 1);
+        EXPECT_TRUE(boxes.shown[0].text.contains("changed by another program")) << boxes.shown[0].text.toStdString();
+    }
+    EXPECT_EQ(fileBytes(bmp), theirs);
+    form->hide();
+    delete form;
+    form = nullptr;
 }
 
 // Save As gives the name the dialog returned the type of the filter chosen: a file

@@ -1,3 +1,4 @@
+#include "platform/core/bytesdigest.h"
 #include "platform/core/fileidentity.h"
 #include "platform/core/textfile.h"
 
@@ -295,4 +296,68 @@ TEST(WholeRead, AReadThatCannotBeToldApartKeepsTheFileAsItWasBeforeTheRead)
         ASSERT_TRUE(writeFile(path, "appended\n", QIODevice::Append));
         EXPECT_EQ(identity.changeNow(), Change::Changed);
     }
+}
+
+// A file's digest depends on its bytes alone: the same bytes give the same digest read
+// from a file (its zeros as holes or written out), taken in any pieces as they are
+// written, or of all of them at once; and bytes that differ anywhere (a zero among
+// zeros, a length one longer) give another.
+TEST(FileIdentity, TheDigestIsOfTheBytesHoweverTheyCome)
+{
+    QTemporaryDir dir;
+    constexpr qint64 kHole = qint64(8) << 20;
+    QByteArray bytes(int(3 * kHole + 5), '\0');
+    bytes.replace(int(kHole) + 7, 4, "data");
+    bytes.replace(bytes.size() - 3, 3, "end");
+    const QByteArray whole = platform::FileIdentity::digestOfBytes(bytes);
+    ASSERT_FALSE(whole.isEmpty());
+
+    const auto digestOfFile = [](const QString& path, qint64 length) {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        const QByteArray digest = fd >= 0 ? platform::FileIdentity::writtenDigest(fd, length) : QByteArray();
+        if (fd >= 0)
+            ::close(fd);
+        return digest;
+    };
+    const QString dense = dir.filePath("dense");
+    ASSERT_TRUE(writeFile(dense, bytes));
+    EXPECT_EQ(digestOfFile(dense, bytes.size()), whole);
+    // The same bytes with holes where the zeros are.
+    const QString sparse = dir.filePath("sparse");
+    {
+        const int fd = ::open(QFile::encodeName(sparse).constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, bytes.size()), 0);
+        ASSERT_EQ(::pwrite(fd, "data", 4, kHole + 7), 4);
+        ASSERT_EQ(::pwrite(fd, "end", 3, bytes.size() - 3), 3);
+        struct stat st {};
+        ASSERT_EQ(::fstat(fd, &st), 0);
+        ::close(fd);
+        EXPECT_LT(qint64(st.st_blocks) * 512, kHole) << "the file system kept no holes";
+    }
+    EXPECT_EQ(digestOfFile(sparse, bytes.size()), whole);
+    // As a window reads it whole (its reader digests the bytes as they pass): the file
+    // as read is the file as it is, its holes known without a read.
+    {
+        const platform::WholeRead reading(sparse);
+        QByteArray read;
+        ASSERT_TRUE(platform::TextFile::readBytes(sparse, read, nullptr, bytes.size()));
+        ASSERT_EQ(read, bytes);
+        EXPECT_EQ(reading.identity().changeNow(), Change::None);
+    }
+    // Taken in pieces of odd sizes, as a writer writes them.
+    for (const qsizetype piece : {qsizetype(4093), qsizetype(65536), qsizetype(65537), qsizetype(1) << 20}) {
+        SCOPED_TRACE(piece);
+        platform::BytesDigest digest;
+        for (qsizetype at = 0; at < bytes.size(); at += piece)
+            digest.add(QByteArrayView(bytes.constData() + at, std::min(piece, bytes.size() - at)));
+        EXPECT_EQ(digest.result(), whole);
+    }
+    QByteArray other = bytes;
+    other[int(2 * kHole)] = '\1';
+    EXPECT_NE(platform::FileIdentity::digestOfBytes(other), whole);
+    EXPECT_NE(platform::FileIdentity::digestOfBytes(bytes + QByteArray(1, '\0')), whole);
+    EXPECT_NE(platform::FileIdentity::digestOfBytes(bytes.left(bytes.size() - 1)), whole);
+    EXPECT_NE(platform::FileIdentity::digestOfBytes(QByteArray(65536, '\0')),
+              platform::FileIdentity::digestOfBytes(QByteArray(65537, '\0')));
 }

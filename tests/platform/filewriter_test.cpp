@@ -222,6 +222,33 @@ TEST(FileWriter, AnOwnNameBesideTheUsersFilesReplacesOnlyWhatTheSuiteMade)
     EXPECT_TRUE(FileWriter::save(FileWriter::OwnName(handOver), "BM").ok());
 }
 
+// Another program that appends to the suite's copy beside the user's files as soon as it
+// takes its name (a watcher acting on the new name): the copy is the user's from then on,
+// and the next save of it is refused as one of the user's, the line kept.
+TEST(FileWriter, AnOwnNameChangedAsItTakesItsNameIsTheUsersFromThenOn)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString copy = dir.filePath("~index.html");
+    const FileWriter::OwnName own = FileWriter::OwnName::besideUsersFiles(copy);
+    ASSERT_TRUE(FileWriter::save(own, "copy 1").ok());
+    bool appended = false;
+    FileWriter::Testing::setAtLastInstant([&](int folder, const QByteArray&, const QByteArray& name) {
+        const int fd = ::openat(folder, name.constData(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
+        appended = fd >= 0 && ::write(fd, " and theirs", 11) == 11;
+        if (fd >= 0)
+            ::close(fd);
+    });
+    const WriteResult second = FileWriter::save(own, "copy 2");
+    FileWriter::Testing::setAtLastInstant({});
+    ASSERT_TRUE(appended);
+    ASSERT_TRUE(second.ok()) << second.message().toStdString();
+    ASSERT_EQ(contentsOf(dir.path()), (std::map<std::string, std::string>{{"~index.html", "copy 2 and theirs"}}));
+    const WriteResult third = FileWriter::save(own, "copy 3");
+    EXPECT_TRUE(third.usersFileStandsThere()) << third.message().toStdString();
+    EXPECT_EQ(contentsOf(dir.path()), (std::map<std::string, std::string>{{"~index.html", "copy 2 and theirs"}}));
+}
+
 // While the user is asked whether their file under the suite's name may go, another
 // program may put a link or a second name of another file there: the user's Yes is
 // for the file they were asked about, and no other file of theirs takes the bytes.

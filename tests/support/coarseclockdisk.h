@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace testenv {
@@ -59,6 +60,17 @@ public:
                 return;
             QThread::yieldCurrentThread();
         }
+    }
+
+    // Whether the file `path` names has the status `written` gives (its inode, size and
+    // times, to the nanosecond): a change made to it since shows in its bytes alone.
+    static bool statusAsWritten(const QString& path, const struct stat& written)
+    {
+        struct stat now {};
+        return ::stat(QFile::encodeName(path).constData(), &now) == 0 && now.st_ino == written.st_ino
+               && now.st_size == written.st_size && now.st_mtim.tv_sec == written.st_mtim.tv_sec
+               && now.st_mtim.tv_nsec == written.st_mtim.tv_nsec && now.st_ctim.tv_sec == written.st_ctim.tv_sec
+               && now.st_ctim.tv_nsec == written.st_ctim.tv_nsec;
     }
 
 private:

@@ -10,6 +10,7 @@
 #include "about/frmabout.h"
 #include "tests/hexview/sizelimit.h"
 #include "tests/support/captions.h"
+#include "tests/support/coarseclockdisk.h"
 #include "tests/support/otherprogram.h"
 #include "tests/support/recording.h"
 #include "tests/support/testenv.h"
@@ -551,6 +552,82 @@ TEST_F(Editor, AnotherProgramsAppendDuringOrJustAfterASaveIsAskedAboutAtTheNextS
             testenv::MessageRecorder answers(MsgAnswer::No);
             w->close();
         }
+        w.reset();
+        QFile::remove(path);
+    }
+}
+
+// On a disk whose clock moves in seconds, another program rewrites a few bytes of the
+// file in the second the window opened it and keeps its times: nothing of the file's
+// status tells, only its bytes. Save asks, small file or large (the window knows the
+// file by the digest of the bytes it copied); No leaves the other program's bytes, Yes
+// writes the window's.
+TEST_F(Editor, ARewriteOfTheSameLengthInTheSecondOfTheOpenIsAskedAboutAtTheSave)
+{
+    testenv::CoarseClockDisk disk(dir.path(), 40);
+    if (!disk.mounted())
+        GTEST_SKIP() << "needs root, to mount a disk whose clock moves in seconds";
+    for (const qint64 size : {qint64(300), qint64(6) << 20}) {
+        SCOPED_TRACE(size);
+        const QString path = disk.filePath(QStringLiteral("stamped.bin"));
+        const QByteArray original = counting(size);
+        QByteArray theirs = original;
+        theirs.replace(100, 6, "THEIRS");
+        bool arranged = false;
+        // The file written, opened and rewritten all in one second; begun anew when the
+        // machine was too slow for that.
+        for (int attempt = 0; attempt < 10 && !arranged; ++attempt) {
+            if (w) {
+                testenv::MessageRecorder answers(MsgAnswer::No);
+                w->close();
+                w.reset();
+            }
+            testenv::CoarseClockDisk::waitForTheStartOfASecond();
+            {
+                QFile f(path);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                ASSERT_EQ(f.write(original), original.size());
+            }
+            struct stat written {};
+            ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &written), 0);
+            open(path);
+            ASSERT_TRUE(testenv::changeByAnotherProgram(
+                path, QStringLiteral("printf THEIRS | dd of=\"$1\" bs=1 seek=100 conv=notrunc 2>/dev/null"
+                                     " && touch -m -d @%1 \"$1\"")
+                          .arg(written.st_mtim.tv_sec)));
+            arranged = testenv::CoarseClockDisk::statusAsWritten(path, written);
+        }
+        if (!arranged)
+            GTEST_SKIP() << "the machine never wrote, opened and rewrote the file within one second";
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(f.readAll() == theirs);
+        f.close();
+        ASSERT_EQ(byteAt(101), int(original[100]) & 0xFF) << "the window holds the bytes it opened";
+        type(QStringLiteral("TextPane"), QStringLiteral("Q"));
+        {
+            testenv::MessageRecorder answers({MsgAnswer::Yes, MsgAnswer::No});
+            action(QStringLiteral("sm1(1)"))->trigger();
+            ASSERT_TRUE(waitFor([&] { return !w->isCopying(); }));
+            ASSERT_EQ(answers.shown.size(), 2);
+            EXPECT_TRUE(answers.shown[1].text.contains("changed by another program"))
+                << answers.shown[1].text.toStdString();
+        }
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(f.readAll() == theirs) << "the other program's bytes were written over";
+        f.close();
+        {
+            testenv::MessageRecorder answers(MsgAnswer::Yes);
+            action(QStringLiteral("sm1(1)"))->trigger();
+            ASSERT_TRUE(waitFor([&] { return !w->isCopying(); }));
+            EXPECT_EQ(answers.shown.size(), 2);
+        }
+        QByteArray ours = original;
+        ours[0] = 'Q';
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(f.readAll() == ours);
+        f.close();
+        w->close();
         w.reset();
         QFile::remove(path);
     }

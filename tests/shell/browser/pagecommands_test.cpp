@@ -11,6 +11,7 @@
 #include "tests/support/sphinxdoc.h"
 #include "tests/support/testenv.h"
 #include "tests/support/unwrittenpipe.h"
+#include "tests/support/watcher.h"
 #include "tests/support/charsetpages.h"
 
 #include "platform/core/charsets.h"
@@ -1329,10 +1330,10 @@ TEST_F(PageCommandsTest, SavingALocalPageBeforeItsLoadEndsWritesNothingItsScript
     }
 }
 
-// Save of a local page that another program changed since the window showed it asks
-// first before it writes what the user typed: "No" keeps the other program's line,
-// "Yes" writes the typing into the file as it is now; a page no one touched is saved
-// without a question.
+// Save of a local page that another program changed since the window showed it or
+// last saved it (the instant that save was done too) asks first before it writes what
+// the user typed: "No" keeps the other program's line, "Yes" writes the typing into the
+// file as it is now; a page no one touched is saved without a question.
 TEST_F(PageCommandsTest, SavingInPlaceAsksWhenAnotherProgramChangedThePage)
 {
     server.page(QStringLiteral("/a.html"), "<html><head><title>A</title></head><body>A</body></html>");
@@ -1387,6 +1388,30 @@ TEST_F(PageCommandsTest, SavingInPlaceAsksWhenAnotherProgramChangedThePage)
     // program wrote is kept beside it.
     EXPECT_TRUE(bytes().contains("another program's line"));
     EXPECT_TRUE(bytes().contains("<p>mineX</p>")) << bytes().toStdString();
+
+    // Another program that appends the instant a save is done (a watcher acting when the
+    // file is closed): the window does not take the line for its own write, and the next
+    // save asks; No leaves the file as the other program left it.
+    ASSERT_TRUE(testenv::typeAtEndOf(browser->brwWebBrowser(), QStringLiteral("p"), QStringLiteral("Y")));
+    {
+        testenv::AppendingWatcher watcher(path, testenv::AppendingWatcher::When::AfterTheWrite);
+        testenv::MessageRecorder none;
+        EXPECT_TRUE(save());
+        EXPECT_TRUE(none.shown.isEmpty()) << none.shown.value(0).text.toStdString();
+        ASSERT_TRUE(watcher.appended());
+    }
+    const QByteArray appended = bytes();
+    ASSERT_TRUE(appended.contains("<p>mineXY</p>")) << appended.toStdString();
+    ASSERT_TRUE(appended.endsWith(testenv::AppendingWatcher::kLine));
+    ASSERT_TRUE(testenv::typeAtEndOf(browser->brwWebBrowser(), QStringLiteral("p"), QStringLiteral("Z")));
+    {
+        testenv::MessageRecorder no(platform::MsgAnswer::No);
+        EXPECT_FALSE(save());
+        ASSERT_EQ(no.shown.size(), 1);
+        EXPECT_TRUE(no.shown[0].text.contains(QStringLiteral("has been changed by another program")))
+            << no.shown[0].text.toStdString();
+    }
+    EXPECT_EQ(bytes(), appended);
 }
 
 // Typing at the end of a line of a paragraph whose text runs over several lines of the

@@ -1,12 +1,15 @@
 // The real frame with real document windows: the start-up clipboard tokens, the
 // frame's new-document command, and the save question at shut-down.
 #include "tests/shell/fakechildren.h"
+#include "tests/support/coarseclockdisk.h"
+#include "tests/support/otherprogram.h"
 #include "tests/support/testenv.h"
 
 #include "platform/widgets/dpi.h"
 #include "platform/widgets/richtextbox.h"
 #include "platform/core/settingsstore.h"
 #include "platform/core/twips.h"
+#include "platform/core/fileidentity.h"
 #include "shell/document/documentfactory.h"
 #include "shell/document/frmdocument.h"
 #include "shell/document/frmfind.h"
@@ -18,7 +21,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
@@ -30,6 +35,13 @@
 #include <memory>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -305,6 +317,120 @@ TEST_F(FrameWithDocuments, ADocumentTheFrameOpensAsksBeforeSavingOverAnotherProg
         EXPECT_TRUE(readFile(path).contains("R")) << readFile(path).toStdString();
         doc->rtfText()->setTag(QStringLiteral("Documnt not changed"));
     }
+}
+
+// Another program that rewrites six bytes of `path` at offset 100, keeping its times, as
+// soon as this process has read the file to its end (one of its descriptors on the file
+// stands at its end): while the window still builds its text of what it read.
+class RewriteOnceRead {
+public:
+    RewriteOnceRead(const QString& path, const struct stat& written) : thread_([this, path, written] {
+        const QByteArray native = QFile::encodeName(QFileInfo(path).canonicalFilePath());
+        while (!stop_) {
+            for (const QString& fd : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::System | QDir::Files)) {
+                char target[4096];
+                const ssize_t n = ::readlink(("/proc/self/fd/" + fd.toLatin1()).constData(), target, sizeof target);
+                if (n <= 0 || QByteArray(target, int(n)) != native)
+                    continue;
+                QFile info(QStringLiteral("/proc/self/fdinfo/") + fd);
+                if (!info.open(QIODevice::ReadOnly) || !info.readLine().startsWith("pos:"))
+                    continue;
+                info.seek(0);
+                const qint64 at = info.readLine().mid(4).trimmed().toLongLong();
+                if (at < qint64(written.st_size))
+                    continue;
+                const int out = ::open(native.constData(), O_WRONLY | O_CLOEXEC);
+                const timespec times[2] = {{0, UTIME_OMIT}, written.st_mtim};
+                done_ = out >= 0 && ::pwrite(out, "THEIRS", 6, 100) == 6 && ::futimens(out, times) == 0;
+                if (out >= 0)
+                    ::close(out);
+                return;
+            }
+            std::this_thread::yield();
+        }
+    })
+    {
+    }
+    ~RewriteOnceRead()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+    RewriteOnceRead(const RewriteOnceRead&) = delete;
+    RewriteOnceRead& operator=(const RewriteOnceRead&) = delete;
+    [[nodiscard]] bool done() const { return done_; }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
+
+// On a disk whose clock moves in seconds, another program rewrites a few bytes of a large
+// text just after the frame read it into a document window, and keeps its times: only
+// the bytes tell. The window's Save asks; No leaves the other program's bytes.
+TEST_F(FrameWithDocuments, ALargeTextRewrittenWithItsTimesKeptIsAskedAboutAtTheSave)
+{
+    QTemporaryDir files;
+    ASSERT_TRUE(files.isValid());
+    testenv::CoarseClockDisk disk(files.path(), 40);
+    if (!disk.mounted())
+        GTEST_SKIP() << "needs root, to mount a disk whose clock moves in seconds";
+    const QString path = disk.filePath(QStringLiteral("service.log"));
+    QByteArray original;
+    for (int i = 0; original.size() < 4400 * 1000; ++i)
+        original += "2026-12-15 01:00:00 INFO service[" + QByteArray::number(i) + "]: request served\n";
+    ASSERT_GT(original.size(), platform::FileIdentity::kDigestLimit);
+    QByteArray theirs = original;
+    theirs.replace(100, 6, "THEIRS");
+    const auto readFile = [](const QString& name) {
+        QFile file(name);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+    };
+    auto frame = makeFrame();
+    frame->MDIForm_Load(QString());
+    frmDocument* doc = nullptr;
+    bool arranged = false;
+    // The file written, read by the window and rewritten all in one second; begun anew
+    // when the machine was too slow for that.
+    for (int attempt = 0; attempt < 10 && !arranged; ++attempt) {
+        if (doc)
+            doc->rtfText()->setTag(QStringLiteral("Documnt not changed"));
+        testenv::CoarseClockDisk::waitForTheStartOfASecond();
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(file.write(original), original.size());
+        }
+        struct stat written {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &written), 0);
+        {
+            const RewriteOnceRead other(path, written);
+            frame->newDocumentWindow(path, path, 0, Module1::kEmpty);
+            ASSERT_TRUE(other.done());
+        }
+        ASSERT_FALSE(documentWindows(*frame).isEmpty());
+        doc = documentWindows(*frame).last();
+        arranged = testenv::CoarseClockDisk::statusAsWritten(path, written);
+    }
+    if (!arranged)
+        GTEST_SKIP() << "the machine never wrote, read and rewrote the file within one second";
+    ASSERT_TRUE(readFile(path) == theirs);
+    ASSERT_EQ(doc->windowTitle(), path);
+    ASSERT_TRUE(doc->rtfText()->Text().startsWith(QString::fromLatin1(original.left(original.indexOf('\n')))));
+    QTextCursor cursor = doc->rtfText()->textCursor();
+    cursor.movePosition(QTextCursor::Start);
+    cursor.insertText(QStringLiteral("Q"));
+    doc->rtfText()->setTag(QStringLiteral("Document Changed"));
+    {
+        testenv::MessageRecorder no(platform::MsgAnswer::No);
+        EXPECT_FALSE(doc->mnuFileSave_Click());
+        ASSERT_EQ(no.shown.size(), 1);
+        EXPECT_TRUE(no.shown[0].text.contains(QStringLiteral("changed by another program")))
+            << no.shown[0].text.toStdString();
+    }
+    EXPECT_TRUE(readFile(path) == theirs) << "the other program's bytes were written over";
+    doc->rtfText()->setTag(QStringLiteral("Documnt not changed"));
 }
 
 } // namespace
