@@ -2798,15 +2798,31 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
         return;
     }
     case KwF: {
-        c.font = param;
         // Where the text's own font was given among the words of other
         // scripts: a word processor takes it for the script then said, and
-        // takes the later of it and an \\af for one script.
+        // takes the later of it and an \\af for one script. It holds a font
+        // for each kind of text (East Asian after \\dbch, right-to-left after
+        // \\rtlch, Latin otherwise): an earlier \\f for another kind than this
+        // one's stays in force, kept by its font's name.
+        const auto kindOf = [](const QString& given) {
+            return given.contains(QLatin1String("\\rtlch")) ? 2 : given.contains(QLatin1String("\\dbch\\")) ? 1 : 0;
+        };
+        const QString given = QLatin1String(kScriptWords[std::clamp(c.scriptClass, 0, 3)])
+                              + (c.rightToLeft ? QStringLiteral("\\rtlch") : QString()) + QStringLiteral("\\f");
         QString words;
-        for (const AssociatedWord& w : associatedWords(c.associatedWords))
-            if (w.word != QLatin1String("f"))
+        for (const AssociatedWord& w : associatedWords(c.associatedWords)) {
+            if (w.word != QLatin1String("f")) {
                 words += associatedWord(w.given, w.value);
-        c.associatedWords = words + QLatin1String(kScriptWords[std::clamp(c.scriptClass, 0, 3)]) + QStringLiteral("\\f");
+            } else if (kindOf(w.given) != kindOf(given)) {
+                const auto font = fonts_.find(c.font);
+                if (!w.value.isEmpty())
+                    words += associatedWord(w.given, w.value);
+                else if (font != fonts_.end() && !font->second.name.isEmpty())
+                    words += associatedWord(w.given, font->second.ownKey());
+            }
+        }
+        c.font = param;
+        c.associatedWords = words + associatedWord(given, QString());
         return;
     }
     case KwFs: c.sizeHalfPoints = hasParam && param > 0 ? param : 24; return;
