@@ -2,6 +2,9 @@
 #include "platform/widgets/richtextbox.h"
 
 #include <QFile>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QMap>
 #include <QTemporaryDir>
 
@@ -91,7 +94,7 @@ QMap<QString, QString> fontsAt(const QByteArray& rtf, const QByteArray& text)
 
 // Fonts said for more than one kind of text ahead of the same letters are each
 // the font of their kind: a save keeps every one of them, not only the last.
-TEST(RtfScriptFonts, EveryKindOfTextsFontComesBackFromAnUneditedSave)
+TEST(RtfScriptFonts, EveryKindOfTextsFontComesBackFromASaveEditedOrNot)
 {
     const QByteArray head = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman Times New Roman;}{\\f1\\fswiss Arial;}"
                             "{\\f2\\fmodern Courier New;}{\\f3\\fnil\\fcharset128 MS Mincho;}"
@@ -128,5 +131,13 @@ TEST(RtfScriptFonts, EveryKindOfTextsFontComesBackFromAnUneditedSave)
         ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
         const QByteArray written = saved.readAll();
         EXPECT_EQ(fontsAt(written, "Marked text"), row.fonts) << written.toStdString();
+
+        // A word typed into the text is in the text's fonts, and the text keeps them.
+        QTextCursor cursor(box.document()->findBlockByNumber(1));
+        cursor.movePosition(QTextCursor::EndOfWord);
+        cursor.insertText(" typed");
+        const QByteArray edited = box.fileBytes();
+        EXPECT_EQ(fontsAt(edited, "Marked"), row.fonts) << edited.toStdString();
+        EXPECT_EQ(fontsAt(edited, "typed"), row.fonts) << edited.toStdString();
     }
 }
