@@ -2800,20 +2800,17 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
     case KwF: {
         // Where the text's own font was given among the words of other
         // scripts: a word processor takes it for the script then said, and
-        // takes the later of it and an \\af for one script. It holds a font
-        // for each kind of text (East Asian after \\dbch, right-to-left after
-        // \\rtlch, Latin otherwise): an earlier \\f for another kind than this
-        // one's stays in force, kept by its font's name.
-        const auto kindOf = [](const QString& given) {
-            return given.contains(QLatin1String("\\rtlch")) ? 2 : given.contains(QLatin1String("\\dbch\\")) ? 1 : 0;
-        };
+        // takes the later of it and an \\af for one script. A \\f said earlier
+        // in another script or direction stays in force for its text (a word
+        // processor takes one after \\dbch for East Asian text and one after
+        // \\rtlch for right-to-left text): it is kept by its font's name.
         const QString given = QLatin1String(kScriptWords[std::clamp(c.scriptClass, 0, 3)])
                               + (c.rightToLeft ? QStringLiteral("\\rtlch") : QString()) + QStringLiteral("\\f");
         QString words;
         for (const AssociatedWord& w : associatedWords(c.associatedWords)) {
             if (w.word != QLatin1String("f")) {
                 words += associatedWord(w.given, w.value);
-            } else if (kindOf(w.given) != kindOf(given)) {
+            } else if (w.given != given) {
                 const auto font = fonts_.find(c.font);
                 if (!w.value.isEmpty())
                     words += associatedWord(w.given, w.value);
