@@ -367,10 +367,11 @@ const QRegularExpression& associatedPattern()
     return pattern;
 }
 
-// Words whose value is a name in <> rather than a number.
+// Words whose value is a name in <> rather than a number: a font said for
+// another kind of text than the last \\f's is kept by its name.
 bool namedValue(QStringView word)
 {
-    return word == QLatin1String("af") || word == QLatin1String("acf");
+    return word == QLatin1String("af") || word == QLatin1String("acf") || word == QLatin1String("f");
 }
 } // namespace
 
@@ -391,7 +392,7 @@ QString associatedWord(const QString& given, const QString& value)
     // Inside right-to-left text's words, as word processors write them; the
     // text's own words after them are left-to-right again.
     return given
-           + (namedValue(QStringView(given).mid(word))
+           + (namedValue(QStringView(given).mid(word)) && !value.isEmpty()
                   ? u'<' + QString::fromLatin1(QUrl::toPercentEncoding(value)) + u'>'
                   : value)
            + (given.contains(QLatin1String("\\rtlch")) ? QStringLiteral("\\ltrch") : QString());
@@ -408,7 +409,7 @@ QString associatedWordsRtf(const QString& words, const std::function<int(const Q
         else if (w.word == QLatin1String("acf"))
             out += QString::number(colour(w.value));
         else if (w.word == QLatin1String("f"))
-            out += QString::number(textFont);
+            out += QString::number(w.value.isEmpty() ? textFont : font(w.value));
         else
             out += w.value;
         if (w.given.contains(QLatin1String("\\rtlch")))

@@ -2798,15 +2798,28 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
         return;
     }
     case KwF: {
-        c.font = param;
         // Where the text's own font was given among the words of other
         // scripts: a word processor takes it for the script then said, and
-        // takes the later of it and an \\af for one script.
+        // takes the later of it and an \\af for one script. A \\f said earlier
+        // in another script or direction stays in force for its text (a word
+        // processor takes one after \\dbch for East Asian text and one after
+        // \\rtlch for right-to-left text): it is kept by its font's name.
+        const QString given = QLatin1String(kScriptWords[std::clamp(c.scriptClass, 0, 3)])
+                              + (c.rightToLeft ? QStringLiteral("\\rtlch") : QString()) + QStringLiteral("\\f");
         QString words;
-        for (const AssociatedWord& w : associatedWords(c.associatedWords))
-            if (w.word != QLatin1String("f"))
+        for (const AssociatedWord& w : associatedWords(c.associatedWords)) {
+            if (w.word != QLatin1String("f")) {
                 words += associatedWord(w.given, w.value);
-        c.associatedWords = words + QLatin1String(kScriptWords[std::clamp(c.scriptClass, 0, 3)]) + QStringLiteral("\\f");
+            } else if (w.given != given) {
+                const auto font = fonts_.find(c.font);
+                if (!w.value.isEmpty())
+                    words += associatedWord(w.given, w.value);
+                else if (font != fonts_.end() && !font->second.name.isEmpty())
+                    words += associatedWord(w.given, font->second.ownKey());
+            }
+        }
+        c.font = param;
+        c.associatedWords = words + associatedWord(given, QString());
         return;
     }
     case KwFs: c.sizeHalfPoints = hasParam && param > 0 ? param : 24; return;

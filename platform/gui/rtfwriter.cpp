@@ -327,7 +327,7 @@ void Writer::collect()
     auto take = [this](const QTextCharFormat& f) {
         fontIndex(fontFamily(f), ownFontWords(f));
         for (const AssociatedWord& w : associatedWords(f.stringProperty(AssociatedWords))) {
-            if (w.word == QLatin1String("af")) {
+            if (w.word == QLatin1String("af") || (w.word == QLatin1String("f") && !w.value.isEmpty())) {
                 const qsizetype own = w.value.indexOf(u'\n');
                 fontIndex(w.value.left(own), own < 0 ? QString() : w.value.mid(own + 1));
             } else if (w.word == QLatin1String("acf")) {
@@ -641,7 +641,7 @@ void Writer::charFormat(const QTextCharFormat& f)
     // script's, and takes the later of it and a script's \\af.
     const QList<AssociatedWord> associated = associatedWords(w.associatedWords);
     const auto ownFont = std::find_if(associated.cbegin(), associated.cend(),
-                                      [](const AssociatedWord& a) { return a.word == QLatin1String("f"); });
+                                      [](const AssociatedWord& a) { return a.word == QLatin1String("f") && a.value.isEmpty(); });
     if (w.associatedWords != cur_.associatedWords) {
         // A font said in no script was said before them all.
         if (ownFont == associated.cend() && w.font != cur_.font)
@@ -673,8 +673,13 @@ void Writer::charFormat(const QTextCharFormat& f)
             if (const QString said = scriptOf(a.given); !said.isEmpty())
                 inForce = said;
         const QString fontScript = scriptOf(ownFont->given);
+        const bool rightToLeft = ownFont->given.contains(QLatin1String("\\rtlch"));
         rawBytes(fontScript.toLatin1());
+        if (rightToLeft)
+            word("rtlch");
         word("f", w.font);
+        if (rightToLeft)
+            word("ltrch");
         if (inForce != fontScript) {
             rawBytes(inForce.toLatin1());
             delim_ = true;
