@@ -927,6 +927,15 @@ QString StyleSheetModel::spliced(QString* unkept) const
                     ++to;
                 if (to < base_.size() && base_[to] == QLatin1Char('\n'))
                     ++to;
+                // The last line of a sheet without a final line end: the line end before it
+                // goes with it, so the sheet still ends without one and a class added after
+                // the last rule follows it without a blank line.
+                if (lineEnd == base_.size() && from > 0) {
+                    if (base_[from - 1] == QLatin1Char('\n'))
+                        --from;
+                    if (from > 0 && base_[from - 1] == QLatin1Char('\r'))
+                        --from;
+                }
             }
             copyTo(from);
             cursor = to;

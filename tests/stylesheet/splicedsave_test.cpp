@@ -95,4 +95,40 @@ TEST(SplicedSave, CommentInsideSelectorListIsKept)
     }
 }
 
+// The last rule of a sheet that ends without a line end, removed, goes with its line:
+// the sheet still ends without one, and a class added in its place follows the rule
+// before it on the next line, not after a blank one.
+TEST(SplicedSave, LastRuleWithoutAFinalLineEndRemoved)
+{
+    platform::setMessageHook([](const platform::MessageRequest& r) {
+        return r.text.startsWith(QStringLiteral("Are you sure")) ? platform::MsgAnswer::Yes : platform::MsgAnswer::No;
+    });
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sheet.css"));
+    for (const QByteArray end : {QByteArray("\n"), QByteArray("\r\n"), QByteArray("\r")}) {
+        const QByteArray sheet = ".a { color: red }" + end + ".g{color:#333}";
+        {
+            writeBytes(path, sheet);
+            Window window(path);
+            window.list->setCurrentRow(1);
+            window.w.findChild<QAction*>(QStringLiteral("mnuRemove"))->trigger();
+            window.save();
+            EXPECT_EQ(fileBytes(path).toStdString(), ".a { color: red }");
+        }
+        {
+            writeBytes(path, sheet);
+            Window window(path);
+            window.list->setCurrentRow(1);
+            window.w.findChild<QAction*>(QStringLiteral("mnuRemove"))->trigger();
+            window.w.findChild<QAction*>(QStringLiteral("mnuAdd"))->trigger();
+            window.list->currentItem()->setText(QStringLiteral(".g"));
+            window.type(QStringLiteral("color"), QStringLiteral("red"));
+            window.list->setCurrentRow(0);
+            window.save();
+            QByteArray added = ".g" + end + "\t{" + end + "\t\tcolor: red; " + end + "\t}";
+            EXPECT_EQ(fileBytes(path).toStdString(), (".a { color: red }" + end + added).toStdString());
+        }
+    }
+}
+
 } // namespace
