@@ -600,8 +600,9 @@ StyleSheetModel::ReadResult StyleSheetModel::parse(const QString& text)
         // the rule is renamed or removed. So no name starts with a comment, and a
         // name written alone reads back the same. A selector of comments alone
         // stays the name, as nothing else could be.
+        QString comments;
         if (const qsizetype lead = leadingCommentsEnd(selector); lead > 0 && lead < selector.size()) {
-            const QString comments = trimBlanks(selector.left(lead));
+            comments = trimBlanks(selector.left(lead));
             statements = statements.isEmpty() ? comments : statements + QLatin1Char(' ') + comments;
             selector = selector.mid(lead);
         }
@@ -612,8 +613,10 @@ StyleSheetModel::ReadResult StyleSheetModel::parse(const QString& text)
         entry.rule = rule;
         entry.member = member++;
         entry.loose = rule < 0;
-        if (rule >= 0)
+        if (rule >= 0) {
             result.rules[rule].names.append(name);
+            result.rules[rule].comments.append(entry.member > 0 ? comments : QString());
+        }
         result.entries.append(entry);
     };
     const Chunks chunks = ruleChunks(joined);
@@ -924,6 +927,15 @@ QString StyleSheetModel::spliced(QString* unkept) const
                     ++to;
                 if (to < base_.size() && base_[to] == QLatin1Char('\n'))
                     ++to;
+                // The last line of a sheet without a final line end: the line end before it
+                // goes with it, so the sheet still ends without one and a class added after
+                // the last rule follows it without a blank line.
+                if (lineEnd == base_.size() && from > 0) {
+                    if (base_[from - 1] == QLatin1Char('\n'))
+                        --from;
+                    if (from > 0 && base_[from - 1] == QLatin1Char('\r'))
+                        --from;
+                }
             }
             copyTo(from);
             cursor = to;
@@ -970,6 +982,16 @@ QString StyleSheetModel::spliced(QString* unkept) const
                 names = names.mid(0, 1);
             }
         }
+        // A comment that stood before a name of the list, inside its selector, goes before
+        // that name wherever the name is written; one of a name gone, before the rule's names.
+        const auto commentOf = [&rule](const ClassEntry& e) {
+            return e.member > 0 && e.member < rule.comments.size() ? rule.comments[e.member] : QString();
+        };
+        for (qsizetype k = 0; k < runs.size(); ++k)
+            if (k != kept)
+                for (ClassEntry& e : runs[k])
+                    if (const QString c = commentOf(e); !c.isEmpty())
+                        e.addedComments = e.addedComments.isEmpty() ? c : c + QLatin1Char(' ') + e.addedComments;
         copyTo(from);
         for (qsizetype k = 0; k < kept; ++k)
             out += form(runs[k]) + lineEnd_;
@@ -977,7 +999,18 @@ QString StyleSheetModel::spliced(QString* unkept) const
         if (names != rule.names || !first.addedComments.isEmpty()) {
             if (!first.addedComments.isEmpty())
                 out += first.addedComments + QLatin1Char(' ');
-            out += names.join(QStringLiteral(", "));
+            QSet<int> stillHere;
+            for (const qsizetype i : members)
+                stillHere.insert(entries_[i].member);
+            for (int m = 1; m < rule.comments.size(); ++m)
+                if (!stillHere.contains(m) && !rule.comments[m].isEmpty())
+                    out += rule.comments[m] + QLatin1Char(' ');
+            QStringList spelled;
+            for (const ClassEntry& e : runs[kept]) {
+                const QString c = commentOf(e);
+                spelled.append(c.isEmpty() ? e.name : c + QLatin1Char(' ') + e.name);
+            }
+            out += spelled.join(QStringLiteral(", "));
             cursor = at(rule.selectorEnd);
         }
         const QString& body = first.body;

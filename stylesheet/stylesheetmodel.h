@@ -55,6 +55,9 @@ struct SheetRule {
     qsizetype bodyEnd = -1;
     qsizetype close = 0;
     QStringList names;
+    // For each name, the comments that stood before it inside the selector list (none for
+    // the first: those before it stand before the rule).
+    QStringList comments;
     QString body;
 };
 
