@@ -1342,7 +1342,11 @@ public:
     // with no more unknown marks than it has there; nothing otherwise.
     [[nodiscard]] std::optional<qsizetype> cut(qsizetype at) const
     {
-        const auto from = size_t(std::upper_bound(resting_.begin(), resting_.end(), at) - resting_.begin() - 1);
+        auto from = size_t(std::upper_bound(resting_.begin(), resting_.end(), at) - resting_.begin() - 1);
+        // A cut within or right after the escape a resting place opens with is read from the
+        // one before: an escape read alone, no character after it, is an error to the decoder.
+        while (from > 0 && at - resting_[from] <= kLongestEscape)
+            --from;
         const QString head = Charsets::decodeAnyway(QByteArrayView(kept_).sliced(resting_[from], at - resting_[from]), name_);
         const QStringView rest = QStringView(whole_).sliced(chars_[from]);
         if (!rest.startsWith(head) || unknown(head) > unknown(rest.first(head.size())))
@@ -1352,6 +1356,7 @@ public:
     static qsizetype unknown(QStringView t) { return t.count(QChar(QChar::ReplacementCharacter)); }
 
 private:
+    static constexpr qsizetype kLongestEscape = 4; // ESC $ ( D
     const QByteArray& kept_;
     QByteArray name_;
     QString whole_;

@@ -293,3 +293,29 @@ TEST(GuessedCharset, TheQuestionOffersTheGuessFirstAndReturnsTheChoice)
 }
 
 } // namespace
+
+
+// Letters typed right after the escape back to ASCII that ends a long run of a page's
+// letters in ISO-2022-JP (and elsewhere in the page): the cut after the escape is between
+// characters, and the page is read again with the letters where they were typed.
+TEST(GuessedCharset, LettersTypedAfterTheEscapeEndingALongRunAreReadAgain)
+{
+    const QString page = QStringLiteral("<html><head><title>apt</title></head><body><p>")
+                         + QStringLiteral("\u30BD\u30B1\u30C3\u30C8").repeated(50) + QStringLiteral("</p></body></html>");
+    const std::optional<QByteArray> bytes = testenv::iconv(page.toUtf8(), QStringLiteral("UTF-8"), QStringLiteral("ISO-2022-JP"));
+    ASSERT_TRUE(bytes.has_value());
+    const QString typed = QStringLiteral("\u30A4\u30F3\u30B9");
+    const auto withTyped = [&typed](QString text) {
+        text.insert(text.indexOf(QStringLiteral("</p>")), typed);
+        return text.insert(text.indexOf(QStringLiteral("</head>")), typed);
+    };
+    TextFileRecord record = TextFileRecord::fromBytes(*bytes);
+    ASSERT_TRUE(record.readByGuess());
+    QString why;
+    const std::optional<QString> again = record.rereadIn("iso-2022-jp", withTyped(record.text()), &why);
+    ASSERT_TRUE(again.has_value()) << why.toStdString();
+    EXPECT_EQ(*again, withTyped(page));
+    const std::optional<QByteArray> written = record.bytesFor(*again);
+    ASSERT_TRUE(written.has_value());
+    EXPECT_EQ(testenv::iconv(*written, QStringLiteral("ISO-2022-JP"), QStringLiteral("UTF-8")), withTyped(page).toUtf8());
+}
