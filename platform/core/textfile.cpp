@@ -1342,7 +1342,11 @@ public:
     // with no more unknown marks than it has there; nothing otherwise.
     [[nodiscard]] std::optional<qsizetype> cut(qsizetype at) const
     {
-        const auto from = size_t(std::upper_bound(resting_.begin(), resting_.end(), at) - resting_.begin() - 1);
+        auto from = size_t(std::upper_bound(resting_.begin(), resting_.end(), at) - resting_.begin() - 1);
+        // A cut within or right after the escape a resting place opens with is read from the
+        // one before: an escape read alone, no character after it, is an error to the decoder.
+        while (from > 0 && at - resting_[from] <= kLongestEscape)
+            --from;
         const QString head = Charsets::decodeAnyway(QByteArrayView(kept_).sliced(resting_[from], at - resting_[from]), name_);
         const QStringView rest = QStringView(whole_).sliced(chars_[from]);
         if (!rest.startsWith(head) || unknown(head) > unknown(rest.first(head.size())))
@@ -1352,6 +1356,7 @@ public:
     static qsizetype unknown(QStringView t) { return t.count(QChar(QChar::ReplacementCharacter)); }
 
 private:
+    static constexpr qsizetype kLongestEscape = 4; // ESC $ ( D
     const QByteArray& kept_;
     QByteArray name_;
     QString whole_;
@@ -1555,10 +1560,20 @@ std::optional<QString> readPieces(const std::vector<EditPiece>& list, const QByt
     return out;
 }
 
+// Whether a character left as typed in a guessed reading is more likely a byte of the
+// file than a letter the user typed: one beyond ASCII (the guess's reading of a byte of
+// a character), or a control character no one types (in a charset of shifts, whose
+// letters are all ASCII in the guess, the escape that opens a run).
+bool strayLike(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u >= 0x80 || (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r' && u != u'\f');
+}
+
 // `now`, an edit of `old` (a guessed reading), with every character kept from `old` read
 // again in charset `name` and every character typed as typed. `strays` counts the
-// characters beyond ASCII left as typed: such a one is more likely a letter of the file
-// matched against the wrong place than one the user typed.
+// characters left as typed that are more likely a letter of the file matched against
+// the wrong place than one the user typed.
 std::optional<QString> readEditAgain(const QString& old, const QString& now, const QByteArray& name,
                                      qsizetype* strays = nullptr)
 {
@@ -1568,13 +1583,13 @@ std::optional<QString> readEditAgain(const QString& old, const QString& now, con
     if (strays)
         for (const EditPiece& piece : *pieces)
             for (const QChar c : piece.typed)
-                *strays += c.unicode() >= 0x80 ? 1 : 0;
+                *strays += strayLike(c) ? 1 : 0;
     return readPieces(*pieces, name);
 }
 
-// The characters beyond ASCII of `now` that the editor's account `kept` (as readKeptAgain
-// takes it) gives as typed.
-qsizetype typedBeyondAscii(const QString& old, const QString& now, const std::vector<TextFileRecord::Span>& kept)
+// The characters of `now` that the editor's account `kept` (as readKeptAgain takes it)
+// gives as typed and that are more likely the file's (as readEditAgain counts them).
+qsizetype typedStrays(const QString& old, const QString& now, const std::vector<TextFileRecord::Span>& kept)
 {
     qsizetype count = 0;
     qsizetype at = 0;
@@ -1582,7 +1597,7 @@ qsizetype typedBeyondAscii(const QString& old, const QString& now, const std::ve
         for (qsizetype k = 0; k < span.length && at < now.size(); ++k, ++at) {
             const qsizetype from = span.from < 0 ? -1 : span.from + k;
             const bool typed = from < 0 || from >= old.size() || old[from] != now[at];
-            count += typed && now[at].unicode() >= 0x80 ? 1 : 0;
+            count += typed && strayLike(now[at]) ? 1 : 0;
         }
     }
     return count;
@@ -1921,10 +1936,11 @@ std::optional<QString> TextFileRecord::rereadIn(const QByteArray& name, const QS
             }
     }
     // The editor's account of where each character came from places a letter of the file
-    // wherever it was moved; it is taken unless it gives more letters beyond ASCII as
-    // typed than the lines matched leave so (an account that lost track of the file's
-    // letters, which would then be written as first misread).
-    if (byKept && (!read || typedBeyondAscii(text_, now, *kept) <= strays))
+    // wherever it was moved; it is taken unless it gives more characters as typed that
+    // look like the file's (beyond ASCII, or an escape) than the lines matched leave so (an
+    // account that lost track of the file's letters, which would then be written as first
+    // misread, or, an escape among them, not be written at all).
+    if (byKept && (!read || typedStrays(text_, now, *kept) <= strays))
         read = byKept;
     if (!read)
         return refuse(QStringLiteral("An edit cuts a character of %1 in two, so what its other bytes were cannot "

@@ -2727,6 +2727,39 @@ TEST_F(NotepadTest, APageReadByAGuessIsReadAgainInTheCharsetChosenBeforeAnEditIs
     }
 }
 
+// An ISO-2022-JP page on one line, declaring nothing (read by a guess): its declaration
+// typed into the head, then letters typed at the end of its paragraph. The declaration
+// answers the question; the page's letters between the two typings (all ASCII bytes in the
+// guess, escapes among them) are read again as its letters, and the file written in it.
+TEST_F(NotepadTest, AnIso2022JpPageGivenItsDeclarationKeepsItsLettersBetweenTwoTypings)
+{
+    const QString page = QStringLiteral("<html><head><title>apt</title></head><body><p id=\"p\">"
+                                        "\u30BD\u30B1\u30C3\u30C8\u3092\u30EA\u30B9\u30F3</p></body></html>");
+    const std::optional<QByteArray> bytes = testenv::iconv(page.toUtf8(), QStringLiteral("UTF-8"), QStringLiteral("ISO-2022-JP"));
+    ASSERT_TRUE(bytes.has_value()) << "iconv cannot write the fixture";
+    const QString path = dir.filePath("guessed.html");
+    writeBytes(path, *bytes);
+    auto w = start(path);
+    const QString meta = QStringLiteral("<meta charset=\"ISO-2022-JP\">");
+    const QString typed = QStringLiteral("\u6CE8\u610F:");
+    typeAfter(*w, QStringLiteral("</title>"), meta);
+    const int end = int(w->RTF()->Text().indexOf(QStringLiteral("</p>")));
+    ASSERT_GE(end, 0);
+    w->RTF()->setSelStart(end);
+    testenv::typeThroughInputMethod(w->RTF(), typed);
+    {
+        testenv::MessageRecorder messages(MsgAnswer::No);
+        ASSERT_TRUE(w->SaveAFile());
+        EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.value(0).text.toStdString();
+    }
+    QString expected = page;
+    expected.insert(expected.indexOf(QStringLiteral("</p>")), typed);
+    expected.insert(expected.indexOf(QStringLiteral("</head>")), meta);
+    EXPECT_EQ(readBytes(path), testenv::iconv(expected.toUtf8(), QStringLiteral("UTF-8"), QStringLiteral("ISO-2022-JP")));
+    EXPECT_EQ(w->RTF()->Text(), expected) << "the window shows the page read again";
+    closeAnswering(*w, MsgAnswer::No);
+}
+
 // A Shift_JIS file read by a guess: a line of it copied or cut, the file saved as it is
 // (nothing asked, its text unedited), then the line pasted at the top, or the move undone
 // before the save and redone after it. At the next save the charset is named: the moved

@@ -110,6 +110,41 @@ TEST(GuessedCharset, EachCharacterFollowedFromTheFileIsReadAgainWhereverItWasMov
     }
 }
 
+// An account that lost track of the file's letters between two typings (a change reported
+// over a typed stretch gives all it covers as typed) is not taken over the lines matched.
+// In ISO-2022-JP the letters lost are all ASCII in the guessed reading, the escapes among
+// them: read as typed they stay the guess's letters, which the charset cannot write back.
+TEST(GuessedCharset, AnAccountGivingTheFilesEscapesAsTypedIsNotTaken)
+{
+    const QString page = QStringLiteral("<html><head><title>apt</title></head><body><p id=\"p\">"
+                                        "\u30BD\u30B1\u30C3\u30C8\u3092\u30EA\u30B9\u30F3</p></body></html>");
+    const std::optional<QByteArray> bytes = testenv::iconv(page.toUtf8(), QStringLiteral("UTF-8"), QStringLiteral("ISO-2022-JP"));
+    ASSERT_TRUE(bytes.has_value());
+    TextFileRecord record = TextFileRecord::fromBytes(*bytes);
+    ASSERT_TRUE(record.readByGuess());
+    const QString old = record.text();
+    const QString meta = QStringLiteral("<meta charset=\"ISO-2022-JP\">");
+    const QString typed = QStringLiteral("\u6CE8\u610F:");
+    const qsizetype head = old.indexOf(QStringLiteral("</head>"));
+    const qsizetype end = old.indexOf(QStringLiteral("</p>"));
+    const QString edited = old.left(head) + meta + old.mid(head, end - head) + typed + old.mid(end);
+    ASSERT_EQ(record.typedAnswer(edited), std::optional<QByteArray>("iso-2022-jp"));
+    // Everything from the declaration to the letters given as typed.
+    const std::vector<TextFileRecord::Span> kept = {
+        {head, 0}, {meta.size() + (end - head) + typed.size(), -1}, {old.size() - end, end}};
+    QString why;
+    const std::optional<QString> again = record.rereadIn("iso-2022-jp", edited, &why, nullptr, &kept);
+    ASSERT_TRUE(again.has_value()) << why.toStdString();
+    QString expected = page;
+    expected.insert(expected.indexOf(QStringLiteral("</p>")), typed);
+    expected.insert(expected.indexOf(QStringLiteral("</head>")), meta);
+    EXPECT_EQ(*again, expected);
+    EXPECT_TRUE(record.canHold(*again));
+    const std::optional<QByteArray> written = record.bytesFor(*again);
+    ASSERT_TRUE(written.has_value());
+    EXPECT_EQ(testenv::iconv(*written, QStringLiteral("ISO-2022-JP"), QStringLiteral("UTF-8")), expected.toUtf8());
+}
+
 // After a reread the user may undo it and the typing before it: the text is then the
 // guessed reading again, the file as it was. It is written as the file's bytes (not as the
 // guessed letters in the charset named, nor as their references), and the record is the
@@ -258,3 +293,29 @@ TEST(GuessedCharset, TheQuestionOffersTheGuessFirstAndReturnsTheChoice)
 }
 
 } // namespace
+
+
+// Letters typed right after the escape back to ASCII that ends a long run of a page's
+// letters in ISO-2022-JP (and elsewhere in the page): the cut after the escape is between
+// characters, and the page is read again with the letters where they were typed.
+TEST(GuessedCharset, LettersTypedAfterTheEscapeEndingALongRunAreReadAgain)
+{
+    const QString page = QStringLiteral("<html><head><title>apt</title></head><body><p>")
+                         + QStringLiteral("\u30BD\u30B1\u30C3\u30C8").repeated(50) + QStringLiteral("</p></body></html>");
+    const std::optional<QByteArray> bytes = testenv::iconv(page.toUtf8(), QStringLiteral("UTF-8"), QStringLiteral("ISO-2022-JP"));
+    ASSERT_TRUE(bytes.has_value());
+    const QString typed = QStringLiteral("\u30A4\u30F3\u30B9");
+    const auto withTyped = [&typed](QString text) {
+        text.insert(text.indexOf(QStringLiteral("</p>")), typed);
+        return text.insert(text.indexOf(QStringLiteral("</head>")), typed);
+    };
+    TextFileRecord record = TextFileRecord::fromBytes(*bytes);
+    ASSERT_TRUE(record.readByGuess());
+    QString why;
+    const std::optional<QString> again = record.rereadIn("iso-2022-jp", withTyped(record.text()), &why);
+    ASSERT_TRUE(again.has_value()) << why.toStdString();
+    EXPECT_EQ(*again, withTyped(page));
+    const std::optional<QByteArray> written = record.bytesFor(*again);
+    ASSERT_TRUE(written.has_value());
+    EXPECT_EQ(testenv::iconv(*written, QStringLiteral("ISO-2022-JP"), QStringLiteral("UTF-8")), withTyped(page).toUtf8());
+}
