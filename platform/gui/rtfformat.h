@@ -128,6 +128,12 @@ enum Property : int {
     // paragraphs' left edge, in twips (\\trleft), where the file began it
     // elsewhere than the table (TableLeftTwips, the leftmost of its rows').
     RowLeftTwips,
+    // Character format of a row's first cell, in a table whose rows' cells do
+    // not line up by their edges (a row gives fewer \\cellx than it has cells):
+    // the row's cells, its left edge and the cells' right edges as the file gave
+    // them, in twips ("2 500 2500"). Written back as they are while the row has
+    // as many cells.
+    RowCellEdges,
 };
 
 // Picture resources: the image itself is an ImageResource named "rtfpict:" and

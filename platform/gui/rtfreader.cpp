@@ -100,6 +100,7 @@ struct ParaState {
     int outline = -1; // \outlinelevel, -1 for none
     int style = -1; // \s, -1 for none
     bool shaded = false; // \shading, \cbpat or a pattern: a shading the editor does not show
+    bool rightToLeft = false; // \rtlpar
 };
 
 enum class Dest {
@@ -353,7 +354,7 @@ enum Kw : int {
     KwUp, KwDn, KwSuper, KwSub, KwNosupersub, KwCaps, KwScaps, KwV, KwLanguage, KwCharDirection, KwDefLanguage,
     KwAssociated, KwScriptClass,
     // paragraphs
-    KwPard, KwQl, KwQr, KwQc, KwQj, KwLi, KwRi, KwFi, KwSb, KwSa, KwTx, KwTqr, KwTqc, KwTqdec,
+    KwPard, KwParaDirection, KwQl, KwQr, KwQc, KwQj, KwLi, KwRi, KwFi, KwSb, KwSa, KwTx, KwTqr, KwTqc, KwTqdec,
     KwIntbl, KwPagebb, KwLs, KwIlvl, KwSl, KwSlmult, KwKeepn, KwKeep, KwOutlinelevel, KwStyle,
     KwCharStyle, KwSectionStyle, KwTableStyle,
     // numbering
@@ -431,7 +432,7 @@ const std::unordered_set<std::string_view>& passedWords()
         // Defaults this writer writes: left-to-right paragraphs, rows and
         // sections, left tabs, rows at the left, a section's own reset and
         // restarts of it, which page style the one section written uses.
-        "ltrpar", "ltrrow", "ltrsect", "ltrdoc", "tql", "trql", "sectd", "sectunlocked", "sbknone", "sbkpage",
+        "ltrrow", "ltrsect", "ltrdoc", "tql", "trql", "sectd", "sectunlocked", "sbknone", "sbkpage",
         "pgndec", "pgdscno", "endnhere", "itap", "nestlevel",
         // The numbering and placing of notes and of the list texts, which notes
         // and lists carried or written keep: the reader numbers them anew.
@@ -541,7 +542,7 @@ const std::unordered_map<std::string_view, Kw>& keywords()
         {"aoutl", KwAssociated}, {"ashad", KwAssociated},
         {"deflang", KwDefLanguage}, {"deflangfe", KwDefLanguage}, {"adeflang", KwDefLanguage},
         // paragraphs
-        {"pard", KwPard}, {"ql", KwQl}, {"qr", KwQr}, {"qc", KwQc}, {"qj", KwQj},
+        {"pard", KwPard}, {"rtlpar", KwParaDirection}, {"ltrpar", KwParaDirection}, {"ql", KwQl}, {"qr", KwQr}, {"qc", KwQc}, {"qj", KwQj},
         {"qd", KwQj}, {"li", KwLi}, {"lin", KwLi}, {"ri", KwRi}, {"rin", KwRi}, {"fi", KwFi},
         {"sb", KwSb}, {"sa", KwSa}, {"tx", KwTx}, {"tqr", KwTqr}, {"tqc", KwTqc},
         {"tqdec", KwTqdec}, {"intbl", KwIntbl}, {"pagebb", KwPagebb}, {"ls", KwLs},
@@ -581,7 +582,7 @@ const std::unordered_map<std::string_view, Kw>& keywords()
         {"clmgf", KwCellWord}, {"clmrg", KwCellWord}, {"clvmgf", KwCellWord}, {"clvmrg", KwCellWord},
         {"clvertalt", KwCellWord}, {"clvertalc", KwCellWord}, {"clvertalb", KwCellWord},
         {"clpadl", KwCellWord}, {"clpadr", KwCellWord}, {"clpadt", KwCellWord}, {"clpadb", KwCellWord},
-        {"trkeep", KwRowWord}, {"trkeepfollow", KwRowWord},
+        {"trkeep", KwRowWord}, {"trkeepfollow", KwRowWord}, {"rtlrow", KwRowWord},
         {"clpadfl", KwCellWord}, {"clpadfr", KwCellWord}, {"clpadft", KwCellWord}, {"clpadfb", KwCellWord},
         // special characters
         {"par", KwPar}, {"line", KwLine}, {"tab", KwTab}, {"page", KwPage}, {"sect", KwSect},
@@ -2920,6 +2921,7 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
         pendingTabKind_ = 0;
         return;
     }
+    case KwParaDirection: pa.rightToLeft = word_ == "rtlpar"; return;
     case KwQl: pa.align = 0; return;
     case KwQr: pa.align = 1; return;
     case KwQc: pa.align = 2; return;
@@ -3289,6 +3291,8 @@ QTextBlockFormat Emitter::blockFormat(const Para& para) const
         f.setLineHeight(twipsToUnits(p.sl), QTextBlockFormat::MinimumHeight);
     else if (p.sl < 0)
         f.setLineHeight(twipsToUnits(-p.sl), QTextBlockFormat::FixedHeight);
+    if (p.rightToLeft)
+        f.setLayoutDirection(Qt::RightToLeft);
     if (p.keepLines)
         f.setNonBreakableLines(true);
     if (p.keepNext)
@@ -3615,13 +3619,6 @@ void Emitter::emitTablePart(const Table& t)
                 tf.setProperty(rtf::TableLeftTwips, widest->def.left);
         }
     }
-    // A row begun right of the table's edge keeps its own (its first cell is
-    // shown from the table's edge); where the rows' cells do not line up, the
-    // table begins at one left edge and a row the file began elsewhere moves
-    // to it, and is named.
-    for (const Row& r : t.rows)
-        if (r.def.left != tf.intProperty(rtf::TableLeftTwips) && !rowsOwnEdges)
-            ++parser_.unkept[QStringLiteral("rows at other left edges")];
     QTextTable* table = cursor_.insertTable(rows, columns, tf);
     // Cells are merged once filled: filling a cell sets the formats its span is kept in.
     struct Merge {
@@ -3652,10 +3649,22 @@ void Emitter::emitTablePart(const Table& t)
     for (int r = 0; r < rows; ++r) {
         const std::vector<int>& rowSpans = spans[std::size_t(r)];
         const Row& row = t.rows[std::size_t(r)];
+        // A row begun right of the table's edge keeps its own (its first cell is
+        // shown from the table's edge). Where the rows' cells do not line up, the
+        // grid is the widest row's, and each row keeps its own left edge and the
+        // cell edges the file gave it, to be written as they were.
         if (rowsOwnEdges && row.def.left != tf.intProperty(rtf::TableLeftTwips)) {
             QTextTableCell cell = table->cellAt(r, 0);
             QTextCharFormat f = cell.format();
             f.setProperty(rtf::RowLeftTwips, row.def.left);
+            cell.setFormat(f);
+        } else if (!rowsOwnEdges) {
+            QTextTableCell cell = table->cellAt(r, 0);
+            QTextCharFormat f = cell.format();
+            QStringList given{QString::number(row.cells.size()), QString::number(row.def.left)};
+            for (const int x : row.def.cellx)
+                given.append(QString::number(x));
+            f.setProperty(rtf::RowCellEdges, given.join(u' '));
             cell.setFormat(f);
         }
         int end = 0;
@@ -3981,7 +3990,6 @@ RtfReader::Result parseInto(const QString& text, bool bytes, QTextCursor& cursor
                  {"paragraph borders", "paragraph border"},
                  {"section styles", "section style"}, {"table styles", "table style"},
                  {"tables inside table cells", "table inside a table cell"},
-                 {"rows at other left edges", "row at another left edge"},
                  {"character borders", "character border"}, {"runs of shadowed text", "run of shadowed text"},
                  {"runs of outlined text", "run of outlined text"}, {"runs of embossed text", "run of embossed text"},
                  {"runs of engraved text", "run of engraved text"}, {"character spacings", "character spacing"},

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -979,6 +980,8 @@ void Writer::paragraphProps(const QTextBlock& b, bool inTable)
         word("s", f.intProperty(ParagraphStyle));
     if (inTable)
         word("intbl");
+    if (f.layoutDirection() == Qt::RightToLeft)
+        word("rtlpar");
     listPrefix(b);
     const Qt::Alignment a = f.alignment() & Qt::AlignHorizontal_Mask;
     if (a & Qt::AlignJustify)
@@ -1237,17 +1240,32 @@ void Writer::table(QTextTable* t)
             word("ts", style);
         word("trgaph", gap);
         // The row begins where the file's began; the cells' edges are from the
-        // table's, the leftmost row's.
+        // table's, the leftmost row's, or the row's own as the file gave them
+        // while it has the cells it had.
         const QTextTableCell first = t->cellAt(r, 0);
-        const int left = first.isValid() && first.row() == r && first.format().hasProperty(RowLeftTwips)
-                             ? first.format().intProperty(RowLeftTwips) : tf.intProperty(TableLeftTwips);
+        const bool firstOfRow = first.isValid() && first.row() == r && first.column() == 0;
+        int left = firstOfRow && first.format().hasProperty(RowLeftTwips)
+                       ? first.format().intProperty(RowLeftTwips) : tf.intProperty(TableLeftTwips);
+        std::optional<QList<int>> ownEdges;
+        if (firstOfRow && first.format().hasProperty(RowCellEdges)) {
+            QList<int> given;
+            for (const QString& n : first.format().stringProperty(RowCellEdges).split(u' ', Qt::SkipEmptyParts))
+                given.append(n.toInt());
+            int cells = 0;
+            for (int c = 0; c < end; c += std::min(spanAt(r, c), end - c))
+                ++cells;
+            if (given.size() >= 2 && given[0] == cells) {
+                left = given[1];
+                ownEdges = given.mid(2);
+            }
+        }
         word("trleft", left);
         int x = tf.intProperty(TableLeftTwips);
-        for (int c = 0; c < end;) {
+        for (int c = 0, cell = 0; c < end; ++cell) {
             const int span = std::min(spanAt(r, c), end - c);
             {
                 const QTextTableCell cell = t->cellAt(r, c);
-                static const QRegularExpression cellWords(QStringLiteral("^(\\\\(cl[a-z]+|trkeep|trkeepfollow)-?[0-9]*)*$"));
+                static const QRegularExpression cellWords(QStringLiteral("^(\\\\(cl[a-z]+|trkeep|trkeepfollow|rtlrow)-?[0-9]*)*$"));
                 const QString words = cell.isValid() && cell.row() == r && cell.column() == c
                                           ? cell.format().stringProperty(CellWords) : QString();
                 if (!words.isEmpty() && cellWords.match(words).hasMatch())
@@ -1263,7 +1281,10 @@ void Writer::table(QTextTable* t)
             }
             for (int k = 0; k < span; ++k)
                 x += widths[std::size_t(c + k)];
-            word("cellx", x);
+            if (!ownEdges)
+                word("cellx", x);
+            else if (cell < int(ownEdges->size()))
+                word("cellx", ownEdges->at(cell));
             c += span;
         }
         newline();

@@ -198,7 +198,7 @@ TEST(RtfSavedAgain, TextCopiedIntoAnotherDocumentKeepsItsOtherScriptsFonts)
 
 // Rows a table begins at other left edges keep them through a save, and a second
 // save is the first; where a row's cells have no edges of their own to line up
-// by, the rows move to one edge and that is named on opening.
+// by (fewer edges than cells), each row keeps the edges the file gave it.
 TEST(RtfSavedAgain, RowsOfATableBegunAtOtherLeftEdges)
 {
     const struct {
@@ -217,8 +217,8 @@ TEST(RtfSavedAgain, RowsOfATableBegunAtOtherLeftEdges)
          {"\\trleft-108\\cellx2000\\cellx4000", "\\trleft-108\\cellx3000\\cellx4000"}},
         {R"(\trowd\trgaph108\trleft-108\cellx2000\cellx4000\pard\intbl A\cell B\cell\row)"
          R"(\trowd\trgaph108\trleft500\cellx2000\pard\intbl C\cell D\cell\row)",
-         {QStringLiteral("1 row at another left edge")},
-         {}},
+         {},
+         {"\\trleft-108\\cellx2000\\cellx4000\r\n", "\\trleft500\\cellx2000\r\n"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rows);

@@ -18,6 +18,7 @@
 #include "tests/support/watcher.h"
 #include "tests/support/charsetanswers.h"
 #include "tests/support/charsetpages.h"
+#include "tests/support/rtfwords.h"
 
 #include <QAction>
 #include <QApplication>
@@ -1106,6 +1107,141 @@ TEST_F(DocumentWindow, TheWordProcessorReadsASavesTextInFontsOfOtherScriptsAsInT
     QStringList withTyping = before;
     withTyping.first().replace(QString::fromUtf8("Привет"), QString::fromUtf8("Пржиивет"));
     EXPECT_EQ(read.value(typed), withTyping);
+}
+
+// The word processor's reading of each file's tables and paragraphs, a line
+// each, indented by how deep in tables it stands: a table's left margin, its
+// direction and its columns' widths, a row's cells (with the columns each spans),
+// a paragraph's direction and text. Empty for each file without the word processor.
+QMap<QString, QStringList> wordProcessorTables(const QStringList& files)
+{
+    QMap<QString, QStringList> read;
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        return read;
+    QTemporaryDir dir;
+    QProcess lo;
+    lo.start(soffice, QStringList{QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(dir.filePath(QStringLiteral("profile"))).toString(),
+                                  QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("fodt"),
+                                  QStringLiteral("--outdir"), dir.path()}
+                         + files);
+    if (!lo.waitForFinished(300000))
+        lo.kill();
+    for (const QString& file : files) {
+        QXmlStreamReader xml(readBytes(dir.filePath(QFileInfo(file).completeBaseName() + QStringLiteral(".fodt"))));
+        QMap<QString, QString> styles; // automatic style -> what it sets
+        QString style;
+        QStringList lines;
+        int depth = 0;
+        bool inText = false;
+        bool inParagraph = false;
+        const auto line = [&](const QString& text) { lines.append(QString(depth * 2, u' ') + text); };
+        while (!xml.atEnd()) {
+            xml.readNext();
+            const QStringView name = xml.qualifiedName();
+            const QXmlStreamAttributes a = xml.attributes();
+            const auto styleOf = [&]() { return styles.value(a.value(QStringLiteral("table:style-name")).toString()); };
+            if (xml.isStartElement()) {
+                if (name == u"style:style") {
+                    style = a.value(QStringLiteral("style:name")).toString();
+                } else if (!style.isEmpty()
+                           && (name == u"style:paragraph-properties" || name == u"style:table-properties"
+                               || name == u"style:table-column-properties")) {
+                    QStringList set;
+                    for (const char* what : {"style:writing-mode", "fo:margin-left", "style:column-width"})
+                        if (a.hasAttribute(QLatin1String(what)))
+                            set << QLatin1String(what).mid(QLatin1String(what).indexOf(u':') + 1) + u'='
+                                       + a.value(QLatin1String(what)).toString();
+                    styles.insert(style, set.join(u' '));
+                } else if (name == u"office:text") {
+                    inText = true;
+                } else if (!inText) {
+                    continue;
+                } else if (name == u"table:table") {
+                    line(QStringLiteral("table ") + styleOf());
+                    ++depth;
+                } else if (name == u"table:table-column") {
+                    line(QStringLiteral("column ") + styleOf());
+                } else if (name == u"table:table-row") {
+                    line(QStringLiteral("row"));
+                    ++depth;
+                } else if (name == u"table:table-cell") {
+                    line(QStringLiteral("cell ") + a.value(QStringLiteral("table:number-columns-spanned")).toString());
+                    ++depth;
+                } else if (name == u"table:covered-table-cell") {
+                    line(QStringLiteral("covered"));
+                } else if (name == u"text:p" || name == u"text:h") {
+                    line(u'[' + styles.value(a.value(QStringLiteral("text:style-name")).toString()) + QStringLiteral("] "));
+                    inParagraph = true;
+                }
+            } else if (xml.isEndElement()) {
+                if (name == u"style:style")
+                    style.clear();
+                else if (inText && (name == u"table:table" || name == u"table:table-row" || name == u"table:table-cell"))
+                    --depth;
+                else if (name == u"text:p" || name == u"text:h")
+                    inParagraph = false;
+            } else if (xml.isCharacters() && inParagraph) {
+                lines.last() += xml.text();
+            }
+        }
+        read.insert(file, lines);
+    }
+    return read;
+}
+
+// A file with a table whose second row gives fewer cell edges than it has cells
+// and begins at another left edge, a right-to-left paragraph and a right-to-left
+// row: saved unedited and after typing a word
+// elsewhere, the word processor reads each save's tables and paragraphs as it
+// reads the file's, and the save asks nothing. What a reader of the save has in
+// force at the rows' and paragraphs' words is what it had in the file.
+TEST_F(DocumentWindow, TheWordProcessorReadsASavesTablesAndDirectionsAsInTheFileRead)
+{
+    const QByteArray rtf =
+        "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\froman\\fcharset0 Times New Roman;}}\r\n"
+        "\\pard Opening words\\par\r\n"
+        "\\trowd\\trgaph108\\trleft-108\\cellx2000\\cellx4000\\pard\\intbl One\\cell Two\\cell\\row\r\n"
+        "\\trowd\\trgaph108\\trleft500\\cellx2500\\pard\\intbl Short row\\cell Four\\cell\\row\r\n"
+        "\\pard\\rtlpar\\qr Right words\\par\r\n"
+        "\\trowd\\rtlrow\\trgaph108\\cellx2000\\cellx4000\\pard\\intbl\\rtlpar Row right\\cell Two right\\cell\\row\r\n"
+        "\\pard Closing words\\par}";
+    const QString original = path(QStringLiteral("tables.rtf"));
+    writeBytes(original, rtf);
+    const QString unedited = path(QStringLiteral("tables-unedited.rtf"));
+    const QString typed = path(QStringLiteral("tables-typed.rtf"));
+    for (const QString& file : {unedited, typed}) {
+        writeBytes(file, rtf);
+        auto w = make();
+        w->show();
+        open(*w, file);
+        ASSERT_EQ(w->windowTitle(), file);
+        w->rtfText()->moveCursor(file == typed ? QTextCursor::Start : QTextCursor::End);
+        typeText(w->rtfText(), QStringLiteral("Typed "));
+        if (file == unedited) {
+            for (int i = 0; i < 6; ++i)
+                QTest::keyClick(w->rtfText(), Qt::Key_Backspace);
+        }
+        EXPECT_EQ(w->rtfText()->unkeptParts().join(u',').toStdString(), "");
+        ASSERT_TRUE(w->mnuFileSave_Click()); // an unexpected box fails the test
+        const QByteArray saved = readBytes(file);
+        for (const char* marker : {"Short row", "Four", "Right words", "Row right"}) {
+            SCOPED_TRACE(marker);
+            EXPECT_EQ(rtfwords::shown(rtfwords::inForceAt(saved, QLatin1String(marker))),
+                      rtfwords::shown(rtfwords::inForceAt(rtf, QLatin1String(marker))))
+                << saved.toStdString();
+        }
+    }
+    if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
+        GTEST_SKIP() << "the word processor (soffice) is not installed";
+    const QMap<QString, QStringList> read = wordProcessorTables({original, unedited, typed});
+    const QStringList before = read.value(original);
+    // The word processor's own reading: the paragraph and the row right to left.
+    ASSERT_TRUE(before.contains(QStringLiteral("[writing-mode=rl-tb] Right words"))) << before.join(u'\n').toStdString();
+    EXPECT_EQ(read.value(unedited).join(u'\n').toStdString(), before.join(u'\n').toStdString());
+    QStringList withTyping = before;
+    withTyping.first().replace(QStringLiteral("] Opening"), QStringLiteral("] Typed Opening"));
+    EXPECT_EQ(read.value(typed).join(u'\n').toStdString(), withTyping.join(u'\n').toStdString());
 }
 
 // The word processor's reading of each file's paragraphs, "[page]" before one
