@@ -101,6 +101,7 @@ struct ParaState {
     int style = -1; // \s, -1 for none
     bool shaded = false; // \shading, \cbpat or a pattern: a shading the editor does not show
     bool rightToLeft = false; // \rtlpar
+    int itap = 0; // \itap: how deep in tables the paragraph stands (2 inside a table's cell)
 };
 
 enum class Dest {
@@ -209,8 +210,14 @@ struct RowDef {
     QByteArray rowWords;
 };
 
+struct Table;
+
 struct Cell {
     std::vector<Para> paras;
+    // Tables inside the cell, each before the paragraph whose index is beside it
+    // (after the last for the number of paragraphs).
+    std::vector<Table> nested;
+    std::vector<std::size_t> nestedAt;
 };
 
 struct Row {
@@ -361,7 +368,7 @@ enum Kw : int {
     KwPnlvlblt, KwPnlvlbody, KwPnlvlcont, KwPndec, KwPnucltr, KwPnlcltr, KwPnucrm, KwPnlcrm, KwPnstart,
     KwListid, KwLevelnfc, KwLevelstartat,
     // tables
-    KwTrowd, KwCellx, KwCell, KwRow, KwTrgaph, KwTrleft, KwBorder, KwNestcell, KwNestrow,
+    KwTrowd, KwCellx, KwCell, KwRow, KwTrgaph, KwTrleft, KwBorder, KwNestcell, KwNestrow, KwNestTableProps, KwItap,
     // special characters
     KwPar, KwLine, KwTab, KwPage, KwSect, KwEmdash, KwEndash, KwBullet, KwLquote, KwRquote,
     KwLdblquote, KwRdblquote, KwEmspace, KwEnspace, KwQmspace, KwZwj, KwZwnj, KwLtrmark,
@@ -392,7 +399,7 @@ const std::unordered_set<std::string_view>& restated()
     static const std::unordered_set<std::string_view> words = {
         "generator", "nonshppict", "shpinst", "do", "objdata", "objclass", "objname", "blipuid",
         "picprop", "panose", "falt", "fname", "leveltext", "levelnumbers", "listname", "pntxta",
-        "pntxtb", "pntext", "listtext", "nesttableprops", "comment", "template", "shptxt", "mmathPr",
+        "pntxtb", "pntext", "listtext", "comment", "template", "shptxt", "mmathPr",
     };
     return words;
 }
@@ -433,7 +440,7 @@ const std::unordered_set<std::string_view>& passedWords()
         // sections, left tabs, rows at the left, a section's own reset and
         // restarts of it, which page style the one section written uses.
         "ltrrow", "ltrsect", "ltrdoc", "tql", "trql", "sectd", "sectunlocked", "sbknone", "sbkpage",
-        "pgndec", "pgdscno", "endnhere", "itap", "nestlevel",
+        "pgndec", "pgdscno", "endnhere", "nestlevel",
         // The numbering and placing of notes and of the list texts, which notes
         // and lists carried or written keep: the reader numbers them anew.
         "ftnbj", "ftnnar", "ftnrstcont", "ftnrstpg", "ftnrestart", "ftnstart", "ftntj", "aenddoc", "aendnotes",
@@ -503,7 +510,7 @@ const std::unordered_map<std::string_view, Kw>& keywords()
         {"pntxtb", KwSkipDest}, {"leveltext", KwSkipDest}, {"levelnumbers", KwSkipDest},
         {"listname", KwSkipDest}, {"falt", KwSkipDest}, {"panose", KwSkipDest},
         {"fname", KwSkipDest}, {"blipuid", KwSkipDest}, {"picprop", KwSkipDest},
-        {"nesttableprops", KwSkipDest}, {"ftnsep", KwSkipDest}, {"ftnsepc", KwSkipDest},
+        {"nesttableprops", KwNestTableProps}, {"itap", KwItap}, {"ftnsep", KwSkipDest}, {"ftnsepc", KwSkipDest},
         {"ftncn", KwSkipDest}, {"aftnsep", KwSkipDest}, {"aftnsepc", KwSkipDest},
         {"aftncn", KwSkipDest}, {"pgdsctbl", KwSkipDest}, {"revtbl", KwSkipDest},
         {"rsidtbl", KwSkipDest}, {"xmlnstbl", KwSkipDest}, {"filetbl", KwSkipDest},
@@ -816,7 +823,7 @@ private:
     int currentCodePage() const;
 
     // structure
-    void endParagraph(bool cell);
+    void endParagraph(bool cell, int depth = -1);
     void endCell();
     void endRow();
     void closeTable();
@@ -963,7 +970,6 @@ private:
     // The section being read is laid out in columns, named already.
     bool columnsNamed_ = false;
     // The table inside the cell being read is named already.
-    bool nestedTableNamed_ = false;
     // \chbrdr was read: the border style after it is a character's.
     bool charBorder_ = false;
     // Counts the formatting the editor does not carry, where the word read
@@ -985,6 +991,21 @@ private:
     Table table_;
     Row row_;
     Cell cell_;
+    // The tables open inside the open cell, the outermost first (at depth 2), and
+    // the row definition of the table around the one whose row's words are read
+    // ({\\*\\nesttableprops} up to \\nestrow).
+    struct Nested {
+        Table table;
+        Row row;
+        Cell cell;
+    };
+    std::vector<Nested> nest_;
+    std::optional<RowDef> outerRowDef_;
+    int paragraphDepth() const;
+    Cell& cellAt(int depth);
+    void closeNestedTo(int depth);
+    void endNestedCell(int depth = -1);
+    void endNestedRow();
     qsizetype tableCells_ = 0;
     std::size_t tableWidest_ = 0;  // cells of the widest row of the open table
     qint64 documentCells_ = 0;     // grid cells of the tables already closed
@@ -2084,10 +2105,113 @@ Para Parser::takePara(bool complete)
     return para;
 }
 
-void Parser::endParagraph(bool inCell)
+// How deep in tables the paragraph being read stands: 0 outside, 1 in a cell of
+// a table of the text, 2 in a cell of a table inside such a cell...
+int Parser::paragraphDepth() const
+{
+    if (stack_.empty())
+        return 0;
+    const ParaState& p = top().para;
+    return p.itap > 0 ? p.itap : p.inTable ? 1 : 0;
+}
+
+// The open cell at a depth (1 for the table of the text), the tables inside
+// it opened as far as needed.
+Cell& Parser::cellAt(int depth)
+{
+    if (depth <= 1)
+        return cell_;
+    if (nest_.size() < std::size_t(depth - 1))
+        nest_.resize(std::size_t(depth - 1));
+    return nest_[std::size_t(depth - 2)].cell;
+}
+
+// The tables inside cells deeper than `depth` are complete: each goes into the
+// cell around it, before that cell's next paragraph.
+void Parser::closeNestedTo(int depth)
+{
+    while (nest_.size() > std::size_t(std::max(depth, 1) - 1)) {
+        Nested inner = std::move(nest_.back());
+        nest_.pop_back();
+        if (!inner.cell.paras.empty() || !inner.cell.nested.empty())
+            inner.row.cells.push_back(std::move(inner.cell));
+        if (!inner.row.cells.empty())
+            inner.table.rows.push_back(std::move(inner.row));
+        if (inner.table.rows.empty())
+            continue;
+        Cell& around = cellAt(int(nest_.size()) + 1);
+        around.nestedAt.push_back(around.paras.size());
+        around.nested.push_back(std::move(inner.table));
+    }
+}
+
+// \nestcell: the paragraph ends the cell of the table inside a cell it stands in.
+void Parser::endNestedCell(int depth)
+{
+    if (depth < 2)
+        depth = std::max(paragraphDepth(), 2);
+    endParagraph(true, depth);
+    Nested& n = nest_[std::size_t(depth - 2)];
+    const bool pastLimits = n.row.cells.size() >= std::size_t(kMaxColumns)
+                            || documentCells_ + tableCells_ >= kMaxCellsPerDocument;
+    if (!pastLimits || n.row.cells.empty()) {
+        n.row.cells.push_back(std::move(n.cell));
+        ++documentCells_; // the cells of tables inside cells count with the document's
+    } else {
+        // Past the limit the content joins the last cell of the row.
+        Cell& last = n.row.cells.back();
+        for (std::size_t k = 0; k < n.cell.nested.size(); ++k) {
+            last.nestedAt.push_back(last.paras.size() + n.cell.nestedAt[k]);
+            last.nested.push_back(std::move(n.cell.nested[k]));
+        }
+        for (Para& p : n.cell.paras)
+            last.paras.push_back(std::move(p));
+    }
+    n.cell = Cell{};
+}
+
+// \nestrow: the row of the innermost open table inside a cell ends, its words
+// read from {\\*\\nesttableprops}; the row words read before are the outer row's again.
+void Parser::endNestedRow()
+{
+    if (nest_.empty())
+        return;
+    flushRun();
+    const int depth = int(nest_.size()) + 1;
+    const Nested& n = nest_.back();
+    if (!runs_.empty() || !n.cell.paras.empty() || !n.cell.nested.empty())
+        endNestedCell(depth);
+    Nested& inner = nest_.back();
+    inner.row.def = rowDef_;
+    if (inner.row.cells.empty())
+        inner.row.cells.emplace_back();
+    if (documentCells_ + tableCells_ >= kMaxCellsPerDocument && !inner.table.rows.empty()) {
+        // Past the limits the row's content joins the last cell of the table.
+        Cell& last = inner.table.rows.back().cells.back();
+        for (Cell& cell : inner.row.cells) {
+            for (std::size_t k = 0; k < cell.nested.size(); ++k) {
+                last.nestedAt.push_back(last.paras.size() + cell.nestedAt[k]);
+                last.nested.push_back(std::move(cell.nested[k]));
+            }
+            for (Para& p : cell.paras)
+                last.paras.push_back(std::move(p));
+        }
+    } else {
+        inner.table.rows.push_back(std::move(inner.row));
+    }
+    inner.row = Row{};
+    if (outerRowDef_) {
+        rowDef_ = std::move(*outerRowDef_);
+        outerRowDef_.reset();
+    }
+}
+
+void Parser::endParagraph(bool inCell, int depth)
 {
     sectionHasParagraph_ = true;
-    const bool inTable = inCell || (!stack_.empty() && top().para.inTable);
+    if (depth < 0)
+        depth = inCell ? std::max(paragraphDepth(), 1) : paragraphDepth();
+    const bool inTable = inCell || depth > 0;
     Para para = takePara(true);
     if (inTable) {
         if (!tableOpen_) {
@@ -2096,7 +2220,8 @@ void Parser::endParagraph(bool inCell)
             tableCells_ = 0;
             tableWidest_ = 0;
         }
-        cell_.paras.push_back(std::move(para));
+        closeNestedTo(std::max(depth, 1));
+        cellAt(depth).paras.push_back(std::move(para));
         return;
     }
     if (tableOpen_)
@@ -2106,13 +2231,17 @@ void Parser::endParagraph(bool inCell)
 
 void Parser::endCell()
 {
-    endParagraph(true);
+    endParagraph(true, 1);
     if (row_.cells.size() >= std::size_t(kMaxColumns) || documentCells_ + tableCells_ >= kMaxCellsPerDocument) {
         // Past the limits the content joins the last cell of the row.
         if (!row_.cells.empty()) {
-            auto& last = row_.cells.back().paras;
+            Cell& last = row_.cells.back();
+            for (std::size_t k = 0; k < cell_.nested.size(); ++k) {
+                last.nestedAt.push_back(last.paras.size() + cell_.nestedAt[k]);
+                last.nested.push_back(std::move(cell_.nested[k]));
+            }
             for (auto& p : cell_.paras)
-                last.push_back(std::move(p));
+                last.paras.push_back(std::move(p));
             cell_ = Cell{};
             return;
         }
@@ -2125,7 +2254,8 @@ void Parser::endCell()
 void Parser::endRow()
 {
     flushRun();
-    if (!runs_.empty() || !cell_.paras.empty())
+    closeNestedTo(1);
+    if (!runs_.empty() || !cell_.paras.empty() || !cell_.nested.empty())
         endCell();
     if (!tableOpen_) {
         tableOpen_ = true;
@@ -2151,9 +2281,15 @@ void Parser::addRow()
             table_ = Table{};
             tableWidest_ = 0;
         }
-        for (Cell& cell : row_.cells)
-            for (Para& p : cell.paras)
-                items.emplace_back(std::move(p));
+        for (Cell& cell : row_.cells) {
+            std::size_t nested = 0;
+            for (std::size_t k = 0; k <= cell.paras.size(); ++k) {
+                for (; nested < cell.nested.size() && cell.nestedAt[nested] <= k; ++nested)
+                    items.emplace_back(std::move(cell.nested[nested]));
+                if (k < cell.paras.size())
+                    items.emplace_back(std::move(cell.paras[k]));
+            }
+        }
         row_ = Row{};
         return;
     }
@@ -2165,8 +2301,9 @@ void Parser::addRow()
 
 void Parser::closeTable()
 {
-    if (!row_.cells.empty() || !cell_.paras.empty()) {
-        if (!cell_.paras.empty()) {
+    closeNestedTo(1);
+    if (!row_.cells.empty() || !cell_.paras.empty() || !cell_.nested.empty()) {
+        if (!cell_.paras.empty() || !cell_.nested.empty()) {
             row_.cells.push_back(std::move(cell_));
             cell_ = Cell{};
         }
@@ -3092,25 +3229,27 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
     case KwCell:
         if (g.dest == Dest::Text)
             endCell();
-        nestedTableNamed_ = false;
         return;
     case KwRow:
         if (g.dest == Dest::Text)
             endRow();
-        nestedTableNamed_ = false;
         return;
     case KwNestcell:
-        appendChar(u'\t');
-        // The cells of a table inside a cell become text of that cell, its rows
-        // lines: the table itself (its cells, borders) is named as left out, once.
-        if (g.dest == Dest::Text && !nestedTableNamed_) {
-            ++unkept[QStringLiteral("tables inside table cells")];
-            nestedTableNamed_ = true;
-        }
+        if (g.dest == Dest::Text)
+            endNestedCell();
         return;
     case KwNestrow:
         if (g.dest == Dest::Text)
-            endParagraph(false);
+            endNestedRow();
+        return;
+    case KwNestTableProps:
+        // The words of a row of a table inside a cell, up to its \nestrow: the
+        // row around it keeps its own.
+        if (g.dest == Dest::Text && !outerRowDef_)
+            outerRowDef_ = rowDef_;
+        return;
+    case KwItap:
+        pa.itap = std::clamp(hasParam ? param : 1, 0, 8);
         return;
 
     // special characters
@@ -3207,6 +3346,7 @@ private:
     void emitRuns(const Para& para);
     void emitTable(const Table& table);
     void emitTablePart(const Table& table);
+    void emitCell(const Cell& cell);
     [[nodiscard]] QString bordersText(const CellBorders& borders) const;
     QTextBlockFormat blockFormat(const Para& para) const;
     void applyList(const Para& para);
@@ -3465,6 +3605,32 @@ std::vector<int> cellEdges(const Table& t)
     return edges;
 }
 
+// A cell's paragraphs and the tables inside it, in their order. A table is
+// held between paragraphs of the cell: where the file has none before it, the
+// editor's empty one is marked as not the file's.
+void Emitter::emitCell(const Cell& cell)
+{
+    bool blockFree = true; // the cursor's paragraph holds nothing of the file's yet
+    std::size_t nested = 0;
+    for (std::size_t k = 0; k <= cell.paras.size(); ++k) {
+        for (; nested < cell.nested.size() && cell.nestedAt[nested] <= k; ++nested) {
+            if (blockFree) {
+                QTextBlockFormat before = cursor_.blockFormat();
+                before.setProperty(BeforeFirstTable, true);
+                cursor_.setBlockFormat(before);
+            }
+            emitTable(cell.nested[nested]);
+            blockFree = true;
+        }
+        if (k == cell.paras.size())
+            break;
+        if (!blockFree)
+            cursor_.insertBlock();
+        emitPara(cell.paras[k], true);
+        blockFree = false;
+    }
+}
+
 // Tables whose grid (rows x widest row) would be too large are set as several
 // tables one after the other.
 void Emitter::emitTable(const Table& t)
@@ -3636,13 +3802,7 @@ void Emitter::emitTablePart(const Table& t)
                 merges.push_back({r, column, std::min(span, columns - column)});
             cursor_ = table->cellAt(r, column).firstCursorPosition();
             column += span;
-            bool first = true;
-            for (const Para& p : cell.paras) {
-                if (!first)
-                    cursor_.insertBlock();
-                first = false;
-                emitPara(p, true);
-            }
+            emitCell(cell);
         }
     }
     // The grid's cells past a row's last cell are no cells of the file's row.
@@ -3989,7 +4149,6 @@ RtfReader::Result parseInto(const QString& text, bool bytes, QTextCursor& cursor
                  {"headings' outline numbering", "heading's outline numbering"},
                  {"paragraph borders", "paragraph border"},
                  {"section styles", "section style"}, {"table styles", "table style"},
-                 {"tables inside table cells", "table inside a table cell"},
                  {"character borders", "character border"}, {"runs of shadowed text", "run of shadowed text"},
                  {"runs of outlined text", "run of outlined text"}, {"runs of embossed text", "run of embossed text"},
                  {"runs of engraved text", "run of engraved text"}, {"character spacings", "character spacing"},

@@ -138,6 +138,8 @@ private:
     // inside a bookmark (Enter) gives both halves its end.
     std::map<int, int> atEndBlock_;
     bool delim_ = false;
+    // How deep in tables the text being written stands (2 inside a table's cell).
+    int depth_ = 0;
     Written cur_;
     QString defaultFamily_;
     int defaultHalfPoints_ = 24;
@@ -980,6 +982,8 @@ void Writer::paragraphProps(const QTextBlock& b, bool inTable)
         word("s", f.intProperty(ParagraphStyle));
     if (inTable)
         word("intbl");
+    if (inTable && depth_ > 1)
+        word("itap", depth_);
     if (f.layoutDirection() == Qt::RightToLeft)
         word("rtlpar");
     listPrefix(b);
@@ -1112,7 +1116,7 @@ void Writer::block(const QTextBlock& b, bool inTable, bool last, bool endsCell)
     if (empty)
         charFormat(b.charFormat());
     if (endsCell)
-        word("cell");
+        word(depth_ > 1 ? "nestcell" : "cell");
     else if (!last)
         word("par");
     while (fields_.size() > continuing)
@@ -1187,6 +1191,7 @@ void Writer::cellBorders(const QString& kept)
 
 void Writer::table(QTextTable* t)
 {
+    ++depth_;
     const int rows = t->rows();
     const int cols = t->columns();
     const QTextTableFormat tf = t->format();
@@ -1235,6 +1240,8 @@ void Writer::table(QTextTable* t)
                 break;
             --end;
         }
+        // A row of a table inside a cell has its words after its cells.
+        const qsizetype definitionStart = out_.size();
         word("trowd");
         if (style >= 0)
             word("ts", style);
@@ -1287,6 +1294,11 @@ void Writer::table(QTextTable* t)
                 word("cellx", ownEdges->at(cell));
             c += span;
         }
+        QByteArray definition;
+        if (depth_ > 1) {
+            definition = out_.mid(definitionStart);
+            out_.truncate(definitionStart);
+        }
         newline();
         for (int c = 0; c < end; c += std::min(spanAt(r, c), end - c)) {
             const QTextTableCell cell = t->cellAt(r, c);
@@ -1294,22 +1306,42 @@ void Writer::table(QTextTable* t)
                 // A cell covered by a merged one.
                 word("pard");
                 word("intbl");
-                word("cell");
+                if (depth_ > 1)
+                    word("itap", depth_);
+                word(depth_ > 1 ? "nestcell" : "cell");
                 newline();
                 continue;
             }
-            QTextBlock b = doc_.findBlock(cell.firstPosition());
-            const int lastPos = cell.lastPosition();
-            while (b.isValid() && b.position() <= lastPos) {
-                const QTextBlock next = b.next();
-                const bool lastInCell = !next.isValid() || next.position() > lastPos;
-                block(b, true, false, lastInCell);
-                b = next;
+            // The cell's paragraphs and the tables inside it.
+            for (auto it = cell.begin(); !it.atEnd();) {
+                QTextFrame* child = it.currentFrame();
+                const QTextBlock b = it.currentBlock();
+                ++it;
+                if (auto* inner = qobject_cast<QTextTable*>(child)) {
+                    table(inner);
+                    continue;
+                }
+                if (child || !b.isValid())
+                    continue;
+                // The paragraph the editor holds before a table that begins the
+                // cell is not the file's while nothing is in it.
+                if (b.blockFormat().boolProperty(BeforeFirstTable) && b.length() <= 1 && !it.atEnd()
+                    && qobject_cast<QTextTable*>(it.currentFrame()))
+                    continue;
+                block(b, true, false, it.atEnd());
             }
         }
-        word("row");
+        if (depth_ > 1) {
+            raw("{\\*\\nesttableprops");
+            rawBytes(definition);
+            word("nestrow");
+            raw("}{\\nonesttables\\par}");
+        } else {
+            word("row");
+        }
         newline();
     }
+    --depth_;
 }
 
 void Writer::frame(QTextFrame* f)

@@ -21,6 +21,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextTable>
 #include <QUrl>
 
 #include <algorithm>
@@ -796,18 +797,59 @@ TEST(RtfKeptParts, ThePageSettingsAndTheFirstPagesOwnHeaderAreKeptOrNamed)
     }
 }
 
-// A table inside a table cell (LibreOffice's RTF of a web page's nested table):
-// its cells' text stays, as lines of the outer cell, and the table itself is
-// named before a save writes the document without it.
-TEST(RtfKeptParts, ATableInsideATableCellIsNamedBeforeASaveFlattensIt)
+// A table inside a table cell (LibreOffice's RTF of a web page's nested table)
+// is a table inside that cell, before the cell's own paragraph, and a save
+// writes it so: read again, the save has the same tables, and names nothing.
+TEST(RtfKeptParts, ATableInsideATableCellStaysATableInsideTheCell)
 {
     const QString rtf = QString::fromLatin1(readBytes(rtftest::fixture(QStringLiteral("lo_nested_table.rtf"))));
     ASSERT_FALSE(rtf.isEmpty());
+    // Each table's cells, row by row, a table inside a cell in brackets after the
+    // cell's paragraphs before it.
+    const std::function<QString(QTextFrame*)> tables = [&tables](QTextFrame* frame) {
+        QString out;
+        for (auto it = frame->begin(); !it.atEnd(); ++it) {
+            auto* table = qobject_cast<QTextTable*>(it.currentFrame());
+            if (!table)
+                continue;
+            out += u'[';
+            for (int r = 0; r < table->rows(); ++r) {
+                for (int c = 0; c < table->columns(); ++c) {
+                    const QTextTableCell cell = table->cellAt(r, c);
+                    out += u'|';
+                    for (auto in = cell.begin(); !in.atEnd(); ++in) {
+                        if (auto* inner = qobject_cast<QTextTable*>(in.currentFrame())) {
+                            QString text;
+                            for (int ir = 0; ir < inner->rows(); ++ir)
+                                for (int ic = 0; ic < inner->columns(); ++ic) {
+                                    const QTextTableCell innerCell = inner->cellAt(ir, ic);
+                                    QTextCursor c(innerCell.firstCursorPosition());
+                                    c.setPosition(innerCell.lastPosition(), QTextCursor::KeepAnchor);
+                                    text += u'|' + c.selectedText();
+                                }
+                            out += u'[' + text + u']';
+                        } else if (in.currentBlock().length() > 1) {
+                            out += in.currentBlock().text();
+                        }
+                    }
+                }
+                out += u'\n';
+            }
+            out += u']';
+        }
+        return out;
+    };
     RichTextBox box;
     ASSERT_TRUE(box.setTextRTF(rtf));
-    for (const char* text : {"Outer A", "Inner 1", "Inner 4", "Outer D", "After"})
-        EXPECT_TRUE(box.document()->toPlainText().contains(QLatin1String(text))) << text;
-    EXPECT_EQ(box.unkeptParts(), QStringList{QStringLiteral("1 table inside a table cell")});
+    const QString read = tables(box.document()->rootFrame());
+    EXPECT_TRUE(read.contains(QStringLiteral("[|Inner 1|Inner 2|Inner 3|Inner 4]"))) << read.toStdString();
+    EXPECT_TRUE(read.contains(QStringLiteral("|Outer A"))) << read.toStdString();
+    EXPECT_EQ(box.unkeptParts(), QStringList{});
+    const QString saved = box.TextRTF();
+    RichTextBox again;
+    ASSERT_TRUE(again.setTextRTF(saved));
+    EXPECT_EQ(tables(again.document()->rootFrame()).toStdString(), read.toStdString()) << saved.toStdString();
+    EXPECT_EQ(again.unkeptParts(), QStringList{});
 }
 
 // A section break after a paragraph mark ("\par \sect", as LibreOffice writes each

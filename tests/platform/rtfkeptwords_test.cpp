@@ -93,6 +93,14 @@ const Case kCases[] = {
      "\\trowd\\rtlrow\\trgaph108\\cellx2000\\cellx4000\\pard\\intbl\\rtlpar One words\\cell Two\\cell\\row\r\n"
      "\\pard Words after\\par}\r\n",
      "words"},
+    {"a table inside a table's cell",
+     "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\froman\\fcharset0 Times New Roman;}}\r\n"
+     "\\trowd\\trgaph108\\cellx3000\\cellx6000\\pard\\intbl Outer\\cell\r\n"
+     "\\pard\\intbl\\itap2 Inner words\\nestcell Two\\nestcell{\\*\\nesttableprops\\trowd\\trgaph108\\cellx1500\\cellx2900\\nestrow}"
+     "{\\nonesttables\\par}\r\n"
+     "\\pard\\intbl After\\cell\\row\r\n"
+     "\\pard Words after\\par}\r\n",
+     "words"},
     {"the section's page numbering",
      "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\froman\\fcharset0 Times New Roman;}}\r\n"
      "\\sectd\\pgncont\\pgnlcrm\\pgnhn2\\pgnhnsc\r\n"

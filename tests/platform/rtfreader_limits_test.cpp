@@ -103,3 +103,29 @@ TEST(RtfReaderLimits, TheCellsOfAWholeDocumentAreCappedAndNoTextIsLost)
     }
     EXPECT_EQ(text.count(QStringLiteral("between")), 40);
 }
+
+// The cells of tables inside table cells count with the document's: a table of
+// 6,000 rows inside a cell stays within the limit, and every word of it is there.
+TEST(RtfReaderLimits, TablesInsideCellsCountAgainstTheDocumentsCells)
+{
+    QByteArray rtf = "{\\rtf1\\ansi \\trowd\\cellx4000\\cellx8000\\pard\\intbl Outer\\cell\n";
+    int words = 0;
+    for (int row = 0; row < 6000; ++row) {
+        for (int cell = 0; cell < 2; ++cell)
+            rtf += "\\pard\\intbl\\itap2 w" + QByteArray::number(words++) + "\\nestcell";
+        rtf += "{\\*\\nesttableprops\\trowd\\cellx1500\\cellx3000\\nestrow}{\\nonesttables\\par}\n";
+    }
+    rtf += "\\pard\\intbl After\\cell\\row\\pard End\\par}";
+    QTextEdit edit;
+    show(rtf, edit);
+    EXPECT_GT(gridCells(*edit.document()), 5000) << "the table inside the cell is there";
+    EXPECT_LE(gridCells(*edit.document()), 10000);
+    const QString text = edit.toPlainText();
+    for (const int word : {0, words / 2, words - 1}) {
+        SCOPED_TRACE(word);
+        EXPECT_TRUE(text.contains(QStringLiteral("w%1\n").arg(word)) || text.contains(QStringLiteral("w%1 ").arg(word)))
+            << "w" << word;
+    }
+    for (const char* word : {"Outer", "After", "End"})
+        EXPECT_TRUE(text.contains(QLatin1String(word))) << word;
+}

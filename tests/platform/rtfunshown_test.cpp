@@ -182,7 +182,7 @@ const NotShown kNotShown[] = {
      QStringLiteral("1 other part")},
     {"a character style",
      "{\\stylesheet{\\s0 Normal;}{\\*\\cs10\\additive\\b Strong;}}{\\cs10\\b strong} text.\\par", "\\cs10", {}},
-    {"a paragraph from right to left", "\\rtlpar Right to left.\\par", {}, QStringLiteral("(\\rtlpar)")},
+    {"a paragraph from right to left", "\\rtlpar Right to left.\\par", "\\rtlpar", {}},
     {"a group of a word it does not know", "Text {\\foo more} on.\\par", {}, QStringLiteral("(\\foo)")},
     {"a page number in the text", "Page \\chpgn  of the text.\\par", {}, QStringLiteral("(\\chpgn)")},
     {"a cell's paddings",

@@ -135,6 +135,22 @@ protected:
         w.mnuFileOpen_Click();
     }
 
+    // A window shown with `file` opened through the File menu and "Typed " typed
+    // at its start, or typed at its end and taken back (a save then is unedited).
+    std::unique_ptr<frmDocument> openAndType(const QString& file, bool typed)
+    {
+        auto w = make();
+        w->show();
+        open(*w, file);
+        w->rtfText()->moveCursor(typed ? QTextCursor::Start : QTextCursor::End);
+        typeText(w->rtfText(), QStringLiteral("Typed "));
+        if (!typed) {
+            for (int i = 0; i < 6; ++i)
+                QTest::keyClick(w->rtfText(), Qt::Key_Backspace);
+        }
+        return w;
+    }
+
     QTemporaryDir work;
     fakes::FakeHost host;
     fakes::FakeDialogs::State dialogs;
@@ -713,16 +729,8 @@ TEST_F(DocumentWindow, TheWordProcessorNumbersASavedListsItemsAsInTheFileRead)
     const QString typed = path(QStringLiteral("steps-typed.rtf"));
     for (const QString& file : {unedited, typed}) {
         writeBytes(file, rtf);
-        auto w = make();
-        w->show();
-        open(*w, file);
+        auto w = openAndType(file, file == typed);
         ASSERT_EQ(w->windowTitle(), file);
-        w->rtfText()->moveCursor(file == typed ? QTextCursor::Start : QTextCursor::End);
-        typeText(w->rtfText(), QStringLiteral("Typed "));
-        if (file == unedited) {
-            for (int i = 0; i < 6; ++i)
-                QTest::keyClick(w->rtfText(), Qt::Key_Backspace);
-        }
         ASSERT_TRUE(w->mnuFileSave_Click());
     }
     const QMap<QString, QStringList> read = wordProcessorText({original, unedited, typed});
@@ -866,16 +874,8 @@ TEST_F(DocumentWindow, TheWordProcessorNumbersASavesNotesAsInTheFileRead)
     const QString typed = path(QStringLiteral("notes-typed.rtf"));
     for (const QString& file : {unedited, typed}) {
         writeBytes(file, rtf);
-        auto w = make();
-        w->show();
-        open(*w, file);
+        auto w = openAndType(file, file == typed);
         ASSERT_EQ(w->windowTitle(), file);
-        w->rtfText()->moveCursor(file == typed ? QTextCursor::Start : QTextCursor::End);
-        typeText(w->rtfText(), QStringLiteral("Typed "));
-        if (file == unedited) {
-            for (int i = 0; i < 6; ++i)
-                QTest::keyClick(w->rtfText(), Qt::Key_Backspace);
-        }
         ASSERT_TRUE(w->mnuFileSave_Click()); // an unexpected box fails the test
     }
     const QMap<QString, QStringList> read = wordProcessorText({original, unedited, typed});
@@ -887,16 +887,14 @@ TEST_F(DocumentWindow, TheWordProcessorNumbersASavesNotesAsInTheFileRead)
     EXPECT_EQ(read.value(typed), withTyping);
 }
 
-// The word processor's reading of each file's paragraphs as runs of text in
-// their languages: "[de-DE]Ein Satz. [fr-FR]Une phrase." (the language of the
-// text, then "/" and that of East Asian text where the run has its own; a run of
-// no language of its own "[-]"). Empty for each file without the word processor.
-QMap<QString, QStringList> wordProcessorLanguages(const QStringList& files)
+// The word processor's flat documents (fodt) of RTF files, by file; one start of
+// it for all. Empty without the word processor.
+QMap<QString, QByteArray> wordProcessorFlat(const QStringList& files)
 {
-    QMap<QString, QStringList> read;
+    QMap<QString, QByteArray> flat;
     const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
     if (soffice.isEmpty())
-        return read;
+        return flat;
     QTemporaryDir dir;
     QProcess lo;
     lo.start(soffice, QStringList{QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(dir.filePath(QStringLiteral("profile"))).toString(),
@@ -905,8 +903,21 @@ QMap<QString, QStringList> wordProcessorLanguages(const QStringList& files)
                          + files);
     if (!lo.waitForFinished(300000))
         lo.kill();
-    for (const QString& file : files) {
-        QXmlStreamReader xml(readBytes(dir.filePath(QFileInfo(file).completeBaseName() + QStringLiteral(".fodt"))));
+    for (const QString& file : files)
+        flat.insert(file, readBytes(dir.filePath(QFileInfo(file).completeBaseName() + QStringLiteral(".fodt"))));
+    return flat;
+}
+
+// The word processor's reading of each file's paragraphs as runs of text in
+// their languages: "[de-DE]Ein Satz. [fr-FR]Une phrase." (the language of the
+// text, then "/" and that of East Asian text where the run has its own; a run of
+// no language of its own "[-]"). Empty for each file without the word processor.
+QMap<QString, QStringList> wordProcessorLanguages(const QStringList& files)
+{
+    QMap<QString, QStringList> read;
+    const QMap<QString, QByteArray> flat = wordProcessorFlat(files);
+    for (const QString& file : flat.keys()) {
+        QXmlStreamReader xml(flat.value(file));
         QMap<QString, QString> styles; // automatic style -> its language
         QString style;
         QStringList paragraphs;
@@ -1039,16 +1050,8 @@ TEST_F(DocumentWindow, TheWordProcessorReadsASavesRunsOfSpacesAsInTheFileRead)
     const QString typed = path(QStringLiteral("code-typed.rtf"));
     for (const QString& file : {unedited, typed}) {
         writeBytes(file, rtf);
-        auto w = make();
-        w->show();
-        open(*w, file);
+        auto w = openAndType(file, file == typed);
         ASSERT_EQ(w->windowTitle(), file);
-        w->rtfText()->moveCursor(file == typed ? QTextCursor::Start : QTextCursor::End);
-        typeText(w->rtfText(), QStringLiteral("Typed "));
-        if (file == unedited) {
-            for (int i = 0; i < 6; ++i)
-                QTest::keyClick(w->rtfText(), Qt::Key_Backspace);
-        }
         ASSERT_TRUE(w->mnuFileSave_Click());
     }
     const QMap<QString, QStringList> read = wordProcessorText({original, unedited, typed});
@@ -1116,19 +1119,9 @@ TEST_F(DocumentWindow, TheWordProcessorReadsASavesTextInFontsOfOtherScriptsAsInT
 QMap<QString, QStringList> wordProcessorTables(const QStringList& files)
 {
     QMap<QString, QStringList> read;
-    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    if (soffice.isEmpty())
-        return read;
-    QTemporaryDir dir;
-    QProcess lo;
-    lo.start(soffice, QStringList{QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(dir.filePath(QStringLiteral("profile"))).toString(),
-                                  QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("fodt"),
-                                  QStringLiteral("--outdir"), dir.path()}
-                         + files);
-    if (!lo.waitForFinished(300000))
-        lo.kill();
-    for (const QString& file : files) {
-        QXmlStreamReader xml(readBytes(dir.filePath(QFileInfo(file).completeBaseName() + QStringLiteral(".fodt"))));
+    const QMap<QString, QByteArray> flat = wordProcessorFlat(files);
+    for (const QString& file : flat.keys()) {
+        QXmlStreamReader xml(flat.value(file));
         QMap<QString, QString> styles; // automatic style -> what it sets
         QString style;
         QStringList lines;
@@ -1191,8 +1184,8 @@ QMap<QString, QStringList> wordProcessorTables(const QStringList& files)
 }
 
 // A file with a table whose second row gives fewer cell edges than it has cells
-// and begins at another left edge, a right-to-left paragraph and a right-to-left
-// row: saved unedited and after typing a word
+// and begins at another left edge, a table inside a table's cell, a right-to-left
+// paragraph and a right-to-left row: saved unedited and after typing a word
 // elsewhere, the word processor reads each save's tables and paragraphs as it
 // reads the file's, and the save asks nothing. What a reader of the save has in
 // force at the rows' and paragraphs' words is what it had in the file.
@@ -1203,6 +1196,12 @@ TEST_F(DocumentWindow, TheWordProcessorReadsASavesTablesAndDirectionsAsInTheFile
         "\\pard Opening words\\par\r\n"
         "\\trowd\\trgaph108\\trleft-108\\cellx2000\\cellx4000\\pard\\intbl One\\cell Two\\cell\\row\r\n"
         "\\trowd\\trgaph108\\trleft500\\cellx2500\\pard\\intbl Short row\\cell Four\\cell\\row\r\n"
+        "\\pard Between\\par\r\n"
+        "\\trowd\\trgaph108\\trleft-108\\cellx3000\\cellx6000\r\n"
+        "\\pard\\intbl\\itap1 Outer one\\cell\r\n"
+        "\\pard\\intbl\\itap2 Inner one\\nestcell Inner two\\nestcell\r\n"
+        "{\\*\\nesttableprops\\trowd\\trgaph108\\trleft0\\cellx1500\\cellx2900\\nestrow}{\\nonesttables\\par}\r\n"
+        "\\pard\\intbl\\itap1 Outer two\\cell\\row\r\n"
         "\\pard\\rtlpar\\qr Right words\\par\r\n"
         "\\trowd\\rtlrow\\trgaph108\\cellx2000\\cellx4000\\pard\\intbl\\rtlpar Row right\\cell Two right\\cell\\row\r\n"
         "\\pard Closing words\\par}";
@@ -1212,20 +1211,12 @@ TEST_F(DocumentWindow, TheWordProcessorReadsASavesTablesAndDirectionsAsInTheFile
     const QString typed = path(QStringLiteral("tables-typed.rtf"));
     for (const QString& file : {unedited, typed}) {
         writeBytes(file, rtf);
-        auto w = make();
-        w->show();
-        open(*w, file);
+        auto w = openAndType(file, file == typed);
         ASSERT_EQ(w->windowTitle(), file);
-        w->rtfText()->moveCursor(file == typed ? QTextCursor::Start : QTextCursor::End);
-        typeText(w->rtfText(), QStringLiteral("Typed "));
-        if (file == unedited) {
-            for (int i = 0; i < 6; ++i)
-                QTest::keyClick(w->rtfText(), Qt::Key_Backspace);
-        }
         EXPECT_EQ(w->rtfText()->unkeptParts().join(u',').toStdString(), "");
         ASSERT_TRUE(w->mnuFileSave_Click()); // an unexpected box fails the test
         const QByteArray saved = readBytes(file);
-        for (const char* marker : {"Short row", "Four", "Right words", "Row right"}) {
+        for (const char* marker : {"Short row", "Four", "Inner one", "Outer two", "Right words", "Row right"}) {
             SCOPED_TRACE(marker);
             EXPECT_EQ(rtfwords::shown(rtfwords::inForceAt(saved, QLatin1String(marker))),
                       rtfwords::shown(rtfwords::inForceAt(rtf, QLatin1String(marker))))
@@ -1236,7 +1227,9 @@ TEST_F(DocumentWindow, TheWordProcessorReadsASavesTablesAndDirectionsAsInTheFile
         GTEST_SKIP() << "the word processor (soffice) is not installed";
     const QMap<QString, QStringList> read = wordProcessorTables({original, unedited, typed});
     const QStringList before = read.value(original);
-    // The word processor's own reading: the paragraph and the row right to left.
+    // The word processor's own reading: the table inside the cell, the paragraph
+    // and the row right to left.
+    ASSERT_TRUE(before.contains(QStringLiteral("            [] Inner one"))) << before.join(u'\n').toStdString();
     ASSERT_TRUE(before.contains(QStringLiteral("[writing-mode=rl-tb] Right words"))) << before.join(u'\n').toStdString();
     EXPECT_EQ(read.value(unedited).join(u'\n').toStdString(), before.join(u'\n').toStdString());
     QStringList withTyping = before;
@@ -1249,19 +1242,9 @@ TEST_F(DocumentWindow, TheWordProcessorReadsASavesTablesAndDirectionsAsInTheFile
 QMap<QString, QStringList> wordProcessorPages(const QStringList& files)
 {
     QMap<QString, QStringList> read;
-    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    if (soffice.isEmpty())
-        return read;
-    QTemporaryDir dir;
-    QProcess lo;
-    lo.start(soffice, QStringList{QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(dir.filePath(QStringLiteral("profile"))).toString(),
-                                  QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("fodt"),
-                                  QStringLiteral("--outdir"), dir.path()}
-                         + files);
-    if (!lo.waitForFinished(300000))
-        lo.kill();
-    for (const QString& file : files) {
-        QXmlStreamReader xml(readBytes(dir.filePath(QFileInfo(file).completeBaseName() + QStringLiteral(".fodt"))));
+    const QMap<QString, QByteArray> flat = wordProcessorFlat(files);
+    for (const QString& file : flat.keys()) {
+        QXmlStreamReader xml(flat.value(file));
         QSet<QString> breaking; // the styles of paragraphs that begin a page
         QString style;
         QStringList paragraphs;
