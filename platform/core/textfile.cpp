@@ -1765,6 +1765,75 @@ std::optional<QString> readKeptAgain(const QString& old, const QString& now,
 
 namespace {
 
+// The bytes an edit `now` of a guessed reading `old` (each character one byte, LF ends)
+// is in charset `name` by the editor's account `kept` (as `TextFileRecord::rereadIn` takes
+// it): each character of the file its own byte wherever it stands, each one typed in
+// `name`. Nothing when the account does not cover the text or a character typed has no
+// bytes in `name` (the save then asks otherwise).
+std::optional<QByteArray> keptBytes(const QString& old, const QString& now,
+                                    const std::vector<TextFileRecord::Span>& kept, const QByteArray& name)
+{
+    const std::optional<QByteArray> oldBytes = TextFile::toWindows1252(old);
+    if (!oldBytes || oldBytes->size() != old.size())
+        return std::nullopt;
+    QByteArray out;
+    out.reserve(now.size());
+    QString typed;
+    const auto flush = [&] {
+        if (typed.isEmpty())
+            return true;
+        const std::optional<QByteArray> bytes = name == "utf-8" ? typed.toUtf8() : Charsets::encode(typed, name);
+        if (!bytes)
+            return false;
+        out += *bytes;
+        typed.clear();
+        return true;
+    };
+    qsizetype at = 0;
+    for (const TextFileRecord::Span& span : kept) {
+        for (qsizetype k = 0; k < span.length; ++k, ++at) {
+            if (at >= now.size())
+                return std::nullopt;
+            const qsizetype from = span.from < 0 ? -1 : span.from + k;
+            if (from < 0 || from >= old.size() || old[from] != now[at]) {
+                typed += now[at];
+                continue;
+            }
+            if (!flush())
+                return std::nullopt;
+            out += oldBytes->at(from);
+        }
+    }
+    if (at != now.size() || !flush())
+        return std::nullopt;
+    return out;
+}
+
+// Whether `written` (lines with any of CR LF, CR and LF for ends) holds the lines of
+// `expected` (lines with LF ends), line ends aside: ends are never part of a character of
+// the charsets a guessed file is read again in.
+bool sameLines(QByteArrayView written, QByteArrayView expected)
+{
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < written.size() && j < expected.size()) {
+        const char w = written[i];
+        const char e = expected[j];
+        if (w == '\r' || w == '\n') {
+            if (e != '\n')
+                return false;
+            i += w == '\r' && i + 1 < written.size() && written[i + 1] == '\n' ? 2 : 1;
+            ++j;
+            continue;
+        }
+        if (w != e)
+            return false;
+        ++i;
+        ++j;
+    }
+    return i == written.size() && j == expected.size();
+}
+
 // `edited` with the declarations the user typed that name `from` made to name `to`. One
 // whose label stands, with what is beside it on its line, in `read` (the text the file was
 // read as) was not typed but is the file's own text (a script's string, a sample of markup
@@ -1997,12 +2066,26 @@ std::optional<QString> TextFileRecord::rereadIn(const QByteArray& name, const QS
         return refuse(QStringLiteral("An edit cuts a character of %1 in two, so what its other bytes were cannot "
                                      "be told. Undo that edit, or type it beside the character, and save again.")
                           .arg(charsetName));
-    // Read alike in both (no letter of the file other in `name`), the guess is the reading.
-    if (again.text_ != text_)
-        again.guessedBefore_ = std::make_shared<const TextFileRecord>(*this);
     for (const auto& [index, bytes] : again.strayLines_)
         if (index < qsizetype(again.lines_.size()))
             again.remember(again.lines_[size_t(index)], bytes);
+    // What the user did not touch goes back as it was: where the editor tells where each
+    // character came from, the bytes the text read again would be written as must be the
+    // file's own bytes of each of its characters, wherever it was moved, and each character
+    // typed in `name`. Otherwise a piece of the file moved (or a line matched in its stead)
+    // would be written otherwise: a character of `name` cut in two and left in the guess's
+    // letters, or bytes that are no character of it written as marks.
+    if (kept && !Charsets::shifts(name) && !(misfit && *misfit != name))
+        if (const std::optional<QByteArray> expected = keptBytes(text_, now, *kept, name))
+            if (const std::optional<QByteArray> written = again.bytesFor(*read); !written || !sameLines(*written, *expected))
+                return refuse(QStringLiteral("An edit moves bytes of the file that are no character of %1 (shown as "
+                                             "\u00AB\uFFFD\u00BB) or cuts one of its characters in two, so they cannot be "
+                                             "written as they were. Undo that edit and save again, or name the "
+                                             "charset the file is really in.")
+                                  .arg(charsetName));
+    // Read alike in both (no letter of the file other in `name`), the guess is the reading.
+    if (again.text_ != text_)
+        again.guessedBefore_ = std::make_shared<const TextFileRecord>(*this);
     *this = std::move(again);
     return declaringName(std::move(*read), text_);
 }

@@ -159,4 +159,83 @@ INSTANTIATE_TEST_SUITE_P(Scrivane, GuessedStrayLine,
                              return std::string(QByteArray(info.param.charset).replace('-', '_').constData());
                          });
 
+// The charset question answered with a charset that is not the file's: a word of the file
+// moved to another line is the file's bytes still. Written so where the charset named reads
+// them whole; otherwise the save says why and writes nothing, never the guess's letters or
+// marks in their place.
+struct WrongAnswer {
+    const char* translations;
+    const char* charset; // the file's, as iconv names it
+    const char* answer;  // the charset named at the save
+    int letters;         // how many letters of the first line move to the third
+    bool written;        // whether the charset named reads the bytes moved whole
+    friend void PrintTo(const WrongAnswer& row, std::ostream* out)
+    {
+        *out << row.charset << " as " << row.answer << ", " << row.letters;
+    }
+};
+
+class GuessedWrongAnswer : public ::testing::TestWithParam<WrongAnswer> {};
+
+TEST_P(GuessedWrongAnswer, MovedLettersAreTheFilesBytesOrTheSaveSaysWhy)
+{
+    const WrongAnswer& param = GetParam();
+    const QStringList source = translations(param.translations);
+    ASSERT_GE(source.size(), 24);
+    QList<QByteArray> lines;
+    for (int i = 0; i < 4; ++i) {
+        const std::optional<QByteArray> bytes =
+            testenv::iconv(source[20 + i].toUtf8(), QStringLiteral("UTF-8"), QString::fromLatin1(param.charset));
+        ASSERT_TRUE(bytes.has_value());
+        lines.append(*bytes);
+    }
+    const QByteArray word =
+        testenv::iconv(source[20].left(param.letters).toUtf8(), QStringLiteral("UTF-8"), QString::fromLatin1(param.charset))
+            .value_or(QByteArray());
+    ASSERT_TRUE(lines[0].startsWith(word) && !word.isEmpty());
+    const QByteArray original = lines.join("\r\n") + "\r\n";
+    QList<QByteArray> edited = lines;
+    edited[0] = lines[0].mid(word.size());
+    edited[2] = word + lines[2];
+    const QByteArray moved = edited.join("\r\n") + "\r\n";
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("notes.txt");
+    const QString expectedPath = dir.filePath("expected.txt");
+    ASSERT_TRUE(writeFile(path, original) && writeFile(expectedPath, param.written ? moved : original));
+    auto window = openWindow(dir, path);
+    ASSERT_FALSE(window->FirstPaint || window->isLoading());
+    platform::RichTextBox* box = window->RTF();
+    box->select(0, int(word.size()));
+    window->mnuEdit(3)->trigger();
+    box->setSelStart(int(edited[0].size() + 2 + lines[1].size() + 2));
+    window->mnuEdit(5)->trigger();
+    {
+        testenv::CharsetAnswers answers({QByteArray(param.answer)});
+        testenv::MessageRecorder boxes;
+        window->mnuFileSave_Click();
+        EXPECT_EQ(answers.asked.size(), 1);
+        if (param.written) {
+            EXPECT_TRUE(boxes.shown.isEmpty()) << boxes.shown.value(0).text.toStdString();
+        } else {
+            ASSERT_EQ(boxes.shown.size(), 1);
+            EXPECT_TRUE(boxes.shown.first().text.contains(QLatin1String(param.answer))) << boxes.shown.first().text.toStdString();
+        }
+    }
+    EXPECT_EQ(cmpFiles(expectedPath, path).toStdString(), "");
+    EXPECT_EQ(window->DocumentChanged, !param.written);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scrivane, GuessedWrongAnswer,
+                         ::testing::Values(WrongAnswer{"apt-ru.txt", "KOI8-R", "utf-8", 3, false},
+                                           WrongAnswer{"apt-ru.txt", "KOI8-R", "gb18030", 3, false},
+                                           WrongAnswer{"apt-ru.txt", "KOI8-R", "windows-1251", 3, true},
+                                           WrongAnswer{"apt-zh_TW.txt", "BIG5", "shift_jis", 2, true},
+                                           WrongAnswer{"apt-ja.txt", "SHIFT_JIS", "euc-kr", 2, true},
+                                           WrongAnswer{"apt-ko.txt", "EUC-KR", "big5", 2, true}),
+                         [](const ::testing::TestParamInfo<WrongAnswer>& info) {
+                             return std::string(QByteArray(info.param.charset).replace('-', '_').constData()) + "_as_" +
+                                    QByteArray(info.param.answer).replace('-', '_').constData();
+                         });
+
 } // namespace
