@@ -1612,14 +1612,57 @@ struct StrayLine {
     qsizetype marks = 0;
 };
 
+// The pieces of an edit read in charset `name` where the file's own characters lie: the
+// bytes each piece keeps (the stretch of `oldBytes` from `runFrom`) read as the file read
+// in `name` reads there (`reading`, whose characters end where `ends` says), each run
+// typed as typed. Bytes that are no character of `name` are the file's own wherever they
+// stand, so a line of them edited or cut up is read as any other. Nothing when a stretch
+// starts or ends inside a character of the file (a character, or a run of bytes read as
+// one mark, cut in two), or when the bytes kept read together otherwise than apart
+// (bytes that join anew across a cut into another character).
+std::optional<QString> readRunsAgain(const QByteArray& oldBytes, const QString& reading,
+                                     const std::vector<qsizetype>& ends, const std::vector<EditPiece>& pieces,
+                                     const std::vector<qsizetype>& runFrom, const QByteArray& name)
+{
+    // For each place between bytes, the units of the reading before it where no character
+    // spans it, or -1.
+    std::vector<qsizetype> unitAt(size_t(oldBytes.size()) + 1, -1);
+    unitAt[0] = 0;
+    for (size_t i = 0; i < ends.size(); ++i)
+        unitAt[size_t(ends[i])] = qsizetype(i) + 1;
+    QString out;
+    out.reserve(reading.size());
+    QString keptReading;
+    QByteArray keptBytes;
+    for (size_t k = 0; k < pieces.size(); ++k) {
+        const EditPiece& piece = pieces[k];
+        if (!piece.kept.isEmpty()) {
+            const qsizetype a = unitAt[size_t(runFrom[k])];
+            const qsizetype b = unitAt[size_t(runFrom[k] + piece.kept.size())];
+            if (a < 0 || b < 0)
+                return std::nullopt;
+            const QStringView part = QStringView(reading).sliced(a, b - a);
+            out += part;
+            keptReading += part;
+            keptBytes += piece.kept;
+        }
+        out += piece.typed;
+    }
+    if (Charsets::decodeAnyway(keptBytes, name) != keptReading)
+        return std::nullopt;
+    return out;
+}
+
 // `now`, an edit of `old` (a guessed reading, each character one byte), read again in
 // charset `name` by the editor's own account of where each of its characters came from
 // (`kept`, as `TextFileRecord::rereadIn` takes it): each character of the file read again
 // wherever it now stands, each one typed as typed. Nothing when the account does not
-// cover the text, when a piece moved or cut cuts a character of `name` in two, or when
-// the bytes kept hold bytes that are no character of `name` other than those of the
-// file's lines of such bytes (`strays`, in order) kept whole (a line of them edited is
-// matched line by line, which keeps them).
+// cover the text or when a piece moved or cut cuts a character of `name` in two
+// (readRunsAgain). In a charset of shifts, whose characters' bytes depend on the ones
+// before, the bytes kept are read together instead, and then they must hold no bytes that
+// are no character of `name` other than those of the file's lines of such bytes
+// (`strays`, in order) kept whole (a line of them edited is matched line by line, which
+// keeps them).
 std::optional<QString> readKeptAgain(const QString& old, const QString& now,
                                      const std::vector<TextFileRecord::Span>& kept, const QByteArray& name,
                                      const std::vector<StrayLine>& strays)
@@ -1633,6 +1676,7 @@ std::optional<QString> readKeptAgain(const QString& old, const QString& now,
     if (!oldBytes || oldBytes->size() != old.size())
         return std::nullopt;
     std::vector<EditPiece> pieces(1);
+    std::vector<qsizetype> runFrom(1, 0); // where each piece's bytes start in `old`
     // The stretches of `old` the bytes kept come from, in the order kept.
     std::vector<std::pair<qsizetype, qsizetype>> ranges;
     qsizetype at = 0;
@@ -1644,8 +1688,12 @@ std::optional<QString> readKeptAgain(const QString& old, const QString& now,
                 pieces.back().typed += now[at];
                 continue;
             }
-            if (!pieces.back().typed.isEmpty() || (from != next && !pieces.back().kept.isEmpty()))
+            if (!pieces.back().typed.isEmpty() || (from != next && !pieces.back().kept.isEmpty())) {
                 pieces.emplace_back();
+                runFrom.push_back(from);
+            }
+            if (pieces.back().kept.isEmpty())
+                runFrom.back() = from;
             pieces.back().kept.append(oldBytes->at(from));
             if (!strays.empty()) {
                 if (!ranges.empty() && ranges.back().second == from)
@@ -1656,6 +1704,9 @@ std::optional<QString> readKeptAgain(const QString& old, const QString& now,
             next = from + 1;
         }
     }
+    if (!Charsets::shifts(name))
+        if (const std::optional<std::vector<qsizetype>> ends = Charsets::characterEnds(*oldBytes, name))
+            return readRunsAgain(*oldBytes, Charsets::decodeAnyway(*oldBytes, name), *ends, pieces, runFrom, name);
     // The marks of the file's own unknown bytes: those of each line of them whose every
     // byte is kept as often (moved, copied, cut up), once for each time. Any other mark
     // is a character cut in two, and so is a line of them kept in part.
@@ -1713,6 +1764,75 @@ std::optional<QString> readKeptAgain(const QString& old, const QString& now,
 } // namespace
 
 namespace {
+
+// The bytes an edit `now` of a guessed reading `old` (each character one byte, LF ends)
+// is in charset `name` by the editor's account `kept` (as `TextFileRecord::rereadIn` takes
+// it): each character of the file its own byte wherever it stands, each one typed in
+// `name`. Nothing when the account does not cover the text or a character typed has no
+// bytes in `name` (the save then asks otherwise).
+std::optional<QByteArray> keptBytes(const QString& old, const QString& now,
+                                    const std::vector<TextFileRecord::Span>& kept, const QByteArray& name)
+{
+    const std::optional<QByteArray> oldBytes = TextFile::toWindows1252(old);
+    if (!oldBytes || oldBytes->size() != old.size())
+        return std::nullopt;
+    QByteArray out;
+    out.reserve(now.size());
+    QString typed;
+    const auto flush = [&] {
+        if (typed.isEmpty())
+            return true;
+        const std::optional<QByteArray> bytes = name == "utf-8" ? typed.toUtf8() : Charsets::encode(typed, name);
+        if (!bytes)
+            return false;
+        out += *bytes;
+        typed.clear();
+        return true;
+    };
+    qsizetype at = 0;
+    for (const TextFileRecord::Span& span : kept) {
+        for (qsizetype k = 0; k < span.length; ++k, ++at) {
+            if (at >= now.size())
+                return std::nullopt;
+            const qsizetype from = span.from < 0 ? -1 : span.from + k;
+            if (from < 0 || from >= old.size() || old[from] != now[at]) {
+                typed += now[at];
+                continue;
+            }
+            if (!flush())
+                return std::nullopt;
+            out += oldBytes->at(from);
+        }
+    }
+    if (at != now.size() || !flush())
+        return std::nullopt;
+    return out;
+}
+
+// Whether `written` (lines with any of CR LF, CR and LF for ends) holds the lines of
+// `expected` (lines with LF ends), line ends aside: ends are never part of a character of
+// the charsets a guessed file is read again in.
+bool sameLines(QByteArrayView written, QByteArrayView expected)
+{
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < written.size() && j < expected.size()) {
+        const char w = written[i];
+        const char e = expected[j];
+        if (w == '\r' || w == '\n') {
+            if (e != '\n')
+                return false;
+            i += w == '\r' && i + 1 < written.size() && written[i + 1] == '\n' ? 2 : 1;
+            ++j;
+            continue;
+        }
+        if (w != e)
+            return false;
+        ++i;
+        ++j;
+    }
+    return i == written.size() && j == expected.size();
+}
 
 // `edited` with the declarations the user typed that name `from` made to name `to`. One
 // whose label stands, with what is beside it on its line, in `read` (the text the file was
@@ -1946,12 +2066,26 @@ std::optional<QString> TextFileRecord::rereadIn(const QByteArray& name, const QS
         return refuse(QStringLiteral("An edit cuts a character of %1 in two, so what its other bytes were cannot "
                                      "be told. Undo that edit, or type it beside the character, and save again.")
                           .arg(charsetName));
-    // Read alike in both (no letter of the file other in `name`), the guess is the reading.
-    if (again.text_ != text_)
-        again.guessedBefore_ = std::make_shared<const TextFileRecord>(*this);
     for (const auto& [index, bytes] : again.strayLines_)
         if (index < qsizetype(again.lines_.size()))
             again.remember(again.lines_[size_t(index)], bytes);
+    // What the user did not touch goes back as it was: where the editor tells where each
+    // character came from, the bytes the text read again would be written as must be the
+    // file's own bytes of each of its characters, wherever it was moved, and each character
+    // typed in `name`. Otherwise a piece of the file moved (or a line matched in its stead)
+    // would be written otherwise: a character of `name` cut in two and left in the guess's
+    // letters, or bytes that are no character of it written as marks.
+    if (kept && !Charsets::shifts(name) && !(misfit && *misfit != name))
+        if (const std::optional<QByteArray> expected = keptBytes(text_, now, *kept, name))
+            if (const std::optional<QByteArray> written = again.bytesFor(*read); !written || !sameLines(*written, *expected))
+                return refuse(QStringLiteral("An edit moves bytes of the file that are no character of %1 (shown as "
+                                             "\u00AB\uFFFD\u00BB) or cuts one of its characters in two, so they cannot be "
+                                             "written as they were. Undo that edit and save again, or name the "
+                                             "charset the file is really in.")
+                                  .arg(charsetName));
+    // Read alike in both (no letter of the file other in `name`), the guess is the reading.
+    if (again.text_ != text_)
+        again.guessedBefore_ = std::make_shared<const TextFileRecord>(*this);
     *this = std::move(again);
     return declaringName(std::move(*read), text_);
 }

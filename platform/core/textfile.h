@@ -327,6 +327,10 @@ public:
     // text of LF ends), or typed (`from` -1). A character is then read again as the file's
     // letter it is wherever it was moved, and a letter typed is never taken for one of the
     // file's; a character the stretch names that is not the one at that place counts as typed.
+    // With `kept`, nothing (with `why` set) also when the text returned would not be written
+    // as the file's own bytes of each of its characters and each one typed in `name` (bytes
+    // that are no character of `name` moved into another line, a piece moved that cuts one
+    // of its characters in two): what the user did not touch never goes out otherwise.
     struct Span {
         qsizetype length = 0;
         qsizetype from = -1;
