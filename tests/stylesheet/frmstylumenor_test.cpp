@@ -952,6 +952,51 @@ TEST_F(Editor, ATypedValueWinsOverLogicalPropertiesAllAndAnImportantShorthandWit
     }
 }
 
+// A value typed into a field of a rule that also declares, later, a property setting
+// part of it (a longhand after its shorthand, a shorthand after its longhand, either
+// marked important, the property itself declared twice) is written where it wins; the
+// rest of the file keeps its bytes.
+TEST_F(Editor, ATypedValueIsWrittenWhereItWinsOverLaterDeclarationsOfItsParts)
+{
+    struct Row {
+        const char* rule; // the body of "p" as read
+        const char* field;
+        const char* typed;
+        const char* saved; // the body of "p" as saved: a declaration moved ends "; "
+    };
+    const Row rows[] = {
+        {"border: 1px solid;\n  border-style: dashed;", "border", "2px dotted",
+         "border-style: dashed; border: 2px dotted; "},
+        {"border-left-style: dashed; border: 1px solid", "border-left-style", "dotted",
+         "border: 1px solid; border-left-style: dotted; "},
+        {"border: 1px solid; border-style: dashed !important", "border", "0",
+         "border-style: dashed !important; border: 0 !important; "},
+        {"border-left-style: dashed; border: 1px solid !important", "border-left-style", "dotted",
+         "border: 1px solid !important; border-left-style: dotted !important; "},
+        {"border: 1px solid !important; border-left-style: dashed", "border", "2px",
+         "border-left-style: dashed; border: 2px; "},
+        {"border: 1px; border-style: dashed; border: 2px; border-style: dotted", "border", "3px",
+         "border-style: dashed; border-style: dotted; border: 3px; "},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.rule);
+        const QByteArray around[] = {"/* head */\nq { color: red }\np {\n  ", "\n}\nr { margin: 0 }\n"};
+        openAnswer = writeSheet("parts.css", around[0] + QByteArray(row.rule) + around[1]);
+        trigger("mnuOpen");
+        clickLine(rowOf(QStringLiteral("p")));
+        QWidget* box = window->field(StyleSheetModel::fieldKey(QLatin1String(row.field)));
+        auto* edit = qobject_cast<QLineEdit*>(box);
+        if (!edit)
+            edit = qobject_cast<QComboBox*>(box)->lineEdit();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, QLatin1String(row.typed));
+        ASSERT_TRUE(window->mnuSave_Click());
+        EXPECT_EQ(readAll(openAnswer).toStdString(), (around[0] + QByteArray(row.saved) + around[1]).toStdString());
+        window->model().ruleChanged = window->model().fileChanged = false;
+    }
+}
+
 TEST_F(Editor, AnEditInAFieldWinsOverTheDeclarationAfterAComment)
 {
     // Laid out as widget libraries write their sheets: a comment after one
@@ -2688,6 +2733,36 @@ TEST_F(Editor, AnEditMadeWithoutAKeyIsAskedAboutAtCloseAndSaved)
         EXPECT_EQ(readAll(path), QByteArray("a { ") + row.saved + " }\r\n");
         window->show();
     }
+}
+
+// A shorthand and one of its longhands typed together and saved: the longhand, the more
+// particular, wins. The shorthand's field then emptied and put back by Undo shows what
+// the rule holds, and the next save leaves the file as the first one wrote it.
+TEST_F(Editor, AFieldPutBackToWhatWasSavedChangesNothing)
+{
+    window->show();
+    openAnswer = writeSheet("undo.css", "q { color: red }\np { margin: 0 }\n");
+    trigger("mnuOpen");
+    clickLine(rowOf(QStringLiteral("p")));
+    const auto field = [this](const char* key) {
+        QWidget* box = window->field(QLatin1String(key));
+        auto* combo = qobject_cast<QComboBox*>(box);
+        return combo ? combo->lineEdit() : qobject_cast<QLineEdit*>(box);
+    };
+    for (const auto& [key, typed] : {std::pair{"borderstyle", "dashed"}, std::pair{"border", "0"}}) {
+        field(key)->setFocus();
+        QTest::keyClicks(field(key), QLatin1String(typed));
+    }
+    ASSERT_TRUE(window->mnuSave_Click());
+    const QByteArray saved = readAll(openAnswer);
+    EXPECT_EQ(saved.toStdString(), "q { color: red }\np { border: 0; border-style: dashed; margin: 0 }\n");
+    chooseFromMenu(field("border"), "Select All");
+    chooseFromMenu(field("border"), "Delete");
+    ASSERT_EQ(window->fieldText(QStringLiteral("border")), QString());
+    chooseFromMenu(field("border"), "Undo");
+    ASSERT_EQ(window->fieldText(QStringLiteral("border")), QStringLiteral("0"));
+    ASSERT_TRUE(window->mnuSave_Click());
+    EXPECT_EQ(readAll(openAnswer), saved);
 }
 
 // A value changed and stored (by a click on another rule, or by a Save) and then typed
