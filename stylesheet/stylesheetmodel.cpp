@@ -1455,6 +1455,16 @@ QString leadingBlanks(const QString& text)
     return text.left(n);
 }
 
+// `declaration` with `value` in place of its value: the name as spelled, the colon and
+// the blanks around the value as read (a comment after the old value goes with it).
+QString withValue(const QString& declaration, const QString& value)
+{
+    const qsizetype colon = declarationColon(declaration);
+    const QString old = declaration.mid(colon + 1);
+    const QString lead = leadingBlanks(old);
+    return declaration.left(colon + 1) + lead + value + old.mid(lead.size() + trimBlanks(old).size());
+}
+
 // The body the pieces make. A piece in its place is written as it was read: its
 // text (for a declaration changed there, the text as read with the new value), the
 // ";" after it, the blanks before the next piece. A declaration the user gave, or one
@@ -1568,10 +1578,7 @@ void StyleSheetModel::StoreRule(const QString& key, const PropertyFields& fields
             // the blanks around the value stay as the sheet has them; emptied: gone, with its ";".
             if (trimBlanks(now).isEmpty())
                 continue;
-            const QString value = declaration.mid(colon + 1);
-            const QString valueLead = leadingBlanks(value);
-            const QString valueTail = value.mid(valueLead.size() + trimBlanks(value).size());
-            piece.text = declaration.left(colon + 1) + valueLead + standingAlone(now) + valueTail;
+            piece.text = withValue(declaration, standingAlone(now));
             for (const QString& read : asReadDeclarations.value(index))
                 if (trimBlanks(read.mid(declarationColon(read) + 1)) == now) {
                     piece.text = read;
@@ -1624,7 +1631,7 @@ void StyleSheetModel::StoreRule(const QString& key, const PropertyFields& fields
                 if (importantSetter)
                     for (BodyPiece& piece : pieces)
                         if (piece.field == index)
-                            piece.text = piece.text.left(declarationColon(piece.text)) + QStringLiteral(": ") + written;
+                            piece.text = withValue(piece.text, written);
                 continue;
             }
             BodyPiece piece;
