@@ -333,18 +333,6 @@ QString propertyNameOf(const QString& beforeColon)
     return trimBlanks(withoutComments(beforeColon));
 }
 
-// A declaration's text before its colon as a rebuilt body writes it: its
-// comments as they were, the name in lower case.
-QString lowerName(const QString& beforeColon)
-{
-    QString out = trimBlanks(beforeColon);
-    scanOpenText(out, [&](qsizetype i) {
-        out[i] = out[i].toLower();
-        return true;
-    });
-    return out;
-}
-
 // Whether `text`, its comments aside, starts with an at-keyword: a statement
 // such as "@import "a.css" screen" that the end of the sheet closes without ";".
 bool startsAtRule(const QString& text)
@@ -1443,7 +1431,7 @@ struct BodyPiece {
     int field = -1;   // the table index whose field the property reaches, or -1
     // Written in the editor's form ("name: value", without its ";"), for a declaration
     // the user gave or one moved; for a piece left alone, the text as read; for one
-    // changed in its place, the blanks that led it and the editor's form.
+    // changed in its place, the text as read with the new value in place of the old.
     QString text;
     // A piece in its place goes back with the ";" after it when it had one, and the
     // blanks and comments around it as read.
@@ -1467,8 +1455,18 @@ QString leadingBlanks(const QString& text)
     return text.left(n);
 }
 
+// `declaration` with `value` in place of its value: the name as spelled, the colon and
+// the blanks around the value as read (a comment after the old value goes with it).
+QString withValue(const QString& declaration, const QString& value)
+{
+    const qsizetype colon = declarationColon(declaration);
+    const QString old = declaration.mid(colon + 1);
+    const QString lead = leadingBlanks(old);
+    return declaration.left(colon + 1) + lead + value + old.mid(lead.size() + trimBlanks(old).size());
+}
+
 // The body the pieces make. A piece in its place is written as it was read: its
-// text (for a declaration changed there, its leading blanks and the editor's form), the
+// text (for a declaration changed there, the text as read with the new value), the
 // ";" after it, the blanks before the next piece. A declaration the user gave, or one
 // moved, is written "name: value; " (the blank left out where what follows brings its
 // own). A ";" is put after a piece in its place that had none only where a declaration
@@ -1576,12 +1574,11 @@ void StyleSheetModel::StoreRule(const QString& key, const PropertyFields& fields
                 editedSet.insert(index);
                 edited.append(index);
             }
-            // Changed: written in the editor's form in its place, between the blanks that led
-            // it and the ";" that ended it as read; emptied: gone, with its ";".
+            // Changed: only the value is the user's, so the name as spelled, its colon and
+            // the blanks around the value stay as the sheet has them; emptied: gone, with its ";".
             if (trimBlanks(now).isEmpty())
                 continue;
-            piece.text = leadingBlanks(declaration) + lowerName(declaration.left(colon)) + QStringLiteral(": ")
-                         + standingAlone(now);
+            piece.text = withValue(declaration, standingAlone(now));
             for (const QString& read : asReadDeclarations.value(index))
                 if (trimBlanks(read.mid(declarationColon(read) + 1)) == now) {
                     piece.text = read;
@@ -1634,7 +1631,7 @@ void StyleSheetModel::StoreRule(const QString& key, const PropertyFields& fields
                 if (importantSetter)
                     for (BodyPiece& piece : pieces)
                         if (piece.field == index)
-                            piece.text = piece.text.left(declarationColon(piece.text)) + QStringLiteral(": ") + written;
+                            piece.text = withValue(piece.text, written);
                 continue;
             }
             BodyPiece piece;

@@ -369,6 +369,10 @@ def check_kept(original_path, saved_path, expectation, encoding, out):
             pattern += "(?s:.*?)"
         if i < len(literals) - 1:
             literal = literal.rstrip(" \t")
+            # A rule taken from the end of a sheet that ends without a line end takes the
+            # line end before it, so that the sheet still ends without one.
+            if cuts[i][0] < cuts[i][1] and not "".join(literals[i + 1:]):
+                literal = re.sub(r"(\r\n|\r|\n)[ \t]*$", "", literal)
         pattern += re.escape(literal)
         # The first stretch left alone that the saved sheet does not hold in its place.
         if not (re.fullmatch if i == len(literals) - 1 else re.match)(pattern, saved):

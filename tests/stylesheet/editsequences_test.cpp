@@ -220,6 +220,7 @@ public:
         ++turn_;
         if (answers_ && answers_->asked.size() > asked)
             readAgain();
+        stored();
         check();
     }
 
@@ -360,6 +361,19 @@ private:
         ++turn_; // the shown rule's changes are stored, on its own line too
         if (order_[row] != current_)
             visit(order_[row]);
+        else
+            stored();
+    }
+
+    // The shown rule's changes were stored, and it is still shown: later edits of its
+    // fields are measured from what they show now.
+    void stored()
+    {
+        if (current_.isEmpty())
+            return;
+        shownAtVisit_ = shown();
+        editsAtVisit_ = edits_.value(current_);
+        turnsAtVisit_ = turns_.value(current_);
     }
 
     // A menu entry by its caption ("Paste"), the accelerator's "&" and the shortcut aside.
@@ -451,13 +465,11 @@ private:
         const QString now = window_->widgetText(property);
         QMap<QString, QString>& edits = edits_[current_];
         QMap<QString, int>& turns = turns_[current_];
-        // A change of this visit already stored (a turn went by since: a save, a class
-        // removed or added) is in the rule: the field put back as it was shown is a change
-        // of its own, over the stored one and whatever an earlier turn gave.
-        const bool storedThisVisit = edits.contains(property) && turns.value(property) < turn_
-                                     && !(editsAtVisit_.contains(property)
-                                          && turnsAtVisit_.value(property) == turns.value(property));
-        if (now != shownAtVisit_.value(property) || storedThisVisit) {
+        // Measured from what the field showed when the rule's changes were last stored
+        // (or the class shown): a field put back as it was shown then, after a change
+        // stored since, is a change of its own, over the stored one and whatever an
+        // earlier turn gave; one put back to what was stored is no change since.
+        if (now != shownAtVisit_.value(property)) {
             if (edits.value(property) != now || !edits.contains(property))
                 turns.insert(property, turn_);
             edits.insert(property, now);
@@ -570,6 +582,8 @@ private:
     QMap<QString, QString> read_; // by class of the sheet read: its body as read
     QMap<QString, QMap<QString, QString>> edits_; // by class: the fields changed and their text
     QString current_;                              // the class the fields show, empty for none
+    // The fields, and the class's edits and their turns, when the class was shown or its
+    // changes last stored while it stayed shown.
     QMap<QString, QString> shownAtVisit_;
     QMap<QString, QMap<QString, QString>> firstShown_; // by class: the fields the first time it was shown
     QMap<QString, QString> editsAtVisit_;

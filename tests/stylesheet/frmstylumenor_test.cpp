@@ -952,6 +952,51 @@ TEST_F(Editor, ATypedValueWinsOverLogicalPropertiesAllAndAnImportantShorthandWit
     }
 }
 
+// A value typed into a field of a rule that also declares, later, a property setting
+// part of it (a longhand after its shorthand, a shorthand after its longhand, either
+// marked important, the property itself declared twice) is written where it wins; the
+// rest of the file keeps its bytes.
+TEST_F(Editor, ATypedValueIsWrittenWhereItWinsOverLaterDeclarationsOfItsParts)
+{
+    struct Row {
+        const char* rule; // the body of "p" as read
+        const char* field;
+        const char* typed;
+        const char* saved; // the body of "p" as saved: a declaration moved ends "; "
+    };
+    const Row rows[] = {
+        {"border: 1px solid;\n  border-style: dashed;", "border", "2px dotted",
+         "border-style: dashed; border: 2px dotted; "},
+        {"border-left-style: dashed; border: 1px solid", "border-left-style", "dotted",
+         "border: 1px solid; border-left-style: dotted; "},
+        {"border: 1px solid; border-style: dashed !important", "border", "0",
+         "border-style: dashed !important; border: 0 !important; "},
+        {"border-left-style: dashed; border: 1px solid !important", "border-left-style", "dotted",
+         "border: 1px solid !important; border-left-style: dotted !important; "},
+        {"border: 1px solid !important; border-left-style: dashed", "border", "2px",
+         "border-left-style: dashed; border: 2px; "},
+        {"border: 1px; border-style: dashed; border: 2px; border-style: dotted", "border", "3px",
+         "border-style: dashed; border-style: dotted; border: 3px; "},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.rule);
+        const QByteArray around[] = {"/* head */\nq { color: red }\np {\n  ", "\n}\nr { margin: 0 }\n"};
+        openAnswer = writeSheet("parts.css", around[0] + QByteArray(row.rule) + around[1]);
+        trigger("mnuOpen");
+        clickLine(rowOf(QStringLiteral("p")));
+        QWidget* box = window->field(StyleSheetModel::fieldKey(QLatin1String(row.field)));
+        auto* edit = qobject_cast<QLineEdit*>(box);
+        if (!edit)
+            edit = qobject_cast<QComboBox*>(box)->lineEdit();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, QLatin1String(row.typed));
+        ASSERT_TRUE(window->mnuSave_Click());
+        EXPECT_EQ(readAll(openAnswer).toStdString(), (around[0] + QByteArray(row.saved) + around[1]).toStdString());
+        window->model().ruleChanged = window->model().fileChanged = false;
+    }
+}
+
 TEST_F(Editor, AnEditInAFieldWinsOverTheDeclarationAfterAComment)
 {
     // Laid out as widget libraries write their sheets: a comment after one
@@ -1029,9 +1074,9 @@ TEST_F(Editor, ARealSheetSavedKeepsEveryByteButTheEditedDeclaration)
          "absolute", "position: absolute"},
         {"/usr/share/doc/nodejs/api/assets/style.css", ".skip-to-content", "position", "position: fixed", "absolute",
          "position: absolute"},
-        // Minified: the declaration typed over is written in the editor's form.
+        // Minified: only the value typed over changes, the declaration stays without blanks.
         {"/usr/share/doc/libexpat1-dev/expat.html/ok.min.css", "main", "display", "display:block", "flex",
-         "display: flex"},
+         "display:flex"},
     };
     struct Form {
         const char* name;
@@ -1159,7 +1204,7 @@ TEST_F(Editor, WhatTheUserLeftAloneAroundAnEditedRuleIsWrittenAsRead)
          [&] { type(".a", "color", "blue"); },
          [](QByteArray b) { return b.replace("color: red;", "color: blue;"); }},
         {"a value typed in a tightly written rule", [&] { type(".b", "color", "#000"); },
-         [](QByteArray b) { return b.replace("color:#fff", "color: #000"); }},
+         [](QByteArray b) { return b.replace("color:#fff", "color:#000"); }},
         {"a rule renamed",
          [&] { list()->item(rowOf(QStringLiteral(".b")))->setText(QStringLiteral(".bee")); },
          [](QByteArray b) { return b.replace(".b{", ".bee{"); }},
@@ -1171,7 +1216,7 @@ TEST_F(Editor, WhatTheUserLeftAloneAroundAnEditedRuleIsWrittenAsRead)
          },
          [](QByteArray b) { return b.remove(b.indexOf(".a {"), b.indexOf("}\n\n@media") + 2 - b.indexOf(".a {")); }},
         {"one class of a selector list given a value of its own", [&] { type(".d", "top", "2px"); },
-         [](QByteArray b) { return b.replace(".c , .d\t{ top : 1px }", ".c\t{ top : 1px }\n.d\n\t{\n\t\ttop: 2px\n\t}"); }},
+         [](QByteArray b) { return b.replace(".c , .d\t{ top : 1px }", ".c\t{ top : 1px }\n.d\n\t{\n\t\ttop : 2px\n\t}"); }},
     };
     for (const char* lineEnd : {"\n", "\r\n", "\r"}) {
         for (const Row& row : rows) {
@@ -1367,8 +1412,8 @@ TEST_F(Editor, AValueNobodyEditedIsSavedAsItWasRead)
 // Every way of editing a field that ends where it started (typed over and typed back, a
 // letter and Backspace, Undo, an entry of the list and back, the colour dialog then the old
 // text typed) leaves the file byte for byte as it was, whether the rule is stored by Save or
-// by a click on another rule. A value really changed is the only text that changes: it is
-// written "name: value" in its place, its neighbours keep their spelling, spacing and comments.
+// by a click on another rule. A value really changed is the only text that changes: its
+// name, colon and blanks stay as read, and so do its neighbours' spelling, spacing and comments.
 TEST_F(Editor, AnEditThatEndsWhereItStartedLeavesEveryByteOfTheRule)
 {
     const QByteArray sheet = "p.note\r\n\t{\r\n\t\tCOLOR:Red;  /* brand */ Font-Size : 12PX !important ;background:url(a.png)"
@@ -1445,7 +1490,7 @@ TEST_F(Editor, AnEditThatEndsWhereItStartedLeavesEveryByteOfTheRule)
     clickLine(rowOf(QStringLiteral("p.note")));
     typeOver(lineEdit("color"), QStringLiteral("blue"));
     ASSERT_TRUE(window->mnuSave_Click());
-    EXPECT_EQ(readAll(openAnswer), QByteArray(sheet).replace("COLOR:Red;", "color: blue;"));
+    EXPECT_EQ(readAll(openAnswer), QByteArray(sheet).replace("COLOR:Red;", "COLOR:blue;"));
 }
 
 // A documentation generator's sheet from a Debian package, laid out with TABs, runs of
@@ -2690,6 +2735,36 @@ TEST_F(Editor, AnEditMadeWithoutAKeyIsAskedAboutAtCloseAndSaved)
     }
 }
 
+// A shorthand and one of its longhands typed together and saved: the longhand, the more
+// particular, wins. The shorthand's field then emptied and put back by Undo shows what
+// the rule holds, and the next save leaves the file as the first one wrote it.
+TEST_F(Editor, AFieldPutBackToWhatWasSavedChangesNothing)
+{
+    window->show();
+    openAnswer = writeSheet("undo.css", "q { color: red }\np { margin: 0 }\n");
+    trigger("mnuOpen");
+    clickLine(rowOf(QStringLiteral("p")));
+    const auto field = [this](const char* key) {
+        QWidget* box = window->field(QLatin1String(key));
+        auto* combo = qobject_cast<QComboBox*>(box);
+        return combo ? combo->lineEdit() : qobject_cast<QLineEdit*>(box);
+    };
+    for (const auto& [key, typed] : {std::pair{"borderstyle", "dashed"}, std::pair{"border", "0"}}) {
+        field(key)->setFocus();
+        QTest::keyClicks(field(key), QLatin1String(typed));
+    }
+    ASSERT_TRUE(window->mnuSave_Click());
+    const QByteArray saved = readAll(openAnswer);
+    EXPECT_EQ(saved.toStdString(), "q { color: red }\np { border: 0; border-style: dashed; margin: 0 }\n");
+    chooseFromMenu(field("border"), "Select All");
+    chooseFromMenu(field("border"), "Delete");
+    ASSERT_EQ(window->fieldText(QStringLiteral("border")), QString());
+    chooseFromMenu(field("border"), "Undo");
+    ASSERT_EQ(window->fieldText(QStringLiteral("border")), QStringLiteral("0"));
+    ASSERT_TRUE(window->mnuSave_Click());
+    EXPECT_EQ(readAll(openAnswer), saved);
+}
+
 // A value changed and stored (by a click on another rule, or by a Save) and then typed
 // back to what the rule was read with: the rule is again as it was read, its spelling,
 // blanks and line ends, the order of its declarations (a longhand before its shorthand
@@ -2800,9 +2875,9 @@ TEST_F(Editor, AValueTypedBackWhileAnotherOfItsRuleStaysChangedIsWrittenAsRead)
         const char* written;  // and as the save writes it
     } rows[] = {
         {"a { COLOR:Red;  margin : 0 }\nb { margin: 0 }\n", "color", "blue", "margin", "1px", "margin : 0",
-         "margin: 1px"},
+         "margin : 1px"},
         {"a {\r\n  font-weight:BOLD ;\r\n  display : block\r\n}\r\nb { margin: 0 }\r\n", "fontweight", "normal",
-         "display", "inline", "display : block", "display: inline"},
+         "display", "inline", "display : block", "display : inline"},
     };
     const auto typeOver = [this](const char* key, const QString& text) {
         QWidget* w = window->field(QLatin1String(key));
@@ -2828,6 +2903,43 @@ TEST_F(Editor, AValueTypedBackWhileAnotherOfItsRuleStaysChangedIsWrittenAsRead)
         clickLine(rowOf(QStringLiteral("b")));
         ASSERT_TRUE(window->mnuSave_Click());
         EXPECT_EQ(readAll(openAnswer), QByteArray(row.sheet).replace(row.declared, row.written));
+    }
+}
+
+// A value typed over is the only text of its declaration that changes: the name keeps its
+// spelling, and the blanks around the colon and before the ";" stay as read, in a rule
+// written tightly too. A declaration the rule did not have is written in the editor's form.
+TEST_F(Editor, AChangedValueKeepsItsNameAndBlanksAsRead)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    const struct {
+        const char* sheet;
+        const char* key;
+        const char* typed;
+        const char* saved;
+    } rows[] = {
+        {".a{color:#333}\n", "color", "#123456", ".a{color:#123456}\n"},
+        {".a { COLOR : red ; }\n", "color", "#222", ".a { COLOR : #222 ; }\n"},
+        {".a {\n  color:      #000000;\n}\n", "color", "#123456", ".a {\n  color:      #123456;\n}\n"},
+        {".a{color:#333;Margin:0;padding:1px}.b{top:0}\n", "margin", "2px",
+         ".a{color:#333;Margin:2px;padding:1px}.b{top:0}\n"},
+        {".a{color:#333}\n", "fontweight", "bold", ".a{font-weight: bold; color:#333}\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.sheet) + " " + row.key);
+        openAnswer = writeSheet("spelling.css", row.sheet);
+        trigger("mnuOpen");
+        clickLine(rowOf(QStringLiteral(".a")));
+        QWidget* widget = window->field(QLatin1String(row.key));
+        auto* edit = qobject_cast<QComboBox*>(widget) ? qobject_cast<QComboBox*>(widget)->lineEdit()
+                                                      : qobject_cast<QLineEdit*>(widget);
+        ASSERT_NE(edit, nullptr);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, QLatin1String(row.typed));
+        ASSERT_TRUE(window->mnuSave_Click());
+        EXPECT_EQ(readAll(openAnswer), QByteArray(row.saved));
     }
 }
 

@@ -333,8 +333,7 @@ TEST_F(Sheet, StoreRuleTable)
         const char* stored;
     };
     const Row rows[] = {
-        {"a name nobody edited keeps its case; an edited one is written lower case", "COLOR: red; Margin: 0",
-         {{"margin", "1px"}}, "COLOR: red; margin: 1px"},
+        {"a name keeps its case, edited or not", "COLOR: red; Margin: 0", {{"margin", "1px"}}, "COLOR: red; Margin: 1px"},
         {"a new property comes first", "color: red; background-color: #FFFFFF", {{"fontsize", "12px"}},
          "font-size: 12px; color: red; background-color: #FFFFFF"},
         {"a name that is only part of another counts as absent", "background-color: #FFFFFF", {{"color", "#FF0000"}},
@@ -343,9 +342,13 @@ TEST_F(Sheet, StoreRuleTable)
         {"a blank-only field removes it too", "font-size: 12px; color: red", {{"fontsize", "  "}}, "color: red"},
         {"emptying a field between two takes its semicolon along", "left:0;color:red;top:1", {{"color", ""}},
          "left:0;top:1"},
-        {"an edit keeps its place, the blanks before it and the ; after it; its neighbours stay as read",
-         "COLOR:Red;  margin : 0 /* m */;padding:1px", {{"margin", "2px"}}, "COLOR:Red;  margin: 2px;padding:1px"},
+        {"an edit keeps its place, its blanks and the ; after it, and drops the comment in its old value; "
+         "its neighbours stay as read",
+         "COLOR:Red;  margin : 0 /* m */;padding:1px", {{"margin", "2px"}}, "COLOR:Red;  margin : 2px;padding:1px"},
         {"values as typed, untrimmed", "color: red", {{"color", " blue "}}, "color:  blue "},
+        {"an edit made important by an important shorthand before it keeps its spelling and blanks",
+         "border: 1px !important; Border-Style :dashed", {{"borderstyle", "dotted"}},
+         "border: 1px !important; Border-Style :dotted !important"},
         {"a property declared twice keeps both values while its field is unchanged",
          "display: -webkit-box; display: flex", {}, "display: -webkit-box; display: flex"},
         {"a property declared twice is written twice with a changed field", "color: red; color: blue",
@@ -378,9 +381,8 @@ TEST_F(Sheet, StoreRuleTable)
          "/* float: right; */ position: absolute; top: 0", {{"top", "1px"}},
          "/* float: right; */ position: absolute; top: 1px"},
         {"a comment between the name and the colon", "PADDING /* Was 2px */ : 2px", {{"padding", "3px"}},
-         "padding /* Was 2px */: 3px"},
-        {"a comment's own case is kept when the name is written lower case", "/* Keep CASE */ COLOR: red",
-         {{"color", "blue"}}, "/* Keep CASE */ color: blue"},
+         "PADDING /* Was 2px */ : 3px"},
+        {"a comment before the name", "/* Keep CASE */ COLOR: red", {{"color", "blue"}}, "/* Keep CASE */ COLOR: blue"},
         {"emptying a field after a comment drops the declaration, not the whole rule",
          "/* a: b */ color: red; margin: 0", {{"color", ""}}, "margin: 0"},
         // A shorthand typed goes after the rule's declarations of its longhands,
