@@ -632,7 +632,9 @@ bool frmStylumenor::SaveStylesheet(const QString& path)
         }
     }
     // The file goes back in the encoding it was read in; switching it to UTF-8 is the user's call.
-    if (!model_.encodingHoldsText()) {
+    // Worked out once: on a megabyte sheet in a charset of odd spellings it takes a while.
+    std::optional<QByteArray> bytes = model_.bytesToWrite();
+    if (!bytes) {
         QString question = QStringLiteral("The style sheet holds characters that its file's encoding (%1) cannot hold.")
                                .arg(model_.encodingName());
         question += QStringLiteral("\r\nSave it as UTF-8 (its @charset rule changed to UTF-8)?");
@@ -640,6 +642,7 @@ bool frmStylumenor::SaveStylesheet(const QString& path)
             != platform::MsgAnswer::Yes)
             return false;
         model_.switchToUtf8(true);
+        bytes = model_.bytesToWrite();
     }
     // What the save would write other than as it was read, though the user left it alone,
     // is named first, with the choice not to save.
@@ -651,7 +654,7 @@ bool frmStylumenor::SaveStylesheet(const QString& path)
     if (!platform::mayOverwrite(this, Mtitle, agreed, target, target != path))
         return false;
     QString error;
-    if (!model_.writeTo(platform::FileWriter::UsersName(target), &error)) {
+    if (!model_.writeTo(platform::FileWriter::UsersName(target), bytes, &error)) {
         platform::showMessage(this, Mtitle,
                               QStringLiteral("The style sheet could not be saved to %1.\r\n%2")
                                   .arg(QDir::toNativeSeparators(target), error),

@@ -1274,8 +1274,13 @@ QString StyleSheetModel::encodingName() const
 
 bool StyleSheetModel::writeTo(const platform::FileWriter::UsersName& path, QString* error)
 {
+    return writeTo(path, fileBytes(), error);
+}
+
+bool StyleSheetModel::writeTo(const platform::FileWriter::UsersName& path, const std::optional<QByteArray>& bytes,
+                              QString* error)
+{
     platform::noteTextWrite(path.path());
-    const std::optional<QByteArray> bytes = fileBytes();
     if (!bytes) {
         if (error)
             *error = QStringLiteral("The style sheet holds characters that its file's encoding cannot hold.");

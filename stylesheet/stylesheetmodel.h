@@ -178,6 +178,9 @@ public:
     [[nodiscard]] QString unkeptParts() const;
     // Whether `encoding` can hold every character of the sheet.
     [[nodiscard]] bool encodingHoldsText() const;
+    // The bytes a save writes now (see fileBytes): nothing when the encoding lacks a
+    // character of the sheet. A save takes them once and hands them to writeTo.
+    [[nodiscard]] std::optional<QByteArray> bytesToWrite() const { return fileBytes(); }
     // Later saves write UTF-8, and a @charset rule says so: the one the sheet has, or
     // (`declare`: the user turned the sheet over to UTF-8) one put at its start.
     void switchToUtf8(bool declare = false);
@@ -208,6 +211,9 @@ public:
     // are cleared, on failure (a character the encoding cannot hold, or a file
     // larger than ReadLimit, included) they stay and `error` says why.
     bool writeTo(const platform::FileWriter::UsersName& path, QString* error = nullptr);
+    // The same with the bytes a save took from bytesToWrite, the sheet unchanged since.
+    bool writeTo(const platform::FileWriter::UsersName& path, const std::optional<QByteArray>& bytes,
+                 QString* error = nullptr);
 
     // `text` as it can stand in a rule without taking the rules after it when
     // read again: white space made blanks as the reader does, a

@@ -2976,6 +2976,9 @@ Pairs alignText(QStringView a, QStringView b)
 {
     constexpr qsizetype kLetterByLetter = 4 * 1024 * 1024;
     Pairs out;
+    // At most one pair a letter of the shorter: grown a pair at a time, a megabyte's
+    // pairs are copied and their memory faulted in again at every growth.
+    out.reserve(size_t(std::min(a.size(), b.size())));
     // What the two share at their start and end stays paired as it stands: between edits
     // in a long run of pieces alike, the pieces would otherwise pair equally well one
     // piece along, one piece of the file then taken away and its like taken for typed.

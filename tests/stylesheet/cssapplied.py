@@ -362,24 +362,34 @@ def check_kept(original_path, saved_path, expectation, encoding, out):
         literals.append(original[pos:max(a, pos)])
         pos = max(pos, b)
     literals.append(original[pos:])
-    pattern = ""
+    # The saved sheet must be the stretches left alone, in order, with anything between
+    # them: the first at its start, the last at its end. Each middle one is taken where
+    # it is first found, which leaves the most room for those after it (a pattern of
+    # lazy wildcards says the same, but backtracks without end where it fails).
+    at = 0
     for i, literal in enumerate(literals):
         if i > 0:
             literal = re.sub(r"^[ \t]*(\r\n|\r|\n)?", "", literal, count=1)
-            pattern += "(?s:.*?)"
         if i < len(literals) - 1:
             literal = literal.rstrip(" \t")
             # A rule taken from the end of a sheet that ends without a line end takes the
             # line end before it, so that the sheet still ends without one.
             if cuts[i][0] < cuts[i][1] and not "".join(literals[i + 1:]):
                 literal = re.sub(r"(\r\n|\r|\n)[ \t]*$", "", literal)
-        pattern += re.escape(literal)
-        # The first stretch left alone that the saved sheet does not hold in its place.
-        if not (re.fullmatch if i == len(literals) - 1 else re.match)(pattern, saved):
+        if i == 0:
+            found = 0 if saved.startswith(literal) else -1
+        elif i == len(literals) - 1:
+            found = len(saved) - len(literal) if saved.endswith(literal) else -1
+        else:
+            found = saved.find(literal, at)
+        last = i == len(literals) - 1
+        if found < at or (last and found + len(literal) != len(saved)) or (i == 0 and last and literal != saved):
+            # The first stretch left alone that the saved sheet does not hold in its place.
             out.append(f"outside the rules edited, the saved sheet does not keep {literal[:80]!r}"
                        f"{' ...' if len(literal) > 80 else ''} (after {i} of the {len(cuts)} rules edited, removed "
                        "or added)")
             return
+        at = found + len(literal)
 
 
 def main():
