@@ -958,30 +958,31 @@ void MainForm::undoSub_Click(int index)
     // points it makes move the items along.
     const RestorePoints::Item chosen = restore_.item(index);
     // The restore point replaces the page shown: typing in it goes only when the user
-    // says so, as File > Open asks. A point of the shown page's own file asks about
-    // another program's change to that file as it writes it (below).
+    // says so. Another page's point offers to save it first, as File > Open does. The
+    // page's own point is put into the very file a save writes, so saving first would
+    // keep nothing: the user is asked whether the typing may go (below). A point of the
+    // page's own file also asks about another program's change to it as it writes it.
     const auto absolute = [](const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); };
     const QString target = absolute(chosen.tag);
     const bool ownFile = !currentPath().isEmpty() && absolute(currentPath()) == target;
-    if (ownFile && !PageFile::isSwapPage(currentPath())) {
-        // Save writes the very file the point is put into: saving first keeps nothing.
-        if (!mayRestoreOverTyping(chosen, false))
-            return;
-    } else {
+    bool typingInTarget = ownFile && !PageFile::isSwapPage(currentPath());
+    bool savedThere = false;
+    if (!typingInTarget) {
         const int answer = QuerySaveChanges(!ownFile);
         if (answer == 2)
             return;
         // Saved as the file the point is put into (a Save As onto its name; the page is
-        // shown from that file or its swap page then): the typing is there alone, and
-        // goes with it only when the user says so.
-        if (answer == 1 && !currentPath().isEmpty() && absolute(PageFile::unswapPath(currentPath())) == target
-            && !mayRestoreOverTyping(chosen, true))
-            return;
+        // shown from that file or its swap page then): the typing is there alone.
+        savedThere = answer == 1 && !currentPath().isEmpty()
+                     && absolute(PageFile::unswapPath(currentPath())) == target;
+        typingInTarget = savedThere;
     }
     // Putting a restore point back writes its page's file: over a change another
-    // program made to the page shown only when the user says so.
-    const RestorePoints::Restored restored = restore_.restore(chosen, [this](const QString& page) {
-        return mayWritePage(page, kAppName + QStringLiteral(": undoSub_Click"), false);
+    // program made to the page shown, or over typing held there alone, only when the
+    // user says so, once the point is known to be sound.
+    const RestorePoints::Restored restored = restore_.restore(chosen, [&](const QString& page) {
+        return mayWritePage(page, kAppName + QStringLiteral(": undoSub_Click"), false)
+               && (!typingInTarget || mayRestoreOverTyping(chosen, savedThere));
     });
     if (restored.declined)
         return;
