@@ -954,18 +954,35 @@ void MainForm::undoSub_Click(int index)
         undoStuck->popup(QCursor::pos());
         return;
     }
+    // Taken now: a save the question below leads to may load a page, and the restore
+    // points it makes move the items along.
+    const RestorePoints::Item chosen = restore_.item(index);
     // The restore point replaces the page shown: typing in it goes only when the user
-    // says so, as File > Open asks. A point of the shown page's own file asks about
-    // another program's change to that file as it writes it (below).
-    const bool ownFile = !currentPath().isEmpty()
-                         && QFileInfo(restore_.item(index).tag).absoluteFilePath()
-                                == QFileInfo(currentPath()).absoluteFilePath();
-    if (QuerySaveChanges(!ownFile) == 2)
-        return;
+    // says so. Another page's point offers to save it first, as File > Open does. The
+    // page's own point is put into the very file a save writes, so saving first would
+    // keep nothing: the user is asked whether the typing may go (below). A point of the
+    // page's own file also asks about another program's change to it as it writes it.
+    const auto absolute = [](const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); };
+    const QString target = absolute(chosen.tag);
+    const bool ownFile = !currentPath().isEmpty() && absolute(currentPath()) == target;
+    bool typingInTarget = ownFile && !PageFile::isSwapPage(currentPath());
+    bool savedThere = false;
+    if (!typingInTarget) {
+        const int answer = QuerySaveChanges(!ownFile);
+        if (answer == 2)
+            return;
+        // Saved as the file the point is put into (a Save As onto its name; the page is
+        // shown from that file or its swap page then): the typing is there alone.
+        savedThere = answer == 1 && !currentPath().isEmpty()
+                     && absolute(PageFile::unswapPath(currentPath())) == target;
+        typingInTarget = savedThere;
+    }
     // Putting a restore point back writes its page's file: over a change another
-    // program made to the page shown only when the user says so.
-    const RestorePoints::Restored restored = restore_.restore(index, [this](const QString& page) {
-        return mayWritePage(page, kAppName + QStringLiteral(": undoSub_Click"), false);
+    // program made to the page shown, or over typing held there alone, only when the
+    // user says so, once the point is known to be sound.
+    const RestorePoints::Restored restored = restore_.restore(chosen, [&](const QString& page) {
+        return mayWritePage(page, kAppName + QStringLiteral(": undoSub_Click"), false)
+               && (!typingInTarget || mayRestoreOverTyping(chosen, savedThere));
     });
     if (restored.declined)
         return;
@@ -978,9 +995,8 @@ void MainForm::undoSub_Click(int index)
     // A swap page put back is still the swap page of its page, a name of the editor's
     // own: the page's own file stays the one a save writes, and later writes of the page
     // shown never go through a link put under the swap page's name.
-    const bool ownSwapPage = std::holds_alternative<platform::FileWriter::OwnName>(restore_.item(index).page)
+    const bool ownSwapPage = std::holds_alternative<platform::FileWriter::OwnName>(chosen.page)
                              && PageFile::isSwapPage(restored.pagePath);
-    const auto absolute = [](const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); };
     if (!ownSwapPage)
         swappedPageIdentity_ = {};
     else if (!swappedPageIdentity_.isKnown()
@@ -1007,6 +1023,23 @@ void MainForm::undoSub_Click(int index)
     guessedReading_ = false;
     if (read && !sourceOnlyPage_)
         takeGuessedReading(restored.pagePath);
+}
+
+bool MainForm::mayRestoreOverTyping(const RestorePoints::Item& point, bool savedThere)
+{
+    if (!savedThere) {
+        const EditControl::Result<bool> dirty = control_->IsDirty();
+        if (dirty.ok() && !dirty.value)
+            return true;
+    }
+    const platform::MsgAnswer answer = platform::showMessage(
+        this, kAppName,
+        QStringLiteral("%1 writes %2 back as it was read, and the page is shown from it again: what you typed in "
+                       "this page%3 is lost.\r\n\r\nRestore it all the same?")
+            .arg(point.caption, QDir::toNativeSeparators(point.tag),
+                 savedThere ? QStringLiteral(", saved there just now,") : QString()),
+        platform::MsgButtons::YesNo, platform::MsgIcon::Warning);
+    return answer == platform::MsgAnswer::Yes;
 }
 
 // ---------------------------------------------------------------- page file commands

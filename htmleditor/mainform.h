@@ -559,6 +559,10 @@ private:
     // saved here and the user says not to write over it (a deleted one not asked
     // about when `chosenInDialog`). Any other file asks nothing.
     bool mayWritePage(const QString& path, const QString& title, bool chosenInDialog);
+    // Before restore point `point` is written over the file that holds the page's typing
+    // (the page's own file, or the file that typing was `savedThere` just now): whether
+    // the user lets that typing go. Nothing is asked of a page with no typing left unsaved.
+    bool mayRestoreOverTyping(const RestorePoints::Item& point, bool savedThere);
     // When a character `page`'s encoding lacks stands inside a script, a style or a
     // comment, asks whether to save the page as UTF-8, its declaration changed with it:
     // true in `asUtf8` then. False when the user says no: nothing is to be written.

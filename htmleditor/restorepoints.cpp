@@ -111,7 +111,16 @@ RestorePoints::Restored RestorePoints::restore(int index, const std::function<bo
         result.error = QStringLiteral("there is no restore point here");
         return result;
     }
-    const Item& chosen = items_[index - 1];
+    return restore(items_[index - 1], mayWrite);
+}
+
+RestorePoints::Restored RestorePoints::restore(const Item& chosen, const std::function<bool(const QString&)>& mayWrite) const
+{
+    Restored result;
+    if (!chosen.visible) {
+        result.error = QStringLiteral("there is no restore point here");
+        return result;
+    }
     result.pagePath = chosen.tag;
     if (!QFileInfo(chosen.restoreFile).isFile()) {
         result.error = chosen.restoreFile + QStringLiteral(": the restore file is gone");

@@ -74,6 +74,9 @@ public:
     // link or another file put there is left as it is and the restore refused. So is
     // a page of the editor's own restored.
     [[nodiscard]] Restored restore(int index, const std::function<bool(const QString&)>& mayWrite = {}) const;
+    // The same for an item taken earlier: later points may have moved the items along
+    // since, and it is still put back from its own restore file, if that holds its bytes.
+    [[nodiscard]] Restored restore(const Item& chosen, const std::function<bool(const QString&)>& mayWrite = {}) const;
 
 private:
     // Claims the first block of numbers no running program holds; once.

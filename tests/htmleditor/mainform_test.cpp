@@ -934,7 +934,8 @@ TEST_F(MainFormTest, RestoreItemsRewriteThePageOrRefuse)
 
 // Every restore item replaces the page shown (its own restore point, another page's, a
 // restore file the Ghost item listed): while the page holds typing the user is asked
-// first, as File > Open asks, and Cancel keeps the page and writes nothing.
+// first, as File > Open asks, and Cancel keeps the page and writes nothing. Its own
+// point is put into the file a save writes: the question is whether the typing may go.
 TEST_F(MainFormTest, RestoreItemsAskBeforeDroppingTyping)
 {
     start();
@@ -951,7 +952,7 @@ TEST_F(MainFormTest, RestoreItemsAskBeforeDroppingTyping)
         return 0;
     };
     // Cancel: the page stays, with its typing, and no file is written.
-    const auto cancelled = [&](int item) {
+    const auto cancelled = [&](int item, const QString& question = QStringLiteral("Do you want to save changes?")) {
         ASSERT_NE(item, 0);
         control->dirty = true;
         const qsizetype loads = control->loads.size();
@@ -959,13 +960,13 @@ TEST_F(MainFormTest, RestoreItemsAskBeforeDroppingTyping)
         form->undoSub_Click(item);
         control->drain();
         ASSERT_EQ(cancel.shown.size(), 1);
-        EXPECT_TRUE(cancel.shown[0].text.contains(QStringLiteral("Do you want to save changes?")));
+        EXPECT_TRUE(cancel.shown[0].text.contains(question)) << cancel.shown[0].text.toStdString();
         EXPECT_EQ(control->loads.size(), loads) << "the page was replaced";
         EXPECT_TRUE(control->dirty);
     };
     {
         SCOPED_TRACE("its own restore point");
-        cancelled(itemOf(path));
+        cancelled(itemOf(path), QStringLiteral("what you typed in this page is lost"));
     }
     {
         SCOPED_TRACE("another page's restore point");
@@ -988,6 +989,39 @@ TEST_F(MainFormTest, RestoreItemsAskBeforeDroppingTyping)
         form->findChild<QMenu*>(QStringLiteral("undoStuck"))->hide();
         cancelled(itemOf(QString()));
     }
+}
+
+// A page with media, edited as its swap page, is saved under a name the user picks: saved
+// onto the very file the chosen restore point is put into, the typing is there alone,
+// and the restore asks before it goes. No keeps it in the file and in the page.
+TEST_F(MainFormTest, ARestorePointOverTheFileTheTypingWasJustSavedAsAsksFirst)
+{
+    start();
+    const QString other = page(QStringLiteral("other.html"), kPage);
+    load(other);
+    {
+        testenv::MessageRecorder media;
+        load(page(QStringLiteral("index.html"), "<html><body><p>typed</p><embed src=\"tune.mid\"></body></html>"));
+    }
+    ASSERT_EQ(control->path, QDir(site).filePath(QStringLiteral("index~.html")));
+    int item = 0;
+    for (int i = 1; i <= RestorePoints::kItems; ++i)
+        if (form->restorePoints().item(i).visible && form->restorePoints().item(i).tag == other)
+            item = i;
+    ASSERT_NE(item, 0) << "no restore point of the other page";
+    control->dirty = true;
+    dialogs.answers = {platform::FileChoice{other}};
+    {
+        // Yes to saving the page (as other.html), then No to letting the saved typing go.
+        testenv::MessageRecorder boxes(QList<platform::MsgAnswer>{platform::MsgAnswer::Yes, platform::MsgAnswer::No});
+        form->undoSub_Click(item);
+        control->drain();
+        ASSERT_FALSE(boxes.shown.isEmpty());
+        EXPECT_TRUE(boxes.shown.last().text.contains(QStringLiteral("saved there just now")))
+            << boxes.shown.last().text.toStdString();
+    }
+    EXPECT_TRUE(bytesOf(other).contains("typed")) << "cmp: the restore point was written over the save";
+    EXPECT_TRUE(dialogs.answers.isEmpty());
 }
 
 // A page with media is edited as its swap page, a name the editor made beside it. A

@@ -5,6 +5,7 @@
 #include "tests/htmleditor/realpage.h"
 #include "tests/support/clicktaken.h"
 
+#include "codeview/frmcodeeditor.h"
 #include "platform/core/textfile.h"
 #include "platform/widgets/messagebox.h"
 
@@ -19,7 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -97,6 +100,20 @@ protected:
 
     void save() { form->findChild<QAction*>(QStringLiteral("FileSave"))->trigger(); }
 
+    // The newest item of Edit > Restore that puts back the file `name`.
+    QAction* newestPointOf(const QString& name) const
+    {
+        QAction* point = nullptr;
+        for (int i = 1; i <= 20; ++i) {
+            QAction* a = form->findChild<QAction*>(QStringLiteral("undoSub(%1)").arg(i));
+            if (a && a->isVisible() && a->text().endsWith(QLatin1Char('[') + name + QLatin1Char(']')))
+                point = a;
+        }
+        return point;
+    }
+
+    QString pageText() { return realpage::evaluate(control, QStringLiteral("document.body.textContent")).toString(); }
+
     QTemporaryDir dir;
     DhtmlEditControl* control = nullptr;
     std::unique_ptr<MainForm> form;
@@ -167,6 +184,75 @@ TEST_F(RestoreSaveTest, APageRestoredOrOpenedAgainSavesAsReadWhereNotEdited)
         EXPECT_EQ(read(page), QByteArray(edited).insert(at, "Q")) << "cmp";
     }
     EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
+}
+
+// Edit > Restore of the page's own restore point while the page holds typing: the point
+// is written over the very file a save of the page writes, so saving first keeps
+// nothing. Answered Yes to every question, the typing goes only after a question that
+// said so; answered the careful way, the page keeps its typing and the file its bytes.
+// Whatever else holds the page (its source window) or was saved before the typing.
+TEST_F(RestoreSaveTest, RestoringThePagesOwnPointAsksBeforeItsTypingGoes)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const QByteArray bytes = "<html><head><title>Own</title></head><body>\n<p id=\"p\">First words</p>\n</body></html>\n";
+    enum class Before { Nothing, ASave, TheSourceWindow };
+    const struct {
+        const char* name;
+        Before before;
+    } states[] = {
+        {"typed after it was opened", Before::Nothing},
+        {"typed after a save", Before::ASave},
+        {"typed while the source window holds the page", Before::TheSourceWindow},
+    };
+    for (const auto& state : states)
+        for (const bool yes : {true, false}) {
+            SCOPED_TRACE(std::string(state.name) + (yes ? ", Yes to every question" : ", the careful answers"));
+            QStringList asked;
+            platform::setMessageHook([&](const platform::MessageRequest& r) {
+                asked.append(r.text);
+                if (yes)
+                    return r.buttons == platform::MsgButtons::OkCancel ? platform::MsgAnswer::Ok : platform::MsgAnswer::Yes;
+                return r.buttons == platform::MsgButtons::YesNo ? platform::MsgAnswer::No : platform::MsgAnswer::Cancel;
+            });
+            const QString page = write(QStringLiteral("own.html"), bytes);
+            open(page);
+            if (state.before == Before::ASave) {
+                typeAt(QStringLiteral("#p"), 0, QStringLiteral("Kept"));
+                save();
+                ASSERT_TRUE(read(page).contains("KeptFirst")) << "cmp";
+            } else if (state.before == Before::TheSourceWindow) {
+                form->HTMLSource_Click();
+                ASSERT_TRUE(form->codeEditor()->isVisible());
+            }
+            typeAt(QStringLiteral("#p"), 0, QStringLiteral("Typed"));
+            const QByteArray saved = read(page);
+            QAction* point = newestPointOf(QStringLiteral("own.html"));
+            ASSERT_NE(point, nullptr) << "no restore point of the page";
+            point->trigger();
+            if (yes) {
+                // The restore point is put back and shown: the typing is in neither, so
+                // a question must have said that it goes.
+                EXPECT_EQ(read(page), bytes) << "cmp: the restore point was not put back";
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !pageText().contains(QStringLiteral("Typed")); }, kWait))
+                    << "the page shown is not the one put back";
+                EXPECT_TRUE(std::any_of(asked.cbegin(), asked.cend(), [](const QString& question) {
+                    return question.contains(QStringLiteral("is lost")) && !question.contains(QStringLiteral("save changes"));
+                })) << "the typing went unasked; asked: " << asked.join(QStringLiteral(" | ")).toStdString();
+            } else {
+                EXPECT_FALSE(asked.isEmpty()) << "nothing was asked";
+                EXPECT_TRUE(pageText().contains(QStringLiteral("Typed"))) << "the typing went";
+                EXPECT_EQ(read(page), saved) << "cmp: the file was written";
+            }
+            form->codeEditor()->closeDroppingText();
+            // The next state starts from a page with nothing typed.
+            platform::setMessageHook([](const platform::MessageRequest&) { return platform::MsgAnswer::No; });
+            open(page);
+        }
+    platform::setMessageHook([this](const platform::MessageRequest& r) {
+        messages.append(r);
+        return platform::MsgAnswer::Cancel;
+    });
 }
 
 } // namespace

@@ -598,7 +598,8 @@ public:
                            || question.contains(QStringLiteral("after this window took its copy"))
                            || question.contains(QStringLiteral("those changes are lost"))
                            || question.contains(QStringLiteral("the text in this window is kept nowhere else"))
-                           || question.contains(QStringLiteral("after this window took it."));
+                           || question.contains(QStringLiteral("after this window took it."))
+                           || question.contains(QStringLiteral("what you typed in this page"));
         if (!known)
             return std::nullopt;
         const platform::MsgAnswer answer = *std::exchange(nextAnswer_, std::nullopt);
@@ -627,8 +628,10 @@ public:
         // Yes to setting Tidy's cleaned code over typing made since it took the code.
         if (yes && question.contains(QStringLiteral("after this window took it.")))
             tidyOverAgreed_ = true;
-        // No to saving the page before it is replaced: its typing may go.
-        if (answer == platform::MsgAnswer::No && question.contains(QStringLiteral("Do you want to save changes?")))
+        // No to saving the page before it is replaced, or Yes to a restore point put over
+        // its typing: that typing may go.
+        if ((answer == platform::MsgAnswer::No && question.contains(QStringLiteral("Do you want to save changes?")))
+            || (yes && question.contains(QStringLiteral("what you typed in this page"))))
             dropPageAgreed_ = true;
         // The page changed since the source window took its copy: Yes writes the window's
         // text (the page's later changes may go), No the page's (the window's may go).
@@ -973,6 +976,8 @@ TEST(SourceWritingProperty, TheSequencesOnceFoundKeepEveryWordTyped)
         {"the source window's save deleted by another program, then the page saved under another name and F9",
          {Op::ViewSource, Op::TypeInSource, Op::SourceSave, Op::OtherDeletes, Op::MainSaveAsThird, Op::ViewSource,
           Op::TypeInSource, Op::SourceSave}},
+        {"the page's own restore point put back, Yes answered, while the preview's source window holds the page",
+         {Op::PreviewSource, Op::OpenThird, Op::TypeInPage, Op::AnswerYes, Op::RestoreOwn}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
