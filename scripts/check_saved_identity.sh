@@ -20,11 +20,13 @@ root = sys.argv[1]
 write = re.compile(r'\b(writeBytes|SaveFile|WriteTextFile|writePage|writeTo|writePlainText|SaveDocument|saveTo|'
                    r'writeText|saveMakingFolder|writeFile|SaveWordDocument|saveOwnText|saveOwnCopy|replaceUsersFile|'
                    r'overwriteInPlace|FileWriter::save|saveWorking|saveHandOver|WriteJpegFile|SaveGIF|'
-                   r'writeSideCopy)\s*\(')
+                   r'writeSideCopy|copyIntoFolderAsking|copyIntoFolder)\s*\(')
 decide = re.compile(r'\b(mayOverwrite|mayWriteText|mayWritePage|confirmOverwrite)\s*\(')
 look = re.compile(r'\b(FileIdentity::(of|ofOrAbsent)|TextOrigin::ofFile)\s*\(')
 skip = {'platform', 'tests', 'bench', 'fuzz', 'build', '.git', 'third_party'}
 breaches = []
+lookers = set()
+sources = []
 for top in sorted(os.listdir(root)):
     if top in skip or top.startswith('build') or not os.path.isdir(os.path.join(root, top)):
         continue
@@ -40,7 +42,6 @@ for top in sorted(os.listdir(root)):
             # window's "record the file"): a call of one of them after a write looks at the
             # name as surely as the look itself. A longer function that looks (a loader that
             # reads the file anew, and records what it read) is judged in its own body.
-            lookers = set()
             body = 0
             signature = ''
             indent = None
@@ -62,46 +63,49 @@ for top in sorted(os.listdir(root)):
                     continue
                 body += 1
                 looked = looked or bool(look.search(code))
-            looks = look if not lookers else re.compile(
-                look.pattern + r'|(?<![\w.>:])(' + '|'.join(sorted(lookers)) + r')\s*\(')
-            # A function's body runs from a "{" alone at the start of a line (or after a
-            # member's declaration in a class) to the "}" that closes it at the same indent.
-            written = None
-            decided = None
-            seen = []
+            sources.append((path, lines))
+# A window's recorder may be called from another file of its program than its own.
+looks = look if not lookers else re.compile(
+    look.pattern + r'|(?<![\w.>:])(' + '|'.join(sorted(lookers)) + r')\s*\(')
+for path, lines in sources:
+    # A function's body runs from a "{" alone at the start of a line (or after a
+    # member's declaration in a class) to the "}" that closes it at the same indent.
+    written = None
+    decided = None
+    seen = []
+    indent = None
+    for number, line in enumerate(lines, 1):
+        code = line.split('//', 1)[0]
+        stripped = code.strip()
+        if indent is None:
+            if stripped == '{':
+                indent = len(code) - len(code.lstrip())
+                written = decided = None
+                seen = []
+            continue
+        if stripped.startswith('}') and len(code) - len(code.lstrip()) == indent:
             indent = None
-            for number, line in enumerate(lines, 1):
-                code = line.split('//', 1)[0]
-                stripped = code.strip()
-                if indent is None:
-                    if stripped == '{':
-                        indent = len(code) - len(code.lstrip())
-                        written = decided = None
-                        seen = []
-                    continue
-                if stripped.startswith('}') and len(code) - len(code.lstrip()) == indent:
-                    indent = None
-                    continue
-                if looks.search(code):
-                    if written is not None:
-                        breaches.append(f'{os.path.relpath(path, root)}:{number}: an identity taken by name after '
-                                        f'the write on line {written}: {stripped}')
-                    elif decided is not None:
-                        breaches.append(f'{os.path.relpath(path, root)}:{number}: an identity taken by name after '
-                                        f'the decision on line {decided}: {stripped}')
-                    else:
-                        seen.append((number, stripped))
-                if decide.search(code) and decided is None:
-                    decided = number
-                if write.search(code) and '::' + 'lastSaveOf' not in code:
-                    if written is None:
-                        # A look before the write, in the function that writes: the file the
-                        # save goes over is taken by name a moment before it is written.
-                        for at, what in seen:
-                            breaches.append(f'{os.path.relpath(path, root)}:{at}: an identity taken by name '
-                                            f'before the write on line {number}: {what}')
-                        seen = []
-                    written = number
+            continue
+        if looks.search(code):
+            if written is not None:
+                breaches.append(f'{os.path.relpath(path, root)}:{number}: an identity taken by name after '
+                                f'the write on line {written}: {stripped}')
+            elif decided is not None:
+                breaches.append(f'{os.path.relpath(path, root)}:{number}: an identity taken by name after '
+                                f'the decision on line {decided}: {stripped}')
+            else:
+                seen.append((number, stripped))
+        if decide.search(code) and decided is None:
+            decided = number
+        if write.search(code) and '::' + 'lastSaveOf' not in code:
+            if written is None:
+                # A look before the write, in the function that writes: the file the
+                # save goes over is taken by name a moment before it is written.
+                for at, what in seen:
+                    breaches.append(f'{os.path.relpath(path, root)}:{at}: an identity taken by name '
+                                    f'before the write on line {number}: {what}')
+                seen = []
+            written = number
 for breach in breaches:
     print(breach)
 sys.exit(1 if breaches else 0)

@@ -94,6 +94,21 @@ for write in 'if (!canvas_.saveWorking(platform::FileWriter::UsersName(path), &r
     fi
 done
 
+# A copy into a page's folder is a write, and a recorder defined in another file of the
+# program is as much a look as one of the same file.
+n=$((n + 1))
+tree="$work/planted$n"
+mkdir -p "$tree/editor"
+printf 'void Window::recordFile(const QString& path)\n{\n    fileIdentity_ = platform::FileIdentity::of(path);\n}\n' \
+    >"$tree/editor/window.cpp"
+printf 'bool Window::putIntoPage(const QString& path)\n{\n    const platform::FolderCopyResult copy = platform::copyIntoFolderAsking(this, title, path, folder);\n    recordFile(folder + name);\n    return true;\n}\n' \
+    >"$tree/editor/window_page.cpp"
+if bash "$check" "$tree" >"$work/out" 2>&1; then
+    fail "not caught: a copy into a folder, then a recorder of another file"
+elif ! grep -q 'editor/window_page.cpp:4:' "$work/out"; then
+    fail "caught without its place: a copy into a folder, then a recorder of another file: $(cat "$work/out")"
+fi
+
 # Not breaches: the file agreed to from the decision, the file written from the writer, a
 # look in a function that writes nothing, and a look in platform/ (the writer's own).
 clean="$work/clean"
