@@ -734,11 +734,13 @@ void frmCodeEditor::CmdOK_Click()
     } else {
         // The page's file, changed or deleted by another program since the main window
         // read or saved it: written only when the user says so.
-        if (platform::mayWriteText(this, QGuiApplication::applicationDisplayName(), pageOrigin(path), path, false)
+        platform::FileIdentity agreed;
+        if (platform::mayWriteText(this, QGuiApplication::applicationDisplayName(), pageOrigin(path), path, false,
+                                   &agreed)
             != platform::TextWrite::Write)
             return;
         QString error;
-        if (!host_.writePage(path, text, &error)) {
+        if (!host_.writePage(path, text, agreed, &error)) {
             if (!error.isEmpty()) // empty: the user said no, and knows
                 platform::showMessage(this, profile_.saveCodeErrorTitle, error, platform::MsgButtons::Ok,
                                       platform::MsgIcon::Information);

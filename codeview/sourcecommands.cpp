@@ -249,11 +249,12 @@ bool frmCodeEditor::writeTextFile(const QString& path, const QString& errorTitle
     QString error;
     if (byPageWriter) {
         // Asked after every other question, immediately before the write.
+        platform::FileIdentity agreed;
         if (platform::mayWriteText(this, QGuiApplication::applicationDisplayName(), pageOrigin(path), path,
-                                   chosenInDialog)
+                                   chosenInDialog, &agreed)
             != platform::TextWrite::Write)
             return false;
-        if (!host_.writePage(path, Declares::UnmaskMediaLinks(chosen->text), &error)) {
+        if (!host_.writePage(path, Declares::UnmaskMediaLinks(chosen->text), agreed, &error)) {
             if (!error.isEmpty()) // empty: the user said no, and knows
                 reportError(errorTitle, error);
             return false;

@@ -52,8 +52,11 @@ public:
     // mode and the main window's "Pre&view mode" item is enabled.
     virtual void leaveBrowseMode() = 0;
     // Writes the text as the page file through the main window's writer (the
-    // page's encoding, whole or nothing). False with `error` set when it cannot.
-    virtual bool writePage(const QString& path, const QString& text, QString* error) = 0;
+    // page's encoding, whole or nothing). False with `error` set when it cannot (empty:
+    // the user said no). `agreed` is the file as the user agreed to write over it (the
+    // window's decision, mayWriteText): a change since is asked about before the write.
+    virtual bool writePage(const QString& path, const QString& text, const platform::FileIdentity& agreed,
+                           QString* error) = 0;
     // After a writePage that was done: the page's file as that write made it (see
     // FileWriter::lastSaveOf), which the window keeps, never a look at the name; not
     // known where the host wrote no file.

@@ -209,7 +209,7 @@ codeview::SourceEditorProfile CorvelloHost::profile() const
     return codeview::sourceEditorProgramProfile();
 }
 
-bool CorvelloHost::writePage(const QString&, const QString&, QString* error)
+bool CorvelloHost::writePage(const QString&, const QString&, const platform::FileIdentity&, QString* error)
 {
     if (error)
         *error = QStringLiteral("This program has no page window.");

@@ -39,7 +39,7 @@ public:
     [[nodiscard]] QString pageHtml() const override { return {}; }
     [[nodiscard]] QString pagePath() const override { return {}; }
     void leaveBrowseMode() override {}
-    bool writePage(const QString&, const QString&, QString* error) override;
+    bool writePage(const QString&, const QString&, const platform::FileIdentity&, QString* error) override;
     void loadPage(const QString&) override {}
     void setPageHtml(const QString&) override {}
     void setMainStatusText(const QString&) override {}

@@ -977,6 +977,17 @@ void MainForm::undoSub_Click(int index)
                      && absolute(PageFile::unswapPath(currentPath())) == target;
         typingInTarget = savedThere;
     }
+    // A swap page put back of a page whose own file this window holds no record of: that
+    // file as it stands before anything is written, so that a change another program
+    // makes from here on (as the swap page is written, say) is asked about at the Save.
+    const bool ownSwapPage = std::holds_alternative<platform::FileWriter::OwnName>(chosen.page)
+                             && PageFile::isSwapPage(chosen.tag);
+    const platform::FileIdentity swappedBefore =
+        ownSwapPage
+                && (!swappedPageIdentity_.isKnown()
+                    || absolute(chosen.tag) != absolute(PageFile::swapPath(swappedPageIdentity_.path())))
+            ? platform::FileIdentity::of(PageFile::unswapPath(chosen.tag))
+            : swappedPageIdentity_;
     // Putting a restore point back writes its page's file: over a change another
     // program made to the page shown, or over typing held there alone, only when the
     // user says so, once the point is known to be sound.
@@ -995,13 +1006,7 @@ void MainForm::undoSub_Click(int index)
     // A swap page put back is still the swap page of its page, a name of the editor's
     // own: the page's own file stays the one a save writes, and later writes of the page
     // shown never go through a link put under the swap page's name.
-    const bool ownSwapPage = std::holds_alternative<platform::FileWriter::OwnName>(chosen.page)
-                             && PageFile::isSwapPage(restored.pagePath);
-    if (!ownSwapPage)
-        swappedPageIdentity_ = {};
-    else if (!swappedPageIdentity_.isKnown()
-             || absolute(restored.pagePath) != absolute(PageFile::swapPath(swappedPageIdentity_.path())))
-        swappedPageIdentity_ = platform::FileIdentity::of(PageFile::unswapPath(restored.pagePath));
+    swappedPageIdentity_ = ownSwapPage ? swappedBefore : platform::FileIdentity();
     PageFile::Page page;
     PageFile::Failure failure;
     const bool read = PageFile::read(restored.pagePath, page, failure);
@@ -1145,17 +1150,17 @@ std::optional<platform::WriteResult> MainForm::writeSideCopy(const QString& path
     return platform::FileWriter::replaceUsersFile(name, bytes);
 }
 
-bool MainForm::writePage(const platform::FileWriter::UsersName& page, const QString& title)
+bool MainForm::writePage(const platform::FileWriter::UsersName& page, const QString& title,
+                         const platform::FileIdentity& agreed)
 {
     const QString& path = page.path();
     // A character the page's charset lacks becomes a reference, which stands for it in
     // text and attribute values; inside a script, a style or a comment it would be other
     // text, so the page is saved as UTF-8, declaring UTF-8, or not at all.
     bool asUtf8 = false;
-    // The file as the user has agreed to write over it (the callers ask first): a change
-    // made while the question below is open is asked about again, immediately before
-    // the write.
-    const platform::FileIdentity agreed = platform::FileIdentity::of(path);
+    // `agreed` is the file as the user agreed to write over it (the callers ask first): a
+    // change made since, while the question below is open too, is asked about again,
+    // immediately before the write.
     const EditControl::Result<QString> html = control_->DocumentHTML();
     if (html.ok()) {
         bool handled = false;
@@ -1168,6 +1173,8 @@ bool MainForm::writePage(const platform::FileWriter::UsersName& page, const QStr
         QString error;
         const std::optional<QByteArray> kept = bytesKeepingStrays(Declares::UnmaskMediaLinks(html.value), handled, &error);
         if (handled) {
+            if (kept && !platform::mayOverwrite(this, title, agreed, path, false))
+                return false;
             if (!kept || !PageFile::writeBytes(page, *kept, &error)) {
                 showError(title, error);
                 return false;
@@ -1210,11 +1217,19 @@ bool MainForm::writePage(const platform::FileWriter::UsersName& page, const QStr
     return true;
 }
 
-bool MainForm::mayWritePage(const QString& path, const QString& title, bool chosenInDialog)
+bool MainForm::mayWritePage(const QString& path, const QString& title, bool chosenInDialog,
+                            platform::FileIdentity* agreed)
 {
-    // Each record asks only about its own file, so one write asks at most once.
-    return platform::mayOverwrite(this, title, pageIdentity_, path, chosenInDialog)
-           && platform::mayOverwrite(this, title, swappedPageIdentity_, path, chosenInDialog);
+    // Each record asks only about its own file, so one write asks at most once; the file
+    // agreed to is that record's (the other one gives the name's file as it stood).
+    platform::FileIdentity page;
+    platform::FileIdentity swapped;
+    if (!platform::mayOverwrite(this, title, pageIdentity_, path, chosenInDialog, &page)
+        || !platform::mayOverwrite(this, title, swappedPageIdentity_, path, chosenInDialog, &swapped))
+        return false;
+    if (agreed)
+        *agreed = swappedPageIdentity_.names(path) && !pageIdentity_.names(path) ? swapped : page;
+    return true;
 }
 
 bool MainForm::askForUtf8(const QString& page, const QString& title, bool& asUtf8)
@@ -1335,6 +1350,8 @@ bool MainForm::writeGuessedPage(const platform::FileWriter::UsersName& file, con
     QString error;
     if (!record.differs(asRead) || pageUnedited(page)) {
         // Unedited: the file's own bytes, whatever charset they are in.
+        if (!platform::mayOverwrite(this, title, agreed, path, false))
+            return false;
         if (!PageFile::writeBytes(file, richTxtBox.bytes, &error)) {
             showError(title, error);
             return false;
@@ -1465,9 +1482,10 @@ bool MainForm::saveHtml()
     }
     // The page's file, changed or deleted by another program since it was read or
     // saved here: written only when the user says so.
-    if (!mayWritePage(path, title, false))
+    platform::FileIdentity agreed;
+    if (!mayWritePage(path, title, false, &agreed))
         return false;
-    return writePage(platform::FileWriter::UsersName(path), title);
+    return writePage(platform::FileWriter::UsersName(path), title, agreed);
 }
 
 MainForm::LossAnswer MainForm::askBeforeLosingText()
@@ -1527,10 +1545,11 @@ bool MainForm::saveAsHtml()
         if (answer != platform::MsgAnswer::Yes)
             return false;
     }
-    if (!mayWritePage(path, title, true))
+    platform::FileIdentity agreed;
+    if (!mayWritePage(path, title, true, &agreed))
         return false;
     const QString before = currentPath();
-    if (!writePage(platform::FileWriter::UsersName(path), title))
+    if (!writePage(platform::FileWriter::UsersName(path), title, agreed))
         return false;
     // The source window's copy of the page is the page's under its new name.
     if (codeEditor_)

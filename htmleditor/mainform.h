@@ -540,8 +540,11 @@ private:
     bool saveHtml();
     bool saveAsHtml();
     // Writes the page (without the media marker) to the user's file `page` once; `title`
-    // names the box that reports a failure.
-    bool writePage(const platform::FileWriter::UsersName& page, const QString& title);
+    // names the box that reports a failure. `agreed` is the file as the user agreed to
+    // write over it (mayWritePage): a change since, made while a question of the save is
+    // open or at the very instant of the decision, is asked about before the write.
+    bool writePage(const platform::FileWriter::UsersName& page, const QString& title,
+                   const platform::FileIdentity& agreed);
     // The name of the page file `path` as a writer takes it: the swap page this editor
     // made for the page it shows is its own; any other is the user's.
     [[nodiscard]] PageFile::PageName pageName(const QString& path) const;
@@ -557,8 +560,11 @@ private:
     // Before the page's file (or, for a page with media, its own file) is written as
     // `path`: false when another program changed or deleted it since it was read or
     // saved here and the user says not to write over it (a deleted one not asked
-    // about when `chosenInDialog`). Any other file asks nothing.
-    bool mayWritePage(const QString& path, const QString& title, bool chosenInDialog);
+    // about when `chosenInDialog`). Any other file asks nothing. `agreed`, when given,
+    // receives the file as the user agreed to write over it (the record of it, when
+    // unchanged): what the save compares with again immediately before its write.
+    bool mayWritePage(const QString& path, const QString& title, bool chosenInDialog,
+                      platform::FileIdentity* agreed = nullptr);
     // Before restore point `point` is written over the file that holds the page's typing
     // (the page's own file, or the file that typing was `savedThere` just now): whether
     // the user lets that typing go. Nothing is asked of a page with no typing left unsaved.

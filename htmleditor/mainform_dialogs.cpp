@@ -67,13 +67,13 @@ public:
         form_.Preview->setEnabled(true);
         form_.setPreviewIndicators(false);
     }
-    bool writePage(const QString& path, const QString& text, QString* error) override
+    bool writePage(const QString& path, const QString& text, const platform::FileIdentity& agreed,
+                   QString* error) override
     {
         readAgain_.reset();
-        // The file as the window agreed to write over it (asked just before): a change
-        // another program makes while a question below is open is asked about before
-        // the write goes over it; No writes nothing and reports nothing.
-        const platform::FileIdentity agreed = platform::FileIdentity::of(path);
+        // `agreed` is the file as the window agreed to write over it (asked just before): a
+        // change another program makes since, while a question below is open too, is asked
+        // about before the write goes over it; No writes nothing and reports nothing.
         const auto stillAgreed = [&] {
             if (platform::mayOverwrite(form_.codeEditor(), MainForm::kAppName, agreed, path, false))
                 return true;
@@ -104,7 +104,7 @@ public:
         // holding such bytes written as its bytes while unedited.
         bool stray = false;
         if (const std::optional<QByteArray> kept = form_.bytesKeepingStrays(text, stray, error); stray) {
-            if (!kept || !PageFile::writeBytes(form_.pageName(path), *kept, error))
+            if (!kept || !stillAgreed() || !PageFile::writeBytes(form_.pageName(path), *kept, error))
                 return false;
             form_.richTxtBox.bytes = *kept;
             form_.keepChosenReading(path);
@@ -126,7 +126,7 @@ public:
             const platform::TextFileRecord record = platform::TextFileRecord::fromBytes(form_.richTxtBox.bytes);
             if (stray && record.encoding() == platform::TextEncoding::Utf8) {
                 const std::optional<QByteArray> kept = record.bytesFor(text);
-                if (!kept || !PageFile::writeBytes(form_.pageName(path), *kept, error))
+                if (!kept || !stillAgreed() || !PageFile::writeBytes(form_.pageName(path), *kept, error))
                     return false;
                 form_.richTxtBox.bytes = *kept;
                 return true;

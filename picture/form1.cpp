@@ -991,11 +991,6 @@ void Form1::enterPicture(const QImage& picture, const QString& title, bool isNew
     make_default_Image();
 }
 
-void Form1::recordFile(const QString& path)
-{
-    fileIdentity_ = path.isEmpty() ? platform::FileIdentity() : platform::FileIdentity::of(path);
-}
-
 void Form1::recordSave(const QString& path)
 {
     // As the writer wrote it: another program may write the file as soon as the save

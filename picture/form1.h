@@ -216,9 +216,6 @@ private:
     // picture was read from it.
     void enterPicture(const QImage& picture, const QString& title, bool isNew,
                       const platform::FileIdentity& read = platform::FileIdentity());
-    // The window's picture file as it was read or last written here: Save in
-    // place asks before it writes over another program's change.
-    void recordFile(const QString& path);
     // The picture's file as this window's save of it wrote it.
     void recordSave(const QString& path);
     void hideSelection();

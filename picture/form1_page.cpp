@@ -116,6 +116,10 @@ bool Form1::pageAction()
         }
         source = name;
     } else if (tag == QLatin1String("IMG")) {
+        // The window's file from here on: the picture's own file where it is the page's
+        // already, else the page's copy as the copy made it, never a look at the name
+        // afterwards (another program may write it as soon as it stands there).
+        platform::FileIdentity shown = fileIdentity_;
         if (pictureFolder != pageFolder) {
             // Another picture of that name beside the page is replaced only when the user says so.
             const platform::FolderCopyResult copy =
@@ -124,10 +128,11 @@ bool Form1::pageAction()
                 return false;
             if (!copy.ok())
                 return fail(copy.error);
+            shown = copy.written;
         }
         source = pictureName;
         setWindowTitle(pageFolder + pictureName);
-        recordFile(pageFolder + pictureName);
+        fileIdentity_ = shown;
     } else if (tag == QLatin1String("GLO") || tag == QLatin1String("REF")) {
         if (pictureFolder != pageFolder) {
             platform::showMessage(this, host_.programTitle(), QStringLiteral("This is not Poject Object"));

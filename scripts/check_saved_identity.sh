@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Checks that a window records the file it saved from the writer (FileWriter::lastSaveOf,
-# WriteResult::written()), never by a look at the name after its write: another program
-# that changes the file as soon as it is written (a watcher, a sync or build tool) would
-# have its change taken for the window's, and the next save would write over it unasked.
+# Checks that a window records exactly the file it read, agreed to write over or wrote,
+# never by a look at the name a moment later: the file it read from the reader (WholeRead),
+# the one the user agreed to write over from the decision (mayOverwrite, mayWriteText and
+# mayWritePage give it), the one it wrote from the writer (FileWriter::lastSaveOf,
+# WriteResult::written()). Another program that changes the file at that moment (a watcher,
+# a sync or build tool acting as a file is closed) would have its change taken for the
+# window's, and the next save would write over it unasked.
 # A function of the programs' code that writes a file (through the writer or a layer over
-# it) and afterwards takes a file's identity by name (FileIdentity::of, ofOrAbsent,
-# TextOrigin::ofFile, or a function of the same file that does) is a breach. An identity
-# taken before the write (of the file the window read, or agreed to write over) is no
-# breach.
+# it) and takes a file's identity by name (FileIdentity::of, ofOrAbsent, TextOrigin::ofFile,
+# or a function of the same file that does) anywhere in it, before the write or after, is a
+# breach; so is a look after a decision to write in the same function.
 # platform/ (where the writer and the identity live), tests/, bench/ and fuzz/ are not looked at.
 # Usage: check_saved_identity.sh [source root]; prints each breach, fails when there is one.
 set -euo pipefail
@@ -18,10 +20,13 @@ root = sys.argv[1]
 write = re.compile(r'\b(writeBytes|SaveFile|WriteTextFile|writePage|writeTo|writePlainText|SaveDocument|saveTo|'
                    r'writeText|saveMakingFolder|writeFile|SaveWordDocument|saveOwnText|saveOwnCopy|replaceUsersFile|'
                    r'overwriteInPlace|FileWriter::save|saveWorking|saveHandOver|WriteJpegFile|SaveGIF|'
-                   r'writeSideCopy)\s*\(')
+                   r'writeSideCopy|copyIntoFolderAsking|copyIntoFolder)\s*\(')
+decide = re.compile(r'\b(mayOverwrite|mayWriteText|mayWritePage|confirmOverwrite)\s*\(')
 look = re.compile(r'\b(FileIdentity::(of|ofOrAbsent)|TextOrigin::ofFile)\s*\(')
 skip = {'platform', 'tests', 'bench', 'fuzz', 'build', '.git', 'third_party'}
 breaches = []
+lookers = set()
+sources = []
 for top in sorted(os.listdir(root)):
     if top in skip or top.startswith('build') or not os.path.isdir(os.path.join(root, top)):
         continue
@@ -37,7 +42,6 @@ for top in sorted(os.listdir(root)):
             # window's "record the file"): a call of one of them after a write looks at the
             # name as surely as the look itself. A longer function that looks (a loader that
             # reads the file anew, and records what it read) is judged in its own body.
-            lookers = set()
             body = 0
             signature = ''
             indent = None
@@ -59,28 +63,49 @@ for top in sorted(os.listdir(root)):
                     continue
                 body += 1
                 looked = looked or bool(look.search(code))
-            looks = look if not lookers else re.compile(
-                look.pattern + r'|(?<![\w.>:])(' + '|'.join(sorted(lookers)) + r')\s*\(')
-            # A function's body runs from a "{" alone at the start of a line (or after a
-            # member's declaration in a class) to the "}" that closes it at the same indent.
-            written = None
+            sources.append((path, lines))
+# A window's recorder may be called from another file of its program than its own.
+looks = look if not lookers else re.compile(
+    look.pattern + r'|(?<![\w.>:])(' + '|'.join(sorted(lookers)) + r')\s*\(')
+for path, lines in sources:
+    # A function's body runs from a "{" alone at the start of a line (or after a
+    # member's declaration in a class) to the "}" that closes it at the same indent.
+    written = None
+    decided = None
+    seen = []
+    indent = None
+    for number, line in enumerate(lines, 1):
+        code = line.split('//', 1)[0]
+        stripped = code.strip()
+        if indent is None:
+            if stripped == '{':
+                indent = len(code) - len(code.lstrip())
+                written = decided = None
+                seen = []
+            continue
+        if stripped.startswith('}') and len(code) - len(code.lstrip()) == indent:
             indent = None
-            for number, line in enumerate(lines, 1):
-                code = line.split('//', 1)[0]
-                stripped = code.strip()
-                if indent is None:
-                    if stripped == '{':
-                        indent = len(code) - len(code.lstrip())
-                        written = None
-                    continue
-                if stripped.startswith('}') and len(code) - len(code.lstrip()) == indent:
-                    indent = None
-                    continue
-                if written is not None and looks.search(code):
-                    breaches.append(f'{os.path.relpath(path, root)}:{number}: an identity taken by name after '
-                                    f'the write on line {written}: {stripped}')
-                if write.search(code) and '::' + 'lastSaveOf' not in code:
-                    written = number
+            continue
+        if looks.search(code):
+            if written is not None:
+                breaches.append(f'{os.path.relpath(path, root)}:{number}: an identity taken by name after '
+                                f'the write on line {written}: {stripped}')
+            elif decided is not None:
+                breaches.append(f'{os.path.relpath(path, root)}:{number}: an identity taken by name after '
+                                f'the decision on line {decided}: {stripped}')
+            else:
+                seen.append((number, stripped))
+        if decide.search(code) and decided is None:
+            decided = number
+        if write.search(code) and '::' + 'lastSaveOf' not in code:
+            if written is None:
+                # A look before the write, in the function that writes: the file the
+                # save goes over is taken by name a moment before it is written.
+                for at, what in seen:
+                    breaches.append(f'{os.path.relpath(path, root)}:{at}: an identity taken by name '
+                                    f'before the write on line {number}: {what}')
+                seen = []
+            written = number
 for breach in breaches:
     print(breach)
 sys.exit(1 if breaches else 0)

@@ -18,6 +18,7 @@
 #include <csignal>
 #include <climits>
 #include <limits>
+#include <map>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -1763,8 +1764,12 @@ WriteResult putInPlace(const QString& path, const QString& written)
 } // namespace
 
 namespace {
-bool madeBySuite(const QString& path, const struct stat& st);
-void recordMade(const QString& path, const struct stat* made = nullptr);
+// A folder's entries as the writer knows them, by name: each one's kind and inode and, for
+// a regular file, its size, the time of its last write and the digest of its bytes.
+using FolderEntries = std::map<QByteArray, QByteArray>;
+QByteArray folderEntry(int folder, const QByteArray& name);
+bool madeFolderBySuite(const QString& path, int folder, FolderEntries* entries);
+void recordMadeFolder(const QString& path, int folder, const FolderEntries& entries);
 } // namespace
 
 WriteResult EngineSave::commit(bool partsFolderAgreed)
@@ -1807,6 +1812,9 @@ WriteResult EngineSave::commit(bool partsFolderAgreed)
         QByteArray staging; // the name of the save's own folder there, on the page's disk
         Fd stagingDir;      // that folder
         Fd intoDir;         // the parts' folder that stood there (an earlier page's), if one did
+        FolderEntries before; // what that folder held as looked at
+        FolderEntries put;    // the parts as the writer put them in the save's own folder
+        bool whole = false;   // the save's own folder took the parts' name
     };
     std::vector<Staged> staged;
     const auto dropStaged = qScopeGuard([&staged, &beside] {
@@ -1841,15 +1849,31 @@ WriteResult EngineSave::commit(bool partsFolderAgreed)
     const QFileInfoList parts = QDir(folder_).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks);
     // A folder of the parts' name is written into only where the writer made it (an
     // earlier save of the page's) and nobody changed it since, or where the user agreed:
-    // another is the user's, who may keep files of those names in it.
+    // another is the user's, who may keep files of those names in it. What it holds as
+    // looked at here is what the writer keeps as the folder's besides the parts it puts.
+    struct Found {
+        dev_t device = 0;
+        ino_t inode = 0;
+        FolderEntries entries;
+    };
+    std::map<QByteArray, Found> found;
     for (const QFileInfo& part : parts) {
         struct stat there {};
         const QByteArray partName = QFile::encodeName(part.fileName());
-        if (!partsFolderAgreed
-            && ::fstatat(besideDir.get(), partName.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0
-            && S_ISDIR(there.st_mode) && !madeBySuite(beside.filePath(part.fileName()), there)) {
+        if (::fstatat(besideDir.get(), partName.constData(), &there, AT_SYMLINK_NOFOLLOW) != 0
+            || !S_ISDIR(there.st_mode))
+            continue;
+        const Fd folder(::openat(besideDir.get(), partName.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        Found& f = found[partName];
+        const bool made = folder && madeFolderBySuite(beside.filePath(part.fileName()), folder.get(), &f.entries);
+        if (!partsFolderAgreed && !made) {
             cleanUp.dismiss();
             return WriteResult::usersFileThere(beside.filePath(part.fileName()));
+        }
+        struct stat held {};
+        if (folder && ::fstat(folder.get(), &held) == 0) {
+            f.device = held.st_dev;
+            f.inode = held.st_ino;
         }
     }
     for (const QFileInfo& part : parts) {
@@ -1858,10 +1882,20 @@ WriteResult EngineSave::commit(bool partsFolderAgreed)
         // The parts' folder is a name the save makes for itself: a link there (to another
         // folder of the user's, say) is never written through, nor is anything but a folder.
         Fd intoDir;
+        FolderEntries before;
         struct stat there {};
         if (::fstatat(besideDir.get(), partName.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
             if (const QString why = openParts(partName, &intoDir); !why.isEmpty())
                 return fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(into), why));
+            // The folder looked at above, not another put under its name since.
+            const auto checked = found.find(partName);
+            struct stat held {};
+            if (checked == found.end() || ::fstat(intoDir.get(), &held) != 0 || held.st_dev != checked->second.device
+                || held.st_ino != checked->second.inode)
+                return fail(QStringLiteral("%1: another program put a folder of that name there while the page was "
+                                           "being saved; the page's parts were not put into it")
+                                .arg(QDir::toNativeSeparators(into)));
+            before = checked->second.entries;
         }
         const QByteArray stem = "." + cutName(partName, NAME_MAX - 15) + ".";
         QByteArray made;
@@ -1874,7 +1908,7 @@ WriteResult EngineSave::commit(bool partsFolderAgreed)
             return fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(into), systemReason(madeError)));
         Fd stagingDir(::openat(besideDir.get(), made.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         const int openError = errno;
-        staged.push_back({into, partName, made, std::move(stagingDir), std::move(intoDir)});
+        staged.push_back({into, partName, made, std::move(stagingDir), std::move(intoDir), std::move(before), {}});
         Staged& s = staged.back();
         if (!s.stagingDir)
             return fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(into), systemReason(openError)));
@@ -1885,8 +1919,10 @@ WriteResult EngineSave::commit(bool partsFolderAgreed)
                 return fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(there), why));
             if (::renameat(AT_FDCWD, QFile::encodeName(file.absoluteFilePath()).constData(), s.stagingDir.get(),
                            name.constData())
-                == 0)
+                == 0) {
+                s.put[name] = folderEntry(s.stagingDir.get(), name);
                 continue;
+            }
             if (errno != EXDEV)
                 return fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(there), systemReason(errno)));
             const Fd from(::open(QFile::encodeName(file.absoluteFilePath()).constData(),
@@ -1900,6 +1936,7 @@ WriteResult EngineSave::commit(bool partsFolderAgreed)
                 failure = errno;
             if (failure != 0)
                 return fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(there), systemReason(failure)));
+            s.put[name] = folderEntry(s.stagingDir.get(), name);
         }
     }
     const int pageFd = page.get();
@@ -1915,6 +1952,7 @@ WriteResult EngineSave::commit(bool partsFolderAgreed)
             && ::renameat2(besideDir.get(), s.staging.constData(), besideDir.get(), s.name.constData(), RENAME_NOREPLACE)
                    == 0) {
             s.staging.clear();
+            s.whole = true;
             continue;
         }
         // An earlier page's parts' folder: the new parts replace their names one by one,
@@ -1927,8 +1965,7 @@ WriteResult EngineSave::commit(bool partsFolderAgreed)
             // None stood there when looked at: the folder there now was made meanwhile, by
             // another program (a sync tool restoring the user's own, say) unless by the
             // writer. Nobody was asked about it, so nothing of it is replaced.
-            struct stat there {};
-            if (::fstat(s.intoDir.get(), &there) != 0 || !madeBySuite(s.into, there))
+            if (!madeFolderBySuite(s.into, s.intoDir.get(), &s.before))
                 return fail(QStringLiteral("%1: another program made a folder of that name while the page was "
                                            "being saved; the page's parts were not put into it")
                                 .arg(QDir::toNativeSeparators(s.into)));
@@ -1943,10 +1980,20 @@ WriteResult EngineSave::commit(bool partsFolderAgreed)
                 return fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(there), systemReason(errno)));
         }
     }
-    // The parts' folders are the writer's now, as they stand: a later save of the page
-    // writes into them unasked, until someone changes them.
-    for (const Staged& s : staged)
-        recordMade(s.into);
+    // For tests: another program that changes a folder of the parts as soon as they are in it.
+    if (const auto act = afterSave())
+        for (const Staged& s : staged)
+            act(s.into);
+    // The parts' folders are the writer's now, as it made them (what each held as looked
+    // at, and the parts it put there as it put them), never as they stand after another
+    // program's change the instant they were written: a later save of the page writes
+    // into them unasked, until someone changes them.
+    for (const Staged& s : staged) {
+        FolderEntries made = s.before;
+        for (const auto& [name, entry] : s.put)
+            made[name] = entry;
+        recordMadeFolder(s.into, s.whole ? s.stagingDir.get() : s.intoDir.get(), made);
+    }
     return WriteResult::done();
 }
 
@@ -2034,41 +2081,129 @@ bool madeBySuite(const QString& path, const struct stat& st)
     return madeLines().contains(madeLine(madeKey(path), st));
 }
 
-// Records the file under `path` (its name itself looked at) as the suite's own: as the
-// writer made it where `made` gives that (from its own descriptor: a change another
-// program made as soon as the file took the name leaves the file another program's),
-// else as it stands now (a folder). Lines of files no longer as written are dropped on
-// the way.
-void recordMade(const QString& path, const struct stat* made)
+// The entry `name` of the folder open as `folder` (see FolderEntries); empty for none.
+QByteArray folderEntry(int folder, const QByteArray& name)
+{
+    struct stat st {};
+    if (::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return {};
+    const QByteArray kind = QByteArray::number(quint64(st.st_mode & S_IFMT)) + ' ' + QByteArray::number(quint64(st.st_ino));
+    if (!S_ISREG(st.st_mode))
+        return kind;
+    // Its bytes too: a rewrite of the same length in the tick of the clock the part was
+    // written in leaves its size and times as they were.
+    // Read through the suite's reader, in the folder held (never a link, nor what another
+    // folder put under its name holds).
+    const Fd file(TextFile::openRegularDescriptor(
+        QStringLiteral("/proc/self/fd/%1/%2").arg(folder).arg(QFile::decodeName(name)), nullptr, false));
+    struct stat opened {};
+    if (!file || ::fstat(file.get(), &opened) != 0 || opened.st_ino != st.st_ino)
+        return kind;
+    return kind + ' ' + QByteArray::number(qint64(opened.st_size)) + ' ' + QByteArray::number(qint64(opened.st_mtim.tv_sec))
+           + '.' + QByteArray::number(qint64(opened.st_mtim.tv_nsec)) + ' '
+           + FileIdentity::writtenDigest(file.get(), opened.st_size).toHex();
+}
+
+// What the folder open as `folder` holds now; false when it could not be read whole.
+bool readFolderEntries(int folder, FolderEntries* entries)
+{
+    entries->clear();
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0)
+        return false;
+    DIR* dir = ::fdopendir(listed);
+    if (!dir) {
+        ::close(listed);
+        return false;
+    }
+    const auto closing = qScopeGuard([dir] { ::closedir(dir); });
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        (*entries)[name] = folderEntry(folder, name);
+    }
+    return true;
+}
+
+// A folder's line in the record: the folder (device, inode) and a digest of its entries.
+QByteArray folderLine(const QByteArray& key, const struct stat& st, const FolderEntries& entries)
+{
+    QByteArray listed;
+    for (const auto& [name, entry] : entries)
+        listed += name.toHex() + ' ' + entry + '\n';
+    return QByteArray::number(quint64(st.st_dev)) + ' ' + QByteArray::number(quint64(st.st_ino)) + " folder "
+           + FileIdentity::digestOfBytes(listed).toHex() + ' ' + key;
+}
+
+// Whether the folder open as `folder`, under `path`, is one the suite made there and
+// nobody changed since (no entry added, removed, renamed, replaced or written to).
+// `entries` gets what it holds now.
+bool madeFolderBySuite(const QString& path, int folder, FolderEntries* entries)
+{
+    struct stat st {};
+    if (::fstat(folder, &st) != 0 || !S_ISDIR(st.st_mode) || !readFolderEntries(folder, entries))
+        return false;
+    return madeLines().contains(folderLine(madeKey(path), st, *entries));
+}
+
+// Whether a line of the record still speaks of the file or folder under its name: a file
+// unchanged; a folder, the same folder (what it holds is judged when it is written into).
+bool lineStillHolds(const QByteArray& line)
+{
+    const QByteArray key = keyOfLine(line);
+    struct stat st {};
+    if (key.isEmpty() || ::lstat(QFile::encodeName(QUrl::fromPercentEncoding(key)).constData(), &st) != 0)
+        return false;
+    if (const QList<QByteArray> fields = line.split(' '); fields.size() == 5 && fields[2] == "folder")
+        return S_ISDIR(st.st_mode) && fields[0] == QByteArray::number(quint64(st.st_dev))
+               && fields[1] == QByteArray::number(quint64(st.st_ino));
+    return madeLine(key, st) == line;
+}
+
+// Keeps `line` as the record of what the suite made under `key`, in place of any earlier
+// one; lines of files no longer as written are dropped on the way.
+void keepMadeLine(const QByteArray& key, const QByteArray& line)
 {
     const QString record = madeRecordPath();
     Lock lock(OwnName(record + QStringLiteral(".lock")));
     if (!lock.tryLock(10000))
         return;
-    const QByteArray key = madeKey(path);
-    struct stat now {};
-    if (::lstat(QFile::encodeName(path).constData(), &now) != 0
-        || !((S_ISREG(now.st_mode) && now.st_nlink == 1) || S_ISDIR(now.st_mode)))
-        return;
-    if (made) {
-        if (!S_ISREG(now.st_mode) || !sameFile(now, *made))
-            return;
-        now = *made;
-    }
     QList<QByteArray> kept;
-    for (const QByteArray& line : madeLines()) {
-        const QByteArray other = keyOfLine(line);
-        struct stat st {};
-        if (other.isEmpty() || other == key
-            || ::lstat(QFile::encodeName(QUrl::fromPercentEncoding(other)).constData(), &st) != 0
-            || madeLine(other, st) != line)
+    for (const QByteArray& earlier : madeLines()) {
+        if (keyOfLine(earlier) == key || !lineStillHolds(earlier))
             continue;
-        kept.append(line);
+        kept.append(earlier);
     }
-    kept.append(madeLine(key, now));
+    kept.append(line);
     if (kept.size() > kMadeRecordLines)
         kept.erase(kept.begin(), kept.end() - kMadeRecordLines);
     (void)save(OwnName(record), kept.join('\n') + '\n', Rights::OwnerOnly);
+}
+
+// Records the folder open as `folder`, under `path`, as the suite's own, holding
+// `entries`: what the writer made it hold, not what it holds a moment later.
+void recordMadeFolder(const QString& path, int folder, const FolderEntries& entries)
+{
+    struct stat st {};
+    if (::fstat(folder, &st) != 0 || !S_ISDIR(st.st_mode))
+        return;
+    const QByteArray key = madeKey(path);
+    keepMadeLine(key, folderLine(key, st, entries));
+}
+
+// Records the file under `path` (its name itself looked at, to see that the writer's file
+// still stands there) as the suite's own, as the writer made it: `made`, from its own
+// descriptor (a change another program made as soon as the file took the name leaves the
+// file another program's).
+void recordMade(const QString& path, const struct stat& made)
+{
+    struct stat now {};
+    if (::lstat(QFile::encodeName(path).constData(), &now) != 0 || !S_ISREG(now.st_mode) || now.st_nlink != 1
+        || !sameFile(now, made))
+        return;
+    const QByteArray key = madeKey(path);
+    keepMadeLine(key, madeLine(key, made));
 }
 
 } // namespace
@@ -2209,7 +2344,7 @@ WriteResult saveOwn(const OwnName& name, const Feed& feed, Rights rights, bool a
         made.st_ctim = renamed.st_ctim;
         written = FileIdentity::ofWrittenFile(made, path, digest);
         if (name.isBesideUsersFiles())
-            recordMade(path, &made);
+            recordMade(path, made);
     }
     noteSave(path, written);
     if (const auto act = afterSave())

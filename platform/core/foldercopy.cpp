@@ -57,6 +57,7 @@ FolderCopyResult copyIntoFolder(const QString& source, const QString& folder, Ex
     if (std::filesystem::exists(result.target.toStdString(), code)
         && std::filesystem::equivalent(source.toStdString(), result.target.toStdString(), code)) {
         result.sameFile = true;
+        result.written = FileIdentity::of(result.target);
         return result;
     }
     // Opened without waiting: a pipe put under the name since it was looked at is refused.
@@ -76,6 +77,7 @@ FolderCopyResult copyIntoFolder(const QString& source, const QString& folder, Ex
     if (TextFile::isRegularFile(result.target)) {
         if (QFile there; TextFile::openRegularFile(result.target, there) && sameBytes(in, there)) {
             result.sameBytes = true;
+            result.written = FileIdentity::of(result.target);
             return result;
         }
         // A link there, or a file with other names, is never replaced (the writer
@@ -127,6 +129,7 @@ FolderCopyResult copyIntoFolder(const QString& source, const QString& folder, Ex
         return result;
     }
     result.copied = true;
+    result.written = written.written();
     return result;
 }
 

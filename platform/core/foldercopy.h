@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/fileidentity.h"
+
 #include <QString>
 
 namespace platform {
@@ -11,6 +13,9 @@ struct FolderCopyResult {
     bool anotherFileThere = false; // another file of that name is in the folder: left as it is, nothing copied
     QString target;        // the file in the folder
     QString error;         // why the copy failed; empty otherwise
+    // The file in the folder as the copy made it (from the writer, never a look at the name
+    // afterwards); where no copy was made (sameFile, sameBytes), as it was compared.
+    FileIdentity written;
     [[nodiscard]] bool ok() const { return error.isEmpty(); }
 };
 

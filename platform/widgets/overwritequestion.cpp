@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include <optional>
+#include <utility>
 
 namespace platform {
 
@@ -23,7 +24,18 @@ QStringList& writesAround()
     return writes;
 }
 
+std::function<void(const QString&)>& afterDecision()
+{
+    static std::function<void(const QString&)> act;
+    return act;
+}
+
 } // namespace
+
+void Testing::setAfterDecision(std::function<void(const QString&)> act)
+{
+    afterDecision() = std::move(act);
+}
 
 void noteTextWrite(const QString& target)
 {
@@ -61,6 +73,8 @@ bool confirmOverwrite(const FileIdentity& identity, const QString& target, bool 
             // another program puts there before the write is asked about too.
             if (agreed)
                 *agreed = change == Change::None && known.names(target) ? known : FileIdentity::ofOrAbsent(target);
+            if (const auto act = afterDecision())
+                act(target);
             return true;
         }
         // The file as the question tells of it (or no file, for "deleted"): a change
@@ -98,12 +112,12 @@ bool needsNameOfItsOwn(const TextOrigin& origin, const QString& target)
 }
 
 TextWrite mayWriteText(QWidget* parent, const QString& title, const TextOrigin& origin, const QString& target,
-                       bool chosenInDialog)
+                       bool chosenInDialog, FileIdentity* agreed)
 {
     if (!chosenInDialog && needsNameOfItsOwn(origin, target))
         return TextWrite::NameAFile;
     const bool ownFile = origin.cameFrom(target);
-    return mayOverwrite(parent, title, ownFile ? origin.identity() : FileIdentity(), target, chosenInDialog)
+    return mayOverwrite(parent, title, ownFile ? origin.identity() : FileIdentity(), target, chosenInDialog, agreed)
                ? TextWrite::Write
                : TextWrite::Refused;
 }

@@ -51,8 +51,11 @@ enum class TextWrite {
 // would write over another file than the text's: the user is asked for a name then.
 [[nodiscard]] bool needsNameOfItsOwn(const TextOrigin& origin, const QString& target);
 
+// `agreed`, when given, receives the file as the user agreed to write over it (see
+// mayOverwrite): what a save that goes on through more questions or layers compares with
+// immediately before its write, never a look at the name after the decision.
 [[nodiscard]] TextWrite mayWriteText(QWidget* parent, const QString& title, const TextOrigin& origin,
-                                     const QString& target, bool chosenInDialog);
+                                     const QString& target, bool chosenInDialog, FileIdentity* agreed = nullptr);
 
 // What lets a test see a write of a window's text that went around the decision: the
 // decision (confirmOverwrite, and so mayOverwrite and mayWriteText) notes the file it
@@ -63,5 +66,12 @@ void noteTextWrite(const QString& target);
 void voidTextWriteDecision();
 [[nodiscard]] QStringList textWritesAroundTheDecision();
 void forgetTextWritesAroundTheDecision();
+
+namespace Testing {
+// Runs `act` on `target` the instant a decision lets a write go (the user agreed, or
+// nothing needed asking), before the caller does anything more: another program that
+// changes the file right then. Empty: none.
+void setAfterDecision(std::function<void(const QString& target)> act);
+} // namespace Testing
 
 } // namespace platform

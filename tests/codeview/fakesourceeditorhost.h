@@ -25,7 +25,7 @@ public:
     QString pagePath() const override { return path; }
 
     void leaveBrowseMode() override { calls << "leaveBrowseMode"; }
-    bool writePage(const QString& file, const QString& text, QString* error) override
+    bool writePage(const QString& file, const QString& text, const platform::FileIdentity&, QString* error) override
     {
         calls << "writePage:" + file;
         written = text;

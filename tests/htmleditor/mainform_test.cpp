@@ -352,6 +352,67 @@ TEST_F(MainFormTest, AnAppendJustAfterASaveIsAskedAboutAtTheNextSave)
     }
 }
 
+// Another program changes the page's file the instant the window's decision lets a save
+// go (nothing needed asking, or the user said Yes): the save takes the file as the user
+// agreed to write over it from the decision, never by a look at the name afterwards, so
+// the change is asked about before the write; No leaves it in the file. The design view's
+// Save, the source window's Save and its OK, which saves the page it hands back.
+TEST_F(MainFormTest, AChangeAtTheInstantASaveWasAgreedIsAskedAbout)
+{
+    struct Row {
+        const char* name;
+        testenv::AppendingWatcher::Change change;
+        std::function<void()> save;
+    };
+    const Row rows[] = {
+        {"the design view's Save", testenv::AppendingWatcher::Change::Append,
+         [this] {
+             control->html += QStringLiteral("<p>more</p>");
+             control->dirty = true;
+             form->FileSave_Click();
+         }},
+        {"the design view's Save, a same-length rewrite", testenv::AppendingWatcher::Change::SameLengthRewrite,
+         [this] {
+             control->html += QStringLiteral("<p>more</p>");
+             control->dirty = true;
+             form->FileSave_Click();
+         }},
+        {"the source window's Save", testenv::AppendingWatcher::Change::Append,
+         [this] {
+             form->HTMLSource_Click();
+             form->codeEditor()->CE1->insertAt(QStringLiteral("<!-- more -->"), 0, 0);
+             EXPECT_FALSE(form->codeEditor()->mnuFileSave_Click());
+         }},
+        {"the source window's OK", testenv::AppendingWatcher::Change::Append,
+         [this] {
+             form->HTMLSource_Click();
+             form->codeEditor()->CE1->insertAt(QStringLiteral("<!-- more -->"), 0, 0);
+             form->codeEditor()->CmdOK_Click();
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        start();
+        const QString path = page(QStringLiteral("page.html"), kPage);
+        load(path);
+        ASSERT_TRUE(testenv::writtenAnHourAgo(path));
+        {
+            testenv::AppendingWatcher watcher(path, testenv::AppendingWatcher::When::AtTheDecision, row.change);
+            testenv::MessageRecorder no(MsgAnswer::No);
+            row.save();
+            ASSERT_TRUE(watcher.appended());
+            EXPECT_EQ(no.shown.size(), 1);
+            if (!no.shown.isEmpty())
+                EXPECT_TRUE(no.shown[0].text.contains(QStringLiteral("changed by another program")))
+                    << no.shown[0].text.toStdString();
+            EXPECT_EQ(bytesOf(path), watcher.theirs(kPage)) << "the other program's change was written over";
+        }
+        control->dirty = false;
+        form->codeEditor()->CE1->setModified(false);
+        form->codeEditor()->hide();
+    }
+}
+
 TEST_F(MainFormTest, MediaPagesLoadFromAMarkedSwapPageBesideThem)
 {
     struct Row {

@@ -1,9 +1,11 @@
 #include "platform/core/foldercopy.h"
+#include "platform/core/filewriter.h"
 #include "tests/support/unwrittenpipe.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -202,4 +204,32 @@ TEST(FolderCopy, ALinkOrAFileWithOtherNamesIsNoFileToAskAbout)
         EXPECT_EQ(readFile(dir.filePath("thesis.txt")), "thesis");
         ASSERT_TRUE(QFile::remove(target));
     }
+}
+
+// Another program rewrites the copy the instant it took its name in the folder (a watcher,
+// a sync tool): the copy is given as the writer made it, so a window that takes it as its
+// file finds that change at its next save, and never takes it for its own.
+TEST(FolderCopy, TheCopyIsGivenAsTheWriterMadeIt)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("page")));
+    const QString source = dir.filePath(QStringLiteral("pic.bmp"));
+    {
+        QFile file(source);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(QByteArray(4096, 'p')) == 4096);
+    }
+    const QString target = dir.filePath(QStringLiteral("page/pic.bmp"));
+    bool changed = false;
+    platform::FileWriter::Testing::setAfterSave([&](const QString& saved) {
+        if (changed || QFileInfo(saved).absoluteFilePath() != QFileInfo(target).absoluteFilePath())
+            return;
+        QFile file(saved);
+        changed = file.open(QIODevice::ReadWrite) && file.write("another program's bytes") > 0;
+    });
+    const auto unhook = qScopeGuard([] { platform::FileWriter::Testing::setAfterSave({}); });
+    const platform::FolderCopyResult copy = platform::copyIntoFolder(source, dir.filePath(QStringLiteral("page")));
+    ASSERT_TRUE(copy.copied) << copy.error.toStdString();
+    ASSERT_TRUE(changed);
+    ASSERT_TRUE(copy.written.isKnown());
+    EXPECT_EQ(copy.written.changeNow(), platform::FileIdentity::Change::Changed);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/filewriter.h"
+#include "platform/widgets/overwritequestion.h"
 #include "tests/support/otherprogram.h"
 
 #include <QDir>
@@ -14,7 +15,9 @@
 namespace testenv {
 
 // Another program that appends a line to the user's file `path` during one save of it (a
-// file watcher, a sync or build tool): once the writer has put the new file in place, the
+// file watcher, a sync or build tool): the instant the window's decision to write lets the
+// save go (AtTheDecision: nothing was asked, or the user said Yes, and the window has not
+// written yet), once the writer has put the new file in place, the
 // instant the save is done (AfterTheWrite: such tools act when a file written is closed),
 // or while the save is writing, between its new file's taking the name and the writer's
 // last look (WhileWriting: the user's file then stands under the new file's own name; a
@@ -25,7 +28,7 @@ namespace testenv {
 // system's clock as the save's own write.
 class AppendingWatcher {
 public:
-    enum class When { AfterTheWrite, WhileWriting };
+    enum class When { AtTheDecision, AfterTheWrite, WhileWriting };
     enum class Change { Append, SameLengthRewrite };
     static constexpr const char* kLine = "a line another program added\n";
     static constexpr const char* kRewrite = "ANOTHER PROGRAM'S END";
@@ -34,7 +37,12 @@ public:
         : path_(QFileInfo(path).absoluteFilePath()), change_(change)
     {
         namespace Testing = platform::FileWriter::Testing;
-        if (when == When::AfterTheWrite) {
+        if (when == When::AtTheDecision) {
+            platform::Testing::setAfterDecision([this](const QString& target) {
+                if (QFileInfo(target).absoluteFilePath() == path_ && !done_.exchange(true))
+                    appended_ = make(path_);
+            });
+        } else if (when == When::AfterTheWrite) {
             Testing::setAfterSave([this](const QString& saved) {
                 if (QFileInfo(saved).absoluteFilePath() == path_ && !done_.exchange(true))
                     appended_ = make(path_);
@@ -50,6 +58,7 @@ public:
     }
     ~AppendingWatcher()
     {
+        platform::Testing::setAfterDecision({});
         platform::FileWriter::Testing::setAfterSave({});
         platform::FileWriter::Testing::setAtLastInstant({});
     }

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# The check that a window records the file it saved from the writer, run on a small tree
-# beside the real one: each look at the name after a write is caught and named; an identity
-# taken before the write, or from the writer after it, is not; the real tree passes.
+# The check that a window records the file it saved from the writer and the file it agreed
+# to write over from the decision, run on a small tree beside the real one: each look at
+# the name before or after a write, or after a decision, is caught and named; an identity
+# from the decision or the writer, or taken by a function that writes nothing, is not; the
+# real tree passes.
 # Usage: saved_identity_check_test.sh <source root>
 set -uo pipefail
 root=$(cd "$1" && pwd)
@@ -21,7 +23,7 @@ writes=(
     'ok = platform::TextFile::writeBytes(platform::FileWriter::UsersName(path), bytes, &error);'
     'ok = RTF_->SaveFile(platform::FileWriter::UsersName(path), type, &error);'
     'const platform::WriteResult result = platform::FileWriter::save(name, size, feed);'
-    'if (!host_.writePage(path, text, &error)) return false;'
+    'if (!host_.writePage(path, text, agreed, &error)) return false;'
     'if (!model_.writeTo(platform::FileWriter::UsersName(target), &error)) return false;'
 )
 looks=(
@@ -46,6 +48,35 @@ for write in "${writes[@]}"; do
     done
 done
 
+# The file a save goes over, taken by name in the function that writes it (a moment after
+# the caller's question), or after the decision in the same function, is as much a look.
+for write in "${writes[@]}"; do
+    n=$((n + 1))
+    tree="$work/planted$n"
+    mkdir -p "$tree/editor"
+    printf 'bool Window::save(const QString& path)\n{\n    const platform::FileIdentity agreed = platform::FileIdentity::of(path);\n    %s\n    return true;\n}\n' \
+        "$write" >"$tree/editor/window.cpp"
+    if bash "$check" "$tree" >"$work/out" 2>&1; then
+        fail "not caught before the write: $write"
+    elif ! grep -q 'editor/window.cpp:3:' "$work/out"; then
+        fail "caught without its place before the write: $write: $(cat "$work/out")"
+    fi
+done
+for decision in 'if (!platform::mayOverwrite(this, title, identity_, path, false)) return false;' \
+                'if (platform::mayWriteText(this, title, origin_, path, false) != platform::TextWrite::Write) return false;' \
+                'if (!mayWritePage(path, title, false)) return false;'; do
+    n=$((n + 1))
+    tree="$work/planted$n"
+    mkdir -p "$tree/editor"
+    printf 'bool Window::save(const QString& path)\n{\n    %s\n    agreed_ = platform::FileIdentity::ofOrAbsent(path);\n    return true;\n}\n' \
+        "$decision" >"$tree/editor/window.cpp"
+    if bash "$check" "$tree" >"$work/out" 2>&1; then
+        fail "not caught after the decision: $decision"
+    elif ! grep -q 'editor/window.cpp:4:' "$work/out"; then
+        fail "caught without its place after the decision: $decision: $(cat "$work/out")"
+    fi
+done
+
 # A look made by a small function of the window's own ("record the file"), called after a
 # write of the picture kinds, is as much a look as one written out in place.
 for write in 'if (!canvas_.saveWorking(platform::FileWriter::UsersName(path), &reason)) return;' \
@@ -63,14 +94,31 @@ for write in 'if (!canvas_.saveWorking(platform::FileWriter::UsersName(path), &r
     fi
 done
 
-# Not breaches: the identity taken before the write (of the file read, or agreed to), from
-# the writer after it, in a function of its own, and a look in platform/ (the writer's own).
+# A copy into a page's folder is a write, and a recorder defined in another file of the
+# program is as much a look as one of the same file.
+n=$((n + 1))
+tree="$work/planted$n"
+mkdir -p "$tree/editor"
+printf 'void Window::recordFile(const QString& path)\n{\n    fileIdentity_ = platform::FileIdentity::of(path);\n}\n' \
+    >"$tree/editor/window.cpp"
+printf 'bool Window::putIntoPage(const QString& path)\n{\n    const platform::FolderCopyResult copy = platform::copyIntoFolderAsking(this, title, path, folder);\n    recordFile(folder + name);\n    return true;\n}\n' \
+    >"$tree/editor/window_page.cpp"
+if bash "$check" "$tree" >"$work/out" 2>&1; then
+    fail "not caught: a copy into a folder, then a recorder of another file"
+elif ! grep -q 'editor/window_page.cpp:4:' "$work/out"; then
+    fail "caught without its place: a copy into a folder, then a recorder of another file: $(cat "$work/out")"
+fi
+
+# Not breaches: the file agreed to from the decision, the file written from the writer, a
+# look in a function that writes nothing, and a look in platform/ (the writer's own).
 clean="$work/clean"
 mkdir -p "$clean/editor" "$clean/platform/core"
 cat >"$clean/editor/window.cpp" <<'CPP'
 bool Window::save(const QString& path)
 {
-    const platform::FileIdentity agreed = platform::FileIdentity::of(path);
+    platform::FileIdentity agreed;
+    if (!platform::mayOverwrite(this, title, fileIdentity_, path, false, &agreed))
+        return false;
     if (!platform::TextFile::writeBytes(platform::FileWriter::UsersName(path), bytes, &error))
         return false;
     fileIdentity_ = platform::FileWriter::lastSaveOf(platform::FileWriter::UsersName(path));

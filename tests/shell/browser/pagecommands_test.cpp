@@ -46,6 +46,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -56,6 +57,9 @@
 #include <memory>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -2296,6 +2300,78 @@ TEST_F(PageCommandsTest, SaveAsWritesThePageInTheFormChosen)
         EXPECT_EQ(QFileInfo(parts).exists(), row.parts);
     }
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), qsizetype(std::size(rows)) + 1);
+}
+
+// Another program changes a file in the folder of a page's parts the instant the save put
+// the parts there (a sync tool, a watcher), rewriting it to the same length and setting its
+// times back: the folder is no longer as the writer made it, so a later save of a page with
+// that folder of parts (here "whole.html" after "whole.htm") asks before replacing
+// anything in it; No leaves the other program's file.
+TEST_F(PageCommandsTest, AChangeInAPartsFolderJustAfterItsSaveIsAskedAboutAtTheNextSave)
+{
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+    }
+    server.page(QStringLiteral("/pic.png"), png, "image/png");
+    server.page(QStringLiteral("/parts.html"),
+                "<html><head><title>Parts</title></head><body><p>Saved words</p><img src=\"pic.png\"></body></html>");
+    frmBrowser* browser = open(QStringLiteral("/parts.html"));
+    ASSERT_NE(browser, nullptr);
+    const QString complete = QStringLiteral("Web Page, complete (*.htm *.html)");
+    QTemporaryDir folder;
+    const QString parts = QDir(folder.path()).filePath(QStringLiteral("whole_files"));
+    const QString first = QDir(folder.path()).filePath(QStringLiteral("whole.htm"));
+    QByteArray theirs;
+    QString sheet; // the part the other program rewrote
+    bool changed = false;
+    platform::FileWriter::Testing::setAfterSave([&](const QString& saved) {
+        if (changed || QFileInfo(saved).absoluteFilePath() != QFileInfo(parts).absoluteFilePath())
+            return;
+        const QStringList names = QDir(parts).entryList(QDir::Files);
+        if (names.isEmpty())
+            return;
+        changed = true;
+        sheet = QDir(parts).filePath(names.first());
+        const QByteArray native = QFile::encodeName(sheet);
+        struct stat before {};
+        ASSERT_EQ(::stat(native.constData(), &before), 0);
+        QFile file(sheet);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        theirs = file.readAll();
+        ASSERT_FALSE(theirs.isEmpty());
+        for (char& c : theirs)
+            c = char(~c);
+        ASSERT_TRUE(file.seek(0) && file.write(theirs) == theirs.size() && file.flush());
+        file.close();
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, native.constData(), times, 0), 0);
+    });
+    const auto unhook = qScopeGuard([] { platform::FileWriter::Testing::setAfterSave({}); });
+    bool answered = false;
+    answerSaveDialog(first, complete, &answered);
+    browser->findChild<QAction*>(QStringLiteral("SaveAs"))->trigger();
+    ASSERT_TRUE(answered);
+    ASSERT_TRUE(waitFor([&] { return changed; })) << "no parts were saved into " << parts.toStdString();
+    ASSERT_TRUE(QFileInfo(first).size() > 0);
+
+    const QString second = QDir(folder.path()).filePath(QStringLiteral("whole.html"));
+    testenv::MessageRecorder no(platform::MsgAnswer::No);
+    answered = false;
+    answerSaveDialog(second, complete, &answered);
+    browser->findChild<QAction*>(QStringLiteral("SaveAs"))->trigger();
+    ASSERT_TRUE(answered);
+    ASSERT_TRUE(waitFor([&] { return !no.shown.isEmpty() || QFileInfo(second).exists(); }));
+    ASSERT_EQ(no.shown.size(), 1) << "the parts' folder was written into unasked";
+    EXPECT_TRUE(no.shown[0].text.contains(QDir::toNativeSeparators(parts))) << no.shown[0].text.toStdString();
+    QFile kept(sheet);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), theirs);
+    EXPECT_FALSE(QFileInfo::exists(second));
 }
 
 // Back left the status line naming the page the window had gone to. A load's address goes
