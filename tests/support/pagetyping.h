@@ -32,7 +32,7 @@ namespace testenv {
 
 // Where the caret goes in an element: at its end, just after the first place its text
 // holds `after` (within one text node), or after the first `offset` letters of its first
-// text node.
+// text node (at its start when it holds no text).
 struct CaretPlace {
     enum How { End, After, Offset };
     QString selector;
@@ -238,10 +238,10 @@ private:
         const QString how = place.how == CaretPlace::End ? QStringLiteral("end")
                             : place.how == CaretPlace::After ? QStringLiteral("after")
                                                              : QStringLiteral("offset");
-        const bool placed =
+        const QVariant placed =
             run(QStringLiteral(
                     "((selector, how, after, offset, typed) => { const e = document.querySelector(selector);"
-                    " if (!e) return false; const r = document.createRange();"
+                    " try { if (!e) return 'no such element'; const r = document.createRange();"
                     " const plain = (t) => t.replace(/\\u00a0/g, ' ');"
                     " const w = document.createTreeWalker(e, 4);"
                     " if (how === 'end') { r.selectNodeContents(e); r.collapse(false); }"
@@ -249,15 +249,16 @@ private:
                     "  for (let t = w.nextNode(); t && !found; t = w.nextNode()) {"
                     "   const i = plain(t.data).indexOf(plain(after + typed)); if (i < 0) continue;"
                     "   r.setStart(t, i + after.length + typed.length); r.collapse(true); found = true; }"
-                    "  if (!found) return false; }"
-                    " else { const t = w.nextNode(); if (!t) return false;"
-                    "  r.setStart(t, Math.min(offset + typed.length, t.length)); r.collapse(true); }"
-                    " const s = getSelection(); s.removeAllRanges(); s.addRange(r); return true; })(%1, %2, %3, %4, %5)")
+                    "  if (!found) return 'the text is not there'; }"
+                    " else { const t = w.nextNode();"
+                    "  if (t) r.setStart(t, Math.min(offset + typed.length, t.length)); else r.setStart(e, 0);"
+                    "  r.collapse(true); }"
+                    " const s = getSelection(); s.removeAllRanges(); s.addRange(r); return true; } catch (x) { return String(x); } })(%1, %2, %3, %4, %5)")
                     .arg(quoted(place.selector), quoted(how), quoted(place.after))
                     .arg(place.offset)
-                    .arg(quoted(typed)))
-                .toBool();
-        return placed || fail(QStringLiteral("no place for the caret in %1").arg(place.selector));
+                    .arg(quoted(typed)));
+        return (placed.typeId() == QMetaType::Bool && placed.toBool())
+            || fail(QStringLiteral("no place for the caret in %1 (%2)").arg(place.selector, placed.toString()));
     }
 
     // Where the caret is: whether it is a caret in the element, and the element's text
