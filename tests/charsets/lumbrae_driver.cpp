@@ -11,6 +11,7 @@
 #include "htmleditor/mainform.h"
 #include "tests/htmleditor/realpage.h"
 #include "tests/support/clicktaken.h"
+#include "tests/support/pagetyping.h"
 #include "tests/support/charsetpages.h"
 #include "tests/support/testenv.h"
 
@@ -217,6 +218,10 @@ private:
                 QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, at);
             return target != nullptr;
         })) << "the page does not take a click";
+        // A click sent again while the page was taking the first is taken too before a
+        // caret is put anywhere.
+        testenv::PageTyping typing(control_->edit()->view());
+        ASSERT_TRUE(typing.settle()) << typing.why().toStdString();
     }
 
     bool saveCode_;

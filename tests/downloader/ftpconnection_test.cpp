@@ -637,6 +637,45 @@ TEST_F(FtpEngine, HostileOrBrokenServers)
     }
 }
 
+// The test's FTP server is the one answering on its port, or it says it did not start:
+// another program's listener on the port it was to take (taken while the server was still
+// starting, as on a busy machine) is never taken for it, nor is the server started elsewhere.
+TEST_F(FtpEngine, ThePyftpdlibServerAnswersOnItsPortOrSaysItDidNotStart)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(peers::writeFile(QDir(root.path()).filePath("a.bin"), "a"));
+    {
+        peers::PyFtpd probe(root.path());
+        if (!probe.running())
+            GTEST_SKIP() << "python3-pyftpdlib is not installed";
+    }
+    // A listener of another program that says nothing, on the port the server is to take.
+    QTcpServer other;
+    ASSERT_TRUE(other.listen(QHostAddress::LocalHost, 0));
+    // The first line said on a connection to `port`.
+    const auto greeting = [](quint16 port) {
+        QTcpSocket client;
+        client.connectToHost(QHostAddress::LocalHost, port);
+        QByteArray said;
+        if (client.waitForConnected(10000))
+            waitFor([&] {
+                client.waitForReadyRead(50);
+                said += client.readAll();
+                return said.contains("\r\n");
+            }, 20000);
+        return said;
+    };
+    peers::PyFtpd server(root.path(), false, 0, other.serverPort());
+    if (server.running()) {
+        EXPECT_EQ(server.port(), other.serverPort());
+        EXPECT_TRUE(greeting(server.port()).startsWith("220")) << "another program answers on the server's port";
+    }
+    // Any port, with a send limit: the server's own.
+    peers::PyFtpd anywhere(root.path(), false, 64 * 1024);
+    ASSERT_TRUE(anywhere.running());
+    EXPECT_TRUE(greeting(anywhere.port()).startsWith("220"));
+}
+
 TEST_F(FtpEngine, PyftpdlibPassiveActiveAndRestart)
 {
     QTemporaryDir root;

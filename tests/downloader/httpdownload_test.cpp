@@ -884,6 +884,38 @@ TEST_F(HttpEngine, ProxyGetsTheWholeAddress)
     EXPECT_TRUE(proxy.requests[0].contains("\r\nHost: far.example:81\r\n"));
 }
 
+// The test's lighttpd is the server answering on its port, or it says it did not start:
+// another program's listener on the port it was to take (taken after the port was chosen,
+// as on a busy machine) is never taken for it.
+TEST_F(HttpEngine, TheLighttpdServerAnswersOnItsPortOrSaysItDidNotStart)
+{
+    QTemporaryDir www;
+    ASSERT_TRUE(peers::writeFile(QDir(www.path()).filePath("a.txt"), "served"));
+    {
+        peers::Lighttpd probe(www.path());
+        if (!probe.running())
+            GTEST_SKIP() << "lighttpd is not installed";
+    }
+    // A listener of another program that says nothing, on the port the server is to take.
+    QTcpServer other;
+    ASSERT_TRUE(other.listen(QHostAddress::LocalHost, 0));
+    peers::Lighttpd server(www.path(), 0, other.serverPort());
+    if (server.running()) {
+        // What answers there serves the test's folder.
+        QTcpSocket client;
+        client.connectToHost(QHostAddress::LocalHost, server.port());
+        ASSERT_TRUE(client.waitForConnected(10000));
+        client.write("GET /a.txt HTTP/1.0\r\n\r\n");
+        QByteArray reply;
+        waitFor([&] {
+            client.waitForReadyRead(50);
+            reply += client.readAll();
+            return reply.endsWith("served");
+        }, 20000);
+        EXPECT_TRUE(reply.endsWith("served")) << "another program answers on the server's port";
+    }
+}
+
 TEST_F(HttpEngine, LighttpdTwentyMegabytesThroughPauseResumeAndStop)
 {
     QTemporaryDir www;

@@ -6,6 +6,7 @@
 #include "tests/shell/waitfor.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -48,15 +49,6 @@ inline bool portAnswers(quint16 port)
     const bool ok = s.waitForConnected(200);
     s.abort();
     return ok;
-}
-
-// Whether a server program started and answers on `port` itself: one that could not
-// take the port (another server still held it) ends, and what answered was the other.
-inline bool startedOnItsPort(QProcess& server, quint16 port)
-{
-    return server.waitForStarted(60000)
-        && waitFor([&] { return server.state() != QProcess::Running || portAnswers(port); }, 60000)
-        && server.state() == QProcess::Running;
 }
 
 // Reads one request head per connection and answers with `reply(request)`;
@@ -219,7 +211,24 @@ inline QString program(const QStringList& candidates)
     return {};
 }
 
-// `lighttpd -D -f <conf>` serving `root` on a free loopback port.
+// Whether the HTTP server answering on `port` names itself `tag` (its Server header).
+inline bool answersAs(quint16 port, const QByteArray& tag)
+{
+    QTcpSocket s;
+    s.connectToHost(QHostAddress::LocalHost, port);
+    if (!s.waitForConnected(2000))
+        return false;
+    s.write("HEAD / HTTP/1.0\r\n\r\n");
+    QByteArray head;
+    while (!head.contains("\r\n\r\n") && s.waitForReadyRead(2000))
+        head += s.readAll();
+    s.abort();
+    return head.contains("\r\nServer: " + tag + "\r\n");
+}
+
+// `lighttpd -D -f <conf>` serving `root` on a free loopback port. The port is chosen here
+// and let go before lighttpd takes it, so another program may take it meanwhile: the
+// server is only taken for started once what answers there names itself as this server.
 class Lighttpd {
 public:
     // `kbytesPerSecond` > 0: each connection is sent at most that many KiB a second.
@@ -229,22 +238,35 @@ public:
         const QString binary = program({"/usr/sbin/lighttpd", "/usr/bin/lighttpd"});
         if (binary.isEmpty())
             return;
-        port_ = port != 0 ? port : freePort();
-        const QString conf = QDir(dir_.path()).filePath("lighttpd.conf");
-        writeFile(conf, QStringLiteral("server.document-root = \"%1\"\nserver.bind = \"127.0.0.1\"\n"
-                                       "server.port = %2\nserver.errorlog = \"%3/error.log\"\n"
-                                       "server.max-keep-alive-requests = 0\n"
-                                       "server.stat-cache-engine = \"disable\"\n%4")
-                            .arg(root)
-                            .arg(port_)
-                            .arg(dir_.path())
-                            .arg(kbytesPerSecond > 0 ? QStringLiteral("connection.kbytes-per-second = %1\n").arg(kbytesPerSecond)
-                                                     : QString())
-                            .toUtf8());
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start(binary, {"-D", "-f", conf});
-        if (!startedOnItsPort(process_, port_))
-            port_ = 0;
+        static int started = 0;
+        const QByteArray tag = "velmora-test-" + QByteArray::number(QCoreApplication::applicationPid()) + "-"
+            + QByteArray::number(++started);
+        // A port of any choice taken by another program meanwhile: another one.
+        for (int attempt = 0; attempt < (port != 0 ? 1 : 5); ++attempt) {
+            const quint16 chosen = port != 0 ? port : freePort();
+            const QString conf = QDir(dir_.path()).filePath("lighttpd.conf");
+            writeFile(conf, QStringLiteral("server.document-root = \"%1\"\nserver.bind = \"127.0.0.1\"\n"
+                                           "server.port = %2\nserver.errorlog = \"%3/error.log\"\n"
+                                           "server.max-keep-alive-requests = 0\n"
+                                           "server.stat-cache-engine = \"disable\"\nserver.tag = \"%5\"\n%4")
+                                .arg(root)
+                                .arg(chosen)
+                                .arg(dir_.path())
+                                .arg(kbytesPerSecond > 0 ? QStringLiteral("connection.kbytes-per-second = %1\n").arg(kbytesPerSecond)
+                                                         : QString())
+                                .arg(QString::fromLatin1(tag))
+                                .toUtf8());
+            process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            process_.start(binary, {"-D", "-f", conf});
+            if (process_.waitForStarted(60000)
+                && waitFor([&] { return process_.state() != QProcess::Running || answersAs(chosen, tag); }, 60000)
+                && process_.state() == QProcess::Running) {
+                port_ = chosen;
+                return;
+            }
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
     }
     ~Lighttpd()
     {
@@ -262,10 +284,14 @@ private:
     quint16 port_ = 0;
 };
 
-// `python3 -m pyftpdlib -i 127.0.0.1 -p <port> -u u -P p -d <dir>` (writable with -w).
+// A pyftpdlib server on 127.0.0.1 with the user u (password p) at `root` (writable where
+// asked). The server takes its port itself and says which once it listens: a port chosen
+// here and let go before the server took it could be taken meanwhile by another program
+// (a busy machine starts a server slowly), whose listener would answer for it.
 class PyFtpd {
 public:
-    // `sendLimit` > 0: the server sends at most that many bytes a second. `port` 0: a free one.
+    // `sendLimit` > 0: the server sends at most that many bytes a second (unthrottle()
+    // lifts the limit). `port` 0: any free one.
     // `refuseMdtm`: the server does not know MDTM (it tells no file's time).
     // `refuseSize`: the server does not know SIZE (a file's length is in its listing alone).
     explicit PyFtpd(const QString& root, bool writable = false, int sendLimit = 0, quint16 port = 0,
@@ -278,17 +304,22 @@ public:
         probe.start(python, {"-c", "import pyftpdlib"});
         if (!probe.waitForFinished(10000) || probe.exitCode() != 0)
             return;
-        port_ = port != 0 ? port : freePort();
-        process_.setProcessChannelMode(QProcess::MergedChannels);
-        QStringList args{"-m", "pyftpdlib", "-i", "127.0.0.1", "-p", QString::number(port_), "-u", "u", "-P", "p", "-d", root};
-        if (writable)
-            args << "-w";
-        if (sendLimit > 0 || refuseMdtm || refuseSize)
-            args = QStringList{"-c", QString::fromLatin1(kThrottled), QString::number(port_), root, QString::number(sendLimit),
-                               writable ? "1" : "0", refuseMdtm ? "1" : "0", refuseSize ? "1" : "0"};
-        process_.start(python, args);
-        if (!startedOnItsPort(process_, port_))
-            port_ = 0;
+        // The server's own words (a refused bind's trace) go to the test's output.
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(python, {"-c", QString::fromLatin1(kServer), QString::number(port), root, QString::number(sendLimit),
+                                writable ? "1" : "0", refuseMdtm ? "1" : "0", refuseSize ? "1" : "0"});
+        if (!process_.waitForStarted(60000))
+            return;
+        // "listening on <port>" once it listens; nothing when it could not take the port.
+        QByteArray said;
+        waitFor([&] {
+            process_.waitForReadyRead(50);
+            said += process_.readAllStandardOutput();
+            return said.contains('\n') || process_.state() != QProcess::Running;
+        }, 60000);
+        const QList<QByteArray> words = said.left(said.indexOf('\n')).split(' ');
+        if (process_.state() == QProcess::Running && words.size() == 3 && words[0] == "listening")
+            port_ = quint16(words[2].toUInt());
     }
     ~PyFtpd()
     {
@@ -300,11 +331,23 @@ public:
     [[nodiscard]] bool running() const { return port_ != 0; }
     [[nodiscard]] quint16 port() const { return port_; }
 
+    // Lifts the send limit for the transfers that start from now on, on the same port.
+    [[nodiscard]] bool unthrottle()
+    {
+        if (!running() || ::kill(pid_t(process_.processId()), SIGUSR1) != 0)
+            return false;
+        QByteArray said;
+        return waitFor([&] {
+            process_.waitForReadyRead(50);
+            said += process_.readAllStandardOutput();
+            return said.contains("unthrottled\n") || process_.state() != QProcess::Running;
+        }, 60000) && said.contains("unthrottled\n");
+    }
+
 private:
-    // The same server with a send limit on its data connections (0: none), and without
-    // MDTM or SIZE where asked.
-    static constexpr const char* kThrottled = R"(import sys
+    static constexpr const char* kServer = R"(import logging, signal, sys
 from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.log import config_logging
 from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 port, root, limit, writable = int(sys.argv[1]), sys.argv[2], int(sys.argv[3]), sys.argv[4] == "1"
@@ -317,10 +360,19 @@ class Handler(FTPHandler):
         del proto_cmds["SIZE"]
 users = DummyAuthorizer()
 users.add_user("u", "p", root, perm="elradfmwMT" if writable else "elr")
-ThrottledDTPHandler.write_limit = limit
 Handler.authorizer = users
-Handler.dtp_handler = ThrottledDTPHandler
-FTPServer(("127.0.0.1", port), Handler).serve_forever()
+if limit > 0:
+    ThrottledDTPHandler.write_limit = limit
+    Handler.dtp_handler = ThrottledDTPHandler
+def unthrottle(signum, frame):
+    ThrottledDTPHandler.write_limit = 0
+    print("unthrottled", flush=True)
+signal.signal(signal.SIGUSR1, unthrottle)
+# Only what went wrong: each command's line would bury the test's own output.
+config_logging(level=logging.WARNING)
+server = FTPServer(("127.0.0.1", port), Handler)
+print("listening on %d" % server.address[1], flush=True)
+server.serve_forever()
 )";
     QProcess process_;
     quint16 port_ = 0;

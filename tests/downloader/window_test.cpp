@@ -1452,8 +1452,8 @@ public:
         if (!f.open(QIODevice::ReadWrite)
             || !f.setFileTime(QDateTime::currentDateTime().addSecs(3600), QFileDevice::FileModificationTime))
             return false;
-        // The same server again on its port, without the send limit, once the one before
-        // has let the port go.
+        // The same server without the send limit, on the same port: lighttpd again once
+        // the one before has let the port go.
         if (lighttpd_) {
             const quint16 port = lighttpd_->port();
             lighttpd_.reset();
@@ -1461,11 +1461,8 @@ public:
                 return false;
             lighttpd_ = std::make_unique<peers::Lighttpd>(root_.path(), 0, port);
         } else if (ftp_) {
-            const quint16 port = ftp_->port();
-            ftp_.reset();
-            if (!waitFor([port] { return !peers::portAnswers(port); }))
-                return false;
-            ftp_ = std::make_unique<peers::PyFtpd>(root_.path(), false, 0, port, kind_ == FtpWithoutMdtm);
+            // The same server, its port never let go.
+            return ftp_->unthrottle();
         }
         return running();
     }

@@ -6,6 +6,7 @@
 #include "htmleditor/mainform.h"
 #include "tests/htmleditor/realpage.h"
 #include "tests/support/clicktaken.h"
+#include "tests/support/pagetyping.h"
 
 #include "platform/core/textfile.h"
 #include "platform/widgets/messagebox.h"
@@ -115,6 +116,10 @@ protected:
                 QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, at);
             return target != nullptr;
         }));
+        // No click still on its way moves the caret once it is put. (Some rows' element
+        // holds no text: the keys go where the engine puts a caret there.)
+        testenv::PageTyping typing(control->edit()->view());
+        ASSERT_TRUE(typing.settle()) << typing.why().toStdString();
         realpage::select(control, selector, offset, offset);
         const qsizetype before = pageText().count(word);
         QTest::keyClicks(control->edit()->view()->focusProxy(), word);

@@ -17,6 +17,7 @@
 #include "platform/core/charsets.h"
 #include "platform/core/folders.h"
 #include "tests/support/clicktaken.h"
+#include "tests/support/pagetyping.h"
 #include "tests/support/charsetanswers.h"
 #include "tests/support/charsetpages.h"
 #include "tests/support/pagescript.h"
@@ -175,6 +176,10 @@ protected:
                 QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, at);
             return target != nullptr;
         })) << "the page took no click";
+        // A click sent again while the page was taking the first is taken too before a
+        // caret is put anywhere.
+        testenv::PageTyping typing(control->edit()->view());
+        ASSERT_TRUE(typing.settle()) << typing.why().toStdString();
     }
 
     // Clicks near the left end of the element `selector`, half way down, so that the page

@@ -4,6 +4,7 @@
 #include "htmleditor/mainform.h"
 #include "tests/htmleditor/realpage.h"
 #include "tests/support/clicktaken.h"
+#include "tests/support/pagetyping.h"
 
 #include "codeview/frmcodeeditor.h"
 #include "platform/core/textfile.h"
@@ -91,8 +92,10 @@ protected:
                 QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, at);
             return target != nullptr;
         }));
-        realpage::select(control, selector, offset, offset);
-        QTest::keyClicks(control->edit()->view()->focusProxy(), word);
+        // No click still on its way moves the caret once it is put; each key lands after the last.
+        testenv::PageTyping typing(control->edit()->view());
+        ASSERT_TRUE(typing.settle()) << typing.why().toStdString();
+        ASSERT_TRUE(typing.typeAtCaretPlace(testenv::CaretPlace::atOffset(selector, offset), word)) << typing.why().toStdString();
         QSignalSpy changed(control, &EditControl::DisplayChanged);
         while (!realpage::evaluate(control, QStringLiteral("document.body.textContent")).toString().contains(word))
             ASSERT_TRUE(changed.wait(kWait)) << "the typing did not reach the page";

@@ -27,6 +27,7 @@
 #include "tests/support/charsetanswers.h"
 #include "tests/htmleditor/realpage.h"
 #include "tests/support/pagescript.h"
+#include "tests/support/pagetyping.h"
 #include "tests/support/property.h"
 #include "tests/support/testenv.h"
 
@@ -786,7 +787,6 @@ private:
                                                         ".getBoundingClientRect();return [r.left+3,r.top+r.height/2];})()"))
                 .toList();
         RC_ASSERT(box.size() == 2);
-        QWidget* target = control_->edit()->view()->focusProxy();
         QSignalSpy clicked(control_, &EditControl::onclick);
         const qreal zoom = control_->edit()->view()->page()->zoomFactor();
         for (int attempt = 0; attempt < 50 && clicked.isEmpty(); ++attempt) {
@@ -795,9 +795,11 @@ private:
             clicked.wait(200);
         }
         RC_ASSERT(!clicked.isEmpty());
-        realpage::select(control_, QStringLiteral("#first"), 0, 0);
-        target = control_->edit()->view()->focusProxy();
-        QTest::keyClicks(target, word + QLatin1Char(' '));
+        // No click still on its way moves the caret once it is put; each key lands after the last.
+        testenv::PageTyping typing(control_->edit()->view());
+        if (!typing.settle() || !typing.typeAtCaretPlace(testenv::CaretPlace::atOffset(QStringLiteral("#first"), 0),
+                                                         word + QLatin1Char(' ')))
+            RC_FAIL("the typing did not reach the page: " + typing.why().toStdString());
         QSignalSpy changed(control_, &EditControl::DisplayChanged);
         while (!plainPage().contains(word))
             if (!changed.wait(kWait))

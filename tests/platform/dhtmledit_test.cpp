@@ -2,6 +2,7 @@
 #include "platform/dhtmledit/pagetext.h"
 
 #include "tests/support/clicktaken.h"
+#include "tests/support/pagetyping.h"
 #include "tests/support/familymemory.h"
 #include "tests/support/localfileprobe.h"
 #include "tests/support/pagescript.h"
@@ -134,6 +135,10 @@ protected:
             QTest::mouseClick(target, button, Qt::NoModifier, at);
             return true;
         })) << "the page took no click";
+        // A click sent again while the page was taking the first is taken too before a
+        // caret is put anywhere.
+        testenv::PageTyping typing(edit->view());
+        ASSERT_TRUE(typing.settle()) << typing.why().toStdString();
     }
 
     // Opens a copy of the page file `source`, saves it unedited (compared byte for byte),

@@ -1,6 +1,6 @@
 // The browser window's page reports and shortcuts against pages served on loopback.
 #include "tests/shell/browser/loopbackserver.h"
-#include "tests/shell/browser/pagetyping.h"
+#include "tests/support/pagetyping.h"
 #include "platform/webview/localframes.h"
 #include "platform/core/internetshortcut.h"
 #include "tests/shell/waitfor.h"

@@ -1,6 +1,6 @@
 // A local page edited in the browser window and saved, where the page's own scripts
 // listen to the user's typing: Save writes the file as read plus what the user typed.
-#include "tests/shell/browser/pagetyping.h"
+#include "tests/support/pagetyping.h"
 #include "tests/shell/waitfor.h"
 
 #include "platform/core/launcher.h"

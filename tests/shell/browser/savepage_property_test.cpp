@@ -6,6 +6,7 @@
 #include "tests/shell/browser/loopbackserver.h"
 #include "tests/shell/waitfor.h"
 #include "tests/support/pagescript.h"
+#include "tests/support/pagetyping.h"
 #include "tests/support/property.h"
 #include "tests/support/testenv.h"
 
@@ -244,32 +245,20 @@ protected:
         // A click on the paragraph, the caret at its end, and the keys.
         void type(const std::string& word)
         {
-            const QVariantList box =
-                inPage(QStringLiteral("(() => { const r = document.getElementById('t').getBoundingClientRect();"
-                                      " return [r.left + 3, r.top + r.height / 2]; })()"))
-                    .toList();
-            RC_ASSERT(box.size() == 2);
-            const qreal zoom = browser_->page()->zoomFactor();
-            QWidget* target = browser_->brwWebBrowser()->focusProxy();
-            RC_ASSERT(target != nullptr);
-            // The keys reach the page of the active window's focused view.
-            browser_->window()->activateWindow();
-            RC_ASSERT(QTest::qWaitForWindowActive(browser_->window(), 10000));
-            target->setFocus(Qt::MouseFocusReason);
-            // The caret goes to the paragraph's end once the page has taken the
-            // click (a click taken later would move it back).
-            inPage(QStringLiteral("getSelection().removeAllRanges(); true"));
-            QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier,
-                              QPoint(qRound(box[0].toDouble() * zoom), qRound(box[1].toDouble() * zoom)));
-            RC_ASSERT(waitFor([&] {
-                return inPage(QStringLiteral("(() => { const s = getSelection(); return s.rangeCount > 0 &&"
-                                             " document.getElementById('t').contains(s.anchorNode); })()"))
-                    .toBool();
-            }));
-            inPage(QStringLiteral("(() => { const r = document.createRange();"
-                                  " r.selectNodeContents(document.getElementById('t')); r.collapse(false);"
-                                  " getSelection().removeAllRanges(); getSelection().addRange(r); return true; })()"));
-            QTest::keyClicks(target, QString::fromStdString(word));
+            testenv::PageTyping typing(browser_->brwWebBrowser());
+            if (pageEditing_) {
+                if (!typing.typeAt(testenv::CaretPlace::atEndOf(QStringLiteral("#t")), QString::fromStdString(word)))
+                    RC_FAIL("the typing did not reach the page: " + typing.why().toStdString());
+            } else {
+                if (!typing.clickInto(QStringLiteral("#t")))
+                    RC_FAIL(typing.why().toStdString());
+                QWidget* target = browser_->brwWebBrowser()->focusProxy();
+                RC_ASSERT(target != nullptr);
+                QTest::keyClicks(target, QString::fromStdString(word));
+                // Every key taken before the paragraph is read.
+                if (!typing.settle())
+                    RC_FAIL(typing.why().toStdString());
+            }
             if (pageEditing_) {
                 typed_ += word;
                 const QString wanted = QStringLiteral("Words") + QString::fromStdString(saved_ + typed_);
