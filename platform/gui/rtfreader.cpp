@@ -279,6 +279,9 @@ constexpr int kMaxColumns = 63;
 // row of the grid like any other.
 constexpr qint64 kMaxCellsPerTable = 5000;
 constexpr qint64 kMaxCellsPerDocument = 10000;
+// Tables inside tables' cells, the text's own table counted: as deep as a word
+// processor writes them.
+constexpr int kDeepestTable = 8;
 // Characters kept of a field's instruction and of an information entry.
 constexpr qsizetype kMaxFieldText = 64 * 1024;
 
@@ -3249,7 +3252,11 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
             outerRowDef_ = rowDef_;
         return;
     case KwItap:
-        pa.itap = std::clamp(hasParam ? param : 1, 0, 8);
+        // Deeper tables are kept at the deepest the window lays out: their text stays,
+        // their nesting does not, and the save says so first.
+        if (hasParam && param > kDeepestTable && g.dest == Dest::Text)
+            ++unkept[QStringLiteral("paragraphs of tables nested over 8 deep")];
+        pa.itap = std::clamp(hasParam ? param : 1, 0, kDeepestTable);
         return;
 
     // special characters
@@ -4158,7 +4165,8 @@ RtfReader::Result parseInto(const QString& text, bool bytes, QTextCursor& cursor
                  {"tracked deletions", "tracked deletion"}, {"tracked insertions", "tracked insertion"},
                  {"character shadings", "character shading"},
                  {"paragraph shadings", "paragraph shading"}, {"cell shadings", "cell shading"},
-                 {"tab leaders", "tab leader"}};
+                 {"tab leaders", "tab leader"},
+                 {"paragraphs of tables nested over 8 deep", "paragraph of a table nested over 8 deep"}};
     std::map<QString, int> rest = parser.unkept;
     for (const auto& [kind, one] : order)
         if (const auto it = rest.find(QString::fromLatin1(kind)); it != rest.end()) {

@@ -129,3 +129,30 @@ TEST(RtfReaderLimits, TablesInsideCellsCountAgainstTheDocumentsCells)
     for (const char* word : {"Outer", "After", "End"})
         EXPECT_TRUE(text.contains(QLatin1String(word))) << word;
 }
+
+// Tables nested deeper than the window lays out keep their text at its deepest level,
+// and reading them says so, so that a save asks before it writes them shallower.
+TEST(RtfReaderLimits, TablesNestedBeyondTheDeepestAreNamedAndKeepTheirText)
+{
+    for (const int deepest : {8, 10}) {
+        SCOPED_TRACE(deepest);
+        QByteArray rtf = "{\\rtf1\\ansi \\trowd\\cellx8000\n\\pard\\intbl\\itap" + QByteArray::number(deepest)
+                         + " Deep\\nestcell{\\*\\nesttableprops\\trowd\\cellx1000\\nestrow}\n";
+        for (int level = deepest - 1; level >= 2; --level)
+            rtf += "\\pard\\intbl\\itap" + QByteArray::number(level) + " L" + QByteArray::number(level)
+                   + "\\nestcell{\\*\\nesttableprops\\trowd\\cellx" + QByteArray::number(1000 + 100 * (10 - level))
+                   + "\\nestrow}\n";
+        rtf += "\\pard\\intbl Outer\\cell\\row\\pard End\\par}";
+        QTextDocument doc;
+        const RtfReader::Result result = RtfReader::read(rtf, &doc);
+        ASSERT_TRUE(result.ok);
+        const QString text = doc.toPlainText();
+        for (const char* word : {"Deep", "L2", "Outer", "End"})
+            EXPECT_TRUE(text.contains(QLatin1String(word))) << word;
+        const QString named = result.unkept.join(QStringLiteral("; "));
+        if (deepest > 8)
+            EXPECT_TRUE(named.contains(QStringLiteral("2 paragraphs of tables nested over 8 deep"))) << named.toStdString();
+        else
+            EXPECT_FALSE(named.contains(QStringLiteral("nested"))) << named.toStdString();
+    }
+}
