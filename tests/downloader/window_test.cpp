@@ -971,20 +971,10 @@ TEST_F(DownloaderWindow, StopPauseAndCloseAnswerAtOnceWhileAWriteWaitsOnAMountTh
             },
             /*keepOpen=*/true);
         peers::ScriptedFtp ftp("220 ok\r\n", [&](peers::ScriptedFtp& f, const QByteArray& c) -> QByteArray {
-            if (c.startsWith("USER"))
-                return "331 password please\r\n";
-            if (c.startsWith("PASS"))
-                return "230 logged in\r\n";
-            if (c == "PWD")
-                return "257 \"/\" is current\r\n";
-            if (c.startsWith("CWD"))
-                return "250 ok\r\n";
-            if (c.startsWith("TYPE"))
-                return "200 ok\r\n";
+            if (QByteArray said = peers::loginReply(f, c); !said.isEmpty())
+                return said;
             if (c.startsWith("SIZE"))
                 return "213 " + QByteArray::number(body.size()) + "\r\n";
-            if (c == "PASV")
-                return f.passiveReply();
             if (c.startsWith("RETR")) {
                 if (held)
                     f.sendDataAndHold(body.left(2000));
@@ -1141,20 +1131,10 @@ TEST_F(DownloaderWindow, AMountThatStopsAnsweringAsTheFileIsOpenedComparedOrComp
                 // The server says nothing until the test has the mount stop answering.
                 peers::ScriptedServer http([](const QByteArray&) { return QByteArray(); }, /*keepOpen=*/true);
                 peers::ScriptedFtp ftp("220 ok\r\n", [&](peers::ScriptedFtp& f, const QByteArray& c) -> QByteArray {
-                    if (c.startsWith("USER"))
-                        return "331 password please\r\n";
-                    if (c.startsWith("PASS"))
-                        return "230 logged in\r\n";
-                    if (c == "PWD")
-                        return "257 \"/\" is current\r\n";
-                    if (c.startsWith("CWD"))
-                        return "250 ok\r\n";
-                    if (c.startsWith("TYPE"))
-                        return "200 ok\r\n";
+                    if (QByteArray said = peers::loginReply(f, c); !said.isEmpty())
+                        return said;
                     if (c.startsWith("SIZE"))
                         return "213 " + QByteArray::number(body.size()) + "\r\n";
-                    if (c == "PASV")
-                        return f.passiveReply();
                     if (c.startsWith("REST"))
                         return "350 ok\r\n";
                     if (c.startsWith("RETR")) {
