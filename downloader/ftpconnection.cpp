@@ -1191,7 +1191,9 @@ bool CFTPConnection::DownloadFile(const QString& fileName, const QString& localF
     }
     // A whole download takes the earlier file's place now, and only now (on the writer's thread).
     if (pending) {
-        const PartWriter::Step replaced = onWriter([pending, target = localFile_](QFile&) {
+        const PartWriter::Step replaced = onWriter([pending, target = localFile_, letGo = writer_.letGo()](QFile&) {
+            if (*letGo)
+                return QStringLiteral("Writing %1 was given up.").arg(target);
             const platform::WriteResult done = pending->commit();
             return done ? QString() : QStringLiteral("Writing %1 failed: %2").arg(target, done.reason());
         });

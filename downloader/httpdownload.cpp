@@ -531,7 +531,7 @@ void HttpDownload::finish(Outcome outcome, const QString& message)
         close();
         emit finished(end->outcome, end->text);
     };
-    onWriter(writer_.run([end, total = total_, target = job_.targetFile,
+    onWriter(writer_.run([end, total = total_, target = job_.targetFile, letGo = writer_.letGo(),
                           replacement = std::exchange(replacement_, nullptr)](QFile& file) mutable -> QString {
         // The last bytes reach the disk only with this flush: when it fails (a full disk),
         // the file is short and the download has not completed.
@@ -547,7 +547,7 @@ void HttpDownload::finish(Outcome outcome, const QString& message)
         // A whole download takes the earlier file's place now, and only now.
         if (replacement) {
             file.close();
-            if (end->outcome == Outcome::Completed) {
+            if (end->outcome == Outcome::Completed && !*letGo) {
                 if (const platform::WriteResult replaced = replacement->commit(); !replaced) {
                     end->outcome = Outcome::Aborted;
                     end->text = QStringLiteral("Writing %1 failed: %2").arg(target, replaced.reason());

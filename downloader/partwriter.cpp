@@ -82,6 +82,8 @@ bool PartWriter::close(std::shared_ptr<platform::FileWriter::Replacement>& repla
         },
         std::chrono::milliseconds(0));
     worker_ = std::make_unique<platform::FileWorker>();
+    letGo_->store(true);
+    letGo_ = std::make_shared<std::atomic<bool>>(false);
     pending_.reset();
     return true;
 }

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -51,6 +52,9 @@ public:
     // Blocks up to `slice` for the job under way: for a thread that has nothing else to do.
     void waitFor(std::chrono::milliseconds slice) const;
     [[nodiscard]] bool waiting() const { return pending_.has_value(); }
+    // Set once the jobs given so far were let go by close(): a job that puts a file in another's
+    // place looks here first, so a download the window gave up never replaces a file later.
+    [[nodiscard]] std::shared_ptr<const std::atomic<bool>> letGo() const { return letGo_; }
     [[nodiscard]] qint64 written() const { return written_; }
     [[nodiscard]] QString failure() const { return failure_; }
 
@@ -71,6 +75,7 @@ private:
     std::shared_ptr<QFile> file_ = std::make_shared<QFile>();
     std::unique_ptr<platform::FileWorker> worker_ = std::make_unique<platform::FileWorker>();
     std::optional<Pending> pending_;
+    std::shared_ptr<std::atomic<bool>> letGo_ = std::make_shared<std::atomic<bool>>(false);
     qint64 written_ = 0;
     QString failure_;
 };
