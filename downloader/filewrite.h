@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/filewriter.h"
+#include "platform/core/textfile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -75,6 +77,40 @@ namespace DownloadFiles {
     }
     return QStringLiteral("The file %1 cannot be written: %2")
         .arg(target, !started ? started.reason() : otherReason);
+}
+
+// Opens `file` on the download's file at `position`: where the transfer's file is worked on,
+// since any question here may wait on a file system that stopped answering. From the first
+// byte (`fromStart`) the file is emptied and written where it stands (a link the user chose,
+// and the file's other names, keep it), or, where an earlier file stands, the bytes go into
+// a new file beside it (`replacement`, made here when none was given) that takes its place
+// once the download is whole. Empty text, or why the file cannot be written.
+[[nodiscard]] inline QString openPart(QFile& file, const QString& target,
+                                      std::shared_ptr<platform::FileWriter::Replacement>& replacement, bool fromStart,
+                                      qint64 position)
+{
+    // Only a regular file is ever removed or written: a pipe, device or socket put under
+    // the name meanwhile is left as it is.
+    if (QString bad; !platform::TextFile::isRegularFileOrMissing(target, &bad))
+        return bad;
+    if (!replacement && fromStart && QFileInfo::exists(target))
+        replacement = std::make_shared<platform::FileWriter::Replacement>(platform::FileWriter::UsersName(target));
+    QString reason;
+    platform::WriteResult begun;
+    bool opened = false;
+    if (replacement) {
+        begun = replacement->started();
+        reason = begun.reason();
+        opened = begun && (!fromStart || replacement->restart()) && replacement->openFile(file);
+    } else {
+        opened = platform::TextFile::openRegularForWriting(target, file, fromStart, &reason);
+    }
+    if (opened && file.seek(position))
+        return {};
+    const QString why = cannotWrite(target, begun, reason.isEmpty() ? file.errorString() : reason);
+    if (file.isOpen())
+        file.close();
+    return why;
 }
 
 } // namespace DownloadFiles

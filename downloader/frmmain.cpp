@@ -877,8 +877,10 @@ bool frmMain::keptPartAsLeft()
 
 void frmMain::noteWhatIsLeft()
 {
-    // An FTP transfer told to stop may still write its last bytes: noted once it ended.
-    if (!leaveToNote_ || (CFtpConnection_ && CFtpConnection_->isRunning()))
+    // An FTP transfer told to stop may still write its last bytes, or may have let its file go
+    // on a file system that does not answer: noted once the window has taken its end, which
+    // says which (a job that ended a moment ago has not told it yet).
+    if (!leaveToNote_ || CFtpConnection_)
         return;
     leaveToNote_ = false;
     // A new file beside an earlier one goes with the window; the target is the earlier file.

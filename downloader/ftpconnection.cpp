@@ -290,8 +290,16 @@ void CFTPConnection::onData(QByteArrayView chunk)
             // A resume fetches again the last bytes kept: they are compared, not written.
             if (bytesReceived_ < checkedEnd_) {
                 const qsizetype n = static_cast<qsizetype>(qMin<qint64>(chunk.size(), checkedEnd_ - bytesReceived_));
-                const QByteArray kept = writer_.file().read(n);
-                if (kept.size() != n || QByteArrayView(kept) != chunk.first(n)) {
+                const PartWriter::Step compared = onWriter([fetched = chunk.first(n).toByteArray()](QFile& file) {
+                    return file.read(fetched.size()) == fetched ? QString() : QStringLiteral("other bytes");
+                });
+                if (compared == PartWriter::Step::NoAnswer) {
+                    transferFailed_ = true;
+                    closeData();
+                    resetTransfer();
+                    return;
+                }
+                if (compared == PartWriter::Step::Failed) {
                     fileChanged_ = true;
                     transferFailed_ = true;
                     failWith(43, QStringLiteral("The file on the server has changed: its bytes from %1 on differ from the "
@@ -350,6 +358,29 @@ void CFTPConnection::wrote(PartWriter::Step step)
     transferFailed_ = true;
     closeData();
     resetTransfer();
+}
+
+PartWriter::Step CFTPConnection::onWriter(PartWriter::Job job)
+{
+    PartWriter::Step step = writer_.run(std::move(job));
+    while (step == PartWriter::Step::Waiting) {
+        // Stop and Pause go on at once: the file is let go where the job holds it, and the
+        // request is then handled as ever.
+        if (breakRequested_ || cancelRequested_) {
+            if (writer_.close(replacement_))
+                fileLetGo_ = true;
+            fileOpen_ = false;
+            return PartWriter::Step::NoAnswer;
+        }
+        writer_.waitFor(std::chrono::milliseconds(kSliceMs));
+        step = writer_.look();
+    }
+    if (step == PartWriter::Step::NoAnswer) {
+        // Nothing more is asked of the file system: the file is let go as it is.
+        noAnswer_ = true;
+        failWith(60, platform::FileAnswer::noAnswerText(localFile_));
+    }
+    return step;
 }
 
 void CFTPConnection::lookAtWrite()
@@ -816,12 +847,6 @@ bool CFTPConnection::ProcessRETRCommand(const QString& name, qint64 start)
         replyBuffer_.remove(0, length);
         const int code = replyCode(reply, "ProcessRETRCommand");
         if (code == 125 || code == 150) {
-            // Only a regular file is ever removed or written: a pipe, device or socket
-            // put under the name meanwhile is left as it is.
-            if (QString bad; !platform::TextFile::isRegularFileOrMissing(localFile_, &bad)) {
-                failWith(45, bad);
-                return false;
-            }
             // From the first byte, the file is emptied and written over where it is, never
             // removed and made anew: the user's name may be a link to the file they chose,
             // or the file may have other names (hard links), and all of them get the
@@ -830,22 +855,20 @@ bool CFTPConnection::ProcessRETRCommand(const QString& name, qint64 start)
             // An earlier file that a whole download overwrites is replaced only once the
             // download is whole: the bytes go into a new file beside it until then (which
             // is then copied over the file in place where it has other names).
-            QString reason;
-            platform::WriteResult begun;
-            bool opened = false;
-            if (part_ || (start == 0 && QFileInfo::exists(localFile_))) {
-                replacement_ = part_ ? part_ : std::make_shared<platform::FileWriter::Replacement>(platform::FileWriter::UsersName(localFile_));
-                begun = replacement_->started();
-                reason = begun.reason();
-                opened = replacement_->started() && (start > 0 || replacement_->restart()) && replacement_->openFile(writer_.file());
-            } else {
-                opened = platform::TextFile::openRegularForWriting(localFile_, writer_.file(), start == 0, &reason);
-            }
-            if (!opened || !writer_.file().seek(start)) {
-                failWith(45, DownloadFiles::cannotWrite(localFile_, begun, reason.isEmpty() ? writer_.file().errorString() : reason));
-                (void)writer_.close(replacement_);
+            // Opened (and the new file made) on the writer's thread.
+            auto made = std::make_shared<std::shared_ptr<platform::FileWriter::Replacement>>(part_);
+            const PartWriter::Step opened = onWriter([made, target = localFile_, start](QFile& file) {
+                return DownloadFiles::openPart(file, target, *made, start == 0, start);
+            });
+            if (opened != PartWriter::Step::Written) {
+                if (opened == PartWriter::Step::Failed) {
+                    replacement_ = std::move(*made);
+                    failWith(45, writer_.failure());
+                }
+                transferFailed_ = true;
                 return false;
             }
+            replacement_ = std::move(*made);
             fileOpen_ = true;
             if (!pending_.isEmpty()) {
                 const QByteArray early = pending_;
@@ -1114,56 +1137,69 @@ bool CFTPConnection::DownloadFile(const QString& fileName, const QString& localF
         resetTransfer();
         return false;
     }
-    // The last bytes reach the disk only with this flush: when it fails (a full disk),
-    // the file is short and the download has not succeeded.
-    if (fileOpen_ && !writer_.file().flush()) {
-        failWith(45, QStringLiteral("Writing %1 failed: %2").arg(localFile_, writer_.file().errorString()));
-        resetTransfer();
-        return false;
-    }
-    // A file its name no longer holds (removed, or replaced meanwhile) did not receive the download.
-    if (fileOpen_ && !replacement_ && writer_.file().isOpen()) {
-        if (const QString lost = DownloadFiles::lostName(writer_.file(), localFile_); !lost.isEmpty()) {
-            failWith(45, lost);
-            resetTransfer();
-            return false;
-        }
-    }
     // The new file of a download that replaces an earlier one: judged whole below before
     // it takes the earlier file's place.
     const std::shared_ptr<platform::FileWriter::Replacement> pending = replacement_;
+    // The file is flushed, checked, closed and measured on the writer's thread.
+    auto length = std::make_shared<qint64>(-1);
+    const PartWriter::Step ended = onWriter([length, open = fileOpen_, named = !replacement_, pending,
+                                             target = localFile_](QFile& file) -> QString {
+        // The last bytes reach the disk only with this flush: when it fails (a full disk),
+        // the file is short and the download has not succeeded.
+        if (open && !file.flush())
+            return QStringLiteral("Writing %1 failed: %2").arg(target, file.errorString());
+        // A file its name no longer holds (removed, or replaced meanwhile) did not receive the download.
+        if (open && named && file.isOpen()) {
+            if (QString lost = DownloadFiles::lostName(file, target); !lost.isEmpty())
+                return lost;
+        }
+        if (file.isOpen())
+            file.close();
+        *length = pending ? pending->size() : QFileInfo(target).size();
+        return {};
+    });
+    if (ended != PartWriter::Step::Written) {
+        if (ended == PartWriter::Step::Failed)
+            failWith(45, writer_.failure());
+        resetTransfer();
+        return false;
+    }
     emit StateChanged(10);
     resetTransfer();
     if (lastReply_.startsWith(QLatin1String("426"))) {
         mapReply(426);
         return false;
     }
-    const qint64 length = pending ? pending->size() : QFileInfo(localFile).size();
-    if (listedSize_ < 0 && whole >= 0 && length > whole) {
+    if (listedSize_ < 0 && whole >= 0 && *length > whole) {
         fileChanged_ = true;
         failWith(43, QStringLiteral("The file on the server has changed: it is now %1 bytes long, it was %2 bytes long "
                                     "when this download began.")
-                         .arg(length)
+                         .arg(*length)
                          .arg(whole));
         return false;
     }
-    if (listedSize_ < 0 && whole >= 0 && length < whole) {
+    if (listedSize_ < 0 && whole >= 0 && *length < whole) {
         failWith(7, QStringLiteral("The connection to the server was lost: the transfer ended with %1 of the %2 bytes "
                                    "the file held when this download began.")
-                        .arg(length)
+                        .arg(*length)
                         .arg(whole));
         return false;
     }
-    if (listedSize_ >= 0 && length != listedSize_) {
-        failWith(43, QStringLiteral("The transfer ended with %1 of the %2 bytes the server listed.").arg(length).arg(listedSize_));
+    if (listedSize_ >= 0 && *length != listedSize_) {
+        failWith(43, QStringLiteral("The transfer ended with %1 of the %2 bytes the server listed.").arg(*length).arg(listedSize_));
         return false;
     }
-    // A whole download takes the earlier file's place now, and only now.
+    // A whole download takes the earlier file's place now, and only now (on the writer's thread).
     if (pending) {
-        if (const platform::WriteResult replaced = pending->commit(); !replaced) {
-            failWith(45, QStringLiteral("Writing %1 failed: %2").arg(localFile_, replaced.reason()));
-            return false;
-        }
+        const PartWriter::Step replaced = onWriter([pending, target = localFile_, letGo = writer_.letGo()](QFile&) {
+            if (*letGo)
+                return QStringLiteral("Writing %1 was given up.").arg(target);
+            const platform::WriteResult done = pending->commit();
+            return done ? QString() : QStringLiteral("Writing %1 failed: %2").arg(target, done.reason());
+        });
+        if (replaced == PartWriter::Step::Failed)
+            failWith(45, writer_.failure());
+        return replaced == PartWriter::Step::Written;
     }
     return true;
 }

@@ -141,6 +141,10 @@ private:
     void onData(QByteArrayView chunk);
     // What a write into the file came to: progress, or the transfer's end.
     void wrote(PartWriter::Step step);
+    // Runs `job` on the writer's thread and waits for it in slices, answering Stop and Pause
+    // meanwhile: Written or Failed as it ended; NoAnswer when its file system gave no answer
+    // within the bound (the error says so) or a Stop or Pause came first (the file let go).
+    PartWriter::Step onWriter(PartWriter::Job job);
     void lookAtWrite();
     void controlClosed();
     void recordSocketError(QTcpSocket* socket);
@@ -189,7 +193,8 @@ private:
     std::unique_ptr<QTcpServer> listener_;
     CTimeout timer_;
     QElapsedTimer tickClock_;
-    // The file downloaded into (or uploaded from), written on a thread of its own.
+    // The file downloaded into (or uploaded from): a download's is opened, compared, written
+    // and completed on a thread of its own.
     PartWriter writer_;
     // The new file that replaces an earlier one only once the download is whole.
     std::shared_ptr<platform::FileWriter::Replacement> replacement_;

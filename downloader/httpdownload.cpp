@@ -253,11 +253,12 @@ void HttpDownload::onReadyRead()
 
 void HttpDownload::handleBytes(const QByteArray& bytes)
 {
+    // While the file is worked on (opened, compared, written), what comes waits for it.
+    if (writer_.waiting()) {
+        waiting_.append(bytes);
+        return;
+    }
     if (writing_) {
-        if (writer_.waiting()) {
-            waiting_.append(bytes);
-            return;
-        }
         writeBody(bytes);
         return;
     }
@@ -291,33 +292,27 @@ void HttpDownload::handleBytes(const QByteArray& bytes)
     validator_ = job_.resume && !job_.ifRange.isEmpty() ? job_.ifRange : replyValidator(reply_);
     weakTag_ = job_.resume && !job_.weakTag.isEmpty() ? job_.weakTag : replyWeakTag(reply_);
     modified_ = job_.resume && !job_.modified.isEmpty() ? job_.modified : replyModified(reply_);
-    // A whole file replaces what was there; a part continues the file from its offset.
-    QString reason;
-    platform::WriteResult begun;
-    // An earlier file that a whole download overwrites is replaced only once the
-    // download is whole: the bytes go into a new file beside it until then.
-    // A part of such a download kept across a pause or a retry is continued where it is.
-    bool opened = false;
-    if (job_.part || (!job_.resume && QFileInfo::exists(job_.targetFile))) {
-        replacement_ = job_.part ? job_.part : std::make_shared<platform::FileWriter::Replacement>(platform::FileWriter::UsersName(job_.targetFile));
-        begun = replacement_->started();
-        reason = begun.reason();
-        opened = replacement_->started() && (job_.resume || replacement_->restart()) && replacement_->openFile(writer_.file());
-    } else {
-        opened = platform::TextFile::openRegularForWriting(job_.targetFile, writer_.file(), !job_.resume, &reason);
-    }
-    if (!opened || !writer_.file().seek(position_)) {
-        finish(Outcome::Refused,
-               DownloadFiles::cannotWrite(job_.targetFile, begun, reason.isEmpty() ? writer_.file().errorString() : reason));
-        return;
-    }
-    writing_ = true;
-    emit headReceived(QString::fromLatin1(reply_.headText()), total_);
-    if (total_ >= 0 && position_ >= total_ && !totalFromRecord_) {
-        finish(Outcome::Completed, {});
-        return;
-    }
-    writeBody(reply_.body());
+    // A whole file replaces what was there; a part continues the file from its offset. A
+    // part kept across a pause or a retry beside an earlier file is continued where it is.
+    // The file is opened (and a new file beside an earlier one made) on the writer's thread.
+    auto opened = std::make_shared<std::shared_ptr<platform::FileWriter::Replacement>>(job_.part);
+    afterFile_ = [this, opened](PartWriter::Step step) {
+        replacement_ = std::move(*opened);
+        if (step == PartWriter::Step::Failed) {
+            finish(Outcome::Refused, writer_.failure());
+            return;
+        }
+        writing_ = true;
+        emit headReceived(QString::fromLatin1(reply_.headText()), total_);
+        if (total_ >= 0 && position_ >= total_ && !totalFromRecord_) {
+            finish(Outcome::Completed, {});
+            return;
+        }
+        writeBody(reply_.body());
+    };
+    onWriter(writer_.run([opened, target = job_.targetFile, fromStart = !job_.resume, position = position_](QFile& file) {
+        return DownloadFiles::openPart(file, target, *opened, fromStart, position);
+    }));
 }
 
 void HttpDownload::writeBody(const QByteArray& bytes)
@@ -332,42 +327,41 @@ void HttpDownload::writeBody(const QByteArray& bytes)
         // A part that stated no length runs past the one first announced: another file.
         pastTheLength = totalFromRecord_;
     }
-    // A resume fetches again the last bytes kept: they are compared, not written, and
-    // a difference means the server's file is not the one begun here.
+    // A resume fetches again the last bytes kept: they are compared (on the writer's
+    // thread, where the file is read), not written, and a difference means the server's
+    // file is not the one begun here.
     if (count > 0 && position_ < localSize_) {
         const qsizetype n = static_cast<qsizetype>(qMin<qint64>(count, localSize_ - position_));
-        const QByteArray kept = writer_.file().read(n);
-        if (kept.size() != n || QByteArrayView(kept) != QByteArrayView(data, n)) {
-            finish(Outcome::Changed, QStringLiteral("The file on the server has changed: its bytes from %1 on differ from "
-                                                    "the bytes kept here.")
-                                         .arg(position_));
-            return;
-        }
-        position_ += n;
-        data += n;
-        count -= n;
-        emit progress(position_);
+        afterFile_ = [this, n, rest = QByteArray(data + n, bytes.size() - n)](PartWriter::Step step) {
+            if (step == PartWriter::Step::Failed) {
+                finish(Outcome::Changed, QStringLiteral("The file on the server has changed: its bytes from %1 on differ "
+                                                        "from the bytes kept here.")
+                                             .arg(position_));
+                return;
+            }
+            position_ += n;
+            emit progress(position_);
+            if (rest.isEmpty())
+                wrote(0, false);
+            else
+                writeBody(rest);
+        };
+        onWriter(writer_.run([fetched = QByteArray(data, n)](QFile& file) -> QString {
+            const QByteArray kept = file.read(fetched.size());
+            return kept == fetched ? QString() : QStringLiteral("other bytes");
+        }));
+        return;
     }
     if (count > 0) {
-        // Written and handed to the system on the writer's thread; most writes are done at
-        // once, and one that is not is looked at again while this thread goes on.
-        switch (writer_.write(QByteArray(data, count))) {
-        case PartWriter::Step::Waiting:
-            pastWaiting_ = pastTheLength;
-            // Nothing more is read until the write is done: the server waits meanwhile.
-            if (readNotifier_)
-                readNotifier_->setEnabled(false);
-            writeWatch_.start(20);
-            return;
-        case PartWriter::Step::Failed:
-            finish(Outcome::Aborted, QStringLiteral("Writing %1 failed: %2").arg(job_.targetFile, writer_.failure()));
-            return;
-        case PartWriter::Step::Written:
-        case PartWriter::Step::NoAnswer:
-            break;
-        }
-        position_ += count;
-        emit progress(position_);
+        afterFile_ = [this, pastTheLength](PartWriter::Step step) {
+            if (step == PartWriter::Step::Failed) {
+                finish(Outcome::Aborted, QStringLiteral("Writing %1 failed: %2").arg(job_.targetFile, writer_.failure()));
+                return;
+            }
+            wrote(writer_.written(), pastTheLength);
+        };
+        onWriter(writer_.write(QByteArray(data, count)));
+        return;
     }
     wrote(0, pastTheLength);
 }
@@ -388,37 +382,43 @@ void HttpDownload::wrote(qint64 count, bool pastTheLength)
         finish(Outcome::Completed, {});
 }
 
+void HttpDownload::onWriter(PartWriter::Step step)
+{
+    // Most jobs are done at once; one that is not is looked at again while this thread goes
+    // on, and nothing more is read until it is done: the server waits meanwhile.
+    if (step == PartWriter::Step::Waiting) {
+        if (readNotifier_)
+            readNotifier_->setEnabled(false);
+        writeWatch_.start(20);
+        return;
+    }
+    std::exchange(afterFile_, nullptr)(step);
+}
+
 void HttpDownload::lookAtPendingWrite()
 {
     if (!writer_.waiting()) {
         writeWatch_.stop();
         return;
     }
-    switch (writer_.look()) {
-    case PartWriter::Step::Waiting:
+    const PartWriter::Step step = writer_.look();
+    if (step == PartWriter::Step::Waiting)
         return;
-    case PartWriter::Step::NoAnswer:
+    writeWatch_.stop();
+    if (step == PartWriter::Step::NoAnswer) {
         // The file system gave no answer: the file is let go as it is, and nothing more is
         // asked of it from here.
-        writeWatch_.stop();
-        finish(Outcome::NoAnswer, platform::FileAnswer::noAnswerText(job_.targetFile));
+        afterFile_ = nullptr;
+        finishUnanswered();
         return;
-    case PartWriter::Step::Failed:
-        writeWatch_.stop();
-        finishWaiting_.reset();
-        finish(Outcome::Aborted, QStringLiteral("Writing %1 failed: %2").arg(job_.targetFile, writer_.failure()));
-        return;
-    case PartWriter::Step::Written:
-        break;
     }
-    writeWatch_.stop();
-    wrote(writer_.written(), pastWaiting_);
-    if (finished_)
+    std::exchange(afterFile_, nullptr)(step);
+    if (finished_ || writer_.waiting())
         return;
     if (readNotifier_)
         readNotifier_->setEnabled(true);
     if (const QByteArray more = std::exchange(waiting_, QByteArray()); !more.isEmpty()) {
-        writeBody(more);
+        handleBytes(more);
         if (writer_.waiting() || finished_)
             return;
     }
@@ -430,9 +430,17 @@ void HttpDownload::lookAtPendingWrite()
         finish(verdict->first, verdict->second);
 }
 
+void HttpDownload::finishUnanswered()
+{
+    finished_ = true;
+    close();
+    emit finished(Outcome::NoAnswer, platform::FileAnswer::noAnswerText(job_.targetFile));
+}
+
 bool HttpDownload::closeFile()
 {
     const bool letGo = writer_.close(replacement_);
+    afterFile_ = nullptr;
     waiting_.clear();
     endWaiting_ = false;
     finishWaiting_.reset();
@@ -502,48 +510,61 @@ void HttpDownload::finish(Outcome outcome, const QString& message)
 {
     if (finished_)
         return;
-    if (writer_.waiting() && outcome != Outcome::NoAnswer) {
+    if (writer_.waiting()) {
         finishWaiting_ = {outcome, message};
         return;
     }
     finished_ = true;
-    if (outcome == Outcome::NoAnswer) {
+    // A file never opened (a refused reply) asks nothing of its file system.
+    if (!writer_.file().isOpen() && !replacement_) {
         close();
         emit finished(outcome, message);
         return;
     }
-    QString text = message;
-    // The last bytes reach the disk only with this flush: when it fails (a full disk),
-    // the file is short and the download has not completed.
-    QFile& file = writer_.file();
-    if (file.isOpen() && !file.flush() && outcome == Outcome::Completed) {
-        outcome = Outcome::Aborted;
-        text = QStringLiteral("Writing %1 failed: %2").arg(job_.targetFile, file.errorString());
-    }
-    // A file of another length than the server's is never called complete.
-    if (outcome == Outcome::Completed && total_ >= 0 && file.isOpen() && file.size() != total_) {
-        outcome = Outcome::Aborted;
-        text = QStringLiteral("The file %1 holds %2 bytes, the server's file %3.").arg(job_.targetFile).arg(file.size()).arg(total_);
-    }
-    // A whole download takes the earlier file's place now, and only now.
-    if (replacement_) {
-        file.close();
-        if (outcome == Outcome::Completed) {
-            if (const platform::WriteResult replaced = replacement_->commit(); !replaced) {
-                outcome = Outcome::Aborted;
-                text = QStringLiteral("Writing %1 failed: %2").arg(job_.targetFile, replaced.reason());
+    // The checks as the download ends are asked on the writer's thread, as its writes are.
+    struct End {
+        Outcome outcome;
+        QString text;
+    };
+    auto end = std::make_shared<End>(End{outcome, message});
+    afterFile_ = [this, end](PartWriter::Step) {
+        close();
+        emit finished(end->outcome, end->text);
+    };
+    onWriter(writer_.run([end, total = total_, target = job_.targetFile, letGo = writer_.letGo(),
+                          replacement = std::exchange(replacement_, nullptr)](QFile& file) mutable -> QString {
+        // The last bytes reach the disk only with this flush: when it fails (a full disk),
+        // the file is short and the download has not completed.
+        if (file.isOpen() && !file.flush() && end->outcome == Outcome::Completed) {
+            end->outcome = Outcome::Aborted;
+            end->text = QStringLiteral("Writing %1 failed: %2").arg(target, file.errorString());
+        }
+        // A file of another length than the server's is never called complete.
+        if (end->outcome == Outcome::Completed && total >= 0 && file.isOpen() && file.size() != total) {
+            end->outcome = Outcome::Aborted;
+            end->text = QStringLiteral("The file %1 holds %2 bytes, the server's file %3.").arg(target).arg(file.size()).arg(total);
+        }
+        // A whole download takes the earlier file's place now, and only now.
+        if (replacement) {
+            file.close();
+            if (end->outcome == Outcome::Completed && !*letGo) {
+                if (const platform::WriteResult replaced = replacement->commit(); !replaced) {
+                    end->outcome = Outcome::Aborted;
+                    end->text = QStringLiteral("Writing %1 failed: %2").arg(target, replaced.reason());
+                }
+            }
+            replacement.reset();
+        }
+        // Nor is a file that its name no longer holds: removed or replaced meanwhile, the bytes
+        // went where nobody finds them.
+        if (end->outcome == Outcome::Completed && file.isOpen()) {
+            if (const QString lost = DownloadFiles::lostName(file, target); !lost.isEmpty()) {
+                end->outcome = Outcome::Aborted;
+                end->text = lost;
             }
         }
-        replacement_.reset();
-    }
-    // Nor is a file that its name no longer holds: removed or replaced meanwhile, the bytes
-    // went where nobody finds them.
-    if (outcome == Outcome::Completed && file.isOpen()) {
-        if (const QString lost = DownloadFiles::lostName(file, job_.targetFile); !lost.isEmpty()) {
-            outcome = Outcome::Aborted;
-            text = lost;
-        }
-    }
-    close();
-    emit finished(outcome, text);
+        if (file.isOpen())
+            file.close();
+        return {};
+    }));
 }

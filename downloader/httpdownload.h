@@ -16,6 +16,7 @@
 #include <QSocketNotifier>
 #include <QTcpSocket>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -107,7 +108,11 @@ private:
     void connectionFailed(int error);
     void writeBody(const QByteArray& bytes);
     void wrote(qint64 count, bool pastTheLength);
+    // Goes on after a job given to the writer (afterFile_ at once, or once it is done).
+    void onWriter(PartWriter::Step step);
     void lookAtPendingWrite();
+    // The file system gave no answer within the bound: the file is let go as it is.
+    void finishUnanswered();
     bool closeFile();
     void finish(Outcome outcome, const QString& message);
 
@@ -125,11 +130,12 @@ private:
     QString weakTag_;
     QString modified_;
     qint64 localSize_ = -1;
-    // The file, written on a thread of its own (see PartWriter). While a write is under way
-    // nothing more is read: the bytes that came meanwhile, the end of the stream and the
-    // verdict wait for it.
+    // The file, opened, compared, written and completed on a thread of its own (see
+    // PartWriter). While a job is under way nothing more is read: the bytes that came
+    // meanwhile, the end of the stream and the verdict wait for it, and afterFile_ goes on
+    // once it is done.
     PartWriter writer_;
-    bool pastWaiting_ = false; // the write under way ends past the length first announced
+    std::function<void(PartWriter::Step)> afterFile_;
     QByteArray waiting_;
     bool endWaiting_ = false;
     std::optional<std::pair<Outcome, QString>> finishWaiting_;

@@ -15,12 +15,25 @@ PartWriter::~PartWriter()
 PartWriter::Step PartWriter::write(QByteArray bytes)
 {
     const qint64 count = bytes.size();
+    return start(
+        [chunk = std::move(bytes)](QFile& file) {
+            QString why = DownloadFiles::writeWhole(file, chunk.constData(), chunk.size());
+            if (why.isEmpty() && !file.flush())
+                why = file.errorString();
+            return why;
+        },
+        count);
+}
+
+PartWriter::Step PartWriter::run(Job job)
+{
+    return start(std::move(job), 0);
+}
+
+PartWriter::Step PartWriter::start(Job job, qint64 count)
+{
     auto why = std::make_shared<QString>();
-    const bool done = worker_->run([file = file_, chunk = std::move(bytes), why] {
-        *why = DownloadFiles::writeWhole(*file, chunk.constData(), chunk.size());
-        if (why->isEmpty() && !file->flush())
-            *why = file->errorString();
-    });
+    const bool done = worker_->run([file = file_, job = std::move(job), why] { *why = job(*file); });
     if (!done) {
         pending_ = Pending{count, why, {}};
         pending_->since.start();
@@ -69,6 +82,8 @@ bool PartWriter::close(std::shared_ptr<platform::FileWriter::Replacement>& repla
         },
         std::chrono::milliseconds(0));
     worker_ = std::make_unique<platform::FileWorker>();
+    letGo_->store(true);
+    letGo_ = std::make_shared<std::atomic<bool>>(false);
     pending_.reset();
     return true;
 }

@@ -533,4 +533,23 @@ private:
     Answer answer_;
 };
 
+// What a server that takes any login, in its root folder, answers before a transfer
+// (passive data connections, any type); empty text for any other command.
+inline QByteArray loginReply(ScriptedFtp& ftp, const QByteArray& c)
+{
+    if (c.startsWith("USER"))
+        return "331 password please\r\n";
+    if (c.startsWith("PASS"))
+        return "230 logged in\r\n";
+    if (c == "PWD")
+        return "257 \"/\" is current\r\n";
+    if (c.startsWith("CWD"))
+        return "250 ok\r\n";
+    if (c.startsWith("TYPE"))
+        return "200 ok\r\n";
+    if (c == "PASV")
+        return ftp.passiveReply();
+    return {};
+}
+
 } // namespace peers

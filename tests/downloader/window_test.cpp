@@ -79,6 +79,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineView>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 
@@ -970,20 +971,10 @@ TEST_F(DownloaderWindow, StopPauseAndCloseAnswerAtOnceWhileAWriteWaitsOnAMountTh
             },
             /*keepOpen=*/true);
         peers::ScriptedFtp ftp("220 ok\r\n", [&](peers::ScriptedFtp& f, const QByteArray& c) -> QByteArray {
-            if (c.startsWith("USER"))
-                return "331 password please\r\n";
-            if (c.startsWith("PASS"))
-                return "230 logged in\r\n";
-            if (c == "PWD")
-                return "257 \"/\" is current\r\n";
-            if (c.startsWith("CWD"))
-                return "250 ok\r\n";
-            if (c.startsWith("TYPE"))
-                return "200 ok\r\n";
+            if (QByteArray said = peers::loginReply(f, c); !said.isEmpty())
+                return said;
             if (c.startsWith("SIZE"))
                 return "213 " + QByteArray::number(body.size()) + "\r\n";
-            if (c == "PASV")
-                return f.passiveReply();
             if (c.startsWith("RETR")) {
                 if (held)
                     f.sendDataAndHold(body.left(2000));
@@ -1071,6 +1062,191 @@ TEST_F(DownloaderWindow, StopPauseAndCloseAnswerAtOnceWhileAWriteWaitsOnAMountTh
             ASSERT_EQ(boxes.shown.size(), 1);
             EXPECT_TRUE(boxes.shown[0].text.contains("does not answer")) << boxes.shown[0].text.toStdString();
             EXPECT_TRUE(boxes.shown[0].text.contains(hung.path())) << boxes.shown[0].text.toStdString();
+        }
+    }
+}
+
+// Whether a thread of this process waits for a user-space file system's answer: read from
+// the kernel's account of where each thread sleeps.
+static bool aThreadWaitsOnAFileSystem()
+{
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile where(tasks.filePath(task + QStringLiteral("/wchan")));
+        if (where.open(QIODevice::ReadOnly)) {
+            const QByteArray name = where.readAll();
+            if (name.contains("fuse") || name.contains("request_wait_answer"))
+                return true;
+        }
+    }
+    return false;
+}
+
+// Whether this process holds a file under `folder` open for reading or writing (a mere
+// reference to it, as a lock keeps, does not count): read from its descriptors' links as
+// they are and their flags, which asks nothing of the file system.
+static bool aFileIsOpenUnder(const QString& folder)
+{
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::Files | QDir::System)) {
+        char named[4096];
+        const ssize_t n = ::readlink(QFile::encodeName(fds.filePath(fd)).constData(), named, sizeof named);
+        if (n <= 0 || !QFile::decodeName(QByteArray(named, n)).startsWith(folder + QLatin1Char('/')))
+            continue;
+        QFile info(QStringLiteral("/proc/self/fdinfo/") + fd);
+        if (!info.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : info.readAll().split('\n')) {
+            if (line.startsWith("flags:") && (line.mid(6).trimmed().toUInt(nullptr, 8) & O_PATH) == 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(DownloaderWindow, AMountThatStopsAnsweringAsTheFileIsOpenedComparedOrCompletedEndsTheDownloadWithAWord)
+{
+    // The mount answers while the download begins and stops answering at the moment the
+    // file is opened (the reply allows writing), the bytes kept are compared on a resume,
+    // or the file is completed (its last flush, its length, its name). Over either
+    // protocol the window answers throughout, Stop and closing answer at once, and left
+    // alone the download ends after the bound saying the folder does not answer; the same
+    // window then downloads elsewhere.
+    enum class Step { Open, Compare, Complete };
+    enum class Action { Wait, Stop, Close };
+    const QByteArray body = peers::patternBytes(50000, 56);
+    constexpr qint64 kept = 20000; // a resume fetches the last 1024 of them again
+    constexpr qint64 from = kept - 1024;
+    peers::ScriptedServer other([](const QByteArray&) { return QByteArray("HTTP/1.0 200 OK\r\nContent-Length: 1\r\n\r\nx"); });
+    int number = 0;
+    for (const bool overFtp : {false, true}) {
+        for (const Step step : {Step::Open, Step::Compare, Step::Complete}) {
+            for (const Action action : {Action::Wait, Action::Stop, Action::Close}) {
+                const char* steps[] = {"opened", "compared", "completed"};
+                const char* actions[] = {"left alone", "Stop", "closing the window"};
+                SCOPED_TRACE(std::string(overFtp ? "FTP, " : "HTTP, ") + steps[int(step)] + ", " + actions[int(action)]);
+                testenv::HungMount hung(testenv::HungMount::Mode::AnswersUntilHung);
+                if (!hung.mounted())
+                    GTEST_SKIP() << "no user-space file system can be mounted here (it needs root and /dev/fuse)";
+                // The server says nothing until the test has the mount stop answering.
+                peers::ScriptedServer http([](const QByteArray&) { return QByteArray(); }, /*keepOpen=*/true);
+                peers::ScriptedFtp ftp("220 ok\r\n", [&](peers::ScriptedFtp& f, const QByteArray& c) -> QByteArray {
+                    if (QByteArray said = peers::loginReply(f, c); !said.isEmpty())
+                        return said;
+                    if (c.startsWith("SIZE"))
+                        return "213 " + QByteArray::number(body.size()) + "\r\n";
+                    if (c.startsWith("REST"))
+                        return "350 ok\r\n";
+                    if (c.startsWith("RETR")) {
+                        if (step == Step::Open) {
+                            hung.hang();
+                            f.sendDataAndHold(body.left(2000));
+                        } else if (step == Step::Complete) {
+                            f.sendData(body, {}); // the final reply waits for the test
+                        }
+                        return "150 sending\r\n";
+                    }
+                    if (c == "ABOR")
+                        return "426 aborted\r\n226 abort done\r\n";
+                    return "502 no\r\n";
+                });
+                const QString target = hung.path() + "/t.bin";
+                if (step == Step::Compare)
+                    ASSERT_TRUE(peers::writeFile(target, body.left(kept)));
+                QPointer<frmMain> w = open({});
+                w->askExisting = [](const QString&) { return -1; }; // Resume
+                QSignalSpy ended(w, &frmMain::transferEnded);
+                testenv::FreezeWatch watch(hung, std::chrono::seconds(30));
+                Answering answering(w);
+                testenv::MessageRecorder boxes;
+                startDownload(w, overFtp ? QStringLiteral("ftp://127.0.0.1:%1/t.bin").arg(ftp.port()) : http.url("/t.bin"),
+                              target);
+                if (!overFtp) {
+                    ASSERT_TRUE(waitFor([&] { return !http.held.isEmpty(); }, 30000));
+                    QTcpSocket* reply = http.held.first();
+                    switch (step) {
+                    case Step::Open:
+                        hung.hang();
+                        reply->write("HTTP/1.0 200 OK\r\nContent-Length: 50000\r\n\r\n" + body.left(2000));
+                        break;
+                    case Step::Compare:
+                        reply->write("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + QByteArray::number(from)
+                                     + "-49999/50000\r\n\r\n");
+                        ASSERT_TRUE(waitFor([&] { return log(w).contains("206 Partial") && aFileIsOpenUnder(hung.path()); }, 30000));
+                        hung.hang();
+                        reply->write(body.mid(from, 5000));
+                        break;
+                    case Step::Complete:
+                        // No length: the end of the connection ends the file.
+                        reply->write("HTTP/1.0 200 OK\r\n\r\n" + body);
+                        ASSERT_TRUE(waitFor([&] { return w->BytesReceived() == body.size(); }, 30000));
+                        hung.hang();
+                        reply->disconnectFromHost();
+                        break;
+                    }
+                } else if (step == Step::Compare) {
+                    ASSERT_TRUE(waitFor([&] { return aFileIsOpenUnder(hung.path()); }, 30000));
+                    hung.hang();
+                    ftp.sendDataAndHold(body.mid(from, 5000));
+                } else if (step == Step::Complete) {
+                    ASSERT_TRUE(waitFor([&] { return w->BytesReceived() == body.size(); }, 30000));
+                    hung.hang();
+                    ftp.writeControl("226 sent\r\n");
+                }
+                const bool reached = waitFor([&] { return watch.frozen() || aThreadWaitsOnAFileSystem(); }, 30000);
+
+                QElapsedTimer clock;
+                clock.start();
+                bool over = false;
+                if (reached && !watch.frozen()) {
+                    switch (action) {
+                    case Action::Wait:
+                        over = waitFor([&] { return watch.frozen() || !boxes.shown.isEmpty(); }, 60000);
+                        break;
+                    case Action::Stop:
+                        child<QPushButton>(w, "cmdStop")->click();
+                        over = waitFor([&] { return watch.frozen() || (!w->transferRunning() && (!overFtp || !ended.isEmpty())); },
+                                       30000);
+                        break;
+                    case Action::Close:
+                        w->close();
+                        over = waitFor([&] { return watch.frozen() || w.isNull() || !w->isVisible(); }, 30000);
+                        break;
+                    }
+                }
+                const qint64 took = clock.elapsed();
+                watch.over();
+                EXPECT_FALSE(watch.frozen()) << "FROZEN: the window or its download still waited on the file system after 30 s";
+                if (watch.frozen()) {
+                    if (w)
+                        w->close();
+                    continue;
+                }
+                EXPECT_TRUE(reached) << "the file system was never asked";
+                EXPECT_TRUE(over);
+                if (action == Action::Close)
+                    continue;
+                EXPECT_EQ(status(w), "Download Aborted");
+                EXPECT_TRUE(enabled(w, "cmdDownload"));
+                EXPECT_FALSE(w->transferRunning());
+                if (action == Action::Stop) {
+                    EXPECT_LT(took, platform::FileAnswer::kBound.count());
+                    EXPECT_TRUE(boxes.shown.isEmpty()) << boxes.shown.first().text.toStdString();
+                } else {
+                    EXPECT_GE(took, 3000);
+                    EXPECT_GT(answering.handled, 5) << "the window handled no events while it waited";
+                    ASSERT_EQ(boxes.shown.size(), 1);
+                    EXPECT_TRUE(boxes.shown[0].text.contains("does not answer")) << boxes.shown[0].text.toStdString();
+                    EXPECT_TRUE(boxes.shown[0].text.contains(hung.path())) << boxes.shown[0].text.toStdString();
+                }
+                // The same window downloads elsewhere at once.
+                ended.clear();
+                const QString elsewhere = files.filePath(QStringLiteral("elsewhere%1.bin").arg(++number));
+                startDownload(w, other.url("/x.bin"), elsewhere);
+                ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }, 30000));
+                EXPECT_EQ(ended.last()[0].toString(), "completed") << log(w).toStdString();
+                w->close();
+            }
         }
     }
 }
