@@ -15,6 +15,7 @@
 
 #include <rapidcheck.h>
 #include <rapidcheck/gtest.h>
+#include <rapidcheck/GenerationFailure.h>
 #include <rapidcheck/detail/Results.h>
 #include <rapidcheck/detail/TestListenerAdapter.h>
 
@@ -87,6 +88,9 @@ void checkSequences(int ciRuns, Testable&& testable)
                 firstFailure = message;
             }
         };
+        // Sorted as RapidCheck sorts them: a value that could not be generated discards
+        // the case, it is no failure; the messages are worded as RapidCheck words them,
+        // so the first failure is told apart from the reported one only when it differs.
         try {
             testable();
         } catch (const CaseResult& result) {
@@ -95,12 +99,18 @@ void checkSequences(int ciRuns, Testable&& testable)
                 failed = true;
             }
             throw;
+        } catch (const rc::GenerationFailure&) {
+            throw;
         } catch (const std::exception& error) {
-            keep(std::string("exception: ") + error.what());
+            keep(std::string("Exception thrown with message:\n") + error.what());
+            failed = true;
+            throw;
+        } catch (const std::string& thrown) {
+            keep(thrown);
             failed = true;
             throw;
         } catch (...) {
-            keep("unknown exception");
+            keep("Unknown object thrown");
             failed = true;
             throw;
         }
