@@ -738,7 +738,7 @@ void frmBrowser::timTimer_Timer()
 
 void frmBrowser::cboAddress_Click()
 {
-    if (addressUpdating_)
+    if (addressUpdating_ || leavingAddress_)
         return;
     timTimer_->start();
     Navigate(cboAddress_->currentText());
@@ -835,6 +835,14 @@ bool frmBrowser::eventFilter(QObject* watched, QEvent* event)
                 cboAddress_Enter();
                 return true;
             }
+        } else if (type == QEvent::FocusOut) {
+            // Leaving the box goes nowhere. As it loses the keyboard (the combo box, or
+            // its text, which the combo box hands the event on to directly) the combo box
+            // activates the page of its list that the text equals (the page a redirect
+            // led to, shown there, or an address typed and left without Enter); that
+            // activation comes within this event, before the flag is cleared.
+            leavingAddress_ = true;
+            QTimer::singleShot(0, this, [this] { leavingAddress_ = false; });
         } else if (type == QEvent::DragEnter || type == QEvent::DragMove) {
             auto* drag = static_cast<QDropEvent*>(event);
             if (drag->mimeData()->hasText() || drag->mimeData()->hasUrls()) {

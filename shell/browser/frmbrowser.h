@@ -330,6 +330,9 @@ private:
     QString startingAddress_;
     QString passState_; // Command1's Tag: "ZIP", "ZIP2" or normal
     bool addressUpdating_ = false;
+    // The address box is losing the keyboard: what the combo box does then is no choice
+    // of the user's.
+    bool leavingAddress_ = false;
     bool busy_ = false;
     bool silent_ = false;
     QColor light_;

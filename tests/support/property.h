@@ -7,16 +7,21 @@
 // failure is shrunk by at most max_shrinks=N of RC_PARAMS further runs (100 when
 // not given), and never past half the time ctest gives the test
 // (VELMORA_TEST_TIMEOUT, which velmora_test sets): the smallest failing sequence
-// found by then is the one reported.
+// found by then is the one reported. The first failure's own message is kept and
+// reported too: a failure that depends on timing may pass when shrinking runs it
+// again, and its message would otherwise be lost.
 
 #include <gtest/gtest.h>
 
 #include <rapidcheck.h>
 #include <rapidcheck/gtest.h>
+#include <rapidcheck/GenerationFailure.h>
+#include <rapidcheck/detail/Results.h>
 #include <rapidcheck/detail/TestListenerAdapter.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <exception>
 #include <sstream>
 #include <string>
 
@@ -66,6 +71,9 @@ void checkSequences(int ciRuns, Testable&& testable)
     bool failed = false;
     bool spent = false;
     int shrinks = 0;
+    int runs = 0;
+    int firstRun = 0;
+    std::string firstFailure; // the message of the first case that failed, as it was
     // Once the budget is spent every further shrink passes untried, so RapidCheck stops
     // at the smallest failure it has found.
     const auto bounded = [&] {
@@ -73,9 +81,36 @@ void checkSequences(int ciRuns, Testable&& testable)
             spent = true;
             return;
         }
+        ++runs;
+        const auto keep = [&](const std::string& message) {
+            if (firstRun == 0) {
+                firstRun = runs;
+                firstFailure = message;
+            }
+        };
+        // Sorted as RapidCheck sorts them: a value that could not be generated discards
+        // the case, it is no failure; the messages are worded as RapidCheck words them,
+        // so the first failure is told apart from the reported one only when it differs.
         try {
             testable();
+        } catch (const CaseResult& result) {
+            if (result.type == CaseResult::Type::Failure) {
+                keep(result.description);
+                failed = true;
+            }
+            throw;
+        } catch (const rc::GenerationFailure&) {
+            throw;
+        } catch (const std::exception& error) {
+            keep(std::string("Exception thrown with message:\n") + error.what());
+            failed = true;
+            throw;
+        } catch (const std::string& thrown) {
+            keep(thrown);
+            failed = true;
+            throw;
         } catch (...) {
+            keep("Unknown object thrown");
             failed = true;
             throw;
         }
@@ -90,9 +125,17 @@ void checkSequences(int ciRuns, Testable&& testable)
         result = checkProperty(toProperty(testable), metadata, params, quiet,
                                {{metadata.id, result.template get<FailureResult>().reproduce}});
     }
-    if (!result.template is<SuccessResult>()) {
+    // A case that failed fails the test, whether or not running it again (to shrink or
+    // describe it) failed too.
+    if (!result.template is<SuccessResult>() || firstRun != 0) {
         std::ostringstream message;
-        printResultMessage(result, message);
+        const auto* reported = result.template is<FailureResult>() ? &result.template get<FailureResult>() : nullptr;
+        if (firstRun != 0 && (!reported || reported->description != firstFailure))
+            message << "First failure, in run " << firstRun << ":\n" << firstFailure << "\n\n";
+        if (result.template is<SuccessResult>())
+            message << "It passed when run again: it depends on timing or on what ran before.\n";
+        else
+            printResultMessage(result, message);
         FAIL() << message.str();
     }
 }

@@ -62,6 +62,7 @@
 #include <algorithm>
 #include <memory>
 #include <ostream>
+#include <sstream>
 #include <vector>
 
 namespace browserseq {
@@ -793,7 +794,11 @@ TEST_F(BrowserSequences, DownloadsStayInTheirFolderAndEveryWindowCloses)
     testenv::checkSequences(16, [&roots] {
         const auto steps = *aSequence().as("steps");
         Sequence run(profile, roots.path());
+        // The steps taken, named in the failure's message: a failure that depends on
+        // timing may pass when run again, and its message is all there is of it.
+        std::ostringstream taken;
         for (const Step& s : steps) {
+            taken << "\n  " << s;
             run.act(s);
             if (!run.problems.isEmpty())
                 break;
@@ -801,6 +806,7 @@ TEST_F(BrowserSequences, DownloadsStayInTheirFolderAndEveryWindowCloses)
         if (run.browser)
             run.closeWindow(false, 0);
         run.frame->close();
-        RC_ASSERT(run.problems.join(QStringLiteral("; ")).toStdString() == std::string());
+        if (!run.problems.isEmpty())
+            RC_FAIL(run.problems.join(QStringLiteral("; ")).toStdString() + "\n after the steps:" + taken.str());
     });
 }

@@ -502,6 +502,62 @@ TEST_F(BrowserTest, EnterInTheAddressBoxGoesWhereTheUserTyped)
     frame->close();
 }
 
+// The address box goes somewhere only on Enter or on a page picked from its list. Leaving
+// it (a click into the page, a dialog taking the keyboard) went to whichever page of its
+// list its text equalled: after a redirect to a logout page, the next click elsewhere
+// asked the server for the logout page again; an address typed and left without Enter
+// was gone to.
+TEST_F(BrowserTest, LeavingTheAddressBoxGoesNowhere)
+{
+    server.page(QStringLiteral("/a"), "<html><head><title>A</title></head><body>a</body></html>");
+    server.page(QStringLiteral("/b"), "<html><head><title>B</title></head><body>b</body></html>");
+    server.page(QStringLiteral("/account/logout?all=1"), "<html><head><title>Out</title></head><body>out</body></html>");
+    server.moved(QStringLiteral("/account"), QStringLiteral("/account/logout?all=1"));
+    auto frame = makeFrame();
+    frame->show();
+    Module1::OpenBrowserWindow(*frame, server.url(QStringLiteral("/a")), 2);
+    frmBrowser* browser = dynamic_cast<frmBrowser*>(frame->activeChild());
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(loaded(browser, server.url(QStringLiteral("/a"))));
+    QLineEdit* edit = browser->cboAddress()->lineEdit();
+    const auto type = [&](const QString& address) {
+        frame->activateWindow();
+        edit->setFocus(Qt::MouseFocusReason);
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, address);
+    };
+    // Favorites › Add to Favorites: its dialog takes the keyboard; the user cancels it.
+    const auto leave = [&] {
+        browser->findChild<QAction*>(QStringLiteral("AddSiteToIEList2"))->trigger();
+        QPointer<QDialog> dialog = browser->findChild<QDialog*>(QStringLiteral("AddFavorite"));
+        if (!dialog)
+            return false;
+        dialog->activateWindow();
+        dialog->findChild<QLineEdit*>(QStringLiteral("FavoriteName"))->setFocus(Qt::OtherFocusReason);
+        const bool left = waitFor([&] { return !edit->hasFocus(); });
+        dialog->reject();
+        return left && waitFor([&] { return dialog.isNull(); });
+    };
+    type(server.url(QStringLiteral("/account")));
+    QTest::keyClick(edit, Qt::Key_Return);
+    ASSERT_TRUE(loaded(browser, server.url(QStringLiteral("/account/logout?all=1"))));
+    ASSERT_TRUE(waitFor([&] { return edit->text() == server.url(QStringLiteral("/account/logout?all=1")); }));
+    server.requested.clear();
+    ASSERT_TRUE(leave());
+    // Typed, then left without Enter: an address the list holds, then one it does not.
+    for (const char* path : {"/a", "/b"}) {
+        type(server.url(QString::fromLatin1(path)));
+        ASSERT_TRUE(leave());
+        EXPECT_EQ(edit->text(), server.url(QString::fromLatin1(path))) << "the box keeps what was typed";
+    }
+    // The next page the user asks for is the first the server hears of since.
+    browser->Navigate(server.url(QStringLiteral("/b")));
+    ASSERT_TRUE(loaded(browser, server.url(QStringLiteral("/b"))));
+    EXPECT_EQ(server.requested, QStringList{QStringLiteral("/b")});
+    frame->close();
+}
+
 // A page that asks for a thousand boxes in a row: from the third on, the box offers
 // to stop the page's boxes, and once the user has, the page runs on without one. No
 // box holds the rest of the program: the user goes to another window by its tab meanwhile.
