@@ -594,7 +594,7 @@ public:
     {
         if (!nextAnswer_ || buttons == platform::MsgButtons::Ok)
             return std::nullopt;
-        const bool known = question.contains(QStringLiteral("by another program"))
+        const bool known = overAnotherWrite(question)
                            || question.contains(QStringLiteral("Do you want to save changes?"))
                            || question.contains(QStringLiteral("after this window took its copy"))
                            || question.contains(QStringLiteral("those changes are lost"))
@@ -608,13 +608,22 @@ public:
         return answer;
     }
 
+    // Whether `question` asks before a window writes over a file another program, or the
+    // program's other window, changed since that window read or wrote it.
+    static bool overAnotherWrite(const QString& question)
+    {
+        return question.contains(QStringLiteral("by another program"))
+               || question.contains(QStringLiteral("by another window of this program"));
+    }
+
     // What the user let go by answering `question` with `answer`.
     void agreedTo(const QString& question, platform::MsgAnswer answer)
     {
         const bool yes = answer == platform::MsgAnswer::Yes;
-        // Yes to writing over another program's change: the changes the user was told of
-        // (before any made while the question was open) may go, and so may the file's text.
-        if (yes && question.contains(QStringLiteral("by another program")))
+        // Yes to writing over another program's change, or the other window's save: the
+        // changes the user was told of (before any made while the question was open) may
+        // go, and so may the file's text.
+        if (yes && overAnotherWrite(question))
             for (const auto& [file, word] : word_)
                 if (question.contains(QFileInfo(file).absoluteFilePath())) {
                     for (auto* kept : {&savedByPage_, &savedBySource_, &savedByOthers_})
