@@ -104,6 +104,8 @@ public:
     // `count` bytes of zeros, without them in memory.
     void addZeros(qint64 count)
     {
+        if (count <= 0)
+            return;
         if (filled_ > 0) {
             const qsizetype take = qsizetype(std::min<qint64>(count, kDigestBlock - filled_));
             add(QByteArrayView(zeroBlock(), take));
@@ -179,7 +181,9 @@ QByteArray digestOf(int fd, off_t length = -1)
             if (data < 0 && errno == ENXIO && ::fstat(fd, &st) == 0) {
                 // No data from here on: a hole up to the file's end.
                 const off_t end = length >= 0 ? length : st.st_size;
-                if (st.st_size < end)
+                // Cut short below what was read already: rewritten while read, it has
+                // no one digest.
+                if (st.st_size < end || end < at)
                     return finish({});
                 digest.addZeros(qint64(end - at));
                 at = end;
