@@ -3137,9 +3137,13 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
         if (g.dest != Dest::Text || g.nestedRtf)
             return;
         const QByteArray given = '\\' + word_ + (hasParam ? QByteArray::number(param) : QByteArray());
-        QByteArray& words = rowDef_.wordsOf.empty() ? rowDef_.rowWords : rowDef_.wordsOf.front();
-        if (words.size() < 256)
-            words.prepend(given);
+        // In the order read, wherever they stand: the first cell's words begin with
+        // the row's, so a word after the cells joins the row's at their end.
+        if (rowDef_.rowWords.size() >= 256)
+            return;
+        if (!rowDef_.wordsOf.empty())
+            rowDef_.wordsOf.front().insert(rowDef_.rowWords.size(), given);
+        rowDef_.rowWords += given;
         return;
     }
     case KwCellWord:

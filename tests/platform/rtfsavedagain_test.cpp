@@ -8,7 +8,10 @@
 
 #include "rtf_testutil.h"
 
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTextCursor>
@@ -75,6 +78,11 @@ TEST(RtfSavedAgain, TheSecondSaveOfAReopenedFileIsTheFirst)
         {"a form field's part after a shown result",
          R"({\rtf1\ansi\deff0{\fonttbl{\f0\froman Times New Roman;}})"
          R"(\pard Name: {\field{\*\fldinst FORMTEXT }{\fldrslt Jane}{\*\formfield{\ffownhelp{\*\ffhelptext }}}} end\par})"},
+        // A row's own words, some before its cells and some after them, keep one order.
+        {"a row's words before and after its cells",
+         R"({\rtf1\ansi\deff0{\fonttbl{\f0\froman Times New Roman;}})"
+         R"(\trowd\trgaph108\trkeep\rtlrow\cellx2000\cellx4000\trkeepfollow)"
+         R"(\pard\intbl\rtlpar A\cell B\cell\row\pard After\par})"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -269,4 +277,30 @@ TEST(RtfSavedAgain, AFontNamedInHebrewKeepsItsNameThroughASave)
     RichTextBox again;
     ASSERT_TRUE(again.LoadFile(saved, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
     EXPECT_EQ(familyOfB(*again.document()), name) << readBytes(saved).toStdString();
+}
+
+TEST(RtfSavedAgain, ATablePastedIntoTheDocumentIsSavedAsItIsReadBack)
+{
+    QTemporaryDir dir;
+    const QString original = dir.filePath(QStringLiteral("original.rtf"));
+    const QString first = dir.filePath(QStringLiteral("first.rtf"));
+    const QString second = dir.filePath(QStringLiteral("second.rtf"));
+    writeBytes(original, R"({\rtf1\ansi\deff0{\fonttbl{\f0\froman Times New Roman;}}\pard Before\par})");
+    {
+        QString error;
+        RichTextBox box;
+        ASSERT_TRUE(box.LoadFile(original, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+        box.moveCursor(QTextCursor::End);
+        auto* pasted = new QMimeData;
+        pasted->setHtml(QStringLiteral("<table border=\"1\"><tr><td>a</td><td>b</td></tr></table>"));
+        QGuiApplication::clipboard()->setMimeData(pasted);
+        box.paste();
+        ASSERT_TRUE(box.toPlainText().contains(u'b'));
+        ASSERT_TRUE(box.SaveFile(platform::FileWriter::UsersName(first), RichTextBox::FileType::Rtf, &error))
+            << error.toStdString();
+    }
+    ASSERT_TRUE(readBytes(first).contains("\\cellx"));
+    openAndSave(first, second);
+    EXPECT_TRUE(sameFiles(first, second)) << "first:\n" << readBytes(first).toStdString()
+                                          << "\nsecond:\n" << readBytes(second).toStdString();
 }
