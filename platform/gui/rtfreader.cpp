@@ -3625,12 +3625,18 @@ void Emitter::emitCell(const Cell& cell)
     std::size_t nested = 0;
     for (std::size_t k = 0; k <= cell.paras.size(); ++k) {
         for (; nested < cell.nested.size() && cell.nestedAt[nested] <= k; ++nested) {
-            if (blockFree) {
-                QTextBlockFormat before = cursor_.blockFormat();
-                before.setProperty(BeforeFirstTable, true);
-                cursor_.setBlockFormat(before);
-            }
+            const int at = cursor_.position();
+            const bool marked = blockFree;
             emitTable(cell.nested[nested]);
+            // Marked once the table is in: putting the table in sets the
+            // paragraph's format anew.
+            if (marked) {
+                QTextCursor before(doc_);
+                before.setPosition(at);
+                QTextBlockFormat f = before.blockFormat();
+                f.setProperty(BeforeFirstTable, true);
+                before.setBlockFormat(f);
+            }
             blockFree = true;
         }
         if (k == cell.paras.size())

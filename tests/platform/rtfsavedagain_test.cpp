@@ -304,3 +304,25 @@ TEST(RtfSavedAgain, ATablePastedIntoTheDocumentIsSavedAsItIsReadBack)
     EXPECT_TRUE(sameFiles(first, second)) << "first:\n" << readBytes(first).toStdString()
                                           << "\nsecond:\n" << readBytes(second).toStdString();
 }
+
+// A cell that begins with a table has no paragraph of the file's before it: the
+// save writes none there.
+TEST(RtfSavedAgain, ATableBeginningACellIsWrittenWithNothingBeforeIt)
+{
+    QTemporaryDir dir;
+    const QString original = dir.filePath(QStringLiteral("original.rtf"));
+    const QString saved = dir.filePath(QStringLiteral("saved.rtf"));
+    writeBytes(original, R"({\rtf1\ansi\deff0{\fonttbl{\f0\froman Times New Roman;}})"
+                         R"(\trowd\trgaph108\cellx3000\cellx6000)"
+                         R"(\pard\intbl\itap2 a\nestcell b\nestcell)"
+                         R"({\*\nesttableprops\trowd\trgaph108\cellx1000\cellx2000\nestrow}{\nonesttables\par})"
+                         R"(\pard\intbl\itap1 after\cell Outer B\cell\row\pard after\par})");
+    openAndSave(original, saved);
+    const QByteArray rtf = readBytes(saved);
+    const qsizetype cells = rtf.indexOf("\\cellx6000");
+    const qsizetype nested = rtf.indexOf("\\itap2");
+    ASSERT_GT(cells, 0);
+    ASSERT_GT(nested, cells);
+    static const QRegularExpression paragraphEnd(QStringLiteral("\\\\par(?![a-z])"));
+    EXPECT_FALSE(QString::fromLatin1(rtf.mid(cells, nested - cells)).contains(paragraphEnd)) << rtf.toStdString();
+}
