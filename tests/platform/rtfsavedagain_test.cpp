@@ -14,7 +14,9 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextTable>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -325,4 +327,53 @@ TEST(RtfSavedAgain, ATableBeginningACellIsWrittenWithNothingBeforeIt)
     ASSERT_GT(nested, cells);
     static const QRegularExpression paragraphEnd(QStringLiteral("\\\\par(?![a-z])"));
     EXPECT_FALSE(QString::fromLatin1(rtf.mid(cells, nested - cells)).contains(paragraphEnd)) << rtf.toStdString();
+}
+
+// Row borders without cell borders draw nothing in other readers: the window
+// draws no grid for them and a save writes none, or the save names what it leaves out.
+TEST(RtfSavedAgain, RowBordersWithoutCellBordersGainNoGrid)
+{
+    QTemporaryDir dir;
+    const QString original = dir.filePath(QStringLiteral("original.rtf"));
+    const QString saved = dir.filePath(QStringLiteral("saved.rtf"));
+    writeBytes(original, R"({\rtf1\ansi\deff0{\fonttbl{\f0\froman Times New Roman;}})"
+                         R"(\trowd\trgaph108\trbrdrt\brdrs\brdrw10\trbrdrb\brdrs\brdrw10\cellx2000\cellx4000)"
+                         R"(\pard\intbl A\cell B\cell\row\pard After\par})");
+    QString error;
+    RichTextBox box;
+    ASSERT_TRUE(box.LoadFile(original, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+    const QStringList named = box.unkeptParts();
+    ASSERT_TRUE(box.SaveFile(platform::FileWriter::UsersName(saved), RichTextBox::FileType::Rtf, &error))
+        << error.toStdString();
+    const QByteArray rtf = readBytes(saved);
+    EXPECT_FALSE(rtf.contains("\\clbrdr")) << rtf.toStdString();
+    EXPECT_TRUE(named.contains(QStringLiteral("1 row's borders"))) << named.join(u'|').toStdString();
+}
+
+// An empty paragraph before a table in a cell keeps its own format, shown and saved.
+TEST(RtfSavedAgain, AnEmptyParagraphBeforeATableInACellKeepsItsFormat)
+{
+    QTemporaryDir dir;
+    const QString original = dir.filePath(QStringLiteral("original.rtf"));
+    const QString saved = dir.filePath(QStringLiteral("saved.rtf"));
+    writeBytes(original, R"({\rtf1\ansi\deff0{\fonttbl{\f0\froman Times New Roman;}})"
+                         R"(\trowd\trgaph108\cellx3000\cellx6000)"
+                         R"(\pard\intbl\qc\fs28\par)"
+                         R"(\pard\intbl\itap2\fs40 a\nestcell b\nestcell)"
+                         R"({\*\nesttableprops\trowd\trgaph108\cellx1000\cellx2000\nestrow}{\nonesttables\par})"
+                         R"(\pard\intbl\itap1\fs24 y\cell Outer B\cell\row\pard after\par})");
+    for (const QString& path : {original, saved}) {
+        SCOPED_TRACE(path.toStdString());
+        QString error;
+        RichTextBox box;
+        ASSERT_TRUE(box.LoadFile(path, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+        const QTextBlock empty = box.document()->findBlockByNumber(1);
+        ASSERT_NE(QTextCursor(empty).currentTable(), nullptr);
+        EXPECT_EQ(empty.length(), 1);
+        EXPECT_EQ(empty.charFormat().fontPointSize(), 14);
+        EXPECT_EQ(empty.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+        if (path == original)
+            ASSERT_TRUE(box.SaveFile(platform::FileWriter::UsersName(saved), RichTextBox::FileType::Rtf, &error))
+                << error.toStdString();
+    }
 }
