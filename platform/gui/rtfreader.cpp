@@ -196,6 +196,8 @@ struct RowDef {
     int gap = 0;
     int left = 0;
     bool borders = false;
+    // The row's own borders (\trbrdrt ...), written only as its cells' borders.
+    bool rowBorders = false;
     // Each cell's own borders (\clbrdrt ... before its \cellx), in cell order.
     bool cellBorders = false;
     std::vector<CellBorders> borderOf;
@@ -3137,9 +3139,13 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
         if (g.dest != Dest::Text || g.nestedRtf)
             return;
         const QByteArray given = '\\' + word_ + (hasParam ? QByteArray::number(param) : QByteArray());
-        QByteArray& words = rowDef_.wordsOf.empty() ? rowDef_.rowWords : rowDef_.wordsOf.front();
-        if (words.size() < 256)
-            words.prepend(given);
+        // In the order read, wherever they stand: the first cell's words begin with
+        // the row's, so a word after the cells joins the row's at their end.
+        if (rowDef_.rowWords.size() >= 256)
+            return;
+        if (!rowDef_.wordsOf.empty())
+            rowDef_.wordsOf.front().insert(rowDef_.rowWords.size(), given);
+        rowDef_.rowWords += given;
         return;
     }
     case KwCellWord:
@@ -3150,7 +3156,12 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
     case KwTrleft: rowDef_.left = std::clamp(param, -31680, 31680); return;
     case KwBorder: {
         charBorder_ = false;
-        rowDef_.borders = true;
+        // A row's own borders (\trbrdrt ...) draw nothing where its cells have
+        // none: they are counted, not shown.
+        if (word_.startsWith("trbrdr"))
+            rowDef_.rowBorders = true;
+        else
+            rowDef_.borders = true;
         pa.borderSide = false;
         // A cell's side: the border words after it describe it.
         static const std::string_view sides[] = {"clbrdrt", "clbrdrl", "clbrdrb", "clbrdrr"};
@@ -3621,12 +3632,18 @@ void Emitter::emitCell(const Cell& cell)
     std::size_t nested = 0;
     for (std::size_t k = 0; k <= cell.paras.size(); ++k) {
         for (; nested < cell.nested.size() && cell.nestedAt[nested] <= k; ++nested) {
-            if (blockFree) {
-                QTextBlockFormat before = cursor_.blockFormat();
-                before.setProperty(BeforeFirstTable, true);
-                cursor_.setBlockFormat(before);
-            }
+            // Putting the table in gives the paragraph before it the formats anew:
+            // it is given back its own, and marked when it is not the file's.
+            const int at = cursor_.position();
+            QTextBlockFormat format = cursor_.blockFormat();
+            const QTextCharFormat mark = cursor_.blockCharFormat();
+            if (blockFree)
+                format.setProperty(BeforeFirstTable, true);
             emitTable(cell.nested[nested]);
+            QTextCursor before(doc_);
+            before.setPosition(at);
+            before.setBlockFormat(format);
+            before.setBlockCharFormat(mark);
             blockFree = true;
         }
         if (k == cell.paras.size())
@@ -3730,6 +3747,8 @@ void Emitter::emitTablePart(const Table& t)
     int gap = 0;
     for (const Row& r : t.rows) {
         borders = borders || r.def.borders;
+        if (r.def.rowBorders && !r.def.cellBorders)
+            ++parser_.unkept[QStringLiteral("rows' borders")];
         cellBorders = cellBorders || r.def.cellBorders;
         gap = std::max(gap, r.def.gap);
     }
@@ -4155,6 +4174,7 @@ RtfReader::Result parseInto(const QString& text, bool bytes, QTextCursor& cursor
                  {"column layouts", "column layout"}, {"column breaks", "column break"},
                  {"headings' outline numbering", "heading's outline numbering"},
                  {"paragraph borders", "paragraph border"},
+                 {"rows' borders", "row's borders"},
                  {"section styles", "section style"}, {"table styles", "table style"},
                  {"character borders", "character border"}, {"runs of shadowed text", "run of shadowed text"},
                  {"runs of outlined text", "run of outlined text"}, {"runs of embossed text", "run of embossed text"},

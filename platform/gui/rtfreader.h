@@ -71,9 +71,10 @@ public:
         // "1 header", "2 footers", "3 footnotes", "4 fields", comments, index
         // entries, table of contents entries, text frames, drawing shapes,
         // pictures, objects, later sections' page settings, column layouts, column
-        // breaks, headings' outline numbering, paragraph borders, tables inside
-        // table cells, rows begun at another left edge than their table kept
-        // (\\trleft), then the formatting not shown ("2 character borders",
+        // breaks, headings' outline numbering, paragraph borders, rows' own
+        // borders where their cells have none, tables inside table cells, rows
+        // begun at another left edge than their table kept (\\trleft), then
+        // the formatting not shown ("2 character borders",
         // "1 paragraph shading", ...), "3 other parts" (destinations that could
         // not be carried), then the control words not read, by name ("2
         // control words it does not read (\\chpgn, \\rtlpar)"); first

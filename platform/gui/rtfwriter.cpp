@@ -1283,8 +1283,9 @@ void Writer::table(QTextTable* t)
                 if (cell.isValid() && cell.row() == r && cell.column() == c)
                     cellBorders(cell.format().stringProperty(CellBorders));
             } else if (borders) {
-                raw("\\clbrdrt\\brdrw10\\brdrs\\clbrdrl\\brdrw10\\brdrs"
-                    "\\clbrdrb\\brdrw10\\brdrs\\clbrdrr\\brdrw10\\brdrs");
+                // Style before width, as a border read back is written.
+                raw("\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10"
+                    "\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10");
             }
             for (int k = 0; k < span; ++k)
                 x += widths[std::size_t(c + k)];

@@ -8,10 +8,15 @@
 
 #include "rtf_testutil.h"
 
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextTable>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -75,6 +80,11 @@ TEST(RtfSavedAgain, TheSecondSaveOfAReopenedFileIsTheFirst)
         {"a form field's part after a shown result",
          R"({\rtf1\ansi\deff0{\fonttbl{\f0\froman Times New Roman;}})"
          R"(\pard Name: {\field{\*\fldinst FORMTEXT }{\fldrslt Jane}{\*\formfield{\ffownhelp{\*\ffhelptext }}}} end\par})"},
+        // A row's own words, some before its cells and some after them, keep one order.
+        {"a row's words before and after its cells",
+         R"({\rtf1\ansi\deff0{\fonttbl{\f0\froman Times New Roman;}})"
+         R"(\trowd\trgaph108\trkeep\rtlrow\cellx2000\cellx4000\trkeepfollow)"
+         R"(\pard\intbl\rtlpar A\cell B\cell\row\pard After\par})"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -269,4 +279,101 @@ TEST(RtfSavedAgain, AFontNamedInHebrewKeepsItsNameThroughASave)
     RichTextBox again;
     ASSERT_TRUE(again.LoadFile(saved, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
     EXPECT_EQ(familyOfB(*again.document()), name) << readBytes(saved).toStdString();
+}
+
+TEST(RtfSavedAgain, ATablePastedIntoTheDocumentIsSavedAsItIsReadBack)
+{
+    QTemporaryDir dir;
+    const QString original = dir.filePath(QStringLiteral("original.rtf"));
+    const QString first = dir.filePath(QStringLiteral("first.rtf"));
+    const QString second = dir.filePath(QStringLiteral("second.rtf"));
+    writeBytes(original, R"({\rtf1\ansi\deff0{\fonttbl{\f0\froman Times New Roman;}}\pard Before\par})");
+    {
+        QString error;
+        RichTextBox box;
+        ASSERT_TRUE(box.LoadFile(original, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+        box.moveCursor(QTextCursor::End);
+        auto* pasted = new QMimeData;
+        pasted->setHtml(QStringLiteral("<table border=\"1\"><tr><td>a</td><td>b</td></tr></table>"));
+        QGuiApplication::clipboard()->setMimeData(pasted);
+        box.paste();
+        ASSERT_TRUE(box.toPlainText().contains(u'b'));
+        ASSERT_TRUE(box.SaveFile(platform::FileWriter::UsersName(first), RichTextBox::FileType::Rtf, &error))
+            << error.toStdString();
+    }
+    ASSERT_TRUE(readBytes(first).contains("\\cellx"));
+    openAndSave(first, second);
+    EXPECT_TRUE(sameFiles(first, second)) << "first:\n" << readBytes(first).toStdString()
+                                          << "\nsecond:\n" << readBytes(second).toStdString();
+}
+
+// A cell that begins with a table has no paragraph of the file's before it: the
+// save writes none there.
+TEST(RtfSavedAgain, ATableBeginningACellIsWrittenWithNothingBeforeIt)
+{
+    QTemporaryDir dir;
+    const QString original = dir.filePath(QStringLiteral("original.rtf"));
+    const QString saved = dir.filePath(QStringLiteral("saved.rtf"));
+    writeBytes(original, R"({\rtf1\ansi\deff0{\fonttbl{\f0\froman Times New Roman;}})"
+                         R"(\trowd\trgaph108\cellx3000\cellx6000)"
+                         R"(\pard\intbl\itap2 a\nestcell b\nestcell)"
+                         R"({\*\nesttableprops\trowd\trgaph108\cellx1000\cellx2000\nestrow}{\nonesttables\par})"
+                         R"(\pard\intbl\itap1 after\cell Outer B\cell\row\pard after\par})");
+    openAndSave(original, saved);
+    const QByteArray rtf = readBytes(saved);
+    const qsizetype cells = rtf.indexOf("\\cellx6000");
+    const qsizetype nested = rtf.indexOf("\\itap2");
+    ASSERT_GT(cells, 0);
+    ASSERT_GT(nested, cells);
+    static const QRegularExpression paragraphEnd(QStringLiteral("\\\\par(?![a-z])"));
+    EXPECT_FALSE(QString::fromLatin1(rtf.mid(cells, nested - cells)).contains(paragraphEnd)) << rtf.toStdString();
+}
+
+// Row borders without cell borders draw nothing in other readers: the window
+// draws no grid for them and a save writes none, or the save names what it leaves out.
+TEST(RtfSavedAgain, RowBordersWithoutCellBordersGainNoGrid)
+{
+    QTemporaryDir dir;
+    const QString original = dir.filePath(QStringLiteral("original.rtf"));
+    const QString saved = dir.filePath(QStringLiteral("saved.rtf"));
+    writeBytes(original, R"({\rtf1\ansi\deff0{\fonttbl{\f0\froman Times New Roman;}})"
+                         R"(\trowd\trgaph108\trbrdrt\brdrs\brdrw10\trbrdrb\brdrs\brdrw10\cellx2000\cellx4000)"
+                         R"(\pard\intbl A\cell B\cell\row\pard After\par})");
+    QString error;
+    RichTextBox box;
+    ASSERT_TRUE(box.LoadFile(original, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+    const QStringList named = box.unkeptParts();
+    ASSERT_TRUE(box.SaveFile(platform::FileWriter::UsersName(saved), RichTextBox::FileType::Rtf, &error))
+        << error.toStdString();
+    const QByteArray rtf = readBytes(saved);
+    EXPECT_FALSE(rtf.contains("\\clbrdr")) << rtf.toStdString();
+    EXPECT_TRUE(named.contains(QStringLiteral("1 row's borders"))) << named.join(u'|').toStdString();
+}
+
+// An empty paragraph before a table in a cell keeps its own format, shown and saved.
+TEST(RtfSavedAgain, AnEmptyParagraphBeforeATableInACellKeepsItsFormat)
+{
+    QTemporaryDir dir;
+    const QString original = dir.filePath(QStringLiteral("original.rtf"));
+    const QString saved = dir.filePath(QStringLiteral("saved.rtf"));
+    writeBytes(original, R"({\rtf1\ansi\deff0{\fonttbl{\f0\froman Times New Roman;}})"
+                         R"(\trowd\trgaph108\cellx3000\cellx6000)"
+                         R"(\pard\intbl\qc\fs28\par)"
+                         R"(\pard\intbl\itap2\fs40 a\nestcell b\nestcell)"
+                         R"({\*\nesttableprops\trowd\trgaph108\cellx1000\cellx2000\nestrow}{\nonesttables\par})"
+                         R"(\pard\intbl\itap1\fs24 y\cell Outer B\cell\row\pard after\par})");
+    for (const QString& path : {original, saved}) {
+        SCOPED_TRACE(path.toStdString());
+        QString error;
+        RichTextBox box;
+        ASSERT_TRUE(box.LoadFile(path, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+        const QTextBlock empty = box.document()->findBlockByNumber(1);
+        ASSERT_NE(QTextCursor(empty).currentTable(), nullptr);
+        EXPECT_EQ(empty.length(), 1);
+        EXPECT_EQ(empty.charFormat().fontPointSize(), 14);
+        EXPECT_EQ(empty.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+        if (path == original)
+            ASSERT_TRUE(box.SaveFile(platform::FileWriter::UsersName(saved), RichTextBox::FileType::Rtf, &error))
+                << error.toStdString();
+    }
 }
