@@ -841,6 +841,101 @@ bool asRead(const ClassEntry& e, const SheetRule& rule, qsizetype place)
            && e.addedComments.isEmpty();
 }
 
+// A stretch [from, to) of a body as read that a body written in its place changes: the
+// body written has [with, with + withSize) there.
+struct Stretch {
+    qsizetype from = 0;
+    qsizetype to = 0;
+    qsizetype with = 0;
+    qsizetype withSize = 0;
+};
+
+// The stretches where `now` differs from `was`, both cut after each ";" of their open
+// text: declarations alike on both sides stay out of them, so the text between two
+// declarations changed in their places (its line ends, read as blanks) is not taken
+// along; within a declaration changed, only the characters that differ.
+QList<Stretch> changedStretches(const QString& was, const QString& now)
+{
+    // Where each declaration starts, with its ";": the starts, then the text's end.
+    const auto starts = [](const QString& text) {
+        QList<qsizetype> out{0};
+        for (const QString& piece : splitOutside(text, QLatin1Char(';'))) {
+            const qsizetype next = out.last() + piece.size() + 1;
+            out.append(std::min(next, text.size()));
+        }
+        return out;
+    };
+    const QList<qsizetype> a = starts(was);
+    const QList<qsizetype> b = starts(now);
+    const qsizetype n = a.size() - 1;
+    const qsizetype m = b.size() - 1;
+    const auto piece = [](const QString& text, const QList<qsizetype>& at, qsizetype k) {
+        return QStringView(text).mid(at[k], at[k + 1] - at[k]);
+    };
+    QList<Stretch> out;
+    // Characters alike at either end of the two stretches left out.
+    const auto differ = [&](qsizetype from, qsizetype to, qsizetype with, qsizetype withEnd) {
+        qsizetype prefix = 0;
+        const qsizetype shorter = std::min(to - from, withEnd - with);
+        while (prefix < shorter && was[from + prefix] == now[with + prefix])
+            ++prefix;
+        qsizetype suffix = 0;
+        while (suffix < shorter - prefix && was[to - 1 - suffix] == now[withEnd - 1 - suffix])
+            ++suffix;
+        if (to - from - prefix - suffix > 0 || withEnd - with - prefix - suffix > 0)
+            out.append(Stretch{from + prefix, to - suffix, with + prefix, withEnd - with - prefix - suffix});
+    };
+    // The declarations alike at both ends; then, where as many stand on both sides (values
+    // changed in their places, a declaration moved), each against the one in its place;
+    // else the longest run of alike ones in the middle matched, where it is small enough
+    // to work out.
+    qsizetype head = 0;
+    while (head < n && head < m && piece(was, a, head) == piece(now, b, head))
+        ++head;
+    qsizetype tail = 0;
+    while (tail < n - head && tail < m - head && piece(was, a, n - 1 - tail) == piece(now, b, m - 1 - tail))
+        ++tail;
+    const qsizetype rows = n - head - tail;
+    const qsizetype cols = m - head - tail;
+    QList<std::pair<qsizetype, qsizetype>> alike; // matched declarations, in order
+    if (rows > 0 && cols > 0 && rows != cols && rows * cols <= 250000) {
+        QList<int> length((rows + 1) * (cols + 1), 0);
+        const auto cell = [&](qsizetype i, qsizetype j) -> int& { return length[i * (cols + 1) + j]; };
+        for (qsizetype i = rows - 1; i >= 0; --i)
+            for (qsizetype j = cols - 1; j >= 0; --j)
+                cell(i, j) = piece(was, a, head + i) == piece(now, b, head + j)
+                                 ? cell(i + 1, j + 1) + 1
+                                 : std::max(cell(i + 1, j), cell(i, j + 1));
+        for (qsizetype i = 0, j = 0; i < rows && j < cols;) {
+            if (piece(was, a, head + i) == piece(now, b, head + j)) {
+                alike.append({head + i, head + j});
+                ++i;
+                ++j;
+            } else if (cell(i + 1, j) >= cell(i, j + 1)) {
+                ++i;
+            } else {
+                ++j;
+            }
+        }
+    }
+    alike.append({n - tail, m - tail});
+    qsizetype i = head;
+    qsizetype j = head;
+    for (const auto& [ai, bj] : alike) {
+        // Between two matches: declaration by declaration where as many stand on both
+        // sides, else as one stretch.
+        if (ai - i == bj - j) {
+            for (qsizetype k = 0; k < ai - i; ++k)
+                differ(a[i + k], a[i + k + 1], b[j + k], b[j + k + 1]);
+        } else {
+            differ(a[i], a[ai], b[j], b[bj]);
+        }
+        i = ai + 1;
+        j = bj + 1;
+    }
+    return out;
+}
+
 } // namespace
 
 QString StyleSheetModel::spliced(QString* unkept) const
@@ -1003,18 +1098,53 @@ QString StyleSheetModel::spliced(QString* unkept) const
         }
         const QString& body = first.body;
         if (body != rule.body) {
-            // Only the stretch that differs from the body read.
-            qsizetype prefix = 0;
-            const qsizetype shorter = std::min(body.size(), rule.body.size());
-            while (prefix < shorter && body[prefix] == rule.body[prefix])
-                ++prefix;
-            qsizetype suffix = 0;
-            while (suffix < shorter - prefix
-                   && body[body.size() - 1 - suffix] == rule.body[rule.body.size() - 1 - suffix])
-                ++suffix;
-            copyTo(at(rule.bodyStart + prefix));
-            out += QStringView(body).mid(prefix, body.size() - prefix - suffix);
-            cursor = at(rule.bodyEnd - suffix);
+            // Only the stretches that differ from the body read: what lies between them,
+            // the line ends and indents between two changed declarations included, is the
+            // file's own text.
+            // A declaration written anew (a value given, a shorthand moved) is led by as many
+            // blanks as lead the declarations read next to it: they are written as the file
+            // spells such blanks (a line end and an indent), so that it stands on a line of
+            // its own where they do, and so does the declaration after it.
+            const auto starts = [](const QString& text) {
+                QList<qsizetype> out;
+                qsizetype start = 0;
+                for (const QString& piece : splitOutside(text, QLatin1Char(';'))) {
+                    out.append(start);
+                    start += piece.size() + 1;
+                }
+                return out;
+            };
+            QHash<qsizetype, QString> spellings; // by the number of blanks
+            for (const qsizetype start : starts(rule.body)) {
+                const qsizetype blanks = leadingBlanksCount(rule.body.mid(start));
+                if (start == 0 || blanks == 0)
+                    continue;
+                const qsizetype from = at(rule.bodyStart + start);
+                const QString spelled = base_.mid(from, at(rule.bodyStart + start + blanks) - from);
+                const auto endsLine = [](const QString& t) {
+                    return t.contains(QLatin1Char('\n')) || t.contains(QLatin1Char('\r'));
+                };
+                if (!spellings.contains(blanks) || (!endsLine(spellings[blanks]) && endsLine(spelled)))
+                    spellings.insert(blanks, spelled);
+            }
+            const QList<qsizetype> leads = starts(body);
+            for (const Stretch& s : changedStretches(rule.body, body)) {
+                copyTo(at(rule.bodyStart + s.from));
+                const qsizetype end = s.with + s.withSize;
+                qsizetype written = s.with;
+                for (const qsizetype lead : leads) {
+                    if (lead < s.with || lead >= end)
+                        continue;
+                    const qsizetype blanks = leadingBlanksCount(body.mid(lead, end - lead));
+                    if (blanks == 0 || lead + blanks == end || !spellings.contains(blanks))
+                        continue;
+                    out += QStringView(body).mid(written, lead - written);
+                    out += spellings[blanks];
+                    written = lead + blanks;
+                }
+                out += QStringView(body).mid(written, end - written);
+                cursor = at(rule.bodyStart + s.to);
+            }
         }
         copyTo(to);
         for (qsizetype k = kept + 1; k < runs.size(); ++k)
@@ -1474,12 +1604,29 @@ QString withValue(const QString& declaration, const QString& value)
 // text (for a declaration changed there, the text as read with the new value), the
 // ";" after it, the blanks before the next piece. A declaration the user gave, or one
 // moved, is written "name: value; " (the blank left out where what follows brings its
-// own). A ";" is put after a piece in its place that had none only where a declaration
-// now follows it.
+// own), led by the blanks that lead the declarations in their places around it, so
+// that in a rule written a declaration a line it stands on a line of its own, indented
+// as they are. A ";" is put after a piece in its place that had none only where a
+// declaration now follows it.
 QString bodyOf(const QList<BodyPiece>& pieces)
 {
+    // The blanks that lead the declarations as read next to piece p: the next one's,
+    // else the one's before it, else one.
+    const auto leadAt = [&pieces](qsizetype p) {
+        const auto lead = [&pieces](qsizetype q) {
+            return pieces[q].asRead && !pieces[q].property.isEmpty() ? leadingBlanks(pieces[q].text) : QString();
+        };
+        for (qsizetype q = p + 1; q < pieces.size(); ++q)
+            if (const QString blanks = lead(q); !blanks.isEmpty())
+                return blanks;
+        for (qsizetype q = p - 1; q >= 0; --q)
+            if (const QString blanks = lead(q); !blanks.isEmpty())
+                return blanks;
+        return QStringLiteral(" ");
+    };
     QString body;
     QString pending; // the last piece written, when no ";" closes it yet
+    bool blankPut = false; // the body ends in a blank put after a piece given or moved
     for (qsizetype p = 0; p < pieces.size(); ++p) {
         const BodyPiece& piece = pieces[p];
         if (!pending.isEmpty()) {
@@ -1487,6 +1634,7 @@ QString bodyOf(const QList<BodyPiece>& pieces)
             pending.clear();
         }
         if (piece.asRead) {
+            blankPut = false;
             body += piece.text;
             if (piece.semicolon)
                 body += QLatin1Char(';');
@@ -1494,11 +1642,16 @@ QString bodyOf(const QList<BodyPiece>& pieces)
                 pending = piece.text;
             continue;
         }
+        if (blankPut)
+            body.chop(1);
         if (!body.isEmpty() && !body.endsWith(QLatin1Char(' ')))
-            body += QLatin1Char(' ');
+            body += leadAt(p);
+        blankPut = false;
         body += piece.text + semicolonAfter(piece.text);
-        if (p + 1 == pieces.size() || !pieces[p + 1].asRead || !pieces[p + 1].text.startsWith(QLatin1Char(' ')))
+        if (p + 1 == pieces.size() || !pieces[p + 1].asRead || !pieces[p + 1].text.startsWith(QLatin1Char(' '))) {
             body += QLatin1Char(' ');
+            blankPut = true;
+        }
     }
     return body;
 }

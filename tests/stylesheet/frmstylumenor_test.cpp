@@ -962,11 +962,13 @@ TEST_F(Editor, ATypedValueIsWrittenWhereItWinsOverLaterDeclarationsOfItsParts)
         const char* rule; // the body of "p" as read
         const char* field;
         const char* typed;
-        const char* saved; // the body of "p" as saved: a declaration moved ends "; "
+        // The body of "p" as saved: a declaration moved ends "; ", and among declarations
+        // written a line each it stands on a line of its own, indented as they are.
+        const char* saved;
     };
     const Row rows[] = {
         {"border: 1px solid;\n  border-style: dashed;", "border", "2px dotted",
-         "border-style: dashed; border: 2px dotted; "},
+         "border-style: dashed;\n  border: 2px dotted; "},
         {"border-left-style: dashed; border: 1px solid", "border-left-style", "dotted",
          "border: 1px solid; border-left-style: dotted; "},
         {"border: 1px solid; border-style: dashed !important", "border", "0",

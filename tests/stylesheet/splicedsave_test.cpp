@@ -132,3 +132,60 @@ TEST(SplicedSave, LastRuleWithoutAFinalLineEndRemoved)
 }
 
 } // namespace
+
+// Two values of a rule written a declaration a line, changed in one go: the line ends
+// and indents between them are the file's, not blanks, whatever the file's line ends;
+// and a declaration moved keeps to that layout.
+TEST(SplicedSave, LinesBetweenChangedValuesAreKept)
+{
+    platform::setMessageHook([](const platform::MessageRequest&) { return platform::MsgAnswer::No; });
+    const QByteArray sheet = "div.page_header {\n\theight: 25px;\n\tpadding: 8px;\n\tfont-size: 150%;\n"
+                             "\tfont-weight: bold;\n\tbackground-color: #d9d8d1;\n}\n\n"
+                             "div.page_nav {\n\tpadding: 8px;\n}\n";
+    struct Case {
+        const char* lineEnd;
+        const char* fields[2][2];
+        const char* from[2];
+        const char* to[2];
+    };
+    const Case cases[] = {
+        {"\n", {{"fontsize", "120%"}, {"fontweight", "normal"}}, {"150%", "bold"}, {"120%", "normal"}},
+        {"\r\n", {{"height", "30px"}, {"backgroundcolor", "#fff"}}, {"25px", "#d9d8d1"}, {"30px", "#fff"}},
+        {"\r", {{"padding", "4px"}, {"fontweight", "900"}}, {"8px;\r\tfont-size", "bold"}, {"4px;\r\tfont-size", "900"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QByteArray(c.lineEnd).toHex().toStdString());
+        QByteArray original = sheet;
+        original.replace("\n", c.lineEnd);
+        QByteArray expected = original;
+        for (int k = 0; k < 2; ++k) {
+            ASSERT_EQ(expected.count(c.from[k]), 1);
+            expected.replace(c.from[k], c.to[k]);
+        }
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("gitweb.css"));
+        writeBytes(path, original);
+        Window window(path);
+        for (const auto& field : c.fields)
+            window.type(QString::fromLatin1(field[0]), QString::fromLatin1(field[1]));
+        window.save();
+        EXPECT_EQ(fileBytes(path).toStdString(), expected.toStdString());
+    }
+    // A shorthand typed into moves after the longhand that follows it: each keeps a line
+    // of its own, indented as the file has it.
+    for (const char* lineEnd : {"\n", "\r\n"}) {
+        SCOPED_TRACE(QByteArray(lineEnd).toHex().toStdString());
+        QByteArray original = "div.x {\n\tcolor: red;\n\toverflow: hidden;\n\toverflow-x: auto\n}\n";
+        QByteArray expected = "div.x {\n\tcolor: red;\n\toverflow-x: auto;\n\toverflow: scroll; \n}\n";
+        original.replace("\n", lineEnd);
+        expected.replace("\n", lineEnd);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("moved.css"));
+        writeBytes(path, original);
+        Window window(path);
+        window.type(QStringLiteral("overflow"), QStringLiteral("scroll"));
+        window.save();
+        EXPECT_EQ(fileBytes(path).toStdString(), expected.toStdString());
+    }
+    platform::setMessageHook({});
+}
