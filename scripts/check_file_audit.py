@@ -256,7 +256,10 @@ def main():
                     fields = line.rstrip("\n").split("\t")
                     if len(fields) < 7:
                         continue
+                    # Processes are named "number.start": a number is used again once its
+                    # process is gone, the moment it started is not.
                     pid, ppid, op, path, path2, flags, stack = fields[:7]
+                    child = fields[7] if len(fields) > 7 else ""
                     # The library's own frames are not the caller's. After the thread's
                     # own frames, each "@" begins the stack that started the work the
                     # thread runs (then that stack's own starter, and so on).
@@ -271,7 +274,7 @@ def main():
                     ancestors = ppid.split(",")
                     ppid = ancestors[0]
                     events.append({"pid": pid, "ppid": ppid, "ancestors": ancestors, "op": op, "path": path, "path2": path2,
-                                   "flags": flags, "frames": frames, "starters": starters})
+                                   "flags": flags, "child": child, "frames": frames, "starters": starters})
         resolver = Frames(root)
         resolver.resolve([frame for e in events for frames in [e["frames"]] + e["starters"] for frame in frames])
         symbols = LibrarySymbols()
@@ -339,8 +342,8 @@ def main():
                 spawns[e["pid"]].append((i, e))
                 # A spawn noted with the new process's number (negative): that process
                 # was started by this very stack.
-                if e["flags"].startswith("-") and e["flags"][1:].isdigit():
-                    spawned_by[e["flags"][1:]] = e
+                if e["child"]:
+                    spawned_by[e["child"]] = e
         parents = {e["pid"]: e["ppid"] for e in events}
         ancestors = {e["pid"]: e["ancestors"] for e in events}
         noted = {e["pid"] for e in events}

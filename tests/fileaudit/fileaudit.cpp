@@ -107,23 +107,36 @@ bool watched(const char* path)
 }
 
 // The parent of the process `pid`, from the system's table; 0 when unknown.
-int parentOf(int pid)
+// A process's parent and the moment it started (clock ticks after boot): a process
+// number is used again once its process is gone, so a process is told by both.
+struct Incarnation {
+    int parent = 0;
+    unsigned long long start = 0;
+};
+
+Incarnation incarnationOf(int pid)
 {
     char name[64];
     std::snprintf(name, sizeof name, "/proc/%d/stat", pid);
     const int fd = int(::syscall(SYS_openat, AT_FDCWD, name, O_RDONLY | O_CLOEXEC));
     if (fd < 0)
-        return 0;
+        return {};
     char text[1024];
     const long n = ::syscall(SYS_read, fd, text, sizeof text - 1);
     ::syscall(SYS_close, fd);
     if (n <= 0)
-        return 0;
+        return {};
     text[n] = '\0';
-    // "pid (name) state ppid ...": the name may hold spaces and parentheses.
+    // "pid (name) state ppid ... starttime ...": the name may hold spaces and parentheses.
     const char* end = std::strrchr(text, ')');
-    int parent = 0;
-    return end && std::sscanf(end + 1, " %*c %d", &parent) == 1 ? parent : 0;
+    Incarnation result;
+    if (!end
+        || std::sscanf(end + 1,
+                       " %*c %d %*d %*d %*d %*d %*u %*u %*u %*u %*u %*u %*u %*d %*d %*d %*d %*d %*d %llu",
+                       &result.parent, &result.start)
+               != 2)
+        return {};
+    return result;
 }
 
 // The stack of the code that started the work this thread runs (a new thread's starter,
@@ -196,14 +209,18 @@ void note(const char* op, int dirfd, const char* path, long flags, const char* p
     if (!watched(where) && !(path2 && watched(where2)) && std::strcmp(op, "exec") != 0 && std::strcmp(op, "spawn") != 0)
         return;
     char line[16384];
-    int at = std::snprintf(line, sizeof line, "%d\t%d", int(::getpid()), int(::getppid()));
+    const int self = int(::getpid());
+    Incarnation parent = incarnationOf(int(::getppid()));
+    int at = std::snprintf(line, sizeof line, "%d.%llu\t%d.%llu", self, incarnationOf(self).start,
+                           int(::getppid()), parent.start);
     // The parent's own parents too: a program that does not go through the C library (a
     // compiler linked statically) notes nothing, and its children are told by who started it.
-    for (int parent = int(::getppid()), depth = 0; parent > 1 && depth < 8; ++depth) {
-        parent = parentOf(parent);
-        if (parent <= 0)
+    for (int depth = 0; parent.parent > 1 && depth < 8; ++depth) {
+        const int number = parent.parent;
+        parent = incarnationOf(number);
+        if (parent.start == 0)
             break;
-        at += std::snprintf(line + at, sizeof line - size_t(at), ",%d", parent);
+        at += std::snprintf(line + at, sizeof line - size_t(at), ",%d.%llu", number, parent.start);
     }
     at += std::snprintf(line + at, sizeof line - size_t(at), "\t%s\t%s\t%s\t%ld\t", op, where, where2, flags);
     at = putFrames(line, at, int(sizeof line) - int(kStartedByLimit) - 1600);
@@ -211,6 +228,10 @@ void note(const char* op, int dirfd, const char* path, long flags, const char* p
     // code on its own stack (a library function handed to a pool or a new thread).
     if (startedBy)
         at += std::snprintf(line + at, sizeof line - size_t(at), "@;%s", startedBy);
+    // A new process's own start, so that its calls are told by this very stack.
+    if (std::strcmp(op, "spawn") == 0 && flags < 0)
+        at += std::snprintf(line + at, sizeof line - size_t(at), "\t%ld.%llu", -flags,
+                            incarnationOf(int(-flags)).start);
     at += std::snprintf(line + at, sizeof line - size_t(at), "\n");
     const int fd = int(::syscall(SYS_openat, AT_FDCWD, log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
     if (fd < 0)
