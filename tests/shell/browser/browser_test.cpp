@@ -702,10 +702,11 @@ TEST_F(BrowserTest, AHugeWebPageIsStoppedAtTheMemoryBoundWithAWord)
         return statm.readAll().split(' ').value(1).toLongLong() * qint64(::sysconf(_SC_PAGESIZE));
     };
     // Well past the bound means no bound: the test ends there rather than take the machine.
+    // A busy machine fills the renderer slowly (0.8 GB in 90 s under heavy load).
     const bool said = waitFor([&] {
         most = std::max(most, resident());
         return frame->statusText().contains(QStringLiteral("was stopped")) || most > bound + 512LL * 1024 * 1024;
-    }, 90000);
+    }, 240000);
     EXPECT_TRUE(said && frame->statusText().contains(QStringLiteral("was stopped")))
         << "the renderer reached " << most / (1024 * 1024) << " MB; status: " << frame->statusText().toStdString();
     EXPECT_LE(most, bound + 512LL * 1024 * 1024);
