@@ -1,5 +1,6 @@
 #include "platform/webview/engineproxy.h"
 
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QObject>
@@ -10,23 +11,27 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 
+#include <algorithm>
+
 namespace platform::EngineProxy {
 
 namespace {
 
-// Long enough for a busy machine, short enough that a dialog's OK never seems stuck.
-constexpr int kAnswerWaitMs = 5000;
+// The engine asks for the loopback page within this on any machine still answering.
+constexpr int kBoundMs = 60000;
 
 } // namespace
 
-void takeUp(QWebEngineProfile& profile)
+bool takeUp(QWebEngineProfile& profile)
 {
     QTcpServer answerer;
     if (!answerer.listen(QHostAddress::LocalHost, 0))
-        return;
-    QObject::connect(&answerer, &QTcpServer::newConnection, &answerer, [&answerer] {
+        return false;
+    bool asked = false;
+    QObject::connect(&answerer, &QTcpServer::newConnection, &answerer, [&answerer, &asked] {
         while (QTcpSocket* socket = answerer.nextPendingConnection()) {
-            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, &asked] {
+                asked = true;
                 socket->readAll();
                 socket->write("HTTP/1.0 204 No Content\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
                 socket->disconnectFromHost();
@@ -34,12 +39,32 @@ void takeUp(QWebEngineProfile& profile)
             QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         }
     });
+    // The engine asks which way a request goes before it connects anywhere, and
+    // passes the new way on before the load's end comes back: once the loopback
+    // page was asked for and its load ended, the next request goes the new way.
+    // Returning on a timer alone let OK give the window back before the engine
+    // had asked anything on a busy machine, and the next page went the old way.
     QWebEnginePage asker(&profile);
+    bool finished = false;
     QEventLoop wait;
-    QObject::connect(&asker, &QWebEnginePage::loadFinished, &wait, &QEventLoop::quit);
-    QTimer::singleShot(kAnswerWaitMs, &wait, &QEventLoop::quit);
-    asker.load(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(answerer.serverPort())));
-    wait.exec(QEventLoop::ExcludeUserInputEvents);
+    QObject::connect(&asker, &QWebEnginePage::loadFinished, &wait, [&] {
+        finished = true;
+        wait.quit();
+    });
+    const QDeadlineTimer bound(kBoundMs);
+    for (int attempt = 0; !bound.hasExpired(); ++attempt) {
+        finished = false;
+        asker.load(QUrl(QStringLiteral("http://127.0.0.1:%1/%2").arg(answerer.serverPort()).arg(attempt)));
+        while (!finished && !bound.hasExpired()) {
+            QTimer::singleShot(std::max<qint64>(1, bound.remainingTime()), &wait, &QEventLoop::quit);
+            wait.exec(QEventLoop::ExcludeUserInputEvents);
+        }
+        if (asked && finished)
+            return true;
+        // Ended without the engine asking (the load never reached the network):
+        // the loopback page is asked for again.
+    }
+    return asked;
 }
 
 } // namespace platform::EngineProxy

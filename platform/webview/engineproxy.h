@@ -9,8 +9,9 @@ namespace platform::EngineProxy {
 // asks for goes the way just chosen. The engine looks at the proxy again only
 // as a request asks where it goes, and that request still goes the old way; a
 // request of its own, to a loopback address (which no proxy is asked for)
-// answered here, does the asking. Returns once it is answered, after a few
-// seconds at most.
-void takeUp(QWebEngineProfile& profile);
+// answered here, does the asking. Returns once the engine has asked it and its
+// answer is in (asked again when a request of it never came), true then; false
+// only when the engine asked nothing within a bound far past a busy machine's.
+bool takeUp(QWebEngineProfile& profile);
 
 } // namespace platform::EngineProxy

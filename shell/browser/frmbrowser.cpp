@@ -1141,8 +1141,13 @@ void frmBrowser::IEsettings_Click()
     shell::applyProxySettings(store);
     if (offline->isChecked() != frame_.worksOffline())
         frame_.setWorkOffline(offline->isChecked());
-    // The next page goes the way chosen, in every window of the profile.
-    platform::EngineProxy::takeUp(*page_->profile());
+    // The next page goes the way chosen, in every window of the profile; OK returns
+    // once it does. An engine that asks nothing for a minute is said to.
+    if (!platform::EngineProxy::takeUp(*page_->profile()))
+        platform::showMessage(this, QStringLiteral("Internet Options"),
+                              QStringLiteral("The connection settings are saved, but the pages asked for next may "
+                                             "still go the way chosen before."),
+                              platform::MsgButtons::Ok, platform::MsgIcon::Warning);
     if (cache->isChecked())
         page_->profile()->clearHttpCache();
     if (cookies->isChecked())

@@ -12,7 +12,9 @@
 #include "tests/support/waitingkernellog.h"
 #include "tests/support/hungmount.h"
 
+#include "platform/webview/localfiles.h"
 #include "platform/webview/localframes.h"
+#include "platform/webview/webprofile.h"
 #include "platform/widgets/dpi.h"
 #include "platform/core/folders.h"
 #include "platform/core/settingsstore.h"
@@ -59,6 +61,7 @@
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineUrlRequestInfo>
 #include <QWebEngineView>
 
 #include <cstring>
@@ -699,10 +702,11 @@ TEST_F(BrowserTest, AHugeWebPageIsStoppedAtTheMemoryBoundWithAWord)
         return statm.readAll().split(' ').value(1).toLongLong() * qint64(::sysconf(_SC_PAGESIZE));
     };
     // Well past the bound means no bound: the test ends there rather than take the machine.
+    // A busy machine fills the renderer slowly (0.8 GB in 90 s under heavy load).
     const bool said = waitFor([&] {
         most = std::max(most, resident());
         return frame->statusText().contains(QStringLiteral("was stopped")) || most > bound + 512LL * 1024 * 1024;
-    }, 90000);
+    }, 240000);
     EXPECT_TRUE(said && frame->statusText().contains(QStringLiteral("was stopped")))
         << "the renderer reached " << most / (1024 * 1024) << " MB; status: " << frame->statusText().toStdString();
     EXPECT_LE(most, bound + 512LL * 1024 * 1024);
@@ -747,7 +751,7 @@ TEST_F(BrowserTest, AProxyChosenInInternetOptionsIsUsedByTheNextPage)
     // A proxy is asked for a page by its whole address; a name of the reserved .test
     // domain, which no resolver answers, is reached through the proxy or not at all.
     const QString site = QStringLiteral("http://orbisk-proxied.test");
-    for (const char* name : {"/one.html", "/two.html", "/three.html"})
+    for (const char* name : {"/one.html", "/two.html", "/three.html", "/four.html"})
         proxy.page(site + QLatin1String(name),
                    QStringLiteral("<html><head><title>Proxied %1</title></head><body>p</body></html>")
                        .arg(QLatin1String(name))
@@ -800,6 +804,40 @@ TEST_F(BrowserTest, AProxyChosenInInternetOptionsIsUsedByTheNextPage)
     EXPECT_EQ(choose("ManualProxy"), QStringList());
     EXPECT_TRUE(go("/three.html"));
     EXPECT_TRUE(proxy.requested.contains(site + QStringLiteral("/three.html")));
+
+    // On a busy machine the engine may not yet have asked for anything when OK would
+    // return: the first request the window makes after the choice is held back (as a
+    // slow engine holds it) and never reaches the network. The page after OK still goes
+    // the way chosen.
+    class HoldFirst : public platform::LocalFilesInterceptor {
+    public:
+        explicit HoldFirst(quint16 serverPort) : serverPort_(serverPort) {}
+        void interceptRequest(QWebEngineUrlRequestInfo& info) override
+        {
+            const QUrl url = info.requestUrl();
+            if (armed && url.host() == QLatin1String("127.0.0.1") && url.port() != serverPort_) {
+                armed = false;
+                ++held;
+                info.block(true);
+                return;
+            }
+            LocalFilesInterceptor::interceptRequest(info);
+        }
+        bool armed = false;
+        int held = 0;
+
+    private:
+        quint16 serverPort_;
+    } holding(server.port());
+    profile->setUrlRequestInterceptor(&holding);
+    const auto unhold = qScopeGuard([&] { platform::secureProfile(*profile); });
+    EXPECT_EQ(choose("NoProxy"), QStringList());
+    EXPECT_FALSE(go("/two.html"));
+    holding.armed = true;
+    EXPECT_EQ(choose("ManualProxy"), QStringList());
+    EXPECT_EQ(holding.held, 1);
+    EXPECT_TRUE(go("/four.html")) << "the page went another way than through the proxy";
+    EXPECT_TRUE(proxy.requested.contains(site + QStringLiteral("/four.html")));
     frame->close();
 }
 
