@@ -3587,6 +3587,10 @@ TEST_F(PageKeepingTest, CodePastedAsPlainTextOrInTheTextOfMarkupIsWrittenAsCopie
         {"page.html.j2", "{% if a < b %}\nless\n{% endif %}", "{% if a < b %}</p><p id=\"t\">less</p><p id=\"t\">{% endif %}"},
         // Markup holding code in its text: the engine dropped the comment the code stood as.
         {"page.html.j2", "html:<b>{{ a < b }}</b> bold", "<b>{{ a < b }}</b> bold"},
+        // Markup whose text shows nothing, right before the blank of " here".
+        {"page.html.j2", "html:<b>{{ v }}</b>", "<b>{{ v }}</b>"},
+        {"orders.aspx", "html:<i><%= a %></i>", "<i><%= a %></i>"},
+        {"page.html", "html:<img src=\"dot.gif\">", "<img src=\"dot.gif\">"},
     };
     const QByteArray head = "<html><body>\n<p>Old &nbsp;text {{ x }}</p>\n<p id=\"t\">Paste";
     const QByteArray tail = " here</p>\n<p>Bottom&#160;line</p>\n</body></html>\n";
