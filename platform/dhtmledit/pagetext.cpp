@@ -1578,12 +1578,10 @@ std::optional<QList<Run>> commonRuns(QStringView a, QStringView b, qsizetype mos
     return runs;
 }
 
-// The runs `a` and `b` have in common between `a0`…`a1` and `b0`…`b1`, in order and as few
-// letters apart as can be, however many differ: Myers's shortest edit found from both ends
-// at once, the halves either side of where the two searches meet found the same way. Space
-// grows with the texts, time with the texts times the letters apart; nothing is given up.
-void wholeRuns(QStringView a, QStringView b, qsizetype a0, qsizetype a1, qsizetype b0, qsizetype b1,
-               const std::function<void(qsizetype, qsizetype, qsizetype)>& add)
+// The letters `a` from `a0` and `b` from `b0` start with alike, added as a run and stepped
+// over; and how many letters alike the two end with before `a1` and `b1`.
+qsizetype stepOverCommonEnds(QStringView a, QStringView b, qsizetype& a0, qsizetype a1, qsizetype& b0, qsizetype b1,
+                             const std::function<void(qsizetype, qsizetype, qsizetype)>& add)
 {
     qsizetype head = 0;
     while (a0 + head < a1 && b0 + head < b1 && a[a0 + head] == b[b0 + head])
@@ -1594,6 +1592,17 @@ void wholeRuns(QStringView a, QStringView b, qsizetype a0, qsizetype a1, qsizety
     qsizetype tail = 0;
     while (a1 - tail > a0 && b1 - tail > b0 && a[a1 - 1 - tail] == b[b1 - 1 - tail])
         ++tail;
+    return tail;
+}
+
+// The runs `a` and `b` have in common between `a0`…`a1` and `b0`…`b1`, in order and as few
+// letters apart as can be, however many differ: Myers's shortest edit found from both ends
+// at once, the halves either side of where the two searches meet found the same way. Space
+// grows with the texts, time with the texts times the letters apart; nothing is given up.
+void wholeRuns(QStringView a, QStringView b, qsizetype a0, qsizetype a1, qsizetype b0, qsizetype b1,
+               const std::function<void(qsizetype, qsizetype, qsizetype)>& add)
+{
+    const qsizetype tail = stepOverCommonEnds(a, b, a0, a1, b0, b1, add);
     const qsizetype n = a1 - tail - a0, m = b1 - tail - b0;
     if (n > 0 && m > 0) {
         const QStringView x = a.mid(a0, n), y = b.mid(b0, m);
@@ -1704,15 +1713,7 @@ QList<Run> alignedRuns(QStringView a, QStringView b)
     };
     std::function<void(qsizetype, qsizetype, qsizetype, qsizetype, int)> align =
         [&](qsizetype a0, qsizetype a1, qsizetype b0, qsizetype b1, int depth) {
-            qsizetype head = 0;
-            while (a0 + head < a1 && b0 + head < b1 && a[a0 + head] == b[b0 + head])
-                ++head;
-            add(a0, b0, head);
-            a0 += head;
-            b0 += head;
-            qsizetype tail = 0;
-            while (a1 - tail > a0 && b1 - tail > b0 && a[a1 - 1 - tail] == b[b1 - 1 - tail])
-                ++tail;
+            const qsizetype tail = stepOverCommonEnds(a, b, a0, a1, b0, b1, add);
             const auto finish = [&] { add(a1 - tail, b1 - tail, tail); };
             const QStringView x = a.mid(a0, a1 - tail - a0), y = b.mid(b0, b1 - tail - b0);
             if (x.isEmpty() || y.isEmpty())
