@@ -1442,7 +1442,14 @@ inline constexpr char kDhtmlScript[] = R"JS(
     if (!first || !w.root.isConnected || !w.root.contains(first)) return null;
     var walk = document.createTreeWalker(w.root, NodeFilter.SHOW_TEXT | NodeFilter.SHOW_ELEMENT);
     walk.currentNode = first;
-    for (var n = first; n && r.comparePoint(n, 0) <= 0; n = walk.nextNode()) {
+    // The window ends before the node that followed its last text (or at the flow's end):
+    // what the engine put in at its end (the rest of a text it split round markup it put
+    // in) is inside it, which the range's end, left where it was, would leave out.
+    var stop = w.stop && w.stop.isConnected && w.root.contains(w.stop) ? w.stop : null;
+    var inside = w.stop === null || stop
+        ? function (n) { return n !== stop; }
+        : function (n) { return r.comparePoint(n, 0) <= 0; };
+    for (var n = first; n && inside(n); n = walk.nextNode()) {
       if (n.nodeType === 1) { if (n.tagName === 'BR') text += '\u0003'; continue; }
       var value = values && values.has(n) ? values.get(n) : n.data;
       parts.push({ node: n, at: text.length, value: value });
@@ -1477,7 +1484,9 @@ inline constexpr char kDhtmlScript[] = R"JS(
     var first = reach(edge(r.startContainer, r.startOffset, false), true);
     var last = reach(edge(r.endContainer, r.endOffset, true), false);
     if (first === root || last === root) return null;
-    var w = { root: root, range: document.createRange() };
+    var after = last;
+    while (after !== root && !after.nextSibling) after = after.parentNode;
+    var w = { root: root, range: document.createRange(), stop: after === root ? null : after.nextSibling };
     w.range.setStartBefore(first);
     w.range.setEndAfter(last);
     var before = windowText(w);

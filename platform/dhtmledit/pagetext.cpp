@@ -1578,13 +1578,107 @@ std::optional<QList<Run>> commonRuns(QStringView a, QStringView b, qsizetype mos
     return runs;
 }
 
+// The letters `a` from `a0` and `b` from `b0` start with alike, added as a run and stepped
+// over; and how many letters alike the two end with before `a1` and `b1`.
+qsizetype stepOverCommonEnds(QStringView a, QStringView b, qsizetype& a0, qsizetype a1, qsizetype& b0, qsizetype b1,
+                             const std::function<void(qsizetype, qsizetype, qsizetype)>& add)
+{
+    qsizetype head = 0;
+    while (a0 + head < a1 && b0 + head < b1 && a[a0 + head] == b[b0 + head])
+        ++head;
+    add(a0, b0, head);
+    a0 += head;
+    b0 += head;
+    qsizetype tail = 0;
+    while (a1 - tail > a0 && b1 - tail > b0 && a[a1 - 1 - tail] == b[b1 - 1 - tail])
+        ++tail;
+    return tail;
+}
+
+// The runs `a` and `b` have in common between `a0`…`a1` and `b0`…`b1`, in order and as few
+// letters apart as can be, however many differ: Myers's shortest edit found from both ends
+// at once, the halves either side of where the two searches meet found the same way. Space
+// grows with the texts, time with the texts times the letters apart; nothing is given up.
+void wholeRuns(QStringView a, QStringView b, qsizetype a0, qsizetype a1, qsizetype b0, qsizetype b1,
+               const std::function<void(qsizetype, qsizetype, qsizetype)>& add)
+{
+    const qsizetype tail = stepOverCommonEnds(a, b, a0, a1, b0, b1, add);
+    const qsizetype n = a1 - tail - a0, m = b1 - tail - b0;
+    if (n > 0 && m > 0) {
+        const QStringView x = a.mid(a0, n), y = b.mid(b0, m);
+        const qsizetype maxD = (n + m + 1) / 2, offset = maxD, length = 2 * maxD + 2;
+        std::vector<qsizetype> forward(size_t(length), -1), backward(size_t(length), -1);
+        forward[size_t(offset + 1)] = 0;
+        backward[size_t(offset + 1)] = 0;
+        const qsizetype delta = n - m;
+        const bool front = delta % 2 != 0;
+        qsizetype k1start = 0, k1end = 0, k2start = 0, k2end = 0, splitX = -1, splitY = -1;
+        for (qsizetype d = 0; d < maxD && splitX < 0; ++d) {
+            for (qsizetype k1 = -d + k1start; k1 <= d - k1end && splitX < 0; k1 += 2) {
+                const qsizetype at = offset + k1;
+                qsizetype x1 = (k1 == -d || (k1 != d && forward[size_t(at - 1)] < forward[size_t(at + 1)]))
+                                   ? forward[size_t(at + 1)]
+                                   : forward[size_t(at - 1)] + 1;
+                qsizetype y1 = x1 - k1;
+                while (x1 < n && y1 < m && x[x1] == y[y1])
+                    ++x1, ++y1;
+                forward[size_t(at)] = x1;
+                if (x1 > n) {
+                    k1end += 2;
+                } else if (y1 > m) {
+                    k1start += 2;
+                } else if (front) {
+                    const qsizetype other = offset + delta - k1;
+                    if (other >= 0 && other < length && backward[size_t(other)] != -1 && x1 >= n - backward[size_t(other)]) {
+                        splitX = x1;
+                        splitY = y1;
+                    }
+                }
+            }
+            for (qsizetype k2 = -d + k2start; k2 <= d - k2end && splitX < 0; k2 += 2) {
+                const qsizetype at = offset + k2;
+                qsizetype x2 = (k2 == -d || (k2 != d && backward[size_t(at - 1)] < backward[size_t(at + 1)]))
+                                   ? backward[size_t(at + 1)]
+                                   : backward[size_t(at - 1)] + 1;
+                qsizetype y2 = x2 - k2;
+                while (x2 < n && y2 < m && x[n - x2 - 1] == y[m - y2 - 1])
+                    ++x2, ++y2;
+                backward[size_t(at)] = x2;
+                if (x2 > n) {
+                    k2end += 2;
+                } else if (y2 > m) {
+                    k2start += 2;
+                } else if (!front) {
+                    const qsizetype other = offset + delta - k2;
+                    if (other >= 0 && other < length && forward[size_t(other)] != -1) {
+                        const qsizetype x1 = forward[size_t(other)];
+                        if (x1 >= n - x2) {
+                            splitX = x1;
+                            splitY = offset + x1 - other;
+                        }
+                    }
+                }
+            }
+        }
+        // (Both searches start where the texts differ, so they meet strictly inside.)
+        if (splitX >= 0 && (splitX > 0 || splitY > 0) && (splitX < n || splitY < m)) {
+            // (The searches' tables are let go before the halves are compared.)
+            std::vector<qsizetype>().swap(forward);
+            std::vector<qsizetype>().swap(backward);
+            wholeRuns(a, b, a0, a0 + splitX, b0, b0 + splitY, add);
+            wholeRuns(a, b, a0 + splitX, a0 + n, b0 + splitY, b0 + m, add);
+        }
+    }
+    add(a1 - tail, b1 - tail, tail);
+}
+
 // The runs two texts have in common, in order, however far apart they are: the letters
 // of the two are compared where few differ, and elsewhere the pieces of text between
 // markup and line ends that stand once in each tie them (the longest chain of such pieces
 // in the same order in both), with the parts between them compared the same way. A part
-// still too far apart, or left when the work allowed is spent, has nothing in common.
-// A page the engine respells in every tag, or an edit that takes much away, so keeps
-// what the two share at a cost that grows with the texts, not with their differences.
+// no such piece ties, or left when the work allowed for tying is spent, is compared
+// letter by letter whatever its length (`wholeRuns`). A page the engine respells in every
+// tag, or an edit that takes much away, so keeps all the two share.
 QList<Run> alignedRuns(QStringView a, QStringView b)
 {
     QList<Run> runs;
@@ -1619,19 +1713,18 @@ QList<Run> alignedRuns(QStringView a, QStringView b)
     };
     std::function<void(qsizetype, qsizetype, qsizetype, qsizetype, int)> align =
         [&](qsizetype a0, qsizetype a1, qsizetype b0, qsizetype b1, int depth) {
-            qsizetype head = 0;
-            while (a0 + head < a1 && b0 + head < b1 && a[a0 + head] == b[b0 + head])
-                ++head;
-            add(a0, b0, head);
-            a0 += head;
-            b0 += head;
-            qsizetype tail = 0;
-            while (a1 - tail > a0 && b1 - tail > b0 && a[a1 - 1 - tail] == b[b1 - 1 - tail])
-                ++tail;
+            const qsizetype tail = stepOverCommonEnds(a, b, a0, a1, b0, b1, add);
             const auto finish = [&] { add(a1 - tail, b1 - tail, tail); };
             const QStringView x = a.mid(a0, a1 - tail - a0), y = b.mid(b0, b1 - tail - b0);
-            if (x.isEmpty() || y.isEmpty() || budget <= 0 || depth > 64)
+            if (x.isEmpty() || y.isEmpty())
                 return finish();
+            // What no piece ties is compared letter by letter, however long.
+            const auto letterByLetter = [&] {
+                wholeRuns(a, b, a0, a0 + x.size(), b0, b0 + y.size(), add);
+                finish();
+            };
+            if (budget <= 0 || depth > 64)
+                return letterByLetter();
             budget -= x.size() + y.size();
             if (x.size() + y.size() <= kComparedAtOnce) {
                 if (const std::optional<QList<Run>> close =
@@ -1659,7 +1752,7 @@ QList<Run> alignedRuns(QStringView a, QStringView b)
                 }
             }
             if (ties == 0)
-                return finish();
+                return letterByLetter();
             struct Once {
                 qsizetype inX = -1, inY = -1, length = 0;
             };

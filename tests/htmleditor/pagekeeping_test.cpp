@@ -3587,6 +3587,10 @@ TEST_F(PageKeepingTest, CodePastedAsPlainTextOrInTheTextOfMarkupIsWrittenAsCopie
         {"page.html.j2", "{% if a < b %}\nless\n{% endif %}", "{% if a < b %}</p><p id=\"t\">less</p><p id=\"t\">{% endif %}"},
         // Markup holding code in its text: the engine dropped the comment the code stood as.
         {"page.html.j2", "html:<b>{{ a < b }}</b> bold", "<b>{{ a < b }}</b> bold"},
+        // Markup whose text shows nothing, right before the blank of " here".
+        {"page.html.j2", "html:<b>{{ v }}</b>", "<b>{{ v }}</b>"},
+        {"orders.aspx", "html:<i><%= a %></i>", "<i><%= a %></i>"},
+        {"page.html", "html:<img src=\"dot.gif\">", "<img src=\"dot.gif\">"},
     };
     const QByteArray head = "<html><body>\n<p>Old &nbsp;text {{ x }}</p>\n<p id=\"t\">Paste";
     const QByteArray tail = " here</p>\n<p>Bottom&#160;line</p>\n</body></html>\n";
@@ -4434,5 +4438,51 @@ TEST_F(PageKeepingTest, ASelectionTypedOverAcrossThousandsOfRespelledTagsWritesO
                                        << saved.mid(head, saved.size() - head - tail).left(600).toStdString()
                                        << "\nfor\n" << expected.mid(head, expected.size() - head - tail).left(600).toStdString();
     }
+    EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
+}
+
+// A paragraph of over a thousand pictures side by side, every one written with bare
+// attribute values the engine quotes, and no text between them: no piece of the stretch
+// reads alike in the file and in the engine's spelling. A selection from the words before
+// it into its middle, typed over: the pictures after the selection were written the
+// engine's way. Save writes the file's bytes with the selection alone replaced.
+TEST_F(PageKeepingTest, ASelectionTypedIntoALongStretchNoPieceTiesWritesOnlyTheEdit)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    QByteArray pictures;
+    for (int i = 0; i < 1200; ++i)
+        pictures += "<IMG SRC=dot.gif WIDTH=1 HEIGHT=" + QByteArray::number(i % 7 + 1) + " ALT=dot>";
+    ASSERT_GT(pictures.size(), 30000);
+    const QByteArray original = "<HTML><HEAD><TITLE>Long</TITLE></HEAD>\n<BODY>\n<P ID=p>Start here&nbsp;now " + pictures
+                                + " end of&nbsp;it\n<P>After <B>bold</B>\n</BODY>\n</HTML>\n";
+    const QString page = write(QStringLiteral("long.html"), original);
+    open(page);
+    clickAt(QPoint(20, 20));
+    // From after "Start " to before the 601st picture.
+    ASSERT_TRUE(evaluate(QStringLiteral("(function(){var p=document.getElementById('p');var r=document.createRange();"
+                                        "r.setStart(p.firstChild,6);r.setEnd(p,601);"
+                                        "var g=getSelection();g.removeAllRanges();g.addRange(r);"
+                                        "return p.childNodes[601].tagName==='IMG';})()"))
+                    .toBool());
+    const QString before = plainPage(control);
+    pressKeys(control, QStringLiteral("Q"));
+    {
+        QSignalSpy changed(control, &EditControl::DisplayChanged);
+        while (plainPage(control) == before)
+            ASSERT_TRUE(changed.wait(kWait)) << "the edit did not reach the page";
+    }
+    item(QStringLiteral("FileSave"))->trigger();
+    qsizetype cut = -1;
+    for (int i = 0; i <= 600; ++i)
+        cut = original.indexOf("<IMG", cut + 1);
+    const QByteArray expected = original.left(original.indexOf("Start ") + 6) + "Q" + original.mid(cut);
+    const QByteArray saved = read(page);
+    qsizetype head = 0;
+    while (head < saved.size() && head < expected.size() && saved[head] == expected[head])
+        ++head;
+    EXPECT_TRUE(saved == expected) << "cmp: from byte " << head << " written\n"
+                                   << saved.mid(head, 300).toStdString() << "\nfor\n"
+                                   << expected.mid(head, 300).toStdString();
     EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
 }
