@@ -327,8 +327,13 @@ void Writer::collect()
     colours_.push_back(QColor());
     colourWords_.push_back(QString());
     fontWords_ = fontWords(doc_);
-    auto take = [this](const QTextCharFormat& f) {
-        fontIndex(fontFamily(f), ownFontWords(f));
+    // The mark of an empty paragraph or cell in no font of its own (one the
+    // editor made, as after a table) shows no letter: it is written in the
+    // default font, and the editor's own font joins the table only for text.
+    const bool fontRead = !documentFont(doc_).isEmpty();
+    auto take = [this, fontRead](const QTextCharFormat& f, bool mark = false) {
+        if (!(mark && fontRead && fontFamily(f).isEmpty()))
+            fontIndex(fontFamily(f), ownFontWords(f));
         for (const AssociatedWord& w : associatedWords(f.stringProperty(AssociatedWords))) {
             if (w.word == QLatin1String("af") || (w.word == QLatin1String("f") && !w.value.isEmpty())) {
                 const qsizetype own = w.value.indexOf(u'\n');
@@ -364,7 +369,7 @@ void Writer::collect()
         // the tables list what is written, in the order it is, so that the file
         // saved again from this save is this save.
         if (b.length() <= 1)
-            take(b.charFormat());
+            take(b.charFormat(), true);
         for (auto it = b.begin(); !it.atEnd(); ++it)
             take(it.fragment().charFormat());
         if (QTextList* list = b.textList()) {

@@ -6,10 +6,12 @@
 // font of a name the document has keeps its own font's definition.
 
 #include "platform/widgets/richtextbox.h"
+#include "rtf_testutil.h"
 #include "tests/support/rtfwords.h"
 #include "tests/support/wordprocessor.h"
 
 #include <QColor>
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QMimeData>
@@ -339,3 +341,63 @@ TEST(RtfKeptWords, TheWordProcessorReadsASaveInTheFontsAndPlacesOfTheFile)
     }
 }
 
+namespace {
+
+// The names of a file's font table, in its order.
+QStringList fontNames(const QByteArray& rtf)
+{
+    QStringList names;
+    const qsizetype start = rtf.indexOf("{\\fonttbl");
+    if (start < 0)
+        return names;
+    int depth = 0;
+    QByteArray entry;
+    for (qsizetype i = start; i < rtf.size(); ++i) {
+        const char c = rtf[i];
+        if (c == '\\' && i + 1 < rtf.size() && (rtf[i + 1] == '{' || rtf[i + 1] == '}' || rtf[i + 1] == '\\')) {
+            if (depth == 2)
+                entry += rtf[i + 1];
+            ++i;
+        } else if (c == '{') {
+            ++depth;
+        } else if (c == '}') {
+            if (--depth == 0)
+                break;
+            if (depth == 1) {
+                static const QRegularExpression word(QStringLiteral("\\\\[a-zA-Z]+-?[0-9]* ?"));
+                names << QString::fromLatin1(entry).remove(word).remove(u';').trimmed();
+                entry.clear();
+            }
+        } else if (depth == 2 && c != '\r' && c != '\n') {
+            entry += c;
+        }
+    }
+    return names;
+}
+
+} // namespace
+
+// Files the word processor wrote, saved unedited: the font table names no font
+// the file did not (the editor's own default font joins it only where text is
+// in it).
+TEST(RtfKeptWords, AnUneditedSaveAddsNoFontToTheTable)
+{
+    const QStringList files = QDir(rtftest::fixture(QString())).entryList({QStringLiteral("*.rtf")});
+    ASSERT_GE(files.size(), 5);
+    for (const QString& name : files) {
+        SCOPED_TRACE(name.toStdString());
+        RichTextBox box;
+        QString error;
+        ASSERT_TRUE(box.LoadFile(rtftest::fixture(name), RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+        QFile f(rtftest::fixture(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QStringList read = fontNames(f.readAll());
+        const QStringList saved = fontNames(box.fileBytes());
+        ASSERT_FALSE(saved.isEmpty());
+        QStringList added;
+        for (const QString& font : saved)
+            if (!read.contains(font))
+                added << font;
+        EXPECT_EQ(added.join(u',').toStdString(), "") << "read: " << read.join(u',').toStdString();
+    }
+}
