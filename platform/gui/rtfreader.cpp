@@ -452,11 +452,9 @@ const std::unordered_set<std::string_view>& passedWords()
         "aftnnar", "aftnnrlc", "aftnnruc", "aftnrstcont", "aftnrestart", "aftnstart", "aftnbj", "aftntj",
         "saftnnar", "saftnnrlc", "saftnrstcont", "saftnstart", "sftnnar", "sftnrstcont", "sftnstart", "sftnbj",
         "enddoc", "endnotes", "pnrnot",
-        // A row's preferred widths: the cells' edges are written.
-        "trautofit", "trftsWidth", "trwWidth", "trftsWidthB", "trftsWidthA", "trwWidthB", "trwWidthA",
-        "clftsWidth", "clwWidth", "tblind", "tblindtype", "trpaddfl", "trpaddfr",
-        "trpaddft", "trpaddfb", "trspdl", "trspdr", "trspdt", "trspdb", "trspdfl", "trspdfr", "trspdft",
-        "trspdfb", "tbllkhdrrows", "tbllklastrow", "tbllkhdrcols", "tbllklastcol", "tbllknocolband",
+        // Which of a table style's parts a table takes and a row's place in its
+        // table, which a reader works out from the rows written.
+        "tbllkhdrrows", "tbllklastrow", "tbllkhdrcols", "tbllklastcol", "tbllknocolband",
         "tbllknorowband", "lastrow", "irow", "irowband",
         // How many levels of its own a list override has: each is named by its words.
         "listoverridecount",
@@ -595,6 +593,16 @@ const std::unordered_map<std::string_view, Kw>& keywords()
         {"clvertalt", KwCellWord}, {"clvertalc", KwCellWord}, {"clvertalb", KwCellWord},
         {"clpadl", KwCellWord}, {"clpadr", KwCellWord}, {"clpadt", KwCellWord}, {"clpadb", KwCellWord},
         {"trkeep", KwRowWord}, {"trkeepfollow", KwRowWord}, {"rtlrow", KwRowWord},
+        // A row's fitting, preferred widths, spacing and padding between its
+        // cells and indent: carried with the row as read, for other readers.
+        {"trautofit", KwRowWord}, {"trftsWidth", KwRowWord}, {"trwWidth", KwRowWord},
+        {"trftsWidthB", KwRowWord}, {"trwWidthB", KwRowWord}, {"trftsWidthA", KwRowWord},
+        {"trwWidthA", KwRowWord}, {"tblind", KwRowWord}, {"tblindtype", KwRowWord},
+        {"trspdl", KwRowWord}, {"trspdr", KwRowWord}, {"trspdt", KwRowWord}, {"trspdb", KwRowWord},
+        {"trspdfl", KwRowWord}, {"trspdfr", KwRowWord}, {"trspdft", KwRowWord}, {"trspdfb", KwRowWord},
+        {"trpaddl", KwRowWord}, {"trpaddr", KwRowWord}, {"trpaddt", KwRowWord}, {"trpaddb", KwRowWord},
+        {"trpaddfl", KwRowWord}, {"trpaddfr", KwRowWord}, {"trpaddft", KwRowWord}, {"trpaddfb", KwRowWord},
+        {"clftsWidth", KwCellWord}, {"clwWidth", KwCellWord},
         {"clpadfl", KwCellWord}, {"clpadfr", KwCellWord}, {"clpadft", KwCellWord}, {"clpadfb", KwCellWord},
         // special characters
         {"par", KwPar}, {"line", KwLine}, {"tab", KwTab}, {"page", KwPage}, {"sect", KwSect},
@@ -2637,8 +2645,6 @@ bool Parser::noteFormatting(bool hasParam, int param)
         {"chshdng", {"character shadings", 0}},
         {"clcbpat", {"cell shadings", 0}}, {"clshdng", {"cell shadings", 0}},
         {"ulc", {"underline colours", 0}}, {"brsp", {"border spacings", 0}},
-        {"trpaddl", {"row paddings", 0}}, {"trpaddr", {"row paddings", 0}},
-        {"trpaddt", {"row paddings", 0}}, {"trpaddb", {"row paddings", 0}},
         {"tldot", {"tab leaders", -1}}, {"tlhyph", {"tab leaders", -1}}, {"tlul", {"tab leaders", -1}},
         {"tlth", {"tab leaders", -1}}, {"tleq", {"tab leaders", -1}}, {"tlmdot", {"tab leaders", -1}},
     };
@@ -3128,8 +3134,9 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
         if (rowDef_.cellx.size() < std::size_t(kMaxColumns)) {
             rowDef_.cellx.push_back(std::clamp(param, -31680, 31680 * 4));
             rowDef_.borderOf.push_back(rowDef_.pending);
-            rowDef_.wordsOf.push_back(rowDef_.wordsOf.empty() ? rowDef_.rowWords + rowDef_.pendingWords
-                                                              : rowDef_.pendingWords);
+            // Every cell's words begin with the row's, so that they stay with the
+            // row whichever of its cells an edit keeps.
+            rowDef_.wordsOf.push_back(rowDef_.rowWords + rowDef_.pendingWords);
         }
         rowDef_.pendingWords.clear();
         rowDef_.pending = CellBorders{};
@@ -3139,12 +3146,12 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
         if (g.dest != Dest::Text || g.nestedRtf)
             return;
         const QByteArray given = '\\' + word_ + (hasParam ? QByteArray::number(param) : QByteArray());
-        // In the order read, wherever they stand: the first cell's words begin with
+        // In the order read, wherever they stand: each cell's words begin with
         // the row's, so a word after the cells joins the row's at their end.
-        if (rowDef_.rowWords.size() >= 256)
+        if (rowDef_.rowWords.size() >= 512)
             return;
-        if (!rowDef_.wordsOf.empty())
-            rowDef_.wordsOf.front().insert(rowDef_.rowWords.size(), given);
+        for (QByteArray& words : rowDef_.wordsOf)
+            words.insert(rowDef_.rowWords.size(), given);
         rowDef_.rowWords += given;
         return;
     }

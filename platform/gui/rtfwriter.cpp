@@ -327,8 +327,13 @@ void Writer::collect()
     colours_.push_back(QColor());
     colourWords_.push_back(QString());
     fontWords_ = fontWords(doc_);
-    auto take = [this](const QTextCharFormat& f) {
-        fontIndex(fontFamily(f), ownFontWords(f));
+    // The mark of an empty paragraph or cell in no font of its own (one the
+    // editor made, as after a table) shows no letter: it is written in the
+    // default font, and the editor's own font joins the table only for text.
+    const bool fontRead = !documentFont(doc_).isEmpty();
+    auto take = [this, fontRead](const QTextCharFormat& f, bool mark = false) {
+        if (!(mark && fontRead && fontFamily(f).isEmpty()))
+            fontIndex(fontFamily(f), ownFontWords(f));
         for (const AssociatedWord& w : associatedWords(f.stringProperty(AssociatedWords))) {
             if (w.word == QLatin1String("af") || (w.word == QLatin1String("f") && !w.value.isEmpty())) {
                 const qsizetype own = w.value.indexOf(u'\n');
@@ -364,7 +369,7 @@ void Writer::collect()
         // the tables list what is written, in the order it is, so that the file
         // saved again from this save is this save.
         if (b.length() <= 1)
-            take(b.charFormat());
+            take(b.charFormat(), true);
         for (auto it = b.begin(); !it.atEnd(); ++it)
             take(it.fragment().charFormat());
         if (QTextList* list = b.textList()) {
@@ -1267,17 +1272,41 @@ void Writer::table(QTextTable* t)
             }
         }
         word("trleft", left);
+        // Each cell's words carried begin with its row's: the row's are written
+        // once, from the first of its cells that has them (any a row keeps after
+        // a column is removed or added), each cell's own with the cell.
+        std::vector<QByteArray> ownWords(static_cast<std::size_t>(end));
+        {
+            static const QRegularExpression carried(QStringLiteral(
+                "^(\\\\(cl[a-zA-Z]+|trkeep|trkeepfollow|rtlrow|trautofit|trftsWidth[AB]?|trwWidth[AB]?"
+                "|trspdf?[lrtb]|trpaddf?[lrtb]|tblind|tblindtype)-?[0-9]*)*$"));
+            static const QRegularExpression one(QStringLiteral("\\\\([a-zA-Z]+)-?[0-9]*"));
+            QByteArray rowWords;
+            bool rowGiven = false;
+            for (int c = 0; c < end; c += std::min(spanAt(r, c), end - c)) {
+                const QTextTableCell cell = t->cellAt(r, c);
+                const QString words = cell.isValid() && cell.row() == r && cell.column() == c
+                                          ? cell.format().stringProperty(CellWords) : QString();
+                if (words.isEmpty() || !carried.match(words).hasMatch())
+                    continue;
+                QByteArray ofRow;
+                for (auto it = one.globalMatch(words); it.hasNext();) {
+                    const auto m = it.next();
+                    (m.captured(1).startsWith(u"cl") ? ownWords[std::size_t(c)] : ofRow) += m.captured().toLatin1();
+                }
+                if (!rowGiven && !ofRow.isEmpty()) {
+                    rowWords = ofRow;
+                    rowGiven = true;
+                }
+            }
+            if (!rowWords.isEmpty())
+                rawBytes(rowWords);
+        }
         int x = tf.intProperty(TableLeftTwips);
         for (int c = 0, cell = 0; c < end; ++cell) {
             const int span = std::min(spanAt(r, c), end - c);
-            {
-                const QTextTableCell cell = t->cellAt(r, c);
-                static const QRegularExpression cellWords(QStringLiteral("^(\\\\(cl[a-z]+|trkeep|trkeepfollow|rtlrow)-?[0-9]*)*$"));
-                const QString words = cell.isValid() && cell.row() == r && cell.column() == c
-                                          ? cell.format().stringProperty(CellWords) : QString();
-                if (!words.isEmpty() && cellWords.match(words).hasMatch())
-                    rawBytes(words.toLatin1());
-            }
+            if (!ownWords[std::size_t(c)].isEmpty())
+                rawBytes(ownWords[std::size_t(c)]);
             if (ownBorders) {
                 const QTextTableCell cell = t->cellAt(r, c);
                 if (cell.isValid() && cell.row() == r && cell.column() == c)

@@ -6,16 +6,19 @@
 // font of a name the document has keeps its own font's definition.
 
 #include "platform/widgets/richtextbox.h"
+#include "rtf_testutil.h"
 #include "tests/support/rtfwords.h"
 #include "tests/support/wordprocessor.h"
 
 #include <QColor>
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextTable>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +47,21 @@ struct Case {
     const char* paste = nullptr;
     const char* pasteMarker = nullptr;
 };
+
+// Rows as word processors write them: fitted to their contents, a preferred
+// width of their own and of each cell, spacing and padding between cells,
+// indented, with some of these words after the row's cells.
+const char kFittedRows[] =
+    "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\froman\\fcharset0 Times New Roman;}}\r\n"
+    "\\trowd\\trgaph108\\trleft-108\\trautofit1\\trftsWidth3\\trwWidth4108\\trftsWidthB3\\trwWidthB200"
+    "\\trspdl20\\trspdfl3\\trspdr20\\trspdfr3\\trspdt10\\trspdft3\\trspdb10\\trspdfb3"
+    "\\trpaddl100\\trpaddfl3\\trpaddr100\\trpaddfr3\\tblind100\\tblindtype3"
+    "\\clftsWidth3\\clwWidth2108\\cellx2000\\clftsWidth3\\clwWidth2000\\cellx4000"
+    "\\pard\\intbl One words\\cell Two\\cell\\row\r\n"
+    "\\trowd\\trgaph108\\trleft-108\\trftsWidth1\\clftsWidth2\\clwWidth2500\\cellx2000"
+    "\\clftsWidth3\\clwWidth2000\\cellx4000\\trautofit1\\tblind0\\tblindtype3"
+    "\\pard\\intbl Three words\\cell Four\\cell\\row\r\n"
+    "\\pard Words after\\par}\r\n";
 
 const Case kCases[] = {
     {"fonts of other scripts",
@@ -101,6 +119,12 @@ const Case kCases[] = {
      "\\pard\\intbl After\\cell\\row\r\n"
      "\\pard Words after\\par}\r\n",
      "words"},
+    {"a row's fitting, widths, spacing, paddings and indent",
+     kFittedRows,
+     "One"},
+    {"the same words given after a row's cells",
+     kFittedRows,
+     "Three"},
     {"the section's page numbering",
      "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\froman\\fcharset0 Times New Roman;}}\r\n"
      "\\sectd\\pgncont\\pgnlcrm\\pgnhn2\\pgnhnsc\r\n"
@@ -171,6 +195,40 @@ TEST(RtfKeptWords, ASaveKeepsWhatAReaderOfTheFileHadInForce)
                 EXPECT_EQ(shown(pasted), shown(copied)) << saved.toStdString();
             }
         }
+    }
+}
+
+// A column removed from a table: each row keeps its own words of fitting and
+// widths, and each cell kept its own preferred width.
+TEST(RtfKeptWords, ARowKeepsItsWordsWhenACellIsRemoved)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("original.rtf"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(kFittedRows);
+    }
+    RichTextBox box;
+    QString error;
+    ASSERT_TRUE(box.LoadFile(path, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+    QTextCursor c(box.document());
+    c.setPosition(box.document()->toPlainText().indexOf(QStringLiteral("Two")));
+    QTextTable* table = c.currentTable();
+    ASSERT_TRUE(table);
+    table->removeColumns(0, 1);
+    const QByteArray saved = box.fileBytes();
+    for (const char* marker : {"Two", "Four"}) {
+        SCOPED_TRACE(marker);
+        auto expected = inForceAt(kFittedRows, QString::fromLatin1(marker));
+        auto got = inForceAt(saved, QString::fromLatin1(marker));
+        // The cells' edges are the table's columns now; the removed cell's
+        // width went with it.
+        expected.erase(QStringLiteral("cellx"));
+        got.erase(QStringLiteral("cellx"));
+        QString& widths = expected[QStringLiteral("cell widths")];
+        widths = widths.mid(widths.indexOf(QStringLiteral("\\clftsWidth"), 1));
+        EXPECT_EQ(shown(got), shown(expected)) << saved.toStdString();
     }
 }
 
@@ -280,5 +338,66 @@ TEST(RtfKeptWords, TheWordProcessorReadsASaveInTheFontsAndPlacesOfTheFile)
         f.close();
         EXPECT_EQ(officeReading(wordprocessor::converted(saved, dir, QStringLiteral("fodt"), QStringLiteral("fodt"))).join(' ').toStdString(),
                   read.join(' ').toStdString());
+    }
+}
+
+namespace {
+
+// The names of a file's font table, in its order.
+QStringList fontNames(const QByteArray& rtf)
+{
+    QStringList names;
+    const qsizetype start = rtf.indexOf("{\\fonttbl");
+    if (start < 0)
+        return names;
+    int depth = 0;
+    QByteArray entry;
+    for (qsizetype i = start; i < rtf.size(); ++i) {
+        const char c = rtf[i];
+        if (c == '\\' && i + 1 < rtf.size() && (rtf[i + 1] == '{' || rtf[i + 1] == '}' || rtf[i + 1] == '\\')) {
+            if (depth == 2)
+                entry += rtf[i + 1];
+            ++i;
+        } else if (c == '{') {
+            ++depth;
+        } else if (c == '}') {
+            if (--depth == 0)
+                break;
+            if (depth == 1) {
+                static const QRegularExpression word(QStringLiteral("\\\\[a-zA-Z]+-?[0-9]* ?"));
+                names << QString::fromLatin1(entry).remove(word).remove(u';').trimmed();
+                entry.clear();
+            }
+        } else if (depth == 2 && c != '\r' && c != '\n') {
+            entry += c;
+        }
+    }
+    return names;
+}
+
+} // namespace
+
+// Files the word processor wrote, saved unedited: the font table names no font
+// the file did not (the editor's own default font joins it only where text is
+// in it).
+TEST(RtfKeptWords, AnUneditedSaveAddsNoFontToTheTable)
+{
+    const QStringList files = QDir(rtftest::fixture(QString())).entryList({QStringLiteral("*.rtf")});
+    ASSERT_GE(files.size(), 5);
+    for (const QString& name : files) {
+        SCOPED_TRACE(name.toStdString());
+        RichTextBox box;
+        QString error;
+        ASSERT_TRUE(box.LoadFile(rtftest::fixture(name), RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+        QFile f(rtftest::fixture(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QStringList read = fontNames(f.readAll());
+        const QStringList saved = fontNames(box.fileBytes());
+        ASSERT_FALSE(saved.isEmpty());
+        QStringList added;
+        for (const QString& font : saved)
+            if (!read.contains(font))
+                added << font;
+        EXPECT_EQ(added.join(u',').toStdString(), "") << "read: " << read.join(u',').toStdString();
     }
 }

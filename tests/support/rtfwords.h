@@ -22,10 +22,20 @@ struct FontDef {
     int charset = 0;
 };
 
+// A row's words of its fitting, widths, spacing, paddings and indent, and of
+// keeping it whole.
+inline bool rowWord(const QString& word)
+{
+    static const QRegularExpression words(QStringLiteral(
+        "^(trautofit|trftsWidth[AB]?|trwWidth[AB]?|trspdf?[lrtb]|trpaddf?[lrtb]|tblind|tblindtype|trkeep|trkeepfollow)$"));
+    return words.match(word).hasMatch();
+}
+
 // What a reader of the file has in force where `marker` first stands in the text:
 // the text's font and the script it was given in, the fonts and formats of the
 // other scripts by the words that chose them ("dbch af", "rtlch afs", "hich
 // acf"), the script of the text, the row's left edge, cell edges and direction,
+// its words of fitting, widths and spacing in the order read, its cells' widths,
 // the paragraph's direction and how deep in tables it stands, and the page
 // numbering words of the section. Read from the words the file has, not from the
 // writer's habits: destinations and the tables are passed over, groups restore
@@ -227,6 +237,12 @@ inline std::map<QString, QString> inForceAt(const QByteArray& rtf, const QString
                 s.words[QStringLiteral("trleft")] = QStringLiteral("0");
                 s.words.erase(QStringLiteral("cellx"));
                 s.words.erase(QStringLiteral("row direction"));
+                s.words.erase(QStringLiteral("row words"));
+                s.words.erase(QStringLiteral("cell widths"));
+            } else if (rowWord(word)) {
+                s.words[QStringLiteral("row words")] += u'\\' + word + (hasValue ? QString::number(value) : QString());
+            } else if (word == u"clftsWidth" || word == u"clwWidth") {
+                s.words[QStringLiteral("cell widths")] += u'\\' + word + (hasValue ? QString::number(value) : QString());
             } else if (word == u"pard") {
                 s.words.erase(QStringLiteral("paragraph direction"));
                 s.words.erase(QStringLiteral("table depth"));

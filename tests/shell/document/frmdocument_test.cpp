@@ -1115,7 +1115,8 @@ TEST_F(DocumentWindow, TheWordProcessorReadsASavesTextInFontsOfOtherScriptsAsInT
 // The word processor's reading of each file's tables and paragraphs, a line
 // each, indented by how deep in tables it stands: a table's left margin, its
 // direction and its columns' widths, a row's cells (with the columns each spans),
-// a paragraph's direction and text. Empty for each file without the word processor.
+// a paragraph's direction and text; a table's width where it is given. Empty for
+// each file without the word processor.
 QMap<QString, QStringList> wordProcessorTables(const QStringList& files)
 {
     QMap<QString, QStringList> read;
@@ -1141,7 +1142,7 @@ QMap<QString, QStringList> wordProcessorTables(const QStringList& files)
                            && (name == u"style:paragraph-properties" || name == u"style:table-properties"
                                || name == u"style:table-column-properties")) {
                     QStringList set;
-                    for (const char* what : {"style:writing-mode", "fo:margin-left", "style:column-width"})
+                    for (const char* what : {"style:writing-mode", "fo:margin-left", "style:width", "style:column-width"})
                         if (a.hasAttribute(QLatin1String(what)))
                             set << QLatin1String(what).mid(QLatin1String(what).indexOf(u':') + 1) + u'='
                                        + a.value(QLatin1String(what)).toString();
@@ -1185,7 +1186,8 @@ QMap<QString, QStringList> wordProcessorTables(const QStringList& files)
 
 // A file with a table whose second row gives fewer cell edges than it has cells
 // and begins at another left edge, a table inside a table's cell, a right-to-left
-// paragraph and a right-to-left row: saved unedited and after typing a word
+// paragraph, a right-to-left row and a row fitted to a preferred width of its
+// own, with spacing between its cells and an indent: saved unedited and after typing a word
 // elsewhere, the word processor reads each save's tables and paragraphs as it
 // reads the file's, and the save asks nothing. What a reader of the save has in
 // force at the rows' and paragraphs' words is what it had in the file.
@@ -1204,6 +1206,10 @@ TEST_F(DocumentWindow, TheWordProcessorReadsASavesTablesAndDirectionsAsInTheFile
         "\\pard\\intbl\\itap1 Outer two\\cell\\row\r\n"
         "\\pard\\rtlpar\\qr Right words\\par\r\n"
         "\\trowd\\rtlrow\\trgaph108\\cellx2000\\cellx4000\\pard\\intbl\\rtlpar Row right\\cell Two right\\cell\\row\r\n"
+        "\\pard Fitting\\par\r\n"
+        "\\trowd\\trgaph108\\trleft0\\trautofit1\\trftsWidth3\\trwWidth7000\\trspdl200\\trspdfl3\\trspdr200\\trspdfr3"
+        "\\tblind300\\tblindtype3\\clftsWidth3\\clwWidth3000\\cellx2000\\clftsWidth3\\clwWidth4000\\cellx4000"
+        "\\pard\\intbl Fitted one\\cell Fitted two\\cell\\row\r\n"
         "\\pard Closing words\\par}";
     const QString original = path(QStringLiteral("tables.rtf"));
     writeBytes(original, rtf);
@@ -1216,7 +1222,7 @@ TEST_F(DocumentWindow, TheWordProcessorReadsASavesTablesAndDirectionsAsInTheFile
         EXPECT_EQ(w->rtfText()->unkeptParts().join(u',').toStdString(), "");
         ASSERT_TRUE(w->mnuFileSave_Click()); // an unexpected box fails the test
         const QByteArray saved = readBytes(file);
-        for (const char* marker : {"Short row", "Four", "Inner one", "Outer two", "Right words", "Row right"}) {
+        for (const char* marker : {"Short row", "Four", "Inner one", "Outer two", "Right words", "Row right", "Fitted two"}) {
             SCOPED_TRACE(marker);
             EXPECT_EQ(rtfwords::shown(rtfwords::inForceAt(saved, QLatin1String(marker))),
                       rtfwords::shown(rtfwords::inForceAt(rtf, QLatin1String(marker))))
@@ -1231,6 +1237,8 @@ TEST_F(DocumentWindow, TheWordProcessorReadsASavesTablesAndDirectionsAsInTheFile
     // and the row right to left.
     ASSERT_TRUE(before.contains(QStringLiteral("            [] Inner one"))) << before.join(u'\n').toStdString();
     ASSERT_TRUE(before.contains(QStringLiteral("[writing-mode=rl-tb] Right words"))) << before.join(u'\n').toStdString();
+    // The fitted row's preferred width, not its cell edges, sets the table's.
+    ASSERT_TRUE(before.join(u'\n').contains(QStringLiteral("width=4.86"))) << before.join(u'\n').toStdString();
     EXPECT_EQ(read.value(unedited).join(u'\n').toStdString(), before.join(u'\n').toStdString());
     QStringList withTyping = before;
     withTyping.first().replace(QStringLiteral("] Opening"), QStringLiteral("] Typed Opening"));
