@@ -177,6 +177,22 @@ qsizetype firstOpenBrace(const QString& text)
     return found;
 }
 
+// `body` without the blanks that end it, where a declaration given or moved leaves one:
+// the line end or "}" after a body is the file's own, and no blank stands before it. A
+// blank a backslash escapes is part of the value and stays.
+QString withoutTrailingBlanks(const QString& body)
+{
+    qsizetype end = body.size();
+    while (end > 0 && body[end - 1] == QLatin1Char(' '))
+        --end;
+    if (end == body.size())
+        return body;
+    qsizetype backslashes = 0;
+    while (backslashes < end && body[end - 1 - backslashes] == QLatin1Char('\\'))
+        ++backslashes;
+    return body.left(backslashes % 2 == 1 ? end + 1 : end);
+}
+
 // The rule texts of a sheet, each without its closing "}": a rule ends at the
 // "}" that closes every brace opened since the last rule ended, braces inside
 // comments and strings not counting. So a block such as @media keeps the rules
@@ -1096,7 +1112,7 @@ QString StyleSheetModel::spliced(QString* unkept) const
             out += spelled.join(QStringLiteral(", "));
             cursor = at(rule.selectorEnd);
         }
-        const QString& body = first.body;
+        const QString body = withoutTrailingBlanks(first.body);
         if (body != rule.body) {
             // Only the stretches that differ from the body read: what lies between them,
             // the line ends and indents between two changed declarations included, is the
@@ -1236,11 +1252,12 @@ QString StyleSheetModel::textOf(const QString& head, const QList<ClassEntry>& li
             out += e.statements + QLatin1String("\r\n");
         out += selector;
         out += QLatin1String("\r\n\t{\r\n\t\t");
-        out += e.body;
+        const QString body = withoutTrailingBlanks(e.body);
+        out += body;
         // A backslash that ends a body would take the line end after it: a
         // blank, which the reader trims again, stands between them.
         qsizetype backslashes = 0;
-        while (backslashes < e.body.size() && e.body[e.body.size() - 1 - backslashes] == QLatin1Char('\\'))
+        while (backslashes < body.size() && body[body.size() - 1 - backslashes] == QLatin1Char('\\'))
             ++backslashes;
         if (backslashes % 2 == 1)
             out += QLatin1Char(' ');

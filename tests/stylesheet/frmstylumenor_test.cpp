@@ -446,7 +446,7 @@ TEST_F(Editor, ClosingAChangedNewSheetWithEachAnswer)
         window->model().ruleChanged = true;
         saveAnswer = dir.filePath(QStringLiteral("saved.css"));
         EXPECT_TRUE(window->close());
-        EXPECT_EQ(readAll(saveAnswer), QByteArray(".Class 1\r\n\t{\r\n\t\tcolor: red; \r\n\t}\r\n\r\n"));
+        EXPECT_EQ(readAll(saveAnswer), QByteArray(".Class 1\r\n\t{\r\n\t\tcolor: red;\r\n\t}\r\n\r\n"));
     }
     window->show();
     trigger("mnuAdd");
@@ -962,23 +962,24 @@ TEST_F(Editor, ATypedValueIsWrittenWhereItWinsOverLaterDeclarationsOfItsParts)
         const char* rule; // the body of "p" as read
         const char* field;
         const char* typed;
-        // The body of "p" as saved: a declaration moved ends "; ", and among declarations
-        // written a line each it stands on a line of its own, indented as they are.
+        // The body of "p" as saved: a declaration moved ends ";" with no blank before the
+        // line end, and among declarations written a line each it stands on a line of its
+        // own, indented as they are.
         const char* saved;
     };
     const Row rows[] = {
         {"border: 1px solid;\n  border-style: dashed;", "border", "2px dotted",
-         "border-style: dashed;\n  border: 2px dotted; "},
+         "border-style: dashed;\n  border: 2px dotted;"},
         {"border-left-style: dashed; border: 1px solid", "border-left-style", "dotted",
-         "border: 1px solid; border-left-style: dotted; "},
+         "border: 1px solid; border-left-style: dotted;"},
         {"border: 1px solid; border-style: dashed !important", "border", "0",
-         "border-style: dashed !important; border: 0 !important; "},
+         "border-style: dashed !important; border: 0 !important;"},
         {"border-left-style: dashed; border: 1px solid !important", "border-left-style", "dotted",
-         "border: 1px solid !important; border-left-style: dotted !important; "},
+         "border: 1px solid !important; border-left-style: dotted !important;"},
         {"border: 1px solid !important; border-left-style: dashed", "border", "2px",
-         "border-left-style: dashed; border: 2px; "},
+         "border-left-style: dashed; border: 2px;"},
         {"border: 1px; border-style: dashed; border: 2px; border-style: dotted", "border", "3px",
-         "border-style: dashed; border-style: dotted; border: 3px; "},
+         "border-style: dashed; border-style: dotted; border: 3px;"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.rule);
@@ -1850,7 +1851,7 @@ TEST_F(Editor, AnUneditedSheetReadByAGuessKeepsItsBytes)
     }
 }
 
-// A changed rule is saved as "name: value; " declarations, the line ending in a blank.
+// A changed rule is saved as "name: value;" declarations, parted by a blank.
 // Opened again and saved without an edit, in whatever charset, the file goes back byte
 // for byte: the blanks that end a rule's line are the file's, not dropped as the reader
 // trims the rule. So is a sheet whose rules' lines end in blanks of their own.
