@@ -1899,6 +1899,48 @@ TEST_F(Editor, ASheetSavedOpenedAgainAndSavedUneditedKeepsEveryByte)
     }
 }
 
+// A field whose property a later shorthand (a logical twin, "all") gives another value
+// shows that value, as the browser applies it; an edit of another field leaves those
+// declarations as they were.
+TEST_F(Editor, AFieldShowsWhatALaterShorthandGivesItsProperty)
+{
+    const struct {
+        const char* rule;
+        const char* field;
+        const char* shows;
+        const char* saved = nullptr; // p's body once Font size is given, when not first
+    } rows[] = {
+        {"margin-top: 1px; margin: 5px", "margin-top", "5px"},
+        {"padding-left: 1px; padding: 1px 2px 3px", "padding-left", "2px"},
+        {"padding-bottom: 1px; padding: 1px 2px", "padding-bottom", "1px"},
+        {"border-top-color: red; border: 1px solid", "border-top-color", "currentcolor"},
+        {"border-left-style: dashed; border-left: 2px dotted blue", "border-left-style", "dotted"},
+        {"border-left-width: 9px; border-left: dotted blue thick", "border-left-width", "thick"},
+        {"border-right-width: 9px; border-width: 1px 2px 3px 4px", "border-right-width", "2px"},
+        {"border-top: 1px solid; border: 2px dashed", "border-top", "2px dashed"},
+        {"margin-top: 1px !important; margin: 5px", "margin-top", "1px !important"},
+        {"margin-top: 1px; margin: 5px !important; margin-top: 2px", "margin-top", "5px !important"},
+        {"margin-left: 1px; margin-inline-start: 4px", "margin-left", "4px"},
+        {"color: red; all: inherit", "color", "inherit", "color: red; all: inherit; font-size: 12px;"},
+        {"margin: 5px; margin-top: 1px", "margin-top", "1px"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.rule);
+        const QByteArray sheet = "q { top: 0 }\np { " + QByteArray(row.rule) + " }\n";
+        openAnswer = writeSheet("later.css", sheet);
+        trigger("mnuOpen");
+        clickLine(rowOf(QStringLiteral("p")));
+        EXPECT_EQ(window->fieldText(StyleSheetModel::fieldKey(QLatin1String(row.field))).toStdString(), row.shows);
+        auto* size = window->findChild<QLineEdit*>(QStringLiteral("cFontSize"));
+        size->setFocus();
+        QTest::keyClicks(size, QStringLiteral("12px"));
+        ASSERT_TRUE(window->mnuSave_Click());
+        const std::string saved = row.saved ? row.saved : "font-size: 12px; " + std::string(row.rule);
+        EXPECT_EQ(readAll(openAnswer).toStdString(), "q { top: 0 }\np { " + saved + " }\n");
+        window->model().ruleChanged = window->model().fileChanged = false;
+    }
+}
+
 TEST_F(Editor, CustomPropertiesKeepTheirOwnValues)
 {
     openAnswer = writeSheet("root.css", ":root { --width: 10px; width: 50%; --color: #123456; color: red }");
