@@ -177,6 +177,22 @@ qsizetype firstOpenBrace(const QString& text)
     return found;
 }
 
+// `body` without the blanks that end it, where a declaration given or moved leaves one:
+// the line end or "}" after a body is the file's own, and no blank stands before it. A
+// blank a backslash escapes is part of the value and stays.
+QString withoutTrailingBlanks(const QString& body)
+{
+    qsizetype end = body.size();
+    while (end > 0 && body[end - 1] == QLatin1Char(' '))
+        --end;
+    if (end == body.size())
+        return body;
+    qsizetype backslashes = 0;
+    while (backslashes < end && body[end - 1 - backslashes] == QLatin1Char('\\'))
+        ++backslashes;
+    return body.left(backslashes % 2 == 1 ? end + 1 : end);
+}
+
 // The rule texts of a sheet, each without its closing "}": a rule ends at the
 // "}" that closes every brace opened since the last rule ended, braces inside
 // comments and strings not counting. So a block such as @media keeps the rules
@@ -1096,7 +1112,7 @@ QString StyleSheetModel::spliced(QString* unkept) const
             out += spelled.join(QStringLiteral(", "));
             cursor = at(rule.selectorEnd);
         }
-        const QString& body = first.body;
+        const QString body = withoutTrailingBlanks(first.body);
         if (body != rule.body) {
             // Only the stretches that differ from the body read: what lies between them,
             // the line ends and indents between two changed declarations included, is the
@@ -1236,11 +1252,12 @@ QString StyleSheetModel::textOf(const QString& head, const QList<ClassEntry>& li
             out += e.statements + QLatin1String("\r\n");
         out += selector;
         out += QLatin1String("\r\n\t{\r\n\t\t");
-        out += e.body;
+        const QString body = withoutTrailingBlanks(e.body);
+        out += body;
         // A backslash that ends a body would take the line end after it: a
         // blank, which the reader trims again, stands between them.
         qsizetype backslashes = 0;
-        while (backslashes < e.body.size() && e.body[e.body.size() - 1 - backslashes] == QLatin1Char('\\'))
+        while (backslashes < body.size() && body[body.size() - 1 - backslashes] == QLatin1Char('\\'))
             ++backslashes;
         if (backslashes % 2 == 1)
             out += QLatin1Char(' ');
@@ -1524,6 +1541,81 @@ bool isImportant(const QString& declaration)
     return important.match(withoutComments(declaration)).hasMatch();
 }
 
+// The value a declaration of `shorthand` gives its part `part` (a longhand, or a
+// shorthand of some of its longhands), without "!important"; nothing when the editor
+// cannot tell it. Told: a keyword every property takes ("inherit", "all: unset"), a
+// logical property's value for its physical twin, the sides of a box shorthand
+// ("margin: 1px 2px" gives the left 2px), and a border's width, style and colour (each
+// missing one its initial value).
+std::optional<QString> partGiven(const QString& shorthand, const QString& declared, const QString& part)
+{
+    static const QRegularExpression importantEnd(QStringLiteral("\\s*!\\s*important\\s*$"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+    const QString value = trimBlanks(withoutComments(declared)).remove(importantEnd);
+    QStringList words;
+    for (const QString& w : splitOutside(value, QLatin1Char(' ')))
+        if (!w.isEmpty())
+            words.append(w);
+    if (words.isEmpty())
+        return std::nullopt;
+    static const QSet<QString> everyProperty = {QStringLiteral("inherit"), QStringLiteral("initial"),
+                                                QStringLiteral("unset"), QStringLiteral("revert"),
+                                                QStringLiteral("revert-layer")};
+    if (words.size() == 1 && everyProperty.contains(words[0].toLower()))
+        return words[0];
+    if (shorthand == QLatin1String("all"))
+        return std::nullopt;
+    const QSet<QString>& setByIt = css::longhandsOf(shorthand);
+    if (setByIt == css::longhandsOf(part))
+        return value; // a logical property and its physical twin
+    static const QStringList sides = {QStringLiteral("top"), QStringLiteral("right"), QStringLiteral("bottom"),
+                                      QStringLiteral("left")};
+    // margin, padding, border-width, border-style, border-color: one to four values.
+    static const QRegularExpression boxPart(
+        QStringLiteral("^(margin|padding|border)-(top|right|bottom|left)(-width|-style|-color)?$"));
+    if (const auto m = boxPart.match(part); m.hasMatch()) {
+        const QString box = m.captured(3).isEmpty() ? m.captured(1) : m.captured(1) + m.captured(3);
+        if (shorthand == box && box != QLatin1String("border")) {
+            if (words.size() > 4)
+                return std::nullopt;
+            static const int pick[4][4] = {{0, 0, 0, 0}, {0, 1, 0, 1}, {0, 1, 2, 1}, {0, 1, 2, 3}};
+            return words[pick[words.size() - 1][sides.indexOf(m.captured(2))]];
+        }
+    }
+    // border and border-top ... border-left: a width, a style and a colour in any order.
+    if (shorthand == QLatin1String("border") || shorthand.startsWith(QLatin1String("border-"))) {
+        if (shorthand == QLatin1String("border") && (part.count(QLatin1Char('-')) == 1 && sides.contains(part.mid(7))))
+            return value; // border-top under border
+        static const QRegularExpression aspect(QStringLiteral("^border(-(?:top|right|bottom|left))?-(width|style|color)$"));
+        const auto m = aspect.match(part);
+        const bool sideShorthand = shorthand.count(QLatin1Char('-')) == 1 && sides.contains(shorthand.mid(7));
+        if (!m.hasMatch() || (shorthand != QLatin1String("border") && !sideShorthand))
+            return std::nullopt;
+        static const QSet<QString> styles = {
+            QStringLiteral("none"),   QStringLiteral("hidden"), QStringLiteral("dotted"), QStringLiteral("dashed"),
+            QStringLiteral("solid"),  QStringLiteral("double"), QStringLiteral("groove"), QStringLiteral("ridge"),
+            QStringLiteral("inset"),  QStringLiteral("outset")};
+        static const QRegularExpression width(
+            QStringLiteral("^(thin|medium|thick|[+-]?(\\d+\\.?\\d*|\\.\\d+)([a-z]+)?|calc\\(.*\\))$"),
+            QRegularExpression::CaseInsensitiveOption);
+        if (words.size() > 3)
+            return std::nullopt;
+        QString found[3]; // width, style, colour
+        for (const QString& w : words) {
+            const int k = styles.contains(w.toLower()) ? 1 : width.match(w).hasMatch() ? 0 : 2;
+            if (!found[k].isEmpty())
+                return std::nullopt;
+            found[k] = w;
+        }
+        static const QStringList aspects = {QStringLiteral("width"), QStringLiteral("style"), QStringLiteral("color")};
+        static const QStringList initial = {QStringLiteral("medium"), QStringLiteral("none"),
+                                            QStringLiteral("currentcolor")};
+        const int k = int(aspects.indexOf(m.captured(2)));
+        return found[k].isEmpty() ? initial[k] : found[k];
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 void StyleSheetModel::ShowRule(const QString& body, PropertyFields& fields)
@@ -1538,13 +1630,29 @@ void StyleSheetModel::ShowRule(const QString& body, PropertyFields& fields)
         const qsizetype colon = declarationColon(declaration);
         if (colon < 0)
             continue;
-        const int index = propertyIndex(propertyNameOf(declaration.left(colon)));
-        if (index < 0)
-            continue;
+        const QString property = propertyNameOf(declaration.left(colon)).toLower();
         const QString value = trimBlanks(declaration.mid(colon + 1));
         if (value.isEmpty())
             continue;
         const bool marked = isImportant(value);
+        // A shorthand (or a logical twin, or "all") after a field's own declaration gives
+        // that field's property the value the rule applies, which the field shows, so that
+        // what it shows is what the browser applies and Save writes. A field the rule does
+        // not declare itself stays empty: the shorthand's own field shows it.
+        for (int f = 0; f < PropertyCount; ++f) {
+            const QString& key = fieldKeys()[f];
+            if (fields.value(key).isEmpty() || (!marked && important.contains(f))
+                || !css::alsoSetBy(propertyNames()[f]).contains(property))
+                continue;
+            if (const std::optional<QString> part = partGiven(property, value, propertyNames()[f])) {
+                fields.insert(key, marked ? *part + QStringLiteral(" !important") : *part);
+                if (marked)
+                    important.insert(f);
+            }
+        }
+        const int index = propertyIndex(property);
+        if (index < 0)
+            continue;
         if (!marked && important.contains(index))
             continue;
         if (marked)

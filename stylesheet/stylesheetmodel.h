@@ -236,6 +236,8 @@ public:
     [[nodiscard]] static bool holdsRules(const QString& body);
     // Empties the fields and spreads `body` over them; later declarations win. A
     // comment before a name, or between it and its ":", does not hide the name.
+    // A field whose own declaration a later shorthand (a logical twin, "all") overrides
+    // shows the part that shorthand gives, where it can be told (see partGiven).
     // A custom property ("--width") reaches no field; a body that holds rules
     // leaves every field empty.
     static void ShowRule(const QString& body, PropertyFields& fields);

@@ -88,7 +88,7 @@ void PrintTo(const Sheet& sheet, std::ostream* out) { *out << sheet.name; }
 
 // The file Stylumen saved: every line but the edited one (p.lead's declarations) as
 // `original` has it, byte for byte, and read back by iconv the text `expected`. (Stylumen
-// writes a rebuilt rule's declarations each followed by "; ", and reads a rule trimmed of
+// writes a rebuilt rule's declarations parted by "; ", and reads a rule trimmed of
 // blanks: line ends are compared without the blanks before them; the fixtures' edited
 // rules end in ";".)
 void expectKept(const QByteArray& original, const QByteArray& saved, const QString& expected, const QString& readAs)

@@ -337,17 +337,34 @@ private:
         // first time the class was shown.
         if (!firstShown_.contains(id))
             firstShown_.insert(id, shownAtVisit_);
+        // A field shows what the rule applies to its property, so one whose shorthand the
+        // user changed may show the shorthand's part now ("margin" for "margin-top",
+        // "border-color" for "border-top-color").
+        const auto partOfAnEdit = [this](const QString& property) {
+            for (auto e = editsAtVisit_.cbegin(); e != editsAtVisit_.cend(); ++e) {
+                const QString& k = e.key();
+                if (property.startsWith(k + QLatin1Char('-')))
+                    return true;
+                for (const char* aspect : {"-width", "-style", "-color"})
+                    if (k == QLatin1String("border") + QLatin1String(aspect) && property.startsWith(QLatin1String("border-"))
+                        && property.endsWith(QLatin1String(aspect)))
+                        return true;
+            }
+            return false;
+        };
         const QMap<QString, QString>& first = firstShown_[id];
         for (auto it = first.cbegin(); it != first.cend(); ++it)
-            if (!editsAtVisit_.contains(it.key()) && shownAtVisit_.value(it.key()) != it.value())
+            if (!editsAtVisit_.contains(it.key()) && !partOfAnEdit(it.key())
+                && shownAtVisit_.value(it.key()) != it.value())
                 RC_FAIL((names_[order_.indexOf(id)] + ": " + it.key() + " shows \"" + shownAtVisit_.value(it.key())
                          + "\" where the class showed \"" + it.value() + "\" and nobody changed it")
                             .toStdString());
         // A field the user changed shows what was typed into it, marked important
         // where the rule's important shorthand would otherwise win over it.
+        // (Unless a shorthand of it was changed later, which then gives it its part.)
         for (auto it = editsAtVisit_.cbegin(); it != editsAtVisit_.cend(); ++it)
-            if (const QString now = shownAtVisit_.value(it.key());
-                now != it.value().trimmed() && now != it.value().trimmed() + QStringLiteral(" !important"))
+            if (const QString now = shownAtVisit_.value(it.key()); !partOfAnEdit(it.key())
+                && now != it.value().trimmed() && now != it.value().trimmed() + QStringLiteral(" !important"))
                 RC_FAIL((names_[order_.indexOf(id)] + ": " + it.key() + " shows \"" + shownAtVisit_.value(it.key())
                          + "\" after it was changed to \"" + it.value() + "\"")
                             .toStdString());

@@ -446,7 +446,7 @@ TEST_F(Editor, ClosingAChangedNewSheetWithEachAnswer)
         window->model().ruleChanged = true;
         saveAnswer = dir.filePath(QStringLiteral("saved.css"));
         EXPECT_TRUE(window->close());
-        EXPECT_EQ(readAll(saveAnswer), QByteArray(".Class 1\r\n\t{\r\n\t\tcolor: red; \r\n\t}\r\n\r\n"));
+        EXPECT_EQ(readAll(saveAnswer), QByteArray(".Class 1\r\n\t{\r\n\t\tcolor: red;\r\n\t}\r\n\r\n"));
     }
     window->show();
     trigger("mnuAdd");
@@ -962,23 +962,24 @@ TEST_F(Editor, ATypedValueIsWrittenWhereItWinsOverLaterDeclarationsOfItsParts)
         const char* rule; // the body of "p" as read
         const char* field;
         const char* typed;
-        // The body of "p" as saved: a declaration moved ends "; ", and among declarations
-        // written a line each it stands on a line of its own, indented as they are.
+        // The body of "p" as saved: a declaration moved ends ";" with no blank before the
+        // line end, and among declarations written a line each it stands on a line of its
+        // own, indented as they are.
         const char* saved;
     };
     const Row rows[] = {
         {"border: 1px solid;\n  border-style: dashed;", "border", "2px dotted",
-         "border-style: dashed;\n  border: 2px dotted; "},
+         "border-style: dashed;\n  border: 2px dotted;"},
         {"border-left-style: dashed; border: 1px solid", "border-left-style", "dotted",
-         "border: 1px solid; border-left-style: dotted; "},
+         "border: 1px solid; border-left-style: dotted;"},
         {"border: 1px solid; border-style: dashed !important", "border", "0",
-         "border-style: dashed !important; border: 0 !important; "},
+         "border-style: dashed !important; border: 0 !important;"},
         {"border-left-style: dashed; border: 1px solid !important", "border-left-style", "dotted",
-         "border: 1px solid !important; border-left-style: dotted !important; "},
+         "border: 1px solid !important; border-left-style: dotted !important;"},
         {"border: 1px solid !important; border-left-style: dashed", "border", "2px",
-         "border-left-style: dashed; border: 2px; "},
+         "border-left-style: dashed; border: 2px;"},
         {"border: 1px; border-style: dashed; border: 2px; border-style: dotted", "border", "3px",
-         "border-style: dashed; border-style: dotted; border: 3px; "},
+         "border-style: dashed; border-style: dotted; border: 3px;"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.rule);
@@ -1850,7 +1851,7 @@ TEST_F(Editor, AnUneditedSheetReadByAGuessKeepsItsBytes)
     }
 }
 
-// A changed rule is saved as "name: value; " declarations, the line ending in a blank.
+// A changed rule is saved as "name: value;" declarations, parted by a blank.
 // Opened again and saved without an edit, in whatever charset, the file goes back byte
 // for byte: the blanks that end a rule's line are the file's, not dropped as the reader
 // trims the rule. So is a sheet whose rules' lines end in blanks of their own.
@@ -1895,6 +1896,48 @@ TEST_F(Editor, ASheetSavedOpenedAgainAndSavedUneditedKeepsEveryByte)
         trigger("mnuOpen");
         ASSERT_TRUE(window->mnuSave_Click());
         EXPECT_EQ(readAll(openAnswer).toHex(' ').toStdString(), edited.toHex(' ').toStdString()) << "opened again and saved";
+    }
+}
+
+// A field whose property a later shorthand (a logical twin, "all") gives another value
+// shows that value, as the browser applies it; an edit of another field leaves those
+// declarations as they were.
+TEST_F(Editor, AFieldShowsWhatALaterShorthandGivesItsProperty)
+{
+    const struct {
+        const char* rule;
+        const char* field;
+        const char* shows;
+        const char* saved = nullptr; // p's body once Font size is given, when not first
+    } rows[] = {
+        {"margin-top: 1px; margin: 5px", "margin-top", "5px"},
+        {"padding-left: 1px; padding: 1px 2px 3px", "padding-left", "2px"},
+        {"padding-bottom: 1px; padding: 1px 2px", "padding-bottom", "1px"},
+        {"border-top-color: red; border: 1px solid", "border-top-color", "currentcolor"},
+        {"border-left-style: dashed; border-left: 2px dotted blue", "border-left-style", "dotted"},
+        {"border-left-width: 9px; border-left: dotted blue thick", "border-left-width", "thick"},
+        {"border-right-width: 9px; border-width: 1px 2px 3px 4px", "border-right-width", "2px"},
+        {"border-top: 1px solid; border: 2px dashed", "border-top", "2px dashed"},
+        {"margin-top: 1px !important; margin: 5px", "margin-top", "1px !important"},
+        {"margin-top: 1px; margin: 5px !important; margin-top: 2px", "margin-top", "5px !important"},
+        {"margin-left: 1px; margin-inline-start: 4px", "margin-left", "4px"},
+        {"color: red; all: inherit", "color", "inherit", "color: red; all: inherit; font-size: 12px;"},
+        {"margin: 5px; margin-top: 1px", "margin-top", "1px"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.rule);
+        const QByteArray sheet = "q { top: 0 }\np { " + QByteArray(row.rule) + " }\n";
+        openAnswer = writeSheet("later.css", sheet);
+        trigger("mnuOpen");
+        clickLine(rowOf(QStringLiteral("p")));
+        EXPECT_EQ(window->fieldText(StyleSheetModel::fieldKey(QLatin1String(row.field))).toStdString(), row.shows);
+        auto* size = window->findChild<QLineEdit*>(QStringLiteral("cFontSize"));
+        size->setFocus();
+        QTest::keyClicks(size, QStringLiteral("12px"));
+        ASSERT_TRUE(window->mnuSave_Click());
+        const std::string saved = row.saved ? row.saved : "font-size: 12px; " + std::string(row.rule);
+        EXPECT_EQ(readAll(openAnswer).toStdString(), "q { top: 0 }\np { " + saved + " }\n");
+        window->model().ruleChanged = window->model().fileChanged = false;
     }
 }
 

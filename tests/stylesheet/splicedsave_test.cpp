@@ -125,7 +125,7 @@ TEST(SplicedSave, LastRuleWithoutAFinalLineEndRemoved)
             window.type(QStringLiteral("color"), QStringLiteral("red"));
             window.list->setCurrentRow(0);
             window.save();
-            QByteArray added = ".g" + end + "\t{" + end + "\t\tcolor: red; " + end + "\t}";
+            QByteArray added = ".g" + end + "\t{" + end + "\t\tcolor: red;" + end + "\t}";
             EXPECT_EQ(fileBytes(path).toStdString(), (".a { color: red }" + end + added).toStdString());
         }
     }
@@ -176,7 +176,7 @@ TEST(SplicedSave, LinesBetweenChangedValuesAreKept)
     for (const char* lineEnd : {"\n", "\r\n"}) {
         SCOPED_TRACE(QByteArray(lineEnd).toHex().toStdString());
         QByteArray original = "div.x {\n\tcolor: red;\n\toverflow: hidden;\n\toverflow-x: auto\n}\n";
-        QByteArray expected = "div.x {\n\tcolor: red;\n\toverflow-x: auto;\n\toverflow: scroll; \n}\n";
+        QByteArray expected = "div.x {\n\tcolor: red;\n\toverflow-x: auto;\n\toverflow: scroll;\n}\n";
         original.replace("\n", lineEnd);
         expected.replace("\n", lineEnd);
         QTemporaryDir dir;
