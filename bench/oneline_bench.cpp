@@ -5,8 +5,8 @@
 // the best of the runs asked for (default 2); the saved file is checked to be the original
 // with the key added.
 //
-//   [ONELINE_BYTES=n] oneline_bench [runs] [editor ...]   editors: Scrivane Corvello SourceWindow
-//                                       OrbiskDocument LumbraeSaveCode LumbraeDesign Stylumen
+//   [ONELINE_BYTES=n] [ONELINE_CHARSET=name] oneline_bench [runs] [editor ...]
+//   editors: Scrivane Corvello SourceWindow OrbiskDocument LumbraeSaveCode LumbraeDesign Stylumen
 #include "codeview/colourpicker.h"
 #include "codeview/frmcodeeditor.h"
 #include "codeview/printersetup.h"
@@ -614,6 +614,8 @@ int main(int argc, char** argv)
         names = {QStringLiteral("Scrivane"),        QStringLiteral("Corvello"),     QStringLiteral("SourceWindow"),
                  QStringLiteral("OrbiskDocument"),  QStringLiteral("LumbraeSaveCode"), QStringLiteral("LumbraeDesign"),
                  QStringLiteral("Stylumen")};
+    // ONELINE_CHARSET=name: that charset only.
+    const QString onlyCharset = qEnvironmentVariable("ONELINE_CHARSET");
     std::printf("fonts for Japanese (fc-list :lang=ja): %d\n", japaneseFonts());
     QTemporaryDir dir;
     std::printf("%-16s %-12s %9s %12s %12s %12s  %s\n", "editor", "charset", "bytes", "open ms", "key ms", "save ms",
@@ -625,6 +627,8 @@ int main(int argc, char** argv)
             continue;
         }
         for (const Charset& charset : kCharsets) {
+            if (!onlyCharset.isEmpty() && onlyCharset != QLatin1String(charset.name))
+                continue;
             const QByteArray original = editor->sheets() ? onelineSheet(charset) : onelinePage(charset);
             const QString path = dir.filePath(QStringLiteral("%1-%2.%3")
                                                   .arg(name, QString::fromLatin1(charset.name),

@@ -953,8 +953,14 @@ std::optional<QString> read(QByteArrayView bytes, const QByteArray& name)
 
 QString decodeAnyway(QByteArrayView bytes, const QByteArray& name)
 {
-    if (std::optional<QString> exact = decode(bytes, name))
-        return *exact;
+    // The converter reads bytes of a charset without shifts as the exact reading does:
+    // that reading, which also writes the text back to compare, is wanted only where a
+    // table reads or the charset shifts.
+    if (tableFor(converterName(name)) || !canConvert(name) || name == "utf-8" || name == "windows-1252"
+        || name.contains("2022")) {
+        if (std::optional<QString> exact = decode(bytes, name))
+            return *exact;
+    }
     if (!canConvert(name))
         return TextFile::fromWindows1252(bytes.toByteArray());
     // The converters keep a sequence cut short by the end of the bytes for more to come:
@@ -1037,6 +1043,18 @@ std::optional<std::vector<qsizetype>> characterEnds(QByteArrayView bytes, const 
     // character of two codes, bytes that are no character) by the bytes that read as it.
     // One encoder for the whole walk: opening one costs more than a character.
     QStringEncoder encoder(converterName(name).constData(), QStringEncoder::Flag::Stateless);
+    char own[64];
+    // Where the charset writes each ASCII character as its own byte, an ASCII character
+    // standing as that byte is taken without the encoder, which, asked a character at a
+    // time, costs more than the rest of the walk.
+    QString ascii(0x80, Qt::Uninitialized);
+    QByteArray asciiBytes(0x80, Qt::Uninitialized);
+    for (int c = 0; c < 0x80; ++c) {
+        ascii[c] = QChar(char16_t(c));
+        asciiBytes[c] = char(c);
+    }
+    const bool asciiAsItself = encoder.encode(ascii) == asciiBytes && !encoder.hasError();
+    encoder = QStringEncoder(converterName(name).constData(), QStringEncoder::Flag::Stateless);
     qsizetype at = 0;
     for (qsizetype i = 0; i < text.size();) {
         const qsizetype units =
@@ -1044,11 +1062,16 @@ std::optional<std::vector<qsizetype>> characterEnds(QByteArrayView bytes, const 
         const QStringView character = QStringView(text).sliced(i, units);
         const QByteArrayView rest = bytes.sliced(at);
         qsizetype length = 0;
-        const QByteArray own = encoder.encode(character);
-        if (encoder.hasError()) // a new one: the error outlives resetState(), failing every later character
-            encoder = QStringEncoder(converterName(name).constData(), QStringEncoder::Flag::Stateless);
-        else if (!own.isEmpty() && rest.startsWith(own))
-            length = own.size();
+        if (const char16_t unit = character.front().unicode();
+            asciiAsItself && unit < 0x80 && !rest.isEmpty() && rest.front() == char(unit)) {
+            length = 1;
+        } else {
+            const qsizetype ownSize = encoder.appendToBuffer(own, character) - own;
+            if (encoder.hasError()) // a new one: the error outlives resetState(), failing every later character
+                encoder = QStringEncoder(converterName(name).constData(), QStringEncoder::Flag::Stateless);
+            else if (ownSize > 0 && rest.startsWith(QByteArrayView(own, ownSize)))
+                length = ownSize;
+        }
         // A mark for bytes that are no character stands for as many as read as one mark (a
         // pair the table leaves empty is one, a lead byte before ASCII another); any other
         // character for the fewest bytes that read as it.

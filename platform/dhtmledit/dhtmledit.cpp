@@ -815,10 +815,15 @@ QString DhtmlEdit::pageText(const QString& written, QString* kept)
     // Placed by the masked texts, where code holds no "<" or quote of its own to be taken
     // for the page's markup.
     QString page;
-    if (readText_.isEmpty() || !takeBaseline(nullptr)) // a page made here from nothing
+    if (readText_.isEmpty() || !takeBaseline(nullptr)) { // a page made here from nothing
         page = lineEnd_ == QLatin1String("\n") ? written : PageText::withLineEnds(written, lineEnd_);
-    else
+    } else if (const WorkedOut& last = lastPageText_; last.written == written && last.read == readText_
+                                                       && last.baseline == baseline_ && last.lineEnd == lineEnd_) {
+        page = last.page;
+    } else {
         page = PageText::withEdit(readText_, baseline_, written, lineEnd_);
+        lastPageText_ = {written, readText_, baseline_, lineEnd_, page};
+    }
     if (kept)
         *kept = page;
     return PageText::unmaskTemplates(page, templates_);

@@ -371,6 +371,14 @@ private:
     // the user changed since taken from `written`, template code put back; `kept` gets it
     // with the template code still masked.
     QString pageText(const QString& written, QString* kept = nullptr);
+    // The last text `pageText` worked out (template code masked), with what it was worked
+    // out from: one save asks for the page's text several times (what a save would lose,
+    // the text to write, the page made clean), and on a long page each working-out
+    // costs as much as reading the page.
+    struct WorkedOut {
+        QString written, read, baseline, lineEnd, page;
+    };
+    WorkedOut lastPageText_;
     QByteArray servedRaw_;  // a file browse view shows as it is
     QString servedMime_;
     PageText::Verdict verdict_ = PageText::Verdict::Text;
