@@ -113,18 +113,23 @@ std::vector<Run> LetterOrigins::within(qsizetype from, qsizetype to) const
 
 std::vector<std::vector<Run>> LetterOrigins::between(const std::vector<qsizetype>& cuts) const
 {
-    std::vector<std::vector<Run>> stretches(cuts.empty() ? 0 : cuts.size() - 1);
     if (!known_)
-        return stretches;
+        return std::vector<std::vector<Run>>(cuts.empty() ? 0 : cuts.size() - 1);
+    return between(runs_, cuts);
+}
+
+std::vector<std::vector<Run>> LetterOrigins::between(const std::vector<Run>& runs, const std::vector<qsizetype>& cuts)
+{
+    std::vector<std::vector<Run>> stretches(cuts.empty() ? 0 : cuts.size() - 1);
     qsizetype at = 0; // where the run `run` starts
-    auto run = runs_.begin();
+    auto run = runs.begin();
     for (size_t k = 0; k < stretches.size(); ++k) {
         qsizetype position = cuts[k];
         const qsizetype to = cuts[k + 1];
-        while (run != runs_.end() && at + run->length <= position)
+        while (run != runs.end() && at + run->length <= position)
             at += (run++)->length;
         qsizetype pieceAt = at;
-        for (auto piece = run; piece != runs_.end() && position < to;) {
+        for (auto piece = run; piece != runs.end() && position < to;) {
             const qsizetype take = std::min(pieceAt + piece->length, to) - position;
             append(stretches[k], {take, piece->from < 0 ? -1 : piece->from + (position - pieceAt), piece->naming});
             position += std::max<qsizetype>(take, 0);
@@ -133,6 +138,19 @@ std::vector<std::vector<Run>> LetterOrigins::between(const std::vector<qsizetype
         }
     }
     return stretches;
+}
+
+void LetterOrigins::splice(std::vector<Run>& runs, qsizetype from, qsizetype length, const std::vector<Run>& with)
+{
+    qsizetype total = 0;
+    for (const Run& run : runs)
+        total += run.length;
+    std::vector<Run> out = slice(runs, 0, from);
+    for (const Run& run : with)
+        append(out, run);
+    for (const Run& run : slice(runs, from + length, total - from - length))
+        append(out, run);
+    runs = std::move(out);
 }
 
 void LetterOrigins::replace(qsizetype from, qsizetype length, const std::vector<Run>& with)
@@ -144,12 +162,7 @@ void LetterOrigins::replace(qsizetype from, qsizetype length, const std::vector<
         known_ = false;
         return;
     }
-    std::vector<Run> out = slice(runs_, 0, from);
-    for (const Run& run : with)
-        append(out, run);
-    for (const Run& run : slice(runs_, from + length, total - from - length))
-        append(out, run);
-    runs_ = std::move(out);
+    splice(runs_, from, length, with);
 }
 
 void LetterOrigins::give(qsizetype from, const std::vector<Run>& runs)

@@ -64,6 +64,11 @@ public:
     // The runs of the `length` characters at `from` of `runs`; `run` put after `runs`.
     [[nodiscard]] static std::vector<Run> slice(const std::vector<Run>& runs, qsizetype from, qsizetype length);
     static void append(std::vector<Run>& runs, const Run& run);
+    // The `length` characters at `from` of `runs` made `with`.
+    static void splice(std::vector<Run>& runs, qsizetype from, qsizetype length, const std::vector<Run>& with);
+    // The runs of each stretch of `runs` between the rising places `cuts`, in one pass.
+    [[nodiscard]] static std::vector<std::vector<Run>> between(const std::vector<Run>& runs,
+                                                             const std::vector<qsizetype>& cuts);
 
 private:
     std::vector<Run> runs_;

@@ -1839,9 +1839,10 @@ bool frmDocument::writePlainText(const FileName& file, QString* error)
         // goes back to the charset's bytes.
         if (pageRecord_ && !pageRecord_->charset().isEmpty())
             pageRecord_->setEncoding(platform::TextEncoding::Utf8);
-        else
+        else {
             pageRecord_.reset();
             letters_->forget();
+        }
         // The page's declarations say UTF-8 with it, in the file and in the window.
         const QList<std::pair<qsizetype, qsizetype>> labels = platform::Charsets::declarationLabels(text);
         if (!labels.isEmpty()) {
