@@ -204,60 +204,9 @@ namespace {
 
 using Run = BreakEnds::Run;
 
-// `run` put at the end of `runs`, joined to the last one when it goes on from it.
-void append(std::vector<Run>& runs, const Run& run)
-{
-    if (run.length <= 0)
-        return;
-    if (!runs.empty()) {
-        Run& last = runs.back();
-        const bool bothTyped = last.from < 0 && run.from < 0;
-        const bool goesOn = last.from >= 0 && run.from >= 0 && last.naming == run.naming
-                            && last.from + last.length == run.from;
-        if (bothTyped || goesOn) {
-            last.length += run.length;
-            return;
-        }
-    }
-    runs.push_back(run);
-}
-
-// The runs of the `length` characters at `from`.
-std::vector<Run> slice(const std::vector<Run>& runs, qsizetype from, qsizetype length)
-{
-    std::vector<Run> out;
-    qsizetype at = 0;
-    for (const Run& run : runs) {
-        if (length <= 0)
-            break;
-        if (run.length <= 0)
-            continue;
-        const qsizetype end = at + run.length;
-        if (end > from) {
-            const qsizetype skip = std::max<qsizetype>(0, from - at);
-            const qsizetype take = std::min(run.length - skip, length);
-            append(out, {take, run.from < 0 ? -1 : run.from + skip, run.naming});
-            from += take;
-            length -= take;
-        }
-        at = end;
-    }
-    return out;
-}
-
-// The `length` characters at `from` of `runs` made `with`.
-void splice(std::vector<Run>& runs, qsizetype from, qsizetype length, const std::vector<Run>& with)
-{
-    qsizetype total = 0;
-    for (const Run& run : runs)
-        total += run.length;
-    std::vector<Run> out = slice(runs, 0, from);
-    for (const Run& run : with)
-        append(out, run);
-    for (const Run& run : slice(runs, from + length, total - from - length))
-        append(out, run);
-    runs = std::move(out);
-}
+// The record of where letters came from is every editor's: its runs are put together,
+// cut and spliced the one way.
+using platform::LetterOrigins;
 
 } // namespace
 
@@ -280,7 +229,7 @@ void BreakEnds::follow(int position, int removed, int added)
         runsKnown_ = false;
         return;
     }
-    const std::vector<Run> gone = slice(runs_, position, removed);
+    const std::vector<Run> gone = LetterOrigins::slice(runs_, position, removed);
     // A change is reported over all it touched: characters whose format alone changed, or
     // that went out and came back the same, are still what they were. Only what differs
     // from what stood there is typed.
@@ -310,9 +259,9 @@ void BreakEnds::follow(int position, int removed, int added)
             qsizetype at = 0;
             for (const Run& run : gone)
                 for (qsizetype k = 0; k < run.length; ++k, ++at)
-                    append(with, run.from < 0 || same(run, k, at) ? Run{1, run.from < 0 ? -1 : run.from + k, run.naming}
+                    LetterOrigins::append(with, run.from < 0 || same(run, k, at) ? Run{1, run.from < 0 ? -1 : run.from + k, run.naming}
                                                                  : Run{1, -1, 0});
-            splice(runs_, position, removed, with);
+            LetterOrigins::splice(runs_, position, removed, with);
             return;
         }
         // Otherwise what stayed at the two ends, from the end first: text put in before
@@ -327,11 +276,11 @@ void BreakEnds::follow(int position, int removed, int added)
             for (qsizetype k = 0; alike && k < run->length && head + tail < most; ++k)
                 alike = same(*run, k, head) && ++head;
     }
-    std::vector<Run> with = slice(gone, 0, head);
-    append(with, {added - head - tail, -1, 0});
-    for (const Run& run : slice(gone, removed - tail, tail))
-        append(with, run);
-    splice(runs_, position, removed, with);
+    std::vector<Run> with = LetterOrigins::slice(gone, 0, head);
+    LetterOrigins::append(with, {added - head - tail, -1, 0});
+    for (const Run& run : LetterOrigins::slice(gone, removed - tail, tail))
+        LetterOrigins::append(with, run);
+    LetterOrigins::splice(runs_, position, removed, with);
 }
 
 std::optional<std::vector<platform::TextFileRecord::Span>> BreakEnds::kept() const
@@ -349,31 +298,14 @@ std::vector<Run> BreakEnds::keptWithin(int from, int to) const
 {
     if (!doc_ || !known_ || !runsKnown_ || to <= from)
         return {};
-    return slice(runs_, from, to - from);
+    return LetterOrigins::slice(runs_, from, to - from);
 }
 
 std::vector<std::vector<Run>> BreakEnds::keptBetween(const std::vector<int>& cuts) const
 {
-    std::vector<std::vector<Run>> stretches(cuts.empty() ? 0 : cuts.size() - 1);
     if (!doc_ || !known_ || !runsKnown_)
-        return stretches;
-    qsizetype at = 0; // where the run `run` starts
-    auto run = runs_.begin();
-    for (size_t k = 0; k < stretches.size(); ++k) {
-        qsizetype position = cuts[k];
-        const qsizetype to = cuts[k + 1];
-        while (run != runs_.end() && at + run->length <= position)
-            at += (run++)->length;
-        qsizetype pieceAt = at;
-        for (auto piece = run; piece != runs_.end() && position < to;) {
-            const qsizetype take = std::min(pieceAt + piece->length, to) - position;
-            append(stretches[k], {take, piece->from < 0 ? -1 : piece->from + (position - pieceAt), piece->naming});
-            position += std::max<qsizetype>(take, 0);
-            if (position >= pieceAt + piece->length)
-                pieceAt += (piece++)->length;
-        }
-    }
-    return stretches;
+        return std::vector<std::vector<Run>>(cuts.empty() ? 0 : cuts.size() - 1);
+    return LetterOrigins::between(runs_, std::vector<qsizetype>(cuts.begin(), cuts.end()));
 }
 
 void BreakEnds::giveKept(int from, const std::vector<Run>& runs)
@@ -385,7 +317,7 @@ void BreakEnds::giveKept(int from, const std::vector<Run>& runs)
         length += run.length;
     if (from < 0 || from + length > documentLength())
         return;
-    splice(runs_, from, length, runs);
+    LetterOrigins::splice(runs_, from, length, runs);
 }
 
 void BreakEnds::changed(int position, int removed, int added)
@@ -446,7 +378,7 @@ BreakEnds::Change::~Change()
         ends_->runsKnown_ = false;
         return;
     }
-    splice(ends_->runs_, from_, removed_, {Run{added, -1, 0}});
+    LetterOrigins::splice(ends_->runs_, from_, removed_, {Run{added, -1, 0}});
 }
 
 BreakEnds::Keep::Keep(BreakEnds& ends) : ends_(ends), kept_(ends.breaks())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/letterorigins.h"
 #include "platform/core/textfile.h"
 
 #include <QObject>
@@ -33,13 +34,8 @@ public:
 
     // A stretch of the document's characters as they are followed: `length` characters of
     // the text named from (`naming`), from its offset `from` on (its text of LF ends), or
-    // typed since (`from` -1).
-    struct Run {
-        qsizetype length = 0;
-        qsizetype from = -1;
-        quint64 naming = 0;
-        friend bool operator==(const Run&, const Run&) = default;
-    };
+    // typed since (`from` -1). The record every editor keeps of where its letters came from.
+    using Run = platform::LetterOrigins::Run;
 
     explicit BreakEnds(QObject* parent = nullptr) : QObject(parent) {}
 

@@ -225,6 +225,22 @@ CodeMax::CodeMax(QWidget* parent)
         }
         recorder_->steps.append(step);
     });
+    // The widget reports exactly what went out and came in, in bytes of its UTF-8 text.
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int position, int type, const char* text, int length, int, int, int, int, int, int) {
+                if (!origins_.known() || !(type & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT)))
+                    return;
+                if (!text && length > 0) {
+                    origins_.forget();
+                    return;
+                }
+                const QString changed = QString::fromUtf8(text, length);
+                const auto at = static_cast<qsizetype>(SendScintilla(SCI_COUNTCODEUNITS, 0UL, static_cast<long>(position)));
+                if (type & SC_MOD_INSERTTEXT)
+                    origins_.inserted(at, changed);
+                else
+                    origins_.removed(at, changed);
+            });
     connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) { updateLineNumberTexts(); });
     connect(this, &QsciScintilla::linesChanged, this, [this] { updateNumberMarginWidth(); });
     connect(verticalScrollBar(), &QScrollBar::sliderMoved, this, [this](int) {
@@ -394,6 +410,7 @@ bool CodeMax::LoadFromFile(const QString& path, QString* error)
             return fail(nulRefused);
         SendScintilla(SCI_SETTEXT, 0UL, QByteArray(body.data(), body.size()).constData());
         record_.reset();
+        origins_.forget();
         fileBytes_ = bytes;
         format.encoding = bom ? TextEncoding::Utf8Bom : TextEncoding::Utf8;
         format.lineEnd = mostCommonLineEnd(body);
@@ -413,6 +430,11 @@ bool CodeMax::LoadFromFile(const QString& path, QString* error)
         format.lineEnd = record.dominantLineEnd();
         record_ = std::move(record);
         fileBytes_.clear();
+        // Every letter of a guessed reading is the file's own, where it stands.
+        if (record_->readByGuess())
+            origins_.name(record_->text());
+        else
+            origins_.forget();
     }
     format_ = format;
     declares_ = declares;
@@ -473,9 +495,12 @@ bool CodeMax::RereadIn(const QByteArray& name, QString* error)
     if (!record)
         return false;
     const QString before = Text();
-    const std::optional<QString> again = record->rereadIn(name, before, error);
+    // Each letter of the file read again as the letter it is, wherever it was moved.
+    const std::optional<std::vector<TextFileRecord::Span>> kept = origins_.spansOfLfText(before);
+    const std::optional<QString> again = record->rereadIn(name, before, error, nullptr, kept ? &*kept : nullptr);
     if (!again)
         return false;
+    origins_.forget();
     format_.encoding = record->encoding();
     // Line ends are never part of a character, so the text read again has the lines the
     // editor's text has: each keeps the end it has in the editor.
@@ -616,6 +641,7 @@ void CodeMax::SetNoFile()
 {
     declares_ = Charsets::Declares::Page;
     record_.reset();
+    origins_.forget();
     fileBytes_ = QByteArray();
     format_ = {};
     applyLineEnd();
@@ -1335,3 +1361,4 @@ bool CodeMax::moveToBookmark(bool forward)
 }
 
 } // namespace platform
+

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/letterorigins.h"
 #include "platform/core/textfile.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -343,6 +344,10 @@ private:
     // How the file was read, while the text came from one; for a UTF-8 file made
     // from its bytes (kept until then) when first needed.
     std::optional<TextFileRecord> record_;
+    // For a file read by a guess: where each letter of the text came from, so that the
+    // reading again in the charset named takes each of the file's letters as its own bytes
+    // wherever it was moved.
+    LetterOrigins origins_;
     QByteArray fileBytes_;
     // Where the file of `fileBytes_` declares its charset.
     platform::Charsets::Declares declares_ = platform::Charsets::Declares::Page;

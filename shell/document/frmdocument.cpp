@@ -238,6 +238,7 @@ void frmDocument::createControls()
 {
     rtfText_ = new platform::RichTextBox(this);
     rtfText_->setObjectName(QStringLiteral("rtfText"));
+    letters_ = new platform::DocumentLetters(rtfText_->document(), this);
     rtfText_->setFont(QFont(QStringLiteral("Tahoma"), 12));
     rtfText_->setGeometry(toPixels(shell::DocumentLayout::kTextOrigin.x()),
                           toPixels(shell::DocumentLayout::kTextOrigin.y()), toPixels(825), toPixels(555));
@@ -1383,6 +1384,7 @@ void frmDocument::openFile(const QString& path)
         if (loaded) {
             declaredWhenWritten_ = platform::Charsets::declared(rtfText_->Text());
             pageRecord_.reset(); // the record of the page shown before, if any
+            letters_->forget();
         }
         return loaded;
     };
@@ -1394,6 +1396,7 @@ void frmDocument::openFile(const QString& path)
         if (!loadWordDocument(path, &error))
             return reportError(error, kOpenContext);
         pageRecord_.reset();
+        letters_->forget();
         break;
     case OpenAction::Picture: {
         const platform::LaunchResult shown = host_.openPicture(path);
@@ -1583,6 +1586,7 @@ void frmDocument::readInDeclaredCharset(const QString& path)
     // is written back in it, when its text gives back its very bytes; any other page stays
     // as it was read, every byte kept.
     pageRecord_.reset();
+    letters_->forget();
     const platform::TextEncoding read = rtfText_->loadedEncoding();
     QByteArray bytes;
     if (!platform::TextFile::readBytes(path, bytes, nullptr, shell::DocumentFiles::kTextOpenLimit))
@@ -1637,9 +1641,12 @@ void frmDocument::readInDeclaredCharset(const QString& path)
     }
     // Shown as Windows-1252, every byte kept: a guess when the page declares nothing.
     if ((read == platform::TextEncoding::Windows1252 || platform::Charsets::looksShifted(bytes))
-        && rtfText_->loadedCharset().isEmpty() && (charset || platform::Charsets::prescan(bytes).encoding.isEmpty()))
+        && rtfText_->loadedCharset().isEmpty() && (charset || platform::Charsets::prescan(bytes).encoding.isEmpty())) {
         pageRecord_ = platform::TextFileRecord::asWindows1252(bytes);
-    else if (read == platform::TextEncoding::Utf8 && rtfText_->loadedCharset().isEmpty())
+        // Every letter shown is the page's own, where it stands.
+        if (pageRecord_->readByGuess())
+            letters_->name(pageRecord_->text());
+    } else if (read == platform::TextEncoding::Utf8 && rtfText_->loadedCharset().isEmpty())
         keepUnicode();
 }
 
@@ -1662,9 +1669,12 @@ bool frmDocument::readPageAgain(const QString& path, QString& text, QString* err
         pageRecord_->confirmReading(); // its reading is known: Windows-1252 (or what it declares now)
         return true;
     }
-    const std::optional<QString> again = pageRecord_->rereadIn(*charset, text, error);
+    // Each letter of the page read again as the letter it is, wherever it was moved.
+    const std::optional<std::vector<platform::TextFileRecord::Span>> kept = letters_->spans(text);
+    const std::optional<QString> again = pageRecord_->rereadIn(*charset, text, error, nullptr, kept ? &*kept : nullptr);
     if (!again)
         return false;
+    letters_->forget();
     // The window shows the page read again. Its history starts anew there: the snapshots
     // before hold the letters of the guess, which written in the charset now known would
     // be other letters.
@@ -1829,8 +1839,10 @@ bool frmDocument::writePlainText(const FileName& file, QString* error)
         // goes back to the charset's bytes.
         if (pageRecord_ && !pageRecord_->charset().isEmpty())
             pageRecord_->setEncoding(platform::TextEncoding::Utf8);
-        else
+        else {
             pageRecord_.reset();
+            letters_->forget();
+        }
         // The page's declarations say UTF-8 with it, in the file and in the window.
         const QList<std::pair<qsizetype, qsizetype>> labels = platform::Charsets::declarationLabels(text);
         if (!labels.isEmpty()) {

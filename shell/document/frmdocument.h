@@ -9,6 +9,7 @@
 #include "platform/core/fileidentity.h"
 #include "platform/core/officesuite.h"
 #include "platform/core/textfile.h"
+#include "platform/widgets/documentletters.h"
 #include "platform/widgets/richtextbox.h"
 
 #include <QByteArray>
@@ -336,6 +337,9 @@ private:
     // is written the page is read again in the charset it is in, so that what was typed
     // goes into the file in that charset and every other byte stays.
     std::optional<platform::TextFileRecord> pageRecord_;
+    // For a page read by a guess: where each letter came from, so that reading it again in
+    // the charset named takes each of the page's letters as its own bytes wherever it moved.
+    platform::DocumentLetters* letters_ = nullptr;
     // A page read by a guess, read again in the charset the user names before `text`, an
     // edit of it, is written; false with `error` set when nothing is to be written.
     bool readPageAgain(const QString& path, QString& text, QString* error);

@@ -9,6 +9,8 @@
 
 #include <Qsci/qsciscintillabase.h>
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 namespace guessedtable {
@@ -35,6 +37,25 @@ inline void typeInCodeMaxAt(platform::CodeMax* editor, qsizetype at, const QStri
     editor->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(shown.left(at).toUtf8().size()));
     testenv::typeThroughInputMethod(editor, text);
     ASSERT_EQ(editor->Text(), QString(shown).insert(at, text)) << "the typing did not reach its place";
+}
+
+// Cuts the `length` characters at `from` of the control's text with Ctrl+X and pastes them
+// with Ctrl+V at `to` of the text the cut leaves.
+inline void moveInCodeMax(platform::CodeMax* editor, qsizetype from, qsizetype length, qsizetype to)
+{
+    const QString shown = editor->Text();
+    ASSERT_LE(from + length, shown.size());
+    editor->setFocus();
+    const auto bytesTo = [](const QString& text, qsizetype at) {
+        return static_cast<unsigned long>(text.left(at).toUtf8().size());
+    };
+    editor->SendScintilla(QsciScintillaBase::SCI_SETSEL, bytesTo(shown, from), static_cast<long>(bytesTo(shown, from + length)));
+    QTest::keyClick(editor, Qt::Key_X, Qt::ControlModifier);
+    const QString cut = QString(shown).remove(from, length);
+    ASSERT_EQ(editor->Text(), cut) << "the cut did not take the letters";
+    editor->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, bytesTo(cut, to));
+    QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(editor->Text(), QString(cut).insert(to, shown.mid(from, length))) << "the paste did not put them there";
 }
 
 } // namespace guessedtable

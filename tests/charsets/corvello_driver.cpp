@@ -48,6 +48,11 @@ public:
 
     void typeAt(qsizetype at, const QString& text) override { typeInCodeMaxAt(document_->editor()->CE1, at, text); }
 
+    void moveLetters(qsizetype from, qsizetype length, qsizetype to) override
+    {
+        moveInCodeMax(document_->editor()->CE1, from, length, to);
+    }
+
     void undo() override { QTest::keyClick(document_->editor()->CE1, Qt::Key_Z, Qt::ControlModifier); }
 
     QString shown() override { return document_->editor()->CE1->Text(); }

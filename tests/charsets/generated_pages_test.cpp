@@ -938,6 +938,127 @@ TEST_P(GeneratedPages, Utf8IsAnAnswerForAGuessedPageAndKeepsItsStrayBytes)
     driver.reset(); // closed while what its questions are told of is still here
 }
 
+// Letters moved between lines of a guessed page: a page of Debian's lines in one of the
+// multi-byte or 8-bit charsets, declaring nothing, maybe with bytes that are no character of
+// it on a line of their own, maybe CR LF; a few times letters cut from a paragraph's start or
+// end and pasted at another paragraph's start or end; saved naming the page's charset. The
+// file is then byte for byte the page iconv makes with the same moves, the stray bytes kept.
+TEST_P(GeneratedPages, LettersMovedBetweenLinesOfAGuessedPageAreItsOwnBytes)
+{
+    const Editor& editor = GetParam();
+    if (editor.webEngine)
+        GTEST_SKIP() << "not applicable: the web engine writes the page its own way";
+    ASSERT_TRUE(dir.isValid());
+    driver = editor.make(dir.path());
+    int sequence = 0;
+    testenv::checkSequences(editor.ciRuns, [&] {
+        const auto& charset = testenv::kTranslationCharsets[*rc::gen::inRange<size_t>(
+            0, std::size(testenv::kTranslationCharsets))];
+        // ISO-2022-JP's letters are ASCII bytes between escapes: a piece cut out of a run
+        // is no text of its own.
+        RC_PRE(QByteArray(charset.charset) != "ISO-2022-JP");
+        const QString name = QString::fromLatin1(charset.charset);
+        const QStringList& lines = testenv::translationLines(charset.language);
+        const qsizetype count = *rc::gen::inRange<qsizetype>(2, 40);
+        const qsizetype from = *rc::gen::inRange<qsizetype>(0, lines.size());
+        const bool crlf = *rc::gen::arbitrary<bool>();
+        const QByteArray stray = *rc::gen::arbitrary<bool>() ? strayBytes(charset.charset) : QByteArray();
+        QStringList paragraphs;
+        for (qsizetype k = 0; k < count; ++k)
+            paragraphs.append(lines[(from + k) % lines.size()]);
+        const QString lineEnd = crlf ? QStringLiteral("\r\n") : QStringLiteral("\n");
+        const auto bytesOf = [&](const QStringList& texts) -> std::optional<QByteArray> {
+            QString page = QStringLiteral("<html><head><title>apt</title></head><body>") + lineEnd;
+            for (const QString& text : texts)
+                page += QStringLiteral("<p>") + text + QStringLiteral("</p>") + lineEnd;
+            page += QStringLiteral("<p>stray</p>") + lineEnd + QStringLiteral("</body></html>") + lineEnd;
+            std::optional<QByteArray> bytes = testenv::iconv(page.toUtf8(), QStringLiteral("UTF-8"), name);
+            if (bytes)
+                bytes->replace("stray", "str" + stray + "ay");
+            return bytes;
+        };
+        struct Move {
+            qsizetype from, to, letters;
+            bool fromEnd, toEnd;
+        };
+        std::vector<Move> moves(*rc::gen::inRange<size_t>(1, 5));
+        for (Move& move : moves) {
+            move.from = *rc::gen::inRange<qsizetype>(0, count);
+            move.to = *rc::gen::inRange<qsizetype>(0, count - 1);
+            move.to += move.to >= move.from ? 1 : 0;
+            move.letters = *rc::gen::inRange<qsizetype>(1, 6);
+            move.fromEnd = *rc::gen::arbitrary<bool>();
+            move.toEnd = *rc::gen::arbitrary<bool>();
+        }
+        const std::optional<QByteArray> original = bytesOf(paragraphs);
+        RC_ASSERT(original.has_value());
+        RC_LOG() << editor.name << ": " << charset.charset << ", " << count << " paragraphs from line " << from
+                 << (crlf ? " (CR LF)" : "") << (stray.isEmpty() ? "" : ", stray bytes") << ", moves:";
+        for (const Move& move : moves)
+            RC_LOG() << " " << move.letters << " letters from the " << (move.fromEnd ? "end" : "start") << " of "
+                     << move.from << " to the " << (move.toEnd ? "end" : "start") << " of " << move.to;
+        RC_LOG() << "\n";
+        const QString path = dir.filePath(QStringLiteral("moved%1.html").arg(++sequence));
+        {
+            QFile file(path);
+            RC_ASSERT(file.open(QIODevice::WriteOnly) && file.write(*original) == original->size());
+        }
+        int asked = 0;
+        platform::CharsetQuestion::setHook([&](const QString&) {
+            ++asked;
+            return platform::Charsets::encodingForLabel(charset.charset);
+        });
+        QStringList said;
+        platform::setMessageHook([&](const platform::MessageRequest& r) {
+            said.append(r.text);
+            return platform::MsgAnswer::No;
+        });
+        driver->open(path);
+        // Where paragraph `n`'s text starts in the text shown (each byte one letter).
+        const auto start = [this](qsizetype n) {
+            const QString shown = driver->shown();
+            qsizetype at = -1;
+            for (qsizetype k = 0; k <= n; ++k)
+                at = shown.indexOf(QStringLiteral("<p>"), at + 1);
+            return at + 3;
+        };
+        const auto end = [this, &start](qsizetype n) { return driver->shown().indexOf(QStringLiteral("</p>"), start(n)); };
+        QStringList moved = paragraphs;
+        for (const Move& move : moves) {
+            QString& source = moved[move.from];
+            const qsizetype letters = std::min(move.letters, source.size());
+            if (letters == 0)
+                continue;
+            const QString piece = move.fromEnd ? source.right(letters) : source.left(letters);
+            const std::optional<QByteArray> pieceBytes = testenv::iconv(piece.toUtf8(), QStringLiteral("UTF-8"), name);
+            RC_ASSERT(pieceBytes.has_value());
+            const qsizetype width = pieceBytes->size();
+            const qsizetype at = move.fromEnd ? end(move.from) - width : start(move.from);
+            // The place to paste, in the text as the cut leaves it.
+            qsizetype to = move.toEnd ? end(move.to) : start(move.to);
+            if (to > at)
+                to -= width;
+            driver->moveLetters(at, width, to);
+            source = move.fromEnd ? source.chopped(letters) : source.mid(letters);
+            moved[move.to] = move.toEnd ? moved[move.to] + piece : piece + moved[move.to];
+        }
+        driver->save();
+        const std::optional<QByteArray> expected = bytesOf(moved);
+        RC_ASSERT(expected.has_value());
+        const QByteArray saved = readAll(path);
+        RC_LOG() << "said: " << said.join(u'|').toStdString() << "; asked " << asked << "\n";
+        qsizetype same = 0;
+        while (same < saved.size() && same < expected->size() && saved[same] == expected->at(same))
+            ++same;
+        RC_LOG() << "first difference at byte " << same << ": "
+                 << saved.mid(std::max<qsizetype>(0, same - 16), 40).toHex(' ').toStdString() << " for "
+                 << expected->mid(std::max<qsizetype>(0, same - 16), 40).toHex(' ').toStdString() << "\n";
+        RC_ASSERT(asked == 1);
+        RC_ASSERT(said.isEmpty());
+        RC_ASSERT(saved == *expected);
+    });
+}
+
 INSTANTIATE_TEST_SUITE_P(Editors, GeneratedPages, ::testing::ValuesIn(kEditors),
                          [](const ::testing::TestParamInfo<Editor>& info) { return std::string(info.param.name); });
 

@@ -77,6 +77,22 @@ public:
         clickAt(int(at + text.size()));
     }
 
+    void moveLetters(qsizetype from, qsizetype length, qsizetype to) override
+    {
+        platform::RichTextBox* box = window_->rtfText();
+        const QString shown = box->Text();
+        ASSERT_LE(from + length, shown.size());
+        clickAt(int(from));
+        box->select(int(from), int(length));
+        QTest::keyClick(box, Qt::Key_X, Qt::ControlModifier);
+        const QString cut = QString(shown).remove(from, length);
+        ASSERT_EQ(box->Text(), cut) << "the cut did not take the letters";
+        clickAt(int(to));
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        ASSERT_EQ(box->Text(), QString(cut).insert(to, shown.mid(from, length))) << "the paste did not put them there";
+        clickAt(int(to + length));
+    }
+
     void undo() override { QTest::keyClick(window_->rtfText(), Qt::Key_Z, Qt::ControlModifier); }
 
     QString shown() override { return window_->rtfText()->Text(); }

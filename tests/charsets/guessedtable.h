@@ -101,6 +101,15 @@ public:
         (void)text;
         ADD_FAILURE() << "this editor is not typed into at a place of choice";
     }
+    // Cuts the `length` characters at `from` of the text shown and pastes them at `to` (a
+    // place in the text as the cut leaves it), as the user does (Ctrl+X, Ctrl+V).
+    virtual void moveLetters(qsizetype from, qsizetype length, qsizetype to)
+    {
+        (void)from;
+        (void)length;
+        (void)to;
+        ADD_FAILURE() << "this editor's letters are not moved at places of choice";
+    }
     // Undoes the last edit as the user does (Ctrl+Z), once.
     virtual void undo() = 0;
     // The text the editor shows of the file (its source, or the page's text).

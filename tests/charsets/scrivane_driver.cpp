@@ -58,6 +58,20 @@ public:
         ASSERT_EQ(window_->RTF()->Text(), QString(shown).insert(at, text)) << "the typing did not reach its place";
     }
 
+    void moveLetters(qsizetype from, qsizetype length, qsizetype to) override
+    {
+        platform::RichTextBox* box = window_->RTF();
+        const QString shown = box->Text();
+        ASSERT_LE(from + length, shown.size());
+        box->select(int(from), int(length));
+        QTest::keyClick(box, Qt::Key_X, Qt::ControlModifier);
+        const QString cut = QString(shown).remove(from, length);
+        ASSERT_EQ(box->Text(), cut) << "the cut did not take the letters";
+        box->setSelStart(int(to));
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        ASSERT_EQ(box->Text(), QString(cut).insert(to, shown.mid(from, length))) << "the paste did not put them there";
+    }
+
     void undo() override { QTest::keyClick(window_->RTF(), Qt::Key_Z, Qt::ControlModifier); }
 
     QString shown() override { return window_->RTF()->Text(); }

@@ -66,6 +66,11 @@ public:
 
     void typeAt(qsizetype at, const QString& text) override { typeInCodeMaxAt(window_->CE1, at, text); }
 
+    void moveLetters(qsizetype from, qsizetype length, qsizetype to) override
+    {
+        moveInCodeMax(window_->CE1, from, length, to);
+    }
+
     void undo() override { QTest::keyClick(window_->CE1, Qt::Key_Z, Qt::ControlModifier); }
 
     QString shown() override { return window_->CE1->Text(); }

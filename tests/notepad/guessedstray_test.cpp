@@ -5,6 +5,7 @@
 #include "platform/core/settingsstore.h"
 #include "platform/widgets/richtextbox.h"
 #include "tests/support/charsetanswers.h"
+#include "tests/support/cmpfiles.h"
 #include "tests/support/charsetpages.h"
 #include "tests/support/iconv.h"
 #include "tests/support/testenv.h"
@@ -23,21 +24,9 @@
 
 namespace {
 
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
+using testenv::cmpFiles;
 
-// What `cmp` says of the two files: empty when they are the same.
-QString cmpFiles(const QString& a, const QString& b)
-{
-    QProcess cmp;
-    cmp.start(QStringLiteral("cmp"), {a, b});
-    if (!cmp.waitForFinished(30000))
-        return QStringLiteral("cmp did not finish");
-    return cmp.exitCode() == 0 ? QString() : QString::fromLocal8Bit(cmp.readAllStandardOutput() + cmp.readAllStandardError());
-}
+bool writeFile(const QString& path, const QByteArray& bytes) { return testenv::writeWhole(path, bytes); }
 
 QStringList translations(const char* name)
 {
