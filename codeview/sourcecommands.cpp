@@ -299,10 +299,11 @@ bool frmCodeEditor::writeTextFile(const QString& path, const QString& errorTitle
         return false;
     // Asked after the charset's questions, immediately before the write: another
     // program's change made while they were open is not written over unasked.
-    if (platform::mayWriteText(this, QGuiApplication::applicationDisplayName(), origin_, path, chosenInDialog)
+    platform::FileIdentity agreed;
+    if (platform::mayWriteText(this, QGuiApplication::applicationDisplayName(), origin_, path, chosenInDialog, &agreed)
         != platform::TextWrite::Write)
         return false;
-    if (CE1->WriteTextFile(platform::FileWriter::UsersName(path), written, &error)) {
+    if (CE1->WriteTextFile(platform::FileWriter::UsersName(path, agreed), written, &error)) {
         holdsOtherPage_ = false;
         pageCopy_.reset();
         // The file as the writer made it: a change another program makes as soon as it
@@ -354,8 +355,15 @@ bool frmCodeEditor::saveTextAsFile(const QString& text)
                  .arg(QDir::toNativeSeparators(choice->path)));
         return false;
     }
+    // The file under the name as it stands when the user chose it (this window keeps no
+    // record of it): the writer replaces only that file.
+    platform::FileIdentity agreed;
+    if (!platform::mayOverwrite(this, QGuiApplication::applicationDisplayName(), platform::FileIdentity(), choice->path,
+                                true, &agreed))
+        return false;
     QString error;
-    if (!platform::TextFile::write(platform::FileWriter::UsersName(choice->path), text, platform::LineEnds::AsIs, &error)) {
+    if (!platform::TextFile::write(platform::FileWriter::UsersName(choice->path, agreed), text,
+                                   platform::LineEnds::AsIs, &error)) {
         reportError(QStringLiteral(" : Save As.."), error);
         return false;
     }

@@ -167,7 +167,8 @@ bool frmDocument::writeText(const QString& path, const QString& text, bool chose
     // questions, immediately before the write: a text of another file or of none is
     // not written over the file the window names, and a change another program made
     // (while those questions were open too) is not written over unasked.
-    if (platform::mayWriteText(editor_, kProgramTitle, editor_->textOrigin(), path, chosenInDialog)
+    platform::FileIdentity agreed;
+    if (platform::mayWriteText(editor_, kProgramTitle, editor_->textOrigin(), path, chosenInDialog, &agreed)
         != platform::TextWrite::Write) {
         if (error)
             error->clear();
@@ -176,7 +177,7 @@ bool frmDocument::writeText(const QString& path, const QString& text, bool chose
     // A text of no file is written as the program writes new files: CR LF line ends.
     if (!editor->HasFile())
         written = platform::TextFile::convertLineEnds(written, platform::LineEnds::CrLf);
-    return editor->WriteTextFile(platform::FileWriter::UsersName(path), written, error);
+    return editor->WriteTextFile(platform::FileWriter::UsersName(path, agreed), written, error);
 }
 
 } // namespace corvello

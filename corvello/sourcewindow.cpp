@@ -494,8 +494,14 @@ bool SourceWindow::saveTextAsFile(const QString& text)
                               platform::MsgButtons::Ok, platform::MsgIcon::Information);
         return false;
     }
+    // The file under the name as it stands when the user chose it (this window keeps no
+    // record of it): the writer replaces only that file.
+    platform::FileIdentity agreed;
+    if (!platform::mayOverwrite(this, kProgramTitle, platform::FileIdentity(), chosen, true, &agreed))
+        return false;
     QString error;
-    if (!platform::TextFile::write(platform::FileWriter::UsersName(chosen), text, platform::LineEnds::AsIs, &error)) {
+    if (!platform::TextFile::write(platform::FileWriter::UsersName(chosen, agreed), text, platform::LineEnds::AsIs,
+                                   &error)) {
         reportError(QStringLiteral("Velmora: Saving as.."), error);
         return false;
     }

@@ -5,6 +5,7 @@
 #include "downloader/pagetext.h"
 #include "downloader/windowtools.h"
 
+#include "platform/widgets/overwritequestion.h"
 #include "platform/webview/pagescripts.h"
 #include "platform/core/charsets.h"
 #include "platform/core/folders.h"
@@ -285,6 +286,12 @@ void frmMain::mnuFileSave_Click()
     // user's edits took away is named before the save leaves it out.
     if (choice.richText && !RichTextBox1->mayDropUnkeptParts(this, QStringLiteral("Save As"), choice.path))
         return;
+    // Asked after every other question: the file under the name as the user agreed to
+    // write over it (as it stands now; this window keeps no record of it), which the
+    // writer compares with at its last instant.
+    platform::FileIdentity agreed;
+    if (!platform::mayOverwrite(this, QStringLiteral("Save As"), platform::FileIdentity(), choice.path, true, &agreed))
+        return;
     QString error;
     const QString suffix = QFileInfo(choice.path).suffix().toLower();
     const bool page = !choice.richText && (suffix == QLatin1String("htm") || suffix == QLatin1String("html"));
@@ -292,10 +299,10 @@ void frmMain::mnuFileSave_Click()
     // that a browser reads the file as the text shown.
     const bool ok =
         page ? platform::TextFile::write(
-                   platform::FileWriter::UsersName(choice.path),
+                   platform::FileWriter::UsersName(choice.path, agreed),
                    platform::Charsets::declaringUtf8(RichTextBox1->Text().remove(QChar::ObjectReplacementCharacter)),
                    platform::LineEnds::AsIs, &error)
-             : RichTextBox1->SaveFile(platform::FileWriter::UsersName(choice.path), choice.richText ? platform::RichTextBox::FileType::Rtf
+             : RichTextBox1->SaveFile(platform::FileWriter::UsersName(choice.path, agreed), choice.richText ? platform::RichTextBox::FileType::Rtf
                                                                    : platform::RichTextBox::FileType::Text,
                                       &error);
     if (ok) {

@@ -1125,12 +1125,12 @@ bool MainForm::refuseSourceOnlyPage(const QString& title)
     return true;
 }
 
-PageFile::PageName MainForm::pageName(const QString& path) const
+PageFile::PageName MainForm::pageName(const QString& path, const platform::FileIdentity* agreed) const
 {
     const auto absolute = [](const QString& name) { return QDir::cleanPath(QFileInfo(name).absoluteFilePath()); };
     if (swappedPageIdentity_.isKnown() && absolute(path) == absolute(PageFile::swapPath(swappedPageIdentity_.path())))
         return platform::FileWriter::OwnName::besideUsersFiles(path);
-    return platform::FileWriter::UsersName(path);
+    return agreed ? platform::FileWriter::UsersName(path, *agreed) : platform::FileWriter::UsersName(path);
 }
 
 std::optional<platform::WriteResult> MainForm::writeSideCopy(const QString& path, const QByteArray& bytes)
@@ -1173,9 +1173,10 @@ bool MainForm::writePage(const platform::FileWriter::UsersName& page, const QStr
         QString error;
         const std::optional<QByteArray> kept = bytesKeepingStrays(Declares::UnmaskMediaLinks(html.value), handled, &error);
         if (handled) {
-            if (kept && !platform::mayOverwrite(this, title, agreed, path, false))
+            platform::FileIdentity now;
+            if (kept && !platform::mayOverwrite(this, title, agreed, path, false, &now))
                 return false;
-            if (!kept || !PageFile::writeBytes(page, *kept, &error)) {
+            if (!kept || !PageFile::writeBytes(platform::FileWriter::UsersName(path, now), *kept, &error)) {
                 showError(title, error);
                 return false;
             }
@@ -1189,7 +1190,8 @@ bool MainForm::writePage(const platform::FileWriter::UsersName& page, const QStr
     if (html.ok() && !askForUtf8(Declares::UnmaskMediaLinks(html.value), title, asUtf8))
         return false;
     // Asked about only when the file changed since (the charset question may have been open).
-    if (!platform::mayOverwrite(this, title, agreed, path, false))
+    platform::FileIdentity now;
+    if (!platform::mayOverwrite(this, title, agreed, path, false, &now))
         return false;
     // The control writes its own page, once, in the page's encoding, with the media
     // marker taken out.
@@ -1204,7 +1206,8 @@ bool MainForm::writePage(const platform::FileWriter::UsersName& page, const QStr
                : EditControl::TextFilter([encoding, read = richTxtBox.Text](const QString& text) {
                      return platform::PageText::noBreakSpacesAsRead(Declares::UnmaskMediaLinks(text), read, encoding);
                  });
-    const EditControl::Error saved = control_->SaveDocument(page, filter);
+    // The writer replaces only the file as the user agreed to write over it.
+    const EditControl::Error saved = control_->SaveDocument(platform::FileWriter::UsersName(path, now), filter);
     if (saved.failed()) {
         showError(title, saved.description);
         return false;
@@ -1350,9 +1353,10 @@ bool MainForm::writeGuessedPage(const platform::FileWriter::UsersName& file, con
     QString error;
     if (!record.differs(asRead) || pageUnedited(page)) {
         // Unedited: the file's own bytes, whatever charset they are in.
-        if (!platform::mayOverwrite(this, title, agreed, path, false))
+        platform::FileIdentity now;
+        if (!platform::mayOverwrite(this, title, agreed, path, false, &now))
             return false;
-        if (!PageFile::writeBytes(file, richTxtBox.bytes, &error)) {
+        if (!PageFile::writeBytes(platform::FileWriter::UsersName(path, now), richTxtBox.bytes, &error)) {
             showError(title, error);
             return false;
         }
@@ -1381,9 +1385,10 @@ bool MainForm::writeGuessedPage(const platform::FileWriter::UsersName& file, con
         return false;
     }
     // A change another program made while the question was open is asked about first.
-    if (!platform::mayOverwrite(this, title, agreed, path, false))
+    platform::FileIdentity now;
+    if (!platform::mayOverwrite(this, title, agreed, path, false, &now))
         return false;
-    if (!PageFile::writeBytes(file, *bytes, &error)) {
+    if (!PageFile::writeBytes(platform::FileWriter::UsersName(path, now), *bytes, &error)) {
         showError(title, error);
         return false;
     }
@@ -1485,7 +1490,7 @@ bool MainForm::saveHtml()
     platform::FileIdentity agreed;
     if (!mayWritePage(path, title, false, &agreed))
         return false;
-    return writePage(platform::FileWriter::UsersName(path), title, agreed);
+    return writePage(platform::FileWriter::UsersName(path, agreed), title, agreed);
 }
 
 MainForm::LossAnswer MainForm::askBeforeLosingText()
@@ -1549,7 +1554,7 @@ bool MainForm::saveAsHtml()
     if (!mayWritePage(path, title, true, &agreed))
         return false;
     const QString before = currentPath();
-    if (!writePage(platform::FileWriter::UsersName(path), title, agreed))
+    if (!writePage(platform::FileWriter::UsersName(path, agreed), title, agreed))
         return false;
     // The source window's copy of the page is the page's under its new name.
     if (codeEditor_)
@@ -1570,13 +1575,14 @@ void MainForm::FileNew_Click()
     if (!choice || choice->path.isEmpty())
         return;
     const QString path = choice->path;
-    if (!mayWritePage(path, kAppName + QStringLiteral(": FileNew_Click"), true))
+    platform::FileIdentity agreed;
+    if (!mayWritePage(path, kAppName + QStringLiteral(": FileNew_Click"), true, &agreed))
         return;
     setPreviewIndicators(false);
     NewHTML();
     QString error;
     // The template is written once; the page becomes that file only when it was written.
-    if (!PageFile::writeBytes(platform::FileWriter::UsersName(path), richTxtBox.bytes, &error)) {
+    if (!PageFile::writeBytes(platform::FileWriter::UsersName(path, agreed), richTxtBox.bytes, &error)) {
         showError(kAppName + QStringLiteral(": FileNew_Click"), error);
         return;
     }

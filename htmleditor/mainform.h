@@ -547,7 +547,8 @@ private:
                    const platform::FileIdentity& agreed);
     // The name of the page file `path` as a writer takes it: the swap page this editor
     // made for the page it shows is its own; any other is the user's.
-    [[nodiscard]] PageFile::PageName pageName(const QString& path) const;
+    // `agreed`, for a write: the file as the user agreed to write over it.
+    [[nodiscard]] PageFile::PageName pageName(const QString& path, const platform::FileIdentity* agreed = nullptr) const;
     // Writes a copy the editor names itself beside the page (its preview copy, its swap
     // page). A file of the user's under that name is replaced only when the user says so:
     // nullopt when they said No.

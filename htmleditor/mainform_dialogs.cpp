@@ -74,8 +74,10 @@ public:
         // `agreed` is the file as the window agreed to write over it (asked just before): a
         // change another program makes since, while a question below is open too, is asked
         // about before the write goes over it; No writes nothing and reports nothing.
+        // The file as agreed then is what the writer compares with at its last instant.
+        platform::FileIdentity now = agreed;
         const auto stillAgreed = [&] {
-            if (platform::mayOverwrite(form_.codeEditor(), MainForm::kAppName, agreed, path, false))
+            if (platform::mayOverwrite(form_.codeEditor(), MainForm::kAppName, agreed, path, false, &now))
                 return true;
             if (error)
                 error->clear();
@@ -85,7 +87,7 @@ public:
         bool readAgain = false;
         const bool guessed = form_.guessedReading_;
         if (const std::optional<QByteArray> bytes = form_.bytesReadAgain(path, text, readAgain, error); readAgain) {
-            if (!bytes || !stillAgreed() || !PageFile::writeBytes(form_.pageName(path), *bytes, error))
+            if (!bytes || !stillAgreed() || !PageFile::writeBytes(form_.pageName(path, &now), *bytes, error))
                 return false;
             if (guessed && !form_.guessedReading_) {
                 // The charset named for a guessed page: the page is shown as read in it,
@@ -104,7 +106,7 @@ public:
         // holding such bytes written as its bytes while unedited.
         bool stray = false;
         if (const std::optional<QByteArray> kept = form_.bytesKeepingStrays(text, stray, error); stray) {
-            if (!kept || !stillAgreed() || !PageFile::writeBytes(form_.pageName(path), *kept, error))
+            if (!kept || !stillAgreed() || !PageFile::writeBytes(form_.pageName(path, &now), *kept, error))
                 return false;
             form_.richTxtBox.bytes = *kept;
             form_.keepChosenReading(path);
@@ -126,7 +128,7 @@ public:
             const platform::TextFileRecord record = platform::TextFileRecord::fromBytes(form_.richTxtBox.bytes);
             if (stray && record.encoding() == platform::TextEncoding::Utf8) {
                 const std::optional<QByteArray> kept = record.bytesFor(text);
-                if (!kept || !stillAgreed() || !PageFile::writeBytes(form_.pageName(path), *kept, error))
+                if (!kept || !stillAgreed() || !PageFile::writeBytes(form_.pageName(path, &now), *kept, error))
                     return false;
                 form_.richTxtBox.bytes = *kept;
                 return true;
@@ -139,7 +141,7 @@ public:
             asUtf8 ? PageFile::encode(platform::Charsets::declaringUtf8(text), platform::TextEncoding::Utf8)
                    : PageFile::encode(platform::PageText::noBreakSpacesAsRead(text, form_.richTxtBox.Text, encoding),
                                       encoding);
-        if (!stillAgreed() || !PageFile::writeBytes(form_.pageName(path), bytes, error))
+        if (!stillAgreed() || !PageFile::writeBytes(form_.pageName(path, &now), bytes, error))
             return false;
         // The main window's record stays of the file as it last read or wrote it: the page
         // it shows is not this text, and its next save asks before it writes over this one.

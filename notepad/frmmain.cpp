@@ -1061,7 +1061,7 @@ bool frmMain::SaveWordDocument(const QString& path)
         ok = ok && conversion.ok
              && platform::TextFile::readBytes(conversion.output, converted, nullptr, 2 * FileHandler::kMaxTextFileBytes);
         if (ok)
-            ok = platform::TextFile::writeBytes(platform::FileWriter::UsersName(path), converted);
+            ok = platform::TextFile::writeBytes(agreedName(path), converted);
     }
     if (!ok)
         showMessageSafe(kTitle, kWordError, int(platform::MsgIcon::Critical));
@@ -1286,7 +1286,7 @@ bool frmMain::writePlainText(const QString& path, QString* error)
     // Each break as the break it is: unedited, given back by an undo, or typed.
     textRecord_.setBreakEnds(breakEnds_->all().value_or(std::vector<BreakEnds::End>()));
     // The window's document is the user's file: opened, chosen or named on the command line.
-    if (!FileHandler::WriteTextFileAside(text, platform::FileWriter::UsersName(path), textRecord_, error))
+    if (!FileHandler::WriteTextFileAside(text, agreedName(path), textRecord_, error))
         return false;
     // Its breaks are the file's now, as written; a text typed into meanwhile keeps them
     // as they were named.
@@ -1328,10 +1328,25 @@ bool frmMain::mayOverwrite(const QString& path, platform::FileIdentity::Change c
 
 bool frmMain::mayWriteNow(const QString& path)
 {
-    // Asked after every other question of the save, immediately before the write.
-    return !knownBeforeWrite_
-           || platform::confirmOverwrite(*knownBeforeWrite_, path, false,
-                                         [&](platform::FileIdentity::Change change) { return mayOverwrite(path, change); });
+    // Asked after every other question of the save, immediately before the write; the
+    // file as the user agreed to write over it then is what the writer compares with.
+    if (!knownBeforeWrite_)
+        return true;
+    platform::FileIdentity agreed;
+    if (!platform::confirmOverwrite(*knownBeforeWrite_, path, false,
+                                    [&](platform::FileIdentity::Change change) { return mayOverwrite(path, change); },
+                                    &agreed))
+        return false;
+    knownBeforeWrite_ = std::move(agreed);
+    return true;
+}
+
+platform::FileWriter::UsersName frmMain::agreedName(const QString& path) const
+{
+    // The writer replaces only the file the user agreed to write over: another program's
+    // change after the decision fails the save, and the next one asks.
+    return knownBeforeWrite_ ? platform::FileWriter::UsersName(path, *knownBeforeWrite_)
+                             : platform::FileWriter::UsersName(path);
 }
 
 bool frmMain::SaveAFile()
@@ -1369,7 +1384,7 @@ bool frmMain::SaveAFile()
         if (type == QLatin1String("rtf")) {
             if (!RTF_->mayDropUnkeptParts(this, path, path) || !mayWriteNow(path))
                 return false;
-            ok = RTF_->SaveFile(platform::FileWriter::UsersName(path), platform::RichTextBox::FileType::Rtf, &error);
+            ok = RTF_->SaveFile(agreedName(path), platform::RichTextBox::FileType::Rtf, &error);
         }
         else if (!mayWriteNow(path) || !SaveWordDocument(path))
             return false; // its own message has been shown
@@ -1448,7 +1463,7 @@ bool frmMain::saveAs()
     case 2:
         if (!RTF_->mayDropUnkeptParts(this, kTitle, path) || !mayWriteNow(path))
             return false;
-        ok = RTF_->SaveFile(platform::FileWriter::UsersName(path), platform::RichTextBox::FileType::Rtf, &error);
+        ok = RTF_->SaveFile(agreedName(path), platform::RichTextBox::FileType::Rtf, &error);
         break;
     case 3:
         if (!mayWriteNow(path) || !SaveWordDocument(path))

@@ -2,6 +2,7 @@
 
 #include "notepad/filehandler.h"
 #include "notepad/startup.h"
+#include "platform/core/filewriter.h"
 #include "platform/core/fileidentity.h"
 #include "platform/core/officesuite.h"
 #include "platform/core/settingsstore.h"
@@ -230,6 +231,8 @@ private:
     // Every charset declaration of the window's text and of `text` made to name UTF-8.
     void declareUtf8(QString& text);
     bool writePlainText(const QString& path, QString* error);
+    // The user's name `path` with the file the user agreed to write over (see SaveAFile).
+    [[nodiscard]] platform::FileWriter::UsersName agreedName(const QString& path) const;
     bool saveAs();
     // Before the document's own file is written: when another program changed or
     // deleted it since it was read or last saved here, asks whether to write it

@@ -1700,10 +1700,12 @@ void Form1::mnuFileSave_Click()
     commitFloating();
     if (newPicture_ || !saveWritesInPlace(windowTitle()))
         return mnuFileSaveAs_Click();
-    if (!platform::mayOverwrite(this, host_.programTitle(), fileIdentity_, windowTitle(), false) || !mayDropFrames())
+    platform::FileIdentity agreed;
+    if (!platform::mayOverwrite(this, host_.programTitle(), fileIdentity_, windowTitle(), false, &agreed)
+        || !mayDropFrames())
         return;
     QString reason;
-    if (!canvas_.saveWorking(platform::FileWriter::UsersName(windowTitle()), &reason))
+    if (!canvas_.saveWorking(platform::FileWriter::UsersName(windowTitle(), agreed), &reason))
         return showWriteFailure(kSavingTitle, windowTitle(), reason);
     recordSave(windowTitle());
     // A bitmap holds the working picture without loss: it becomes the stored

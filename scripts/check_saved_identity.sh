@@ -10,6 +10,9 @@
 # it) and takes a file's identity by name (FileIdentity::of, ofOrAbsent, TextOrigin::ofFile,
 # or a function of the same file that does) anywhere in it, before the write or after, is a
 # breach; so is a look after a decision to write in the same function.
+# A save over the user's file after a decision in the same function hands the writer the
+# file as agreed (FileWriter::UsersName(path, agreed)): the writer compares the file with it
+# at its last instant. A name built from the path alone there is a breach too.
 # platform/ (where the writer and the identity live), tests/, bench/ and fuzz/ are not looked at.
 # Usage: check_saved_identity.sh [source root]; prints each breach, fails when there is one.
 set -euo pipefail
@@ -23,6 +26,9 @@ write = re.compile(r'\b(writeBytes|SaveFile|WriteTextFile|writePage|writeTo|writ
                    r'writeSideCopy|copyIntoFolderAsking|copyIntoFolder)\s*\(')
 decide = re.compile(r'\b(mayOverwrite|mayWriteText|mayWritePage|confirmOverwrite)\s*\(')
 look = re.compile(r'\b(FileIdentity::(of|ofOrAbsent)|TextOrigin::ofFile)\s*\(')
+# A user's name built from the path alone (one argument), not for a look at a record.
+bare = re.compile(r'(\blastSaveOf\s*\(\s*(?:platform::)?(?:FileWriter::)?)?\bUsersName(?:\s+\w+)?\s*[({]'
+                  r'(?:[^(){},]|\([^()]*\))*[)}]')
 skip = {'platform', 'tests', 'bench', 'fuzz', 'build', '.git', 'third_party'}
 breaches = []
 lookers = set()
@@ -95,6 +101,9 @@ for path, lines in sources:
                                 f'the decision on line {decided}: {stripped}')
             else:
                 seen.append((number, stripped))
+        if decided is not None and any(not m.group(1) for m in bare.finditer(code)):
+            breaches.append(f'{os.path.relpath(path, root)}:{number}: a save after the decision on line {decided} '
+                            f'hands the writer no file as agreed: {stripped}')
         if decide.search(code) and decided is None:
             decided = number
         if write.search(code) and '::' + 'lastSaveOf' not in code:

@@ -651,10 +651,11 @@ bool frmStylumenor::SaveStylesheet(const QString& path)
                                  platform::MsgButtons::YesNo, platform::MsgIcon::Question)
                != platform::MsgAnswer::Yes)
         return false;
-    if (!platform::mayOverwrite(this, Mtitle, agreed, target, target != path))
+    platform::FileIdentity now;
+    if (!platform::mayOverwrite(this, Mtitle, agreed, target, target != path, &now))
         return false;
     QString error;
-    if (!model_.writeTo(platform::FileWriter::UsersName(target), bytes, &error)) {
+    if (!model_.writeTo(platform::FileWriter::UsersName(target, now), bytes, &error)) {
         platform::showMessage(this, Mtitle,
                               QStringLiteral("The style sheet could not be saved to %1.\r\n%2")
                                   .arg(QDir::toNativeSeparators(target), error),

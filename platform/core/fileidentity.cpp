@@ -391,6 +391,19 @@ FileIdentity::Change FileIdentity::changeNow() const
     return sameAs(st) ? Change::None : Change::Changed;
 }
 
+bool FileIdentity::holdsOpenFile(int fd, const struct stat& st, bool statusToo) const
+{
+    if (!known_)
+        return true;
+    if (absent_)
+        return false;
+    if (!digest_.isEmpty() && size_ > kDigestLimit && statusToo)
+        return sameAs(st) && holdsDigestedBytes(fd, st);
+    if (!digest_.isEmpty())
+        return S_ISREG(st.st_mode) && st.st_size == size_ && digestOf(fd, size_) == digest_;
+    return sameAs(st);
+}
+
 bool FileIdentity::holdsDigestedBytes(int fd, const struct stat& st) const
 {
     const off_t length = st.st_size;

@@ -87,6 +87,16 @@ public:
     [[nodiscard]] bool sameAs(const struct stat& st) const;
     // What became of the recorded file since: None when nothing was recorded.
     [[nodiscard]] Change changeNow() const;
+    // For the writer, about to replace the file open (readable) as `fd`, whose status is
+    // `st`: whether it is the recorded file as it was, judged as changeNow judges the file
+    // under its name (true when nothing was recorded; false for the record of no file).
+    // At the writer's last instant (the file renamed, which stamps its change time), a
+    // file judged by its bytes is judged by them alone: `statusToo` false.
+    [[nodiscard]] bool holdsOpenFile(int fd, const struct stat& st, bool statusToo = true) const;
+    // Whether the file is judged by its bytes (a digest was recorded).
+    [[nodiscard]] bool judgedByBytes() const { return !digest_.isEmpty(); }
+    // The record of no file under the name.
+    [[nodiscard]] bool isAbsent() const { return known_ && absent_; }
     // Whether `target` names the recorded file: its absolute path, the same one with
     // the links on the way resolved, or another name of the same file.
     [[nodiscard]] bool names(const QString& target) const;

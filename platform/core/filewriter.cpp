@@ -260,7 +260,7 @@ std::function<void(int, const QByteArray&, const QByteArray&)>& lastInstant()
 // temporary's name must not be removed (it holds another program's file, or is gone);
 // else it holds the new file, which the caller removes or keeps.
 Taking takeName(int dir, const QByteArray& temporary, const QByteArray& name, const struct stat* looked, int mine,
-                QString* why, bool* keep)
+                QString* why, bool* keep, const std::function<bool()>& stillAgreed = {})
 {
     *keep = false;
     if (!looked) {
@@ -291,7 +291,10 @@ Taking takeName(int dir, const QByteArray& temporary, const QByteArray& name, co
             act(dir, temporary, name);
         struct stat left {};
         const bool same = ::fstatat(dir, temporary.constData(), &left, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(left, *looked);
-        const bool unchanged = same && unchangedSince(left, *looked);
+        // The file the user agreed to write over, where it is judged by its bytes, by them
+        // too: a rewrite of the same length in the tick of the clock its times were
+        // stamped in leaves its status as it was.
+        const bool unchanged = same && unchangedSince(left, *looked) && (!stillAgreed || stillAgreed());
         const bool placed = !knowOwn || holds(name, own);
         if (placed && unchanged && left.st_nlink == 1) {
             (void)::unlinkat(dir, temporary.constData(), 0);
@@ -659,7 +662,50 @@ struct Target {
     Fd folder;      // the folder it is in (O_PATH)
     QByteArray name; // its name there
     Fd file;        // the file looked at (O_PATH), where one was there
+    // The file as the user agreed to write over it, where the caller handed one, and the
+    // file looked at open for reading, to judge it by its bytes at the last instant.
+    const FileIdentity* agreed = nullptr;
+    Fd readable;
 };
+
+const QString& changedSinceAgreed()
+{
+    static const QString reason = QStringLiteral("another program changed the file after the save over it was "
+                                                 "agreed; its change is kept, and this save was not made");
+    return reason;
+}
+
+// Empty when what stands under `t`'s name is the file the user agreed to write over
+// (`agreed`: none handed, or nothing recorded, agrees with anything); else why the save
+// may not go on. Judged as the window's decision judges the file, so that the question
+// the window asks next speaks of the same change.
+QString differsFromAgreed(Target& t, const FileIdentity* agreed)
+{
+    t.agreed = agreed;
+    if (!agreed || !agreed->isKnown())
+        return {};
+    if (agreed->isAbsent())
+        return t.exists ? QStringLiteral("another program put a file under that name after the save there was "
+                                         "agreed; that file is kept, and this save was not made")
+                        : QString();
+    if (!t.exists)
+        return QStringLiteral("another program deleted the file after the save over it was agreed; this save "
+                              "was not made");
+    t.readable.reset(::openat(t.folder.get(), t.name.constData(),
+                              O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    struct stat st {};
+    if (!t.readable)
+        return agreed->judgedByBytes() || !agreed->sameAs(t.st) ? changedSinceAgreed() : QString();
+    if (::fstat(t.readable.get(), &st) != 0 || !sameFile(st, t.st))
+        return takenMeanwhile();
+    return agreed->holdsOpenFile(t.readable.get(), st) ? QString() : changedSinceAgreed();
+}
+
+std::function<void(const QString&)>& beforeLookUp()
+{
+    static std::function<void(const QString&)> act;
+    return act;
+}
 
 // Looks the user's name up: the file a save replaces, or why none may be.
 std::optional<Target> lookUp(const QString& path, QString* why)
@@ -790,8 +836,14 @@ Ending finishReplacing(const Target& t, int* fd, const QByteArray& temporary, QS
         *why = systemReason(failure);
         return Ending::Failed;
     }
+    const auto stillAgreed = [&t] {
+        struct stat st {};
+        return ::fstat(t.readable.get(), &st) == 0 && t.agreed->holdsOpenFile(t.readable.get(), st, false);
+    };
+    const bool byBytes = t.agreed && t.agreed->judgedByBytes() && t.readable;
     const Taking taken = takeName(t.folder.get(), temporary, t.name, t.exists ? &t.st : nullptr,
-                                  spare ? spare.get() : -1, why, keep);
+                                  spare ? spare.get() : -1, why, keep,
+                                  byBytes ? std::function<bool()>(stillAgreed) : std::function<bool()>());
     if (taken == Taking::OtherNames) {
         (void)::unlinkat(t.folder.get(), temporary.constData(), 0);
         if (!spare) {
@@ -948,8 +1000,12 @@ WriteResult saveOnce(const UsersName& name, qint64 length, const StreamFeed& str
     const auto fail = [&path](const QString& why) { return WriteResult::failed(path, why); };
     const Feed feed = [&stream](int fd) { return stream(fd, false); };
     QString why;
-    const std::optional<Target> t = lookUp(path, &why);
+    if (const auto act = beforeLookUp())
+        act(path);
+    std::optional<Target> t = lookUp(path, &why);
     if (!t)
+        return fail(why);
+    if (why = differsFromAgreed(*t, name.agreed()); !why.isEmpty())
         return fail(why);
     const auto inPlace = [&] {
         FileIdentity written;
@@ -1222,7 +1278,9 @@ Replacement::Replacement(const UsersName& name) : path_(name.path())
     const QString& path = path_;
     QString why;
     std::optional<Target> t = lookUp(path, &why);
-    if (!t) {
+    if (t)
+        why = differsFromAgreed(*t, name.agreed());
+    if (!t || !why.isEmpty()) {
         started_ = WriteResult::failed(path, why);
         return;
     }
@@ -2391,6 +2449,11 @@ void setAfterSave(std::function<void(const QString& path)> act)
 void setAtLastInstant(std::function<void(int folder, const QByteArray& temporary, const QByteArray& name)> act)
 {
     lastInstant() = std::move(act);
+}
+
+void setBeforeLookUp(std::function<void(const QString& path)> act)
+{
+    beforeLookUp() = std::move(act);
 }
 } // namespace Testing
 

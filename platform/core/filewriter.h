@@ -72,13 +72,27 @@ namespace FileWriter {
 // in the suite's hand-over folder (Temp): a file another program of the suite handed
 // over there is the suite's, and a link or a second name put there is refused
 // (Folders::handOverNameNotOwn), whoever opened it.
+//
+// A save over the user's file carries the file as the user agreed to write over it
+// (`agreed`: what the window's decision gave, the file it read or last wrote, or as it
+// stood when a name was chosen, or no file there): just before the new file takes the
+// name, the writer compares what stands there with it, and where another program
+// changed, replaced, removed or put a file there since the decision, nothing is
+// replaced and the save fails saying so (the window asks again at its next save). A
+// name without it is for what is no write over a file the user chose (a record looked
+// up, a file removed on the user's word, a file the program keeps for itself in the
+// user's settings).
 class UsersName {
 public:
     explicit UsersName(QString path) : path_(std::move(path)) {}
+    UsersName(QString path, FileIdentity agreed) : path_(std::move(path)), agreed_(std::move(agreed)) {}
     [[nodiscard]] const QString& path() const { return path_; }
+    // The file as the user agreed to write over it; null where none was handed.
+    [[nodiscard]] const FileIdentity* agreed() const { return agreed_ ? &*agreed_ : nullptr; }
 
 private:
     QString path_;
+    std::optional<FileIdentity> agreed_;
 };
 // A name the suite made for itself (a side copy, a hand-over file in Temp, a lock, an
 // undo picture): a link there is never followed.
@@ -409,6 +423,9 @@ namespace Testing {
 // returns: another program that changes the file as soon as it was written.
 void setAfterSave(std::function<void(const QString& path)> act);
 void setAtLastInstant(std::function<void(int folder, const QByteArray& temporary, const QByteArray& name)> act);
+// Runs `act` on the user's file `path` as a save of it begins, before the writer looks
+// at the name: another program that changes the file after the window's decision.
+void setBeforeLookUp(std::function<void(const QString& path)> act);
 } // namespace Testing
 
 } // namespace FileWriter

@@ -984,7 +984,9 @@ void frmBrowser::saveLocalPage()
                              }
                              // What another program wrote into the page since it was
                              // shown is not lost unasked.
-                             if (!platform::mayOverwrite(self, kSaveTitle, self->localPageIdentity_, path, false)) {
+                             platform::FileIdentity agreed;
+                             if (!platform::mayOverwrite(self, kSaveTitle, self->localPageIdentity_, path, false,
+                                                         &agreed)) {
                                  finish(path, false, QString());
                                  return;
                              }
@@ -992,7 +994,8 @@ void frmBrowser::saveLocalPage()
                              const QByteArray bytes = pageBytes(path, markup, characterSet);
                              const bool ok = self->ownNote_ && samePlace(self->ownNote_->path(), path)
                                                  ? platform::TextFile::writeBytes(*self->ownNote_, bytes, &error)
-                                                 : platform::TextFile::writeBytes(platform::FileWriter::UsersName(path), bytes, &error);
+                                                 : platform::TextFile::writeBytes(
+                                                       platform::FileWriter::UsersName(path, agreed), bytes, &error);
                              // The edits written are the file's now; the next save puts in
                              // those made after them.
                              if (ok)

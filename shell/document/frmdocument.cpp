@@ -1566,8 +1566,8 @@ bool frmDocument::mnuFileSaveAs_Click()
     QString error;
     const auto type = target.richText ? platform::RichTextBox::FileType::Rtf : platform::RichTextBox::FileType::Text;
     // The name chosen in the dialog is the user's.
-    const platform::FileWriter::UsersName chosen(target.path);
-    const bool saved = target.richText ? rtfText_->SaveFile(chosen, type, &error) : writePlainText(chosen, &error);
+    const platform::FileWriter::UsersName chosen(target.path, agreed);
+    const bool saved = target.richText ? writeFile(chosen, type, &error) : writePlainText(chosen, &error);
     if (!saved) {
         if (!error.isEmpty()) // empty: the user said no, and knows
             reportError(error, kSaveAsContext);
@@ -1700,10 +1700,20 @@ frmDocument::FileName frmDocument::windowFile() const
     return platform::FileWriter::UsersName(caption);
 }
 
+frmDocument::FileName frmDocument::agreedName(const FileName& file) const
+{
+    // The writer replaces only the file as the user last agreed to write over it (see
+    // mayStillWrite): another program's change since fails the save, and the next asks.
+    const auto* users = std::get_if<platform::FileWriter::UsersName>(&file);
+    if (!users || !agreedToWrite_)
+        return file;
+    return platform::FileWriter::UsersName(users->path(), agreedToWrite_->file);
+}
+
 bool frmDocument::writeFile(const FileName& file, platform::RichTextBox::FileType type, QString* error)
 {
     if (const auto* users = std::get_if<platform::FileWriter::UsersName>(&file))
-        return rtfText_->SaveFile(*users, type, error);
+        return rtfText_->SaveFile(std::get<platform::FileWriter::UsersName>(agreedName(*users)), type, error);
     const QString failed = saveOwnCopy(*rtfText_, std::get<platform::FileWriter::OwnName>(file).path(), type);
     if (error)
         *error = failed;
@@ -1715,10 +1725,11 @@ bool frmDocument::writePlainText(const FileName& file, QString* error)
     const QString& path = std::visit([](const auto& name) -> const QString& { return name.path(); }, file);
     // The bytes and the record's text go to the file as its kind of name is written.
     const auto writeRecord = [this, &file](const QString& written, QString* why) {
-        return std::visit([&](const auto& name) { return pageRecord_->write(name, written, why); }, file);
+        return std::visit([&](const auto& name) { return pageRecord_->write(name, written, why); }, agreedName(file));
     };
-    const auto writeBytes = [&file](const QByteArray& bytes, QString* why) {
-        return std::visit([&](const auto& name) { return platform::TextFile::writeBytes(name, bytes, why); }, file);
+    const auto writeBytes = [this, &file](const QByteArray& bytes, QString* why) {
+        return std::visit([&](const auto& name) { return platform::TextFile::writeBytes(name, bytes, why); },
+                          agreedName(file));
     };
     QString text = rtfText_->Text();
     text.remove(QChar::ObjectReplacementCharacter);

@@ -327,6 +327,9 @@ private:
     bool writePlainText(const FileName& file, QString* error);
     // Writes the document as `type` to `file`, each kind as its writer takes it.
     bool writeFile(const FileName& file, platform::RichTextBox::FileType type, QString* error);
+    // `file` as the writer takes it: a user's name with the file as the user agreed to
+    // write over it during a save.
+    [[nodiscard]] FileName agreedName(const FileName& file) const;
     std::optional<platform::FileWriter::OwnName> ownName_;
     // The charset the text declared when it was read or last written here: a text that
     // declares another one since (the change to UTF-8 undone, a declaration edited) is

@@ -413,6 +413,42 @@ TEST_F(MainFormTest, AChangeAtTheInstantASaveWasAgreedIsAskedAbout)
     }
 }
 
+// Another program changes the page's file after the last question of the save, as the
+// writer begins (the page's text is taken from the engine meanwhile): the writer compares
+// the file with the one the user agreed to write over, replaces nothing, and the window
+// says so; the page stays changed, and the next Save asks about the other program's change.
+TEST_F(MainFormTest, AChangeAfterTheDecisionFailsTheSaveAndKeepsTheOtherProgramsBytes)
+{
+    start();
+    const QString path = page(QStringLiteral("page.html"), kPage);
+    load(path);
+    ASSERT_TRUE(testenv::writtenAnHourAgo(path));
+    control->html += QStringLiteral("<p>more</p>");
+    control->dirty = true;
+    QByteArray theirs;
+    {
+        testenv::AppendingWatcher watcher(path, testenv::AppendingWatcher::When::AsTheWriterBegins);
+        testenv::MessageRecorder ok(MsgAnswer::Ok);
+        form->FileSave_Click();
+        ASSERT_TRUE(watcher.appended());
+        theirs = watcher.theirs(kPage);
+        EXPECT_EQ(bytesOf(path), theirs) << "the other program's change was written over";
+        ASSERT_EQ(ok.shown.size(), 1);
+        EXPECT_TRUE(ok.shown[0].text.contains(QStringLiteral("changed the file after the save over it was agreed")))
+            << ok.shown[0].text.toStdString();
+        EXPECT_TRUE(control->dirty);
+    }
+    {
+        testenv::MessageRecorder no(MsgAnswer::No);
+        form->FileSave_Click();
+        ASSERT_EQ(no.shown.size(), 1);
+        EXPECT_TRUE(no.shown[0].text.contains(QStringLiteral("changed by another program")))
+            << no.shown[0].text.toStdString();
+    }
+    EXPECT_EQ(bytesOf(path), theirs);
+    control->dirty = false;
+}
+
 TEST_F(MainFormTest, MediaPagesLoadFromAMarkedSwapPageBesideThem)
 {
     struct Row {

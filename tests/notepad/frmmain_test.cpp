@@ -1392,9 +1392,10 @@ TEST_F(NotepadTest, ASaveOntoAFullDiskSaysWhyAndTheNextSaveKeepsEveryByte)
 }
 
 // Another program that appends to the file during a save (a watcher acting the instant
-// the file is written, or while the save writes): the window never takes that line for
-// its own. Written while the save writes, the save is refused and says why; written
-// after, the save was made. Either way the next Save asks before writing over the line,
+// the file is written, while the save writes, or after the window's decision as the
+// writer begins): the window never takes that line for its own. Written before the
+// save's new file took the name, the save is refused and says why; written after, the
+// save was made. Either way the next Save asks before writing over the line,
 // and No leaves it in the file. A small note is judged by its bytes, a large log by its
 // status.
 TEST_F(NotepadTest, AnotherProgramsAppendDuringOrJustAfterASaveIsAskedAboutAtTheNextSave)
@@ -1410,6 +1411,8 @@ TEST_F(NotepadTest, AnotherProgramsAppendDuringOrJustAfterASaveIsAskedAboutAtThe
         {"a note, appended while the save writes", When::WhileWriting, 13},
         {"a 5 MB log, appended just after the write", When::AfterTheWrite, 5 << 20},
         {"a 5 MB log, appended while the save writes", When::WhileWriting, 5 << 20},
+        {"a note, appended after the decision", When::AsTheWriterBegins, 13},
+        {"a 5 MB log, appended after the decision", When::AsTheWriterBegins, 5 << 20},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -1440,7 +1443,9 @@ TEST_F(NotepadTest, AnotherProgramsAppendDuringOrJustAfterASaveIsAskedAboutAtThe
             } else {
                 EXPECT_FALSE(saved);
                 ASSERT_EQ(messages.shown.size(), 1);
-                EXPECT_TRUE(messages.shown[0].text.contains("changed the file while it was being saved"))
+                EXPECT_TRUE(messages.shown[0].text.contains(row.when == When::WhileWriting
+                                                                ? "changed the file while it was being saved"
+                                                                : "changed the file after the save over it was agreed"))
                     << messages.shown[0].text.toStdString();
                 EXPECT_TRUE(theirs == original + testenv::AppendingWatcher::kLine);
                 EXPECT_TRUE(w->DocumentChanged);

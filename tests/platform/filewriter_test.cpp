@@ -1,4 +1,5 @@
 #include "platform/core/filewriter.h"
+#include "platform/core/fileidentity.h"
 #include "tests/support/smalldisk.h"
 #include "tests/support/unprivileged.h"
 #include "tests/support/unwrittenpipe.h"
@@ -16,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include <cstring>
@@ -247,6 +249,84 @@ TEST(FileWriter, AnOwnNameChangedAsItTakesItsNameIsTheUsersFromThenOn)
     const WriteResult third = FileWriter::save(own, "copy 3");
     EXPECT_TRUE(third.usersFileStandsThere()) << third.message().toStdString();
     EXPECT_EQ(contentsOf(dir.path()), (std::map<std::string, std::string>{{"~index.html", "copy 2 and theirs"}}));
+}
+
+// The user agreed to save over their file as it stood (or onto a name with no file): another
+// program's change between that decision and the writer's rename (as the save begins, or at
+// its last instant, the file's length and times kept) leaves the other program's file as it
+// is, takes the name from nobody and leaves no new file behind; the save says why. A file
+// only touched still holds what the user agreed to write over, as the window's decision
+// judges it, and is saved over.
+TEST(FileWriter, ASaveReplacesOnlyTheFileAsTheUserAgreedToWriteOverIt)
+{
+    using Change = std::function<void(const QString& path)>;
+    const auto rewriteKeepingTimes = [](int folder, const QByteArray& name) {
+        const int fd = ::openat(folder, name.constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+        struct stat st {};
+        bool done = fd >= 0 && ::fstat(fd, &st) == 0 && ::pwrite(fd, "THEIRS", 6, 0) == 6;
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        done = done && ::futimens(fd, times) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        return done;
+    };
+    struct Row {
+        const char* name;
+        bool existed;     // the user's file stood there at the decision
+        Change asBegun;   // another program, as the save begins
+        bool atLastInstant; // another program rewrites the file at the writer's last instant
+        const char* after; // the file's bytes after the save; null: no file
+        bool saved;
+    };
+    const auto append = [](const QString& path) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::Append) && file.write(" and theirs") == 11);
+    };
+    const Row rows[] = {
+        {"appended after the decision", true, append, false, "the user's file and theirs", false},
+        {"rewritten at the last instant, times kept", true, {}, true, "THEIRSer's file", false},
+        {"deleted after the decision", true, [](const QString& path) { ASSERT_TRUE(QFile::remove(path)); }, false,
+         nullptr, false},
+        {"a file put under a name agreed empty", false, [](const QString& path) { ASSERT_TRUE(put(path, "theirs")); },
+         false, "theirs", false},
+        {"touched only", true, [](const QString& path) {
+             ASSERT_TRUE(QFile(path).open(QIODevice::ReadWrite)); // nothing written
+             ASSERT_EQ(::utimensat(AT_FDCWD, native(path).constData(), nullptr, 0), 0);
+         }, false, "ours", true},
+        {"untouched", true, {}, false, "ours", true},
+        {"a new name left empty", false, {}, false, "ours", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString path = dir.filePath("note.txt");
+        if (row.existed)
+            ASSERT_TRUE(put(path, "the user's file"));
+        const platform::FileIdentity agreed = platform::FileIdentity::ofOrAbsent(path);
+        bool changed = false;
+        if (row.asBegun) {
+            FileWriter::Testing::setBeforeLookUp([&](const QString& saved) {
+                if (!std::exchange(changed, true))
+                    row.asBegun(saved);
+            });
+        }
+        if (row.atLastInstant) {
+            FileWriter::Testing::setAtLastInstant([&](int folder, const QByteArray& temporary, const QByteArray&) {
+                changed = changed || rewriteKeepingTimes(folder, temporary);
+            });
+        }
+        const WriteResult result = FileWriter::save(FileWriter::UsersName(path, agreed), "ours");
+        FileWriter::Testing::setBeforeLookUp({});
+        FileWriter::Testing::setAtLastInstant({});
+        EXPECT_EQ(changed, row.asBegun || row.atLastInstant);
+        EXPECT_EQ(result.ok(), row.saved) << result.message().toStdString();
+        if (!row.saved)
+            EXPECT_TRUE(result.reason().contains("another program")) << result.message().toStdString();
+        using Files = std::map<std::string, std::string>;
+        const Files expected = row.after ? Files{{"note.txt", row.after}} : Files{};
+        EXPECT_EQ(contentsOf(dir.path()), expected);
+    }
 }
 
 // While the user is asked whether their file under the suite's name may go, another

@@ -21,14 +21,15 @@ namespace testenv {
 // instant the save is done (AfterTheWrite: such tools act when a file written is closed),
 // or while the save is writing, between its new file's taking the name and the writer's
 // last look (WhileWriting: the user's file then stands under the new file's own name; a
-// save in place, once its bytes are written and before it looks at the file). The
+// save in place, once its bytes are written and before it looks at the file), or as the
+// writer begins, after every question of the window (AsTheWriterBegins). The
 // line is appended by a process of its own, so it is nothing the window wrote. Or, in
 // place of the line, the file's end is rewritten to the same length (SameLengthRewrite):
 // a change its length does not show, nor its times, stamped in the same tick of the file
 // system's clock as the save's own write.
 class AppendingWatcher {
 public:
-    enum class When { AtTheDecision, AfterTheWrite, WhileWriting };
+    enum class When { AtTheDecision, AfterTheWrite, WhileWriting, AsTheWriterBegins };
     enum class Change { Append, SameLengthRewrite };
     static constexpr const char* kLine = "a line another program added\n";
     static constexpr const char* kRewrite = "ANOTHER PROGRAM'S END";
@@ -47,6 +48,11 @@ public:
                 if (QFileInfo(saved).absoluteFilePath() == path_ && !done_.exchange(true))
                     appended_ = make(path_);
             });
+        } else if (when == When::AsTheWriterBegins) {
+            Testing::setBeforeLookUp([this](const QString& saved) {
+                if (QFileInfo(saved).absoluteFilePath() == path_ && !done_.exchange(true))
+                    appended_ = make(path_);
+            });
         } else {
             Testing::setAtLastInstant([this](int, const QByteArray& temporary, const QByteArray& name) {
                 // Written in place (no new file), the file itself stands under its name.
@@ -61,6 +67,7 @@ public:
         platform::Testing::setAfterDecision({});
         platform::FileWriter::Testing::setAfterSave({});
         platform::FileWriter::Testing::setAtLastInstant({});
+        platform::FileWriter::Testing::setBeforeLookUp({});
     }
     AppendingWatcher(const AppendingWatcher&) = delete;
     AppendingWatcher& operator=(const AppendingWatcher&) = delete;
