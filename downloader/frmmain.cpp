@@ -207,8 +207,10 @@ frmMain::frmMain(Setup setup, QWidget* parent)
         // began tells the version from now on.
         if (!resumeMode_ || keptRecord().empty())
             keepWhatTheServerSaid({sckDownload_.validator(), total, sckDownload_.weakTag(), sckDownload_.modified()});
-        // The file is open now: its other names (hard links made to it) are held too.
-        targetLock_.holdFile();
+        // The file is open now: its other names (hard links made to it) are held too, as
+        // the writer's thread saw it.
+        if (seenFile_)
+            targetLock_.holdFile(*seenFile_);
         partIsOurs_ = true;
         // Written again from now on: what the last transfer left says nothing of it.
         if (!part_)
@@ -784,6 +786,9 @@ bool frmMain::targetAnswers(const QString& target)
         message(kTitle, platform::FileAnswer::noAnswerText(target), int(platform::MsgIcon::Critical));
         return false;
     }
+    // The file system has just answered: the key of the file's records is asked now, so
+    // the records the transfer keeps as it runs ask nothing of it.
+    resumeRecords_.learnKeyOf(target);
     return true;
 }
 
@@ -919,6 +924,7 @@ bool frmMain::startHttp()
     job.resumeOffset = resumeOffset_;
     makePartBesideAnEarlierFile();
     job.part = part_ ? part_->file : nullptr;
+    job.seen = seenFile_ = std::make_shared<TargetLock::SeenFile>();
     job.useProxy = useProxy_;
     job.proxyHost = downloadHost_;
     job.proxyPort = downloadPort_;
@@ -1122,6 +1128,7 @@ bool frmMain::StartFtpDownload()
         s.startPoint = resumeOffset_ = resumeStart(keptLength());
     makePartBesideAnEarlierFile();
     s.part = part_ ? part_->file : nullptr;
+    s.seen = seenFile_ = std::make_shared<TargetLock::SeenFile>();
     std::tie(s.rollbackOn, s.rollbackAmount) = rollbackSetting();
     if (s.startPoint > 0) {
         const ResumeRecord kept = keptRecord();
@@ -1148,8 +1155,10 @@ bool frmMain::StartFtpDownload()
     auto writing = std::make_shared<bool>(false);
     connect(job, &FtpDownloadJob::downloadProgress, this, [this, writing](qint64 bytes) {
         if (!*writing) {
-            // The file is written now (made, maybe): its other names (hard links made to it) are held too.
-            targetLock_.holdFile();
+            // The file is written now (made, maybe): its other names (hard links made to it)
+            // are held too, as the writer's thread saw it.
+            if (seenFile_)
+                targetLock_.holdFile(*seenFile_);
             // Written again from now on: what the last transfer left says nothing of it.
             if (!part_)
                 resumeRecords_.clearLeft(targetFile_);

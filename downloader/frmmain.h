@@ -268,6 +268,8 @@ private:
     double transferSpeed_ = 0;
     QElapsedTimer startTime_;
     ResumeRecords resumeRecords_; // what the server said of each file begun, kept across runs
+    // What the transfer under way saw of the file it opened, for the lock (see holdFile).
+    std::shared_ptr<TargetLock::SeenFile> seenFile_;
     TargetLock targetLock_;       // the target, held against other downloads from start to end
     // A download that replaces an earlier file writes a new file beside it until it is whole:
     // kept across pauses and retries (a resume continues it), given up when the download ends

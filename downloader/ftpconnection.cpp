@@ -383,6 +383,25 @@ PartWriter::Step CFTPConnection::onWriter(PartWriter::Job job)
     return step;
 }
 
+std::optional<CFTPConnection::Kept> CFTPConnection::keptOf(const QString& localFile)
+{
+    auto kept = std::make_shared<Kept>();
+    const PartWriter::Step step = onWriter([kept, part = part_, localFile](QFile&) -> QString {
+        if (part) {
+            kept->there = true;
+            kept->length = std::max<qint64>(part->size(), 0);
+        } else {
+            const QFileInfo info(localFile);
+            kept->there = info.exists();
+            kept->length = kept->there ? info.size() : 0;
+        }
+        return {};
+    });
+    if (step != PartWriter::Step::Written)
+        return std::nullopt;
+    return *kept;
+}
+
 void CFTPConnection::lookAtWrite()
 {
     const PartWriter::Step step = writer_.look();
@@ -857,8 +876,11 @@ bool CFTPConnection::ProcessRETRCommand(const QString& name, qint64 start)
             // is then copied over the file in place where it has other names).
             // Opened (and the new file made) on the writer's thread.
             auto made = std::make_shared<std::shared_ptr<platform::FileWriter::Replacement>>(part_);
-            const PartWriter::Step opened = onWriter([made, target = localFile_, start](QFile& file) {
-                return DownloadFiles::openPart(file, target, *made, start == 0, start);
+            const PartWriter::Step opened = onWriter([made, target = localFile_, start, seen = seen_](QFile& file) {
+                QString why = DownloadFiles::openPart(file, target, *made, start == 0, start);
+                if (why.isEmpty() && seen)
+                    seen->see(target);
+                return why;
             });
             if (opened != PartWriter::Step::Written) {
                 if (opened == PartWriter::Step::Failed) {
@@ -982,18 +1004,26 @@ bool CFTPConnection::DownloadFile(const QString& fileName, const QString& localF
     fileChanged_ = false;
     restartRefused_ = false;
     fileStamp_.clear();
-    qint64 kept = 0;
-    if (startPoint > 0)
-        kept = part_ ? part_->size() : (QFileInfo::exists(localFile) ? QFileInfo(localFile).size() : 0);
-    checkedEnd_ = qMax<qint64>(0, kept);
     // The reason of an earlier step must not be taken for this transfer's.
     clearError();
     // A pipe, device, folder or socket under the name is refused before anything is
-    // asked of the server: it would be removed or written into.
-    if (QString bad; !platform::TextFile::isRegularFileOrMissing(localFile, &bad)) {
-        failWith(45, bad);
+    // asked of the server: it would be removed or written into. Asked on the writer's
+    // thread with the bytes kept, as every question about the file.
+    auto measured = std::make_shared<qint64>(0);
+    const PartWriter::Step checked = onWriter([kept = measured, part = part_, localFile, measure = startPoint > 0](QFile&) -> QString {
+        if (QString bad; !platform::TextFile::isRegularFileOrMissing(localFile, &bad))
+            return bad;
+        if (measure)
+            *kept = part ? part->size() : (QFileInfo::exists(localFile) ? QFileInfo(localFile).size() : 0);
+        return {};
+    });
+    if (checked != PartWriter::Step::Written) {
+        if (checked == PartWriter::Step::Failed)
+            failWith(45, writer_.failure());
         return false;
     }
+    const qint64 kept = *measured;
+    checkedEnd_ = qMax<qint64>(0, kept);
     // The file's length from SIZE, asked in the binary type the transfer uses (servers
     // refuse it in the text type, where the bytes sent are not those stored). Only where
     // SIZE tells nothing (the text type, or a server without it) is the folder listed: a

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "downloader/targetlock.h"
+
 #include "downloader/ftpsupport.h"
 #include "downloader/partwriter.h"
 #include "platform/core/filewriter.h"
@@ -11,6 +13,7 @@
 #include <QString>
 
 #include <atomic>
+#include <optional>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -108,6 +111,16 @@ public:
     // whole; its owner keeps it across transfers. None: an earlier file that a download
     // from the first byte replaces gets a new file of the transfer's own.
     void setPart(std::shared_ptr<platform::FileWriter::Replacement> part) { part_ = std::move(part); }
+    // Told what the file under the local name is once a transfer opened it.
+    void setSeen(std::shared_ptr<TargetLock::SeenFile> seen) { seen_ = std::move(seen); }
+    // What a transfer from `startPoint` continues: the part's length, or the local file's
+    // (0 when there is none), and whether a file is there; asked on the writer's thread.
+    // None when it gave no answer in the bound (noAnswer()) or Stop or Pause came first.
+    struct Kept {
+        bool there = false;
+        qint64 length = 0;
+    };
+    [[nodiscard]] std::optional<Kept> keptOf(const QString& localFile);
 
     // From any thread: pause (ABOR) or stop (close everything) the running operation.
     void requestCancel() { cancelRequested_ = true; }
@@ -200,6 +213,7 @@ private:
     std::shared_ptr<platform::FileWriter::Replacement> replacement_;
     // Its owner's new file for such a download, kept across transfers (see setPart).
     std::shared_ptr<platform::FileWriter::Replacement> part_;
+    std::shared_ptr<TargetLock::SeenFile> seen_;
 
     QString userName_, password_, server_, serverPort_ = QStringLiteral("21"), currentDirectory_;
     bool passive_ = false;

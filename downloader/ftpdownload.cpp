@@ -81,6 +81,7 @@ void FtpDownloadJob::run()
     connection.setTimeout(setup_.timeoutSeconds);
     connection.setPassiveMode(setup_.passive);
     connection.setPart(setup_.part);
+    connection.setSeen(setup_.seen);
     connection.setUserName(a.user);
     connection.setPassword(a.password);
     qint64 start = setup_.startPoint;
@@ -154,7 +155,17 @@ void FtpDownloadJob::run()
             while (!completed && !gaveUp && !halted()) {
                 connection.setExpectedStamp(stamp);
                 connection.setExpectedSize(size);
-                attemptKept = start > 0 || setup_.part || !QFileInfo::exists(setup_.targetFile);
+                // Asked on the writer's thread, as every question about the file.
+                if (start > 0 || setup_.part) {
+                    attemptKept = true;
+                } else if (const auto there = connection.keptOf(setup_.targetFile)) {
+                    attemptKept = !there->there;
+                } else {
+                    if (connection.noAnswer())
+                        unanswered = connection.GetFtpErrorDescription();
+                    gaveUp = true;
+                    break;
+                }
                 const bool ok = attempt([&] { return connection.DownloadFile(a.file, setup_.targetFile, 1, start); });
                 if (ok) {
                     completed = true;
@@ -191,10 +202,18 @@ void FtpDownloadJob::run()
                 }
                 if (!ask(PromptKind::Download, failureText(reply, connection.GetFtpErrorDescription())))
                     gaveUp = true;
-                // The retry goes on from the bytes that arrived, checking the last of them again.
-                const qint64 kept = setup_.part ? std::max<qint64>(setup_.part->size(), 0)
-                                    : QFileInfo::exists(setup_.targetFile) ? QFileInfo(setup_.targetFile).size() : 0;
-                start = ours ? ResumePoint::startOf(kept, setup_.rollbackOn, setup_.rollbackAmount) : 0;
+                // The retry goes on from the bytes that arrived, checking the last of them again
+                // (their length asked on the writer's thread: Stop answers while it waits).
+                if (gaveUp)
+                    break;
+                const auto kept = connection.keptOf(setup_.targetFile);
+                if (!kept) {
+                    if (connection.noAnswer())
+                        unanswered = connection.GetFtpErrorDescription();
+                    gaveUp = true;
+                    break;
+                }
+                start = ours ? ResumePoint::startOf(kept->length, setup_.rollbackOn, setup_.rollbackAmount) : 0;
                 // A connection the server closed cannot take the retry: reconnect.
                 if (!gaveUp)
                     break;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "downloader/targetlock.h"
+
 #include "downloader/downloadtext.h"
 #include "platform/core/filewriter.h"
 
@@ -36,6 +38,8 @@ public:
         // The new file beside an earlier one that the download replaces once whole, kept by
         // the window across pauses and retries (CFTPConnection::setPart); none: no earlier file.
         std::shared_ptr<platform::FileWriter::Replacement> part{};
+        // Given what the file under the target's name is once it is open (on the writer's thread).
+        std::shared_ptr<TargetLock::SeenFile> seen{};
     };
     // NoAnswer: a write into the file gave no answer within FileAnswer's bound; the file was
     // let go as it is (finishedWith's text says so).

@@ -310,8 +310,12 @@ void HttpDownload::handleBytes(const QByteArray& bytes)
         }
         writeBody(reply_.body());
     };
-    onWriter(writer_.run([opened, target = job_.targetFile, fromStart = !job_.resume, position = position_](QFile& file) {
-        return DownloadFiles::openPart(file, target, *opened, fromStart, position);
+    onWriter(writer_.run([opened, target = job_.targetFile, fromStart = !job_.resume, position = position_,
+                          seen = job_.seen](QFile& file) {
+        QString why = DownloadFiles::openPart(file, target, *opened, fromStart, position);
+        if (why.isEmpty() && seen)
+            seen->see(target);
+        return why;
     }));
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "downloader/targetlock.h"
+
 #include "downloader/downloadtext.h"
 #include "downloader/httpreply.h"
 #include "downloader/partwriter.h"
@@ -49,6 +51,8 @@ public:
         // kept by the window across pauses and retries: written from its start, or continued
         // from the offset on a resume. None: an earlier file gets a new file of the download's own.
         std::shared_ptr<platform::FileWriter::Replacement> part;
+        // Given what the file under the target's name is once it is open (on the writer's thread).
+        std::shared_ptr<TargetLock::SeenFile> seen;
     };
 
     enum class Outcome {

@@ -94,8 +94,16 @@ QString ResumeRecords::folderOf(const platform::SettingsStore& store)
     return QDir(store.folder()).filePath(kApp + QStringLiteral(" Resume"));
 }
 
-QString ResumeRecords::keyOf(const QString& target)
+void ResumeRecords::learnKeyOf(const QString& target)
 {
+    learnedPath_ = QFileInfo(target).absoluteFilePath();
+    learnedKey_ = hashOf(TargetLock::keyOf(target));
+}
+
+QString ResumeRecords::keyOf(const QString& target) const
+{
+    if (!learnedPath_.isEmpty() && QFileInfo(target).absoluteFilePath() == learnedPath_)
+        return learnedKey_;
     // The file itself, however its path is spelled (a link to its folder, "..", a link to
     // it): the same file resumed by another spelling finds how it began. Hashed, so a key
     // holds no separators or characters a file name cannot keep.

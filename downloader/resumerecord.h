@@ -68,6 +68,10 @@ public:
     // Whether `target` is still the file the user chose to replace (not rewritten or
     // replaced by another program since).
     [[nodiscard]] bool beingReplaced(const QString& target);
+    // Asks the file system for the key `target`'s records are kept under, and keeps it for
+    // this target's later records (until asked again): the window asks where the file
+    // system has just answered, so the records a transfer keeps as it runs never wait on it.
+    void learnKeyOf(const QString& target);
     // A window's start: the settings file an earlier version kept records in becomes the
     // user's alone and its records move to the folder. No record is read.
     void prepare();
@@ -76,7 +80,9 @@ private:
     // One record's fields by name ("Url", "Validator", "Total", "Target", "WeakTag",
     // "Modified", "Left", "Replacing"); empty when none is kept.
     using Fields = QMap<QString, QString>;
-    [[nodiscard]] static QString keyOf(const QString& target);
+    [[nodiscard]] QString keyOf(const QString& target) const;
+    QString learnedPath_; // the target whose key was learned, as an absolute path
+    QString learnedKey_;
     // The key an earlier version used: the path as spelled.
     [[nodiscard]] static QString spelledKeyOf(const QString& target);
     [[nodiscard]] QString fileOf(const QString& key) const;

@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <tuple>
+
 #include <utility>
 
 TargetLock::TargetLock() = default;
@@ -145,12 +147,32 @@ bool TargetLock::acquire(const QString& target)
     return true;
 }
 
-void TargetLock::holdFile()
+TargetLock::SeenFile::~SeenFile()
 {
-    if (!lock_)
-        return;
-    const auto [pin, identity] = pinnedIdentityOf(target_);
-    if (identity.isEmpty() || identity == fileKey_) {
+    // A reference by path only: closing it asks nothing of the file system.
+    if (pin_ >= 0)
+        ::close(pin_);
+}
+
+void TargetLock::SeenFile::see(const QString& target)
+{
+    auto seen = pinnedIdentityOf(target);
+    const std::lock_guard lock(mutex_);
+    if (pin_ >= 0)
+        ::close(pin_);
+    std::tie(pin_, identity_) = std::move(seen);
+}
+
+std::pair<int, QString> TargetLock::SeenFile::take()
+{
+    const std::lock_guard lock(mutex_);
+    return {std::exchange(pin_, -1), std::exchange(identity_, QString())};
+}
+
+void TargetLock::holdFile(SeenFile& seen)
+{
+    const auto [pin, identity] = seen.take();
+    if (!lock_ || identity.isEmpty() || identity == fileKey_) {
         if (pin >= 0)
             ::close(pin);
         return;

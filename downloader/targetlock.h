@@ -5,6 +5,8 @@
 #include <QString>
 
 #include <memory>
+#include <mutex>
+#include <utility>
 
 
 // Holds a download's target file against other downloads, in this program or another
@@ -27,9 +29,29 @@ public:
     // Holds `target` (releasing any other file held); false when another download holds it.
     bool acquire(const QString& target);
     void release();
+    // The file a download has opened, as its writer's thread saw it under the target's name:
+    // its identity and a reference that keeps its number. Seeing it asks the file system,
+    // which may not answer, so it is done there and never on the window's thread.
+    class SeenFile {
+    public:
+        SeenFile() = default;
+        ~SeenFile();
+        SeenFile(const SeenFile&) = delete;
+        SeenFile& operator=(const SeenFile&) = delete;
+        // On the writer's thread, once the file is open.
+        void see(const QString& target);
+        // What was seen, handed over once with its reference; -1 and empty for nothing (yet).
+        [[nodiscard]] std::pair<int, QString> take();
+
+    private:
+        std::mutex mutex_;
+        int pin_ = -1;
+        QString identity_;
+    };
     // Once the download has made the file it holds (again, after another program removed
     // it): the file's identity too, so a hard link made to it meanwhile names the same target.
-    void holdFile();
+    // Asks nothing of the target's file system: `seen` was seen on the writer's thread.
+    void holdFile(SeenFile& seen);
     [[nodiscard]] QString held() const { return target_; }
     // What names the file `target` whatever the spelling of its path.
     [[nodiscard]] static QString keyOf(const QString& target);

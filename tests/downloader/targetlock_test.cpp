@@ -134,7 +134,9 @@ TEST(TargetLock, AFileMadeAgainIsHeldByItsOtherNamesToo)
     ASSERT_TRUE(download.acquire(target));
     ASSERT_TRUE(QFile::remove(target));
     ASSERT_TRUE(peers::writeFile(target, "written again"));
-    download.holdFile();
+    TargetLock::SeenFile seen;
+    seen.see(target);
+    download.holdFile(seen);
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("other")));
     const QString link = dir.filePath(QStringLiteral("other/link.bin"));
     ASSERT_EQ(::link(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);

@@ -1251,6 +1251,129 @@ TEST_F(DownloaderWindow, AMountThatStopsAnsweringAsTheFileIsOpenedComparedOrComp
     }
 }
 
+TEST_F(DownloaderWindow, AMountThatStopsAnsweringAsTheFileIsNotedOrARetryMeasuresItEndsTheDownloadWithAWord)
+{
+    // The mount answers until the download has opened its file and then stops at the next
+    // question about it: the one that notes what the file is (for the lock on its other
+    // names and the record kept for a resume). Over FTP it may also stop just after a
+    // broken transfer closed the file, at the retry's question about the bytes kept. The
+    // window answers throughout, Stop answers at once, and left alone the download ends
+    // after the bound saying the folder does not answer; the same window then downloads
+    // elsewhere.
+    enum class Moment { Noted, Retry };
+    enum class Action { Wait, Stop };
+    struct Row {
+        bool overFtp;
+        Moment moment;
+        Action action;
+        const char* name;
+    };
+    const Row rows[] = {
+        {false, Moment::Noted, Action::Wait, "HTTP, the opened file noted, left alone"},
+        {false, Moment::Noted, Action::Stop, "HTTP, the opened file noted, Stop"},
+        {true, Moment::Noted, Action::Wait, "FTP, the opened file noted, left alone"},
+        {true, Moment::Noted, Action::Stop, "FTP, the opened file noted, Stop"},
+        {true, Moment::Retry, Action::Wait, "FTP, the kept bytes measured for a retry, left alone"},
+        {true, Moment::Retry, Action::Stop, "FTP, the kept bytes measured for a retry, Stop"},
+    };
+    const QByteArray body = peers::patternBytes(50000, 57);
+    peers::ScriptedServer other([](const QByteArray&) { return QByteArray("HTTP/1.0 200 OK\r\nContent-Length: 1\r\n\r\nx"); });
+    int number = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        testenv::HungMount hung(row.moment == Moment::Noted ? testenv::HungMount::Mode::HangsAtANameAfterOpen
+                                                            : testenv::HungMount::Mode::HangsAtANameAfterClose);
+        if (!hung.mounted())
+            GTEST_SKIP() << "no user-space file system can be mounted here (it needs root and /dev/fuse)";
+        peers::ScriptedServer http([&](const QByteArray&) {
+            return "HTTP/1.0 200 OK\r\nETag: \"v1\"\r\nContent-Length: 50000\r\n\r\n" + body.left(2000);
+        }, /*keepOpen=*/true);
+        peers::ScriptedFtp ftp("220 ok\r\n", [&](peers::ScriptedFtp& f, const QByteArray& c) -> QByteArray {
+            if (QByteArray said = peers::loginReply(f, c); !said.isEmpty())
+                return said;
+            if (c.startsWith("SIZE"))
+                return "213 " + QByteArray::number(body.size()) + "\r\n";
+            if (c.startsWith("MDTM"))
+                return "213 20260101000000\r\n";
+            if (c.startsWith("REST"))
+                return "350 ok\r\n";
+            if (c.startsWith("RETR")) {
+                // Noted: a transfer under way. Retry: the transfer breaks part way.
+                if (row.moment == Moment::Noted)
+                    f.sendDataAndHold(body.left(2000));
+                else
+                    f.sendData(body.left(20000), "426 connection broken\r\n");
+                return "150 sending\r\n";
+            }
+            if (c == "ABOR")
+                return "426 aborted\r\n226 abort done\r\n";
+            return "502 no\r\n";
+        });
+        const QString target = hung.path() + "/t.bin";
+        QPointer<frmMain> w = open({});
+        QSignalSpy ended(w, &frmMain::transferEnded);
+        testenv::FreezeWatch watch(hung, std::chrono::seconds(30));
+        Answering answering(w);
+        // A broken transfer is retried; every other box is answered Ok.
+        testenv::MessageRecorder boxes(row.moment == Moment::Retry
+                                           ? QList<platform::MsgAnswer>{platform::MsgAnswer::Retry, platform::MsgAnswer::Ok}
+                                           : QList<platform::MsgAnswer>{platform::MsgAnswer::Ok});
+        const int boxesBefore = row.moment == Moment::Retry ? 1 : 0;
+        startDownload(w, row.overFtp ? QStringLiteral("ftp://127.0.0.1:%1/t.bin").arg(ftp.port()) : http.url("/t.bin"), target);
+        // A retry waits once the broken transfer was told (the file system answers until then).
+        const bool reached = waitFor(
+            [&] { return watch.frozen() || (boxes.shown.size() >= boxesBefore && aThreadWaitsOnAFileSystem()); }, 30000);
+
+        QElapsedTimer clock;
+        clock.start();
+        bool over = false;
+        if (reached && !watch.frozen()) {
+            if (row.action == Action::Wait) {
+                over = waitFor([&] { return watch.frozen() || boxes.shown.size() > boxesBefore; }, 60000);
+            } else {
+                child<QPushButton>(w, "cmdStop")->click();
+                over = waitFor([&] { return watch.frozen() || (!w->transferRunning() && (!row.overFtp || !ended.isEmpty())); },
+                               30000);
+            }
+        }
+        const qint64 took = clock.elapsed();
+        watch.over();
+        EXPECT_FALSE(watch.frozen()) << "FROZEN: the window or its download still waited on the file system after 30 s";
+        if (watch.frozen()) {
+                if (w)
+                w->close();
+            continue;
+        }
+        EXPECT_TRUE(reached) << "the file system was never asked";
+        EXPECT_TRUE(over);
+        EXPECT_EQ(status(w), "Download Aborted");
+        EXPECT_TRUE(enabled(w, "cmdDownload"));
+        EXPECT_FALSE(w->transferRunning());
+        if (row.moment == Moment::Retry) {
+            ASSERT_GE(boxes.shown.size(), 1);
+            EXPECT_TRUE(boxes.shown[0].text.contains("failed")) << boxes.shown[0].text.toStdString();
+        }
+        if (row.action == Action::Stop) {
+            EXPECT_LT(took, platform::FileAnswer::kBound.count());
+            EXPECT_EQ(boxes.shown.size(), boxesBefore) << boxes.shown.last().text.toStdString();
+        } else {
+            EXPECT_GE(took, 3000);
+            EXPECT_GT(answering.handled, 5) << "the window handled no events while it waited";
+            ASSERT_EQ(boxes.shown.size(), boxesBefore + 1);
+            EXPECT_TRUE(boxes.shown.last().text.contains("does not answer")) << boxes.shown.last().text.toStdString();
+            EXPECT_TRUE(boxes.shown.last().text.contains(hung.path())) << boxes.shown.last().text.toStdString();
+        }
+        // The same window downloads elsewhere at once.
+        ended.clear();
+        const QString elsewhere = files.filePath(QStringLiteral("noted%1.bin").arg(++number));
+        startDownload(w, other.url("/x.bin"), elsewhere);
+        ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }, 30000));
+        EXPECT_EQ(ended.last()[0].toString(), "completed") << log(w).toStdString();
+        EXPECT_TRUE(peers::readFile(elsewhere) == "x");
+        w->close();
+    }
+}
+
 TEST_F(DownloaderWindow, AMountThatStopsAnsweringWhileTheUserAnswersIsAskedAgainBeforeThePartIsTouched)
 {
     // The mount answers when the download is started and stops answering while the user

@@ -5,6 +5,10 @@
 // whose server went away. Needs root and /dev/fuse; mounted() says whether it could be.
 // Mounted as AnswersUntilHung, it is a folder that takes files in memory until hang() is
 // called: from then on, as a mount whose server went away mid-work, nothing is answered.
+// Mounted as HangsAtANameAfterOpen (or AfterClose) it answers the same way until a file in
+// it has been opened or made (or closed), then stops answering at the next question that
+// names a file (a look-up by name: stat, open): the moment a program asks about the file
+// it has just opened (or closed).
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -22,14 +26,17 @@ namespace testenv {
 
 class HungMount {
 public:
-    enum class Mode { NeverAnswers, AnswersUntilHung };
+    enum class Mode { NeverAnswers, AnswersUntilHung, HangsAtANameAfterOpen, HangsAtANameAfterClose };
     explicit HungMount(Mode mode = Mode::NeverAnswers)
     {
         if (!dir_.isValid())
             return;
         process_.start(QStringLiteral("/usr/bin/python3"),
                        {QStringLiteral("-c"), QString::fromLatin1(mode == Mode::NeverAnswers ? kServer : kAnswering),
-                        dir_.path()});
+                        dir_.path(),
+                        mode == Mode::HangsAtANameAfterOpen    ? QStringLiteral("open")
+                        : mode == Mode::HangsAtANameAfterClose ? QStringLiteral("close")
+                                                               : QString()});
         if (!process_.waitForStarted(10000))
             return;
         pid_ = process_.processId();
@@ -87,6 +94,8 @@ while True:
     // Attributes and names are never kept by the kernel: every stat asks the file system.
     static constexpr const char* kAnswering = R"(import os, sys, struct, ctypes, signal, errno
 mnt = sys.argv[1]
+arm = sys.argv[2] if len(sys.argv) > 2 else ""
+armed = False
 hung = False
 def on_hang(*_):
     global hung
@@ -126,8 +135,12 @@ while True:
     body = request[40:length]
     if opcode in (2, 42, 36):
         continue
+    if armed and opcode == 1:
+        hung = True
     if hung and opcode != 26:
         continue
+    if (arm == "open" and opcode in (14, 35)) or (arm == "close" and opcode == 25):
+        armed = True
     try:
         if opcode == 26:
             reply(unique, 0, struct.pack("<IIIIHHIIHH", 7, 31, 0x1000, 0x20, 0, 0, 0x20000, 0, 0, 0) + bytes(28))
