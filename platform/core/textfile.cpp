@@ -1221,7 +1221,32 @@ std::pair<Pairs, Pairs> pairsByBreaks(const std::vector<quint32>& a, const std::
 // The same for two texts, character by character; a long text is cut into pieces where
 // its content says (so that a piece an edit does not touch is cut alike in both), the
 // pieces aligned as above, and the characters between pieces matched.
-Pairs alignText(QStringView a, QStringView b);
+// Of a guessed reading of a charset that shifts, a letter in a run shifted out of ASCII is
+// matched only with one in such a run: `shiftedA` and `shiftedB` tell whether `a` and `b`
+// start inside one (when they are pieces of longer texts, cut after the escape).
+Pairs alignText(QStringView a, QStringView b, bool shiftedA = false, bool shiftedB = false);
+
+// The shift state of a guessed reading (each byte one letter) of a charset that shifts,
+// followed from a place whose state is known to places further on: each ESC $ starts a
+// run shifted out of ASCII, each ESC ( ends one. A place's state is that of the escapes
+// before it.
+class ShiftFollower {
+public:
+    explicit ShiftFollower(QStringView text, bool shifted = false) : text_(text), shifted_(shifted) {}
+    // Whether the letter at `place` (no place before the last one asked) is in a shifted run.
+    bool at(qsizetype place)
+    {
+        for (; at_ < place; ++at_)
+            if (text_[at_] == u'\x1B' && at_ + 1 < text_.size() && (text_[at_ + 1] == u'$' || text_[at_ + 1] == u'('))
+                shifted_ = text_[at_ + 1] == u'$';
+        return shifted_;
+    }
+
+private:
+    QStringView text_;
+    qsizetype at_ = 0;
+    bool shifted_;
+};
 // How many characters `a` and `b` share at their start, and then at their end.
 std::pair<qsizetype, qsizetype> sharedStartAndEnd(QStringView a, QStringView b);
 // `a` and `b` numbered alike: equal strings, equal numbers.
@@ -1424,9 +1449,12 @@ std::optional<std::vector<EditPiece>> alignEdit(const QString& old, const QStrin
         Pairs byLines;
         qsizetype oldAt = 0; // where the stretch not yet matched starts
         qsizetype nowAt = 0;
+        ShiftFollower oldState(old);
+        ShiftFollower nowState(now);
         const auto between = [&](qsizetype oldTo, qsizetype nowTo) {
             for (const auto& [a, b] : alignText(QStringView(old).sliced(oldAt, oldTo - oldAt),
-                                                QStringView(now).sliced(nowAt, nowTo - nowAt)))
+                                                QStringView(now).sliced(nowAt, nowTo - nowAt), oldState.at(oldAt),
+                                                nowState.at(nowAt)))
                 byLines.emplace_back(oldAt + a, nowAt + b);
         };
         for (qsizetype start = 0; start < old.size();) {
@@ -2888,27 +2916,29 @@ std::vector<QStringView> lineViews(QStringView text, bool keepEnds)
     return out;
 }
 
-// Characters of a[a0, a1) and b[b0, b1) matched, appended to `out` in order.
-void alignCharacters(QStringView a, QStringView b, qsizetype aFrom, qsizetype bFrom, Pairs& out)
+// Characters of `a` and `b` matched, appended to `out` in order, as pairs of places from
+// `aFrom` and `bFrom` on; `shiftedA` and `shiftedB` as alignText takes them.
+void alignCharacters(QStringView a, QStringView b, qsizetype aFrom, qsizetype bFrom, Pairs& out, bool shiftedA,
+                     bool shiftedB)
 {
     // A letter of the file outweighs any ASCII typed, and is never taken for it: a byte
     // beyond ASCII, and every byte of a run shifted out of ASCII (from ESC $ to ESC ( ,
     // its escapes too) counts apart from the same byte outside such a run.
     constexpr quint32 kLetter = 4096;
     constexpr quint32 kShifted = 0x10000;
-    const auto number = [](QStringView text) {
+    // A piece of a longer text may start inside a shifted run: its letters there are
+    // shifted as in the whole, not taken for ASCII until the piece's first escape.
+    const auto number = [](QStringView text, bool shifted) {
         std::vector<quint32> out(size_t(text.size()));
-        bool shifted = false;
+        ShiftFollower state(text, shifted);
         for (qsizetype k = 0; k < text.size(); ++k) {
             const char16_t c = text[k].unicode();
-            if (c == 0x1B && k + 1 < text.size() && (text[k + 1] == u'$' || text[k + 1] == u'('))
-                shifted = text[k + 1] == u'$';
-            out[size_t(k)] = c | (shifted || c == 0x1B ? kShifted : 0);
+            out[size_t(k)] = c | (state.at(k) || c == 0x1B ? kShifted : 0);
         }
         return out;
     };
-    const std::vector<quint32> x = number(a);
-    const std::vector<quint32> y = number(b);
+    const std::vector<quint32> x = number(a, shiftedA);
+    const std::vector<quint32> y = number(b, shiftedB);
     std::vector<quint32> weights(x.size(), 1);
     for (size_t k = 0; k < x.size(); ++k)
         if (x[k] >= 0x80)
@@ -2972,7 +3002,7 @@ std::optional<Pairs> fewestEdits(QStringView a, QStringView b, qsizetype maxEdit
     return out;
 }
 
-Pairs alignText(QStringView a, QStringView b)
+Pairs alignText(QStringView a, QStringView b, bool shiftedA, bool shiftedB)
 {
     constexpr qsizetype kLetterByLetter = 4 * 1024 * 1024;
     Pairs out;
@@ -2985,7 +3015,11 @@ Pairs alignText(QStringView a, QStringView b)
     if (const auto [start, end] = sharedStartAndEnd(a, b); start + end > 0) {
         for (qsizetype k = 0; k < start; ++k)
             out.emplace_back(k, k);
-        for (const auto& [i, j] : alignText(a.sliced(start, a.size() - start - end), b.sliced(start, b.size() - start - end)))
+        // The two share their start, but not the escape a shared start may end with.
+        const bool middleA = ShiftFollower(a, shiftedA).at(start);
+        const bool middleB = ShiftFollower(b, shiftedB).at(start);
+        for (const auto& [i, j] : alignText(a.sliced(start, a.size() - start - end),
+                                            b.sliced(start, b.size() - start - end), middleA, middleB))
             out.emplace_back(start + i, start + j);
         for (qsizetype k = end; k > 0; --k)
             out.emplace_back(a.size() - k, b.size() - k);
@@ -3000,7 +3034,7 @@ Pairs alignText(QStringView a, QStringView b)
             return *fewest;
     }
     if (a.size() * b.size() <= kLetterByLetter) {
-        alignCharacters(a, b, 0, 0, out);
+        alignCharacters(a, b, 0, 0, out, shiftedA, shiftedB);
         return out;
     }
     const std::vector<QStringView> pa = piecesOf(a);
@@ -3014,13 +3048,15 @@ Pairs alignText(QStringView a, QStringView b)
     const auto [ia, ib] = intern(pa, pb);
     qsizetype i = 0; // next piece of `a` not yet matched
     qsizetype j = 0;
+    ShiftFollower stateA(a, shiftedA);
+    ShiftFollower stateB(b, shiftedB);
     const auto between = [&](qsizetype toA, qsizetype toB) {
         const qsizetype fromA = startA[size_t(i)];
         const qsizetype fromB = startB[size_t(j)];
         const QStringView gapA = a.sliced(fromA, startA[size_t(toA)] - fromA);
         const QStringView gapB = b.sliced(fromB, startB[size_t(toB)] - fromB);
         if (!gapA.isEmpty() && !gapB.isEmpty())
-            alignCharacters(gapA, gapB, fromA, fromB, out);
+            alignCharacters(gapA, gapB, fromA, fromB, out, stateA.at(fromA), stateB.at(fromB));
     };
     for (const auto& [pi, pj] : alignIds(ia, ib)) {
         between(pi, pj);

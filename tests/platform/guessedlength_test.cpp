@@ -217,6 +217,45 @@ TEST(GuessedLength, GeneratedPagesKeepTheirTextThroughAnEditedSave)
     });
 }
 
+// On one long line of a charset of shifts, edits one after the other: a paragraph taken
+// away, and letters typed further on. The letters after the paragraph taken away are the
+// file's, and read again as they were, each from the set its bytes are read in.
+TEST(GuessedLength, EditsOnOneLongLineOfShiftsKeepTheLettersBetween)
+{
+    struct Case {
+        const char* charset;
+        const char* language;
+        qsizetype paragraphs;
+        qsizetype from;
+        std::vector<Edit> edits;
+    };
+    const Case cases[] = {
+        {"ISO-2022-JP", "ja", 15, 94, {{169, 0, QStringLiteral("\u30A4\u30F3")}, {109, 29, QString()}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.charset);
+        const QString page = testenv::translationPage(c.language, c.paragraphs, c.from, true);
+        const std::optional<QByteArray> bytes =
+            testenv::iconv(page.toUtf8(), QStringLiteral("UTF-8"), QString::fromLatin1(c.charset));
+        ASSERT_TRUE(bytes.has_value());
+        const std::optional<Edited> edited = applyEdits(page, *bytes, c.edits, c.charset);
+        ASSERT_TRUE(edited.has_value());
+        const QByteArray name = platform::Charsets::encodingForLabel(c.charset).value_or("?");
+        TextFileRecord record = TextFileRecord::fromBytes(*bytes);
+        ASSERT_TRUE(record.readByGuess());
+        QString why;
+        const std::optional<QByteArray> written = record.bytesWithEdit(name, edited->misread, &why);
+        ASSERT_TRUE(written.has_value()) << why.toStdString();
+        EXPECT_EQ(readBack(*written, c.charset), edited->expected);
+        const std::optional<QString> again = record.rereadIn(name, edited->misread, &why);
+        ASSERT_TRUE(again.has_value()) << why.toStdString();
+        EXPECT_EQ(*again, edited->expected);
+        const std::optional<QByteArray> saved = record.bytesFor(*again);
+        ASSERT_TRUE(saved.has_value());
+        EXPECT_EQ(readBack(*saved, c.charset), edited->expected);
+    }
+}
+
 } // namespace
 
 // Find > Replace All changes every line of a long page, or every few letters of a minified
