@@ -53,6 +53,7 @@
 #include <QStatusBar>
 #include <QWebEngineScript>
 #include <QToolButton>
+#include <QMap>
 #include <QMdiSubWindow>
 #include <QScreen>
 #include <QScopeGuard>
@@ -65,6 +66,7 @@
 #include <QWebEngineView>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include <sys/mount.h>
@@ -2012,4 +2014,183 @@ TEST_F(BrowserTest, TheBlankPageARefusedFirstPageIsToldOnIsNoneOfTheUsers)
         << "a step back leads to " << browser->page()->history()->backItem().url().toString().toStdString();
     for (int i = 0; i < address->count(); ++i)
         EXPECT_NE(address->itemText(i), QLatin1String("about:blank"));
+}
+
+// What the user is typing in the address box stays there while the page changes its own
+// address: a load that ends while the user types, a script's step in the page's history.
+// The page's address took the box's text over, so that Enter went to the page the window
+// was on (or to its address with the rest of the typing after it), not where typed.
+TEST_F(BrowserTest, ThePageNeverReplacesWhatTheUserIsTyping)
+{
+    server.page(QStringLiteral("/slow.html"), "<html><head><title>Slow</title></head><body>slow</body></html>");
+    server.page(QStringLiteral("/typed.html"), "<html><head><title>Typed</title></head><body>typed</body></html>");
+    const QString a = server.url(QStringLiteral("/a.html"));
+    const QString typed = server.url(QStringLiteral("/typed.html"));
+    auto frame = makeFrame();
+    frame->show();
+    Module1::OpenBrowserWindow(*frame, a, 2);
+    frmBrowser* browser = dynamic_cast<frmBrowser*>(frame->activeChild());
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(loaded(browser, a));
+    QLineEdit* edit = browser->cboAddress()->lineEdit();
+    const auto type = [&] {
+        frame->activateWindow();
+        edit->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(waitFor([&] { return edit->hasFocus(); }));
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, typed);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> before;
+        std::function<::testing::AssertionResult()> pageMoves;
+    };
+    const Case cases[] = {
+        {"a load that ends while the user types",
+         [&] {
+             server.hold(QStringLiteral("/slow.html"));
+             browser->Navigate(server.url(QStringLiteral("/slow.html")));
+             ASSERT_TRUE(waitFor([&] { return server.requested.contains(QStringLiteral("/slow.html")); }));
+         },
+         [&] {
+             server.release();
+             return loaded(browser, server.url(QStringLiteral("/slow.html")));
+         }},
+        {"a script's step in the page's history", [] {},
+         [&] {
+             browser->page()->runJavaScript(QStringLiteral("history.pushState(null, '', '/account/logout?all=1')"));
+             if (!waitFor([&] {
+                     return browser->page()->url() == QUrl(server.url(QStringLiteral("/account/logout?all=1")));
+                 }))
+                 return ::testing::AssertionFailure() << "the page's address did not change";
+             // The window hears of it by a queued signal.
+             QTest::qWait(0);
+             QCoreApplication::processEvents();
+             return ::testing::AssertionSuccess();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        browser->Navigate(a);
+        ASSERT_TRUE(loaded(browser, a));
+        c.before();
+        type();
+        ASSERT_TRUE(c.pageMoves());
+        EXPECT_EQ(edit->text(), typed) << "the box keeps what the user typed";
+        server.requested.clear();
+        QTest::keyClick(edit, Qt::Key_Return);
+        ASSERT_TRUE(loaded(browser, typed));
+        EXPECT_EQ(server.requested.value(0), QStringLiteral("/typed.html")) << server.requested.join(u' ').toStdString();
+        // Once the user has gone there, the box names the page again.
+        EXPECT_EQ(edit->text(), typed);
+    }
+    // The box that does not have the keyboard follows the page: the user clicked into the
+    // page after typing, and a page's step names its new address.
+    type();
+    browser->brwWebBrowser()->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(waitFor([&] { return !edit->hasFocus(); }));
+    browser->Navigate(a);
+    ASSERT_TRUE(loaded(browser, a));
+    EXPECT_EQ(edit->text(), a);
+    frame->close();
+}
+
+// A page that asks to be left alone as the user leaves it (beforeunload) holds the window
+// on it only through the box that asks the user. Where that box is not shown, because the
+// user stopped the page's boxes, the user leaves: the page kept the user on it, every
+// address typed refused without a word.
+TEST_F(BrowserTest, AStoppedPageCannotKeepTheUserOnItAsTheyLeave)
+{
+    server.page(QStringLiteral("/stay.html"),
+                "<html><head><title>Stay</title></head><body><button id=\"b\" onclick=\"document.title='Clicked'\">"
+                "Click</button><script>addEventListener('beforeunload', function(e) { e.preventDefault();"
+                " e.returnValue = 'stay'; return 'stay'; });</script></body></html>");
+    const QString stay = server.url(QStringLiteral("/stay.html"));
+    const QString b = server.url(QStringLiteral("/b.html"));
+    auto frame = makeFrame();
+    frame->show();
+    int boxes = 0;
+    BoxDriver driver([&](QWidget* widget) {
+        auto* box = qobject_cast<QDialog*>(widget);
+        if (!box || !box->isVisible())
+            return;
+        ++boxes;
+        if (auto* stop = box->findChild<QCheckBox*>(QStringLiteral("StopPageBoxes")))
+            stop->setChecked(true);
+        box->accept();
+    });
+    Module1::OpenBrowserWindow(*frame, stay, 2);
+    frmBrowser* browser = dynamic_cast<frmBrowser*>(frame->activeChild());
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(loaded(browser, stay));
+    // The engine asks about leaving only a page the user has acted in.
+    clickElement(browser, QStringLiteral("b"));
+    ASSERT_TRUE(waitFor([&] { return browser->windowTitle() == QStringLiteral("Clicked"); }));
+    browser->page()->runJavaScript(QStringLiteral("alert(1); alert(2); alert(3); alert(4); document.title = 'Stopped';"));
+    ASSERT_TRUE(waitFor([&] { return browser->windowTitle() == QStringLiteral("Stopped"); }));
+    EXPECT_EQ(boxes, 3) << "the third box offered the stop, and the user took it";
+    browser->Navigate(b);
+    EXPECT_TRUE(loaded(browser, b)) << "the page kept the user on it";
+    frame->close();
+}
+
+// A frame of another site is drawn by a renderer of its own: the page that holds it, and
+// the window, are answerable for what it takes as for the page's own. A frame that fills
+// its renderer without end is stopped at the bound, and the window says so.
+TEST_F(BrowserTest, AFrameOfAnotherSiteIsHeldToTheMemoryBoundAsThePageIs)
+{
+    constexpr qint64 bound = 1024LL * 1024 * 1024;
+    server.page(QStringLiteral("/eat.html"),
+                "<html><head><title>Eat</title></head><body><script>var keep = [];"
+                "function more() { for (var i = 0; i < 4; ++i) keep.push(new Uint8Array(16 << 20).fill(7));"
+                " setTimeout(more, 0); } more();</script></body></html>");
+    server.page(QStringLiteral("/holder.html"),
+                QStringLiteral("<html><head><title>Holder</title></head><body>"
+                               "<iframe src=\"http://localhost:%1/eat.html\"></iframe></body></html>")
+                    .arg(server.port())
+                    .toUtf8());
+    auto frame = makeFrame();
+    frame->show();
+    Module1::OpenBrowserWindow(*frame, server.url(QStringLiteral("/holder.html")), 2);
+    frmBrowser* browser = dynamic_cast<frmBrowser*>(frame->activeChild());
+    ASSERT_NE(browser, nullptr);
+    // Every renderer of this program: the engine's processes are its descendants.
+    const auto renderers = [] {
+        QMap<qint64, qint64> resident;
+        const qint64 self = ::getpid();
+        for (const QString& name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            bool number = false;
+            const qint64 pid = name.toLongLong(&number);
+            if (!number)
+                continue;
+            QFile command(QStringLiteral("/proc/%1/cmdline").arg(pid));
+            if (!command.open(QIODevice::ReadOnly) || !command.readAll().contains("--type=renderer"))
+                continue;
+            qint64 up = pid;
+            for (int depth = 0; depth < 8 && up > 1 && up != self; ++depth) {
+                QFile stat(QStringLiteral("/proc/%1/stat").arg(up));
+                if (!stat.open(QIODevice::ReadOnly))
+                    break;
+                const QByteArray line = stat.readAll();
+                up = line.mid(line.lastIndexOf(')') + 2).split(' ').value(1).toLongLong();
+            }
+            QFile statm(QStringLiteral("/proc/%1/statm").arg(pid));
+            if (up == self && statm.open(QIODevice::ReadOnly))
+                resident[pid] = statm.readAll().split(' ').value(1).toLongLong() * qint64(::sysconf(_SC_PAGESIZE));
+        }
+        return resident;
+    };
+    qint64 most = 0;
+    const bool said = waitFor([&] {
+        for (const qint64 bytes : renderers())
+            most = std::max(most, bytes);
+        return frame->statusText().contains(QStringLiteral("was stopped")) || most > bound + 512LL * 1024 * 1024;
+    }, 240000);
+    EXPECT_TRUE(said && frame->statusText().contains(QStringLiteral("was stopped")))
+        << "a renderer reached " << most / (1024 * 1024) << " MB; status: " << frame->statusText().toStdString();
+    EXPECT_LE(most, bound + 512LL * 1024 * 1024);
+    browser->Navigate(server.url(QStringLiteral("/a.html")));
+    EXPECT_TRUE(loaded(browser, server.url(QStringLiteral("/a.html"))));
+    frame->close();
 }
