@@ -2194,3 +2194,35 @@ TEST_F(BrowserTest, AFrameOfAnotherSiteIsHeldToTheMemoryBoundAsThePageIs)
     EXPECT_TRUE(loaded(browser, server.url(QStringLiteral("/a.html"))));
     frame->close();
 }
+
+// An address typed as a host and its port, without "http://" (localhost:8000/page, as a
+// server that runs on the user's machine tells it): the part before the colon was taken
+// for the name of a kind of address, refused, and Enter went nowhere.
+TEST_F(BrowserTest, AHostAndPortTypedWithoutAKindOfAddressGoesThere)
+{
+    const QString a = server.url(QStringLiteral("/a.html"));
+    auto frame = makeFrame();
+    frame->show();
+    Module1::OpenBrowserWindow(*frame, a, 2);
+    frmBrowser* browser = dynamic_cast<frmBrowser*>(frame->activeChild());
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(loaded(browser, a));
+    QLineEdit* edit = browser->cboAddress()->lineEdit();
+    for (const QString& typed : {QStringLiteral("localhost:%1/b.html").arg(server.port()),
+                                 QStringLiteral("  127.0.0.1:%1/a.html  ").arg(server.port())}) {
+        SCOPED_TRACE(typed.toStdString());
+        server.requested.clear();
+        frame->activateWindow();
+        edit->setFocus(Qt::MouseFocusReason);
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, typed);
+        QTest::keyClick(edit, Qt::Key_Return);
+        const QString path = typed.trimmed().mid(typed.trimmed().indexOf(QLatin1Char('/')));
+        EXPECT_TRUE(waitFor([&] { return server.requested.contains(path); }))
+            << "asked for " << server.requested.join(u' ').toStdString() << "; status "
+            << frame->statusText().toStdString();
+        EXPECT_TRUE(waitFor([&] { return !browser->Busy(); }));
+    }
+    frame->close();
+}
