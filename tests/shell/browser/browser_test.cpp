@@ -2226,3 +2226,53 @@ TEST_F(BrowserTest, AHostAndPortTypedWithoutAKindOfAddressGoesThere)
     }
     frame->close();
 }
+
+// Internet Options' OK while the suite works offline (or with Work offline ticked): the
+// window held the user for a minute, then said the pages asked for next may go the old
+// way; and back online they did. OK returns at once, says nothing, and the next page
+// after going online goes the way chosen.
+TEST_F(BrowserTest, AProxyChosenWhileOfflineIsTakenUpAtOnceAndUsedOnceOnline)
+{
+    LoopbackServer proxy;
+    ASSERT_TRUE(proxy.listening());
+    const QString site = QStringLiteral("http://orbisk-offline.test");
+    proxy.page(site + QStringLiteral("/one.html"), "<html><head><title>Proxied</title></head><body>p</body></html>");
+    auto frame = makeFrame();
+    frame->show();
+    Module1::OpenBrowserWindow(*frame, server.url(QStringLiteral("/a.html")), 2);
+    frmBrowser* browser = dynamic_cast<frmBrowser*>(frame->activeChild());
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(loaded(browser, server.url(QStringLiteral("/a.html"))));
+    const auto restore = qScopeGuard([&] {
+        frame->setWorkOffline(false);
+        store().setValue(app, section, QStringLiteral("ProxyMode"), QStringLiteral("system"));
+        shell::applyProxySettings(store());
+    });
+    testenv::MessageRecorder boxes;
+    BoxDriver driver([&](QWidget* widget) {
+        auto* dialog = qobject_cast<QDialog*>(widget);
+        if (!dialog || dialog->objectName() != QLatin1String("InternetOptions"))
+            return;
+        dialog->findChild<QRadioButton*>(QStringLiteral("ManualProxy"))->setChecked(true);
+        dialog->findChild<QLineEdit*>(QStringLiteral("ProxyHost"))->setText(QStringLiteral("127.0.0.1"));
+        dialog->findChild<QSpinBox*>(QStringLiteral("ProxyPort"))->setValue(proxy.port());
+        dialog->findChild<QCheckBox*>(QStringLiteral("WorkOffline"))->setChecked(true);
+        dialog->accept();
+    }, true);
+    QElapsedTimer clock;
+    clock.start();
+    browser->findChild<QAction*>(QStringLiteral("IEsettings"))->trigger();
+    const qint64 took = clock.elapsed();
+    EXPECT_LT(took, 20000) << "OK held the window for " << took << " ms";
+    QStringList said;
+    for (const auto& box : boxes.shown)
+        said << box.text;
+    EXPECT_EQ(said, QStringList());
+    EXPECT_TRUE(frame->worksOffline());
+    frame->setWorkOffline(false);
+    QSignalSpy finished(browser->page(), &QWebEnginePage::loadFinished);
+    browser->Navigate(site + QStringLiteral("/one.html"));
+    EXPECT_TRUE(finished.wait(30000) && finished.first().first().toBool()) << "the page went another way";
+    EXPECT_TRUE(proxy.requested.contains(site + QStringLiteral("/one.html"))) << proxy.requested.join(' ').toStdString();
+    frame->close();
+}
