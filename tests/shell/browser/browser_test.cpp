@@ -65,6 +65,7 @@
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineView>
 
+#include <csignal>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -2081,7 +2082,10 @@ TEST_F(BrowserTest, ThePageNeverReplacesWhatTheUserIsTyping)
         server.requested.clear();
         QTest::keyClick(edit, Qt::Key_Return);
         ASSERT_TRUE(loaded(browser, typed));
-        EXPECT_EQ(server.requested.value(0), QStringLiteral("/typed.html")) << server.requested.join(u' ').toStdString();
+        // Only where typed: not the page that had loaded, nor the address a script gave it.
+        EXPECT_TRUE(server.requested.contains(QStringLiteral("/typed.html"))) << server.requested.join(u' ').toStdString();
+        EXPECT_FALSE(server.requested.contains(QStringLiteral("/slow.html")));
+        EXPECT_FALSE(server.requested.contains(QStringLiteral("/account/logout?all=1")));
         // Once the user has gone there, the box names the page again.
         EXPECT_EQ(edit->text(), typed);
     }
@@ -2274,5 +2278,38 @@ TEST_F(BrowserTest, AProxyChosenWhileOfflineIsTakenUpAtOnceAndUsedOnceOnline)
     browser->Navigate(site + QStringLiteral("/one.html"));
     EXPECT_TRUE(finished.wait(30000) && finished.first().first().toBool()) << "the page went another way";
     EXPECT_TRUE(proxy.requested.contains(site + QStringLiteral("/one.html"))) << proxy.requested.join(' ').toStdString();
+    frame->close();
+}
+
+// A page's renderer that ends while its box is up (it crashed, or was stopped for its
+// memory): the box is answered, the window closed, and the program goes on.
+TEST_F(BrowserTest, ARendererEndingWhileItsBoxIsUpLeavesTheWindowClosable)
+{
+    server.page(QStringLiteral("/alert.html"),
+                "<html><head><title>Alert</title></head><body><script>alert('hello');</script></body></html>");
+    auto frame = makeFrame();
+    frame->show();
+    QPointer<frmBrowser> browser;
+    QPointer<QWidget> seen;
+    bool killed = false;
+    BoxDriver driver([&](QWidget* box) {
+        if (!browser || seen == box)
+            return;
+        if (!killed) {
+            killed = ::kill(pid_t(browser->page()->renderProcessPid()), SIGKILL) == 0;
+            return;
+        }
+        seen = box;
+        if (QMdiSubWindow* sub = frame->subWindow(browser.data()))
+            sub->close();
+    }, true);
+    Module1::OpenBrowserWindow(*frame, server.url(QStringLiteral("/alert.html")), 2);
+    browser = dynamic_cast<frmBrowser*>(frame->activeChild());
+    ASSERT_NE(browser, nullptr);
+    EXPECT_TRUE(waitFor([&] { return killed && browser.isNull(); }, 30000)) << (killed ? "not closed" : "no box");
+    Module1::OpenBrowserWindow(*frame, server.url(QStringLiteral("/a.html")), 2);
+    auto* next = dynamic_cast<frmBrowser*>(frame->activeChild());
+    ASSERT_NE(next, nullptr);
+    EXPECT_TRUE(loaded(next, server.url(QStringLiteral("/a.html"))));
     frame->close();
 }
