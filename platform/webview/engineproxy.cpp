@@ -3,15 +3,20 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QHostAddress>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QObject>
+#include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
+#include <QUuid>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 
 #include <algorithm>
+#include <utility>
 
 namespace platform::EngineProxy {
 
@@ -20,7 +25,47 @@ namespace {
 // The engine asks for the loopback page within this on any machine still answering.
 constexpr int kBoundMs = 60000;
 
+// The loopback pages being asked for now; read on the engine's IO thread.
+QMutex& questionsLock()
+{
+    static QMutex lock;
+    return lock;
+}
+
+QSet<QUrl>& questions()
+{
+    static QSet<QUrl> urls;
+    return urls;
+}
+
+// A loopback page asked for by takeUp, known while it is asked for.
+class Question {
+public:
+    explicit Question(QUrl url) : url_(std::move(url))
+    {
+        const QMutexLocker locked(&questionsLock());
+        questions().insert(url_);
+    }
+    ~Question()
+    {
+        const QMutexLocker locked(&questionsLock());
+        questions().remove(url_);
+    }
+    Question(const Question&) = delete;
+    Question& operator=(const Question&) = delete;
+    [[nodiscard]] const QUrl& url() const { return url_; }
+
+private:
+    QUrl url_;
+};
+
 } // namespace
+
+bool isOwnQuestion(const QUrl& url)
+{
+    const QMutexLocker locked(&questionsLock());
+    return questions().contains(url);
+}
 
 bool takeUp(QWebEngineProfile& profile)
 {
@@ -54,7 +99,12 @@ bool takeUp(QWebEngineProfile& profile)
     const QDeadlineTimer bound(kBoundMs);
     for (int attempt = 0; !bound.hasExpired(); ++attempt) {
         finished = false;
-        asker.load(QUrl(QStringLiteral("http://127.0.0.1:%1/%2").arg(answerer.serverPort()).arg(attempt)));
+        // A name no page can know, so that only this load passes a rule that refuses the network.
+        const Question question(QUrl(QStringLiteral("http://127.0.0.1:%1/%2-%3")
+                                         .arg(answerer.serverPort())
+                                         .arg(QUuid::createUuid().toString(QUuid::WithoutBraces))
+                                         .arg(attempt)));
+        asker.load(question.url());
         while (!finished && !bound.hasExpired()) {
             QTimer::singleShot(std::max<qint64>(1, bound.remainingTime()), &wait, &QEventLoop::quit);
             wait.exec(QEventLoop::ExcludeUserInputEvents);

@@ -1,5 +1,6 @@
 #pragma once
 
+class QUrl;
 class QWebEngineProfile;
 
 namespace platform::EngineProxy {
@@ -13,5 +14,11 @@ namespace platform::EngineProxy {
 // answer is in (asked again when a request of it never came), true then; false
 // only when the engine asked nothing within a bound far past a busy machine's.
 bool takeUp(QWebEngineProfile& profile);
+
+// Whether `url` is the loopback page takeUp has the engine ask for now: a rule that
+// refuses the network (working offline) lets it through, or the engine would never
+// take up the proxy while the suite works offline and would go the old way once online.
+// Safe from any thread.
+[[nodiscard]] bool isOwnQuestion(const QUrl& url);
 
 } // namespace platform::EngineProxy

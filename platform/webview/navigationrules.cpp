@@ -13,6 +13,21 @@
 
 namespace platform::NavigationRules {
 
+namespace {
+
+// A host and its port typed without a kind of address ("localhost:8000/page"): the
+// part before the colon is a host (localhost, or a name with a dot, which no kind of
+// address has), not the name of a kind of address ("javascript:1" stays one).
+bool namesHostAndPort(const QString& text)
+{
+    static const QRegularExpression hostAndPort(
+        QStringLiteral("^(?:localhost|[A-Za-z0-9-]+(?:\\.[A-Za-z0-9-]+)+):[0-9]{1,5}(?:[/?#]|$)"),
+        QRegularExpression::CaseInsensitiveOption);
+    return hostAndPort.match(text).hasMatch();
+}
+
+} // namespace
+
 void addToHistory(QStringList& history, const QString& address)
 {
     const qsizetype index = history.indexOf(address);
@@ -37,7 +52,7 @@ bool namesRefusedScheme(const QString& address)
 {
     const QString text = address.trimmed();
     static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
-    if (text.startsWith(QLatin1Char('/')) || !scheme.match(text).hasMatch())
+    if (text.startsWith(QLatin1Char('/')) || !scheme.match(text).hasMatch() || namesHostAndPort(text))
         return false;
     return !isAllowedFromOutside(QUrl(text, QUrl::TolerantMode));
 }
@@ -61,6 +76,10 @@ QUrl toUrl(const QString& address)
         return QUrl();
     if (text.startsWith(QLatin1Char('/')))
         return QUrl::fromLocalFile(text);
+    if (namesHostAndPort(text)) {
+        const QUrl url(QStringLiteral("http://") + text, QUrl::TolerantMode);
+        return url.isValid() && !url.host().isEmpty() ? url : QUrl();
+    }
     static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
     if (scheme.match(text).hasMatch()) {
         const QUrl url(text, QUrl::TolerantMode);

@@ -21,9 +21,9 @@ void addToHistory(QStringList& history, const QString& address);
 [[nodiscard]] bool namesRefusedScheme(const QString& address);
 
 // What the web view is given for an address: a web address as it is, an
-// existing local path as a file address, a host name as a web address. An
-// address that is no address, or of a kind refused from outside, gives an
-// invalid URL.
+// existing local path as a file address, a host name (with its port, too) as a
+// web address. An address that is no address, or of a kind refused from
+// outside, gives an invalid URL.
 [[nodiscard]] QUrl toUrl(const QString& address);
 
 // Why a file address cannot be shown: a pipe, a device or a socket under its path

@@ -1,10 +1,12 @@
 #include "platform/webview/offlineinterceptor.h"
 
+#include "platform/webview/engineproxy.h"
+
 namespace platform {
 
 void OfflineInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info)
 {
-    if (offline_.load() && needsNetwork(info.requestUrl()))
+    if (offline_.load() && needsNetwork(info.requestUrl()) && !EngineProxy::isOwnQuestion(info.requestUrl()))
         info.block(true);
     else
         LocalFilesInterceptor::interceptRequest(info);

@@ -1,6 +1,7 @@
 #include "platform/webview/pagedialogs.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QEventLoop>
@@ -46,6 +47,20 @@ bool PageDialogs::confirm(const QString& text)
 bool PageDialogs::prompt(const QString& text, const QString& defaultValue, QString* result)
 {
     return run(Kind::Prompt, text, defaultValue, result);
+}
+
+bool PageDialogs::leave(const QString& text)
+{
+    if (endedForGood_ || stopped_)
+        return true;
+    return run(Kind::Confirm, text, QString(), nullptr);
+}
+
+bool PageDialogs::isLeaveQuestion(const QString& text)
+{
+    return text == QCoreApplication::translate(
+                       "QWebEnginePage",
+                       "Are you sure you want to leave this page? Changes that you made may not be saved.");
 }
 
 void PageDialogs::endForGood()

@@ -28,6 +28,12 @@ public:
     void alert(const QString& text);
     [[nodiscard]] bool confirm(const QString& text);
     [[nodiscard]] bool prompt(const QString& text, const QString& defaultValue, QString* result);
+    // The box the engine asks for as the user leaves a page that asked to be kept
+    // (beforeunload): whether the user leaves. A page whose boxes are stopped, or whose
+    // window is going, keeps no one on it: the user leaves without a box.
+    [[nodiscard]] bool leave(const QString& text);
+    // Whether `text` is the engine's own question of that box (it asks it as a confirm).
+    [[nodiscard]] static bool isLeaveQuestion(const QString& text);
 
     // Whether a box of the page is up, its call not returned yet.
     [[nodiscard]] bool showing() const { return depth_ > 0; }

@@ -73,6 +73,10 @@ void BrowserPage::javaScriptAlert(const QUrl&, const QString& msg)
 
 bool BrowserPage::javaScriptConfirm(const QUrl&, const QString& msg)
 {
+    // The question as the user leaves a page: a box not shown lets the user go, where a
+    // refusal would hold the window on the page.
+    if (platform::PageDialogs::isLeaveQuestion(msg))
+        return window_.Silent() || boxes_->leave(msg);
     return !window_.Silent() && boxes_->confirm(msg);
 }
 

@@ -741,6 +741,8 @@ void frmBrowser::cboAddress_Click()
     if (addressUpdating_ || leavingAddress_)
         return;
     timTimer_->start();
+    // The user goes where the box says: from here on it names the page again.
+    cboAddress_->lineEdit()->setModified(false);
     Navigate(cboAddress_->currentText());
 }
 
@@ -749,7 +751,14 @@ void frmBrowser::cboAddress_Enter()
     if (addressUpdating_)
         return;
     timTimer_->start();
+    cboAddress_->lineEdit()->setModified(false);
     Navigate(cboAddress_->currentText());
+}
+
+bool frmBrowser::userIsTyping() const
+{
+    const QLineEdit* edit = cboAddress_->lineEdit();
+    return edit->hasFocus() && edit->isModified();
 }
 
 void frmBrowser::cboAddress_OLEDragDrop(const QMimeData* data)
@@ -1463,11 +1472,28 @@ void frmBrowser::NavigateComplete2(const QUrl& url)
     const QString event = url.toString(QUrl::FullyEncoded);
     if (!event.isEmpty() && event != QLatin1String("about:blank")) {
         addressUpdating_ = true;
+        // The list takes the page's address; what the user is typing in the box stays
+        // as it is, so that Enter goes where typed and not where the page went meanwhile.
+        QLineEdit* edit = cboAddress_->lineEdit();
+        const bool typing = userIsTyping();
+        const QString typed = edit->text();
+        const int cursor = edit->cursorPosition();
+        const int selectionStart = edit->selectionStart();
+        const int selectionLength = edit->selectedText().size();
         const int index = cboAddress_->findText(address, Qt::MatchExactly | Qt::MatchCaseSensitive);
         if (index >= 0)
             cboAddress_->removeItem(index);
         cboAddress_->insertItem(0, address);
-        cboAddress_->setEditText(address);
+        if (!typing) {
+            cboAddress_->setEditText(address);
+        } else if (edit->text() != typed) {
+            edit->setText(typed);
+            if (selectionStart >= 0)
+                edit->setSelection(selectionStart, selectionLength);
+            else
+                edit->setCursorPosition(cursor);
+            edit->setModified(true);
+        }
     }
     addressUpdating_ = false;
     Form_Resize();
@@ -1480,7 +1506,7 @@ void frmBrowser::DocumentComplete(const QUrl& url)
     // A blank page (one a refused first page's reason is drawn on) leaves the
     // address box as it is, as its arrival does.
     const QString address = url.toString(QUrl::FullyEncoded);
-    if (!address.isEmpty() && address != QLatin1String("about:blank"))
+    if (!address.isEmpty() && address != QLatin1String("about:blank") && !userIsTyping())
         cboAddress_->setEditText(Module1::UrlToLocalPath(address));
 }
 

@@ -312,6 +312,9 @@ private:
     void timTimer_Timer();
     void cboAddress_Click();
     void cboAddress_Enter();
+    // The user has typed in the address box, which has the keyboard, and not yet gone
+    // there: the page's own changes of address leave the box's text alone.
+    [[nodiscard]] bool userIsTyping() const;
     void Command2_MouseDown(Qt::MouseButton button);
     void Command1_MouseDown(Qt::MouseButton button);
     void setCaption(const QString& caption);

@@ -28,7 +28,11 @@ TEST(NavigationRulesTest, AddressesForTheWebView)
     EXPECT_EQ(rules::toUrl(dir.path()), QUrl::fromLocalFile(dir.path()));
     EXPECT_EQ(rules::toUrl(QStringLiteral("example.org/a")), QUrl(QStringLiteral("http://example.org/a")));
     EXPECT_EQ(rules::toUrl(QStringLiteral("about:blank")), QUrl(QStringLiteral("about:blank")));
-    for (const char* bad : {"", "   ", "no such address", "http://"}) {
+    // A host and its port, typed without the kind of address: the host is no kind.
+    EXPECT_EQ(rules::toUrl(QStringLiteral("localhost:8000/a?b")), QUrl(QStringLiteral("http://localhost:8000/a?b")));
+    EXPECT_EQ(rules::toUrl(QStringLiteral("example.org:8080")), QUrl(QStringLiteral("http://example.org:8080")));
+    EXPECT_FALSE(rules::namesRefusedScheme(QStringLiteral("localhost:8000")));
+    for (const char* bad : {"", "   ", "no such address", "http://", "javascript:1", "data:1,x", "localhost:x/a"}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(rules::toUrl(QString::fromLatin1(bad)).isValid());
     }

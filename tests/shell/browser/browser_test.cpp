@@ -53,6 +53,7 @@
 #include <QStatusBar>
 #include <QWebEngineScript>
 #include <QToolButton>
+#include <QMap>
 #include <QMdiSubWindow>
 #include <QScreen>
 #include <QScopeGuard>
@@ -64,7 +65,9 @@
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineView>
 
+#include <csignal>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include <sys/mount.h>
@@ -2012,4 +2015,301 @@ TEST_F(BrowserTest, TheBlankPageARefusedFirstPageIsToldOnIsNoneOfTheUsers)
         << "a step back leads to " << browser->page()->history()->backItem().url().toString().toStdString();
     for (int i = 0; i < address->count(); ++i)
         EXPECT_NE(address->itemText(i), QLatin1String("about:blank"));
+}
+
+// What the user is typing in the address box stays there while the page changes its own
+// address: a load that ends while the user types, a script's step in the page's history.
+// The page's address took the box's text over, so that Enter went to the page the window
+// was on (or to its address with the rest of the typing after it), not where typed.
+TEST_F(BrowserTest, ThePageNeverReplacesWhatTheUserIsTyping)
+{
+    server.page(QStringLiteral("/slow.html"), "<html><head><title>Slow</title></head><body>slow</body></html>");
+    server.page(QStringLiteral("/typed.html"), "<html><head><title>Typed</title></head><body>typed</body></html>");
+    const QString a = server.url(QStringLiteral("/a.html"));
+    const QString typed = server.url(QStringLiteral("/typed.html"));
+    auto frame = makeFrame();
+    frame->show();
+    Module1::OpenBrowserWindow(*frame, a, 2);
+    frmBrowser* browser = dynamic_cast<frmBrowser*>(frame->activeChild());
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(loaded(browser, a));
+    QLineEdit* edit = browser->cboAddress()->lineEdit();
+    const auto type = [&] {
+        frame->activateWindow();
+        edit->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(waitFor([&] { return edit->hasFocus(); }));
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, typed);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> before;
+        std::function<::testing::AssertionResult()> pageMoves;
+    };
+    const Case cases[] = {
+        {"a load that ends while the user types",
+         [&] {
+             server.hold(QStringLiteral("/slow.html"));
+             browser->Navigate(server.url(QStringLiteral("/slow.html")));
+             ASSERT_TRUE(waitFor([&] { return server.requested.contains(QStringLiteral("/slow.html")); }));
+         },
+         [&] {
+             server.release();
+             return loaded(browser, server.url(QStringLiteral("/slow.html")));
+         }},
+        {"a script's step in the page's history", [] {},
+         [&] {
+             browser->page()->runJavaScript(QStringLiteral("history.pushState(null, '', '/account/logout?all=1')"));
+             if (!waitFor([&] {
+                     return browser->page()->url() == QUrl(server.url(QStringLiteral("/account/logout?all=1")));
+                 }))
+                 return ::testing::AssertionFailure() << "the page's address did not change";
+             // The window hears of it by a queued signal.
+             QTest::qWait(0);
+             QCoreApplication::processEvents();
+             return ::testing::AssertionSuccess();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        browser->Navigate(a);
+        ASSERT_TRUE(loaded(browser, a));
+        c.before();
+        type();
+        ASSERT_TRUE(c.pageMoves());
+        EXPECT_EQ(edit->text(), typed) << "the box keeps what the user typed";
+        server.requested.clear();
+        QTest::keyClick(edit, Qt::Key_Return);
+        ASSERT_TRUE(loaded(browser, typed));
+        // Only where typed: not the page that had loaded, nor the address a script gave it.
+        EXPECT_TRUE(server.requested.contains(QStringLiteral("/typed.html"))) << server.requested.join(u' ').toStdString();
+        EXPECT_FALSE(server.requested.contains(QStringLiteral("/slow.html")));
+        EXPECT_FALSE(server.requested.contains(QStringLiteral("/account/logout?all=1")));
+        // Once the user has gone there, the box names the page again.
+        EXPECT_EQ(edit->text(), typed);
+    }
+    // The box that does not have the keyboard follows the page: the user clicked into the
+    // page after typing, and a page's step names its new address.
+    type();
+    browser->brwWebBrowser()->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(waitFor([&] { return !edit->hasFocus(); }));
+    browser->Navigate(a);
+    ASSERT_TRUE(loaded(browser, a));
+    EXPECT_EQ(edit->text(), a);
+    frame->close();
+}
+
+// A page that asks to be left alone as the user leaves it (beforeunload) holds the window
+// on it only through the box that asks the user. Where that box is not shown, because the
+// user stopped the page's boxes, the user leaves: the page kept the user on it, every
+// address typed refused without a word.
+TEST_F(BrowserTest, AStoppedPageCannotKeepTheUserOnItAsTheyLeave)
+{
+    server.page(QStringLiteral("/stay.html"),
+                "<html><head><title>Stay</title></head><body><button id=\"b\" onclick=\"document.title='Clicked'\">"
+                "Click</button><script>addEventListener('beforeunload', function(e) { e.preventDefault();"
+                " e.returnValue = 'stay'; return 'stay'; });</script></body></html>");
+    const QString stay = server.url(QStringLiteral("/stay.html"));
+    const QString b = server.url(QStringLiteral("/b.html"));
+    auto frame = makeFrame();
+    frame->show();
+    int boxes = 0;
+    BoxDriver driver([&](QWidget* widget) {
+        auto* box = qobject_cast<QDialog*>(widget);
+        if (!box || !box->isVisible())
+            return;
+        ++boxes;
+        if (auto* stop = box->findChild<QCheckBox*>(QStringLiteral("StopPageBoxes")))
+            stop->setChecked(true);
+        box->accept();
+    });
+    Module1::OpenBrowserWindow(*frame, stay, 2);
+    frmBrowser* browser = dynamic_cast<frmBrowser*>(frame->activeChild());
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(loaded(browser, stay));
+    // The engine asks about leaving only a page the user has acted in.
+    clickElement(browser, QStringLiteral("b"));
+    ASSERT_TRUE(waitFor([&] { return browser->windowTitle() == QStringLiteral("Clicked"); }));
+    browser->page()->runJavaScript(QStringLiteral("alert(1); alert(2); alert(3); alert(4); document.title = 'Stopped';"));
+    ASSERT_TRUE(waitFor([&] { return browser->windowTitle() == QStringLiteral("Stopped"); }));
+    EXPECT_EQ(boxes, 3) << "the third box offered the stop, and the user took it";
+    browser->Navigate(b);
+    EXPECT_TRUE(loaded(browser, b)) << "the page kept the user on it";
+    frame->close();
+}
+
+// A frame of another site is drawn by a renderer of its own: the page that holds it, and
+// the window, are answerable for what it takes as for the page's own. A frame that fills
+// its renderer without end is stopped at the bound, and the window says so.
+TEST_F(BrowserTest, AFrameOfAnotherSiteIsHeldToTheMemoryBoundAsThePageIs)
+{
+    constexpr qint64 bound = 1024LL * 1024 * 1024;
+    server.page(QStringLiteral("/eat.html"),
+                "<html><head><title>Eat</title></head><body><script>var keep = [];"
+                "function more() { for (var i = 0; i < 4; ++i) keep.push(new Uint8Array(16 << 20).fill(7));"
+                " setTimeout(more, 0); } more();</script></body></html>");
+    server.page(QStringLiteral("/holder.html"),
+                QStringLiteral("<html><head><title>Holder</title></head><body>"
+                               "<iframe src=\"http://localhost:%1/eat.html\"></iframe></body></html>")
+                    .arg(server.port())
+                    .toUtf8());
+    auto frame = makeFrame();
+    frame->show();
+    Module1::OpenBrowserWindow(*frame, server.url(QStringLiteral("/holder.html")), 2);
+    frmBrowser* browser = dynamic_cast<frmBrowser*>(frame->activeChild());
+    ASSERT_NE(browser, nullptr);
+    // Every renderer of this program: the engine's processes are its descendants.
+    const auto renderers = [] {
+        QMap<qint64, qint64> resident;
+        const qint64 self = ::getpid();
+        for (const QString& name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            bool number = false;
+            const qint64 pid = name.toLongLong(&number);
+            if (!number)
+                continue;
+            QFile command(QStringLiteral("/proc/%1/cmdline").arg(pid));
+            if (!command.open(QIODevice::ReadOnly) || !command.readAll().contains("--type=renderer"))
+                continue;
+            qint64 up = pid;
+            for (int depth = 0; depth < 8 && up > 1 && up != self; ++depth) {
+                QFile stat(QStringLiteral("/proc/%1/stat").arg(up));
+                if (!stat.open(QIODevice::ReadOnly))
+                    break;
+                const QByteArray line = stat.readAll();
+                up = line.mid(line.lastIndexOf(')') + 2).split(' ').value(1).toLongLong();
+            }
+            QFile statm(QStringLiteral("/proc/%1/statm").arg(pid));
+            if (up == self && statm.open(QIODevice::ReadOnly))
+                resident[pid] = statm.readAll().split(' ').value(1).toLongLong() * qint64(::sysconf(_SC_PAGESIZE));
+        }
+        return resident;
+    };
+    qint64 most = 0;
+    const bool said = waitFor([&] {
+        for (const qint64 bytes : renderers())
+            most = std::max(most, bytes);
+        return frame->statusText().contains(QStringLiteral("was stopped")) || most > bound + 512LL * 1024 * 1024;
+    }, 240000);
+    EXPECT_TRUE(said && frame->statusText().contains(QStringLiteral("was stopped")))
+        << "a renderer reached " << most / (1024 * 1024) << " MB; status: " << frame->statusText().toStdString();
+    EXPECT_LE(most, bound + 512LL * 1024 * 1024);
+    browser->Navigate(server.url(QStringLiteral("/a.html")));
+    EXPECT_TRUE(loaded(browser, server.url(QStringLiteral("/a.html"))));
+    frame->close();
+}
+
+// An address typed as a host and its port, without "http://" (localhost:8000/page, as a
+// server that runs on the user's machine tells it): the part before the colon was taken
+// for the name of a kind of address, refused, and Enter went nowhere.
+TEST_F(BrowserTest, AHostAndPortTypedWithoutAKindOfAddressGoesThere)
+{
+    const QString a = server.url(QStringLiteral("/a.html"));
+    auto frame = makeFrame();
+    frame->show();
+    Module1::OpenBrowserWindow(*frame, a, 2);
+    frmBrowser* browser = dynamic_cast<frmBrowser*>(frame->activeChild());
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(loaded(browser, a));
+    QLineEdit* edit = browser->cboAddress()->lineEdit();
+    for (const QString& typed : {QStringLiteral("localhost:%1/b.html").arg(server.port()),
+                                 QStringLiteral("  127.0.0.1:%1/a.html  ").arg(server.port())}) {
+        SCOPED_TRACE(typed.toStdString());
+        server.requested.clear();
+        frame->activateWindow();
+        edit->setFocus(Qt::MouseFocusReason);
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, typed);
+        QTest::keyClick(edit, Qt::Key_Return);
+        const QString path = typed.trimmed().mid(typed.trimmed().indexOf(QLatin1Char('/')));
+        EXPECT_TRUE(waitFor([&] { return server.requested.contains(path); }))
+            << "asked for " << server.requested.join(u' ').toStdString() << "; status "
+            << frame->statusText().toStdString();
+        EXPECT_TRUE(waitFor([&] { return !browser->Busy(); }));
+    }
+    frame->close();
+}
+
+// Internet Options' OK while the suite works offline (or with Work offline ticked): the
+// window held the user for a minute, then said the pages asked for next may go the old
+// way; and back online they did. OK returns at once, says nothing, and the next page
+// after going online goes the way chosen.
+TEST_F(BrowserTest, AProxyChosenWhileOfflineIsTakenUpAtOnceAndUsedOnceOnline)
+{
+    LoopbackServer proxy;
+    ASSERT_TRUE(proxy.listening());
+    const QString site = QStringLiteral("http://orbisk-offline.test");
+    proxy.page(site + QStringLiteral("/one.html"), "<html><head><title>Proxied</title></head><body>p</body></html>");
+    auto frame = makeFrame();
+    frame->show();
+    Module1::OpenBrowserWindow(*frame, server.url(QStringLiteral("/a.html")), 2);
+    frmBrowser* browser = dynamic_cast<frmBrowser*>(frame->activeChild());
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(loaded(browser, server.url(QStringLiteral("/a.html"))));
+    const auto restore = qScopeGuard([&] {
+        frame->setWorkOffline(false);
+        store().setValue(app, section, QStringLiteral("ProxyMode"), QStringLiteral("system"));
+        shell::applyProxySettings(store());
+    });
+    testenv::MessageRecorder boxes;
+    BoxDriver driver([&](QWidget* widget) {
+        auto* dialog = qobject_cast<QDialog*>(widget);
+        if (!dialog || dialog->objectName() != QLatin1String("InternetOptions"))
+            return;
+        dialog->findChild<QRadioButton*>(QStringLiteral("ManualProxy"))->setChecked(true);
+        dialog->findChild<QLineEdit*>(QStringLiteral("ProxyHost"))->setText(QStringLiteral("127.0.0.1"));
+        dialog->findChild<QSpinBox*>(QStringLiteral("ProxyPort"))->setValue(proxy.port());
+        dialog->findChild<QCheckBox*>(QStringLiteral("WorkOffline"))->setChecked(true);
+        dialog->accept();
+    }, true);
+    QElapsedTimer clock;
+    clock.start();
+    browser->findChild<QAction*>(QStringLiteral("IEsettings"))->trigger();
+    const qint64 took = clock.elapsed();
+    EXPECT_LT(took, 20000) << "OK held the window for " << took << " ms";
+    QStringList said;
+    for (const auto& box : boxes.shown)
+        said << box.text;
+    EXPECT_EQ(said, QStringList());
+    EXPECT_TRUE(frame->worksOffline());
+    frame->setWorkOffline(false);
+    QSignalSpy finished(browser->page(), &QWebEnginePage::loadFinished);
+    browser->Navigate(site + QStringLiteral("/one.html"));
+    EXPECT_TRUE(finished.wait(30000) && finished.first().first().toBool()) << "the page went another way";
+    EXPECT_TRUE(proxy.requested.contains(site + QStringLiteral("/one.html"))) << proxy.requested.join(' ').toStdString();
+    frame->close();
+}
+
+// A page's renderer that ends while its box is up (it crashed, or was stopped for its
+// memory): the box is answered, the window closed, and the program goes on.
+TEST_F(BrowserTest, ARendererEndingWhileItsBoxIsUpLeavesTheWindowClosable)
+{
+    server.page(QStringLiteral("/alert.html"),
+                "<html><head><title>Alert</title></head><body><script>alert('hello');</script></body></html>");
+    auto frame = makeFrame();
+    frame->show();
+    QPointer<frmBrowser> browser;
+    QPointer<QWidget> seen;
+    bool killed = false;
+    BoxDriver driver([&](QWidget* box) {
+        if (!browser || seen == box)
+            return;
+        if (!killed) {
+            killed = ::kill(pid_t(browser->page()->renderProcessPid()), SIGKILL) == 0;
+            return;
+        }
+        seen = box;
+        if (QMdiSubWindow* sub = frame->subWindow(browser.data()))
+            sub->close();
+    }, true);
+    Module1::OpenBrowserWindow(*frame, server.url(QStringLiteral("/alert.html")), 2);
+    browser = dynamic_cast<frmBrowser*>(frame->activeChild());
+    ASSERT_NE(browser, nullptr);
+    EXPECT_TRUE(waitFor([&] { return killed && browser.isNull(); }, 30000)) << (killed ? "not closed" : "no box");
+    Module1::OpenBrowserWindow(*frame, server.url(QStringLiteral("/a.html")), 2);
+    auto* next = dynamic_cast<frmBrowser*>(frame->activeChild());
+    ASSERT_NE(next, nullptr);
+    EXPECT_TRUE(loaded(next, server.url(QStringLiteral("/a.html"))));
+    frame->close();
 }
