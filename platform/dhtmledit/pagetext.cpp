@@ -1672,13 +1672,41 @@ void wholeRuns(QStringView a, QStringView b, qsizetype a0, qsizetype a1, qsizety
     add(a1 - tail, b1 - tail, tail);
 }
 
+// A tag as the engine would write it but for its letters: without its quotes, blanks, the
+// "=" of a value left empty or the "/" before its ">", so that the file's `<IMG SRC=x
+// WIDTH=1 />` and the engine's `<img src="x" width="1">` (case already folded) are one
+// key. Text that is not a tag is its own key.
+QString tagKey(QStringView piece)
+{
+    if (piece.size() < 3 || piece.front() != u'<' || piece.back() != u'>' || !piece[1].isLetter())
+        return piece.toString();
+    QString bare;
+    bare.reserve(piece.size());
+    for (const QChar c : piece) {
+        if (c != u'"' && c != u'\'')
+            bare.append(c);
+    }
+    QString key;
+    key.reserve(bare.size());
+    for (qsizetype i = 0; i < bare.size(); ++i) {
+        const QChar c = bare[i];
+        const QChar next = i + 1 < bare.size() ? bare[i + 1] : QChar(u'>');
+        if (c.isSpace() || ((c == u'=' || c == u'/') && (next == u'>' || next.isSpace())))
+            continue;
+        key.append(c);
+    }
+    return key;
+}
+
 // The runs two texts have in common, in order, however far apart they are: the letters
 // of the two are compared where few differ, and elsewhere the pieces of text between
 // markup and line ends that stand once in each tie them (the longest chain of such pieces
-// in the same order in both), with the parts between them compared the same way. A part
-// no such piece ties, or left when the work allowed for tying is spent, is compared
-// letter by letter whatever its length (`wholeRuns`). A page the engine respells in every
-// tag, or an edit that takes much away, so keeps all the two share.
+// in the same order in both; where none does, tags alike but for their spelling), with
+// the parts between them compared the same way. A part no such piece ties, or left when
+// the work allowed for tying is spent, is compared letter by letter whatever its length
+// (`wholeRuns`). A page the engine respells in every tag, or an edit that takes much away,
+// so keeps all the two share, and a stretch of tags with no text between them, each
+// respelled, is tied tag by tag rather than compared letter by letter.
 QList<Run> alignedRuns(QStringView a, QStringView b)
 {
     QList<Run> runs;
@@ -1711,94 +1739,113 @@ QList<Run> alignedRuns(QStringView a, QStringView b)
         if (text.size() > from)
             each(from, text.size());
     };
-    std::function<void(qsizetype, qsizetype, qsizetype, qsizetype, int)> align =
-        [&](qsizetype a0, qsizetype a1, qsizetype b0, qsizetype b1, int depth) {
-            const qsizetype tail = stepOverCommonEnds(a, b, a0, a1, b0, b1, add);
-            const auto finish = [&] { add(a1 - tail, b1 - tail, tail); };
-            const QStringView x = a.mid(a0, a1 - tail - a0), y = b.mid(b0, b1 - tail - b0);
-            if (x.isEmpty() || y.isEmpty())
-                return finish();
-            // What no piece ties is compared letter by letter, however long.
-            const auto letterByLetter = [&] {
-                wholeRuns(a, b, a0, a0 + x.size(), b0, b0 + y.size(), add);
-                finish();
-            };
-            if (budget <= 0 || depth > 64)
-                return letterByLetter();
-            budget -= x.size() + y.size();
-            if (x.size() + y.size() <= kComparedAtOnce) {
-                if (const std::optional<QList<Run>> close =
-                        commonRuns(x, y, kFew, qMin(budget, qsizetype(4'000'000)))) {
-                    for (const Run& run : *close)
-                        add(a0 + run.a, b0 + run.b, run.length);
-                    return finish();
-                }
+    std::function<void(qsizetype, qsizetype, qsizetype, qsizetype, int)> align;
+    // Ties the pieces of `n` letters of `a` from `a0` and `m` of `b` from `b0` whose keys stand
+    // as often in each, and aligns what lies between them; false when none tie.
+    const auto tieBy = [&](auto keyOf, qsizetype a0, qsizetype n, qsizetype b0, qsizetype m, int depth) {
+        using Key = decltype(keyOf(QStringView()));
+        const QStringView x = a.mid(a0, n), y = b.mid(b0, m);
+        QHash<Key, Piece> seen;
+        seen.reserve((x.size() + y.size()) / 16);
+        pieces(x, [&](qsizetype from, qsizetype to) { ++seen[keyOf(x.mid(from, to - from))].countA; });
+        pieces(y, [&](qsizetype from, qsizetype to) {
+            const auto it = seen.find(keyOf(y.mid(from, to - from)));
+            if (it != seen.end())
+                ++it->countB;
+        });
+        qsizetype ties = 0;
+        for (auto it = seen.begin(); it != seen.end(); ++it) {
+            if (it->countA == it->countB) {
+                it->slot = ties;
+                ties += it->countA;
             }
-            // Each piece standing as often in `x` as in `y` (not changed in number by the
-            // parser or an edit) ties its first place in each, its second, and so on.
-            QHash<QStringView, Piece> seen;
-            seen.reserve((x.size() + y.size()) / 16);
-            pieces(x, [&](qsizetype from, qsizetype to) { ++seen[x.mid(from, to - from)].countA; });
-            pieces(y, [&](qsizetype from, qsizetype to) {
-                const auto it = seen.find(y.mid(from, to - from));
-                if (it != seen.end())
-                    ++it->countB;
-            });
-            qsizetype ties = 0;
-            for (auto it = seen.begin(); it != seen.end(); ++it) {
-                if (it->countA == it->countB) {
-                    it->slot = ties;
-                    ties += it->countA;
-                }
-            }
-            if (ties == 0)
-                return letterByLetter();
-            struct Once {
-                qsizetype inX = -1, inY = -1, length = 0;
-            };
-            std::vector<Once> once(static_cast<size_t>(ties));
-            pieces(x, [&](qsizetype from, qsizetype to) {
-                Piece& p = seen[x.mid(from, to - from)];
-                if (p.slot < 0)
-                    return;
-                Once& o = once[size_t(p.slot + p.nextA++)];
-                o.inX = from;
-                o.length = to - from;
-            });
-            pieces(y, [&](qsizetype from, qsizetype to) {
-                const auto it = seen.find(y.mid(from, to - from));
-                if (it == seen.end() || it->slot < 0)
-                    return;
-                once[size_t(it->slot + it->nextB++)].inY = from;
-            });
-            // Of those ties, in the order of `x`, the longest chain whose places in `y`
-            // grow too (patience sorting).
-            std::sort(once.begin(), once.end(), [](const Once& l, const Once& r) { return l.inX < r.inX; });
-            std::vector<size_t> tops, before(once.size(), size_t(-1));
-            for (size_t i = 0; i < once.size(); ++i) {
-                const auto at = std::lower_bound(tops.begin(), tops.end(), once[i].inY,
-                                                 [&](size_t t, qsizetype v) { return once[t].inY < v; });
-                if (at != tops.begin())
-                    before[i] = *std::prev(at);
-                if (at == tops.end())
-                    tops.push_back(i);
-                else
-                    *at = i;
-            }
-            std::vector<size_t> chain;
-            for (size_t i = tops.back(); i != size_t(-1); i = before[i])
-                chain.push_back(i);
-            qsizetype xAt = 0, yAt = 0;
-            for (auto it = chain.crbegin(); it != chain.crend(); ++it) {
-                const Once& piece = once[*it];
-                align(a0 + xAt, a0 + piece.inX, b0 + yAt, b0 + piece.inY, depth + 1);
-                add(a0 + piece.inX, b0 + piece.inY, piece.length);
-                xAt = piece.inX + piece.length;
-                yAt = piece.inY + piece.length;
-            }
-            align(a0 + xAt, a0 + x.size(), b0 + yAt, b0 + y.size(), depth + 1);
+        }
+        if (ties == 0)
+            return false;
+        struct Once {
+            qsizetype inX = -1, inY = -1, lengthX = 0, lengthY = 0;
+        };
+        std::vector<Once> once(static_cast<size_t>(ties));
+        pieces(x, [&](qsizetype from, qsizetype to) {
+            Piece& p = seen[keyOf(x.mid(from, to - from))];
+            if (p.slot < 0)
+                return;
+            Once& o = once[size_t(p.slot + p.nextA++)];
+            o.inX = from;
+            o.lengthX = to - from;
+        });
+        pieces(y, [&](qsizetype from, qsizetype to) {
+            const auto it = seen.find(keyOf(y.mid(from, to - from)));
+            if (it == seen.end() || it->slot < 0)
+                return;
+            Once& o = once[size_t(it->slot + it->nextB++)];
+            o.inY = from;
+            o.lengthY = to - from;
+        });
+        // Of those ties, in the order of `x`, the longest chain whose places in `y`
+        // grow too (patience sorting).
+        std::sort(once.begin(), once.end(), [](const Once& l, const Once& r) { return l.inX < r.inX; });
+        std::vector<size_t> tops, before(once.size(), size_t(-1));
+        for (size_t i = 0; i < once.size(); ++i) {
+            const auto at = std::lower_bound(tops.begin(), tops.end(), once[i].inY,
+                                             [&](size_t t, qsizetype v) { return once[t].inY < v; });
+            if (at != tops.begin())
+                before[i] = *std::prev(at);
+            if (at == tops.end())
+                tops.push_back(i);
+            else
+                *at = i;
+        }
+        std::vector<size_t> chain;
+        for (size_t i = tops.back(); i != size_t(-1); i = before[i])
+            chain.push_back(i);
+        qsizetype xAt = 0, yAt = 0;
+        for (auto it = chain.crbegin(); it != chain.crend(); ++it) {
+            const Once& piece = once[*it];
+            align(a0 + xAt, a0 + piece.inX, b0 + yAt, b0 + piece.inY, depth + 1);
+            if (x.mid(piece.inX, piece.lengthX) == y.mid(piece.inY, piece.lengthY))
+                add(a0 + piece.inX, b0 + piece.inY, piece.lengthX);
+            else
+                align(a0 + piece.inX, a0 + piece.inX + piece.lengthX, b0 + piece.inY, b0 + piece.inY + piece.lengthY,
+                      depth + 1);
+            xAt = piece.inX + piece.lengthX;
+            yAt = piece.inY + piece.lengthY;
+        }
+        align(a0 + xAt, a0 + x.size(), b0 + yAt, b0 + y.size(), depth + 1);
+        return true;
+    };
+    align = [&](qsizetype a0, qsizetype a1, qsizetype b0, qsizetype b1, int depth) {
+        const qsizetype tail = stepOverCommonEnds(a, b, a0, a1, b0, b1, add);
+        const auto finish = [&] { add(a1 - tail, b1 - tail, tail); };
+        const QStringView x = a.mid(a0, a1 - tail - a0), y = b.mid(b0, b1 - tail - b0);
+        if (x.isEmpty() || y.isEmpty())
+            return finish();
+        // What no piece ties is compared letter by letter, however long.
+        const auto letterByLetter = [&] {
+            wholeRuns(a, b, a0, a0 + x.size(), b0, b0 + y.size(), add);
             finish();
         };
+        if (budget <= 0 || depth > 64)
+            return letterByLetter();
+        budget -= x.size() + y.size();
+        if (x.size() + y.size() <= kComparedAtOnce) {
+            if (const std::optional<QList<Run>> close =
+                    commonRuns(x, y, kFew, qMin(budget, qsizetype(4'000'000)))) {
+                for (const Run& run : *close)
+                    add(a0 + run.a, b0 + run.b, run.length);
+                return finish();
+            }
+        }
+        // Each piece standing as often in `x` as in `y` (not changed in number by the
+        // parser or an edit) ties its first place in each, its second, and so on: pieces
+        // read alike, or where none do, tags alike but for their spelling (the engine
+        // quotes every value, drops the "/" before ">"), each pair of which is then
+        // compared letter by letter on its own.
+        const auto same = [](QStringView piece) { return piece; };
+        if (!tieBy(same, a0, x.size(), b0, y.size(), depth) && !tieBy(tagKey, a0, x.size(), b0, y.size(), depth))
+            return letterByLetter();
+        finish();
+    };
     align(0, a.size(), 0, b.size(), 0);
     return runs;
 }

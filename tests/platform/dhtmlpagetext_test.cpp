@@ -588,3 +588,49 @@ TEST(DhtmlPageText, AnEditAcrossThousandsOfRespelledPlacesChangesOnlyItsOwnPlace
         EXPECT_LT(took, 30000);
     }
 }
+
+// Megabytes of pictures with no text between them, every one written with bare values the
+// engine quotes, so that no piece of the stretch reads alike in the file and in the
+// engine's spelling; a selection across half of them typed over. Compared letter by
+// letter, the stretch took minutes (time grows with its length times the quotes added).
+TEST(DhtmlPageText, AnEditAcrossMegabytesOfRespelledTagsIsWorkedOutInSeconds)
+{
+    const struct {
+        const char* name;
+        const char* file;   // a picture as the file writes it (%1 its number)
+        const char* engine; // and as the engine does
+    } rows[] = {
+        {"pictures all alike", "<IMG SRC=x WIDTH=1>", "<img src=\"x\" width=\"1\">"},
+        {"pictures of seven sizes, closed the XML way",
+         "<IMG SRC='dot.gif' HEIGHT=%1 ALT=dot />", "<img src=\"dot.gif\" height=\"%1\" alt=\"dot\">"},
+    };
+    constexpr int kPictures = 200000;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto page = [&](bool file, bool edited) {
+            QString text = file ? QStringLiteral("<HTML><BODY>\n<P>Start here ") : QStringLiteral("<html><body>\n<p>Start here ");
+            if (edited)
+                text.chop(5), text += u'Q';
+            for (int i = edited ? kPictures / 2 : 0; i < kPictures; ++i) {
+                const QString picture = QString::fromLatin1(file ? row.file : row.engine);
+                text += picture.contains(QLatin1String("%1")) ? picture.arg(i % 7 + 1) : picture;
+            }
+            return text + (file ? QStringLiteral(" end</P>\n</BODY></HTML>\n") : QStringLiteral(" end</p>\n</body></html>\n"));
+        };
+        const QString read = page(true, false);
+        ASSERT_GT(read.size(), 3'500'000);
+        QElapsedTimer timer;
+        timer.start();
+        const QString written = PageText::withEdit(read, page(false, false), page(false, true), QStringLiteral("\n"));
+        const qint64 took = timer.elapsed();
+        const QString expected = page(true, true);
+        qsizetype head = 0;
+        while (head < written.size() && head < expected.size() && written[head] == expected[head])
+            ++head;
+        EXPECT_TRUE(written == expected) << "written " << written.size() << " letters for " << expected.size()
+                                         << ", apart from letter " << head << ": " << written.mid(head, 120).toStdString();
+        std::cout << row.name << ": " << read.size() << " letters, " << took << " ms\n";
+        // A second or two on a quiet machine; the bound is for a busy one.
+        EXPECT_LT(took, 30000);
+    }
+}
