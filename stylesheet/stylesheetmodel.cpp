@@ -410,11 +410,12 @@ qsizetype leadingCommentsEnd(const QString& selector)
 
 } // namespace
 
-// `text` cut at each `separator` outside parentheses, quoted strings and
-// comments. A ";" inside url(data:...;base64,...), a string or a comment belongs
-// to its declaration, so that storing a rule neither cuts such a value in two
-// nor leaves a comment open; a "," inside :not(a, b) or [title="a,b"] belongs to
-// its selector, so that reading a sheet does not break such a rule in two.
+// `text` cut at each `separator` outside parentheses, brackets, braces, quoted
+// strings and comments. A ";" inside url(data:...;base64,...), a string, a comment
+// or a custom property's block ("--mixin: { color: red; }", "--areas: [ a; b ]")
+// belongs to its declaration, so that storing a rule neither cuts such a value in
+// two nor leaves a comment open; a "," inside :not(a, b) or [title="a,b"] belongs
+// to its selector, so that reading a sheet does not break such a rule in two.
 QStringList splitOutside(const QString& text, QChar separator)
 {
     QStringList out;
@@ -422,9 +423,9 @@ QStringList splitOutside(const QString& text, QChar separator)
     int depth = 0;
     scanOpenText(text, [&](qsizetype i) {
         const QChar c = text[i];
-        if (c == QLatin1Char('(')) {
+        if (c == QLatin1Char('(') || c == QLatin1Char('[') || c == QLatin1Char('{')) {
             ++depth;
-        } else if (c == QLatin1Char(')')) {
+        } else if (c == QLatin1Char(')') || c == QLatin1Char(']') || c == QLatin1Char('}')) {
             if (depth > 0)
                 --depth;
         } else if (c == separator && depth == 0) {
@@ -1487,14 +1488,18 @@ QString StyleSheetModel::standingAlone(const QString& typed)
     const QString text = blanked(typed);
     QString out;
     qsizetype copied = 0;
-    int depth = 0;
+    // The closers of the parentheses and brackets left open, innermost last: a "[" left
+    // open would take the declarations after it as its own, as a "(" would.
+    QString closers;
     const ScanState end = scanOpenText(text, [&](qsizetype i) {
         const QChar c = text[i];
         if (c == QLatin1Char('(')) {
-            ++depth;
-        } else if (c == QLatin1Char(')')) {
-            if (depth > 0)
-                --depth;
+            closers += QLatin1Char(')');
+        } else if (c == QLatin1Char('[')) {
+            closers += QLatin1Char(']');
+        } else if (c == QLatin1Char(')') || c == QLatin1Char(']')) {
+            if (!closers.isEmpty())
+                closers.chop(1);
         } else if (c == QLatin1Char('{') || c == QLatin1Char('}')) {
             out += QStringView(text).mid(copied, i - copied);
             out += QLatin1Char('\\');
@@ -1503,13 +1508,14 @@ QString StyleSheetModel::standingAlone(const QString& typed)
         return true;
     });
     out += QStringView(text).mid(copied);
-    if (end.escaped && (!end.quote.isNull() || depth > 0))
+    if (end.escaped && (!end.quote.isNull() || !closers.isEmpty()))
         out += QLatin1Char(' ');
     if (!end.quote.isNull())
         out += end.quote;
     else if (end.comment)
         out += QStringLiteral(" */");
-    out += QString(depth, QLatin1Char(')'));
+    std::reverse(closers.begin(), closers.end());
+    out += closers;
     return out;
 }
 
@@ -1527,7 +1533,20 @@ QList<StyleSheetModel::Declaration> StyleSheetModel::declarations(const QString&
 
 bool StyleSheetModel::holdsRules(const QString& body)
 {
-    return firstOpenBrace(body) >= 0;
+    // A brace belongs to a rule or at-rule inside the body (CSS nesting, @media), unless
+    // it is in the value of a custom property, which may hold any block: "--x:" takes
+    // everything up to the ";" that ends it, braces included, as its value.
+    for (const QString& piece : splitOutside(body, QLatin1Char(';'))) {
+        if (firstOpenBrace(piece) < 0)
+            continue;
+        const qsizetype colon = declarationColon(piece);
+        const QString name = colon < 0 ? QString() : propertyNameOf(piece.left(colon));
+        const bool custom = name.startsWith(QStringLiteral("--")) && !name.contains(QLatin1Char(' '))
+            && firstOpenBrace(name) < 0;
+        if (!custom)
+            return true;
+    }
+    return false;
 }
 
 namespace {

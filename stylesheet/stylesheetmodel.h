@@ -217,12 +217,12 @@ public:
 
     // `text` as it can stand in a rule without taking the rules after it when
     // read again: white space made blanks as the reader does, a
-    // string, comment or parenthesis it leaves open closed, and a brace outside
+    // string, comment, parenthesis or bracket it leaves open closed, and a brace outside
     // strings and comments given a backslash. Typed values are stored so; a name
     // that is not already so is refused.
     [[nodiscard]] static QString standingAlone(const QString& text);
     // A body's declarations in order: cut at each ";" outside parentheses,
-    // strings and comments, the name before the first ":" outside comments and
+    // brackets, braces, strings and comments, the name before the first ":" outside comments and
     // strings, its comments left out, in lower case, and the value after it, both
     // trimmed of white space; pieces without such a ":" left out.
     using Declaration = std::pair<QString, QString>;
@@ -231,8 +231,9 @@ public:
     // Empties all 62 fields.
     static void ClearProperties(PropertyFields& fields);
     // Whether a body holds rules of its own (an at-rule block such as @media or
-    // @supports) rather than declarations: such a body is kept as written, never
-    // spread over the fields nor rebuilt from them.
+    // @supports, a rule nested in the rule) rather than declarations: such a body is
+    // kept as written, never spread over the fields nor rebuilt from them. A custom
+    // property whose value is a block ("--mixin: { color: red; }") is a declaration.
     [[nodiscard]] static bool holdsRules(const QString& body);
     // Empties the fields and spreads `body` over them; later declarations win. A
     // comment before a name, or between it and its ":", does not hide the name.
@@ -294,5 +295,5 @@ private:
 [[nodiscard]] QString trimBlanks(const QString& text);
 
 // `text` cut at each `separator` that stands in the open text: not inside a
-// string, a comment or parentheses, nor escaped by a backslash.
+// string, a comment, parentheses, brackets or braces, nor escaped by a backslash.
 [[nodiscard]] QStringList splitOutside(const QString& text, QChar separator);

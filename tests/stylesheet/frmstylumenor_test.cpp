@@ -1955,6 +1955,58 @@ TEST_F(Editor, CustomPropertiesKeepTheirOwnValues)
               QByteArray(":root { font-size: 12px; --width: 10px; width: 50%; --color: #123456; color: red }"));
 }
 
+// A custom property whose value is a block ("{ color: white; }", "[ a; b ]") is one
+// declaration, kept as written, and its rule edits like any other; a rule nested in
+// a rule still makes its rule a block of rules, shown in no field.
+TEST_F(Editor, ACustomPropertyHoldingABlockLeavesItsRuleEditable)
+{
+    const QByteArray original = fixture("custom-blocks.css", "\n");
+    openAnswer = writeSheet("blocks.css", original);
+    const QStringList before = cssRules(openAnswer);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    trigger("mnuOpen");
+    ASSERT_EQ(keys(), (QStringList{":root", ".card", ".plain"}));
+    const auto typeOver = [&](const QString& rule, const QString& key, const QString& was, const QString& text) {
+        clickLine(rowOf(rule));
+        ASSERT_EQ(window->model().currentKey, rule);
+        ASSERT_TRUE(pagesEnabled()) << rule.toStdString();
+        auto* field = qobject_cast<QLineEdit*>(window->field(key));
+        ASSERT_EQ(field->text(), was);
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, text);
+    };
+    typeOver(QStringLiteral(":root"), QStringLiteral("margin"), QStringLiteral("0 auto"), QStringLiteral("4px"));
+    EXPECT_EQ(window->fieldText(QStringLiteral("color")), QStringLiteral("#333"));
+    EXPECT_EQ(window->fieldText(QStringLiteral("background")), QString()); // the block's, not the rule's
+    clickLine(rowOf(QStringLiteral(".card")));
+    EXPECT_FALSE(pagesEnabled());
+    EXPECT_EQ(window->fieldText(QStringLiteral("padding")), QString());
+    typeOver(QStringLiteral(".plain"), QStringLiteral("fontsize"), QStringLiteral("10px"), QStringLiteral("12px"));
+    ASSERT_TRUE(window->mnuSave_Click());
+    EXPECT_EQ(readAll(openAnswer), fixture("custom-blocks-edited.css", "\n"));
+
+    // As a CSS parser of its own reads it: every declaration as it was but the two typed.
+    QStringList expected = before;
+    for (QString& line : expected) {
+        if (line.startsWith(QStringLiteral("/0  margin: ")))
+            line = QStringLiteral("/0  margin: 4px");
+        else if (line.startsWith(QStringLiteral("/2  font-size: ")))
+            line = QStringLiteral("/2  font-size: 12px");
+    }
+    ASSERT_TRUE(expected.contains(QStringLiteral("/0  margin: 4px"))
+                && expected.contains(QStringLiteral("/2  font-size: 12px")));
+    EXPECT_EQ(cssRules(openAnswer), expected);
+
+    // Read again, the fields show what was saved.
+    trigger("mnuOpen");
+    clickLine(rowOf(QStringLiteral(":root")));
+    EXPECT_EQ(window->fieldText(QStringLiteral("margin")), QStringLiteral("4px"));
+    clickLine(rowOf(QStringLiteral(".plain")));
+    EXPECT_EQ(window->fieldText(QStringLiteral("fontsize")), QStringLiteral("12px"));
+}
+
 TEST_F(Editor, WhatIsSavedOpensAgain)
 {
     // About 9 MB of rules with two selectors each: written back as they were
@@ -2326,8 +2378,8 @@ TEST_F(Editor, TypedTextCannotBreakTheSavedSheet)
 {
     openAnswer = writeSheet("t.css", "a { color: red }\r\nb { margin: 0 }\r\n");
     trigger("mnuOpen");
-    // A quote, a comment or a parenthesis left open, or a brace, would take the
-    // rules after it into this one when the sheet is opened again.
+    // A quote, a comment, a parenthesis or a bracket left open, or a brace, would take
+    // the rules after it into this one when the sheet is opened again.
     const struct {
         const char* field;
         const char* typed;
@@ -2335,6 +2387,7 @@ TEST_F(Editor, TypedTextCannotBreakTheSavedSheet)
     } rows[] = {{"cFontFamily", "\"Segoe UI", "\"Segoe UI\""},
                 {"cColor", "blue } b { x", "blue \\} b \\{ x"},
                 {"cBackgroundImage", "url(a.gif", "url(a.gif)"},
+                {"cHeight", "10px [x", "10px [x]"},
                 {"cFontSize", "12px /* big", "12px /* big */"},
                 {"cMargin", "0 /\t* 1", "0 / * 1"}}; // pasted: the TAB reads as a blank, and opens no comment
     for (const auto& row : rows) {
