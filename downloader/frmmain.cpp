@@ -777,7 +777,11 @@ bool frmMain::targetAnswers(const QString& target)
     // transfer), every later one would hold this window for good.
     const QScopedValueRollback asking(askingFileSystem_, true);
     closeAsked_ = false;
-    const bool answered = platform::FileAnswer::within(target);
+    // The key of the file's records is asked there too, once the file system answered, so
+    // the records the transfer keeps as it runs ask nothing of it.
+    auto key = std::make_shared<QString>();
+    const bool answered = platform::FileAnswer::within(target, platform::FileAnswer::kBound,
+                                                       [key, target] { *key = ResumeRecords::askKeyOf(target); });
     if (closeAsked_) {
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
         return false;
@@ -786,9 +790,7 @@ bool frmMain::targetAnswers(const QString& target)
         message(kTitle, platform::FileAnswer::noAnswerText(target), int(platform::MsgIcon::Critical));
         return false;
     }
-    // The file system has just answered: the key of the file's records is asked now, so
-    // the records the transfer keeps as it runs ask nothing of it.
-    resumeRecords_.learnKeyOf(target);
+    resumeRecords_.learnKey(target, *key);
     return true;
 }
 
@@ -889,7 +891,13 @@ void frmMain::noteWhatIsLeft()
         return;
     leaveToNote_ = false;
     // A new file beside an earlier one goes with the window; the target is the earlier file.
-    if (!part_)
+    if (part_)
+        return;
+    // The writer's thread noted what the transfer left as it ended; a transfer the window
+    // stopped (Pause, Stop) left it as the window closed it.
+    if (const auto left = seenFile_ ? seenFile_->left() : std::nullopt)
+        resumeRecords_.noteLeft(targetFile_, downloadUrl_, left->stamp);
+    else
         resumeRecords_.noteLeft(targetFile_, downloadUrl_);
 }
 
@@ -1084,7 +1092,10 @@ void frmMain::completeDownload()
     lblElapsed->setText(DownloadText::clockText(elapsedHours_, elapsedMinutes_, elapsedSeconds_));
     // A download faster than the progress timer still ends with its size and 100 %; one
     // whose length was not announced ends with the length it turned out to have.
-    const qint64 length = QFileInfo(targetFile_).size();
+    // The length as the writer's thread found it once the file was whole: the file system is
+    // not asked from here.
+    const auto left = seenFile_ ? seenFile_->left() : std::nullopt;
+    const qint64 length = left && left->length >= 0 ? left->length : bytesReceived_;
     lblRecieve->setText(PROBas::FormatByteSize(static_cast<double>(length)));
     lblSize->setText(PROBas::FormatByteSize(static_cast<double>(totalSize_ > 0 ? totalSize_ : length)));
     progressPercent_ = 100;

@@ -1173,7 +1173,7 @@ bool CFTPConnection::DownloadFile(const QString& fileName, const QString& localF
     // The file is flushed, checked, closed and measured on the writer's thread.
     auto length = std::make_shared<qint64>(-1);
     const PartWriter::Step ended = onWriter([length, open = fileOpen_, named = !replacement_, pending,
-                                             target = localFile_](QFile& file) -> QString {
+                                             target = localFile_, seen = seen_](QFile& file) -> QString {
         // The last bytes reach the disk only with this flush: when it fails (a full disk),
         // the file is short and the download has not succeeded.
         if (open && !file.flush())
@@ -1185,7 +1185,17 @@ bool CFTPConnection::DownloadFile(const QString& fileName, const QString& localF
         }
         if (file.isOpen())
             file.close();
-        *length = pending ? pending->size() : QFileInfo(target).size();
+        if (pending) {
+            *length = pending->size();
+            return {};
+        }
+        // What the download leaves under the name, for the window to tell and note.
+        if (seen) {
+            seen->leave(target);
+            *length = std::max<qint64>(seen->left()->length, 0);
+        } else {
+            *length = QFileInfo(target).size();
+        }
         return {};
     });
     if (ended != PartWriter::Step::Written) {
@@ -1221,11 +1231,16 @@ bool CFTPConnection::DownloadFile(const QString& fileName, const QString& localF
     }
     // A whole download takes the earlier file's place now, and only now (on the writer's thread).
     if (pending) {
-        const PartWriter::Step replaced = onWriter([pending, target = localFile_, letGo = writer_.letGo()](QFile&) {
+        const PartWriter::Step replaced = onWriter([pending, target = localFile_, letGo = writer_.letGo(), seen = seen_](QFile&) {
             if (*letGo)
                 return QStringLiteral("Writing %1 was given up.").arg(target);
             const platform::WriteResult done = pending->commit();
-            return done ? QString() : QStringLiteral("Writing %1 failed: %2").arg(target, done.reason());
+            if (!done)
+                return QStringLiteral("Writing %1 failed: %2").arg(target, done.reason());
+            // What the download leaves under the name, for the window to tell and note.
+            if (seen)
+                seen->leave(target);
+            return QString();
         });
         if (replaced == PartWriter::Step::Failed)
             failWith(45, writer_.failure());

@@ -535,7 +535,7 @@ void HttpDownload::finish(Outcome outcome, const QString& message)
         close();
         emit finished(end->outcome, end->text);
     };
-    onWriter(writer_.run([end, total = total_, target = job_.targetFile, letGo = writer_.letGo(),
+    onWriter(writer_.run([end, total = total_, target = job_.targetFile, letGo = writer_.letGo(), seen = job_.seen,
                           replacement = std::exchange(replacement_, nullptr)](QFile& file) mutable -> QString {
         // The last bytes reach the disk only with this flush: when it fails (a full disk),
         // the file is short and the download has not completed.
@@ -569,6 +569,9 @@ void HttpDownload::finish(Outcome outcome, const QString& message)
         }
         if (file.isOpen())
             file.close();
+        // What the download leaves under the name, for the window to tell and note.
+        if (seen)
+            seen->leave(target);
         return {};
     }));
 }

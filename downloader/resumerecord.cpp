@@ -35,24 +35,6 @@ QString fieldOf(const QString& part)
     return part.mid(1);
 }
 
-// The file `target` names now (links followed): its device, inode, length and the times
-// its bytes and its entry last changed, to the nanosecond. Another program that rewrites
-// it in place or puts another file there changes one of them; empty for no file.
-QString stampOf(const QString& target)
-{
-    struct stat st {};
-    if (::stat(QFile::encodeName(target).constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return {};
-    return QStringLiteral("%1 %2 %3 %4.%5 %6.%7")
-        .arg(quint64(st.st_dev))
-        .arg(quint64(st.st_ino))
-        .arg(qint64(st.st_size))
-        .arg(qint64(st.st_mtim.tv_sec))
-        .arg(qint64(st.st_mtim.tv_nsec))
-        .arg(qint64(st.st_ctim.tv_sec))
-        .arg(qint64(st.st_ctim.tv_nsec));
-}
-
 // The file `target` names now by its device, inode, length and the time its bytes last
 // changed: the file the user chose to replace, while nobody wrote it since.
 QString contentStampOf(const QString& target)
@@ -94,10 +76,32 @@ QString ResumeRecords::folderOf(const platform::SettingsStore& store)
     return QDir(store.folder()).filePath(kApp + QStringLiteral(" Resume"));
 }
 
-void ResumeRecords::learnKeyOf(const QString& target)
+QString ResumeRecords::stampOf(const QString& target, qint64* length)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(target).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    if (length)
+        *length = st.st_size;
+    return QStringLiteral("%1 %2 %3 %4.%5 %6.%7")
+        .arg(quint64(st.st_dev))
+        .arg(quint64(st.st_ino))
+        .arg(qint64(st.st_size))
+        .arg(qint64(st.st_mtim.tv_sec))
+        .arg(qint64(st.st_mtim.tv_nsec))
+        .arg(qint64(st.st_ctim.tv_sec))
+        .arg(qint64(st.st_ctim.tv_nsec));
+}
+
+QString ResumeRecords::askKeyOf(const QString& target)
+{
+    return hashOf(TargetLock::keyOf(target));
+}
+
+void ResumeRecords::learnKey(const QString& target, const QString& key)
 {
     learnedPath_ = QFileInfo(target).absoluteFilePath();
-    learnedKey_ = hashOf(TargetLock::keyOf(target));
+    learnedKey_ = key;
 }
 
 QString ResumeRecords::keyOf(const QString& target) const
@@ -290,12 +294,11 @@ void ResumeRecords::forget(const QString& target)
     removeRecord(keyOf(target));
 }
 
-void ResumeRecords::noteLeft(const QString& target, const QString& url)
+void ResumeRecords::noteLeft(const QString& target, const QString& url, const QString& stamp)
 {
     Fields fields = recordOf(target);
     if (fields.value(fieldOf(kUrl)) != hashOf(url))
         return;
-    const QString stamp = stampOf(target);
     if (stamp.isEmpty()) {
         if (fields.remove(fieldOf(kLeft)) == 0)
             return;

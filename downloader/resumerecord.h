@@ -55,7 +55,16 @@ public:
     void forget(const QString& target);
     // What this download left in `target` as it stopped writing (its file, length and
     // times), kept beside the record begun from `url`; nothing without such a record.
-    void noteLeft(const QString& target, const QString& url);
+    // Asks the file system about `target` now.
+    void noteLeft(const QString& target, const QString& url) { noteLeft(target, url, stampOf(target)); }
+    // The same with the file's stamp as its writer's thread took it when it stopped writing:
+    // asks nothing of the target's file system.
+    void noteLeft(const QString& target, const QString& url, const QString& stamp);
+    // What names the file `target` names now (links followed): its device, inode, length and
+    // the times its bytes and its entry last changed, to the nanosecond; another program that
+    // rewrites it in place or puts another file there changes one of them. Empty for no file;
+    // `length` is set to its length when there is one. Asks the file system.
+    [[nodiscard]] static QString stampOf(const QString& target, qint64* length = nullptr);
     // No longer known: the download writes the file again.
     void clearLeft(const QString& target);
     // Whether `target` is no longer the file this download left there: another program
@@ -68,10 +77,12 @@ public:
     // Whether `target` is still the file the user chose to replace (not rewritten or
     // replaced by another program since).
     [[nodiscard]] bool beingReplaced(const QString& target);
-    // Asks the file system for the key `target`'s records are kept under, and keeps it for
-    // this target's later records (until asked again): the window asks where the file
-    // system has just answered, so the records a transfer keeps as it runs never wait on it.
-    void learnKeyOf(const QString& target);
+    // Asks the file system for the key `target`'s records are kept under (and nothing else):
+    // asked on a thread of its own where the file system may not answer.
+    [[nodiscard]] static QString askKeyOf(const QString& target);
+    // Keeps `key` (askKeyOf's answer) for this target's later records, until another is
+    // learned: the records a transfer keeps as it runs never wait on the file system.
+    void learnKey(const QString& target, const QString& key);
     // A window's start: the settings file an earlier version kept records in becomes the
     // user's alone and its records move to the folder. No record is read.
     void prepare();

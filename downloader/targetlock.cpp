@@ -1,4 +1,5 @@
 #include "downloader/targetlock.h"
+#include "downloader/resumerecord.h"
 #include "platform/core/filewriter.h"
 
 #include <QCryptographicHash>
@@ -167,6 +168,20 @@ std::pair<int, QString> TargetLock::SeenFile::take()
 {
     const std::lock_guard lock(mutex_);
     return {std::exchange(pin_, -1), std::exchange(identity_, QString())};
+}
+
+void TargetLock::SeenFile::leave(const QString& target)
+{
+    Left found;
+    found.stamp = ResumeRecords::stampOf(target, &found.length);
+    const std::lock_guard lock(mutex_);
+    left_ = std::move(found);
+}
+
+std::optional<TargetLock::SeenFile::Left> TargetLock::SeenFile::left()
+{
+    const std::lock_guard lock(mutex_);
+    return left_;
 }
 
 void TargetLock::holdFile(SeenFile& seen)

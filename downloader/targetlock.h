@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 
@@ -42,11 +43,22 @@ public:
         void see(const QString& target);
         // What was seen, handed over once with its reference; -1 and empty for nothing (yet).
         [[nodiscard]] std::pair<int, QString> take();
+        // On the writer's thread, once the download stopped writing and closed the file: what
+        // it left under the target's name, so the window tells its length and notes it for a
+        // later resume without asking the file system.
+        void leave(const QString& target);
+        struct Left {
+            qint64 length = -1; // -1: no file there
+            QString stamp;      // as ResumeRecords::stampOf; empty: no file there
+        };
+        // What leave() found; nothing when the writer never got that far.
+        [[nodiscard]] std::optional<Left> left();
 
     private:
         std::mutex mutex_;
         int pin_ = -1;
         QString identity_;
+        std::optional<Left> left_;
     };
     // Once the download has made the file it holds (again, after another program removed
     // it): the file's identity too, so a hard link made to it meanwhile names the same target.

@@ -32,7 +32,7 @@ constexpr std::chrono::milliseconds kQuickAnswer{100};
 
 } // namespace
 
-bool FileAnswer::within(const QString& path, std::chrono::milliseconds bound)
+bool FileAnswer::within(const QString& path, std::chrono::milliseconds bound, std::function<void()> then)
 {
     const QFileInfo info(path);
     const QByteArray file = QFile::encodeName(info.absoluteFilePath());
@@ -40,10 +40,12 @@ bool FileAnswer::within(const QString& path, std::chrono::milliseconds bound)
     auto question = std::make_shared<Question>();
     // The thread may outlive the wait (and the window): it holds only its own copies, and
     // ends whenever the file system answers or the mount goes.
-    std::thread([question, file, folder] {
+    std::thread([question, file, folder, then = std::move(then)] {
         struct stat st {};
         (void)::stat(folder.constData(), &st);
         (void)::lstat(file.constData(), &st);
+        if (then)
+            then();
         {
             const std::lock_guard lock(question->mutex);
             question->done = true;

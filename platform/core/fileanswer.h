@@ -22,7 +22,11 @@ public:
     // a missing file is an answer) within `bound`. While waiting, the caller's thread
     // handles its events, but not the user's input: the window is drawn and stays
     // answering, and nothing is started again under the caller.
-    [[nodiscard]] static bool within(const QString& path, std::chrono::milliseconds bound = kBound);
+    // `then`, when given, runs on the question's thread once the file system answered and
+    // before the answer is told: further questions about the same file, whose results it
+    // leaves where the caller finds them once this returned true (it may run after a false).
+    [[nodiscard]] static bool within(const QString& path, std::chrono::milliseconds bound = kBound,
+                                     std::function<void()> then = {});
 
     // What a window tells the user when a folder did not answer.
     [[nodiscard]] static QString noAnswerText(const QString& path);

@@ -1161,9 +1161,24 @@ struct Sequence {
                     second->askExisting = [a](const QString&) { return a.overwrite ? 0 : -1; };
                     second->chooseTarget = [file](const QString&, const QString&) { return std::optional<QString>(file); };
                     second->findChild<QLineEdit*>(QStringLiteral("txtURL"))->setText(ftp ? ftpServer->url() : http->url());
+                    // The window asks the file system before it takes the file: an answer slow to come
+                    // (a busy machine) lets the other window's download end meanwhile and let go,
+                    // after which this one rightly goes ahead. Judged only while the other holds on.
+                    QList<QMetaObject::Connection> watching;
+                    for (QPointer<frmMain>& other : windows)
+                        if (other && other != second)
+                            watching << QObject::connect(other, &frmMain::transferEnded, second, [&held](const QString& how) {
+                                if (how != QLatin1String("paused"))
+                                    held = false;
+                            });
                     button(second, "cmdDownload")->click();
+                    for (const QMetaObject::Connection& c : watching)
+                        QObject::disconnect(c);
+                    if (!held)
+                        return;
                     settle();
-                    if (!button(second, "cmdDownload")->isEnabled() || contentOf(file) != before || QFileInfo::exists(file) != existed)
+                    if (heldElsewhere(second)
+                        && (!button(second, "cmdDownload")->isEnabled() || contentOf(file) != before || QFileInfo::exists(file) != existed))
                         problems << QStringLiteral("a second window's download into a file another window's download holds went ahead");
                 }
                 bool refused = false;

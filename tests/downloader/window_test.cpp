@@ -1374,6 +1374,67 @@ TEST_F(DownloaderWindow, AMountThatStopsAnsweringAsTheFileIsNotedOrARetryMeasure
     }
 }
 
+TEST_F(DownloaderWindow, NothingOnTheWindowsThreadAsksTheFileSystemOfARunningDownload)
+{
+    // From the moment the server is asked for the file until the window is told the
+    // download ended, every question about the file goes to the download's own threads:
+    // a mount that stops answering at any such moment holds none of the window. The mount
+    // notes which thread asked each question; fresh and resumed, over either protocol.
+    const QByteArray body = peers::patternBytes(50000, 58);
+    for (const bool overFtp : {false, true}) {
+        for (const bool resume : {false, true}) {
+            SCOPED_TRACE(std::string(overFtp ? "FTP" : "HTTP") + (resume ? ", resumed" : ", fresh"));
+            testenv::HungMount mount(testenv::HungMount::Mode::Records);
+            if (!mount.mounted())
+                GTEST_SKIP() << "no user-space file system can be mounted here (it needs root and /dev/fuse)";
+            const QString target = mount.path() + "/t.bin";
+            if (resume)
+                ASSERT_TRUE(peers::writeFile(target, body.left(20000)));
+            qsizetype asked = -1; // the questions asked before the server was
+            qint64 restart = 0;
+            peers::ScriptedServer http([&](const QByteArray& request) {
+                asked = mount.asked().size();
+                if (request.contains("Range: bytes=18976-"))
+                    return "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 18976-49999/50000\r\n\r\n" + body.mid(18976);
+                return "HTTP/1.0 200 OK\r\nContent-Length: 50000\r\n\r\n" + body;
+            });
+            peers::ScriptedFtp ftp("220 ok\r\n", [&](peers::ScriptedFtp& f, const QByteArray& c) -> QByteArray {
+                if (QByteArray said = peers::loginReply(f, c); !said.isEmpty())
+                    return said;
+                if (asked < 0)
+                    asked = mount.asked().size();
+                if (c.startsWith("SIZE"))
+                    return "213 " + QByteArray::number(body.size()) + "\r\n";
+                if (c.startsWith("REST")) {
+                    restart = c.mid(5).trimmed().toLongLong();
+                    return "350 ok\r\n";
+                }
+                if (c.startsWith("RETR")) {
+                    f.sendData(body.mid(restart), "226 sent\r\n");
+                    return "150 sending\r\n";
+                }
+                return "502 no\r\n";
+            });
+            QPointer<frmMain> w = open({});
+            w->askExisting = [](const QString&) { return -1; }; // Resume
+            QSignalSpy ended(w, &frmMain::transferEnded);
+            qsizetype atEnd = -1;
+            QObject::connect(w, &frmMain::transferEnded, w, [&] { atEnd = mount.asked().size(); });
+            const qint64 window = static_cast<qint64>(::syscall(SYS_gettid));
+            startDownload(w, overFtp ? QStringLiteral("ftp://127.0.0.1:%1/t.bin").arg(ftp.port()) : http.url("/t.bin"), target);
+            ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }, 30000));
+            EXPECT_EQ(ended[0][0].toString(), "completed") << log(w).toStdString();
+            EXPECT_TRUE(peers::readFile(target) == body);
+            const QList<qint64> threads = mount.asked().first(atEnd);
+            ASSERT_GE(asked, 0);
+            EXPECT_LT(asked, threads.size()) << "the download asked nothing of the mount";
+            EXPECT_EQ(threads.mid(asked).count(window), 0) << "questions from the window's thread while it ran";
+            EXPECT_GT(threads.first(asked).count(window), 0) << "the thread was not told apart";
+            w->close();
+        }
+    }
+}
+
 TEST_F(DownloaderWindow, AMountThatStopsAnsweringWhileTheUserAnswersIsAskedAgainBeforeThePartIsTouched)
 {
     // The mount answers when the download is started and stops answering while the user

@@ -10,6 +10,8 @@
 // names a file (a look-up by name: stat, open): the moment a program asks about the file
 // it has just opened (or closed).
 
+#include <QFile>
+#include <QList>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -26,7 +28,8 @@ namespace testenv {
 
 class HungMount {
 public:
-    enum class Mode { NeverAnswers, AnswersUntilHung, HangsAtANameAfterOpen, HangsAtANameAfterClose };
+    // Records answers always and notes which thread asked each question (see asked()).
+    enum class Mode { NeverAnswers, AnswersUntilHung, HangsAtANameAfterOpen, HangsAtANameAfterClose, Records };
     explicit HungMount(Mode mode = Mode::NeverAnswers)
     {
         if (!dir_.isValid())
@@ -36,7 +39,9 @@ public:
                         dir_.path(),
                         mode == Mode::HangsAtANameAfterOpen    ? QStringLiteral("open")
                         : mode == Mode::HangsAtANameAfterClose ? QStringLiteral("close")
-                                                               : QString()});
+                        : mode == Mode::Records                ? QStringLiteral("record")
+                                                               : QString(),
+                        recordPath()});
         if (!process_.waitForStarted(10000))
             return;
         pid_ = process_.processId();
@@ -51,11 +56,24 @@ public:
         process_.waitForFinished(10000);
         if (mounted_)
             ::umount2(QFile::encodeName(dir_.path()).constData(), MNT_DETACH);
+        QFile::remove(recordPath());
     }
     HungMount(const HungMount&) = delete;
     HungMount& operator=(const HungMount&) = delete;
 
     [[nodiscard]] bool mounted() const { return mounted_; }
+    // Records: the thread (its kernel number) that asked each question so far, in order.
+    [[nodiscard]] QList<qint64> asked() const
+    {
+        QList<qint64> threads;
+        QFile log(recordPath());
+        if (log.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& line : log.readAll().split('\n'))
+                if (!line.isEmpty())
+                    threads.append(line.split(' ').first().toLongLong());
+        }
+        return threads;
+    }
     [[nodiscard]] QString path() const { return dir_.path(); }
     // From now on nothing under the mount is answered (AnswersUntilHung), until end().
     void hang()
@@ -95,6 +113,7 @@ while True:
     static constexpr const char* kAnswering = R"(import os, sys, struct, ctypes, signal, errno
 mnt = sys.argv[1]
 arm = sys.argv[2] if len(sys.argv) > 2 else ""
+record = open(sys.argv[3], "a", buffering=1) if arm == "record" else None
 armed = False
 hung = False
 def on_hang(*_):
@@ -131,7 +150,9 @@ while True:
         if e.errno == errno.EINTR:
             continue
         break
-    length, opcode, unique, nodeid = struct.unpack_from("<IIQQ", request, 0)
+    length, opcode, unique, nodeid, uid, gid, pid = struct.unpack_from("<IIQQIII", request, 0)
+    if record and opcode not in (2, 42, 36, 26):
+        record.write("%d %d\n" % (pid, opcode))
     body = request[40:length]
     if opcode in (2, 42, 36):
         continue
@@ -224,6 +245,7 @@ while True:
     except Exception:
         reply(unique, errno.EIO)
 )";
+    [[nodiscard]] QString recordPath() const { return dir_.path() + QStringLiteral(".asked"); }
     QTemporaryDir dir_;
     QProcess process_;
     qint64 pid_ = 0;
