@@ -1,7 +1,8 @@
 #include "notepad/breakends.h"
 
+#include "platform/widgets/documentletters.h"
+
 #include <QTextBlock>
-#include <QTextCursor>
 #include <QTextDocument>
 
 namespace {
@@ -236,15 +237,12 @@ void BreakEnds::follow(int position, int removed, int added)
     qsizetype head = 0;
     qsizetype tail = 0;
     if (removed > 0 && added > 0) {
-        QTextCursor cursor(doc_);
-        cursor.setPosition(position);
-        cursor.setPosition(position + added, QTextCursor::KeepAnchor);
-        QString now = cursor.selectedText();
-        now.replace(QChar::ParagraphSeparator, u'\n');
-        if (now.size() != added) {
+        const std::optional<QString> inserted = platform::documentTextAt(*doc_, position, added);
+        if (!inserted) {
             runsKnown_ = false;
             return;
         }
+        const QString& now = *inserted;
         // Whether character `k` of a run of what went out is the one now at `at`. A character
         // typed is typed still, whatever stands there now: it ends no stretch that stayed (a
         // letter typed into a word typed before a break typed, which the toolkit reports

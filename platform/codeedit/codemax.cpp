@@ -15,10 +15,12 @@
 
 #include <Qsci/qsciprinter.h>
 
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QFile>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -241,6 +243,7 @@ CodeMax::CodeMax(QWidget* parent)
                 else
                     origins_.removed(at, changed);
             });
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &CodeMax::clipboardChanged);
     connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) { updateLineNumberTexts(); });
     connect(this, &QsciScintilla::linesChanged, this, [this] { updateNumberMarginWidth(); });
     connect(verticalScrollBar(), &QScrollBar::sliderMoved, this, [this](int) {
@@ -978,6 +981,22 @@ void CodeMax::keyPressEvent(QKeyEvent* event)
         return;
     }
     QsciScintilla::keyPressEvent(event);
+}
+
+void CodeMax::clipboardChanged()
+{
+    if (!origins_.known())
+        return;
+    const QString held = QGuiApplication::clipboard()->text();
+    int line = 0;
+    int index = 0;
+    getCursorPosition(&line, &index);
+    const bool none = !hasSelectedText();
+    const QString selection = none ? text(line) : selectedText();
+    const long start = none ? SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line))
+                            : SendScintilla(SCI_GETSELECTIONSTART);
+    const auto at = static_cast<qsizetype>(SendScintilla(SCI_COUNTCODEUNITS, 0UL, start));
+    origins_.clipboardHolds(held, at, selection);
 }
 
 void CodeMax::mousePressEvent(QMouseEvent* event)

@@ -325,6 +325,9 @@ protected:
 private:
     class Recorder;
 
+    // The clipboard changed: what it holds, pasted here, is the letters of the selection
+    // when it is their text (a copy of the selection, or with none of the caret's line).
+    void clipboardChanged();
     void applyLexerColours();
     void applyLineEnd();
     void applyMargins();

@@ -186,7 +186,7 @@ void LetterOrigins::removed(qsizetype from, const QString& gone)
     // Only what holds a letter of the file is worth keeping.
     if (std::none_of(runs.begin(), runs.end(), [](const Run& run) { return run.from >= 0; }))
         return;
-    gone_.push_back({gone, std::move(runs)});
+    gone_.push_back({gone, std::move(runs), ++order_});
     goneLength_ += gone.size();
     while (goneLength_ > kKeptGone && gone_.size() > 1) {
         goneLength_ -= gone_.front().text.size();
@@ -198,12 +198,27 @@ void LetterOrigins::inserted(qsizetype from, const QString& text)
 {
     if (!known_ || text.isEmpty())
         return;
-    for (auto it = gone_.rbegin(); it != gone_.rend(); ++it)
-        if (it->text == text) {
-            replace(from, 0, it->runs);
-            return;
-        }
+    const Gone* found = nullptr;
+    for (auto it = gone_.rbegin(); it != gone_.rend() && !found; ++it)
+        if (it->text == text)
+            found = &*it;
+    if (copied_ && copied_->text == text && (!found || copied_->order > found->order))
+        found = &*copied_;
+    if (found) {
+        replace(from, 0, found->runs);
+        return;
+    }
     replace(from, 0, {Run{text.size(), -1, 0}});
+}
+
+void LetterOrigins::clipboardHolds(const QString& held, qsizetype from, const QString& selection)
+{
+    copied_.reset();
+    if (!known_ || held.isEmpty() || held != selection || from < 0 || from + held.size() > length())
+        return;
+    std::vector<Run> runs = within(from, from + held.size());
+    if (std::any_of(runs.begin(), runs.end(), [](const Run& run) { return run.from >= 0; }))
+        copied_ = Gone{held, std::move(runs), ++order_};
 }
 
 } // namespace platform

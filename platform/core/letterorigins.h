@@ -60,6 +60,11 @@ public:
     // put back by an undo) is those characters again, any other text is typed.
     void removed(qsizetype from, const QString& gone);
     void inserted(qsizetype from, const QString& text);
+    // The clipboard now holds `held`, and the window's selection (or what it copies with
+    // none) is `selection` at `from`. Where the two are one text, it was copied from there:
+    // until the clipboard changes, text that comes in and is that text is those characters
+    // again, as after a cut. Any other text on the clipboard, pasted, is typed.
+    void clipboardHolds(const QString& held, qsizetype from, const QString& selection);
 
     // The runs of the `length` characters at `from` of `runs`; `run` put after `runs`.
     [[nodiscard]] static std::vector<Run> slice(const std::vector<Run>& runs, qsizetype from, qsizetype length);
@@ -79,10 +84,14 @@ private:
     struct Gone {
         QString text;
         std::vector<Run> runs;
+        quint64 order = 0; // which went out (or was copied) later
     };
     // The latest texts that went out, newest last; bounded by kKeptGone characters.
     std::deque<Gone> gone_;
     qsizetype goneLength_ = 0;
+    // The text last copied, the clipboard holding one text at a time.
+    std::optional<Gone> copied_;
+    quint64 order_ = 0;
     static constexpr qsizetype kKeptGone = 1 << 20;
 };
 

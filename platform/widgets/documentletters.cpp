@@ -1,5 +1,10 @@
 #include "platform/widgets/documentletters.h"
 
+#include "platform/widgets/richtextbox.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -7,9 +12,24 @@
 
 namespace platform {
 
-DocumentLetters::DocumentLetters(QTextDocument* doc, QObject* parent) : QObject(parent), doc_(doc)
+std::optional<QString> documentTextAt(QTextDocument& doc, int from, int length)
+{
+    QTextCursor cursor(&doc);
+    cursor.setPosition(from);
+    cursor.setPosition(from + length, QTextCursor::KeepAnchor);
+    QString text = cursor.selectedText();
+    text.replace(QChar::ParagraphSeparator, u'\n');
+    if (text.size() != length)
+        return std::nullopt;
+    return text;
+}
+
+DocumentLetters::DocumentLetters(RichTextBox* box, QObject* parent)
+    : QObject(parent), doc_(box->document()), box_(box)
 {
     connect(doc_, &QTextDocument::contentsChange, this, &DocumentLetters::changed);
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &DocumentLetters::clipboardChanged);
+    connect(box_, &QObject::destroyed, this, [this] { box_ = nullptr; });
     connect(doc_, &QObject::destroyed, this, [this] {
         doc_ = nullptr;
         origins_.forget();
@@ -43,6 +63,18 @@ std::optional<std::vector<TextFileRecord::Span>> DocumentLetters::spans(const QS
     return origins_.spans();
 }
 
+void DocumentLetters::clipboardChanged()
+{
+    if (!doc_ || !box_ || !origins_.known())
+        return;
+    const QTextCursor cursor = box_->textCursor();
+    const int from = cursor.selectionStart();
+    const int to = cursor.selectionEnd();
+    if (to > shadow_.size())
+        return;
+    origins_.clipboardHolds(QGuiApplication::clipboard()->text(), from, shadow_.mid(from, to - from));
+}
+
 void DocumentLetters::changed(int position, int removed, int added)
 {
     if (!doc_ || !origins_.known())
@@ -55,15 +87,12 @@ void DocumentLetters::changed(int position, int removed, int added)
         origins_.forget();
         return;
     }
-    QTextCursor cursor(doc_);
-    cursor.setPosition(position);
-    cursor.setPosition(position + added, QTextCursor::KeepAnchor);
-    QString now = cursor.selectedText();
-    now.replace(QChar::ParagraphSeparator, u'\n');
-    if (now.size() != added) {
+    const std::optional<QString> inserted = documentTextAt(*doc_, position, added);
+    if (!inserted) {
         origins_.forget();
         return;
     }
+    const QString& now = *inserted;
     const QStringView gone = QStringView(shadow_).mid(position, removed);
     qsizetype tail = 0;
     const qsizetype most = std::min<qsizetype>(removed, added);

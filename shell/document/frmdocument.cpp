@@ -238,7 +238,7 @@ void frmDocument::createControls()
 {
     rtfText_ = new platform::RichTextBox(this);
     rtfText_->setObjectName(QStringLiteral("rtfText"));
-    letters_ = new platform::DocumentLetters(rtfText_->document(), this);
+    letters_ = new platform::DocumentLetters(rtfText_, this);
     rtfText_->setFont(QFont(QStringLiteral("Tahoma"), 12));
     rtfText_->setGeometry(toPixels(shell::DocumentLayout::kTextOrigin.x()),
                           toPixels(shell::DocumentLayout::kTextOrigin.y()), toPixels(825), toPixels(555));

@@ -39,9 +39,10 @@ inline void typeInCodeMaxAt(platform::CodeMax* editor, qsizetype at, const QStri
     ASSERT_EQ(editor->Text(), QString(shown).insert(at, text)) << "the typing did not reach its place";
 }
 
-// Cuts the `length` characters at `from` of the control's text with Ctrl+X and pastes them
-// with Ctrl+V at `to` of the text the cut leaves.
-inline void moveInCodeMax(platform::CodeMax* editor, qsizetype from, qsizetype length, qsizetype to)
+// Cuts (or copies) the `length` characters at `from` of the control's text with Ctrl+X (or
+// Ctrl+C) and pastes them with Ctrl+V at `to` of the text the cut leaves (or of the text as
+// it stands).
+inline void moveInCodeMax(platform::CodeMax* editor, qsizetype from, qsizetype length, qsizetype to, bool copy = false)
 {
     const QString shown = editor->Text();
     ASSERT_LE(from + length, shown.size());
@@ -50,12 +51,12 @@ inline void moveInCodeMax(platform::CodeMax* editor, qsizetype from, qsizetype l
         return static_cast<unsigned long>(text.left(at).toUtf8().size());
     };
     editor->SendScintilla(QsciScintillaBase::SCI_SETSEL, bytesTo(shown, from), static_cast<long>(bytesTo(shown, from + length)));
-    QTest::keyClick(editor, Qt::Key_X, Qt::ControlModifier);
-    const QString cut = QString(shown).remove(from, length);
-    ASSERT_EQ(editor->Text(), cut) << "the cut did not take the letters";
-    editor->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, bytesTo(cut, to));
+    QTest::keyClick(editor, copy ? Qt::Key_C : Qt::Key_X, Qt::ControlModifier);
+    const QString left = copy ? shown : QString(shown).remove(from, length);
+    ASSERT_EQ(editor->Text(), left) << (copy ? "the copy changed the text" : "the cut did not take the letters");
+    editor->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, bytesTo(left, to));
     QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
-    ASSERT_EQ(editor->Text(), QString(cut).insert(to, shown.mid(from, length))) << "the paste did not put them there";
+    ASSERT_EQ(editor->Text(), QString(left).insert(to, shown.mid(from, length))) << "the paste did not put them there";
 }
 
 } // namespace guessedtable

@@ -53,6 +53,11 @@ public:
         moveInCodeMax(document_->editor()->CE1, from, length, to);
     }
 
+    void copyLetters(qsizetype from, qsizetype length, qsizetype to) override
+    {
+        moveInCodeMax(document_->editor()->CE1, from, length, to, true);
+    }
+
     void undo() override { QTest::keyClick(document_->editor()->CE1, Qt::Key_Z, Qt::ControlModifier); }
 
     QString shown() override { return document_->editor()->CE1->Text(); }

@@ -940,9 +940,10 @@ TEST_P(GeneratedPages, Utf8IsAnAnswerForAGuessedPageAndKeepsItsStrayBytes)
 
 // Letters moved between lines of a guessed page: a page of Debian's lines in one of the
 // multi-byte or 8-bit charsets, declaring nothing, maybe with bytes that are no character of
-// it on a line of their own, maybe CR LF; a few times letters cut from a paragraph's start or
-// end and pasted at another paragraph's start or end; saved naming the page's charset. The
-// file is then byte for byte the page iconv makes with the same moves, the stray bytes kept.
+// it on a line of their own, maybe CR LF; a few times letters cut or copied from a
+// paragraph's start or end and pasted at another paragraph's start or end; saved naming the
+// page's charset. The file is then byte for byte the page iconv makes with the same moves,
+// the stray bytes kept.
 TEST_P(GeneratedPages, LettersMovedBetweenLinesOfAGuessedPageAreItsOwnBytes)
 {
     const Editor& editor = GetParam();
@@ -979,7 +980,7 @@ TEST_P(GeneratedPages, LettersMovedBetweenLinesOfAGuessedPageAreItsOwnBytes)
         };
         struct Move {
             qsizetype from, to, letters;
-            bool fromEnd, toEnd;
+            bool fromEnd, toEnd, copy;
         };
         std::vector<Move> moves(*rc::gen::inRange<size_t>(1, 5));
         for (Move& move : moves) {
@@ -989,13 +990,14 @@ TEST_P(GeneratedPages, LettersMovedBetweenLinesOfAGuessedPageAreItsOwnBytes)
             move.letters = *rc::gen::inRange<qsizetype>(1, 6);
             move.fromEnd = *rc::gen::arbitrary<bool>();
             move.toEnd = *rc::gen::arbitrary<bool>();
+            move.copy = *rc::gen::arbitrary<bool>();
         }
         const std::optional<QByteArray> original = bytesOf(paragraphs);
         RC_ASSERT(original.has_value());
         RC_LOG() << editor.name << ": " << charset.charset << ", " << count << " paragraphs from line " << from
                  << (crlf ? " (CR LF)" : "") << (stray.isEmpty() ? "" : ", stray bytes") << ", moves:";
         for (const Move& move : moves)
-            RC_LOG() << " " << move.letters << " letters from the " << (move.fromEnd ? "end" : "start") << " of "
+            RC_LOG() << " " << move.letters << " letters " << (move.copy ? "copied" : "cut") << " from the " << (move.fromEnd ? "end" : "start") << " of "
                      << move.from << " to the " << (move.toEnd ? "end" : "start") << " of " << move.to;
         RC_LOG() << "\n";
         const QString path = dir.filePath(QStringLiteral("moved%1.html").arg(++sequence));
@@ -1034,12 +1036,16 @@ TEST_P(GeneratedPages, LettersMovedBetweenLinesOfAGuessedPageAreItsOwnBytes)
             RC_ASSERT(pieceBytes.has_value());
             const qsizetype width = pieceBytes->size();
             const qsizetype at = move.fromEnd ? end(move.from) - width : start(move.from);
-            // The place to paste, in the text as the cut leaves it.
+            // The place to paste, in the text as the cut leaves it (a copy leaves it as it is).
             qsizetype to = move.toEnd ? end(move.to) : start(move.to);
-            if (to > at)
-                to -= width;
-            driver->moveLetters(at, width, to);
-            source = move.fromEnd ? source.chopped(letters) : source.mid(letters);
+            if (move.copy) {
+                driver->copyLetters(at, width, to);
+            } else {
+                if (to > at)
+                    to -= width;
+                driver->moveLetters(at, width, to);
+                source = move.fromEnd ? source.chopped(letters) : source.mid(letters);
+            }
             moved[move.to] = move.toEnd ? moved[move.to] + piece : piece + moved[move.to];
         }
         driver->save();

@@ -7,6 +7,7 @@
 // typing and clicks again after, and each typing is one step Undo takes back.
 #include "tests/charsets/drivers.h"
 #include "tests/charsets/guessedtable.h"
+#include "tests/charsets/richtextmoves.h"
 
 #include "platform/widgets/messagebox.h"
 #include "platform/widgets/richtextbox.h"
@@ -77,27 +78,20 @@ public:
         clickAt(int(at + text.size()));
     }
 
-    void moveLetters(qsizetype from, qsizetype length, qsizetype to) override
-    {
-        platform::RichTextBox* box = window_->rtfText();
-        const QString shown = box->Text();
-        ASSERT_LE(from + length, shown.size());
-        clickAt(int(from));
-        box->select(int(from), int(length));
-        QTest::keyClick(box, Qt::Key_X, Qt::ControlModifier);
-        const QString cut = QString(shown).remove(from, length);
-        ASSERT_EQ(box->Text(), cut) << "the cut did not take the letters";
-        clickAt(int(to));
-        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
-        ASSERT_EQ(box->Text(), QString(cut).insert(to, shown.mid(from, length))) << "the paste did not put them there";
-        clickAt(int(to + length));
-    }
+    void moveLetters(qsizetype from, qsizetype length, qsizetype to) override { takeAndPaste(from, length, to, false); }
+
+    void copyLetters(qsizetype from, qsizetype length, qsizetype to) override { takeAndPaste(from, length, to, true); }
 
     void undo() override { QTest::keyClick(window_->rtfText(), Qt::Key_Z, Qt::ControlModifier); }
 
     QString shown() override { return window_->rtfText()->Text(); }
 
 private:
+    void takeAndPaste(qsizetype from, qsizetype length, qsizetype to, bool copy)
+    {
+        takeAndPasteIn(window_->rtfText(), from, length, to, copy, [this](int at) { clickAt(at); });
+    }
+
     // A click of the left button on character `position` of the text (as SelStart counts).
     void clickAt(int position)
     {

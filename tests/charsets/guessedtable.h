@@ -110,6 +110,14 @@ public:
         (void)to;
         ADD_FAILURE() << "this editor's letters are not moved at places of choice";
     }
+    // The same with a copy (Ctrl+C): `to` is a place in the text as it stands.
+    virtual void copyLetters(qsizetype from, qsizetype length, qsizetype to)
+    {
+        (void)from;
+        (void)length;
+        (void)to;
+        ADD_FAILURE() << "this editor's letters are not copied at places of choice";
+    }
     // Undoes the last edit as the user does (Ctrl+Z), once.
     virtual void undo() = 0;
     // The text the editor shows of the file (its source, or the page's text).

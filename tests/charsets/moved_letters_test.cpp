@@ -1,7 +1,7 @@
-// A page read by a guess, letters of one line cut and pasted into another, saved naming the
-// page's charset: each letter moved is the file's own bytes where it now stands, never the
-// guess's reading of them written in that charset. Through each source editor's window, the
-// file compared with `cmp` against the page made by iconv with the same move.
+// A page read by a guess, letters of one line cut (or copied) and pasted into another, saved
+// naming the page's charset: each letter moved is the file's own bytes where it now stands,
+// never the guess's reading of them written in that charset. Through each source editor's
+// window, the file compared with `cmp` against the page made by iconv with the same moves.
 #include "tests/charsets/drivers.h"
 
 #include "platform/widgets/messagebox.h"
@@ -44,12 +44,13 @@ protected:
         driver.reset();
         testenv::failOnCharsetQuestion();
     }
+    // Three letters from the start of the first paragraph go to the start of the third; two
+    // from the end of the second paragraph to the end of the first; cut, or copied.
+    void checkMoves(bool copy);
     std::unique_ptr<EditorDriver> driver;
 };
 
-// Three letters from the start of the first paragraph go to the start of the third; two
-// from the end of the second paragraph to the end of the first.
-TEST_P(GuessedMovedLetters, LettersCutAndPastedIntoAnotherLineAreTheFilesBytes)
+void GuessedMovedLetters::checkMoves(bool copy)
 {
     const Moved& row = GetParam();
     const QString charset = QString::fromLatin1(row.charset);
@@ -71,8 +72,8 @@ TEST_P(GuessedMovedLetters, LettersCutAndPastedIntoAnotherLineAreTheFilesBytes)
     const std::optional<QByteArray> secondBytes = in(second);
     ASSERT_TRUE(firstBytes && secondBytes);
     QStringList moved = paragraphs;
-    moved[0] = paragraphs[0].mid(3) + second;
-    moved[1] = paragraphs[1].chopped(2);
+    moved[0] = (copy ? paragraphs[0] : paragraphs[0].mid(3)) + second;
+    moved[1] = copy ? paragraphs[1] : paragraphs[1].chopped(2);
     moved[2] = first + paragraphs[2];
     std::optional<QByteArray> original = in(page(paragraphs));
     std::optional<QByteArray> expected = in(page(moved));
@@ -100,8 +101,13 @@ TEST_P(GuessedMovedLetters, LettersCutAndPastedIntoAnotherLineAreTheFilesBytes)
     ASSERT_GT(start(2), 0);
     // The second paragraph's last letters to the first's end, then the first's first letters
     // to the third's start.
-    driver->moveLetters(end(1) - secondBytes->size(), secondBytes->size(), end(0));
-    driver->moveLetters(start(0), firstBytes->size(), start(2) - firstBytes->size());
+    if (copy) {
+        driver->copyLetters(end(1) - secondBytes->size(), secondBytes->size(), end(0));
+        driver->copyLetters(start(0), firstBytes->size(), start(2));
+    } else {
+        driver->moveLetters(end(1) - secondBytes->size(), secondBytes->size(), end(0));
+        driver->moveLetters(start(0), firstBytes->size(), start(2) - firstBytes->size());
+    }
     {
         testenv::CharsetAnswers answers({QByteArray(row.charset).toLower()});
         QStringList said;
@@ -115,6 +121,10 @@ TEST_P(GuessedMovedLetters, LettersCutAndPastedIntoAnotherLineAreTheFilesBytes)
     }
     EXPECT_EQ(cmpFiles(expectedPath, path).toStdString(), "");
 }
+
+TEST_P(GuessedMovedLetters, LettersCutAndPastedIntoAnotherLineAreTheFilesBytes) { checkMoves(false); }
+
+TEST_P(GuessedMovedLetters, LettersCopiedAndPastedIntoAnotherLineAreTheFilesBytes) { checkMoves(true); }
 
 std::vector<Moved> rows()
 {

@@ -3,6 +3,7 @@
 // Ctrl+Z.
 #include "tests/charsets/drivers.h"
 #include "tests/charsets/guessedtable.h"
+#include "tests/charsets/richtextmoves.h"
 
 #include "notepad/frmmain.h"
 #include "platform/core/settingsstore.h"
@@ -58,25 +59,21 @@ public:
         ASSERT_EQ(window_->RTF()->Text(), QString(shown).insert(at, text)) << "the typing did not reach its place";
     }
 
-    void moveLetters(qsizetype from, qsizetype length, qsizetype to) override
-    {
-        platform::RichTextBox* box = window_->RTF();
-        const QString shown = box->Text();
-        ASSERT_LE(from + length, shown.size());
-        box->select(int(from), int(length));
-        QTest::keyClick(box, Qt::Key_X, Qt::ControlModifier);
-        const QString cut = QString(shown).remove(from, length);
-        ASSERT_EQ(box->Text(), cut) << "the cut did not take the letters";
-        box->setSelStart(int(to));
-        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
-        ASSERT_EQ(box->Text(), QString(cut).insert(to, shown.mid(from, length))) << "the paste did not put them there";
-    }
+    void moveLetters(qsizetype from, qsizetype length, qsizetype to) override { takeAndPaste(from, length, to, false); }
+
+    void copyLetters(qsizetype from, qsizetype length, qsizetype to) override { takeAndPaste(from, length, to, true); }
 
     void undo() override { QTest::keyClick(window_->RTF(), Qt::Key_Z, Qt::ControlModifier); }
 
     QString shown() override { return window_->RTF()->Text(); }
 
 private:
+    void takeAndPaste(qsizetype from, qsizetype length, qsizetype to, bool copy)
+    {
+        platform::RichTextBox* box = window_->RTF();
+        takeAndPasteIn(box, from, length, to, copy, [box](int at) { box->setSelStart(at); });
+    }
+
     static QByteArray anchor_(const QString& shown)
     {
         return shown.contains(QStringLiteral("</p>")) ? typingAnchor(Kind::Page) : typingAnchor(Kind::Sheet);

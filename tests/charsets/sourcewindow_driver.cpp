@@ -71,6 +71,11 @@ public:
         moveInCodeMax(window_->CE1, from, length, to);
     }
 
+    void copyLetters(qsizetype from, qsizetype length, qsizetype to) override
+    {
+        moveInCodeMax(window_->CE1, from, length, to, true);
+    }
+
     void undo() override { QTest::keyClick(window_->CE1, Qt::Key_Z, Qt::ControlModifier); }
 
     QString shown() override { return window_->CE1->Text(); }
