@@ -210,6 +210,8 @@ struct RowDef {
     QByteArray pendingWords;
     // The row's own words carried with it ("\\trkeep"), before its first cell's.
     QByteArray rowWords;
+    // Some of the row's or its cells' words were past what a row carries (named once).
+    bool wordsPast = false;
 };
 
 struct Table;
@@ -284,6 +286,10 @@ constexpr qint64 kMaxCellsPerDocument = 10000;
 // Tables inside tables' cells, the text's own table counted: as deep as a word
 // processor writes them.
 constexpr int kDeepestTable = 8;
+// The words a row carries of its own and each of its cells of its own (characters):
+// writers give a tenth of that or less.
+constexpr int kMaxRowWords = 2048;
+constexpr int kMaxCellWords = 1024;
 // Characters kept of a field's instruction and of an information entry.
 constexpr qsizetype kMaxFieldText = 64 * 1024;
 
@@ -839,6 +845,15 @@ private:
     void endParagraph(bool cell, int depth = -1);
     void endCell();
     void endRow();
+    // The paragraphs held after an open row join its cell: the row goes on.
+    void joinHeld();
+    // A row's or a cell's words past what a row carries are left out: named once a row.
+    void nameRowWordsPast()
+    {
+        if (!rowDef_.wordsPast)
+            ++unkept[QStringLiteral("table rows' layout settings")];
+        rowDef_.wordsPast = true;
+    }
     void closeTable();
     // Adds row_ to the open table when the document's grid stays within its
     // limit; otherwise the table so far is closed and the row's content
@@ -1001,6 +1016,8 @@ private:
     RowDef rowDef_;
     int pendingTabKind_ = 0;
     bool tableOpen_ = false;
+    // Paragraphs outside the table read after a row began and before its \row.
+    std::vector<Para> held_;
     Table table_;
     Row row_;
     Cell cell_;
@@ -1014,6 +1031,8 @@ private:
     };
     std::vector<Nested> nest_;
     std::optional<RowDef> outerRowDef_;
+    // The row's definition before a \trowd that restated it in the middle of the row.
+    std::optional<RowDef> restated_;
     int paragraphDepth() const;
     Cell& cellAt(int depth);
     void closeNestedTo(int depth);
@@ -2233,13 +2252,32 @@ void Parser::endParagraph(bool inCell, int depth)
             tableCells_ = 0;
             tableWidest_ = 0;
         }
+        joinHeld();
         closeNestedTo(std::max(depth, 1));
         cellAt(depth).paras.push_back(std::move(para));
+        return;
+    }
+    if (tableOpen_ && (!row_.cells.empty() || !cell_.paras.empty() || !cell_.nested.empty())) {
+        // A row begun (a paragraph of a cell read) goes on to its \row: a
+        // paragraph outside the table before it is read into the row's cell, as
+        // the word processor reads it, if the row goes on; it follows the table if not.
+        closeNestedTo(1);
+        held_.push_back(std::move(para));
         return;
     }
     if (tableOpen_)
         closeTable();
     items.emplace_back(std::move(para));
+}
+
+void Parser::joinHeld()
+{
+    if (held_.empty())
+        return;
+    closeNestedTo(1);
+    for (Para& p : held_)
+        cell_.paras.push_back(std::move(p));
+    held_.clear();
 }
 
 void Parser::endCell()
@@ -2268,6 +2306,7 @@ void Parser::endRow()
 {
     flushRun();
     closeNestedTo(1);
+    joinHeld();
     if (!runs_.empty() || !cell_.paras.empty() || !cell_.nested.empty())
         endCell();
     if (!tableOpen_) {
@@ -2304,10 +2343,25 @@ void Parser::addRow()
             }
         }
         row_ = Row{};
+        restated_.reset();
         return;
     }
     tableWidest_ = widest;
     row_.def = rowDef_;
+    if (restated_) {
+        // Each cell of a row restated before its \row has an edge, so that a
+        // reader of the save keeps the cells the file's reader keeps.
+        RowDef& def = row_.def;
+        for (std::size_t k = def.cellx.size(); k < row_.cells.size() && k < std::size_t(kMaxColumns); ++k) {
+            const int last = def.cellx.empty() ? def.left : def.cellx.back();
+            const int before = def.cellx.size() < 2 ? def.left : def.cellx[def.cellx.size() - 2];
+            const bool earlier = k < restated_->cellx.size() && restated_->cellx[k] > last;
+            def.cellx.push_back(earlier ? restated_->cellx[k] : last + std::max(last - before, 720));
+            def.borderOf.push_back(k < restated_->borderOf.size() ? restated_->borderOf[k] : CellBorders{});
+            def.wordsOf.push_back(k < restated_->wordsOf.size() ? restated_->wordsOf[k] : def.rowWords);
+        }
+        restated_.reset();
+    }
     table_.rows.push_back(std::move(row_));
     row_ = Row{};
 }
@@ -2328,6 +2382,10 @@ void Parser::closeTable()
         items.emplace_back(std::move(table_));
     table_ = Table{};
     tableWidest_ = 0;
+    // The paragraphs read after a row that no \row ended follow its table.
+    for (Para& p : held_)
+        items.emplace_back(std::move(p));
+    held_.clear();
 }
 
 // ---- destinations ----
@@ -3128,6 +3186,11 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
 
     // tables
     case KwTrowd:
+        // A row restated before its \row (the word processor writes its rows so,
+        // and its cells past a restated row's edges stay in the row): the cells
+        // the restatement gives no edge keep the earlier one.
+        if (g.dest == Dest::Text && !g.nestedRtf && !outerRowDef_ && !row_.cells.empty() && !restated_)
+            restated_ = rowDef_;
         rowDef_ = RowDef{};
         return;
     case KwCellx:
@@ -3148,17 +3211,25 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
         const QByteArray given = '\\' + word_ + (hasParam ? QByteArray::number(param) : QByteArray());
         // In the order read, wherever they stand: each cell's words begin with
         // the row's, so a word after the cells joins the row's at their end.
-        if (rowDef_.rowWords.size() >= 512)
+        // Every cell holds the row's words: a row carries as many as real
+        // writers give many times over, and names the rest.
+        if (rowDef_.rowWords.size() + given.size() > kMaxRowWords) {
+            nameRowWordsPast();
             return;
+        }
         for (QByteArray& words : rowDef_.wordsOf)
             words.insert(rowDef_.rowWords.size(), given);
         rowDef_.rowWords += given;
         return;
     }
-    case KwCellWord:
-        if (rowDef_.pendingWords.size() < 256)
-            rowDef_.pendingWords += '\\' + word_ + (hasParam ? QByteArray::number(param) : QByteArray());
+    case KwCellWord: {
+        const QByteArray given = '\\' + word_ + (hasParam ? QByteArray::number(param) : QByteArray());
+        if (rowDef_.pendingWords.size() + given.size() <= kMaxCellWords)
+            rowDef_.pendingWords += given;
+        else if (g.dest == Dest::Text && !g.nestedRtf)
+            nameRowWordsPast();
         return;
+    }
     case KwTrgaph: rowDef_.gap = std::clamp(param, 0, 31680); return;
     case KwTrleft: rowDef_.left = std::clamp(param, -31680, 31680); return;
     case KwBorder: {

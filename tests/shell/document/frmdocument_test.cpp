@@ -39,6 +39,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextList>
+#include <QTextTable>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QXmlStreamReader>
@@ -1245,6 +1246,349 @@ TEST_F(DocumentWindow, TheWordProcessorReadsASavesTablesAndDirectionsAsInTheFile
     EXPECT_EQ(read.value(typed).join(u'\n').toStdString(), withTyping.join(u'\n').toStdString());
 }
 
+// Rows carrying many words of fitting, widths, spacing and paddings (as a writer
+// that repeats them for each kind of table width does): saved unedited, a row
+// keeps all of them in the order read; a row whose words pass what a row carries
+// is named when read, so the save asks before writing it shorter.
+TEST_F(DocumentWindow, ARowsManyWordsAreKeptInOrderOrNamedBeforeTheSave)
+{
+    const auto rowOf = [](int repeats) {
+        QByteArray words;
+        for (int i = 0; i < repeats; ++i)
+            for (const char* w : {"trautofit1", "trftsWidth3", "trwWidth", "trftsWidthB3", "trwWidthB", "trftsWidthA3",
+                                  "trwWidthA", "trspdl", "trspdfl3", "trspdr", "trspdfr3", "trspdt", "trspdft3", "trspdb",
+                                  "trspdfb3", "trpaddl", "trpaddfl3", "trpaddr", "trpaddfr3", "tblind", "tblindtype3"}) {
+                words += '\\' + QByteArray(w);
+                if (!std::isdigit(static_cast<unsigned char>(words.back())))
+                    words += QByteArray::number(1000 + i * 7);
+            }
+        return words;
+    };
+    struct Case {
+        int repeats;
+        bool kept; // all kept in order (else named)
+    };
+    for (const Case& c : {Case{3, true}, Case{12, false}}) {
+        const QByteArray words = rowOf(c.repeats);
+        SCOPED_TRACE(words.size());
+        const QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman Times New Roman;}}\r\n"
+                               "\\pard Before\\par\r\n"
+                               "\\trowd\\trgaph108\\trleft0" + words
+                               + "\\clftsWidth3\\clwWidth3000\\cellx3000\\cellx6000\r\n"
+                                 "\\pard\\intbl Many one\\cell Many two\\cell\\row\r\n"
+                                 "\\pard After\\par}";
+        const QString file = path(QStringLiteral("many-%1.rtf").arg(c.repeats));
+        writeBytes(file, rtf);
+        auto w = openAndType(file, false);
+        const QStringList named = w->rtfText()->unkeptParts();
+        if (!c.kept) {
+            EXPECT_FALSE(named.isEmpty()) << "the row's words past what a row carries are dropped unnamed";
+            continue;
+        }
+        EXPECT_EQ(named.join(u',').toStdString(), "");
+        ASSERT_TRUE(w->mnuFileSave_Click());
+        const QByteArray saved = readBytes(file);
+        for (const char* marker : {"Many one", "Many two"}) {
+            SCOPED_TRACE(marker);
+            EXPECT_EQ(rtfwords::shown(rtfwords::inForceAt(saved, QLatin1String(marker))),
+                      rtfwords::shown(rtfwords::inForceAt(rtf, QLatin1String(marker))));
+        }
+    }
+}
+
+
+// A frame's tables and non-empty paragraphs, a line each: "p text" or
+// "table [one, two|second paragraph] / [three, <[inner one, inner two]>]".
+QString shownTableText(const QTextTable* table);
+QStringList shownShape(QTextFrame* frame)
+{
+    QStringList lines;
+    for (auto it = frame->begin(); !it.atEnd(); ++it) {
+        if (const auto* table = qobject_cast<QTextTable*>(it.currentFrame()))
+            lines.append(QStringLiteral("table ") + shownTableText(table));
+        else if (it.currentBlock().isValid() && !it.currentBlock().text().isEmpty())
+            lines.append(QStringLiteral("p ") + it.currentBlock().text().remove(QChar::ObjectReplacementCharacter));
+    }
+    return lines;
+}
+
+QString shownTableText(const QTextTable* table)
+{
+    QStringList rows;
+    for (int r = 0; r < table->rows(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < table->columns(); ++c) {
+            const QTextTableCell cell = table->cellAt(r, c);
+            if (!cell.isValid() || cell.row() != r || cell.column() != c)
+                continue;
+            QStringList parts;
+            for (auto it = cell.begin(); !it.atEnd(); ++it) {
+                if (const auto* inner = qobject_cast<QTextTable*>(it.currentFrame()))
+                    parts.append(u'<' + shownTableText(inner) + u'>');
+                else if (it.currentBlock().isValid() && !it.currentBlock().text().isEmpty())
+                    parts.append(it.currentBlock().text().remove(QChar::ObjectReplacementCharacter));
+            }
+            cells.append(parts.join(u'|'));
+        }
+        // A row the reader fills out to the table's columns shows empty cells at its end.
+        while (!cells.isEmpty() && cells.last().isEmpty())
+            cells.removeLast();
+        rows.append(u'[' + cells.join(QStringLiteral(", ")) + u']');
+    }
+    return rows.join(QStringLiteral(" / "));
+}
+
+// The word processor's reading of each file in the form above (without comments
+// and pictures, which the window does not show as text). Empty for each
+// file without the word processor.
+QMap<QString, QStringList> wordProcessorShape(const QStringList& files)
+{
+    QMap<QString, QStringList> read;
+    const QMap<QString, QByteArray> flat = wordProcessorFlat(files);
+    for (const QString& file : flat.keys()) {
+        QXmlStreamReader xml(flat.value(file));
+        // What is open: tables' rows so far, the row's cells, the cell's parts.
+        struct Open {
+            QStringList rows, cells, parts;
+        };
+        QList<Open> open;
+        QStringList lines;
+        QString paragraph;
+        bool inText = false;
+        int inParagraph = 0;
+        int unshown = 0; // inside a comment or a picture's data
+        while (!xml.atEnd()) {
+            xml.readNext();
+            const QStringView name = xml.qualifiedName();
+            const bool skipped = name == u"office:annotation" || name == u"draw:frame";
+            if (xml.isStartElement() && (skipped || unshown > 0)) {
+                unshown += skipped ? 1 : 0;
+            } else if (xml.isEndElement() && unshown > 0) {
+                unshown -= skipped ? 1 : 0;
+            } else if (xml.isStartElement()) {
+                if (name == u"office:text")
+                    inText = true;
+                else if (inText && name == u"table:table")
+                    open.append(Open{});
+                else if (inText && name == u"table:table-row" && !open.isEmpty())
+                    open.last().cells.clear();
+                else if (inText && name == u"table:table-cell" && !open.isEmpty())
+                    open.last().parts.clear();
+                else if (inText && (name == u"text:p" || name == u"text:h") && inParagraph++ == 0)
+                    paragraph.clear();
+                else if (inText && name == u"text:s" && inParagraph > 0)
+                    paragraph += QString(std::max(1, xml.attributes().value(QStringLiteral("text:c")).toInt()), u' ');
+                else if (inText && name == u"text:tab" && inParagraph > 0)
+                    paragraph += u'\t';
+                else if (inText && name == u"text:line-break" && inParagraph > 0)
+                    paragraph += QChar::LineSeparator;
+            } else if (xml.isEndElement()) {
+                if (!inText)
+                    continue;
+                if ((name == u"text:p" || name == u"text:h") && --inParagraph == 0 && !paragraph.isEmpty()) {
+                    if (open.isEmpty())
+                        lines.append(QStringLiteral("p ") + paragraph);
+                    else
+                        open.last().parts.append(paragraph);
+                } else if (name == u"table:table-cell" && !open.isEmpty()) {
+                    open.last().cells.append(open.last().parts.join(u'|'));
+                } else if (name == u"table:table-row" && !open.isEmpty()) {
+                    QStringList cells = open.last().cells;
+                    while (!cells.isEmpty() && cells.last().isEmpty())
+                        cells.removeLast();
+                    open.last().rows.append(u'[' + cells.join(QStringLiteral(", ")) + u']');
+                } else if (name == u"table:table" && !open.isEmpty()) {
+                    const QString table = open.takeLast().rows.join(QStringLiteral(" / "));
+                    if (open.isEmpty())
+                        lines.append(QStringLiteral("table ") + table);
+                    else
+                        open.last().parts.append(u'<' + table + u'>');
+                } else if (name == u"office:text") {
+                    inText = false;
+                }
+            } else if (xml.isCharacters() && inParagraph > 0 && unshown == 0) {
+                paragraph += xml.text();
+            }
+        }
+        read.insert(file, lines);
+    }
+    return read;
+}
+
+// Rows the file leaves open: cells that no \row ends before the next row's
+// \trowd, a \trowd in the middle of a row, a paragraph outside the table before
+// the row's \row, text after a row's last cell, a row no \row ends before the end
+// of the file. The window shows each file's tables and text as the word processor
+// reads them, except that it keeps the text the word processor leaves out; after
+// an unedited save the word processor reads the save as the window shows it (or,
+// where the save keeps a row's own cell edges that leave a cell out, as it reads
+// the file).
+TEST_F(DocumentWindow, RowsLeftOpenReadAsTheWordProcessorReadsThemAndKeepTheirText)
+{
+    struct Case {
+        const char* name;
+        const char* rows;
+        const char* dropped; // what the word processor leaves out, a line each
+        bool savedAsShown = true; // else the save reads as the file
+    };
+    const Case cases[] = {
+        {"next-row",
+         "\\trowd\\trgaph108\\cellx2000\\cellx4000\\pard\\intbl A one\\cell A two\\cell\r\n"
+         "\\trowd\\trgaph108\\cellx3000\\pard\\intbl A three\\cell\\row\r\n",
+         ""},
+        {"mid-row",
+         "\\trowd\\trgaph108\\cellx2000\\cellx4000\\pard\\intbl C one\\cell\r\n"
+         "\\trowd\\trgaph108\\cellx3000\\cellx5000\\cellx7000\\pard\\intbl C two\\cell C three\\cell\\row\r\n",
+         ""},
+        {"unended-cell",
+         "\\trowd\\trgaph108\\cellx2000\\cellx4000\\pard\\intbl E one\\cell E two\r\n"
+         "\\trowd\\trgaph108\\cellx2000\\cellx4000\\pard\\intbl E three\\cell E four\\cell\\row\r\n",
+         ""},
+        {"paragraph-then-row",
+         "\\trowd\\trgaph108\\cellx2000\\cellx4000\\pard\\intbl I one\\par\r\n"
+         "\\trowd\\trgaph108\\cellx3000\\cellx6000\\pard\\intbl I two\\cell I three\\cell\\row\r\n",
+         ""},
+        {"outside-paragraph",
+         "\\trowd\\trgaph108\\cellx2000\\cellx4000\\pard\\intbl J one\\cell J two\\cell\r\n"
+         "\\pard Middle\\par\r\n"
+         "\\trowd\\trgaph108\\cellx2000\\cellx4000\\pard\\intbl J three\\cell J four\\cell\\row\r\n",
+         ""},
+        {"after-last-cell",
+         "\\trowd\\trgaph108\\cellx2000\\cellx4000\\pard\\intbl G one\\cell G two\\cell G tail\\row\r\n",
+         "G tail", false},
+        {"unended-before-paragraph",
+         "\\trowd\\trgaph108\\cellx2000\\cellx4000\\pard\\intbl K one\\cell K two\\cell\\row\r\n"
+         "\\trowd\\trgaph108\\cellx2000\\cellx4000\\pard\\intbl K three\\cell K four\\cell\r\n"
+         "\\pard\\plain Kept after\\par\r\n",
+         "K three\nK four\nKept after\nAfter"},
+    };
+    QStringList files;
+    QMap<QString, QStringList> shown;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray rtf = QByteArray("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman Times New Roman;}}\r\n"
+                                          "\\pard Before\\par\r\n")
+                               + c.rows + "\\pard After\\par}";
+        const QString original = path(QString::fromLatin1(c.name) + QStringLiteral(".rtf"));
+        const QString saved = path(QString::fromLatin1(c.name) + QStringLiteral("-saved.rtf"));
+        writeBytes(original, rtf);
+        writeBytes(saved, rtf);
+        auto w = openAndType(saved, false);
+        ASSERT_EQ(w->windowTitle(), saved);
+        shown.insert(c.name, shownShape(w->rtfText()->document()->rootFrame()));
+        ASSERT_TRUE(w->mnuFileSave_Click());
+        files << original << saved;
+    }
+    if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
+        GTEST_SKIP() << "the word processor (soffice) is not installed";
+    const QMap<QString, QStringList> read = wordProcessorShape(files);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList window = shown.value(c.name);
+        const QStringList original = read.value(path(QString::fromLatin1(c.name) + QStringLiteral(".rtf")));
+        ASSERT_FALSE(original.isEmpty());
+        const QStringList saved = read.value(path(QString::fromLatin1(c.name) + QStringLiteral("-saved.rtf")));
+        EXPECT_EQ(saved.join(u'\n').toStdString(), (c.savedAsShown ? window : original).join(u'\n').toStdString());
+        const QString dropped = QString::fromLatin1(c.dropped);
+        if (dropped.isEmpty()) {
+            EXPECT_EQ(window.join(u'\n').toStdString(), original.join(u'\n').toStdString());
+            continue;
+        }
+        // The word processor leaves text out: the window keeps it, and shows
+        // what the word processor reads as it does.
+        for (const QString& text : dropped.split(u'\n')) {
+            EXPECT_FALSE(original.join(u'\n').contains(text)) << text.toStdString();
+            EXPECT_TRUE(window.join(u'\n').contains(text)) << text.toStdString();
+        }
+        for (const QString& line : original)
+            EXPECT_TRUE(window.join(u'\n').contains(line.chopped(line.endsWith(u']') ? 1 : 0)))
+                << line.toStdString() << "\n" << window.join(u'\n').toStdString();
+    }
+}
+
+// A real manual page the word processor converts to RTF at test time (tables of
+// rows it ends by a second \trowd before the \row, and tables inside cells): the
+// window shows its tables and text as the word processor reads them, and the word
+// processor reads an unedited save, and one with a word typed in a table's cell,
+// as it reads the file (plus the word). The save names only formatting it
+// leaves out, nothing of the tables' rows.
+TEST_F(DocumentWindow, AWordProcessorsManualPageShowsAndSavesItsTablesAsItReadsThem)
+{
+    const QString page = QStringLiteral("/usr/share/doc/lmdb-doc/html/group__internal.html");
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty() || !QFileInfo::exists(page))
+        GTEST_SKIP() << "the word processor (soffice) or the manual page is not installed";
+    QTemporaryDir profile;
+    QProcess lo;
+    lo.start(soffice, {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.filePath(QStringLiteral("p"))).toString(),
+                       QStringLiteral("--headless"), QStringLiteral("--infilter=HTML (StarWriter)"),
+                       QStringLiteral("--convert-to"), QStringLiteral("rtf:Rich Text Format"), QStringLiteral("--outdir"),
+                       work.path(), page});
+    ASSERT_TRUE(lo.waitForFinished(300000));
+    const QString original = path(QStringLiteral("group__internal.rtf"));
+    const QByteArray rtf = readBytes(original);
+    ASSERT_GT(rtf.size(), 1000000);
+    ASSERT_GT(rtf.count("\\cell\\trowd"), 100);
+    ASSERT_GT(rtf.count("\\nestrow"), 100);
+    const QString unedited = path(QStringLiteral("internal-unedited.rtf"));
+    const QString typed = path(QStringLiteral("internal-typed.rtf"));
+    QStringList shown;
+    QString typedAt; // the cell's text the word was typed before
+    for (const QString& file : {unedited, typed}) {
+        writeBytes(file, rtf);
+        auto w = make();
+        w->show();
+        open(*w, file);
+        ASSERT_EQ(w->windowTitle(), file);
+        const QString named = w->rtfText()->unkeptParts().join(u',');
+        EXPECT_FALSE(named.contains(QStringLiteral("row"))) << named.toStdString();
+        if (file == unedited) {
+            shown = shownShape(w->rtfText()->document()->rootFrame());
+        } else {
+            // At the start of the first table's first cell with text.
+            QTextCursor at(w->rtfText()->document());
+            const QTextDocument* doc = w->rtfText()->document();
+            for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+                if (QTextCursor(b).currentTable() && !b.text().isEmpty()) {
+                    at = QTextCursor(b);
+                    typedAt = b.text();
+                    break;
+                }
+            ASSERT_FALSE(typedAt.isEmpty());
+            w->rtfText()->setTextCursor(at);
+            typeText(w->rtfText(), QStringLiteral("Typed "));
+        }
+        testenv::MessageRecorder restore;
+        QStringList asked;
+        platform::setMessageHook([&](const platform::MessageRequest& r) {
+            asked << r.text;
+            return MsgAnswer::Yes;
+        });
+        ASSERT_TRUE(w->mnuFileSave_Click());
+        ASSERT_LE(asked.size(), 1) << asked.join(QStringLiteral(" | ")).toStdString();
+    }
+    // The window sets a table of more than 5,000 cells as several, one after the
+    // other, and saves them so: read here as one.
+    const auto joined = [](QStringList lines) {
+        for (qsizetype i = lines.size() - 1; i > 0; --i)
+            if (lines[i].startsWith(QStringLiteral("table ")) && lines[i - 1].startsWith(QStringLiteral("table ")))
+                lines[i - 1] += QStringLiteral(" / ") + lines.takeAt(i).mid(6);
+        return lines;
+    };
+    QMap<QString, QStringList> read = wordProcessorShape({original, unedited, typed});
+    for (QStringList& lines : read)
+        lines = joined(lines);
+    shown = joined(shown);
+    const QStringList before = read.value(original);
+    ASSERT_GT(before.size(), 100);
+    EXPECT_EQ(shown.join(u'\n').toStdString(), before.join(u'\n').toStdString());
+    EXPECT_EQ(read.value(unedited).join(u'\n').toStdString(), before.join(u'\n').toStdString());
+    QString withTyping = before.join(u'\n');
+    const qsizetype cell = withTyping.indexOf(typedAt);
+    ASSERT_GE(cell, 0);
+    withTyping.insert(cell, QStringLiteral("Typed "));
+    EXPECT_EQ(read.value(typed).join(u'\n').toStdString(), withTyping.toStdString());
+}
 // The word processor's reading of each file's paragraphs, "[page]" before one
 // that begins a page. Empty for each file without the word processor.
 QMap<QString, QStringList> wordProcessorPages(const QStringList& files)
