@@ -260,15 +260,16 @@ void frmScreenCapture::mnuSave_Click()
                                                          : QStringLiteral("bmp");
     QString path = CaptureLogic::savePath(choice->path, extension);
     // The dialog asked about the name it showed; a name given the filter's extension
-    // since is asked about again.
-    if (!platform::mayReplaceChangedName(frame_->frameWindow(), QStringLiteral("capture"), choice->path, path))
+    // since is asked about again. Only the file as the user chose it is replaced.
+    platform::FileIdentity chosen;
+    if (!platform::mayReplaceChangedName(frame_->frameWindow(), QStringLiteral("capture"), choice->path, path, &chosen))
         return;
     QString error;
     bool saved = false;
     if (choice->filterIndex == 1) {
         imaging::cDIBSection section;
         section.CreateFromPicture(picture());
-        saved = mIntelJPEGLibrary::WriteJpegFile(section, platform::FileWriter::UsersName(path), frame_->jpegQuality(), &error);
+        saved = mIntelJPEGLibrary::WriteJpegFile(section, platform::FileWriter::UsersName(path, chosen), frame_->jpegQuality(), &error);
         // A .jpg name gets JPEG data or nothing: there is no bitmap fallback.
         if (!saved)
             platform::showMessage(frame_->frameWindow(), QString(), error, platform::MsgButtons::Ok, platform::MsgIcon::Warning);
@@ -282,11 +283,11 @@ void frmScreenCapture::mnuSave_Click()
         // started meanwhile must not free it, so it becomes the window's once done.
         auto writer = std::make_unique<imaging::GIF>();
         const QImage current = picture();
-        saved = writer->SaveGIF(current, platform::FileWriter::UsersName(path), true, current.pixel(0, 0));
+        saved = writer->SaveGIF(current, platform::FileWriter::UsersName(path, chosen), true, current.pixel(0, 0));
         error = writer->errorString();
         cGif = std::move(writer);
     } else {
-        saved = writeBmp(platform::FileWriter::UsersName(path), &error);
+        saved = writeBmp(platform::FileWriter::UsersName(path, chosen), &error);
     }
     if (saved) {
         const QImage back = readPicture(path);

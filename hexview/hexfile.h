@@ -96,6 +96,8 @@ public:
     {
         return source_.changeBeforeWriting(target);
     }
+    // The file this working copy was opened from or last saved into, as it was then.
+    [[nodiscard]] const platform::FileIdentity& identity() const { return source_; }
 
     [[nodiscard]] bool isOpen() const { return fd_ >= 0; }
     [[nodiscard]] bool isCopying() const { return copying_; }

@@ -1715,13 +1715,13 @@ void Form1::mnuFileSave_Click()
     make_default_Image();
 }
 
-bool Form1::saveAsJpeg(QString& path)
+bool Form1::saveAsJpeg(QString& path, const platform::FileIdentity& agreed)
 {
     imaging::cDIBSection section;
     section.CreateFromPicture(canvas_.stored());
     path = pathWithType(path, QStringLiteral("jpg"));
     QString message;
-    if (!mIntelJPEGLibrary::WriteJpegFile(section, platform::FileWriter::UsersName(path), jpegQuality_, &message)) {
+    if (!mIntelJPEGLibrary::WriteJpegFile(section, platform::FileWriter::UsersName(path, agreed), jpegQuality_, &message)) {
         // One box: the writer's message names the file and the reason.
         platform::showMessage(this, host_.programTitle(),
                               message.isEmpty() ? QStringLiteral("FAILT TO SAVE JPEG ") + path : message,
@@ -1735,12 +1735,12 @@ bool Form1::saveAsJpeg(QString& path)
     return true;
 }
 
-bool Form1::saveAsGif(QString& path, QString* reason)
+bool Form1::saveAsGif(QString& path, const platform::FileIdentity& agreed, QString* reason)
 {
     path = pathWithType(path, QStringLiteral("gif"));
     imaging::GIF writer;
     const QImage& picture = canvas_.stored();
-    if (picture.isNull() || !writer.SaveGIF(picture, platform::FileWriter::UsersName(path), true, picture.pixel(0, 0))) {
+    if (picture.isNull() || !writer.SaveGIF(picture, platform::FileWriter::UsersName(path, agreed), true, picture.pixel(0, 0))) {
         if (reason)
             *reason = picture.isNull() ? QStringLiteral("there is no picture to write.") : writer.errorString();
         return false;
@@ -1774,21 +1774,22 @@ void Form1::mnuFileSaveAs_Click()
     if (!chosen || settings.fileName.isEmpty())
         return;
     QString path = settings.fileName;
-    if (!mayWriteChosen(settings.fileName, settings.filterIndex) || !mayDropFrames())
+    platform::FileIdentity agreed;
+    if (!mayWriteChosen(settings.fileName, settings.filterIndex, &agreed) || !mayDropFrames())
         return;
     bool ok = false;
     QString reason;
     if (settings.filterIndex == 1) {
-        ok = saveAsJpeg(path);
+        ok = saveAsJpeg(path, agreed);
         make_default_Image();
         if (!ok)
             return;
     } else if (settings.filterIndex == 2) {
-        ok = saveAsGif(path, &reason);
+        ok = saveAsGif(path, agreed, &reason);
         make_default_Image();
     } else {
         path = pathWithType(path, QStringLiteral("bmp"));
-        ok = canvas_.saveWorking(platform::FileWriter::UsersName(path), &reason);
+        ok = canvas_.saveWorking(platform::FileWriter::UsersName(path, agreed), &reason);
         if (ok) {
             canvas_.commitIfChanged(); // the bitmap holds the working picture without loss
             make_default_Image();
@@ -1803,7 +1804,7 @@ void Form1::mnuFileSaveAs_Click()
         showWriteFailure(kSavingTitle, path, reason);
 }
 
-bool Form1::mayWriteChosen(const QString& chosen, int filterIndex)
+bool Form1::mayWriteChosen(const QString& chosen, int filterIndex, platform::FileIdentity* agreed)
 {
     const QString written = pathWithType(chosen, filterIndex == 1   ? QStringLiteral("jpg")
                                                  : filterIndex == 2 ? QStringLiteral("gif")
@@ -1811,8 +1812,9 @@ bool Form1::mayWriteChosen(const QString& chosen, int filterIndex)
     // The dialog asked about the name it showed: a name given the filter's type since
     // is asked about again, and the picture's own file, changed by another program
     // since it was read or saved here, is not written over unasked.
-    return platform::mayReplaceChangedName(this, host_.programTitle(), chosen, written)
-           && platform::mayOverwrite(this, host_.programTitle(), fileIdentity_, written, true);
+    platform::FileIdentity asChosen;
+    return platform::mayReplaceChangedName(this, host_.programTitle(), chosen, written, &asChosen)
+           && platform::mayOverwrite(this, host_.programTitle(), fileIdentity_, written, true, agreed);
 }
 
 void Form1::showWriteFailure(const QString& title, const QString& path, const QString& reason)
@@ -1836,10 +1838,13 @@ void Form1::mnuFileGallery_Click()
     if (!chosen || settings.fileName.isEmpty())
         return;
     const QString path = settings.fileName;
-    if (!mayDropFrames())
+    // Only the file as the user chose it is replaced (the picture's own, changed by
+    // another program since it was read or saved here, is asked about first).
+    platform::FileIdentity chosenFile;
+    if (!platform::mayOverwrite(this, host_.programTitle(), fileIdentity_, path, true, &chosenFile) || !mayDropFrames())
         return;
     QString reason;
-    if (!canvas_.saveWorking(platform::FileWriter::UsersName(path), &reason))
+    if (!canvas_.saveWorking(platform::FileWriter::UsersName(path, chosenFile), &reason))
         return showWriteFailure(QStringLiteral("Quarn Web Edit: Saving.."), path, reason);
     canvas_.loadStored(path);
     canvas_.commit();
@@ -2376,10 +2381,12 @@ void Form1::mnuSend_HTM_Click()
     if (!chosen || settings.fileName.isEmpty())
         return;
     const QString page = platform::PathText::changeExtension(settings.fileName, QStringLiteral("html"));
-    if (!platform::mayReplaceChangedName(this, host_.programTitle(), settings.fileName, page))
+    // Only the file as the user chose it is replaced.
+    platform::FileIdentity chosenFile;
+    if (!platform::mayReplaceChangedName(this, host_.programTitle(), settings.fileName, page, &chosenFile))
         return;
     if (const platform::WriteResult written = platform::FileWriter::save(
-            platform::FileWriter::UsersName(page), webPage(windowTitle(), text3_->text(), text2_->text()));
+            platform::FileWriter::UsersName(page, chosenFile), webPage(windowTitle(), text3_->text(), text2_->text()));
         !written)
         return showSavingError(kSavingTitle, written.message());
     host_.openBrowserWindow(page, windowTitle());

@@ -225,12 +225,14 @@ private:
     void updateScrollBars();
     void setModeChecks(SelectionState::Mode mode);
     void showSavingError(const QString& title, const QString& text);
-    bool saveAsJpeg(QString& path);
+    // `agreed`: the file under the name written as the user agreed to write over it (or
+    // no file there); the writer replaces nothing else.
+    bool saveAsJpeg(QString& path, const platform::FileIdentity& agreed);
     // Before a save writes a picture read from a file of several pictures (an
     // animated GIF's frames), of which the editor keeps the first: says so, and
     // whether the user still wants it saved.
     bool mayDropFrames();
-    bool saveAsGif(QString& path, QString* reason = nullptr);
+    bool saveAsGif(QString& path, const platform::FileIdentity& agreed, QString* reason = nullptr);
     // "The picture cannot be written to <path>: <reason>".
     void showWriteFailure(const QString& title, const QString& path, const QString& reason);
     // The picture the clipboard (or a drop) offers, flat on white. False with `why`
@@ -242,8 +244,9 @@ private:
     void pasteImage(const QImage& picture);
     void startTool(const QString& program);
     // Before a Save As writes the name chosen in the dialog under the filter
-    // `filterIndex`: whether to write the name the picture's type gives it.
-    bool mayWriteChosen(const QString& chosen, int filterIndex);
+    // `filterIndex`: whether to write the name the picture's type gives it; `agreed` gets
+    // the file there as the user agreed to write over it (or no file there).
+    bool mayWriteChosen(const QString& chosen, int filterIndex, platform::FileIdentity* agreed);
     QString settingsApp() const;
     void showInfo(const QString& title, const QString& text);
 

@@ -91,9 +91,9 @@ bool Form1::pageAction()
         }
         return QString();
     };
-    auto writeJpeg = [&](QString& path) {
+    auto writeJpeg = [&](QString& path, const platform::FileIdentity& agreed) {
         jpegQuality_ = slider1_->value();
-        return saveAsJpeg(path); // reports its own failure
+        return saveAsJpeg(path, agreed); // reports its own failure
     };
 
     QString source;
@@ -104,10 +104,12 @@ bool Form1::pageAction()
         if (name.isEmpty())
             return fail(QStringLiteral("No free name for the picture was found in %1.").arg(pageFolder));
         QString path = pageFolder + name;
+        // A name no file had: a file another program puts there meanwhile is kept.
+        const platform::FileIdentity none = platform::FileIdentity::absentAt(path);
         if (jpegAction) {
-            if (!writeJpeg(path))
+            if (!writeJpeg(path, none))
                 return false;
-        } else if (!saveAsGif(path)) {
+        } else if (!saveAsGif(path, none)) {
             return fail(QStringLiteral("The picture cannot be written to %1.").arg(path));
         }
         if (tag == QLatin1String("BKG")) {
@@ -146,9 +148,9 @@ bool Form1::pageAction()
                 // go only once the user says so.
                 if (!mayDropFrames())
                     return false;
-                if (!saveAsGif(path))
+                if (!saveAsGif(path, fileIdentity_))
                     return fail(QStringLiteral("The picture cannot be written to %1.").arg(path));
-            } else if (!writeJpeg(path)) {
+            } else if (!writeJpeg(path, fileIdentity_)) {
                 return false;
             }
         }
@@ -200,18 +202,19 @@ void Form1::pageSaveAs()
     if (!chosen || settings.fileName.isEmpty())
         return;
     QString path = settings.fileName;
-    if (!mayWriteChosen(settings.fileName, settings.filterIndex) || !mayDropFrames())
+    platform::FileIdentity agreed;
+    if (!mayWriteChosen(settings.fileName, settings.filterIndex, &agreed) || !mayDropFrames())
         return;
     bool ok = false;
     if (settings.filterIndex == 1) {
         // Written at the slider's quality, from what the canvas shows.
         jpegQuality_ = slider1_->value();
-        ok = saveAsJpeg(path);
+        ok = saveAsJpeg(path, agreed);
         if (ok)
             make_default_Image();
     } else if (settings.filterIndex == 2) {
         QString reason;
-        ok = saveAsGif(path, &reason);
+        ok = saveAsGif(path, agreed, &reason);
         if (ok)
             make_default_Image();
         else
@@ -220,7 +223,7 @@ void Form1::pageSaveAs()
         path = pathWithType(path, QStringLiteral("bmp"));
         QString reason;
         // The bitmap holds the working picture without loss.
-        ok = canvas_.saveWorking(platform::FileWriter::UsersName(path), &reason);
+        ok = canvas_.saveWorking(platform::FileWriter::UsersName(path, agreed), &reason);
         if (ok)
             canvas_.commit();
         if (ok) {

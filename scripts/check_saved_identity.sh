@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Checks that a window records exactly the file it read, agreed to write over or wrote,
 # never by a look at the name a moment later: the file it read from the reader (WholeRead),
-# the one the user agreed to write over from the decision (mayOverwrite, mayWriteText and
-# mayWritePage give it), the one it wrote from the writer (FileWriter::lastSaveOf,
+# the one the user agreed to write over from the decision (mayOverwrite, mayWriteText,
+# mayWritePage and mayReplaceChangedName give it), the one it wrote from the writer (FileWriter::lastSaveOf,
 # WriteResult::written()). Another program that changes the file at that moment (a watcher,
 # a sync or build tool acting as a file is closed) would have its change taken for the
 # window's, and the next save would write over it unasked.
@@ -24,7 +24,7 @@ write = re.compile(r'\b(writeBytes|SaveFile|WriteTextFile|writePage|writeTo|writ
                    r'writeText|saveMakingFolder|writeFile|SaveWordDocument|saveOwnText|saveOwnCopy|replaceUsersFile|'
                    r'overwriteInPlace|FileWriter::save|saveWorking|saveHandOver|WriteJpegFile|SaveGIF|'
                    r'writeSideCopy|copyIntoFolderAsking|copyIntoFolder)\s*\(')
-decide = re.compile(r'\b(mayOverwrite|mayWriteText|mayWritePage|confirmOverwrite)\s*\(')
+decide = re.compile(r'\b(mayOverwrite|mayWriteText|mayWritePage|confirmOverwrite|mayReplaceChangedName)\s*\(')
 look = re.compile(r'\b(FileIdentity::(of|ofOrAbsent)|TextOrigin::ofFile)\s*\(')
 # A user's name built from the path alone (one argument), not for a look at a record.
 bare = re.compile(r'(\blastSaveOf\s*\(\s*(?:platform::)?(?:FileWriter::)?)?\bUsersName(?:\s+\w+)?\s*[({]'

@@ -22,6 +22,7 @@
 #include "platform/pictures/pictures.h"
 #include "platform/pictures/tables.h"
 #include "platform/widgets/messagebox.h"
+#include "platform/widgets/overwritequestion.h"
 #include "platform/widgets/windowplacement.h"
 #include "about/frmabout.h"
 #include "platform/widgets/filedialogs.h"
@@ -852,24 +853,26 @@ bool frmEditor::saveInto(const QString& target, bool saveAs)
     // The file this copy came from or was last saved into, changed or deleted by
     // another program since: its work is not written over unasked.
     using Change = platform::FileIdentity::Change;
-    if (const Change change = file_.changeBeforeSaving(target);
-        change == Change::Changed || (change == Change::Deleted && !saveAs)) {
+    // `agreed`: the file as the user agreed to write over it (or no file there); the
+    // writer replaces only that, never one another program changed meanwhile.
+    platform::FileIdentity agreed;
+    const auto ask = [&](Change change) {
         const QString question =
             change == Change::Deleted ? QStringLiteral("Save it there again?") : QStringLiteral("Overwrite it?");
-        if (platform::showMessage(this, windowTitle(),
-                                  platform::FileIdentity::describe(target, change) + QChar(10) + question,
-                                  platform::MsgButtons::YesNo, platform::MsgIcon::Warning)
-            != platform::MsgAnswer::Yes) {
-            // As a failed save: the changes and the window stay.
-            return false;
-        }
-    }
+        return platform::showMessage(this, windowTitle(),
+                                     platform::FileIdentity::describe(target, change) + QChar(10) + question,
+                                     platform::MsgButtons::YesNo, platform::MsgIcon::Warning)
+               == platform::MsgAnswer::Yes;
+    };
+    // Declined: as a failed save, the changes and the window stay.
+    if (!platform::confirmOverwrite(file_.identity(), target, saveAs, ask, &agreed))
+        return false;
     Label8_->setText(QStringLiteral(" Find Bytes "));
     Picture1_->show();
     setWaitCursor(true);
     cancelCopy_ = false;
     MessagePump pump;
-    const FileStatus status = file_.saveTo(platform::FileWriter::UsersName(target), [&pump](int) {
+    const FileStatus status = file_.saveTo(platform::FileWriter::UsersName(target, agreed), [&pump](int) {
         pump();
         return true; // a save runs to its end; the target is replaced only when whole
     });

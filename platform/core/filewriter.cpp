@@ -1273,6 +1273,49 @@ void Replacement::forgetBegun()
     changeBegunRecord([&mine](const QByteArray& line) { return line != mine; });
 }
 
+namespace {
+
+// What a save begun now and put in place later compares the file with at its end: the
+// file as the user agreed to write over it, or, where the caller handed none, the file
+// looked at in `t` as it stands now (or no file there).
+FileIdentity agreedOrAsItStands(const UsersName& name, const Target& t)
+{
+    if (const FileIdentity* agreed = name.agreed(); agreed && agreed->isKnown())
+        return *agreed;
+    return t.exists ? FileIdentity::of(t.st, name.path()) : FileIdentity::absentAt(name.path());
+}
+
+// The file each replacement or engine save in progress (the object, which neither moves
+// nor is copied) compares the user's file with at its end: see agreedOrAsItStands.
+QMutex agreedMutex;
+std::map<const void*, FileIdentity>& agreedFiles()
+{
+    static std::map<const void*, FileIdentity> files;
+    return files;
+}
+
+void rememberAgreed(const void* save, FileIdentity agreed)
+{
+    const QMutexLocker hold(&agreedMutex);
+    agreedFiles()[save] = std::move(agreed);
+}
+
+// Nothing recorded (agrees with anything) for a save that was never begun.
+FileIdentity agreedFor(const void* save)
+{
+    const QMutexLocker hold(&agreedMutex);
+    const auto found = agreedFiles().find(save);
+    return found == agreedFiles().end() ? FileIdentity() : found->second;
+}
+
+void forgetAgreed(const void* save)
+{
+    const QMutexLocker hold(&agreedMutex);
+    agreedFiles().erase(save);
+}
+
+} // namespace
+
 Replacement::Replacement(const UsersName& name) : path_(name.path())
 {
     const QString& path = path_;
@@ -1284,6 +1327,7 @@ Replacement::Replacement(const UsersName& name) : path_(name.path())
         started_ = WriteResult::failed(path, why);
         return;
     }
+    rememberAgreed(this, agreedOrAsItStands(name, *t));
     // What an earlier run left in this folder goes before a new file is begun there.
     clearLeftovers(QFileInfo(t->path).absolutePath());
     fd_ = makeTemporaryIn(t->folder.get(), t->name, temporary_, temporaryRights(*t));
@@ -1333,6 +1377,7 @@ qint64 Replacement::size() const
 
 Replacement::~Replacement()
 {
+    forgetAgreed(this);
     discard();
     if (folder_ >= 0)
         ::close(folder_);
@@ -1396,7 +1441,9 @@ WriteResult Replacement::commit()
     // must be the one looked at when the new file was begun, in the same folder; a name
     // left empty meanwhile takes the new file as a new name.
     QString why;
-    const std::optional<Target> t = lookUp(path_, &why);
+    if (const auto act = beforeLookUp())
+        act(path_);
+    std::optional<Target> t = lookUp(path_, &why);
     if (!t) {
         // What stands under the name now is not replaced (a link to no file, a pipe, the
         // file made read-only): the downloaded bytes stay beside it all the same.
@@ -1415,6 +1462,14 @@ WriteResult Replacement::commit()
     if (t->exists && (!existed_ || quint64(t->st.st_dev) != device_ || quint64(t->st.st_ino) != inode_)) {
         ::close(fd);
         return refuse(takenMeanwhile());
+    }
+    // The same file, and as the user agreed to write over it: not written to meanwhile.
+    const FileIdentity agreed = agreedFor(this);
+    if (t->exists) {
+        if (why = differsFromAgreed(*t, &agreed); !why.isEmpty()) {
+            ::close(fd);
+            return refuse(why);
+        }
     }
     // The earlier file went meanwhile: the new file takes an empty name, as a new file
     // does, with a new file's rights rather than the owner-only ones it was begun with to
@@ -1496,11 +1551,14 @@ EngineSave::EngineSave(const UsersName& users, Staging staging) : path_(users.pa
 {
     const QString& path = path_;
     QString why;
-    const std::optional<Target> t = lookUp(path, &why);
-    if (!t) {
+    std::optional<Target> t = lookUp(path, &why);
+    if (t)
+        why = differsFromAgreed(*t, users.agreed());
+    if (!t || !why.isEmpty()) {
         started_ = WriteResult::failed(path, why);
         return;
     }
+    rememberAgreed(this, agreedOrAsItStands(users, *t));
     if (staging == Staging::BesideUsersFile) {
         // A folder only its owner may enter, beside the user's name: the engine's writes
         // land on the user's disk, and each one that fails is seen by the engine.
@@ -1535,6 +1593,7 @@ EngineSave::EngineSave(const UsersName& users, Staging staging) : path_(users.pa
 
 EngineSave::~EngineSave()
 {
+    forgetAgreed(this);
     discard();
 }
 
@@ -1761,12 +1820,17 @@ namespace {
 // the name as a new file of the writer's does (the old file's owner, rights and
 // attributes given to it first; copied over the old file in place, a block at a time,
 // only where a new file may not take its place).
-WriteResult putInPlace(const QString& path, const QString& written)
+WriteResult putInPlace(const UsersName& name, const QString& written)
 {
+    const QString& path = name.path();
     const auto fail = [&path](const QString& why) { return WriteResult::failed(path, why); };
     QString why;
-    const std::optional<Target> t = lookUp(path, &why);
+    if (const auto act = beforeLookUp())
+        act(path);
+    std::optional<Target> t = lookUp(path, &why);
     if (!t)
+        return fail(why);
+    if (why = differsFromAgreed(*t, name.agreed()); !why.isEmpty())
         return fail(why);
     QByteArray writtenName;
     const Fd staging = openFolderOf(written, false, &writtenName, &why);
@@ -1999,8 +2063,8 @@ WriteResult EngineSave::commit(bool partsFolderAgreed)
     }
     const int pageFd = page.get();
     if (const WriteResult saved = staging_ == Staging::BesideUsersFile
-                                      ? putInPlace(path_, enginePath())
-                                      : save(UsersName(path_), qint64(pageStat.st_size),
+                                      ? putInPlace(UsersName(path_, agreedFor(this)), enginePath())
+                                      : save(UsersName(path_, agreedFor(this)), qint64(pageStat.st_size),
                                              [pageFd](int to, bool) { return copyWhole(pageFd, to); });
         !saved)
         return saved;

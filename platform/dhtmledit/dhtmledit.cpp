@@ -1063,10 +1063,14 @@ DhtmlResult DhtmlEdit::PrintDocument(QPrinter* printer, std::function<void(bool 
     // sends the printer pictures of the pages), and written as every file is.
     if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty()) {
         const QString file = printer->outputFileName();
+        // The file as it stood when the user chose it: only that is replaced, so that a
+        // file another program writes there while the engine makes the PDF is kept.
+        FileIdentity chosen = FileIdentity::ofOrAbsent(file);
         QPointer<DhtmlEdit> self(this);
         view_->page()->printToPdf(
-            [self, file, finished = std::move(finished)](const QByteArray& pdf) {
-                const bool ok = self && !pdf.isEmpty() && FileWriter::save(FileWriter::UsersName(file), pdf).ok();
+            [self, file, chosen = std::move(chosen), finished = std::move(finished)](const QByteArray& pdf) {
+                const bool ok =
+                    self && !pdf.isEmpty() && FileWriter::save(FileWriter::UsersName(file, chosen), pdf).ok();
                 if (finished)
                     finished(ok);
             },

@@ -57,11 +57,15 @@ bool printsToFile(QPrinter& printer)
 void printToFile(QWebEngineView& view, QPrinter& printer, std::function<void(const WriteResult&)> finished)
 {
     const QString file = printer.outputFileName();
+    // The file as it stood when the user chose it (the print dialog hands the printer
+    // over): only that is replaced, so that a file another program writes there while the
+    // engine makes the PDF is kept.
+    FileIdentity chosen = FileIdentity::ofOrAbsent(file);
     view.page()->printToPdf(
-        [file, finished = std::move(finished)](const QByteArray& pdf) {
+        [file, chosen = std::move(chosen), finished = std::move(finished)](const QByteArray& pdf) {
             const WriteResult written = pdf.isEmpty()
                                             ? WriteResult::failed(file, QStringLiteral("the web engine made no PDF of the page"))
-                                            : FileWriter::save(FileWriter::UsersName(file), pdf);
+                                            : FileWriter::save(FileWriter::UsersName(file, chosen), pdf);
             if (finished)
                 finished(written);
         },
@@ -218,9 +222,12 @@ bool saveTextInto(QWebEnginePage& page, QWidget* parent, const QString& path)
         return false;
     }
     QPointer<QWidget> over(parent);
-    page.toPlainText([over, path](const QString& text) {
+    // The file as it stood when the user chose the name: only that is replaced, so that a
+    // file another program writes there while the engine gives the text is kept.
+    page.toPlainText([over, path, agreed = FileIdentity::ofOrAbsent(path)](const QString& text) {
         QString error;
-        if (!platform::TextFile::write(platform::FileWriter::UsersName(path), text, platform::LineEnds::AsIs, &error))
+        if (!platform::TextFile::write(platform::FileWriter::UsersName(path, agreed), text, platform::LineEnds::AsIs,
+                                       &error))
             sayNotSaved(over, error);
     });
     return true;

@@ -11,8 +11,10 @@
 
 namespace platform {
 
-bool mayReplaceChangedName(QWidget* parent, const QString& title, const QString& chosen, const QString& written)
+bool mayReplaceChangedName(QWidget* parent, const QString& title, const QString& chosen, const QString& written,
+                           FileIdentity* agreed)
 {
+    *agreed = FileIdentity::ofOrAbsent(written);
     const auto absolute = [](const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); };
     if (absolute(chosen) == absolute(written))
         return true;

@@ -68,6 +68,10 @@ WriteResult printPages(QPrinter& printer, const std::function<bool(QPagedPaintDe
         return WriteResult::done();
     }
     const QString file = printer.outputFileName();
+    // The file as it stood when the user chose it in the print dialog, which hands the
+    // printer over: only that is replaced, so that a file another program writes there
+    // while the pages are drawn is kept.
+    const FileIdentity chosen = FileIdentity::ofOrAbsent(file);
     // Pages the document does not have print nothing (an empty page, drawn onto by no
     // one): the earlier file is not replaced by that.
     if (const QPageRanges chosen = printer.pageRanges(); !chosen.isEmpty()) {
@@ -89,7 +93,7 @@ WriteResult printPages(QPrinter& printer, const std::function<bool(QPagedPaintDe
     }
     if (!drawn || memory.data().isEmpty())
         return WriteResult::failed(file, QStringLiteral("there was nothing to print"));
-    return FileWriter::save(FileWriter::UsersName(file), memory.data());
+    return FileWriter::save(FileWriter::UsersName(file, chosen), memory.data());
 }
 
 } // namespace platform

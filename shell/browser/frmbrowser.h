@@ -162,7 +162,9 @@ public:
     // built nor the engine's spelling of the rest.
     void saveLocalPage();
     // The favourites of the Favorites folder to a bookmark file, and back.
-    bool exportFavorites(const QString& path);
+    // `asChosen`: the file under `path` as it stood when the user chose the name (or no
+    // file there); the writer replaces only that.
+    bool exportFavorites(const QString& path, const platform::FileIdentity& asChosen);
     bool importFavorites(const QString& path);
     // The office suite of "MS &Word" (the installed one unless a test sets another).
     void setOfficeSuite(platform::OfficeSuite office) { office_ = std::move(office); }

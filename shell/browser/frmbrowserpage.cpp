@@ -604,12 +604,14 @@ void frmBrowser::addShortcut(const QString& chosen)
         file += QStringLiteral(".url");
     const QString path = QDir(named.path()).filePath(file);
     const QString context = QStringLiteral("  Velmora: Add Site to IEList v1.04 Vantix");
-    // The name written is not the one a dialog asked about.
-    if (!platform::mayReplaceChangedName(this, context, chosen, path))
+    // The name written is not the one a dialog asked about. Only the file as the user
+    // chose it is replaced.
+    platform::FileIdentity agreed;
+    if (!platform::mayReplaceChangedName(this, context, chosen, path, &agreed))
         return;
     QString error;
     // The shortcut the user named in the dialog.
-    if (!platform::TextFile::writeBytes(platform::FileWriter::UsersName(path), platform::InternetShortcut::bytes(cboAddress_->currentText()), &error))
+    if (!platform::TextFile::writeBytes(platform::FileWriter::UsersName(path, agreed), platform::InternetShortcut::bytes(cboAddress_->currentText()), &error))
         Module1::ShowError(frame_, error, context);
 }
 
@@ -1277,11 +1279,11 @@ void frmBrowser::mnuToolsImagedit_Click()
     }
 }
 
-bool frmBrowser::exportFavorites(const QString& path)
+bool frmBrowser::exportFavorites(const QString& path, const platform::FileIdentity& asChosen)
 {
     namespace FE = shell::FavouritesExchange;
     QString error;
-    if (platform::TextFile::write(platform::FileWriter::UsersName(path), FE::bookmarkFile(FE::readFolder(favoritesFolder())),
+    if (platform::TextFile::write(platform::FileWriter::UsersName(path, asChosen), FE::bookmarkFile(FE::readFolder(favoritesFolder())),
                                   platform::LineEnds::AsIs, &error))
         return true;
     Module1::ShowError(frame_, error, QStringLiteral("Velmora : Export Favorites"));
@@ -1311,8 +1313,9 @@ void frmBrowser::mnuImport_Click(int index)
     if (index == 1) {
         const QString chosen = platform::DialogStart::saveFileName(
             this, QStringLiteral("Export Favorites"), QDir::home().filePath(QStringLiteral("bookmark.htm")), filter);
+        // The file as it stood when the user chose the name: only that is replaced.
         if (!chosen.isEmpty())
-            (void)exportFavorites(chosen);
+            (void)exportFavorites(chosen, platform::FileIdentity::ofOrAbsent(chosen));
         return;
     }
     const QString chosen = platform::DialogStart::openFileName(this, QStringLiteral("Import Favorites"), QDir::homePath(), filter);

@@ -15,6 +15,7 @@
 #include "tests/support/fakeoffice.h"
 #include "tests/support/recording.h"
 #include "tests/support/unwrittenpipe.h"
+#include "tests/support/watcher.h"
 
 #include <QAction>
 #include <QApplication>
@@ -324,6 +325,35 @@ TEST_F(CaptureWindow, SaveAsForcesTheExtensionAndTheFormat)
                                         "Bitmap Picture (*.bmp)"}));
     // The BMP is the picture exactly.
     EXPECT_EQ(QImage(home.filePath("shot.bmp")).convertToFormat(QImage::Format_RGB32), picture);
+}
+
+// Another program changes the chosen file, or puts one under a name chosen free, after
+// the user chose the name and before the picture is written: that program's file is
+// kept as it was, and the window says the save was not made.
+TEST_F(CaptureWindow, SaveKeepsAFileAnotherProgramChangedAfterTheChoice)
+{
+    withDefaultPicture(patternPicture(20, 10));
+    start();
+    for (const auto& [name, filter] : {std::pair{"kept.jpg", 1}, std::pair{"kept.gif", 2}, std::pair{"kept.bmp", 3},
+                                       std::pair{"fresh.jpg", 1}, std::pair{"fresh.bmp", 3}}) {
+        SCOPED_TRACE(name);
+        const QString path = home.filePath(QString::fromLatin1(name));
+        const bool existed = QString::fromLatin1(name).startsWith("kept");
+        if (existed) {
+            QFile user(path);
+            ASSERT_TRUE(user.open(QIODevice::WriteOnly));
+            ASSERT_EQ(user.write("the user's own file\n"), 20);
+        }
+        testenv::AppendingWatcher other(path, testenv::AppendingWatcher::When::AsTheWriterBegins);
+        testenv::MessageRecorder answers(platform::MsgAnswer::Ok);
+        nextSave = CaptureContext::FileChoice{path, filter};
+        window().mnuSave_Click();
+        ASSERT_TRUE(other.appended());
+        EXPECT_EQ(readAll(path), other.theirs(existed ? "the user's own file\n" : ""));
+        ASSERT_FALSE(answers.shown.isEmpty());
+        EXPECT_TRUE(answers.shown.back().text.contains("another program")) << answers.shown.back().text.toStdString();
+        EXPECT_NE(window().windowTitle(), path);
+    }
 }
 
 TEST_F(CaptureWindow, JpegSavesTheBackupAtTheSliderQuality)

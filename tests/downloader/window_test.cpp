@@ -18,6 +18,7 @@
 #include "tests/support/smalldisk.h"
 #include "tests/support/testenv.h"
 #include "tests/support/unwrittenpipe.h"
+#include "tests/support/watcher.h"
 #include "tests/support/hungmount.h"
 #include "tests/support/charsetpages.h"
 
@@ -2652,6 +2653,39 @@ TEST_F(DownloaderWindow, AnOverwriteDownloadPausedPartWayResumesItsPartAndKeepsT
                       QStringLiteral("over%1").arg(number)).size(), 1);
         w->close();
     }
+}
+
+// An Overwrite of an earlier file that another program appends to (the same file, so the
+// same device and inode) after the download began and before it takes the file's place:
+// that program's file is kept, byte for byte, the download is not called complete and
+// says why, and its bytes stay beside the file under the name it gives.
+TEST_F(DownloaderWindow, AnOverwriteKeepsAnEarlierFileAnotherProgramChangedMeanwhile)
+{
+    const QByteArray body = peers::patternBytes(100000, 41);
+    const QByteArray earlier = peers::patternBytes(35000, 3);
+    peers::ScriptedServer http(
+        [&](const QByteArray&) -> QByteArray {
+            return "HTTP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+        },
+        /*keepOpen=*/false);
+    frmMain* w = open({});
+    w->askExisting = [](const QString&) { return 0; }; // Overwrite
+    QSignalSpy ended(w, &frmMain::transferEnded);
+    const QString target = files.filePath(QStringLiteral("earlier.bin"));
+    ASSERT_TRUE(peers::writeFile(target, earlier));
+    testenv::AppendingWatcher other(target, testenv::AppendingWatcher::When::AsTheWriterBegins);
+    testenv::MessageRecorder boxes(platform::MsgAnswer::No);
+    startDownload(w, http.url("/p.bin"), target);
+    ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }));
+    ASSERT_TRUE(other.appended());
+    EXPECT_NE(ended[0][0].toString(), "completed");
+    EXPECT_TRUE(peers::readFile(target) == other.theirs(earlier)) << peers::readFile(target).size();
+    EXPECT_TRUE(log(w).contains("another program")) << log(w).toStdString();
+    // The downloaded bytes are not lost: they stay beside the file, under the name said.
+    const QRegularExpressionMatch kept = QRegularExpression("kept as \"([^\"]+)\"").match(log(w));
+    ASSERT_TRUE(kept.hasMatch()) << log(w).toStdString();
+    EXPECT_TRUE(peers::readFile(kept.captured(1)) == body);
+    w->close();
 }
 
 // An Overwrite whose transfer ends short, at any point, over HTTP (the connection

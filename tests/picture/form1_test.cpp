@@ -472,6 +472,47 @@ TEST_F(EditorWindow, SaveAsWritesEachTypeAndKeepsTheCaptionOnFailure)
     }
 }
 
+// Another program changes the chosen file, or puts one under a name chosen free, after
+// the user chose the name (in the dialog, or by its "replace?") and before the write:
+// that program's file is kept, byte for byte, and the window says the save was not made.
+TEST_F(EditorWindow, SaveAsKeepsAFileAnotherProgramChangedAfterTheChoice)
+{
+    testenv::MessageRecorder messages(platform::MsgAnswer::Yes);
+    Form1& f = open();
+    const QString caption = f.windowTitle();
+    const QString gallery = platform::Folders::suiteRoot() + "/Database/Gallery/";
+    ASSERT_TRUE(QDir().mkpath(gallery));
+    const struct {
+        const char* command;
+        QString chosen;
+        int filter;
+        QString written;
+        bool existed;
+    } cases[] = {
+        {"mnuFileSaveAs", home.filePath("kept.jpg"), 1, home.filePath("kept.jpg"), true},
+        {"mnuFileSaveAs", home.filePath("kept.gif"), 2, home.filePath("kept.gif"), true},
+        {"mnuFileSaveAs", home.filePath("kept"), 3, home.filePath("kept.bmp"), true},
+        {"mnuFileSaveAs", home.filePath("fresh"), 1, home.filePath("fresh.jpg"), false},
+        {"mnuFileGallery", gallery + "kept.bmp", 0, gallery + "kept.bmp", true},
+        {"mnuSend_HTM", home.filePath("kept.htm"), 0, home.filePath("kept.html"), true},
+    };
+    const QByteArray users = "the user's own file\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written.toStdString());
+        if (c.existed)
+            ASSERT_TRUE(picturetest::writeAll(c.written, users));
+        testenv::AppendingWatcher other(c.written, testenv::AppendingWatcher::When::AsTheWriterBegins);
+        const qsizetype before = messages.shown.size();
+        dialogs.answers = {{c.chosen, c.filter}};
+        trigger(c.command);
+        ASSERT_TRUE(other.appended());
+        EXPECT_EQ(picturetest::readAll(c.written), other.theirs(c.existed ? users : QByteArray()));
+        ASSERT_GT(messages.shown.size(), before);
+        EXPECT_TRUE(messages.shown.back().text.contains("another program")) << messages.shown.back().text.toStdString();
+        EXPECT_EQ(f.windowTitle(), caption);
+    }
+}
+
 TEST_F(EditorWindow, NewThenSaveAsksForAName)
 {
     Form1& f = open();

@@ -64,7 +64,8 @@ for write in "${writes[@]}"; do
 done
 for decision in 'if (!platform::mayOverwrite(this, title, identity_, path, false)) return false;' \
                 'if (platform::mayWriteText(this, title, origin_, path, false) != platform::TextWrite::Write) return false;' \
-                'if (!mayWritePage(path, title, false)) return false;'; do
+                'if (!mayWritePage(path, title, false)) return false;' \
+                'if (!platform::mayReplaceChangedName(this, title, chosen, path, &agreed)) return false;'; do
     n=$((n + 1))
     tree="$work/planted$n"
     mkdir -p "$tree/editor"
@@ -74,6 +75,23 @@ for decision in 'if (!platform::mayOverwrite(this, title, identity_, path, false
         fail "not caught after the decision: $decision"
     elif ! grep -q 'editor/window.cpp:4:' "$work/out"; then
         fail "caught without its place after the decision: $decision: $(cat "$work/out")"
+    fi
+done
+
+# A save after a decision (the "replace?" of a name the dialog did not show, say) that hands
+# the writer a name built from the path alone: a file another program changes meanwhile
+# would be replaced.
+for decision in 'if (!platform::mayReplaceChangedName(this, title, chosen, path, &agreed)) return false;' \
+                'if (!platform::mayOverwrite(this, title, identity_, path, true)) return false;'; do
+    n=$((n + 1))
+    tree="$work/planted$n"
+    mkdir -p "$tree/editor"
+    printf 'bool Window::save(const QString& path)\n{\n    %s\n    return writeBmp(platform::FileWriter::UsersName(path), &error);\n}\n' \
+        "$decision" >"$tree/editor/window.cpp"
+    if bash "$check" "$tree" >"$work/out" 2>&1; then
+        fail "not caught: a save handing no file as agreed after: $decision"
+    elif ! grep -q 'editor/window.cpp:4:.*no file as agreed' "$work/out"; then
+        fail "caught without its place: a save handing no file as agreed after: $decision: $(cat "$work/out")"
     fi
 done
 
@@ -119,7 +137,7 @@ bool Window::save(const QString& path)
     platform::FileIdentity agreed;
     if (!platform::mayOverwrite(this, title, fileIdentity_, path, false, &agreed))
         return false;
-    if (!platform::TextFile::writeBytes(platform::FileWriter::UsersName(path), bytes, &error))
+    if (!platform::TextFile::writeBytes(platform::FileWriter::UsersName(path, agreed), bytes, &error))
         return false;
     fileIdentity_ = platform::FileWriter::lastSaveOf(platform::FileWriter::UsersName(path));
     markSynced(result.written());

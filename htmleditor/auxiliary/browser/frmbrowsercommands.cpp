@@ -269,11 +269,13 @@ void frmBrowser::AddSiteIE_Click(int index)
     if (!choice || choice->path.isEmpty())
         return;
     const QString path = BrowserRules::shortcutPath(choice->path);
-    // The name written is not the one the dialog asked about.
-    if (!platform::mayReplaceChangedName(this, kAddSiteTitle, choice->path, path))
+    // The name written is not the one the dialog asked about. Only the file as the user
+    // chose it is replaced.
+    platform::FileIdentity agreed;
+    if (!platform::mayReplaceChangedName(this, kAddSiteTitle, choice->path, path, &agreed))
         return;
     QString error;
-    if (!platform::TextFile::writeBytes(platform::FileWriter::UsersName(path), platform::InternetShortcut::bytes(cboAddress_->currentText()), &error))
+    if (!platform::TextFile::writeBytes(platform::FileWriter::UsersName(path, agreed), platform::InternetShortcut::bytes(cboAddress_->currentText()), &error))
         report(kAddSiteTitle, error);
 }
 

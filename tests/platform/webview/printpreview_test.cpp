@@ -3,6 +3,7 @@
 #include "platform/webview/pagecommands.h"
 #include "tests/support/smalldisk.h"
 #include "tests/support/testenv.h"
+#include "tests/support/watcher.h"
 
 #include <QApplication>
 #include <QFile>
@@ -112,4 +113,28 @@ TEST_F(PrintPreview, PrintToAFileOnAFullDiskKeepsTheEarlierFileAndSaysSo)
     EXPECT_TRUE(contentsOf(pdf) == earlier) << "the earlier file was changed";
     ASSERT_EQ(messages.shown.size(), 1);
     EXPECT_TRUE(messages.shown.first().text.contains(pdf)) << messages.shown.first().text.toStdString();
+}
+
+// Another program changes the chosen file after the print to it began (while the engine
+// makes the PDF): that program's file is kept, byte for byte, and the failure is said.
+TEST_F(PrintPreview, PrintToAFileKeepsAFileAnotherProgramChangedMeanwhile)
+{
+    for (const bool existed : {true, false}) {
+        SCOPED_TRACE(existed);
+        const QString pdf = dir_.filePath(existed ? "manual.pdf" : "fresh.pdf");
+        const QByteArray earlier = "%PDF-1.4 the user's earlier file\n%%EOF\n";
+        if (existed)
+            ASSERT_TRUE(put(pdf, earlier));
+        QPrinter printer;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        testenv::AppendingWatcher other(pdf, testenv::AppendingWatcher::When::AsTheWriterBegins);
+        testenv::MessageRecorder messages;
+        QByteArray whileShown;
+        previewAndPrint(view_, printer, &whileShown);
+        ASSERT_TRUE(other.appended());
+        EXPECT_EQ(contentsOf(pdf), other.theirs(existed ? earlier : QByteArray()));
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_TRUE(messages.shown.first().text.contains("another program")) << messages.shown.first().text.toStdString();
+    }
 }
