@@ -150,8 +150,12 @@ bool Form1::pageAction()
                     return false;
                 if (!saveAsGif(path, fileIdentity_))
                     return fail(QStringLiteral("The picture cannot be written to %1.").arg(path));
-            } else if (!writeJpeg(path, fileIdentity_)) {
-                return false;
+            } else {
+                // The window's file is the one known; a bitmap is refreshed as a JPEG of
+                // its name, another file, which no question was asked about.
+                const bool ownFile = pathWithType(path, QStringLiteral("jpg")) == path;
+                if (!writeJpeg(path, ownFile ? fileIdentity_ : platform::FileIdentity()))
+                    return false;
             }
         }
     } else {
