@@ -587,8 +587,28 @@ bool frmStylumenor::askToSave()
 bool frmStylumenor::saveSteps(const QString& path)
 {
     if (model_.ruleChanged)
-        model_.StoreRule(model_.currentKey, fields());
+        storeShownRule();
     return SaveStylesheet(path);
+}
+
+void frmStylumenor::storeShownRule()
+{
+    model_.StoreRule(model_.currentKey, fields());
+    const ClassEntry* entry = model_.entry(model_.currentKey);
+    if (!entry)
+        return;
+    // A shorthand given a value now stands after its parts' own declarations and gives
+    // them their values ("border" over "border-right"): their fields show that, as the
+    // rule is written. A field left showing a part's old value would read as an edit of
+    // the user's at the next store and be moved after the shorthand, over it. Only the
+    // fields that differ are set, so that the others keep their cursor and their Undo.
+    PropertyFields values;
+    StyleSheetModel::ShowRule(entry->body, values);
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        if (fieldText(it.key()) != it.value())
+            setFieldText(it.key(), it.value());
+    refreshPaletteF();
+    refreshPaletteB();
 }
 
 bool frmStylumenor::SaveStylesheet(const QString& path)

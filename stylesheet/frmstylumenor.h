@@ -77,6 +77,9 @@ private:
     // Yes saves (and a cancelled or failed save cancels), No goes on, Cancel stops: true to go on.
     bool askToSave();
     bool saveSteps(const QString& path);
+    // Stores the shown rule's pending edit while the rule stays shown (a Save): each
+    // field then shows what the rule as stored gives its property.
+    void storeShownRule();
     bool SaveStylesheet(const QString& path);
     void ShowRule(const QString& body);
     void ClearProperties();

@@ -1941,6 +1941,50 @@ TEST_F(Editor, AFieldShowsWhatALaterShorthandGivesItsProperty)
     }
 }
 
+// A shorthand typed and saved after its part's own declaration gives that part its
+// value, and the part's field shows it as soon as the Save writes it, the rule still
+// shown: a later edit elsewhere in the rule, saved, leaves the shorthand where it wins,
+// not moved behind by a field still showing the part's old value.
+TEST_F(Editor, AFieldShowsWhatASavedShorthandGivesItAndALaterSaveKeepsTheShorthandWinning)
+{
+    const struct {
+        const char* rule;      // p's body as read
+        const char* shorthand; // typed, then saved
+        const char* typed;
+        const char* part; // the field whose declaration the shorthand now overrides
+        const char* shows;
+        const char* saved; // p's body once Font size is typed too and saved
+    } rows[] = {
+        {"border-right: 1px solid red", "border", "2px dotted", "border-right", "2px dotted",
+         "font-size: 12px; border-right: 1px solid red; border: 2px dotted;"},
+        {"margin-top: 1px", "margin", "5px", "margin-top", "5px", "font-size: 12px; margin-top: 1px; margin: 5px;"},
+        {"border-top-color: red", "border", "1px solid", "border-top-color", "currentcolor",
+         "font-size: 12px; border-top-color: red; border: 1px solid;"},
+    };
+    window->show();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.rule);
+        openAnswer = writeSheet("later.css", "q { top: 0 }\np { " + QByteArray(row.rule) + " }\n");
+        trigger("mnuOpen");
+        clickLine(rowOf(QStringLiteral("p")));
+        const auto type = [this](const char* property, const char* text) {
+            QWidget* box = window->field(StyleSheetModel::fieldKey(QLatin1String(property)));
+            auto* combo = qobject_cast<QComboBox*>(box);
+            QLineEdit* edit = combo ? combo->lineEdit() : qobject_cast<QLineEdit*>(box);
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, QLatin1String(text));
+        };
+        type(row.shorthand, row.typed);
+        ASSERT_TRUE(window->mnuSave_Click());
+        EXPECT_EQ(window->fieldText(StyleSheetModel::fieldKey(QLatin1String(row.part))).toStdString(), row.shows);
+        type("font-size", "12px");
+        ASSERT_TRUE(window->mnuSave_Click());
+        EXPECT_EQ(readAll(openAnswer).toStdString(), "q { top: 0 }\np { " + std::string(row.saved) + " }\n");
+        window->model().ruleChanged = window->model().fileChanged = false;
+    }
+}
+
 TEST_F(Editor, CustomPropertiesKeepTheirOwnValues)
 {
     openAnswer = writeSheet("root.css", ":root { --width: 10px; width: 50%; --color: #123456; color: red }");
