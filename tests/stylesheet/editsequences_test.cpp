@@ -486,9 +486,10 @@ private:
         // (or the class shown): a field put back as it was shown then, after a change
         // stored since, is a change of its own, over the stored one and whatever an
         // earlier turn gave; one put back to what was stored is no change since.
+        // A value typed again after a store made the field show another (a shorthand
+        // stored after it) is this turn's change too, though an earlier turn typed it.
         if (now != shownAtVisit_.value(property)) {
-            if (edits.value(property) != now || !edits.contains(property))
-                turns.insert(property, turn_);
+            turns.insert(property, turn_);
             edits.insert(property, now);
         } else if (editsAtVisit_.contains(property)) {
             edits.insert(property, editsAtVisit_.value(property));
