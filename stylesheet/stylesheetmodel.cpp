@@ -1,6 +1,7 @@
 #include "stylesheet/stylesheetmodel.h"
 
 #include "stylesheet/cssshorthands.h"
+#include "stylesheet/shorthandparts.h"
 #include "platform/widgets/overwritequestion.h"
 
 #include "platform/core/charsets.h"
@@ -1560,79 +1561,13 @@ bool isImportant(const QString& declaration)
     return important.match(withoutComments(declaration)).hasMatch();
 }
 
-// The value a declaration of `shorthand` gives its part `part` (a longhand, or a
-// shorthand of some of its longhands), without "!important"; nothing when the editor
-// cannot tell it. Told: a keyword every property takes ("inherit", "all: unset"), a
-// logical property's value for its physical twin, the sides of a box shorthand
-// ("margin: 1px 2px" gives the left 2px), and a border's width, style and colour (each
-// missing one its initial value).
+// The value a declaration of `shorthand` gives its part `part` (see css::partGiven),
+// its comments and "!important" aside.
 std::optional<QString> partGiven(const QString& shorthand, const QString& declared, const QString& part)
 {
     static const QRegularExpression importantEnd(QStringLiteral("\\s*!\\s*important\\s*$"),
                                                  QRegularExpression::CaseInsensitiveOption);
-    const QString value = trimBlanks(withoutComments(declared)).remove(importantEnd);
-    QStringList words;
-    for (const QString& w : splitOutside(value, QLatin1Char(' ')))
-        if (!w.isEmpty())
-            words.append(w);
-    if (words.isEmpty())
-        return std::nullopt;
-    static const QSet<QString> everyProperty = {QStringLiteral("inherit"), QStringLiteral("initial"),
-                                                QStringLiteral("unset"), QStringLiteral("revert"),
-                                                QStringLiteral("revert-layer")};
-    if (words.size() == 1 && everyProperty.contains(words[0].toLower()))
-        return words[0];
-    if (shorthand == QLatin1String("all"))
-        return std::nullopt;
-    const QSet<QString>& setByIt = css::longhandsOf(shorthand);
-    if (setByIt == css::longhandsOf(part))
-        return value; // a logical property and its physical twin
-    static const QStringList sides = {QStringLiteral("top"), QStringLiteral("right"), QStringLiteral("bottom"),
-                                      QStringLiteral("left")};
-    // margin, padding, border-width, border-style, border-color: one to four values.
-    static const QRegularExpression boxPart(
-        QStringLiteral("^(margin|padding|border)-(top|right|bottom|left)(-width|-style|-color)?$"));
-    if (const auto m = boxPart.match(part); m.hasMatch()) {
-        const QString box = m.captured(3).isEmpty() ? m.captured(1) : m.captured(1) + m.captured(3);
-        if (shorthand == box && box != QLatin1String("border")) {
-            if (words.size() > 4)
-                return std::nullopt;
-            static const int pick[4][4] = {{0, 0, 0, 0}, {0, 1, 0, 1}, {0, 1, 2, 1}, {0, 1, 2, 3}};
-            return words[pick[words.size() - 1][sides.indexOf(m.captured(2))]];
-        }
-    }
-    // border and border-top ... border-left: a width, a style and a colour in any order.
-    if (shorthand == QLatin1String("border") || shorthand.startsWith(QLatin1String("border-"))) {
-        if (shorthand == QLatin1String("border") && (part.count(QLatin1Char('-')) == 1 && sides.contains(part.mid(7))))
-            return value; // border-top under border
-        static const QRegularExpression aspect(QStringLiteral("^border(-(?:top|right|bottom|left))?-(width|style|color)$"));
-        const auto m = aspect.match(part);
-        const bool sideShorthand = shorthand.count(QLatin1Char('-')) == 1 && sides.contains(shorthand.mid(7));
-        if (!m.hasMatch() || (shorthand != QLatin1String("border") && !sideShorthand))
-            return std::nullopt;
-        static const QSet<QString> styles = {
-            QStringLiteral("none"),   QStringLiteral("hidden"), QStringLiteral("dotted"), QStringLiteral("dashed"),
-            QStringLiteral("solid"),  QStringLiteral("double"), QStringLiteral("groove"), QStringLiteral("ridge"),
-            QStringLiteral("inset"),  QStringLiteral("outset")};
-        static const QRegularExpression width(
-            QStringLiteral("^(thin|medium|thick|[+-]?(\\d+\\.?\\d*|\\.\\d+)([a-z]+)?|calc\\(.*\\))$"),
-            QRegularExpression::CaseInsensitiveOption);
-        if (words.size() > 3)
-            return std::nullopt;
-        QString found[3]; // width, style, colour
-        for (const QString& w : words) {
-            const int k = styles.contains(w.toLower()) ? 1 : width.match(w).hasMatch() ? 0 : 2;
-            if (!found[k].isEmpty())
-                return std::nullopt;
-            found[k] = w;
-        }
-        static const QStringList aspects = {QStringLiteral("width"), QStringLiteral("style"), QStringLiteral("color")};
-        static const QStringList initial = {QStringLiteral("medium"), QStringLiteral("none"),
-                                            QStringLiteral("currentcolor")};
-        const int k = int(aspects.indexOf(m.captured(2)));
-        return found[k].isEmpty() ? initial[k] : found[k];
-    }
-    return std::nullopt;
+    return css::partGiven(shorthand, trimBlanks(withoutComments(declared)).remove(importantEnd), part);
 }
 
 } // namespace

@@ -238,7 +238,7 @@ public:
     // Empties the fields and spreads `body` over them; later declarations win. A
     // comment before a name, or between it and its ":", does not hide the name.
     // A field whose own declaration a later shorthand (a logical twin, "all") overrides
-    // shows the part that shorthand gives, where it can be told (see partGiven).
+    // shows the part that shorthand gives, where it can be told (see css::partGiven).
     // A custom property ("--width") reaches no field; a body that holds rules
     // leaves every field empty.
     static void ShowRule(const QString& body, PropertyFields& fields);

@@ -117,6 +117,16 @@ protected:
         list()->scrollToItem(item);
         QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, list()->visualItemRect(item).center());
     }
+    // Types `text` over all a field holds: the field focused, its text selected, the keys.
+    void typeOver(const QString& fieldKey, const char* text)
+    {
+        QWidget* box = window->field(fieldKey);
+        auto* combo = qobject_cast<QComboBox*>(box);
+        QLineEdit* edit = combo ? combo->lineEdit() : qobject_cast<QLineEdit*>(box);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, QLatin1String(text));
+    }
     int rowOf(const QString& name)
     {
         const QList<QListWidgetItem*> found = list()->findItems(name, Qt::MatchExactly);
@@ -1941,6 +1951,75 @@ TEST_F(Editor, AFieldShowsWhatALaterShorthandGivesItsProperty)
     }
 }
 
+// Under a later `font`, `background` or `inset` a field shows the part that shorthand
+// gives (the initial value for a part it leaves out), as the CSS grammar of each reads
+// the value; a shorthand whose value is not valid applies nothing, so the field shows
+// its own declaration, as it does where the part cannot be told (a variable, a
+// system font). An edit elsewhere leaves the rule as read; one typed into the field
+// goes after the shorthand, where it wins.
+TEST_F(Editor, AFieldShowsWhatALaterFontBackgroundOrInsetGivesAndNothingOfAnInvalidOne)
+{
+    const struct {
+        const char* own; // the field's own declaration, first in the rule
+        const char* shorthand;
+        const char* shows;
+    } rows[] = {
+        {"font-size: 10px", "font: italic bold 12px/1.5 Georgia, serif", "12px"},
+        {"font-style: oblique", "font: italic bold 12px/1.5 Georgia, serif", "italic"},
+        {"font-family: Arial", "font: 12px/1.5 \"Times New Roman\",Georgia , serif", "\"Times New Roman\", Georgia, serif"},
+        {"font-style: italic", "font: 12px serif", "normal"},
+        {"font-variant: small-caps", "font: bold 12px serif", "normal"},
+        {"font-variant: normal", "font: normal small-caps 12px sans-serif", "small-caps"},
+        {"font-weight: normal", "font: 700 x-large/normal Liberation Sans", "700"},
+        {"font-weight: bold", "font: normal 12px serif", "normal"},
+        {"font-weight: 400", "font: bold", "400"},
+        {"font-size: 10px", "font: 12px", "10px"},
+        {"font-size: 10px", "font: 12px serif bold 3px", "10px"},
+        {"font-family: Arial", "font: caption", "Arial"},
+        {"font-size: 10px", "font: var(--f)", "10px"},
+        {"background-color: red", "background: url(a.png) no-repeat", "transparent"},
+        {"background-color: red", "background: url(a.png) no-repeat #fff", "#fff"},
+        {"background-image: url(b.png)", "background: blue", "none"},
+        {"background-repeat: no-repeat", "background: url(a.png) repeat-x fixed", "repeat-x"},
+        {"background-position: 1px 2px", "background: url(a.png) right 10px top / cover", "right 10px top"},
+        {"background-position: 1px 2px", "background: none", "0% 0%"},
+        {"background-attachment: fixed", "background: url(a.png), red", "scroll, scroll"},
+        {"background-image: none", "background: url(a.png) left, linear-gradient(red, blue)",
+         "url(a.png), linear-gradient(red, blue)"},
+        {"background-color: red", "background: url(a.png) bold", "red"},
+        {"background-color: red", "background: blue, url(a.png)", "red"},
+        {"background-color: red", "background: var(--bg)", "red"},
+        {"margin-top: 1px", "margin: bold", "1px"},
+        {"padding-left: 1px", "padding: 2px -2px", "1px"},
+        {"border-top-color: red", "border: 1px solid bold", "red"},
+        {"border-top-width: 2px", "border: var(--b)", "2px"},
+        {"top: 1px", "inset: 2px 3px", "2px"},
+        {"left: 1px", "inset: 2px 3px 4px", "3px"},
+        {"top: 1px", "inset-block: 5px auto", "5px"},
+        {"margin-left: 1px", "margin-inline: 4px 6px", "4px"},
+    };
+    window->show();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.shorthand);
+        const QByteArray own(row.own);
+        const QByteArray property = own.left(own.indexOf(':'));
+        const QByteArray rule = own + "; " + row.shorthand;
+        openAnswer = writeSheet("later.css", "q { top: 0 }\np { " + rule + " }\n");
+        trigger("mnuOpen");
+        clickLine(rowOf(QStringLiteral("p")));
+        const QString key = StyleSheetModel::fieldKey(QString::fromLatin1(property));
+        EXPECT_EQ(window->fieldText(key).toStdString(), row.shows);
+        typeOver(QStringLiteral("color"), "red");
+        ASSERT_TRUE(window->mnuSave_Click());
+        EXPECT_EQ(readAll(openAnswer).toStdString(), "q { top: 0 }\np { color: red; " + rule.toStdString() + " }\n");
+        typeOver(key, "inherit");
+        ASSERT_TRUE(window->mnuSave_Click());
+        EXPECT_EQ(readAll(openAnswer).toStdString(), "q { top: 0 }\np { color: red; " + std::string(row.shorthand) + "; "
+                                                         + property.toStdString() + ": inherit; }\n");
+        window->model().ruleChanged = window->model().fileChanged = false;
+    }
+}
+
 // A shorthand typed and saved after its part's own declaration gives that part its
 // value, and the part's field shows it as soon as the Save writes it, the rule still
 // shown: a later edit elsewhere in the rule, saved, leaves the shorthand where it wins,
@@ -1967,18 +2046,10 @@ TEST_F(Editor, AFieldShowsWhatASavedShorthandGivesItAndALaterSaveKeepsTheShortha
         openAnswer = writeSheet("later.css", "q { top: 0 }\np { " + QByteArray(row.rule) + " }\n");
         trigger("mnuOpen");
         clickLine(rowOf(QStringLiteral("p")));
-        const auto type = [this](const char* property, const char* text) {
-            QWidget* box = window->field(StyleSheetModel::fieldKey(QLatin1String(property)));
-            auto* combo = qobject_cast<QComboBox*>(box);
-            QLineEdit* edit = combo ? combo->lineEdit() : qobject_cast<QLineEdit*>(box);
-            edit->setFocus();
-            edit->selectAll();
-            QTest::keyClicks(edit, QLatin1String(text));
-        };
-        type(row.shorthand, row.typed);
+        typeOver(StyleSheetModel::fieldKey(QLatin1String(row.shorthand)), row.typed);
         ASSERT_TRUE(window->mnuSave_Click());
         EXPECT_EQ(window->fieldText(StyleSheetModel::fieldKey(QLatin1String(row.part))).toStdString(), row.shows);
-        type("font-size", "12px");
+        typeOver(QStringLiteral("fontsize"), "12px");
         ASSERT_TRUE(window->mnuSave_Click());
         EXPECT_EQ(readAll(openAnswer).toStdString(), "q { top: 0 }\np { " + std::string(row.saved) + " }\n");
         window->model().ruleChanged = window->model().fileChanged = false;
