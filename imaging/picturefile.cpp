@@ -132,13 +132,25 @@ QByteArray readPictureFileBytes(const QString& path, QByteArray& bytes, QString*
     return format;
 }
 
-QImage readPictureFile(const QString& path, QString* why, int* frames, qint64 mostPixels)
+QImage readPictureFile(const QString& path, QString* why, int* frames, qint64 mostPixels,
+                       std::optional<StatedResolution>* stated)
 {
     QByteArray bytes;
     const QByteArray format = readPictureFileBytes(path, bytes, why, mostPixels);
     if (format.isEmpty())
         return {};
     QImage image = decode(bytes, format, why, mostPixels, frames);
+    if (stated) {
+        stated->reset();
+        // The info header of 40 bytes or more (not the oldest, of 12) holds the
+        // horizontal and vertical pixels per metre at 38 and 42, little-endian.
+        const auto little = [&bytes](qsizetype at) {
+            return qint32(quint32(uchar(bytes[at])) | quint32(uchar(bytes[at + 1])) << 8
+                          | quint32(uchar(bytes[at + 2])) << 16 | quint32(uchar(bytes[at + 3])) << 24);
+        };
+        if (!image.isNull() && format == "bmp" && bytes.size() >= 46 && little(14) >= 40)
+            *stated = StatedResolution{little(38), little(42)};
+    }
     return image;
 }
 

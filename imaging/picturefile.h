@@ -7,6 +7,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <optional>
+
 #include "platform/gui/picturebytes.h"
 
 class QMimeData;
@@ -33,8 +35,17 @@ using platform::pictureSizeAllowed;
 // decoded, the header looked at before the rest of the file is read; `why` then says which, memory included, without the file's name. EXIF
 // orientation is not applied. `frames`, when given, gets how many pictures the file
 // holds (the frames of an animated GIF; 1 for most): the first is the one read.
+// `stated`, when given, gets the resolution a bitmap file's header states, as written
+// there (a file may state none: the reader then gives the picture a resolution of its
+// own); nothing for a file of another kind or a bitmap header without the fields.
+struct StatedResolution {
+    qint32 x = 0; // pixels per metre; 0: none stated
+    qint32 y = 0;
+    friend bool operator==(const StatedResolution&, const StatedResolution&) = default;
+};
 [[nodiscard]] QImage readPictureFile(const QString& path, QString* why = nullptr, int* frames = nullptr,
-                                     qint64 mostPixels = kMaxPicturePixels);
+                                     qint64 mostPixels = kMaxPicturePixels,
+                                     std::optional<StatedResolution>* stated = nullptr);
 // The same for a file's bytes already in memory.
 [[nodiscard]] QImage readPictureBytes(const QByteArray& bytes, QString* why = nullptr,
                                       qint64 mostPixels = kMaxPicturePixels);

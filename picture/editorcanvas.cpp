@@ -125,6 +125,17 @@ void EditorCanvas::commitUnchanged()
 
 bool EditorCanvas::loadStored(const QString& path)
 {
+    std::optional<imaging::StatedResolution> stated;
+    const QImage picture = readPicture(path, nullptr, nullptr, &stated);
+    if (picture.isNull())
+        return false;
+    setStoredPicture(picture);
+    stated_ = stated;
+    return true;
+}
+
+bool EditorCanvas::loadStep(const QString& path)
+{
     const QImage picture = readPicture(path);
     if (picture.isNull())
         return false;
@@ -132,18 +143,14 @@ bool EditorCanvas::loadStored(const QString& path)
     return true;
 }
 
-bool EditorCanvas::saveWorking(const platform::FileWriter::UsersName& path, QString* reason) const
-{
-    return writeBitmap(working_, path, reason);
-}
-
 namespace {
 
 } // namespace
 
-QImage EditorCanvas::readPicture(const QString& path, QString* error, int* frames)
+QImage EditorCanvas::readPicture(const QString& path, QString* error, int* frames,
+                                 std::optional<imaging::StatedResolution>* stated)
 {
-    QImage image = imaging::readPictureFile(path, error, frames, kMostPixels);
+    QImage image = imaging::readPictureFile(path, error, frames, kMostPixels, stated);
     if (image.isNull())
         return {};
     if (!image.hasAlphaChannel()) {
@@ -198,9 +205,10 @@ int writeAll(int fd, const uchar* bytes, size_t length)
 }
 
 // Writes `image` as a 24-bit bitmap file under `path` (a user's name or one of the
-// suite's own).
+// suite's own), stating `stated` as its resolution where given, else the image's.
 template <typename Name>
-bool writeBitmapFile(const QImage& image, const Name& path, QString* reason)
+bool writeBitmapFile(const QImage& image, const Name& path, QString* reason,
+                     const std::optional<imaging::StatedResolution>& stated = std::nullopt)
 {
     const auto fail = [reason](const QString& why) {
         if (reason)
@@ -232,8 +240,8 @@ bool writeBitmapFile(const QImage& image, const Name& path, QString* reason)
     putLittle(header + 26, 1, 2);
     putLittle(header + 28, 24, 2);
     putLittle(header + 34, quint32(rowBytes * picture.height()), 4);
-    putLittle(header + 38, quint32(picture.dotsPerMeterX()), 4);
-    putLittle(header + 42, quint32(picture.dotsPerMeterY()), 4);
+    putLittle(header + 38, quint32(stated ? stated->x : picture.dotsPerMeterX()), 4);
+    putLittle(header + 42, quint32(stated ? stated->y : picture.dotsPerMeterY()), 4);
     const auto feed = [&](int fd, bool) {
         if (const int error = writeAll(fd, header, sizeof header))
             return error;
@@ -273,14 +281,19 @@ bool EditorCanvas::writeBitmap(const QImage& image, const platform::FileWriter::
     return writeBitmapFile(image, path, reason);
 }
 
+bool EditorCanvas::saveWorking(const platform::FileWriter::UsersName& path, QString* reason) const
+{
+    return writeBitmapFile(working_, path, reason, stated_);
+}
+
 bool EditorCanvas::saveHandOver(const platform::FileWriter::OwnName& path, QString* reason) const
 {
-    return writeBitmapFile(working_, path, reason);
+    return writeBitmapFile(working_, path, reason, stated_);
 }
 
 bool EditorCanvas::handOver(const platform::FileWriter::OwnName& path, QString* reason)
 {
-    if (!writeBitmapFile(working_, path, reason))
+    if (!writeBitmapFile(working_, path, reason, stated_))
         return false;
     // A 24-bit bitmap keeps every pixel of an opaque picture as it is, so what reading
     // the file just written gives (had nobody else written it) is the working picture

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "imaging/picturefile.h"
 #include "platform/core/filewriter.h"
 
 #include <QImage>
@@ -50,6 +51,15 @@ public:
     // white) as the stored picture. False, and nothing changes, when the file
     // cannot be read whole.
     bool loadStored(const QString& path);
+    // As loadStored for a picture of the same file (an undo picture): the resolution
+    // its file stated stays.
+    bool loadStep(const QString& path);
+    // The resolution the bitmap file the picture came from states (see
+    // imaging::readPictureFile), which the bitmaps saved write as read, a file that
+    // states none included; nothing for a picture from anywhere else, saved with its
+    // own. A new picture or a file opened sets it; changes of the picture keep it.
+    void setStatedResolution(const std::optional<imaging::StatedResolution>& stated) { stated_ = stated; }
+    [[nodiscard]] const std::optional<imaging::StatedResolution>& statedResolution() const { return stated_; }
     // Writes the working image as the user's BMP file, whole or not at all.
     bool saveWorking(const platform::FileWriter::UsersName& path, QString* reason = nullptr) const;
     // As saveWorking, under a name of the suite's own for another program (a hand-over
@@ -62,7 +72,9 @@ public:
 
     // Reads a picture file onto white in 32-bit RGB; a null image when it cannot
     // be read or is too large to hold. `frames` as imaging::readPictureFile gives it.
-    [[nodiscard]] static QImage readPicture(const QString& path, QString* error = nullptr, int* frames = nullptr);
+    // `stated` as imaging::readPictureFile gives it.
+    [[nodiscard]] static QImage readPicture(const QString& path, QString* error = nullptr, int* frames = nullptr,
+                                            std::optional<imaging::StatedResolution>* stated = nullptr);
     // Writes `image` as the user's BMP file, whole or not at all.
     static bool writeBitmap(const QImage& image, const platform::FileWriter::UsersName& path, QString* reason = nullptr);
     // A white picture of that size, or a null image when it cannot be allocated.
@@ -78,6 +90,7 @@ private:
 
     QImage working_;
     QImage stored_;
+    std::optional<imaging::StatedResolution> stated_;
 };
 
 } // namespace picture

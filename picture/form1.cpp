@@ -845,9 +845,8 @@ bool Form1::openPicture(const QString& path, QString* error)
     if (!path.isEmpty()) {
         QString why;
         int frames = 1;
-        platform::FileIdentity read;
-        const QImage picture = readFile(path, &why, &frames, &read);
-        if (picture.isNull()) {
+        const FileRead read = readFile(path, &why, &frames);
+        if (read.picture.isNull()) {
             const QString message = unreadableMessage(path, why);
             if (error)
                 *error = message;
@@ -855,7 +854,7 @@ bool Form1::openPicture(const QString& path, QString* error)
                 showInfo(host_.programTitle(), message);
             return false;
         }
-        enterPicture(picture, path, false, read);
+        enterPicture(read.picture, path, false, read);
         fileFrames_ = frames;
     }
     showNormal();
@@ -942,7 +941,7 @@ void Form1::loadAndCommit(const QString& path)
     if (const auto queued = writer_.pending(path))
         canvas_.setStoredPicture(*queued);
     else
-        canvas_.loadStored(path);
+        canvas_.loadStep(path);
     canvas_.commit();
 }
 
@@ -957,31 +956,34 @@ void Form1::strokeCommit()
     writer_.write(tempPath(QStringLiteral("Temp.bmp")).path(), canvas_.stored(), PictureWriter::Form::Bitmap, false);
 }
 
-QImage Form1::readFile(const QString& path, QString* why, int* frames, platform::FileIdentity* read)
+Form1::FileRead Form1::readFile(const QString& path, QString* why, int* frames)
 {
     // The picture is decoded from the bytes the suite's reader read once, and the file
     // known by the digest of those very bytes, taken as they were read: a rewrite of the
     // same length another program makes after the read, stamped in the same tick of the
     // clock, is asked about at the save however large the file.
     const platform::WholeRead reading(path);
-    QImage picture = EditorCanvas::readPicture(path, why, frames);
-    *read = picture.isNull() ? platform::FileIdentity() : reading.identity();
-    return picture;
+    FileRead read;
+    read.picture = EditorCanvas::readPicture(path, why, frames, &read.stated);
+    if (!read.picture.isNull())
+        read.identity = reading.identity();
+    return read;
 }
 
-void Form1::enterPicture(const QImage& picture, const QString& title, bool isNew, const platform::FileIdentity& read)
+void Form1::enterPicture(const QImage& picture, const QString& title, bool isNew, const FileRead& read)
 {
     // Neither the picture's arrival nor its commit is a step to undo.
     undo_.setMark(QStringLiteral("3"));
     // The stored picture is the one read, the working image its one copy; the
     // picture as it arrived shares the stored one's memory until that changes.
     canvas_.setStoredPicture(picture);
+    canvas_.setStatedResolution(read.stated);
     canvas_.commitUnchanged();
     setWindowTitle(title);
     newPicture_ = isNew;
     fileFrames_ = 1;
     arrival_ = canvas_.stored();
-    fileIdentity_ = isNew ? platform::FileIdentity() : read;
+    fileIdentity_ = isNew ? platform::FileIdentity() : read.identity;
     undo_.startAfresh();
     for (int i = 1; i <= UndoPictures::kListEntries; ++i)
         undoSub_[i]->setVisible(false);
@@ -1677,15 +1679,14 @@ void Form1::mnuFileOpen_Click()
     const QString path = settings.fileName;
     QString why;
     int frames = 1;
-    platform::FileIdentity read;
-    const QImage picture = readFile(path, &why, &frames, &read);
-    if (picture.isNull()) {
+    const FileRead read = readFile(path, &why, &frames);
+    if (read.picture.isNull()) {
         showInfo(host_.programTitle(), unreadableMessage(path, why));
         return;
     }
     text3_->hide();
     text3_->clear();
-    enterPicture(picture, path, false, read);
+    enterPicture(read.picture, path, false, read);
     fileFrames_ = frames;
 }
 

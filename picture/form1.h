@@ -209,13 +209,18 @@ private:
     void undoPicturesRemoved(const QStringList& names);
     void loadAndCommit(const QString& path);
     void RestoreDefaultImage();
-    // Reads the picture file `path` as the window opens it; `read` gets the file as read.
-    [[nodiscard]] static QImage readFile(const QString& path, QString* why, int* frames, platform::FileIdentity* read);
+    // The picture a file gave the window, the file as read and the resolution it states.
+    struct FileRead {
+        QImage picture;
+        platform::FileIdentity identity;
+        std::optional<imaging::StatedResolution> stated;
+    };
+    // Reads the picture file `path` as the window opens it.
+    [[nodiscard]] static FileRead readFile(const QString& path, QString* why, int* frames);
     // Puts a picture that enters the editor (opened, handed over, new) on the
     // canvas under `title`, starting its undo history afresh; `read` is its file as the
-    // picture was read from it.
-    void enterPicture(const QImage& picture, const QString& title, bool isNew,
-                      const platform::FileIdentity& read = platform::FileIdentity());
+    // picture was read from it (nothing of it for a new picture).
+    void enterPicture(const QImage& picture, const QString& title, bool isNew, const FileRead& read = {});
     // The picture's file as this window's save of it wrote it.
     void recordSave(const QString& path);
     void hideSelection();

@@ -15,6 +15,7 @@
 #include "tests/picture/editorfakes.h"
 #include "tests/imaging/picture_testutil.h"
 #include "tests/support/captions.h"
+#include "tests/support/cmpfiles.h"
 #include "tests/support/coarseclockdisk.h"
 #include "tests/support/otherprogram.h"
 #include "tests/support/recording.h"
@@ -527,6 +528,35 @@ TEST_F(EditorWindow, NewThenSaveAsksForAName)
     trigger("mnuFileSave");
     EXPECT_EQ(dialogs.asked.size(), 1);
     EXPECT_EQ(EditorCanvas::readPicture(bmp), kept.convertToFormat(QImage::Format_RGB32));
+}
+
+// A bitmap another program wrote stating no resolution (0 pixels per metre in its
+// header) is saved stating none: untouched, or with a stroke undone, the file is as
+// read, byte for byte; changed, its header still states none.
+TEST_F(EditorWindow, ABitmapThatStatesNoResolutionIsSavedStatingNone)
+{
+    const QString original = QStringLiteral(VELMORA_SOURCE_DIR "/tests/picture/fixtures/unstated-resolution.bmp");
+    ASSERT_EQ(fileBytes(original).mid(38, 8), QByteArray(8, '\0'));
+    const QString bmp = home.filePath("plain.bmp");
+    ASSERT_TRUE(QFile::copy(original, bmp));
+    QFile::setPermissions(bmp, QFile::ReadOwner | QFile::WriteOwner);
+    Form1& f = open();
+    ASSERT_TRUE(f.openPicture(bmp));
+    trigger("mnuFileSave");
+    EXPECT_EQ(testenv::cmpFiles(original, bmp), QString());
+
+    f.Toolbar1_ButtonClick("k1");
+    stroke(10);
+    ASSERT_TRUE(f.waitForWrites(20000));
+    const QString changed = home.filePath("changed.bmp");
+    dialogs.answers.append({changed, 3});
+    trigger("mnuFileSaveAs");
+    ASSERT_EQ(f.windowTitle(), changed);
+    EXPECT_EQ(fileBytes(changed).mid(38, 8), QByteArray(8, '\0'));
+    EXPECT_NE(fileBytes(changed).mid(54), fileBytes(original).mid(54));
+    trigger("mnuEditUndo");
+    trigger("mnuFileSave");
+    EXPECT_EQ(testenv::cmpFiles(original, changed), QString());
 }
 
 // A picture read from a file of several pictures (an animated GIF's three frames)
