@@ -275,13 +275,11 @@ struct FontEntry {
 constexpr int kMaxColumns = 63;
 // A table is laid out as its rows times its widest row, and the cost of laying
 // out one table grows faster than its cells (measured in a text control 600
-// pixels wide: 4,000 cells 0.5 s, 16,000 cells 1.4 s, 30,000 cells 5 s). A
-// table whose grid is larger than kMaxCellsPerTable is set as several tables
-// one after the other, each sized by its own widest row; the grid cells of a
-// whole document are capped at kMaxCellsPerDocument, past which the text of
-// further rows follows as plain paragraphs. An empty row (a bare \row) costs a whole
-// row of the grid like any other.
-constexpr qint64 kMaxCellsPerTable = 5000;
+// pixels wide: 4,000 cells 0.5 s, 16,000 cells 1.4 s, 30,000 cells 5 s). The
+// grid cells of a whole document are capped at kMaxCellsPerDocument, past which
+// the text of further rows follows as plain paragraphs; a table within it is
+// set whole, as one table, for a table set in parts is saved in parts. An empty
+// row (a bare \row) costs a whole row of the grid like any other.
 constexpr qint64 kMaxCellsPerDocument = 10000;
 // Tables inside tables' cells, the text's own table counted: as deep as a word
 // processor writes them.
@@ -3441,7 +3439,6 @@ private:
     void emitPara(const Para& para, bool inCell);
     void emitRuns(const Para& para);
     void emitTable(const Table& table);
-    void emitTablePart(const Table& table);
     void emitCell(const Cell& cell);
     [[nodiscard]] QString bordersText(const CellBorders& borders) const;
     QTextBlockFormat blockFormat(const Para& para) const;
@@ -3733,37 +3730,6 @@ void Emitter::emitCell(const Cell& cell)
     }
 }
 
-// Tables whose grid (rows x widest row) would be too large are set as several
-// tables one after the other.
-void Emitter::emitTable(const Table& t)
-{
-    // The table's style, when its rows name one and the same; rows that name
-    // different ones lose theirs, which is said.
-    tableStyle_ = -1;
-    if (!t.rows.empty()) {
-        const int first = t.rows.front().def.tableStyle;
-        const bool same = std::all_of(t.rows.begin(), t.rows.end(), [first](const Row& r) { return r.def.tableStyle == first; });
-        if (same)
-            tableStyle_ = styleNumber(parser_.tableStyles, first);
-        else
-            ++parser_.unkept[QStringLiteral("table styles")];
-    }
-    std::size_t columns = std::max<std::size_t>(1, cellEdges(t).size());
-    for (const Row& r : t.rows)
-        columns = std::max(columns, r.cells.size());
-    const std::size_t rowsPerTable = std::max<std::size_t>(1, std::size_t(kMaxCellsPerTable) / columns);
-    if (t.rows.size() <= rowsPerTable) {
-        emitTablePart(t);
-        return;
-    }
-    for (std::size_t from = 0; from < t.rows.size(); from += rowsPerTable) {
-        Table part;
-        const std::size_t to = std::min(t.rows.size(), from + rowsPerTable);
-        part.rows.assign(t.rows.begin() + std::ptrdiff_t(from), t.rows.begin() + std::ptrdiff_t(to));
-        emitTablePart(part);
-    }
-}
-
 // A cell's borders as kept with it: a side each, "t brdrhair 1 #rrggbb" (letter
 // t, l, b or r, style, width in twips or -1, colour or "-"), joined by ";". A
 // colour of a theme has the colour table's words for it after it ("#000000\\ctextone").
@@ -3786,8 +3752,19 @@ QString Emitter::bordersText(const CellBorders& borders) const
     return sides.join(u';');
 }
 
-void Emitter::emitTablePart(const Table& t)
+void Emitter::emitTable(const Table& t)
 {
+    // The table's style, when its rows name one and the same; rows that name
+    // different ones lose theirs, which is said.
+    tableStyle_ = -1;
+    if (!t.rows.empty()) {
+        const int first = t.rows.front().def.tableStyle;
+        const bool same = std::all_of(t.rows.begin(), t.rows.end(), [first](const Row& r) { return r.def.tableStyle == first; });
+        if (same)
+            tableStyle_ = styleNumber(parser_.tableStyles, first);
+        else
+            ++parser_.unkept[QStringLiteral("table styles")];
+    }
     int columns = 0;
     const Row* widest = nullptr;
     for (const Row& r : t.rows) {

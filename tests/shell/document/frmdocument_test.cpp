@@ -1567,20 +1567,13 @@ TEST_F(DocumentWindow, AWordProcessorsManualPageShowsAndSavesItsTablesAsItReadsT
         ASSERT_TRUE(w->mnuFileSave_Click());
         ASSERT_LE(asked.size(), 1) << asked.join(QStringLiteral(" | ")).toStdString();
     }
-    // The window sets a table of more than 5,000 cells as several, one after the
-    // other, and saves them so: read here as one.
-    const auto joined = [](QStringList lines) {
-        for (qsizetype i = lines.size() - 1; i > 0; --i)
-            if (lines[i].startsWith(QStringLiteral("table ")) && lines[i - 1].startsWith(QStringLiteral("table ")))
-                lines[i - 1] += QStringLiteral(" / ") + lines.takeAt(i).mid(6);
-        return lines;
-    };
-    QMap<QString, QStringList> read = wordProcessorShape({original, unedited, typed});
-    for (QStringList& lines : read)
-        lines = joined(lines);
-    shown = joined(shown);
+    const QMap<QString, QStringList> read = wordProcessorShape({original, unedited, typed});
     const QStringList before = read.value(original);
     ASSERT_GT(before.size(), 100);
+    // Among them a table of over 5,000 cells, shown and saved as one.
+    ASSERT_TRUE(std::any_of(before.begin(), before.end(), [](const QString& line) {
+        return line.startsWith(QStringLiteral("table ")) && line.count(QStringLiteral(" / ")) >= 400;
+    }));
     EXPECT_EQ(shown.join(u'\n').toStdString(), before.join(u'\n').toStdString());
     EXPECT_EQ(read.value(unedited).join(u'\n').toStdString(), before.join(u'\n').toStdString());
     QString withTyping = before.join(u'\n');
