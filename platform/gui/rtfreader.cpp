@@ -842,6 +842,7 @@ private:
     // structure
     void endParagraph(bool cell, int depth = -1);
     void endCell();
+    void addCell();
     void endRow();
     // The paragraphs held after an open row join its cell: the row goes on.
     void joinHeld();
@@ -2281,6 +2282,12 @@ void Parser::joinHeld()
 void Parser::endCell()
 {
     endParagraph(true, 1);
+    addCell();
+}
+
+// The cell read so far joins the row.
+void Parser::addCell()
+{
     if (row_.cells.size() >= std::size_t(kMaxColumns) || documentCells_ + tableCells_ >= kMaxCellsPerDocument) {
         // Past the limits the content joins the last cell of the row.
         if (!row_.cells.empty()) {
@@ -2305,7 +2312,13 @@ void Parser::endRow()
     flushRun();
     closeNestedTo(1);
     joinHeld();
-    if (!runs_.empty() || !cell_.paras.empty() || !cell_.nested.empty())
+    // A row ended after a paragraph mark (its own or one held outside the
+    // table) has no paragraph still open: its cell ends without another.
+    const bool paragraphEnded = runs_.empty() && !cell_.paras.empty()
+                                && (cell_.nested.empty() || cell_.nestedAt.back() < cell_.paras.size());
+    if (paragraphEnded)
+        addCell();
+    else if (!runs_.empty() || !cell_.paras.empty() || !cell_.nested.empty())
         endCell();
     if (!tableOpen_) {
         tableOpen_ = true;

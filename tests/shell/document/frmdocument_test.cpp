@@ -1298,21 +1298,22 @@ TEST_F(DocumentWindow, ARowsManyWordsAreKeptInOrderOrNamedBeforeTheSave)
 
 
 // A frame's tables and non-empty paragraphs, a line each: "p text" or
-// "table [one, two|second paragraph] / [three, <[inner one, inner two]>]".
-QString shownTableText(const QTextTable* table);
-QStringList shownShape(QTextFrame* frame)
+// "table [one, two|second paragraph] / [three, <[inner one, inner two]>]"; with
+// emptyInCells a cell's empty paragraphs too ("[one|]").
+QString shownTableText(const QTextTable* table, bool emptyInCells);
+QStringList shownShape(QTextFrame* frame, bool emptyInCells = false)
 {
     QStringList lines;
     for (auto it = frame->begin(); !it.atEnd(); ++it) {
         if (const auto* table = qobject_cast<QTextTable*>(it.currentFrame()))
-            lines.append(QStringLiteral("table ") + shownTableText(table));
+            lines.append(QStringLiteral("table ") + shownTableText(table, emptyInCells));
         else if (it.currentBlock().isValid() && !it.currentBlock().text().isEmpty())
             lines.append(QStringLiteral("p ") + it.currentBlock().text().remove(QChar::ObjectReplacementCharacter));
     }
     return lines;
 }
 
-QString shownTableText(const QTextTable* table)
+QString shownTableText(const QTextTable* table, bool emptyInCells)
 {
     QStringList rows;
     for (int r = 0; r < table->rows(); ++r) {
@@ -1324,8 +1325,8 @@ QString shownTableText(const QTextTable* table)
             QStringList parts;
             for (auto it = cell.begin(); !it.atEnd(); ++it) {
                 if (const auto* inner = qobject_cast<QTextTable*>(it.currentFrame()))
-                    parts.append(u'<' + shownTableText(inner) + u'>');
-                else if (it.currentBlock().isValid() && !it.currentBlock().text().isEmpty())
+                    parts.append(u'<' + shownTableText(inner, emptyInCells) + u'>');
+                else if (it.currentBlock().isValid() && (emptyInCells || !it.currentBlock().text().isEmpty()))
                     parts.append(it.currentBlock().text().remove(QChar::ObjectReplacementCharacter));
             }
             cells.append(parts.join(u'|'));
@@ -1341,7 +1342,7 @@ QString shownTableText(const QTextTable* table)
 // The word processor's reading of each file in the form above (without comments
 // and pictures, which the window does not show as text). Empty for each
 // file without the word processor.
-QMap<QString, QStringList> wordProcessorShape(const QStringList& files)
+QMap<QString, QStringList> wordProcessorShape(const QStringList& files, bool emptyInCells = false)
 {
     QMap<QString, QStringList> read;
     const QMap<QString, QByteArray> flat = wordProcessorFlat(files);
@@ -1385,11 +1386,11 @@ QMap<QString, QStringList> wordProcessorShape(const QStringList& files)
             } else if (xml.isEndElement()) {
                 if (!inText)
                     continue;
-                if ((name == u"text:p" || name == u"text:h") && --inParagraph == 0 && !paragraph.isEmpty()) {
-                    if (open.isEmpty())
-                        lines.append(QStringLiteral("p ") + paragraph);
-                    else
+                if ((name == u"text:p" || name == u"text:h") && --inParagraph == 0) {
+                    if (!open.isEmpty() && (emptyInCells || !paragraph.isEmpty()))
                         open.last().parts.append(paragraph);
+                    else if (!paragraph.isEmpty())
+                        lines.append(QStringLiteral("p ") + paragraph);
                 } else if (name == u"table:table-cell" && !open.isEmpty()) {
                     open.last().cells.append(open.last().parts.join(u'|'));
                 } else if (name == u"table:table-row" && !open.isEmpty()) {
@@ -1418,8 +1419,8 @@ QMap<QString, QStringList> wordProcessorShape(const QStringList& files)
 // Rows the file leaves open: cells that no \row ends before the next row's
 // \trowd, a \trowd in the middle of a row, a paragraph outside the table before
 // the row's \row, text after a row's last cell, a row no \row ends before the end
-// of the file. The window shows each file's tables and text as the word processor
-// reads them, except that it keeps the text the word processor leaves out; after
+// of the file. The window shows each file's tables and text (a cell's empty
+// paragraphs too) as the word processor reads them, except that it keeps the text the word processor leaves out; after
 // an unedited save the word processor reads the save as the window shows it (or,
 // where the save keeps a row's own cell edges that leave a cell out, as it reads
 // the file).
@@ -1461,6 +1462,13 @@ TEST_F(DocumentWindow, RowsLeftOpenReadAsTheWordProcessorReadsThemAndKeepTheirTe
          "\\trowd\\trgaph108\\cellx2000\\cellx4000\\pard\\intbl K three\\cell K four\\cell\r\n"
          "\\pard\\plain Kept after\\par\r\n",
          "K three\nK four\nKept after\nAfter"},
+        {"held-then-row",
+         "\\trowd\\trgaph108\\cellx2000\\cellx4000\\cellx6000\\pard\\intbl L one\\cell L two\\cell\r\n"
+         "\\pard Held\\par\r\n\\pard\\intbl\\row\r\n",
+         ""},
+        {"ended-paragraph-then-row",
+         "\\trowd\\trgaph108\\cellx2000\\cellx4000\\pard\\intbl M one\\cell M two\\par\\row\r\n",
+         ""},
     };
     QStringList files;
     QMap<QString, QStringList> shown;
@@ -1475,13 +1483,13 @@ TEST_F(DocumentWindow, RowsLeftOpenReadAsTheWordProcessorReadsThemAndKeepTheirTe
         writeBytes(saved, rtf);
         auto w = openAndType(saved, false);
         ASSERT_EQ(w->windowTitle(), saved);
-        shown.insert(c.name, shownShape(w->rtfText()->document()->rootFrame()));
+        shown.insert(c.name, shownShape(w->rtfText()->document()->rootFrame(), true));
         ASSERT_TRUE(w->mnuFileSave_Click());
         files << original << saved;
     }
     if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
         GTEST_SKIP() << "the word processor (soffice) is not installed";
-    const QMap<QString, QStringList> read = wordProcessorShape(files);
+    const QMap<QString, QStringList> read = wordProcessorShape(files, true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QStringList window = shown.value(c.name);
