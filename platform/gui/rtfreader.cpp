@@ -18,6 +18,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <limits>
 #include <atomic>
 #include <array>
 #include <climits>
@@ -1032,6 +1033,8 @@ private:
     std::optional<RowDef> outerRowDef_;
     // The row's definition before a \trowd that restated it in the middle of the row.
     std::optional<RowDef> restated_;
+    // The farthest last edge of the row's definitions before its last one.
+    int restatedRight_ = std::numeric_limits<int>::min();
     int paragraphDepth() const;
     Cell& cellAt(int depth);
     void closeNestedTo(int depth);
@@ -2355,23 +2358,33 @@ void Parser::addRow()
         }
         row_ = Row{};
         restated_.reset();
+        restatedRight_ = std::numeric_limits<int>::min();
         return;
     }
     tableWidest_ = widest;
     row_.def = rowDef_;
     if (restated_) {
         // Each cell of a row restated before its \row has an edge, so that a
-        // reader of the save keeps the cells the file's reader keeps.
+        // reader of the save keeps the cells the file's reader keeps. Where the
+        // last definition has fewer edges than the row has cells, the word
+        // processor shares the width out to the farthest edge of any of the
+        // row's definitions evenly among the cells: the edges are set so.
         RowDef& def = row_.def;
-        for (std::size_t k = def.cellx.size(); k < row_.cells.size() && k < std::size_t(kMaxColumns); ++k) {
-            const int last = def.cellx.empty() ? def.left : def.cellx.back();
-            const int before = def.cellx.size() < 2 ? def.left : def.cellx[def.cellx.size() - 2];
-            const bool earlier = k < restated_->cellx.size() && restated_->cellx[k] > last;
-            def.cellx.push_back(earlier ? restated_->cellx[k] : last + std::max(last - before, 720));
-            def.borderOf.push_back(k < restated_->borderOf.size() ? restated_->borderOf[k] : CellBorders{});
-            def.wordsOf.push_back(k < restated_->wordsOf.size() ? restated_->wordsOf[k] : def.rowWords);
+        const std::size_t cells = std::min(row_.cells.size(), std::size_t(kMaxColumns));
+        if (def.cellx.size() < cells) {
+            int right = std::max(restatedRight_, def.cellx.empty() ? def.left : def.cellx.back());
+            if (right <= def.left) // no edge right of the row's left one: half an inch a cell
+                right = def.left + 720 * int(cells);
+            for (std::size_t k = def.cellx.size(); k < cells; ++k) {
+                def.cellx.push_back(0);
+                def.borderOf.push_back(k < restated_->borderOf.size() ? restated_->borderOf[k] : CellBorders{});
+                def.wordsOf.push_back(k < restated_->wordsOf.size() ? restated_->wordsOf[k] : def.rowWords);
+            }
+            for (std::size_t k = 0; k < cells; ++k)
+                def.cellx[k] = def.left + int(qint64(right - def.left) * qint64(k + 1) / qint64(cells));
         }
         restated_.reset();
+        restatedRight_ = std::numeric_limits<int>::min();
     }
     table_.rows.push_back(std::move(row_));
     row_ = Row{};
@@ -3200,8 +3213,12 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
         // A row restated before its \row (the word processor writes its rows so,
         // and its cells past a restated row's edges stay in the row): the cells
         // the restatement gives no edge keep the earlier one.
-        if (g.dest == Dest::Text && !g.nestedRtf && !outerRowDef_ && !row_.cells.empty() && !restated_)
-            restated_ = rowDef_;
+        if (g.dest == Dest::Text && !g.nestedRtf && !outerRowDef_ && !row_.cells.empty()) {
+            if (!restated_)
+                restated_ = rowDef_;
+            if (!rowDef_.cellx.empty())
+                restatedRight_ = std::max(restatedRight_, rowDef_.cellx.back());
+        }
         rowDef_ = RowDef{};
         return;
     case KwCellx:

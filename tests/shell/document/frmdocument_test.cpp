@@ -1514,6 +1514,105 @@ TEST_F(DocumentWindow, RowsLeftOpenReadAsTheWordProcessorReadsThemAndKeepTheirTe
     }
 }
 
+// The widths of the columns of each file's first table as the word processor
+// reads them, in twips. Empty for each file without the word processor.
+QMap<QString, QList<int>> wordProcessorColumns(const QStringList& files)
+{
+    QMap<QString, QList<int>> read;
+    const QMap<QString, QByteArray> flat = wordProcessorFlat(files);
+    for (const QString& file : flat.keys()) {
+        QXmlStreamReader xml(flat.value(file));
+        QMap<QString, int> widths; // column style -> its width
+        QString style;
+        QList<int> columns;
+        while (!xml.atEnd() && !(xml.isEndElement() && xml.qualifiedName() == u"table:table")) {
+            xml.readNext();
+            if (!xml.isStartElement())
+                continue;
+            const QXmlStreamAttributes a = xml.attributes();
+            if (xml.qualifiedName() == u"style:style") {
+                style = a.value(QStringLiteral("style:name")).toString();
+            } else if (xml.qualifiedName() == u"style:table-column-properties") {
+                const QStringView width = a.value(QStringLiteral("style:column-width"));
+                widths.insert(style, qRound(width.chopped(2).toDouble() * 1440));
+            } else if (xml.qualifiedName() == u"table:table-column") {
+                const int repeated = std::max(1, a.value(QStringLiteral("table:number-columns-repeated")).toInt());
+                for (int k = 0; k < repeated; ++k)
+                    columns.append(widths.value(a.value(QStringLiteral("table:style-name")).toString()));
+            }
+        }
+        read.insert(file, columns);
+    }
+    return read;
+}
+
+// Rows restated by a \trowd before their \row with fewer edges than cells:
+// the word processor shares the width out to the row's farthest edge evenly
+// among its cells. The window shows the columns so, and the word processor
+// reads an unedited save with the columns it reads from the file.
+TEST_F(DocumentWindow, RowsRestatedMidRowShowAndSaveTheColumnsTheWordProcessorReads)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"farther-last", "\\trowd\\trgaph108\\cellx1000\\cellx3000\\pard\\intbl N one\\cell\r\n"
+                         "\\trowd\\trgaph108\\cellx6285\\cellx7171\\pard\\intbl N two\\cell N three\\cell\r\n"
+                         "\\trowd\\trgaph108\\cellx6285\\cellx7171\\row\r\n"},
+        {"farther-first", "\\trowd\\trgaph108\\cellx1000\\cellx5000\\pard\\intbl T one\\cell\r\n"
+                          "\\trowd\\trgaph108\\cellx2000\\pard\\intbl T two\\cell\r\n"
+                          "\\trowd\\trgaph108\\cellx3000\\cellx3500\\pard\\intbl T three\\cell T four\\cell\\row\r\n"},
+        {"left-edge", "\\trowd\\trgaph108\\trleft500\\cellx1000\\pard\\intbl Q one\\cell\r\n"
+                      "\\trowd\\trgaph108\\trleft500\\cellx2000\\cellx3000\\pard\\intbl Q two\\cell Q three\\cell\\row\r\n"},
+        {"edge-for-each", "\\trowd\\trgaph108\\cellx2000\\cellx4000\\pard\\intbl C one\\cell\r\n"
+                          "\\trowd\\trgaph108\\cellx3000\\cellx5000\\cellx7000\\pard\\intbl C two\\cell C three\\cell\\row\r\n"},
+    };
+    QStringList files;
+    QMap<QString, QList<int>> shown;
+    for (const auto& [name, rows] : cases) {
+        SCOPED_TRACE(name);
+        const QByteArray rtf = QByteArray("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman Times New Roman;}}\r\n"
+                                          "\\pard Before\\par\r\n")
+                               + rows + "\\pard After\\par}";
+        const QString original = path(QString::fromLatin1(name) + QStringLiteral(".rtf"));
+        const QString saved = path(QString::fromLatin1(name) + QStringLiteral("-saved.rtf"));
+        writeBytes(original, rtf);
+        writeBytes(saved, rtf);
+        auto w = openAndType(saved, false);
+        ASSERT_EQ(w->windowTitle(), saved);
+        const QTextTable* table = QTextCursor(w->rtfText()->document()->findBlockByNumber(1)).currentTable();
+        ASSERT_NE(table, nullptr);
+        QList<int>& columns = shown[name];
+        for (const QTextLength& width : table->format().columnWidthConstraints())
+            columns.append(qRound(width.rawValue() * platform::rtf::kTwipsPerUnit));
+        ASSERT_TRUE(w->mnuFileSave_Click());
+        files << original << saved;
+    }
+    if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
+        GTEST_SKIP() << "the word processor (soffice) is not installed";
+    const QMap<QString, QList<int>> read = wordProcessorColumns(files);
+    const auto near = [](const QList<int>& a, const QList<int>& b, int within) {
+        if (a.size() != b.size())
+            return false;
+        for (qsizetype k = 0; k < a.size(); ++k)
+            if (std::abs(a[k] - b[k]) > within)
+                return false;
+        return true;
+    };
+    const auto text = [](const QList<int>& widths) {
+        QStringList parts;
+        for (const int w : widths)
+            parts << QString::number(w);
+        return parts.join(u' ').toStdString();
+    };
+    for (const auto& [name, rows] : cases) {
+        SCOPED_TRACE(name);
+        const QList<int> original = read.value(path(QString::fromLatin1(name) + QStringLiteral(".rtf")));
+        const QList<int> saved = read.value(path(QString::fromLatin1(name) + QStringLiteral("-saved.rtf")));
+        ASSERT_FALSE(original.isEmpty());
+        EXPECT_TRUE(near(saved, original, 2)) << text(saved) << " / " << text(original);
+        // A unit of the window's widths is 15 twips.
+        EXPECT_TRUE(near(shown.value(name), original, 15)) << text(shown.value(name)) << " / " << text(original);
+    }
+}
+
 // A real manual page the word processor converts to RTF at test time (tables of
 // rows it ends by a second \trowd before the \row, and tables inside cells): the
 // window shows its tables and text as the word processor reads them, and the word
