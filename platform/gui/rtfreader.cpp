@@ -18,6 +18,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <limits>
 #include <atomic>
 #include <array>
 #include <climits>
@@ -275,13 +276,11 @@ struct FontEntry {
 constexpr int kMaxColumns = 63;
 // A table is laid out as its rows times its widest row, and the cost of laying
 // out one table grows faster than its cells (measured in a text control 600
-// pixels wide: 4,000 cells 0.5 s, 16,000 cells 1.4 s, 30,000 cells 5 s). A
-// table whose grid is larger than kMaxCellsPerTable is set as several tables
-// one after the other, each sized by its own widest row; the grid cells of a
-// whole document are capped at kMaxCellsPerDocument, past which the text of
-// further rows follows as plain paragraphs. An empty row (a bare \row) costs a whole
-// row of the grid like any other.
-constexpr qint64 kMaxCellsPerTable = 5000;
+// pixels wide: 4,000 cells 0.5 s, 16,000 cells 1.4 s, 30,000 cells 5 s). The
+// grid cells of a whole document are capped at kMaxCellsPerDocument, past which
+// the text of further rows follows as plain paragraphs; a table within it is
+// set whole, as one table, for a table set in parts is saved in parts. An empty
+// row (a bare \row) costs a whole row of the grid like any other.
 constexpr qint64 kMaxCellsPerDocument = 10000;
 // Tables inside tables' cells, the text's own table counted: as deep as a word
 // processor writes them.
@@ -844,6 +843,7 @@ private:
     // structure
     void endParagraph(bool cell, int depth = -1);
     void endCell();
+    void addCell();
     void endRow();
     // The paragraphs held after an open row join its cell: the row goes on.
     void joinHeld();
@@ -1033,6 +1033,8 @@ private:
     std::optional<RowDef> outerRowDef_;
     // The row's definition before a \trowd that restated it in the middle of the row.
     std::optional<RowDef> restated_;
+    // The farthest last edge of the row's definitions before its last one.
+    int restatedRight_ = std::numeric_limits<int>::min();
     int paragraphDepth() const;
     Cell& cellAt(int depth);
     void closeNestedTo(int depth);
@@ -2283,6 +2285,12 @@ void Parser::joinHeld()
 void Parser::endCell()
 {
     endParagraph(true, 1);
+    addCell();
+}
+
+// The cell read so far joins the row.
+void Parser::addCell()
+{
     if (row_.cells.size() >= std::size_t(kMaxColumns) || documentCells_ + tableCells_ >= kMaxCellsPerDocument) {
         // Past the limits the content joins the last cell of the row.
         if (!row_.cells.empty()) {
@@ -2307,7 +2315,13 @@ void Parser::endRow()
     flushRun();
     closeNestedTo(1);
     joinHeld();
-    if (!runs_.empty() || !cell_.paras.empty() || !cell_.nested.empty())
+    // A row ended after a paragraph mark (its own or one held outside the
+    // table) has no paragraph still open: its cell ends without another.
+    const bool paragraphEnded = runs_.empty() && !cell_.paras.empty()
+                                && (cell_.nested.empty() || cell_.nestedAt.back() < cell_.paras.size());
+    if (paragraphEnded)
+        addCell();
+    else if (!runs_.empty() || !cell_.paras.empty() || !cell_.nested.empty())
         endCell();
     if (!tableOpen_) {
         tableOpen_ = true;
@@ -2344,23 +2358,33 @@ void Parser::addRow()
         }
         row_ = Row{};
         restated_.reset();
+        restatedRight_ = std::numeric_limits<int>::min();
         return;
     }
     tableWidest_ = widest;
     row_.def = rowDef_;
     if (restated_) {
         // Each cell of a row restated before its \row has an edge, so that a
-        // reader of the save keeps the cells the file's reader keeps.
+        // reader of the save keeps the cells the file's reader keeps. Where the
+        // last definition has fewer edges than the row has cells, the word
+        // processor shares the width out to the farthest edge of any of the
+        // row's definitions evenly among the cells: the edges are set so.
         RowDef& def = row_.def;
-        for (std::size_t k = def.cellx.size(); k < row_.cells.size() && k < std::size_t(kMaxColumns); ++k) {
-            const int last = def.cellx.empty() ? def.left : def.cellx.back();
-            const int before = def.cellx.size() < 2 ? def.left : def.cellx[def.cellx.size() - 2];
-            const bool earlier = k < restated_->cellx.size() && restated_->cellx[k] > last;
-            def.cellx.push_back(earlier ? restated_->cellx[k] : last + std::max(last - before, 720));
-            def.borderOf.push_back(k < restated_->borderOf.size() ? restated_->borderOf[k] : CellBorders{});
-            def.wordsOf.push_back(k < restated_->wordsOf.size() ? restated_->wordsOf[k] : def.rowWords);
+        const std::size_t cells = std::min(row_.cells.size(), std::size_t(kMaxColumns));
+        if (def.cellx.size() < cells) {
+            int right = std::max(restatedRight_, def.cellx.empty() ? def.left : def.cellx.back());
+            if (right <= def.left) // no edge right of the row's left one: half an inch a cell
+                right = def.left + 720 * int(cells);
+            for (std::size_t k = def.cellx.size(); k < cells; ++k) {
+                def.cellx.push_back(0);
+                def.borderOf.push_back(k < restated_->borderOf.size() ? restated_->borderOf[k] : CellBorders{});
+                def.wordsOf.push_back(k < restated_->wordsOf.size() ? restated_->wordsOf[k] : def.rowWords);
+            }
+            for (std::size_t k = 0; k < cells; ++k)
+                def.cellx[k] = def.left + int(qint64(right - def.left) * qint64(k + 1) / qint64(cells));
         }
         restated_.reset();
+        restatedRight_ = std::numeric_limits<int>::min();
     }
     table_.rows.push_back(std::move(row_));
     row_ = Row{};
@@ -3189,8 +3213,12 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
         // A row restated before its \row (the word processor writes its rows so,
         // and its cells past a restated row's edges stay in the row): the cells
         // the restatement gives no edge keep the earlier one.
-        if (g.dest == Dest::Text && !g.nestedRtf && !outerRowDef_ && !row_.cells.empty() && !restated_)
-            restated_ = rowDef_;
+        if (g.dest == Dest::Text && !g.nestedRtf && !outerRowDef_ && !row_.cells.empty()) {
+            if (!restated_)
+                restated_ = rowDef_;
+            if (!rowDef_.cellx.empty())
+                restatedRight_ = std::max(restatedRight_, rowDef_.cellx.back());
+        }
         rowDef_ = RowDef{};
         return;
     case KwCellx:
@@ -3441,7 +3469,6 @@ private:
     void emitPara(const Para& para, bool inCell);
     void emitRuns(const Para& para);
     void emitTable(const Table& table);
-    void emitTablePart(const Table& table);
     void emitCell(const Cell& cell);
     [[nodiscard]] QString bordersText(const CellBorders& borders) const;
     QTextBlockFormat blockFormat(const Para& para) const;
@@ -3733,37 +3760,6 @@ void Emitter::emitCell(const Cell& cell)
     }
 }
 
-// Tables whose grid (rows x widest row) would be too large are set as several
-// tables one after the other.
-void Emitter::emitTable(const Table& t)
-{
-    // The table's style, when its rows name one and the same; rows that name
-    // different ones lose theirs, which is said.
-    tableStyle_ = -1;
-    if (!t.rows.empty()) {
-        const int first = t.rows.front().def.tableStyle;
-        const bool same = std::all_of(t.rows.begin(), t.rows.end(), [first](const Row& r) { return r.def.tableStyle == first; });
-        if (same)
-            tableStyle_ = styleNumber(parser_.tableStyles, first);
-        else
-            ++parser_.unkept[QStringLiteral("table styles")];
-    }
-    std::size_t columns = std::max<std::size_t>(1, cellEdges(t).size());
-    for (const Row& r : t.rows)
-        columns = std::max(columns, r.cells.size());
-    const std::size_t rowsPerTable = std::max<std::size_t>(1, std::size_t(kMaxCellsPerTable) / columns);
-    if (t.rows.size() <= rowsPerTable) {
-        emitTablePart(t);
-        return;
-    }
-    for (std::size_t from = 0; from < t.rows.size(); from += rowsPerTable) {
-        Table part;
-        const std::size_t to = std::min(t.rows.size(), from + rowsPerTable);
-        part.rows.assign(t.rows.begin() + std::ptrdiff_t(from), t.rows.begin() + std::ptrdiff_t(to));
-        emitTablePart(part);
-    }
-}
-
 // A cell's borders as kept with it: a side each, "t brdrhair 1 #rrggbb" (letter
 // t, l, b or r, style, width in twips or -1, colour or "-"), joined by ";". A
 // colour of a theme has the colour table's words for it after it ("#000000\\ctextone").
@@ -3786,8 +3782,19 @@ QString Emitter::bordersText(const CellBorders& borders) const
     return sides.join(u';');
 }
 
-void Emitter::emitTablePart(const Table& t)
+void Emitter::emitTable(const Table& t)
 {
+    // The table's style, when its rows name one and the same; rows that name
+    // different ones lose theirs, which is said.
+    tableStyle_ = -1;
+    if (!t.rows.empty()) {
+        const int first = t.rows.front().def.tableStyle;
+        const bool same = std::all_of(t.rows.begin(), t.rows.end(), [first](const Row& r) { return r.def.tableStyle == first; });
+        if (same)
+            tableStyle_ = styleNumber(parser_.tableStyles, first);
+        else
+            ++parser_.unkept[QStringLiteral("table styles")];
+    }
     int columns = 0;
     const Row* widest = nullptr;
     for (const Row& r : t.rows) {

@@ -199,7 +199,7 @@ TEST(RtfReaderTest, SuiteTableTemplate)
 }
 
 // (Their time beside unrtf on the same text is in complexity_bench.)
-TEST(RtfReaderTest, TablesWithManyRowsAreSplitIntoTablesOfTheLimit)
+TEST(RtfReaderTest, ATableOfManyRowsIsReadAsOneTable)
 {
     QByteArray rtf = "{\\rtf1\\trowd\\cellx1000\\cellx2000 ";
     for (int r = 0; r < 4000; ++r)
@@ -209,13 +209,9 @@ TEST(RtfReaderTest, TablesWithManyRowsAreSplitIntoTablesOfTheLimit)
     ASSERT_TRUE(RtfReader::read(rtf, &doc).ok);
     QTextTable* table = QTextCursor(doc.findBlock(1)).currentTable();
     ASSERT_NE(table, nullptr);
-    // 8,000 cells are more than one table holds: two tables of 2,500 and 1,500 rows.
-    EXPECT_EQ(table->rows(), 2500);
-    QTextTable* rest = QTextCursor(doc.findBlock(table->lastPosition() + 2)).currentTable();
-    ASSERT_NE(rest, nullptr);
-    ASSERT_NE(rest, table);
-    EXPECT_EQ(rest->rows(), 1500);
-    EXPECT_EQ(doc.findBlock(rest->cellAt(1499, 0).firstPosition()).text(), "a3999");
+    // 8,000 cells: one table, as the file has it, for it saves as it shows.
+    EXPECT_EQ(table->rows(), 4000);
+    EXPECT_EQ(doc.findBlock(table->cellAt(3999, 0).firstPosition()).text(), "a3999");
     EXPECT_EQ(doc.lastBlock().text(), "after");
 }
 

@@ -1298,21 +1298,22 @@ TEST_F(DocumentWindow, ARowsManyWordsAreKeptInOrderOrNamedBeforeTheSave)
 
 
 // A frame's tables and non-empty paragraphs, a line each: "p text" or
-// "table [one, two|second paragraph] / [three, <[inner one, inner two]>]".
-QString shownTableText(const QTextTable* table);
-QStringList shownShape(QTextFrame* frame)
+// "table [one, two|second paragraph] / [three, <[inner one, inner two]>]"; with
+// emptyInCells a cell's empty paragraphs too ("[one|]").
+QString shownTableText(const QTextTable* table, bool emptyInCells);
+QStringList shownShape(QTextFrame* frame, bool emptyInCells = false)
 {
     QStringList lines;
     for (auto it = frame->begin(); !it.atEnd(); ++it) {
         if (const auto* table = qobject_cast<QTextTable*>(it.currentFrame()))
-            lines.append(QStringLiteral("table ") + shownTableText(table));
+            lines.append(QStringLiteral("table ") + shownTableText(table, emptyInCells));
         else if (it.currentBlock().isValid() && !it.currentBlock().text().isEmpty())
             lines.append(QStringLiteral("p ") + it.currentBlock().text().remove(QChar::ObjectReplacementCharacter));
     }
     return lines;
 }
 
-QString shownTableText(const QTextTable* table)
+QString shownTableText(const QTextTable* table, bool emptyInCells)
 {
     QStringList rows;
     for (int r = 0; r < table->rows(); ++r) {
@@ -1324,8 +1325,8 @@ QString shownTableText(const QTextTable* table)
             QStringList parts;
             for (auto it = cell.begin(); !it.atEnd(); ++it) {
                 if (const auto* inner = qobject_cast<QTextTable*>(it.currentFrame()))
-                    parts.append(u'<' + shownTableText(inner) + u'>');
-                else if (it.currentBlock().isValid() && !it.currentBlock().text().isEmpty())
+                    parts.append(u'<' + shownTableText(inner, emptyInCells) + u'>');
+                else if (it.currentBlock().isValid() && (emptyInCells || !it.currentBlock().text().isEmpty()))
                     parts.append(it.currentBlock().text().remove(QChar::ObjectReplacementCharacter));
             }
             cells.append(parts.join(u'|'));
@@ -1341,7 +1342,7 @@ QString shownTableText(const QTextTable* table)
 // The word processor's reading of each file in the form above (without comments
 // and pictures, which the window does not show as text). Empty for each
 // file without the word processor.
-QMap<QString, QStringList> wordProcessorShape(const QStringList& files)
+QMap<QString, QStringList> wordProcessorShape(const QStringList& files, bool emptyInCells = false)
 {
     QMap<QString, QStringList> read;
     const QMap<QString, QByteArray> flat = wordProcessorFlat(files);
@@ -1385,11 +1386,11 @@ QMap<QString, QStringList> wordProcessorShape(const QStringList& files)
             } else if (xml.isEndElement()) {
                 if (!inText)
                     continue;
-                if ((name == u"text:p" || name == u"text:h") && --inParagraph == 0 && !paragraph.isEmpty()) {
-                    if (open.isEmpty())
-                        lines.append(QStringLiteral("p ") + paragraph);
-                    else
+                if ((name == u"text:p" || name == u"text:h") && --inParagraph == 0) {
+                    if (!open.isEmpty() && (emptyInCells || !paragraph.isEmpty()))
                         open.last().parts.append(paragraph);
+                    else if (!paragraph.isEmpty())
+                        lines.append(QStringLiteral("p ") + paragraph);
                 } else if (name == u"table:table-cell" && !open.isEmpty()) {
                     open.last().cells.append(open.last().parts.join(u'|'));
                 } else if (name == u"table:table-row" && !open.isEmpty()) {
@@ -1418,8 +1419,8 @@ QMap<QString, QStringList> wordProcessorShape(const QStringList& files)
 // Rows the file leaves open: cells that no \row ends before the next row's
 // \trowd, a \trowd in the middle of a row, a paragraph outside the table before
 // the row's \row, text after a row's last cell, a row no \row ends before the end
-// of the file. The window shows each file's tables and text as the word processor
-// reads them, except that it keeps the text the word processor leaves out; after
+// of the file. The window shows each file's tables and text (a cell's empty
+// paragraphs too) as the word processor reads them, except that it keeps the text the word processor leaves out; after
 // an unedited save the word processor reads the save as the window shows it (or,
 // where the save keeps a row's own cell edges that leave a cell out, as it reads
 // the file).
@@ -1461,6 +1462,13 @@ TEST_F(DocumentWindow, RowsLeftOpenReadAsTheWordProcessorReadsThemAndKeepTheirTe
          "\\trowd\\trgaph108\\cellx2000\\cellx4000\\pard\\intbl K three\\cell K four\\cell\r\n"
          "\\pard\\plain Kept after\\par\r\n",
          "K three\nK four\nKept after\nAfter"},
+        {"held-then-row",
+         "\\trowd\\trgaph108\\cellx2000\\cellx4000\\cellx6000\\pard\\intbl L one\\cell L two\\cell\r\n"
+         "\\pard Held\\par\r\n\\pard\\intbl\\row\r\n",
+         ""},
+        {"ended-paragraph-then-row",
+         "\\trowd\\trgaph108\\cellx2000\\cellx4000\\pard\\intbl M one\\cell M two\\par\\row\r\n",
+         ""},
     };
     QStringList files;
     QMap<QString, QStringList> shown;
@@ -1475,13 +1483,13 @@ TEST_F(DocumentWindow, RowsLeftOpenReadAsTheWordProcessorReadsThemAndKeepTheirTe
         writeBytes(saved, rtf);
         auto w = openAndType(saved, false);
         ASSERT_EQ(w->windowTitle(), saved);
-        shown.insert(c.name, shownShape(w->rtfText()->document()->rootFrame()));
+        shown.insert(c.name, shownShape(w->rtfText()->document()->rootFrame(), true));
         ASSERT_TRUE(w->mnuFileSave_Click());
         files << original << saved;
     }
     if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
         GTEST_SKIP() << "the word processor (soffice) is not installed";
-    const QMap<QString, QStringList> read = wordProcessorShape(files);
+    const QMap<QString, QStringList> read = wordProcessorShape(files, true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QStringList window = shown.value(c.name);
@@ -1503,6 +1511,105 @@ TEST_F(DocumentWindow, RowsLeftOpenReadAsTheWordProcessorReadsThemAndKeepTheirTe
         for (const QString& line : original)
             EXPECT_TRUE(window.join(u'\n').contains(line.chopped(line.endsWith(u']') ? 1 : 0)))
                 << line.toStdString() << "\n" << window.join(u'\n').toStdString();
+    }
+}
+
+// The widths of the columns of each file's first table as the word processor
+// reads them, in twips. Empty for each file without the word processor.
+QMap<QString, QList<int>> wordProcessorColumns(const QStringList& files)
+{
+    QMap<QString, QList<int>> read;
+    const QMap<QString, QByteArray> flat = wordProcessorFlat(files);
+    for (const QString& file : flat.keys()) {
+        QXmlStreamReader xml(flat.value(file));
+        QMap<QString, int> widths; // column style -> its width
+        QString style;
+        QList<int> columns;
+        while (!xml.atEnd() && !(xml.isEndElement() && xml.qualifiedName() == u"table:table")) {
+            xml.readNext();
+            if (!xml.isStartElement())
+                continue;
+            const QXmlStreamAttributes a = xml.attributes();
+            if (xml.qualifiedName() == u"style:style") {
+                style = a.value(QStringLiteral("style:name")).toString();
+            } else if (xml.qualifiedName() == u"style:table-column-properties") {
+                const QStringView width = a.value(QStringLiteral("style:column-width"));
+                widths.insert(style, qRound(width.chopped(2).toDouble() * 1440));
+            } else if (xml.qualifiedName() == u"table:table-column") {
+                const int repeated = std::max(1, a.value(QStringLiteral("table:number-columns-repeated")).toInt());
+                for (int k = 0; k < repeated; ++k)
+                    columns.append(widths.value(a.value(QStringLiteral("table:style-name")).toString()));
+            }
+        }
+        read.insert(file, columns);
+    }
+    return read;
+}
+
+// Rows restated by a \trowd before their \row with fewer edges than cells:
+// the word processor shares the width out to the row's farthest edge evenly
+// among its cells. The window shows the columns so, and the word processor
+// reads an unedited save with the columns it reads from the file.
+TEST_F(DocumentWindow, RowsRestatedMidRowShowAndSaveTheColumnsTheWordProcessorReads)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"farther-last", "\\trowd\\trgaph108\\cellx1000\\cellx3000\\pard\\intbl N one\\cell\r\n"
+                         "\\trowd\\trgaph108\\cellx6285\\cellx7171\\pard\\intbl N two\\cell N three\\cell\r\n"
+                         "\\trowd\\trgaph108\\cellx6285\\cellx7171\\row\r\n"},
+        {"farther-first", "\\trowd\\trgaph108\\cellx1000\\cellx5000\\pard\\intbl T one\\cell\r\n"
+                          "\\trowd\\trgaph108\\cellx2000\\pard\\intbl T two\\cell\r\n"
+                          "\\trowd\\trgaph108\\cellx3000\\cellx3500\\pard\\intbl T three\\cell T four\\cell\\row\r\n"},
+        {"left-edge", "\\trowd\\trgaph108\\trleft500\\cellx1000\\pard\\intbl Q one\\cell\r\n"
+                      "\\trowd\\trgaph108\\trleft500\\cellx2000\\cellx3000\\pard\\intbl Q two\\cell Q three\\cell\\row\r\n"},
+        {"edge-for-each", "\\trowd\\trgaph108\\cellx2000\\cellx4000\\pard\\intbl C one\\cell\r\n"
+                          "\\trowd\\trgaph108\\cellx3000\\cellx5000\\cellx7000\\pard\\intbl C two\\cell C three\\cell\\row\r\n"},
+    };
+    QStringList files;
+    QMap<QString, QList<int>> shown;
+    for (const auto& [name, rows] : cases) {
+        SCOPED_TRACE(name);
+        const QByteArray rtf = QByteArray("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman Times New Roman;}}\r\n"
+                                          "\\pard Before\\par\r\n")
+                               + rows + "\\pard After\\par}";
+        const QString original = path(QString::fromLatin1(name) + QStringLiteral(".rtf"));
+        const QString saved = path(QString::fromLatin1(name) + QStringLiteral("-saved.rtf"));
+        writeBytes(original, rtf);
+        writeBytes(saved, rtf);
+        auto w = openAndType(saved, false);
+        ASSERT_EQ(w->windowTitle(), saved);
+        const QTextTable* table = QTextCursor(w->rtfText()->document()->findBlockByNumber(1)).currentTable();
+        ASSERT_NE(table, nullptr);
+        QList<int>& columns = shown[name];
+        for (const QTextLength& width : table->format().columnWidthConstraints())
+            columns.append(qRound(width.rawValue() * platform::rtf::kTwipsPerUnit));
+        ASSERT_TRUE(w->mnuFileSave_Click());
+        files << original << saved;
+    }
+    if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
+        GTEST_SKIP() << "the word processor (soffice) is not installed";
+    const QMap<QString, QList<int>> read = wordProcessorColumns(files);
+    const auto near = [](const QList<int>& a, const QList<int>& b, int within) {
+        if (a.size() != b.size())
+            return false;
+        for (qsizetype k = 0; k < a.size(); ++k)
+            if (std::abs(a[k] - b[k]) > within)
+                return false;
+        return true;
+    };
+    const auto text = [](const QList<int>& widths) {
+        QStringList parts;
+        for (const int w : widths)
+            parts << QString::number(w);
+        return parts.join(u' ').toStdString();
+    };
+    for (const auto& [name, rows] : cases) {
+        SCOPED_TRACE(name);
+        const QList<int> original = read.value(path(QString::fromLatin1(name) + QStringLiteral(".rtf")));
+        const QList<int> saved = read.value(path(QString::fromLatin1(name) + QStringLiteral("-saved.rtf")));
+        ASSERT_FALSE(original.isEmpty());
+        EXPECT_TRUE(near(saved, original, 2)) << text(saved) << " / " << text(original);
+        // A unit of the window's widths is 15 twips.
+        EXPECT_TRUE(near(shown.value(name), original, 15)) << text(shown.value(name)) << " / " << text(original);
     }
 }
 
@@ -1567,20 +1674,13 @@ TEST_F(DocumentWindow, AWordProcessorsManualPageShowsAndSavesItsTablesAsItReadsT
         ASSERT_TRUE(w->mnuFileSave_Click());
         ASSERT_LE(asked.size(), 1) << asked.join(QStringLiteral(" | ")).toStdString();
     }
-    // The window sets a table of more than 5,000 cells as several, one after the
-    // other, and saves them so: read here as one.
-    const auto joined = [](QStringList lines) {
-        for (qsizetype i = lines.size() - 1; i > 0; --i)
-            if (lines[i].startsWith(QStringLiteral("table ")) && lines[i - 1].startsWith(QStringLiteral("table ")))
-                lines[i - 1] += QStringLiteral(" / ") + lines.takeAt(i).mid(6);
-        return lines;
-    };
-    QMap<QString, QStringList> read = wordProcessorShape({original, unedited, typed});
-    for (QStringList& lines : read)
-        lines = joined(lines);
-    shown = joined(shown);
+    const QMap<QString, QStringList> read = wordProcessorShape({original, unedited, typed});
     const QStringList before = read.value(original);
     ASSERT_GT(before.size(), 100);
+    // Among them a table of over 5,000 cells, shown and saved as one.
+    ASSERT_TRUE(std::any_of(before.begin(), before.end(), [](const QString& line) {
+        return line.startsWith(QStringLiteral("table ")) && line.count(QStringLiteral(" / ")) >= 400;
+    }));
     EXPECT_EQ(shown.join(u'\n').toStdString(), before.join(u'\n').toStdString());
     EXPECT_EQ(read.value(unedited).join(u'\n').toStdString(), before.join(u'\n').toStdString());
     QString withTyping = before.join(u'\n');
