@@ -470,6 +470,7 @@ void Handler::requestStarted(QWebEngineUrlRequestJob* job)
                                           : QWebEngineUrlRequestJob::UrlNotFound);
         return;
     }
+    // A file shown whole runs no scripts (LocalDocuments).
     replyWithFile(job, file, whole ? wholeType(path) : shownType(path), !whole);
 }
 
@@ -560,7 +561,7 @@ QByteArray withPeerGuard(const QByteArray& bytes)
     return guarded.insert(tagEnd, guard);
 }
 
-void replyWithFile(QWebEngineUrlRequestJob* job, QFile* file, const QByteArray& type, bool inPage)
+void replyWithFile(QWebEngineUrlRequestJob* job, QFile* file, const QByteArray& type, bool runsScripts)
 {
     // A file larger than the engine may hold (a sparse file of gigabytes) would
     // grow the program without end while the page waits for it.
@@ -577,7 +578,7 @@ void replyWithFile(QWebEngineUrlRequestJob* job, QFile* file, const QByteArray& 
         job->fail(QWebEngineUrlRequestJob::RequestDenied);
         return;
     }
-    if (inPage && isXmlKind(type)) {
+    if (runsScripts && isXmlKind(type)) {
         file->seek(0);
         served = withPeerGuard(served.isEmpty() ? file->readAll() : served);
         if (served.isEmpty()) {

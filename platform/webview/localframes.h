@@ -131,10 +131,11 @@ bool showFileInstead(QWebEnginePage& page, const QUrl& url, bool isMainFrame);
 // its kind, or when it is a picture the suite's one rule for pictures refuses;
 // a picture the rule turned into other bytes is answered with those. Every
 // handler of local files answers through it, so no engine is handed a file
-// the suite would not show. A document the engine reads as XML shown inside a
-// page (`inPage`) is answered with the suite's own script first (see
-// withPeerGuard), or refused when that cannot be put there.
-void replyWithFile(QWebEngineUrlRequestJob* job, QFile* file, const QByteArray& type, bool inPage = false);
+// the suite would not show. Where the document runs scripts (`runsScripts`: a
+// document shown inside a page whose scripts run), one the engine reads as XML
+// is answered with the suite's own script first (see withPeerGuard), or
+// refused when that cannot be put there.
+void replyWithFile(QWebEngineUrlRequestJob* job, QFile* file, const QByteArray& type, bool runsScripts = false);
 
 // Whether the engine reads a document of this kind as XML (a drawing, XHTML,
 // XML), whose first script it runs as the parser meets it.
