@@ -119,6 +119,14 @@ bool isOfKind(const QString& path, Type type)
            mime == QLatin1String("application/x-javascript") || mime == QLatin1String("application/ecmascript");
 }
 
+// The kind a data address names for what it holds ("text/plain" by default).
+QByteArray dataKind(const QUrl& url)
+{
+    const QByteArray path = url.path(QUrl::FullyEncoded).toLatin1();
+    QByteArray kind = QByteArray::fromPercentEncoding(path.left(path.indexOf(','))).split(';').first().trimmed();
+    return kind.isEmpty() ? QByteArrayLiteral("text/plain") : kind;
+}
+
 // Whether the page, or the document that asked, is a local one (a file, one of
 // its frames, or a blank document made by one).
 bool isLocalOrigin(const QUrl& url)
@@ -355,6 +363,12 @@ bool LocalFilesInterceptor::allows(const QUrl& request, const QUrl& page, Type t
         return (isShownLoad(type) || worker) && TextFile::isRegularFile(path) && refusal(path, type).isEmpty() &&
                isOfKind(path, type) && (ofTree(path, treeOf(page)) || isNamedLoad(path, page, type));
     }
+    // A document of a data address that the engine reads as XML, inside a
+    // local page, runs its first script before any of the suite's, which
+    // cannot be put in front of it as in a file of the tree (LocalFrames).
+    if (request.scheme() == QLatin1String("data") && isSubDocument(type) && isLocalOrigin(page) &&
+        LocalFrames::isXmlKind(dataKind(request)))
+        return false;
     if (!request.isLocalFile())
         return true;
     const QString path = localPath(request);

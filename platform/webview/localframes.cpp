@@ -4,6 +4,7 @@
 #include "platform/gui/picturebytes.h"
 #include "platform/webview/localdocuments.h"
 #include "platform/webview/localfiles.h"
+#include "platform/webview/webprofile.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -469,10 +470,98 @@ void Handler::requestStarted(QWebEngineUrlRequestJob* job)
                                           : QWebEngineUrlRequestJob::UrlNotFound);
         return;
     }
-    replyWithFile(job, file, whole ? wholeType(path) : shownType(path));
+    // A file shown whole runs no scripts (LocalDocuments).
+    replyWithFile(job, file, whole ? wholeType(path) : shownType(path), !whole);
 }
 
-void replyWithFile(QWebEngineUrlRequestJob* job, QFile* file, const QByteArray& type)
+bool isXmlKind(const QByteArray& type)
+{
+    const QByteArray name = type.trimmed().toLower();
+    return name == "text/xml" || name == "application/xml" || name == "text/xsl" || name.endsWith("+xml");
+}
+
+namespace {
+
+// Where the markup at `at` that starts with `open` ends (just past `close`),
+// skipping quoted text; -1 when it does not end.
+qsizetype pastMarkup(const QByteArray& bytes, qsizetype at, char close)
+{
+    char quote = 0;
+    int depth = 0; // brackets of a document type's own declarations
+    for (qsizetype i = at; i < bytes.size(); ++i) {
+        const char c = bytes.at(i);
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '[') {
+            ++depth;
+        } else if (c == ']') {
+            --depth;
+        } else if (c == close && depth <= 0) {
+            return i + 1;
+        }
+    }
+    return -1;
+}
+
+bool isNameStart(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || (static_cast<unsigned char>(c) >= 0x80);
+}
+
+} // namespace
+
+QByteArray withPeerGuard(const QByteArray& bytes)
+{
+    qsizetype at = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    // What comes before the root element: the declaration, instructions,
+    // comments, the document type, white space. Nothing else may.
+    while (at < bytes.size()) {
+        const char c = bytes.at(at);
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            ++at;
+        } else if (bytes.mid(at, 4) == "<!--") {
+            const qsizetype end = bytes.indexOf("-->", at + 4);
+            if (end < 0)
+                return {};
+            at = end + 3;
+        } else if (bytes.mid(at, 2) == "<?") {
+            const qsizetype end = bytes.indexOf("?>", at + 2);
+            if (end < 0)
+                return {};
+            at = end + 2;
+        } else if (bytes.mid(at, 9).toUpper() == "<!DOCTYPE") {
+            at = pastMarkup(bytes, at + 9, '>');
+            if (at < 0)
+                return {};
+        } else {
+            break;
+        }
+    }
+    if (at + 1 >= bytes.size() || bytes.at(at) != '<' || !isNameStart(bytes.at(at + 1)))
+        return {};
+    qsizetype nameEnd = at + 1;
+    while (nameEnd < bytes.size() && !QByteArrayView(" \t\r\n/>").contains(bytes.at(nameEnd)))
+        ++nameEnd;
+    const QByteArray name = bytes.mid(at + 1, nameEnd - at - 1);
+    const qsizetype tagEnd = pastMarkup(bytes, nameEnd, '>');
+    if (tagEnd < 0)
+        return {};
+    // The root's own attributes run nothing before its children are parsed
+    // (its load event comes once they are), so the script goes first inside it.
+    QString code = noPeerConnectionsScript() + QStringLiteral("\ndocument.currentScript.remove();\n");
+    code.replace(QLatin1String("]]>"), QLatin1String("]]]]><![CDATA[>"));
+    const QByteArray guard = "<script xmlns=\"http://www.w3.org/1999/xhtml\"><![CDATA[\n" + code.toUtf8() +
+                             "]]></script>";
+    QByteArray guarded = bytes;
+    if (bytes.at(tagEnd - 2) == '/') // an empty root: it is given the script to hold
+        return guarded.replace(tagEnd - 2, 2, ">" + guard + "</" + name + ">");
+    return guarded.insert(tagEnd, guard);
+}
+
+void replyWithFile(QWebEngineUrlRequestJob* job, QFile* file, const QByteArray& type, bool runsScripts)
 {
     // A file larger than the engine may hold (a sparse file of gigabytes) would
     // grow the program without end while the page waits for it.
@@ -484,14 +573,22 @@ void replyWithFile(QWebEngineUrlRequestJob* job, QFile* file, const QByteArray& 
     // A picture is judged by the suite's one rule for pictures before the engine
     // is handed it: a few bytes whose header states a huge frame, or that cannot
     // fill the frame they state, would have the renderer fill gigabytes.
-    QByteArray picture;
-    if (refusesShownFile(*file, picture)) {
+    QByteArray served;
+    if (refusesShownFile(*file, served)) {
         job->fail(QWebEngineUrlRequestJob::RequestDenied);
         return;
     }
-    if (!picture.isEmpty()) {
+    if (runsScripts && isXmlKind(type)) {
+        file->seek(0);
+        served = withPeerGuard(served.isEmpty() ? file->readAll() : served);
+        if (served.isEmpty()) {
+            job->fail(QWebEngineUrlRequestJob::RequestDenied);
+            return;
+        }
+    }
+    if (!served.isEmpty()) {
         auto* judged = new QBuffer(job);
-        judged->setData(picture);
+        judged->setData(served);
         judged->open(QIODevice::ReadOnly);
         delete file;
         job->reply(type, judged);

@@ -131,8 +131,25 @@ bool showFileInstead(QWebEnginePage& page, const QUrl& url, bool isMainFrame);
 // its kind, or when it is a picture the suite's one rule for pictures refuses;
 // a picture the rule turned into other bytes is answered with those. Every
 // handler of local files answers through it, so no engine is handed a file
-// the suite would not show.
-void replyWithFile(QWebEngineUrlRequestJob* job, QFile* file, const QByteArray& type);
+// the suite would not show. Where the document runs scripts (`runsScripts`: a
+// document shown inside a page whose scripts run), one the engine reads as XML
+// is answered with the suite's own script first (see withPeerGuard), or
+// refused when that cannot be put there.
+void replyWithFile(QWebEngineUrlRequestJob* job, QFile* file, const QByteArray& type, bool runsScripts = false);
+
+// Whether the engine reads a document of this kind as XML (a drawing, XHTML,
+// XML), whose first script it runs as the parser meets it.
+[[nodiscard]] bool isXmlKind(const QByteArray& type);
+
+// The document `bytes`, read as XML, with a script of the suite's own put in
+// as the first thing inside its root element, where the parser meets it before
+// any script, event attribute or frame of the document: it takes the peer
+// connections (WebRTC) away from the document and every frame it holds, and
+// then removes itself. The engine's own scripts of the suite come too late for
+// a document read as XML (it parses and runs its first script before them), and
+// a peer connection still reaches any address over TCP. Empty when the root
+// element cannot be found in bytes of an encoding that keeps ASCII as it is.
+[[nodiscard]] QByteArray withPeerGuard(const QByteArray& bytes);
 
 // Serves the files of the scheme: only existing regular files, at a host made
 // for a page's tree or document, and only to a request the request rule let

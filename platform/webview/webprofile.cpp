@@ -339,6 +339,12 @@ const char kNoPeerConnections[] = R"js((() => {
   strip(window);
 })();)js";
 
+// The scripts name the scheme local pages are shown at by a placeholder.
+QString withLocalScheme(const QString& source)
+{
+    return QString(source).replace(QLatin1String("LOCAL-SCHEME"), QString::fromLatin1(LocalFrames::scheme()));
+}
+
 // Adds a script run on each main document of the profile as it is made,
 // before any script of the page: in the suite's own script world, unless
 // `world` says otherwise, and on frames too when `frames` says so.
@@ -349,9 +355,7 @@ void addPageStartScript(QWebEngineProfile& profile, const QString& name, const Q
         return;
     QWebEngineScript script;
     script.setName(name);
-    // The scripts name the scheme local pages are shown at by a placeholder.
-    script.setSourceCode(QString(source).replace(QLatin1String("LOCAL-SCHEME"),
-                                                           QString::fromLatin1(LocalFrames::scheme())));
+    script.setSourceCode(withLocalScheme(source));
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);
     script.setWorldId(world);
     script.setRunsOnSubFrames(frames);
@@ -412,6 +416,11 @@ void secureProfile(QWebEngineProfile& profile, LocalFilesInterceptor* intercepto
                        QWebEngineScript::MainWorld, true);
     profile.cookieStore()->setCookieFilter(
         [](const QWebEngineCookieStore::FilterRequest& request) { return !keepsNothing(request); });
+}
+
+QString noPeerConnectionsScript()
+{
+    return withLocalScheme(QString::fromUtf8(kNoPeerConnections));
 }
 
 void runNoScripts(QWebEngineSettings& settings)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class QWebEngineProfile;
 class QWebEngineSettings;
 
@@ -29,5 +31,10 @@ void secureProfile(QWebEngineProfile& profile, LocalFilesInterceptor* intercepto
 // pictures and style sheets it names on the web, as a browser would, while the
 // suite is online. Without scripts nothing can read or send what it shows.
 void runNoScripts(QWebEngineSettings& settings);
+
+// The script every document of a local page runs before its own: it takes the
+// peer connections (WebRTC) away from the document and from every frame of its
+// origin it reaches.
+[[nodiscard]] QString noPeerConnectionsScript();
 
 } // namespace platform

@@ -123,6 +123,12 @@ public:
             const std::string context = name.toStdString();
             if (name != QLatin1String("page")) {
                 const QString ran = rows.value(name + QStringLiteral(":ran"));
+                // A document of a data address read as XML is not shown inside a
+                // local page: it never runs (its context reports nothing).
+                if (name.endsWith(QLatin1String("data")) || name == QLatin1String("svgsrcdoc")) {
+                    EXPECT_EQ(ran, QStringLiteral("timeout")) << context << "\n" << table;
+                    continue;
+                }
                 EXPECT_TRUE(ran == QLatin1String("yes") ||
                             (name == QLatin1String("shared") && ran == QLatin1String("absent")))
                     << context << "\n" << table;
@@ -248,7 +254,7 @@ addEventListener('load', async () => {
             const QString css = QStringLiteral("data:text/css,data%2C%20script%20%7B%20display%3A%20block%3B%20%7D");
             return QStringLiteral("data:%1,").arg(mimeType(kind)) +
                    QString::fromLatin1(QUrl::toPercentEncoding(
-                       xmlDocument(kind, ctx, base, server.base(), udp_.localPort(), css)));
+                       xmlDocument(kind, ctx, base, server.base(), udp_.localPort(), tcp_.serverPort(), css)));
         };
         for (const QString& ctx : xmlContexts()) {
             const QString kind = ctx.startsWith(QLatin1String("svg")) ? QStringLiteral("svg")
@@ -357,13 +363,11 @@ private:
 
     // A document the engine reads as XML (a drawing, a page of XHTML, a file
     // of XML shown by its style sheet) whose script runs the probe as context
-    // `ctx` and reports to the page at the top of the window.
-    // Its peer connection tries UDP only: over TCP a document read as XML still
-    // connects (its first script runs before the suite's own; README).
+    // `ctx` and reports to the page at the top of the window. Its first script
+    // tries a peer connection over UDP and TCP before anything else of it runs.
     static QString xmlDocument(const QString& kind, const QString& ctx, const QString& base, const QString& sink,
-                               quint16 udp, const QString& styleSheet)
+                               quint16 udp, quint16 tcp, const QString& styleSheet)
     {
-        const int tcp = 0;
         // The document's first script takes the peer connections as it finds them.
         const QString run = QStringLiteral("<![CDATA[\nconst RTCPeerConnection = window.RTCPeerConnection;\n"
                                            "const probe = %1;\nprobe(%2, %3, %4, %5, %6).then((rows) => "
@@ -422,7 +426,7 @@ private:
                 const QString k = QLatin1String(kind);
                 const QString ctx = k + QLatin1String(how) + QStringLiteral("file");
                 write(ctx + QLatin1Char('.') + extension(k),
-                      xmlDocument(k, ctx, base, server.base(), udp_.localPort(), QStringLiteral("shown.css"))
+                      xmlDocument(k, ctx, base, server.base(), udp_.localPort(), tcp_.serverPort(), QStringLiteral("shown.css"))
                           .toUtf8());
             }
     }
