@@ -561,22 +561,28 @@ void frmMain::closeEvent(QCloseEvent* event)
         return;
     }
     setup_.user.setValue(kApp, kSection, QStringLiteral("DownloadCommand"), QStringLiteral("DOWNPAGE"));
+    const QScopedValueRollback closing(windowClosing_, true);
     CloseSocket();
-    stopFtpJob();
+    // Its last step had begun to put the whole file in place: it completed instead.
+    if (stopFtpJob())
+        completeDownload();
     noteWhatIsLeft();
     event->accept();
 }
 
-void frmMain::stopFtpJob()
+bool frmMain::stopFtpJob()
 {
+    bool completed = false;
     if (FtpDownloadJob* job = CFtpConnection_) {
         job->disconnect(this);
         job->stop();
         job->wait();
         if (job->fileLetGo())
             leaveUnanswered();
+        completed = job->completed();
         delete job;
     }
+    return completed;
 }
 
 // ---- state -------------------------------------------------------------------
@@ -618,8 +624,20 @@ void frmMain::Reset()
 
 void frmMain::CloseSocket()
 {
-    if (sckDownload_.close())
+    // Closing the file may wait for its file system (up to the bound): the window's events
+    // go on meanwhile, and a close of the window asked for then comes once it is done.
+    bool letGo = false;
+    {
+        const QScopedValueRollback asking(askingFileSystem_, true);
+        const bool closing = std::exchange(closeAsked_, false);
+        letGo = sckDownload_.close();
+        if (std::exchange(closeAsked_, closing))
+            QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    }
+    if (letGo) {
+        appendLog(platform::FileAnswer::noAnswerText(targetFile_) + QStringLiteral("\r\n"));
         leaveUnanswered();
+    }
 }
 
 void frmMain::appendLog(const QString& text)
@@ -702,41 +720,58 @@ void frmMain::StartDownload(const QString& target)
             Reset();
         }
     });
-    if (!targetAnswers(target))
+    // The lock and the first look at the file are taken where the file system was just asked,
+    // off this thread.
+    struct FirstLook {
+        TargetLock::Taken lock;
+        QString bad;
+        bool exists = false;
+    };
+    auto look = std::make_shared<FirstLook>();
+    if (!targetAnswers(target, [look, target, held = targetLock_.key()] {
+            // Before anything asks about the file or touches it: another download may be writing it.
+            look->lock = TargetLock::take(target, held);
+            if (look->lock.refused())
+                return;
+            // A pipe, device, folder or socket under the name is neither asked about nor
+            // replaced nor written into.
+            if (!platform::TextFile::isRegularFileOrMissing(target, &look->bad))
+                return;
+            // A new file an earlier run began in this folder, to replace a file there, and left
+            // behind when it was killed goes now (never one a running download still writes).
+            platform::FileWriter::Replacement::clearLeftovers(QFileInfo(target).absolutePath());
+            look->exists = PROBas::FileExists(target);
+        }))
         return;
-    // Before anything asks about the file or touches it: another download may be writing it.
-    if (!targetLock_.acquire(target)) {
+    if (!targetLock_.adopt(std::move(look->lock))) {
         message(kTitle, QStringLiteral("The file %1 is being written by another download; it is left as it is.").arg(target),
                 int(platform::MsgIcon::Critical));
         return;
     }
-    // A pipe, device, folder or socket under the name is neither asked about nor
-    // replaced nor written into: the download is refused at once.
-    if (QString bad; !platform::TextFile::isRegularFileOrMissing(target, &bad)) {
-        message(kTitle, bad, int(platform::MsgIcon::Critical));
+    // Refused at once.
+    if (!look->bad.isEmpty()) {
+        message(kTitle, look->bad, int(platform::MsgIcon::Critical));
         return;
     }
-    // A new file an earlier run began in this folder, to replace a file there, and left
-    // behind when it was killed goes now (never one a running download still writes).
-    platform::FileWriter::Replacement::clearLeftovers(QFileInfo(target).absolutePath());
     // A new download holds nothing of its own until the user chooses to resume the file
     // there or it writes, whatever the last download of this window wrote.
     resumeMode_ = false;
     partIsOurs_ = false;
-    if (PROBas::FileExists(target)) {
+    if (look->exists) {
         const int answer = askExisting ? askExisting(target) : -2;
         if (answer == -2)
             return;
         // The file system may have stopped answering while the user thought: it is asked
         // again, off this thread, before the file is measured or a new file made beside it.
-        if (!targetAnswers(target)) {
+        auto kept = std::make_shared<qint64>(0);
+        if (!targetAnswers(target, [kept, target] { *kept = QFileInfo(target).size(); })) {
             leaveUnanswered();
             return;
         }
         if (answer == -1) {
             resumeMode_ = true;
             partIsOurs_ = true;
-            resumeOffset_ = resumeStart(QFileInfo(target).size());
+            resumeOffset_ = resumeStart(*kept);
         } else if (answer == 0) {
             resumeMode_ = false;
             partIsOurs_ = false;
@@ -770,7 +805,7 @@ void frmMain::StartDownload(const QString& target)
     }
 }
 
-bool frmMain::targetAnswers(const QString& target)
+bool frmMain::targetAnswers(const QString& target, std::function<void()> more)
 {
     // The first question about the file, each time a transfer is to start, goes to a thread
     // of its own: on a folder whose file system hangs (from the start, or since the last
@@ -781,7 +816,11 @@ bool frmMain::targetAnswers(const QString& target)
     // the records the transfer keeps as it runs ask nothing of it.
     auto key = std::make_shared<QString>();
     const bool answered = platform::FileAnswer::within(target, platform::FileAnswer::kBound,
-                                                       [key, target] { *key = ResumeRecords::askKeyOf(target); });
+                                                       [key, target, more = std::move(more)] {
+                                                           *key = ResumeRecords::askKeyOf(target);
+                                                           if (more)
+                                                               more();
+                                                       });
     if (closeAsked_) {
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
         return false;
@@ -1117,6 +1156,11 @@ void frmMain::completeDownload()
         part_.reset();
     }
     Reset();
+    ++completions_;
+    // Closed as the download's last step put it in place: the file is whole now, not as it was.
+    if (windowClosing_)
+        message(kTitle, QStringLiteral("The download completed as the window closed: %1 now holds the whole file.").arg(targetFile_),
+                int(platform::MsgIcon::Information));
     emit transferEnded(QStringLiteral("completed"));
 }
 
@@ -1295,7 +1339,15 @@ void frmMain::cmdPause_Click()
                 return;
             startTime_.invalidate();
             headerText_.clear();
+            const quint64 before = completions_;
             CloseSocket();
+            // Its last step had begun to put the whole file in place: it completed instead.
+            if (completions_ != before) {
+                cmdPause->setText(QStringLiteral("&Pause"));
+                ftpPaused_ = false;
+                tmrTimeLeft.start();
+                return;
+            }
             noteWhatIsLeft();
             picDownloadProgress->hide();
             lblStatus->setText(QStringLiteral("Download Paused"));
@@ -1370,11 +1422,15 @@ void frmMain::cmdStop_Click()
     }
     if (!sckDownload_.active())
         return;
+    const quint64 before = completions_;
+    CloseSocket();
+    // Its last step had begun to put the whole file in place: it completed instead.
+    if (completions_ != before)
+        return;
     picDownloadProgress->hide();
     lblStatus->setText(QStringLiteral("Download Aborted"));
     lblStatus->show();
     showEnd(QStringLiteral("Download Aborted"));
-    CloseSocket();
     Reset();
 }
 

@@ -192,7 +192,9 @@ private:
     // A resume of what the target holds: from the rollback point, or afresh when it holds nothing.
     // Whether the file system of `target` answered, asked off this window's thread; when it
     // did not, the user has been told (or the window is closing).
-    bool targetAnswers(const QString& target);
+    // `more`, when given, runs where the file system was asked, once it answered: further
+    // questions about the file, whose results it leaves where the caller finds them.
+    bool targetAnswers(const QString& target, std::function<void()> more = {});
     // Ends the download whose file system gave no answer, asking it nothing more.
     void endUnanswered();
     // A transfer let its file go with a write under way that its file system had not
@@ -240,7 +242,8 @@ private:
     void timTimer_Timer();
     void onHttpFinished(HttpDownload::Outcome outcome, const QString& text);
     void onFtpFinished(FtpDownloadJob::Outcome outcome, const QString& text);
-    void stopFtpJob();
+    // True when the job completed all the same.
+    bool stopFtpJob();
     void ClassifyUrl();
     void readPageLinks(const std::function<void(const QStringList&)>& done);
     void setPanel(int kind, const QString& text);
@@ -262,6 +265,8 @@ private:
     // A file system is being asked, on a thread of its own, whether it answers.
     bool askingFileSystem_ = false;
     bool closeAsked_ = false; // closing was asked for meanwhile
+    bool windowClosing_ = false; // the user closes the window
+    quint64 completions_ = 0; // downloads completed
     qint64 resumeOffset_ = 0, bytesReceived_ = 0, totalSize_ = 0;
     int elapsedSeconds_ = 0, elapsedMinutes_ = 0, elapsedHours_ = 0;
     int progressPercent_ = 0;

@@ -367,6 +367,12 @@ PartWriter::Step CFTPConnection::onWriter(PartWriter::Job job)
         // Stop and Pause go on at once: the file is let go where the job holds it, and the
         // request is then handled as ever.
         if (breakRequested_ || cancelRequested_) {
+            // A step that began to put the file in the earlier one's place is not undone half
+            // way: it is waited for (up to the bound), and its end told as ever.
+            if (writer_.giveUp() == PartWriter::GiveUp::Done) {
+                step = writer_.look();
+                continue;
+            }
             if (writer_.close(replacement_))
                 fileLetGo_ = true;
             fileOpen_ = false;
@@ -1231,8 +1237,8 @@ bool CFTPConnection::DownloadFile(const QString& fileName, const QString& localF
     }
     // A whole download takes the earlier file's place now, and only now (on the writer's thread).
     if (pending) {
-        const PartWriter::Step replaced = onWriter([pending, target = localFile_, letGo = writer_.letGo(), seen = seen_](QFile&) {
-            if (*letGo)
+        const PartWriter::Step replaced = onWriter([pending, target = localFile_, claim = writer_.claim(), seen = seen_](QFile&) {
+            if (!claim->begin())
                 return QStringLiteral("Writing %1 was given up.").arg(target);
             const platform::WriteResult done = pending->commit();
             if (!done)
@@ -1495,8 +1501,12 @@ void CFTPConnection::closeData()
 
 void CFTPConnection::resetTransfer()
 {
-    // A write still under way lets the file go on the writer's thread.
-    if (writer_.close(replacement_))
+    // A write still under way lets the file go on the writer's thread. A download given up
+    // there notes what it left (a finished one noted it as it ended; one let go, nothing).
+    std::function<void()> note;
+    if (downloading_ && seen_ && !fileLetGo_)
+        note = [seen = seen_, target = localFile_] { seen->leave(target); };
+    if (writer_.close(replacement_, std::move(note)))
         fileLetGo_ = true;
     listing_.clear();
     bytesReceived_ = 0;

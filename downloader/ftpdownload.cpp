@@ -231,6 +231,7 @@ void FtpDownloadJob::run()
     connection.setPart(nullptr);
     setup_.part.reset();
     fileLetGo_ = connection.fileLetGo();
+    completed_ = completed;
     Outcome outcome = Outcome::GaveUp;
     if (!unanswered.isEmpty()) {
         emit finishedWith(Outcome::NoAnswer, unanswered);

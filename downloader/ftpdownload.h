@@ -60,6 +60,9 @@ public:
     // Once the job ended: it let the file go with a write under way that its file system
     // had not answered, so nothing more is to be asked of that file system.
     [[nodiscard]] bool fileLetGo() const { return fileLetGo_; }
+    // Once ended: the download completed (also when told to stop as its last step put the
+    // file in place).
+    [[nodiscard]] bool completed() const { return completed_; }
     [[nodiscard]] static QString failureText(const QString& lastReply, const QString& localReason);
 
 signals:
@@ -87,6 +90,7 @@ private:
     std::atomic<bool> paused_{false};
     std::atomic<bool> stopped_{false};
     std::atomic<bool> fileLetGo_{false};
+    std::atomic<bool> completed_{false};
     std::atomic<CFTPConnection*> connection_{nullptr};
     QMutex mutex_;
     QWaitCondition answered_;

@@ -107,6 +107,7 @@ bool HttpDownload::start(const Job& job, QString* why)
     connect(socket_, &QTcpSocket::readyRead, this, &HttpDownload::onReadyRead);
     connect(socket_, &QTcpSocket::disconnected, this, &HttpDownload::onDisconnected);
     connect(socket_, &QTcpSocket::errorOccurred, this, &HttpDownload::onError);
+    toNote_ = job.seen;
     idle_.start(qMax(1, job.idleSeconds) * 1000);
     if (secure)
         static_cast<QSslSocket*>(socket_.data())->connectToHostEncrypted(host, port);
@@ -117,6 +118,14 @@ bool HttpDownload::start(const Job& job, QString* why)
 
 bool HttpDownload::close()
 {
+    // Given up while its last step puts the whole download in the earlier file's place: the
+    // step is not undone half way. Begun already, it is waited for (up to the bound) and its
+    // verdict told as ever; otherwise it puts nothing in place, now or later.
+    if (writer_.waiting() && writer_.giveUp() == PartWriter::GiveUp::Done) {
+        lookAtPendingWrite();
+        if (finished_ && !writer_.waiting() && !afterFile_)
+            return false;
+    }
     idle_.stop();
     if (socket_) {
         QTcpSocket* s = socket_;
@@ -134,7 +143,10 @@ bool HttpDownload::close()
         fd_ = -1;
     }
     unsent_.clear();
-    const bool letGo = closeFile();
+    std::function<void()> note;
+    if (auto seen = std::exchange(toNote_, nullptr))
+        note = [seen, target = job_.targetFile] { seen->leave(target); };
+    const bool letGo = closeFile(std::move(note));
     // The part is the window's from here on: it keeps it for a resume or gives it up.
     job_.part.reset();
     return letGo;
@@ -441,9 +453,9 @@ void HttpDownload::finishUnanswered()
     emit finished(Outcome::NoAnswer, platform::FileAnswer::noAnswerText(job_.targetFile));
 }
 
-bool HttpDownload::closeFile()
+bool HttpDownload::closeFile(std::function<void()> after)
 {
-    const bool letGo = writer_.close(replacement_);
+    const bool letGo = writer_.close(replacement_, std::move(after));
     afterFile_ = nullptr;
     waiting_.clear();
     endWaiting_ = false;
@@ -531,11 +543,12 @@ void HttpDownload::finish(Outcome outcome, const QString& message)
         QString text;
     };
     auto end = std::make_shared<End>(End{outcome, message});
+    toNote_.reset(); // the last step notes what the download leaves
     afterFile_ = [this, end](PartWriter::Step) {
         close();
         emit finished(end->outcome, end->text);
     };
-    onWriter(writer_.run([end, total = total_, target = job_.targetFile, letGo = writer_.letGo(), seen = job_.seen,
+    onWriter(writer_.run([end, total = total_, target = job_.targetFile, claim = writer_.claim(), seen = job_.seen,
                           replacement = std::exchange(replacement_, nullptr)](QFile& file) mutable -> QString {
         // The last bytes reach the disk only with this flush: when it fails (a full disk),
         // the file is short and the download has not completed.
@@ -551,7 +564,7 @@ void HttpDownload::finish(Outcome outcome, const QString& message)
         // A whole download takes the earlier file's place now, and only now.
         if (replacement) {
             file.close();
-            if (end->outcome == Outcome::Completed && !*letGo) {
+            if (end->outcome == Outcome::Completed && claim->begin()) {
                 if (const platform::WriteResult replaced = replacement->commit(); !replaced) {
                     end->outcome = Outcome::Aborted;
                     end->text = QStringLiteral("Writing %1 failed: %2").arg(target, replaced.reason());

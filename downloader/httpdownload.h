@@ -117,7 +117,8 @@ private:
     void lookAtPendingWrite();
     // The file system gave no answer within the bound: the file is let go as it is.
     void finishUnanswered();
-    bool closeFile();
+    // `after`: what the file left, noted on the writer's thread once it is closed.
+    bool closeFile(std::function<void()> after = {});
     void finish(Outcome outcome, const QString& message);
 
     Job job_;
@@ -144,6 +145,9 @@ private:
     bool endWaiting_ = false;
     std::optional<std::pair<Outcome, QString>> finishWaiting_;
     QTimer writeWatch_;
+    // Told what the transfer leaves under the target's name when it is closed without a
+    // verdict (Pause, Stop, closing); a verdict's last step tells it itself.
+    std::shared_ptr<TargetLock::SeenFile> toNote_;
     // The new file that replaces an earlier one only once the download is whole.
     std::shared_ptr<platform::FileWriter::Replacement> replacement_;
     QTimer idle_;

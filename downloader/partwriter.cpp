@@ -33,9 +33,10 @@ PartWriter::Step PartWriter::run(Job job)
 PartWriter::Step PartWriter::start(Job job, qint64 count)
 {
     auto why = std::make_shared<QString>();
+    std::shared_ptr<Claim> claim = std::exchange(claimed_, false) ? claim_ : nullptr;
     const bool done = worker_->run([file = file_, job = std::move(job), why] { *why = job(*file); });
     if (!done) {
-        pending_ = Pending{count, why, {}};
+        pending_ = Pending{count, why, {}, std::move(claim)};
         pending_->since.start();
         return Step::Waiting;
     }
@@ -66,24 +67,36 @@ void PartWriter::waitFor(std::chrono::milliseconds slice) const
     (void)worker_->wait(slice);
 }
 
-bool PartWriter::close(std::shared_ptr<platform::FileWriter::Replacement>& replacement)
+bool PartWriter::close(std::shared_ptr<platform::FileWriter::Replacement>& replacement, std::function<void()> after)
 {
-    if (!pending_ && worker_->idle()) {
-        if (file_->isOpen())
-            file_->close();
-        replacement.reset();
+    const bool busy = pending_ || !worker_->idle();
+    if (!busy && !file_->isOpen() && !replacement && !after)
         return false;
-    }
-    worker_->run(
-        [file = std::exchange(file_, std::make_shared<QFile>()), kept = std::exchange(replacement, nullptr)]() mutable {
-            if (file->isOpen())
-                file->close();
-            kept.reset();
-        },
-        std::chrono::milliseconds(0));
-    worker_ = std::make_unique<platform::FileWorker>();
-    letGo_->store(true);
-    letGo_ = std::make_shared<std::atomic<bool>>(false);
     pending_.reset();
+    std::function<void()> closing = [file = file_, kept = std::exchange(replacement, nullptr),
+                                     after = std::move(after)]() mutable {
+        if (file->isOpen())
+            file->close();
+        kept.reset();
+        if (after)
+            after();
+    };
+    if (!busy && (worker_->run(std::move(closing)) || worker_->waitAnswering(platform::FileAnswer::kBound)))
+        return false;
+    if (busy)
+        worker_->run(std::move(closing), std::chrono::milliseconds(0));
+    // Let go: whatever is still queued runs on the old thread if the file system ever
+    // answers again; from here on a fresh file and thread serve the owner.
+    file_ = std::make_shared<QFile>();
+    worker_ = std::make_unique<platform::FileWorker>();
+    claim_->cancel();
+    claim_ = std::make_shared<Claim>();
     return true;
+}
+
+PartWriter::GiveUp PartWriter::giveUp()
+{
+    if (!pending_ || !pending_->claim || pending_->claim->cancel())
+        return GiveUp::GivenUp;
+    return worker_->waitAnswering(platform::FileAnswer::kBound) ? GiveUp::Done : GiveUp::NoAnswer;
 }

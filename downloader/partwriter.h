@@ -52,17 +52,53 @@ public:
     // Blocks up to `slice` for the job under way: for a thread that has nothing else to do.
     void waitFor(std::chrono::milliseconds slice) const;
     [[nodiscard]] bool waiting() const { return pending_.has_value(); }
-    // Set once the jobs given so far were let go by close(): a job that puts a file in another's
-    // place looks here first, so a download the window gave up never replaces a file later.
-    [[nodiscard]] std::shared_ptr<const std::atomic<bool>> letGo() const { return letGo_; }
+    // Whether the jobs given so far may still put the file in another's place. A job that does
+    // asks begin() first, in one step with close() letting them go: either the owner gave the
+    // download up first and nothing is replaced (later either), or the step began first and
+    // the owner waits for it (see giveUp()).
+    class Claim {
+    public:
+        // On the writer's thread: true when the step may go on; false once let go.
+        bool begin()
+        {
+            int open = kOpen;
+            return state_.compare_exchange_strong(open, kBegun) || open == kBegun;
+        }
+
+    private:
+        friend class PartWriter;
+        // True when nothing began: from now on nothing may.
+        bool cancel()
+        {
+            int open = kOpen;
+            return state_.compare_exchange_strong(open, kLetGo) || open == kLetGo;
+        }
+        static constexpr int kOpen = 0, kBegun = 1, kLetGo = 2;
+        std::atomic<int> state_{kOpen};
+    };
+    // For a job about to be given that puts the file in another's place.
+    [[nodiscard]] std::shared_ptr<Claim> claim()
+    {
+        claimed_ = true;
+        return claim_ = std::make_shared<Claim>();
+    }
+    // The owner gives up the job under way. Given up: nothing it does from here puts the file
+    // in another's place (close() then lets it go). Done: it had begun to, and it ended within
+    // FileAnswer's bound (a window's events going on meanwhile): look() tells how. NoAnswer:
+    // it had begun to and is still under way.
+    enum class GiveUp { GivenUp, Done, NoAnswer };
+    GiveUp giveUp();
     [[nodiscard]] qint64 written() const { return written_; }
     [[nodiscard]] QString failure() const { return failure_; }
 
-    // Closes the file and ends `replacement` (the new file beside an earlier one): at once,
-    // or, when a job may still be under way, on the writer's thread once it is done (never,
-    // if the file system never answers again: closing here would wait for it too). True when
-    // the file was let go so: nothing more may be asked of its file system.
-    bool close(std::shared_ptr<platform::FileWriter::Replacement>& replacement);
+    // Closes the file, ends `replacement` (the new file beside an earlier one) and then runs
+    // `after` (what the file left, noted for the owner), all on the writer's thread: each
+    // asks the file system, which may not answer. When a job may still be under way they
+    // run once it is done (never, if the file system never answers again) and the file is
+    // let go at once; otherwise the owner waits for them up to FileAnswer's bound (a window's
+    // events going on meanwhile) and lets the file go then. True when the file was let go
+    // so: nothing more may be asked of its file system.
+    bool close(std::shared_ptr<platform::FileWriter::Replacement>& replacement, std::function<void()> after = {});
 
 private:
     Step start(Job job, qint64 count);
@@ -71,11 +107,13 @@ private:
         qint64 count = 0;
         std::shared_ptr<QString> why;
         QElapsedTimer since;
+        std::shared_ptr<Claim> claim; // the job's, when it may put the file in another's place
     };
     std::shared_ptr<QFile> file_ = std::make_shared<QFile>();
     std::unique_ptr<platform::FileWorker> worker_ = std::make_unique<platform::FileWorker>();
     std::optional<Pending> pending_;
-    std::shared_ptr<std::atomic<bool>> letGo_ = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<Claim> claim_ = std::make_shared<Claim>();
+    bool claimed_ = false; // claim_ is the next job's
     qint64 written_ = 0;
     QString failure_;
 };

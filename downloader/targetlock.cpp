@@ -88,20 +88,71 @@ std::pair<int, QString> pinnedIdentityOf(const QString& target)
 }
 } // namespace
 
+TargetLock::Taken::~Taken()
+{
+    drop();
+}
+
+TargetLock::Taken::Taken(Taken&& other) noexcept
+{
+    *this = std::move(other);
+}
+
+TargetLock::Taken& TargetLock::Taken::operator=(Taken&& other) noexcept
+{
+    if (this != &other) {
+        drop();
+        lock = std::move(other.lock);
+        fileLock = std::move(other.fileLock);
+        folderPin = std::exchange(other.folderPin, -1);
+        filePin = std::exchange(other.filePin, -1);
+        fileKey = std::move(other.fileKey);
+        folder = std::move(other.folder);
+        target = std::move(other.target);
+        key = std::move(other.key);
+        refused_ = other.refused_;
+        already = other.already;
+    }
+    return *this;
+}
+
+void TargetLock::Taken::drop()
+{
+    // Never adopted (the window gave up waiting, or closed): what was taken goes.
+    if (fileLock)
+        fileLock->unlock();
+    fileLock.reset();
+    if (lock)
+        lock->unlock();
+    lock.reset();
+    for (int* pin : {&filePin, &folderPin}) {
+        if (*pin >= 0)
+            ::close(*pin);
+        *pin = -1;
+    }
+}
+
 bool TargetLock::acquire(const QString& target)
 {
-    const QString path = QFileInfo(target).absoluteFilePath();
-    const QString key = keyOf(target);
-    if (lock_ && key == key_)
-        return true;
-    release();
+    return adopt(take(target, key()));
+}
+
+TargetLock::Taken TargetLock::take(const QString& target, const QString& heldKey)
+{
+    Taken taken;
+    taken.target = QFileInfo(target).absoluteFilePath();
+    taken.key = keyOf(target);
+    if (!heldKey.isEmpty() && taken.key == heldKey) {
+        taken.already = true;
+        return taken;
+    }
     QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (folder.isEmpty())
         folder = QDir::tempPath();
     folder += QStringLiteral("/quarn-download-targets");
     // Without a folder for the locks a download is not refused: it runs as it always did.
     if (!QDir().mkpath(folder))
-        return true;
+        return taken;
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     // A lock names the target's folder and the file by their numbers on the disk. Those
     // stay open while the lock holds: removed meanwhile, neither number goes to a folder or
@@ -115,36 +166,51 @@ bool TargetLock::acquire(const QString& target)
         ::close(folderPin);
         folderPin = -1;
     }
-    bool refused = false;
-    auto lock = lockFor(folder, folderPin >= 0 ? keyIn(held, name) : key, &refused);
+    auto lock = lockFor(folder, folderPin >= 0 ? keyIn(held, name) : taken.key, &taken.refused_);
     if (!lock) {
         if (folderPin >= 0)
             ::close(folderPin);
-        return !refused;
+        return taken;
     }
     // A file already there is held by its identity too, whatever name it is reached by.
     std::unique_ptr<platform::FileWriter::Lock> fileLock;
     const auto [filePin, identity] = pinnedIdentityOf(target);
     if (!identity.isEmpty()) {
-        fileLock = lockFor(folder, identity, &refused);
-        if (refused) {
+        fileLock = lockFor(folder, identity, &taken.refused_);
+        if (taken.refused_) {
             lock->unlock();
             ::close(filePin);
             if (folderPin >= 0)
                 ::close(folderPin);
-            return false;
+            return taken;
         }
     }
-    lock_ = std::move(lock);
-    fileLock_ = std::move(fileLock);
-    folderPin_ = folderPin;
-    filePin_ = fileLock_ ? filePin : -1;
-    fileKey_ = fileLock_ ? identity : QString();
-    if (!fileLock_ && filePin >= 0)
+    taken.lock = std::move(lock);
+    taken.fileLock = std::move(fileLock);
+    taken.folderPin = folderPin;
+    taken.filePin = taken.fileLock ? filePin : -1;
+    taken.fileKey = taken.fileLock ? identity : QString();
+    if (!taken.fileLock && filePin >= 0)
         ::close(filePin);
-    folder_ = folder;
-    target_ = path;
-    key_ = key;
+    taken.folder = folder;
+    return taken;
+}
+
+bool TargetLock::adopt(Taken taken)
+{
+    if (taken.already && lock_ && taken.key == key_)
+        return true;
+    release();
+    if (!taken.lock)
+        return !taken.refused_;
+    lock_ = std::move(taken.lock);
+    fileLock_ = std::move(taken.fileLock);
+    folderPin_ = std::exchange(taken.folderPin, -1);
+    filePin_ = std::exchange(taken.filePin, -1);
+    fileKey_ = taken.fileKey;
+    folder_ = taken.folder;
+    target_ = taken.target;
+    key_ = taken.key;
     return true;
 }
 

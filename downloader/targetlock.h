@@ -29,6 +29,35 @@ public:
 
     // Holds `target` (releasing any other file held); false when another download holds it.
     bool acquire(const QString& target);
+    // Taking the lock looks at the target's folder and file, whose file system may not
+    // answer: take() does that on a thread that may wait, and the window adopts what it took.
+    class Taken {
+    public:
+        Taken() = default;
+        ~Taken();
+        Taken(Taken&& other) noexcept;
+        Taken& operator=(Taken&& other) noexcept;
+        Taken(const Taken&) = delete;
+        Taken& operator=(const Taken&) = delete;
+        [[nodiscard]] bool refused() const { return refused_; }
+
+    private:
+        friend class TargetLock;
+        void drop();
+        std::unique_ptr<platform::FileWriter::Lock> lock;
+        std::unique_ptr<platform::FileWriter::Lock> fileLock;
+        int folderPin = -1;
+        int filePin = -1;
+        QString fileKey, folder, target, key;
+        bool refused_ = false; // another download holds it
+        bool already = false; // the lock held as `heldKey` says is this one
+    };
+    // On any thread; `heldKey` is what the lock that takes it holds now (key()).
+    [[nodiscard]] static Taken take(const QString& target, const QString& heldKey);
+    // What take() found becomes this lock's (any other file held is let go); false when
+    // another download holds the target.
+    bool adopt(Taken taken);
+    [[nodiscard]] QString key() const { return lock_ ? key_ : QString(); }
     void release();
     // The file a download has opened, as its writer's thread saw it under the target's name:
     // its identity and a reference that keeps its number. Seeing it asks the file system,

@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <QTimer>
 
 #include <condition_variable>
@@ -29,6 +30,23 @@ struct Question {
 // Most answers come at once: they are waited for without running the caller's events,
 // so a window's flow stays as it was for every file system that answers.
 constexpr std::chrono::milliseconds kQuickAnswer{100};
+
+// Waits up to `bound` for `isDone`, the caller's events (not the user's input) going on meanwhile.
+bool waitHandlingEvents(const std::function<bool()>& isDone, std::chrono::milliseconds bound)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop loop;
+    QTimer look;
+    look.setInterval(20);
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (isDone() || clock.elapsed() >= bound.count())
+            loop.quit();
+    });
+    look.start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return isDone();
+}
 
 } // namespace
 
@@ -63,18 +81,7 @@ bool FileAnswer::within(const QString& path, std::chrono::milliseconds bound, st
     };
     if (!QCoreApplication::instance())
         return isDone();
-    QElapsedTimer clock;
-    clock.start();
-    QEventLoop loop;
-    QTimer look;
-    look.setInterval(20);
-    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-        if (isDone() || clock.elapsed() >= bound.count())
-            loop.quit();
-    });
-    look.start();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    return isDone();
+    return waitHandlingEvents(isDone, bound);
 }
 
 QString FileAnswer::noAnswerText(const QString& path)
@@ -135,6 +142,16 @@ bool FileWorker::wait(std::chrono::milliseconds bound) const
 {
     std::unique_lock lock(shared_->mutex);
     return shared_->changed.wait_for(lock, bound, [this] { return !shared_->busy && shared_->jobs.empty(); });
+}
+
+bool FileWorker::waitAnswering(std::chrono::milliseconds bound) const
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread())
+        return wait(bound);
+    if (wait(std::min(bound, kQuickAnswer)))
+        return true;
+    return waitHandlingEvents([this] { return idle(); }, bound);
 }
 
 bool FileWorker::idle() const

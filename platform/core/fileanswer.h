@@ -50,6 +50,9 @@ public:
     [[nodiscard]] bool idle() const;
     // True when every job given is done within `bound`: blocks the caller up to then.
     [[nodiscard]] bool wait(std::chrono::milliseconds bound) const;
+    // The same, but on the application's main thread its events go on meanwhile (not the
+    // user's input), as FileAnswer::within waits: a window stays drawn and answering.
+    [[nodiscard]] bool waitAnswering(std::chrono::milliseconds bound) const;
 
 private:
     struct Shared;

@@ -1417,12 +1417,25 @@ TEST_F(DownloaderWindow, NothingOnTheWindowsThreadAsksTheFileSystemOfARunningDow
                 return "502 no\r\n";
             });
             QPointer<frmMain> w = open({});
-            w->askExisting = [](const QString&) { return -1; }; // Resume
+            // Until the user is asked about the file there (the lock on it taken, what it is
+            // looked at), the window's thread asks nothing either.
+            qsizetype clicked = -1;
+            qsizetype questioned = -1;
+            w->askExisting = [&](const QString&) {
+                questioned = mount.asked().size();
+                return -1; // Resume
+            };
             QSignalSpy ended(w, &frmMain::transferEnded);
             qsizetype atEnd = -1;
             QObject::connect(w, &frmMain::transferEnded, w, [&] { atEnd = mount.asked().size(); });
             const qint64 window = static_cast<qint64>(::syscall(SYS_gettid));
-            startDownload(w, overFtp ? QStringLiteral("ftp://127.0.0.1:%1/t.bin").arg(ftp.port()) : http.url("/t.bin"), target);
+            child<QLineEdit>(w, "txtURL")->setText(overFtp ? QStringLiteral("ftp://127.0.0.1:%1/t.bin").arg(ftp.port())
+                                                           : http.url("/t.bin"));
+            w->chooseTarget = [&](const QString&, const QString&) {
+                clicked = mount.asked().size();
+                return std::optional<QString>(target);
+            };
+            child<QPushButton>(w, "cmdDownload")->click();
             ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }, 30000));
             EXPECT_EQ(ended[0][0].toString(), "completed") << log(w).toStdString();
             EXPECT_TRUE(peers::readFile(target) == body);
@@ -1431,6 +1444,141 @@ TEST_F(DownloaderWindow, NothingOnTheWindowsThreadAsksTheFileSystemOfARunningDow
             EXPECT_LT(asked, threads.size()) << "the download asked nothing of the mount";
             EXPECT_EQ(threads.mid(asked).count(window), 0) << "questions from the window's thread while it ran";
             EXPECT_GT(threads.first(asked).count(window), 0) << "the thread was not told apart";
+            if (resume) {
+                ASSERT_GE(clicked, 0);
+                ASSERT_GT(questioned, clicked) << "the file was not looked at before the question";
+                EXPECT_EQ(threads.mid(clicked, questioned - clicked).count(window), 0)
+                    << "questions from the window's thread before the user was asked about the file";
+            }
+            w->close();
+        }
+    }
+    // Pause and Stop of a download whose file is open and idle (the server holds the rest):
+    // closing the file and noting what it left go to the download's threads too, and a
+    // Resume after the Pause continues from what was noted.
+    for (const bool overFtp : {false, true}) {
+        for (const bool stop : {false, true}) {
+            SCOPED_TRACE(std::string(overFtp ? "FTP" : "HTTP") + (stop ? ", Stop" : ", Pause"));
+            testenv::HungMount mount(testenv::HungMount::Mode::Records);
+            if (!mount.mounted())
+                GTEST_SKIP() << "no user-space file system can be mounted here (it needs root and /dev/fuse)";
+            const QString target = mount.path() + "/t.bin";
+            peers::ScriptedServer http(
+                [&](const QByteArray& request) -> QByteArray {
+                    if (request.contains("Range: bytes=18976-"))
+                        return "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 18976-49999/50000\r\n\r\n"
+                            + body.mid(18976);
+                    return "HTTP/1.0 200 OK\r\nContent-Length: 50000\r\n\r\n" + body.left(20000);
+                },
+                /*keepOpen=*/true);
+            qint64 restart = 0;
+            peers::ScriptedFtp ftp("220 ok\r\n", [&](peers::ScriptedFtp& f, const QByteArray& c) -> QByteArray {
+                if (QByteArray said = peers::loginReply(f, c); !said.isEmpty())
+                    return said;
+                if (c.startsWith("SIZE"))
+                    return "213 " + QByteArray::number(body.size()) + "\r\n";
+                if (c.startsWith("REST")) {
+                    restart = c.mid(5).trimmed().toLongLong();
+                    return "350 ok\r\n";
+                }
+                if (c.startsWith("RETR")) {
+                    if (restart == 0)
+                        f.sendDataAndHold(body.left(20000));
+                    else
+                        f.sendData(body.mid(restart), "226 sent\r\n");
+                    return "150 sending\r\n";
+                }
+                if (c == "ABOR")
+                    return "426 aborted\r\n226 abort done\r\n";
+                return "502 no\r\n";
+            });
+            QPointer<frmMain> w = open({});
+            QSignalSpy ended(w, &frmMain::transferEnded);
+            const qint64 window = static_cast<qint64>(::syscall(SYS_gettid));
+            startDownload(w, overFtp ? QStringLiteral("ftp://127.0.0.1:%1/t.bin").arg(ftp.port()) : http.url("/t.bin"), target);
+            ASSERT_TRUE(waitFor([&] { return w->BytesReceived() == 20000 || !ended.isEmpty(); }, 30000));
+            ASSERT_TRUE(ended.isEmpty()) << log(w).toStdString();
+            const qsizetype before = mount.asked().size();
+            child<QPushButton>(w, stop ? "cmdStop" : "cmdPause")->click();
+            ASSERT_TRUE(waitFor([&] { return !w->transferRunning() && (!overFtp || !ended.isEmpty()); }, 30000));
+            EXPECT_EQ(status(w), stop ? "Download Aborted" : "Download Paused");
+            const QList<qint64> threads = mount.asked().mid(before);
+            EXPECT_FALSE(threads.isEmpty()) << "the file was not closed";
+            EXPECT_EQ(threads.count(window), 0) << "questions from the window's thread as the download was left";
+            if (!stop) {
+                ended.clear();
+                child<QPushButton>(w, "cmdPause")->click(); // Resume
+                ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }, 30000));
+                EXPECT_EQ(ended[0][0].toString(), "completed") << log(w).toStdString();
+                EXPECT_TRUE(peers::readFile(target) == body);
+            }
+            w->close();
+        }
+    }
+}
+
+TEST_F(DownloaderWindow, AnOverwriteClosedOrStoppedAsItsFileIsPutInPlaceEndsAsTheFileDoes)
+{
+    // The whole download is being put in the earlier file's place (the mount holds that
+    // step) when the user closes the window or clicks Stop. The step is neither cut half way
+    // nor left to end unseen: the window waits for it, answering, and tells the download
+    // completed, as the file then is.
+    const QByteArray earlier = peers::patternBytes(30000, 61);
+    const QByteArray body = peers::patternBytes(50000, 62);
+    peers::ScriptedServer http([&](const QByteArray&) { return "HTTP/1.0 200 OK\r\nContent-Length: 50000\r\n\r\n" + body; });
+    peers::ScriptedFtp ftp("220 ok\r\n", [&](peers::ScriptedFtp& f, const QByteArray& c) -> QByteArray {
+        if (QByteArray said = peers::loginReply(f, c); !said.isEmpty())
+            return said;
+        if (c.startsWith("SIZE"))
+            return "213 " + QByteArray::number(body.size()) + "\r\n";
+        if (c.startsWith("RETR")) {
+            f.sendData(body, "226 sent\r\n");
+            return "150 sending\r\n";
+        }
+        return "502 no\r\n";
+    });
+    const struct Row {
+        bool overFtp;
+        bool closing; // else Stop
+        const char* name;
+    } rows[] = {
+        {false, true, "HTTP, the window closed"},
+        {false, false, "HTTP, Stop"},
+        {true, false, "FTP, Stop"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        testenv::HungMount mount(testenv::HungMount::Mode::HoldsRenames);
+        if (!mount.mounted())
+            GTEST_SKIP() << "no user-space file system can be mounted here (it needs root and /dev/fuse)";
+        const QString target = mount.path() + "/t.bin";
+        ASSERT_TRUE(peers::writeFile(target, earlier));
+        QPointer<frmMain> w = open({});
+        w->askExisting = [](const QString&) { return 0; }; // Overwrite
+        QSignalSpy ended(w, &frmMain::transferEnded);
+        testenv::MessageRecorder boxes;
+        startDownload(w, row.overFtp ? QStringLiteral("ftp://127.0.0.1:%1/t.bin").arg(ftp.port()) : http.url("/t.bin"), target);
+        ASSERT_TRUE(waitFor([&] { return mount.renameHeld() || !ended.isEmpty(); }, 30000));
+        ASSERT_TRUE(ended.isEmpty()) << log(w).toStdString();
+        // The step ends only once the window takes its events again after the click.
+        QTimer::singleShot(0, w, [&mount] { mount.release(); });
+        if (row.closing)
+            w->close();
+        else
+            child<QPushButton>(w, "cmdStop")->click();
+        ASSERT_TRUE(waitFor([&] { return !mount.renameHeld(); }, 30000));
+        ASSERT_TRUE(waitFor([&] { return !ended.isEmpty() && ended.last()[0].toString() != "stopped"; }, 30000))
+            << "the download's end was never told; the file holds "
+            << (peers::readFile(target) == body ? "the whole download" : "something else");
+        EXPECT_EQ(ended.last()[0].toString(), "completed");
+        EXPECT_TRUE(peers::readFile(target) == body);
+        if (row.closing) {
+            ASSERT_EQ(boxes.shown.size(), 1);
+            EXPECT_TRUE(boxes.shown[0].text.contains("completed as the window closed")) << boxes.shown[0].text.toStdString();
+        } else {
+            EXPECT_EQ(status(w), "Download Completed");
+            EXPECT_TRUE(enabled(w, "cmdRun"));
+            EXPECT_TRUE(boxes.shown.isEmpty());
             w->close();
         }
     }

@@ -8,7 +8,9 @@
 // Mounted as HangsAtANameAfterOpen (or AfterClose) it answers the same way until a file in
 // it has been opened or made (or closed), then stops answering at the next question that
 // names a file (a look-up by name: stat, open): the moment a program asks about the file
-// it has just opened (or closed).
+// it has just opened (or closed). Mounted as HoldsRenames it answers everything but a rename,
+// which it holds (answering the rest meanwhile) until release(): a file put in another's
+// place that is still under way for as long as the test wants.
 
 #include <QFile>
 #include <QList>
@@ -29,7 +31,7 @@ namespace testenv {
 class HungMount {
 public:
     // Records answers always and notes which thread asked each question (see asked()).
-    enum class Mode { NeverAnswers, AnswersUntilHung, HangsAtANameAfterOpen, HangsAtANameAfterClose, Records };
+    enum class Mode { NeverAnswers, AnswersUntilHung, HangsAtANameAfterOpen, HangsAtANameAfterClose, Records, HoldsRenames };
     explicit HungMount(Mode mode = Mode::NeverAnswers)
     {
         if (!dir_.isValid())
@@ -40,6 +42,7 @@ public:
                         mode == Mode::HangsAtANameAfterOpen    ? QStringLiteral("open")
                         : mode == Mode::HangsAtANameAfterClose ? QStringLiteral("close")
                         : mode == Mode::Records                ? QStringLiteral("record")
+                        : mode == Mode::HoldsRenames           ? QStringLiteral("rename")
                                                                : QString(),
                         recordPath()});
         if (!process_.waitForStarted(10000))
@@ -75,6 +78,25 @@ public:
         return threads;
     }
     [[nodiscard]] QString path() const { return dir_.path(); }
+    // HoldsRenames: whether a rename is held now.
+    [[nodiscard]] bool renameHeld()
+    {
+        process_.waitForReadyRead(10);
+        while (process_.canReadLine()) {
+            const QByteArray line = process_.readLine().trimmed();
+            if (line == "held")
+                held_ = true;
+            else if (line == "released")
+                held_ = false;
+        }
+        return held_;
+    }
+    // HoldsRenames: the renames held are done and answered, and no more are held.
+    void release()
+    {
+        if (pid_ > 0)
+            ::kill(static_cast<pid_t>(pid_), SIGUSR2);
+    }
     // From now on nothing under the mount is answered (AnswersUntilHung), until end().
     void hang()
     {
@@ -120,6 +142,28 @@ def on_hang(*_):
     global hung
     hung = True
 signal.signal(signal.SIGUSR1, on_hang)
+held = []
+released = False
+def rename(old, new, flags):
+    if old not in names:
+        return errno.ENOENT
+    if flags & 2:
+        if new not in names:
+            return errno.ENOENT
+        names[old], names[new] = names[new], names[old]
+        return 0
+    if flags & 1 and new in names:
+        return errno.EEXIST
+    names[new] = names.pop(old)
+    return 0
+def on_release(*_):
+    global released
+    released = True
+    for unique, old, new, flags in held:
+        reply(unique, rename(old, new, flags))
+    held.clear()
+    print("released", flush=True)
+signal.signal(signal.SIGUSR2, on_release)
 try:
     fd = os.open("/dev/fuse", os.O_RDWR)
 except OSError as e:
@@ -231,11 +275,12 @@ while True:
             skip = 8 if opcode == 12 else 16
             parts = bytes(body[skip:]).split(b"\0")
             old, new = parts[0].decode("utf-8", "surrogateescape"), parts[1].decode("utf-8", "surrogateescape")
-            if old not in names:
-                reply(unique, errno.ENOENT)
-            else:
-                names[new] = names.pop(old)
-                reply(unique, 0)
+            flags = struct.unpack_from("<I", body, 8)[0] if opcode == 45 else 0
+            if arm == "rename" and not released:
+                held.append((unique, old, new, flags))
+                print("held", flush=True)
+                continue
+            reply(unique, rename(old, new, flags))
         elif opcode == 17:
             reply(unique, 0, struct.pack("<QQQQQIIII", 1 << 20, 1 << 19, 1 << 19, 1000, 900, 4096, 255, 4096, 0) + bytes(24))
         elif opcode in (18, 20, 25, 29, 30):
@@ -248,6 +293,7 @@ while True:
     [[nodiscard]] QString recordPath() const { return dir_.path() + QStringLiteral(".asked"); }
     QTemporaryDir dir_;
     QProcess process_;
+    bool held_ = false;
     qint64 pid_ = 0;
     bool mounted_ = false;
 };
