@@ -1837,6 +1837,24 @@ std::optional<QByteArray> keptBytes(const QString& old, const QString& now,
     return out;
 }
 
+// The lines of `bytes`, ended by any of CR LF, CR and LF (an end after the last line
+// leaves an empty line, as a split at LF does).
+QList<QByteArrayView> linesOfBytes(QByteArrayView bytes)
+{
+    QList<QByteArrayView> out;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] != '\r' && bytes[i] != '\n')
+            continue;
+        out.append(bytes.sliced(start, i - start));
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    out.append(bytes.sliced(start));
+    return out;
+}
+
 // Whether `written` (lines with any of CR LF, CR and LF for ends) holds the lines of
 // `expected` (lines with LF ends), line ends aside: ends are never part of a character of
 // the charsets a guessed file is read again in.
@@ -2102,20 +2120,48 @@ std::optional<QString> TextFileRecord::rereadIn(const QByteArray& name, const QS
     // file's own bytes of each of its characters, wherever it was moved, and each character
     // typed in `name`. Otherwise a piece of the file moved (or a line matched in its stead)
     // would be written otherwise: a character of `name` cut in two and left in the guess's
-    // letters, or bytes that are no character of it written as marks.
+    // letters, or bytes that are no character of it written as marks. A line that such bytes
+    // were moved into keeps them where they still read as the line shown.
     if (kept && !Charsets::shifts(name) && !(misfit && *misfit != name))
         if (const std::optional<QByteArray> expected = keptBytes(text_, now, *kept, name))
-            if (const std::optional<QByteArray> written = again.bytesFor(*read); !written || !sameLines(*written, *expected))
-                return refuse(QStringLiteral("An edit moves bytes of the file that are no character of %1 (shown as "
-                                             "\u00AB\uFFFD\u00BB) or cuts one of its characters in two, so they cannot be "
-                                             "written as they were. Undo that edit and save again, or name the "
-                                             "charset the file is really in.")
+            if (!again.keepsLinesOf(*read, *expected))
+                return refuse(QStringLiteral("An edit puts bytes of the file that are no character of %1 (shown as "
+                                             "\u00AB\uFFFD\u00BB) beside letters they would be read with, or cuts one "
+                                             "of its characters in two, so they cannot be written as they were. Undo "
+                                             "that edit and save again, or name the charset the file is really in.")
                                   .arg(charsetName));
     // Read alike in both (no letter of the file other in `name`), the guess is the reading.
     if (again.text_ != text_)
         again.guessedBefore_ = std::make_shared<const TextFileRecord>(*this);
     *this = std::move(again);
     return declaringName(std::move(*read), text_);
+}
+
+bool TextFileRecord::keepsLinesOf(const QString& text, const QByteArray& expected)
+{
+    std::optional<QByteArray> written = bytesFor(text);
+    if (written && sameLines(*written, expected))
+        return true;
+    // A line not written as its `expected` bytes (bytes that are no character moved into
+    // it, which its text cannot give) is written as them where they read as the line, as a
+    // line of stray bytes the file held is: the record remembers them by the line's content.
+    const QList<QStringView> lines = QStringView(text).split(u'\n');
+    const QList<QByteArray> expectedLines = expected.split('\n');
+    if (lines.size() != expectedLines.size())
+        return false;
+    QList<QByteArrayView> writtenLines;
+    if (written)
+        writtenLines = linesOfBytes(*written);
+    for (qsizetype k = 0; k < lines.size(); ++k) {
+        const QByteArray& own = expectedLines[k];
+        if (writtenLines.size() == lines.size() && writtenLines[k] == own)
+            continue;
+        const QString reads = codec_ == Codec::Utf8 ? TextFile::decodeMarkingStrays(own) : keptText(own);
+        if (reads == lines[k])
+            remember({qHash(lines[k]), lines[k].size()}, own);
+    }
+    written = bytesFor(text);
+    return written && sameLines(*written, expected);
 }
 
 std::optional<QByteArray> TextFileRecord::bytesWithEdit(const QByteArray& name, const QString& edited,

@@ -329,8 +329,9 @@ public:
     // file's; a character the stretch names that is not the one at that place counts as typed.
     // With `kept`, nothing (with `why` set) also when the text returned would not be written
     // as the file's own bytes of each of its characters and each one typed in `name` (bytes
-    // that are no character of `name` moved into another line, a piece moved that cuts one
-    // of its characters in two): what the user did not touch never goes out otherwise.
+    // that are no character of `name` moved beside letters they would be read with, a piece
+    // moved that cuts one of its characters in two): what the user did not touch never goes
+    // out otherwise.
     struct Span {
         qsizetype length = 0;
         qsizetype from = -1;
@@ -453,6 +454,9 @@ private:
     [[nodiscard]] QString decodeDeclared(QByteArrayView body);
     // The text of bytes kept for a line of the declared charset.
     [[nodiscard]] QString keptText(const QByteArray& bytes) const;
+    // Whether `text` (LF ends) is written as `expected` (LF ends), line ends aside; a line
+    // otherwise written whose `expected` bytes read as it is then remembered as those bytes.
+    bool keepsLinesOf(const QString& text, const QByteArray& expected);
     // Marks the unchanged lines of `out` whose bytes were kept aside, and the edited
     // lines that keep stray bytes the edit did not touch (`text`: the text given).
     void keepStrays(Written& out, const std::vector<qsizetype>& source, const QString& text) const;

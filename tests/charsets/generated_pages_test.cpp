@@ -940,10 +940,11 @@ TEST_P(GeneratedPages, Utf8IsAnAnswerForAGuessedPageAndKeepsItsStrayBytes)
 
 // Letters moved between lines of a guessed page: a page of Debian's lines in one of the
 // multi-byte or 8-bit charsets, declaring nothing, maybe with bytes that are no character of
-// it on a line of their own, maybe CR LF; a few times letters cut or copied from a
-// paragraph's start or end and pasted at another paragraph's start or end; saved naming the
-// page's charset. The file is then byte for byte the page iconv makes with the same moves,
-// the stray bytes kept.
+// it with a letter either side on a line of their own, maybe CR LF; a few times letters cut
+// or copied from a paragraph's start or end (that line's too, the stray bytes with them) and
+// pasted at another paragraph's start or end; saved naming the page's charset. The file is
+// then byte for byte the page iconv makes with the same moves, the stray bytes kept wherever
+// they went.
 TEST_P(GeneratedPages, LettersMovedBetweenLinesOfAGuessedPageAreItsOwnBytes)
 {
     const Editor& editor = GetParam();
@@ -964,19 +965,25 @@ TEST_P(GeneratedPages, LettersMovedBetweenLinesOfAGuessedPageAreItsOwnBytes)
         const qsizetype from = *rc::gen::inRange<qsizetype>(0, lines.size());
         const bool crlf = *rc::gen::arbitrary<bool>();
         const QByteArray stray = *rc::gen::arbitrary<bool>() ? strayBytes(charset.charset) : QByteArray();
+        // U+0001 stands for the stray bytes in the text (iconv cannot write them), a letter
+        // either side of them: they move together.
         QStringList paragraphs;
         for (qsizetype k = 0; k < count; ++k)
             paragraphs.append(lines[(from + k) % lines.size()]);
+        paragraphs.append(QStringLiteral("st\u0001y"));
+        const QByteArray strayUnit = stray.isEmpty() ? QByteArray("ra") : "r" + stray + "a";
         const QString lineEnd = crlf ? QStringLiteral("\r\n") : QStringLiteral("\n");
+        const auto encode = [&](const QString& text) -> std::optional<QByteArray> {
+            std::optional<QByteArray> bytes = testenv::iconv(text.toUtf8(), QStringLiteral("UTF-8"), name);
+            if (bytes)
+                bytes->replace('\x01', strayUnit);
+            return bytes;
+        };
         const auto bytesOf = [&](const QStringList& texts) -> std::optional<QByteArray> {
             QString page = QStringLiteral("<html><head><title>apt</title></head><body>") + lineEnd;
             for (const QString& text : texts)
                 page += QStringLiteral("<p>") + text + QStringLiteral("</p>") + lineEnd;
-            page += QStringLiteral("<p>stray</p>") + lineEnd + QStringLiteral("</body></html>") + lineEnd;
-            std::optional<QByteArray> bytes = testenv::iconv(page.toUtf8(), QStringLiteral("UTF-8"), name);
-            if (bytes)
-                bytes->replace("stray", "str" + stray + "ay");
-            return bytes;
+            return encode(page + QStringLiteral("</body></html>") + lineEnd);
         };
         struct Move {
             qsizetype from, to, letters;
@@ -984,8 +991,9 @@ TEST_P(GeneratedPages, LettersMovedBetweenLinesOfAGuessedPageAreItsOwnBytes)
         };
         std::vector<Move> moves(*rc::gen::inRange<size_t>(1, 5));
         for (Move& move : moves) {
-            move.from = *rc::gen::inRange<qsizetype>(0, count);
-            move.to = *rc::gen::inRange<qsizetype>(0, count - 1);
+            // The line of stray bytes (the last) is one move's source in four.
+            move.from = *rc::gen::inRange(0, 4) == 0 ? count : *rc::gen::inRange<qsizetype>(0, count);
+            move.to = *rc::gen::inRange<qsizetype>(0, count);
             move.to += move.to >= move.from ? 1 : 0;
             move.letters = *rc::gen::inRange<qsizetype>(1, 6);
             move.fromEnd = *rc::gen::arbitrary<bool>();
@@ -1032,7 +1040,7 @@ TEST_P(GeneratedPages, LettersMovedBetweenLinesOfAGuessedPageAreItsOwnBytes)
             if (letters == 0)
                 continue;
             const QString piece = move.fromEnd ? source.right(letters) : source.left(letters);
-            const std::optional<QByteArray> pieceBytes = testenv::iconv(piece.toUtf8(), QStringLiteral("UTF-8"), name);
+            const std::optional<QByteArray> pieceBytes = encode(piece);
             RC_ASSERT(pieceBytes.has_value());
             const qsizetype width = pieceBytes->size();
             const qsizetype at = move.fromEnd ? end(move.from) - width : start(move.from);

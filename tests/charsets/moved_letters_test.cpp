@@ -1,6 +1,7 @@
 // A page read by a guess, letters of one line cut (or copied) and pasted into another, saved
 // naming the page's charset: each letter moved is the file's own bytes where it now stands,
-// never the guess's reading of them written in that charset. Through each source editor's
+// never the guess's reading of them written in that charset, and so are bytes that are no
+// character of it moved with them. Through each source editor's
 // window, the file compared with `cmp` against the page made by iconv with the same moves.
 #include "tests/charsets/drivers.h"
 
@@ -45,7 +46,8 @@ protected:
         testenv::failOnCharsetQuestion();
     }
     // Three letters from the start of the first paragraph go to the start of the third; two
-    // from the end of the second paragraph to the end of the first; cut, or copied.
+    // from the end of the second paragraph to the end of the first; the stray bytes with a
+    // letter either side to the start of the fourth; cut, or copied.
     void checkMoves(bool copy);
     std::unique_ptr<EditorDriver> driver;
 };
@@ -64,7 +66,8 @@ void GuessedMovedLetters::checkMoves(bool copy)
         return text + QStringLiteral("</body></html>") + lineEnd;
     };
     const auto in = [&](const QString& text) { return testenv::iconv(text.toUtf8(), QStringLiteral("UTF-8"), charset); };
-    QStringList paragraphs = {lines[30], lines[31], lines[32], lines[33], QStringLiteral("stray")};
+    // U+0001 stands for the stray bytes in the text, which iconv cannot write.
+    QStringList paragraphs = {lines[30], lines[31], lines[32], lines[33], QStringLiteral("str\u0001ay")};
     // The letters moved, and their bytes in the file (one character a byte as guessed).
     const QString first = paragraphs[0].left(3);
     const QString second = paragraphs[1].right(2);
@@ -75,11 +78,15 @@ void GuessedMovedLetters::checkMoves(bool copy)
     moved[0] = (copy ? paragraphs[0] : paragraphs[0].mid(3)) + second;
     moved[1] = copy ? paragraphs[1] : paragraphs[1].chopped(2);
     moved[2] = first + paragraphs[2];
+    const QString strayPiece = QStringLiteral("r\u0001a");
+    moved[3] = strayPiece + paragraphs[3];
+    moved[4] = copy ? paragraphs[4] : QStringLiteral("sty");
     std::optional<QByteArray> original = in(page(paragraphs));
     std::optional<QByteArray> expected = in(page(moved));
     ASSERT_TRUE(original && expected) << "iconv cannot write the page";
     for (QByteArray* bytes : {&*original, &*expected})
-        bytes->replace("stray", QByteArray("str") + row.stray + "ay");
+        bytes->replace('\x01', row.stray);
+    const qsizetype strayWidth = 2 + qsizetype(qstrlen(row.stray));
     ASSERT_FALSE(*row.stray && testenv::iconv(*original, charset, QStringLiteral("UTF-8")).has_value())
         << "iconv reads the stray bytes";
 
@@ -104,9 +111,11 @@ void GuessedMovedLetters::checkMoves(bool copy)
     if (copy) {
         driver->copyLetters(end(1) - secondBytes->size(), secondBytes->size(), end(0));
         driver->copyLetters(start(0), firstBytes->size(), start(2));
+        driver->copyLetters(start(4) + 2, strayWidth, start(3));
     } else {
         driver->moveLetters(end(1) - secondBytes->size(), secondBytes->size(), end(0));
         driver->moveLetters(start(0), firstBytes->size(), start(2) - firstBytes->size());
+        driver->moveLetters(start(4) + 2, strayWidth, start(3));
     }
     {
         testenv::CharsetAnswers answers({QByteArray(row.charset).toLower()});
