@@ -3193,3 +3193,24 @@ TEST_F(Editor, APictureChosenIsThePictureTheSavedSheetNames)
         EXPECT_EQ(window->fieldText(QStringLiteral("linestyleimage")), shown);
     }
 }
+
+// A shorthand marked important gives its parts their values over every later
+// declaration that is not: a field of such a part shows that value, as the page
+// applies it, and a value typed there is written as important, so that it applies.
+TEST_F(Editor, AFieldShowsWhatAnImportantShorthandBeforeItGivesItsProperty)
+{
+    const QByteArray sheet = ".x { padding: 0 !important; padding-left: 9px; margin: 1px 2px !important; "
+                             "margin-top: 5px !important }\n";
+    openAnswer = writeSheet("important.css", sheet);
+    trigger("mnuOpen");
+    clickLine(rowOf(QStringLiteral(".x")));
+    EXPECT_EQ(window->fieldText(QStringLiteral("paddingleft")), QStringLiteral("0 !important"));
+    EXPECT_EQ(window->fieldText(QStringLiteral("margintop")), QStringLiteral("5px !important"));
+    ASSERT_TRUE(window->mnuSave_Click());
+    EXPECT_EQ(readAll(openAnswer), sheet);
+
+    typeOver(QStringLiteral("paddingleft"), "20px");
+    ASSERT_TRUE(window->mnuSave_Click());
+    EXPECT_EQ(readAll(openAnswer), QByteArray(".x { padding: 0 !important; padding-left: 20px !important; margin: 1px 2px "
+                                              "!important; margin-top: 5px !important }\n"));
+}
