@@ -1986,7 +1986,7 @@ void Form1::CommitSelection()
     const bool paints = selection_.commitPaints();
     hideSelection();
     command4_->hide();
-    if (selection_.box.width() < 10 || selection_.box.height() < 10)
+    if (selection_.box.isEmpty())
         return;
     if (selection_.placement != QLatin1String("Select ON"))
         return;
@@ -2216,6 +2216,8 @@ void Form1::mnuEditCromp_Click()
 
 void Form1::mnuEditResize_Click()
 {
+    // The picture copied and resized is the one shown, a paste or text floating on it included.
+    commitFloating();
     hideSelection();
     const QImage box = EditorCanvas::blank(qMax(1, picture3_->width() - 6), qMax(1, picture3_->height() - 6));
     if (box.isNull())

@@ -24,10 +24,12 @@ struct SelectionState {
     {
         return mode == Mode::Move && liftMark == caption;
     }
-    // Whether the selection commit paints the floating selection into the canvas.
+    // Whether the selection commit paints the floating selection into the canvas:
+    // whatever floats placed is put down, an icon of a few pixels too; only a click
+    // that selected nothing paints nothing.
     [[nodiscard]] bool commitPaints() const
     {
-        return box.width() >= 10 && box.height() >= 10 && placement == QLatin1String("Select ON") &&
+        return !box.isEmpty() && placement == QLatin1String("Select ON") &&
                mode != Mode::CropArmed;
     }
 };

@@ -162,9 +162,39 @@ QHash<QString, QString> physicalTwins()
     return out;
 }
 
+// The "-webkit-" names the web engine takes as a standard property, which sheets
+// still write after the standard one as a fallback: the flow-relative sides
+// ("-webkit-padding-start" is "padding-inline-start"), the logical sizes and the
+// background's box and size. Other "-webkit-" names ("-webkit-margin-top",
+// "-webkit-text-decoration") the engine does not apply, so they set nothing here.
+QHash<QString, QString> prefixedNames()
+{
+    QHash<QString, QString> out;
+    const std::pair<const char*, const char*> flows[] = {
+        {"start", "inline-start"}, {"end", "inline-end"}, {"before", "block-start"}, {"after", "block-end"}};
+    for (const auto& [oldFlow, flow] : flows) {
+        for (const char* box : {"margin", "padding"})
+            out.insert(QStringLiteral("-webkit-%1-%2").arg(QLatin1String(box), QLatin1String(oldFlow)),
+                       QStringLiteral("%1-%2").arg(QLatin1String(box), QLatin1String(flow)));
+        for (const char* part : {"", "-width", "-style", "-color"})
+            out.insert(QStringLiteral("-webkit-border-%1%2").arg(QLatin1String(oldFlow), QLatin1String(part)),
+                       QStringLiteral("border-%1%2").arg(QLatin1String(flow), QLatin1String(part)));
+    }
+    for (const char* bound : {"", "min-", "max-"}) {
+        out.insert(QStringLiteral("-webkit-%1logical-width").arg(QLatin1String(bound)),
+                   QLatin1String(bound) + QStringLiteral("inline-size"));
+        out.insert(QStringLiteral("-webkit-%1logical-height").arg(QLatin1String(bound)),
+                   QLatin1String(bound) + QStringLiteral("block-size"));
+    }
+    for (const char* part : {"background-clip", "background-origin", "background-size"})
+        out.insert(QStringLiteral("-webkit-") + QLatin1String(part), QLatin1String(part));
+    return out;
+}
+
 struct Tables {
     QHash<QString, QStringList> parts;  // shorthand: its parts
     QHash<QString, QString> twins;      // logical longhand: physical longhand
+    QHash<QString, QString> prefixed;   // "-webkit-" name: the standard name it stands for
     QHash<QString, QSet<QString>> leaves; // every name known: the longhands it sets
     QHash<QString, QSet<QString>> setters;
 };
@@ -200,6 +230,11 @@ const Tables& tables()
         };
         for (const QString& name : names)
             out.leaves.insert(name, leavesOf(name));
+        out.prefixed = prefixedNames();
+        for (auto it = out.prefixed.cbegin(); it != out.prefixed.cend(); ++it) {
+            names.insert(it.key());
+            out.leaves.insert(it.key(), out.leaves.value(it.value(), QSet<QString>{it.value()}));
+        }
         for (const QString& name : names) {
             QSet<QString> setters;
             const QSet<QString>& own = out.leaves.value(name);
@@ -221,6 +256,11 @@ bool reachedByAll(const QString& property)
 }
 
 } // namespace
+
+QString standardName(const QString& property)
+{
+    return tables().prefixed.value(property, property);
+}
 
 const QSet<QString>& longhandsOf(const QString& property)
 {

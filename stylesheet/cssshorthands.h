@@ -20,6 +20,11 @@ namespace css {
 // "margin-top", "border-left-color" for "border").
 [[nodiscard]] bool setsPartOf(const QString& other, const QString& property);
 
+// The standard property a "-webkit-" name stands for where the web engine takes it
+// as that property ("-webkit-padding-start": "padding-inline-start"); any other
+// name as given.
+[[nodiscard]] QString standardName(const QString& property);
+
 // The longhands `property` sets, itself for a longhand (a logical one as its
 // physical twin).
 [[nodiscard]] const QSet<QString>& longhandsOf(const QString& property);

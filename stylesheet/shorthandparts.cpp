@@ -552,8 +552,9 @@ std::optional<QString> backgroundPart(const Words& words, const QString& part)
 
 } // namespace
 
-std::optional<QString> partGiven(const QString& shorthand, const QString& value, const QString& part)
+std::optional<QString> partGiven(const QString& given, const QString& value, const QString& part)
 {
+    const QString shorthand = css::standardName(given);
     const Words words = wordsOf(value);
     if (words.isEmpty())
         return std::nullopt;

@@ -1580,6 +1580,9 @@ void StyleSheetModel::ShowRule(const QString& body, PropertyFields& fields)
     // The declaration that applies: the last one, but that one marked important wins over
     // every later one that is not.
     QSet<int> important;
+    // By field not declared yet: the part an important shorthand gave its property,
+    // which the field's own declaration, when one follows unmarked, does not change.
+    QHash<int, QString> importantParts;
     for (const QString& declaration : splitOutside(body, QLatin1Char(';'))) {
         const qsizetype colon = declarationColon(declaration);
         if (colon < 0)
@@ -1595,9 +1598,14 @@ void StyleSheetModel::ShowRule(const QString& body, PropertyFields& fields)
         // not declare itself stays empty: the shorthand's own field shows it.
         for (int f = 0; f < PropertyCount; ++f) {
             const QString& key = fieldKeys()[f];
-            if (fields.value(key).isEmpty() || (!marked && important.contains(f))
-                || !css::alsoSetBy(propertyNames()[f]).contains(property))
+            if ((!marked && important.contains(f)) || !css::alsoSetBy(propertyNames()[f]).contains(property))
                 continue;
+            if (fields.value(key).isEmpty()) {
+                if (marked)
+                    if (const std::optional<QString> part = partGiven(property, value, propertyNames()[f]))
+                        importantParts.insert(f, *part + QStringLiteral(" !important"));
+                continue;
+            }
             if (const std::optional<QString> part = partGiven(property, value, propertyNames()[f])) {
                 fields.insert(key, marked ? *part + QStringLiteral(" !important") : *part);
                 if (marked)
@@ -1609,6 +1617,11 @@ void StyleSheetModel::ShowRule(const QString& body, PropertyFields& fields)
             continue;
         if (!marked && important.contains(index))
             continue;
+        if (!marked && importantParts.contains(index)) {
+            fields.insert(fieldKeys()[index], importantParts.value(index));
+            important.insert(index);
+            continue;
+        }
         if (marked)
             important.insert(index);
         fields.insert(fieldKeys()[index], value);

@@ -459,14 +459,16 @@ TEST(EditorTexts, PagesFindPicturesWhoseNamesHoldUrlCharacters)
     }
 }
 
-TEST(SelectionState, CommitPaintsOnlyPlacedSelectionsOfTenPixels)
+TEST(SelectionState, CommitPaintsOnlyPlacedSelectionsThatHoldPixels)
 {
     SelectionState s;
     s.box = QRect(0, 0, 10, 10);
     EXPECT_FALSE(s.commitPaints()); // never dragged
     s.placement = "Select ON";
     EXPECT_TRUE(s.commitPaints());
-    s.box = QRect(0, 0, 9, 40);
+    s.box = QRect(0, 0, 9, 1); // a pasted icon however small
+    EXPECT_TRUE(s.commitPaints());
+    s.box = QRect(5, 5, 0, 0); // a click that selected nothing
     EXPECT_FALSE(s.commitPaints());
     s.box = QRect(0, 0, 40, 40);
     s.mode = SelectionState::Mode::CropArmed;

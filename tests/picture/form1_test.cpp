@@ -2081,3 +2081,50 @@ TEST_F(EditorBigPictures, APngOfAGigabyteInAMegabyteIsHeldOnceOrRefusedInMegapix
     picturetest::expectOneCopyWithinBound(picturetest::largestPng(), picture::EditorCanvas::kMostPixels,
                                           [&](const auto& picture) { return openBig(picture); });
 }
+
+// A picture pasted floats where the user sees it, whatever its size (an icon of a
+// few pixels included), and whatever then writes or copies the picture puts it
+// down there first: the bitmap saved in place, the hand-over file at Close, the
+// clipboard and canvas of Auto Size.
+TEST_F(EditorWindow, AFloatingPasteOfAnySizeIsInWhatEveryExitWrites)
+{
+    struct Case {
+        QSize pasted;
+        std::vector<const char*> actions; // triggered in turn; "close" closes the window
+        bool handOver;                    // the file judged is the hand-over file
+    };
+    const Case cases[] = {
+        {{8, 8}, {"mnuFileSave"}, false},
+        {{30, 6}, {"mnuFileSave"}, false},
+        {{6, 30}, {"close"}, true},
+        {{40, 40}, {"mnuEditResize", "mnuFileSave"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pasted.width() << "x" << c.pasted.height() << " " << c.actions.front());
+        Form1& f = open();
+        const QString bmp = home.filePath("icon.bmp");
+        ASSERT_TRUE(EditorCanvas::writeBitmap(solid(100, 80, qRgb(0, 0, 255)), UsersName(bmp)));
+        ASSERT_TRUE(f.openPicture(bmp));
+        QGuiApplication::clipboard()->setImage(solid(c.pasted.width(), c.pasted.height(), qRgb(255, 0, 0)));
+        f.mnuEditPaste_Click();
+        ASSERT_TRUE(f.selection().floating);
+        const QRect at = f.selection().box;
+        for (const char* action : c.actions) {
+            if (QByteArray(action) == "close")
+                f.close();
+            else
+                trigger(action);
+        }
+        const QImage written = EditorCanvas::readPicture(c.handOver ? temp("default.bmp") : bmp);
+        ASSERT_FALSE(written.isNull());
+        int red = 0;
+        for (int y = at.top(); y <= at.bottom(); ++y)
+            for (int x = at.left(); x <= at.right(); ++x)
+                red += written.pixel(x, y) == qRgb(255, 0, 0);
+        EXPECT_EQ(red, c.pasted.width() * c.pasted.height());
+        EXPECT_EQ(written.pixel(at.right() + 1, at.bottom() + 1), qRgb(0, 0, 255));
+        form->hide();
+        delete form;
+        form = nullptr;
+    }
+}

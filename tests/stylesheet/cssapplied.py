@@ -86,6 +86,16 @@ def covering():
             logical.setdefault(f"border-{axis}-{part}", set()).add(f"border-{side}-{part}")
         logical[f"border-{flow}"] = {f"border-{side}"}
         logical.setdefault(f"border-{axis}", set()).add(f"border-{side}")
+    # The "-webkit-" names the web engine takes as logical properties, which sheets
+    # still write after the standard ones as fallbacks.
+    for side, flow in SIDES.items():
+        old = {"block-start": "before", "block-end": "after", "inline-start": "start", "inline-end": "end"}[flow]
+        for box in ("margin", "padding"):
+            logical[f"-webkit-{box}-{old}"] = {f"{box}-{side}"}
+        logical[f"-webkit-border-{old}"] = {f"border-{side}"}
+        for part in ("color", "width", "style"):
+            logical[f"-webkit-border-{old}-{part}"] = {f"border-{side}-{part}"}
+    logical.update({"-webkit-logical-width": {"width"}, "-webkit-logical-height": {"height"}})
     logical.update({"inline-size": {"width"}, "block-size": {"height"},
                     "overflow-inline": {"overflow-x"}, "overflow-block": {"overflow-y"}})
 

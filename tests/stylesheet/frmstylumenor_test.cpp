@@ -901,7 +901,8 @@ QList<std::pair<QString, QList<StyleSheetModel::Declaration>>> rulesOf(const QBy
 }
 
 // A value typed into a field the rule also sets by a logical property (a side's
-// border by border-inline-start or border-block, a width by inline-size), by
+// border by border-inline-start or border-block, a width by inline-size, a side's
+// padding by the "-webkit-" spelling a real sheet gives as a fallback), by
 // "all", or by a shorthand marked important before a comment: after Save, a CSS
 // parser of its own (tinycss2) finds the typed value applied, and every other
 // declaration as it was.
@@ -912,7 +913,10 @@ TEST_F(Editor, ATypedValueWinsOverLogicalPropertiesAllAndAnImportantShorthandWit
                              ".wide { inline-size: 100%; color: red }\n"
                              ".tall { block-size: 10em }\n"
                              ".reset { color: red; all: unset }\n"
-                             ".ie { padding: 0 !important /* keeps old browsers in line */ }\n";
+                             ".ie { padding: 0 !important /* keeps old browsers in line */ }\n"
+                             "#column1.interior {\n  margin-left: 234px;\n  padding: 0 2rem;\n"
+                             "  -webkit-padding-start: 1.5rem;\n}\n"
+                             ".before { margin-top: 1em; -webkit-margin-before: 0; -webkit-border-start: 1px solid }\n";
     struct Row {
         const char* rule;
         const char* property;
@@ -924,6 +928,8 @@ TEST_F(Editor, ATypedValueWinsOverLogicalPropertiesAllAndAnImportantShorthandWit
         {".wide", "width", "50px"},                   {".tall", "height", "5em"},
         {".reset", "color", "blue"},                  {".reset", "display", "block"},
         {".ie", "padding-top", "20px"},
+        {"#column1.interior", "padding-left", "5px"}, {"#column1.interior", "padding", "3px"},
+        {".before", "margin-top", "2em"},             {".before", "border-left-color", "lime"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.rule) + " " + row.property);
@@ -3186,4 +3192,25 @@ TEST_F(Editor, APictureChosenIsThePictureTheSavedSheetNames)
         EXPECT_EQ(window->fieldText(QStringLiteral("backgroundimage")), shown);
         EXPECT_EQ(window->fieldText(QStringLiteral("linestyleimage")), shown);
     }
+}
+
+// A shorthand marked important gives its parts their values over every later
+// declaration that is not: a field of such a part shows that value, as the page
+// applies it, and a value typed there is written as important, so that it applies.
+TEST_F(Editor, AFieldShowsWhatAnImportantShorthandBeforeItGivesItsProperty)
+{
+    const QByteArray sheet = ".x { padding: 0 !important; padding-left: 9px; margin: 1px 2px !important; "
+                             "margin-top: 5px !important }\n";
+    openAnswer = writeSheet("important.css", sheet);
+    trigger("mnuOpen");
+    clickLine(rowOf(QStringLiteral(".x")));
+    EXPECT_EQ(window->fieldText(QStringLiteral("paddingleft")), QStringLiteral("0 !important"));
+    EXPECT_EQ(window->fieldText(QStringLiteral("margintop")), QStringLiteral("5px !important"));
+    ASSERT_TRUE(window->mnuSave_Click());
+    EXPECT_EQ(readAll(openAnswer), sheet);
+
+    typeOver(QStringLiteral("paddingleft"), "20px");
+    ASSERT_TRUE(window->mnuSave_Click());
+    EXPECT_EQ(readAll(openAnswer), QByteArray(".x { padding: 0 !important; padding-left: 20px !important; margin: 1px 2px "
+                                              "!important; margin-top: 5px !important }\n"));
 }
