@@ -2313,3 +2313,97 @@ TEST_F(BrowserTest, ARendererEndingWhileItsBoxIsUpLeavesTheWindowClosable)
     EXPECT_TRUE(loaded(next, server.url(QStringLiteral("/a.html"))));
     frame->close();
 }
+
+// What a server suggests reaches the real save dialog as one name it shows in the download
+// folder, and Enter writes the served bytes under that name there: nothing the dialog reads
+// as a folder or as other names (a leading "~", quotes), no control, direction or invisible
+// mark that makes the name show otherwise than it is written, none left empty by them.
+TEST_F(BrowserTest, TheSaveDialogWritesAServersFileUnderTheNameItShowsInTheDownloadFolder)
+{
+    QTemporaryDir dir;
+    const QString home = dir.filePath(QStringLiteral("home"));
+    const QString config = dir.filePath(QStringLiteral("config"));
+    const QString downloads = dir.filePath(QStringLiteral("home/Downloads"));
+    ASSERT_TRUE(QDir().mkpath(downloads));
+    ASSERT_TRUE(QDir().mkpath(config));
+    QFile dirs(QDir(config).filePath(QStringLiteral("user-dirs.dirs")));
+    ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+    dirs.write("XDG_DOWNLOAD_DIR=\"" + QFile::encodeName(downloads) + "\"\n");
+    dirs.close();
+    const QByteArray saved[] = {qgetenv("HOME"), qgetenv("XDG_CONFIG_HOME")};
+    qputenv("HOME", home.toUtf8());
+    qputenv("XDG_CONFIG_HOME", config.toUtf8());
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", saved[0]);
+        qputenv("XDG_CONFIG_HOME", saved[1]);
+    });
+
+    struct Case {
+        QByteArray disposition;
+        QString name;
+    };
+    const Case cases[] = {
+        {"filename=\"report\\\"invoice.exe\\\".txt\"", QStringLiteral("reportinvoice.exe.txt")},
+        {"filename=\"~\"", QStringLiteral("download")},
+        {"filename=\"~root\"", QStringLiteral("root")},
+        {"filename*=UTF-8''invoice%E2%80%AEtxt.exe", QStringLiteral("invoicetxt.exe")},
+        {"filename*=UTF-8''a%C2%9Bb%C2%85c%E2%80%A8d.txt", QStringLiteral("abcd.txt")},
+        {"filename*=UTF-8''%E2%80%8B.bashrc", QStringLiteral("bashrc")},
+    };
+    auto frame = makeFrame();
+    frame->show();
+    Module1::OpenBrowserWindow(*frame, server.url(QStringLiteral("/a.html")), 2);
+    frmBrowser* browser = dynamic_cast<frmBrowser*>(frame->activeChild());
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(loaded(browser, server.url(QStringLiteral("/a.html"))));
+
+    QStringList written;
+    for (qsizetype i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.disposition.toStdString());
+        const QString path = QStringLiteral("/get/%1").arg(i);
+        const QByteArray body = "file " + QByteArray::number(i) + " as served\n";
+        server.page(path, body, "application/octet-stream");
+        server.header(path, "Content-Disposition: attachment; " + c.disposition);
+        // The user presses Enter in the dialog as it comes up; one that stays up after it
+        // (it went to another folder instead) is noted and cancelled.
+        QString shownFolder, shownName, folderAfterEnter;
+        QTimer answer;
+        answer.setInterval(20);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            auto* edit = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+            if (!edit || !shownName.isNull())
+                return;
+            shownFolder = dialog->directory().absolutePath();
+            shownName = edit->text();
+            QTest::keyClick(edit, Qt::Key_Return);
+            if (dialog->isVisible()) {
+                folderAfterEnter = dialog->directory().absolutePath();
+                dialog->reject();
+            }
+        });
+        answer.start();
+        browser->Navigate(server.url(path));
+        ASSERT_TRUE(waitFor([&] { return !shownName.isNull(); })) << "the save dialog comes up";
+        answer.stop();
+        EXPECT_EQ(shownFolder, downloads);
+        EXPECT_EQ(shownName, c.name);
+        EXPECT_TRUE(folderAfterEnter.isNull()) << "Enter went to " << folderAfterEnter.toStdString();
+        if (shownName != c.name || !folderAfterEnter.isNull())
+            continue;
+        const QString file = QDir(downloads).filePath(c.name);
+        EXPECT_TRUE(waitFor([&] {
+            QFile f(file);
+            return f.open(QIODevice::ReadOnly) && f.readAll() == body;
+        })) << "the served bytes under the name shown";
+        written.append(c.name);
+    }
+    QStringList there = QDir(downloads).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    there.sort();
+    written.sort();
+    EXPECT_EQ(there, written) << "nothing else is left in the download folder";
+    EXPECT_EQ(QDir(home).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("Downloads")});
+    frame->close();
+}
