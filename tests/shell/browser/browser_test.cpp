@@ -16,6 +16,7 @@
 #include "platform/webview/localframes.h"
 #include "platform/webview/webprofile.h"
 #include "platform/widgets/dpi.h"
+#include "platform/widgets/filedialogs.h"
 #include "platform/core/folders.h"
 #include "platform/core/settingsstore.h"
 #include "platform/core/twips.h"
@@ -2405,5 +2406,49 @@ TEST_F(BrowserTest, TheSaveDialogWritesAServersFileUnderTheNameItShowsInTheDownl
     EXPECT_EQ(there, written) << "nothing else is left in the download folder";
     EXPECT_EQ(QDir(home).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("Downloads")});
+    frame->close();
+}
+
+// Save As offers the page's title as the file's name: Enter in the real dialog writes the
+// page under the name the dialog showed, never under a part of the title the dialog read
+// as a name of its own.
+TEST_F(BrowserTest, SaveAsWritesThePageUnderTheNameTheDialogShows)
+{
+    QTemporaryDir dir;
+    const QByteArray savedHome = qgetenv("HOME");
+    qputenv("HOME", dir.path().toUtf8());
+    const auto restore = qScopeGuard([&] { qputenv("HOME", savedHome); });
+    platform::FileDialogsTesting::forgetLastFolder();
+    server.page(QStringLiteral("/minutes.html"),
+                "<html><head><title>Minutes \"final\" draft</title></head><body><p>Agreed</p></body></html>");
+    auto frame = makeFrame();
+    frame->show();
+    Module1::OpenBrowserWindow(*frame, server.url(QStringLiteral("/minutes.html")), 2);
+    frmBrowser* browser = dynamic_cast<frmBrowser*>(frame->activeChild());
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(loaded(browser, server.url(QStringLiteral("/minutes.html"))));
+    QString shownName;
+    QTimer answer;
+    answer.setInterval(20);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        auto* edit = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+        if (!edit || !shownName.isNull())
+            return;
+        shownName = edit->text();
+        QTest::keyClick(edit, Qt::Key_Return);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    answer.start();
+    browser->findChild<QAction*>(QStringLiteral("SaveAs"))->trigger();
+    ASSERT_TRUE(waitFor([&] { return !shownName.isNull(); })) << "the save dialog comes up";
+    answer.stop();
+    EXPECT_EQ(shownName, QStringLiteral("Minutes final draft.htm"));
+    const QString page = dir.filePath(QStringLiteral("Minutes final draft.htm"));
+    EXPECT_TRUE(waitFor([&] {
+        QFile file(page);
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains("<p>Agreed</p>");
+    })) << "the folder holds " << QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(u'|').toStdString();
     frame->close();
 }
