@@ -5484,3 +5484,34 @@ TEST_F(DownloaderWindow, APausedPartAnotherProgramRewroteIsNotContinued)
         w->close();
     }
 }
+
+// A link's address handed on by the browser names the file the save dialog offers: never
+// a hidden one.
+TEST_F(DownloaderWindow, TheSaveDialogOffersALinksFileNameNeverHidden)
+{
+    const std::pair<const char*, const char*> rows[] = {
+        {"http://127.0.0.1:9/files/.bashrc.zip", "bashrc.zip"},
+        {"http://127.0.0.1:9/files/..zip", "zip"},
+    };
+    for (const auto& [address, offered] : rows) {
+        SCOPED_TRACE(address);
+        frmMain* w = open({QString::fromLatin1(address)}, "DOWNPAGE");
+        QString shown;
+        QTimer answer;
+        answer.setInterval(20);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            auto* edit = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+            if (!edit || !shown.isNull())
+                return;
+            shown = edit->text();
+            dialog->reject();
+        });
+        answer.start();
+        child<QPushButton>(w, "cmdDownload")->click();
+        ASSERT_TRUE(waitFor([&] { return !shown.isNull(); })) << "the save dialog comes up";
+        EXPECT_EQ(shown, QString::fromLatin1(offered));
+        EXPECT_TRUE(enabled(w, "cmdDownload")) << "a cancelled dialog starts nothing";
+        w->close();
+    }
+}
