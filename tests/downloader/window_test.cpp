@@ -5515,3 +5515,47 @@ TEST_F(DownloaderWindow, TheSaveDialogOffersALinksFileNameNeverHidden)
         w->close();
     }
 }
+
+// Save As of a page in the browser view offers the last part of its address as one file
+// name: a "~user" there (as in a user's pages) is not a home folder the real dialog goes to
+// on Enter, and Enter chooses the name shown, in the folder shown.
+TEST_F(DownloaderWindow, SaveAsOfAUsersPageChoosesTheNameTheDialogShows)
+{
+    QTemporaryDir home;
+    const QByteArray savedHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toUtf8());
+    const auto restore = qScopeGuard([&] { qputenv("HOME", savedHome); });
+    peers::ScriptedServer server([](const QByteArray&) {
+        const QByteArray page = "<html><head><title>Root's page</title></head><body><p>Welcome</p></body></html>";
+        return "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: " + QByteArray::number(page.size()) +
+               "\r\n\r\n" + page;
+    });
+    frmMain* w = open({});
+    ASSERT_TRUE(browse(w, server.url("/~root")));
+    // The engine's complete page under a name without an extension is not this test's.
+    testenv::MessageRecorder boxes;
+    QString shown, folderAfterEnter, chosen;
+    QTimer answer;
+    answer.setInterval(20);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        auto* edit = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+        if (!edit || !shown.isNull())
+            return;
+        shown = edit->text();
+        QTest::keyClick(edit, Qt::Key_Return);
+        if (dialog->isVisible()) {
+            folderAfterEnter = dialog->directory().absolutePath();
+            dialog->reject();
+        } else {
+            chosen = dialog->selectedFiles().value(0);
+        }
+    });
+    answer.start();
+    child<QAction>(w, "mnuFileSave")->trigger();
+    ASSERT_TRUE(waitFor([&] { return !shown.isNull(); })) << "the save dialog comes up";
+    answer.stop();
+    EXPECT_EQ(shown, QStringLiteral("root"));
+    EXPECT_TRUE(folderAfterEnter.isNull()) << "Enter went to " << folderAfterEnter.toStdString();
+    EXPECT_EQ(chosen, QDir(home.path()).filePath("root"));
+}
