@@ -1681,8 +1681,7 @@ void frmMain::DocumentComplete(bool ok)
         showMinimized();
         setTwipsSize(8350, 5790);
         Command1->setProperty("Tag", QString());
-        const QString proposed = QFileInfo(platform::LocalFrames::shownUrl(*WebBrowser1->page()).path()).fileName();
-        const auto chosen = choosePageFile ? choosePageFile(proposed) : std::nullopt;
+        const auto chosen = choosePageFile ? choosePageFile(pageFileName()) : std::nullopt;
         if (chosen && !chosen->isEmpty())
             (void)platform::WebPageCommands::savePageInto(*WebBrowser1->page(), this, *chosen); // a refusal is said there
     } else if (mode == QLatin1String("VIEWIMAG")) {
