@@ -16,6 +16,7 @@
 #include "tests/support/sphinxdoc.h"
 #include "tests/support/localxmldocuments.h"
 #include "tests/support/smalldisk.h"
+#include "tests/support/enterinsavedialog.h"
 #include "tests/support/testenv.h"
 #include "tests/support/unwrittenpipe.h"
 #include "tests/support/watcher.h"
@@ -5485,35 +5486,33 @@ TEST_F(DownloaderWindow, APausedPartAnotherProgramRewroteIsNotContinued)
     }
 }
 
-// A link's address handed on by the browser names the file the save dialog offers: never
-// a hidden one.
+// A link's address handed on by the browser names the file the save dialog offers, in the
+// download folder: never a hidden one, and Enter downloads the file under the name shown.
 TEST_F(DownloaderWindow, TheSaveDialogOffersALinksFileNameNeverHidden)
 {
+    const QByteArray body = peers::patternBytes(5000);
+    peers::ScriptedServer server([&](const QByteArray&) {
+        return "HTTP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    });
+    setMachine("SavePath", files.path());
     const std::pair<const char*, const char*> rows[] = {
-        {"http://127.0.0.1:9/files/.bashrc.zip", "bashrc.zip"},
-        {"http://127.0.0.1:9/files/..zip", "zip"},
+        {"/files/.bashrc.zip", "bashrc.zip"},
+        {"/files/..zip", "zip"},
     };
-    for (const auto& [address, offered] : rows) {
-        SCOPED_TRACE(address);
-        frmMain* w = open({QString::fromLatin1(address)}, "DOWNPAGE");
-        QString shown;
-        QTimer answer;
-        answer.setInterval(20);
-        QObject::connect(&answer, &QTimer::timeout, [&] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            auto* edit = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
-            if (!edit || !shown.isNull())
-                return;
-            shown = edit->text();
-            dialog->reject();
-        });
-        answer.start();
+    for (const auto& [path, offered] : rows) {
+        SCOPED_TRACE(path);
+        frmMain* w = open({server.url(QString::fromLatin1(path))}, "DOWNPAGE");
+        QSignalSpy ended(w, &frmMain::transferEnded);
+        EnterInSaveDialog user;
         child<QPushButton>(w, "cmdDownload")->click();
-        ASSERT_TRUE(waitFor([&] { return !shown.isNull(); })) << "the save dialog comes up";
-        EXPECT_EQ(shown, QString::fromLatin1(offered));
-        EXPECT_TRUE(enabled(w, "cmdDownload")) << "a cancelled dialog starts nothing";
+        ASSERT_TRUE(waitFor([&] { return user.answered(); })) << "the save dialog comes up";
+        EXPECT_EQ(user.shownFolder, files.path());
+        EXPECT_EQ(user.shownName, QString::fromLatin1(offered));
+        ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }));
+        EXPECT_EQ(peers::readFile(files.filePath(QString::fromLatin1(offered))), body);
         w->close();
     }
+    EXPECT_EQ(QDir(files.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), (QStringList{"bashrc.zip", "zip"}));
 }
 
 // Save As of a page in the browser view offers the last part of its address as one file
@@ -5534,28 +5533,10 @@ TEST_F(DownloaderWindow, SaveAsOfAUsersPageChoosesTheNameTheDialogShows)
     ASSERT_TRUE(browse(w, server.url("/~root")));
     // The engine's complete page under a name without an extension is not this test's.
     testenv::MessageRecorder boxes;
-    QString shown, folderAfterEnter, chosen;
-    QTimer answer;
-    answer.setInterval(20);
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        auto* edit = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
-        if (!edit || !shown.isNull())
-            return;
-        shown = edit->text();
-        QTest::keyClick(edit, Qt::Key_Return);
-        if (dialog->isVisible()) {
-            folderAfterEnter = dialog->directory().absolutePath();
-            dialog->reject();
-        } else {
-            chosen = dialog->selectedFiles().value(0);
-        }
-    });
-    answer.start();
+    EnterInSaveDialog user;
     child<QAction>(w, "mnuFileSave")->trigger();
-    ASSERT_TRUE(waitFor([&] { return !shown.isNull(); })) << "the save dialog comes up";
-    answer.stop();
-    EXPECT_EQ(shown, QStringLiteral("root"));
-    EXPECT_TRUE(folderAfterEnter.isNull()) << "Enter went to " << folderAfterEnter.toStdString();
-    EXPECT_EQ(chosen, QDir(home.path()).filePath("root"));
+    ASSERT_TRUE(waitFor([&] { return user.answered(); })) << "the save dialog comes up";
+    EXPECT_EQ(user.shownName, QStringLiteral("root"));
+    EXPECT_TRUE(user.folderAfterEnter.isNull()) << "Enter went to " << user.folderAfterEnter.toStdString();
+    EXPECT_EQ(user.chosen, QDir(home.path()).filePath("root"));
 }

@@ -5,6 +5,7 @@
 #include "tests/shell/browser/pageboxes.h"
 #include "tests/shell/childgeometry.h"
 #include "tests/shell/waitfor.h"
+#include "tests/support/enterinsavedialog.h"
 #include "tests/support/pagescript.h"
 #include "tests/support/pipenavigation.h"
 #include "tests/support/testenv.h"
@@ -2366,32 +2367,13 @@ TEST_F(BrowserTest, TheSaveDialogWritesAServersFileUnderTheNameItShowsInTheDownl
         const QByteArray body = "file " + QByteArray::number(i) + " as served\n";
         server.page(path, body, "application/octet-stream");
         server.header(path, "Content-Disposition: attachment; " + c.disposition);
-        // The user presses Enter in the dialog as it comes up; one that stays up after it
-        // (it went to another folder instead) is noted and cancelled.
-        QString shownFolder, shownName, folderAfterEnter;
-        QTimer answer;
-        answer.setInterval(20);
-        QObject::connect(&answer, &QTimer::timeout, [&] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            auto* edit = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
-            if (!edit || !shownName.isNull())
-                return;
-            shownFolder = dialog->directory().absolutePath();
-            shownName = edit->text();
-            QTest::keyClick(edit, Qt::Key_Return);
-            if (dialog->isVisible()) {
-                folderAfterEnter = dialog->directory().absolutePath();
-                dialog->reject();
-            }
-        });
-        answer.start();
+        EnterInSaveDialog user;
         browser->Navigate(server.url(path));
-        ASSERT_TRUE(waitFor([&] { return !shownName.isNull(); })) << "the save dialog comes up";
-        answer.stop();
-        EXPECT_EQ(shownFolder, downloads);
-        EXPECT_EQ(shownName, c.name);
-        EXPECT_TRUE(folderAfterEnter.isNull()) << "Enter went to " << folderAfterEnter.toStdString();
-        if (shownName != c.name || !folderAfterEnter.isNull())
+        ASSERT_TRUE(waitFor([&] { return user.answered(); })) << "the save dialog comes up";
+        EXPECT_EQ(user.shownFolder, downloads);
+        EXPECT_EQ(user.shownName, c.name);
+        EXPECT_TRUE(user.folderAfterEnter.isNull()) << "Enter went to " << user.folderAfterEnter.toStdString();
+        if (user.chosen != QDir(downloads).filePath(c.name))
             continue;
         const QString file = QDir(downloads).filePath(c.name);
         EXPECT_TRUE(waitFor([&] {
@@ -2427,24 +2409,10 @@ TEST_F(BrowserTest, SaveAsWritesThePageUnderTheNameTheDialogShows)
     frmBrowser* browser = dynamic_cast<frmBrowser*>(frame->activeChild());
     ASSERT_NE(browser, nullptr);
     ASSERT_TRUE(loaded(browser, server.url(QStringLiteral("/minutes.html"))));
-    QString shownName;
-    QTimer answer;
-    answer.setInterval(20);
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        auto* edit = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
-        if (!edit || !shownName.isNull())
-            return;
-        shownName = edit->text();
-        QTest::keyClick(edit, Qt::Key_Return);
-        if (dialog->isVisible())
-            dialog->reject();
-    });
-    answer.start();
+    EnterInSaveDialog user;
     browser->findChild<QAction*>(QStringLiteral("SaveAs"))->trigger();
-    ASSERT_TRUE(waitFor([&] { return !shownName.isNull(); })) << "the save dialog comes up";
-    answer.stop();
-    EXPECT_EQ(shownName, QStringLiteral("Minutes final draft.htm"));
+    ASSERT_TRUE(waitFor([&] { return user.answered(); })) << "the save dialog comes up";
+    EXPECT_EQ(user.shownName, QStringLiteral("Minutes final draft.htm"));
     const QString page = dir.filePath(QStringLiteral("Minutes final draft.htm"));
     EXPECT_TRUE(waitFor([&] {
         QFile file(page);
