@@ -13,8 +13,8 @@
 
 #include "platform/webview/pagescripts.h"
 #include "platform/core/folders.h"
-#include "platform/core/pathtext.h"
 #include "platform/core/fileanswer.h"
+#include "platform/core/outsidename.h"
 #include "platform/core/textfile.h"
 #include "platform/webview/navigationrules.h"
 #include "platform/webview/externallinks.h"
@@ -691,7 +691,8 @@ void frmMain::cmdDownload_Click()
     }
     StartUpdate(txtURL->text());
     const QString folder = DownloaderSettings::savePath(reg);
-    const QString proposed = platform::PathText::textAfterLastSlash(txtURL->text());
+    // The address is often a page's link: its last part is offered as one visible file name.
+    const QString proposed = platform::OutsideName::suggestedFileName(txtURL->text(), QString());
     const auto chosen = chooseTarget ? chooseTarget(folder, proposed) : std::nullopt;
     targetFile_ = chosen.value_or(proposed);
     cmdRun->setToolTip(targetFile_);
@@ -1736,8 +1737,7 @@ void frmMain::DocumentComplete(bool ok)
         showMinimized();
         setTwipsSize(8350, 5790);
         Command1->setProperty("Tag", QString());
-        const QString proposed = QFileInfo(platform::LocalFrames::shownUrl(*WebBrowser1->page()).path()).fileName();
-        const auto chosen = choosePageFile ? choosePageFile(proposed) : std::nullopt;
+        const auto chosen = choosePageFile ? choosePageFile(pageFileName()) : std::nullopt;
         if (chosen && !chosen->isEmpty())
             (void)platform::WebPageCommands::savePageInto(*WebBrowser1->page(), this, *chosen); // a refusal is said there
     } else if (mode == QLatin1String("VIEWIMAG")) {

@@ -182,6 +182,8 @@ private:
     void buildToolbar();
     void setDesignMode(bool on);
     bool textView() const;
+    // The name Save As offers for the page shown: the last part of its address, one file name.
+    QString pageFileName() const;
     void commandFailed(const QString& title, const QString& text);
     void navigate(const std::function<void()>& go);
     QUrl homePage() const;

@@ -9,6 +9,7 @@
 #include "platform/webview/pagescripts.h"
 #include "platform/core/charsets.h"
 #include "platform/core/folders.h"
+#include "platform/core/outsidename.h"
 #include "platform/core/textfile.h"
 #include "platform/core/registrystore.h"
 #include "platform/core/registrytext.h"
@@ -263,12 +264,19 @@ void frmMain::mnuFileOpen_Click()
     appendLog(RichTextBox1->Text() + QStringLiteral("\r\n"));
 }
 
+QString frmMain::pageFileName() const
+{
+    // The address is the server's: a "~user" part or a leading dot there is no folder the
+    // dialog goes to and no hidden file.
+    return platform::OutsideName::fileName(
+        QFileInfo(platform::LocalFrames::shownUrl(*WebBrowser1->page()).path()).fileName(), QString());
+}
+
 void frmMain::mnuFileSave_Click()
 {
     if (!textView()) {
         tbBrowser_on();
-        const QString proposed = QFileInfo(platform::LocalFrames::shownUrl(*WebBrowser1->page()).path()).fileName();
-        const auto path = choosePageSaveFile ? choosePageSaveFile(proposed) : std::nullopt;
+        const auto path = choosePageSaveFile ? choosePageSaveFile(pageFileName()) : std::nullopt;
         if (path && !path->isEmpty())
             (void)platform::WebPageCommands::savePageInto(*WebBrowser1->page(), this, *path);
         return;

@@ -1,5 +1,7 @@
 #include "platform/core/outsidename.h"
 
+#include <QList>
+
 #include <algorithm>
 
 namespace platform::OutsideName {
@@ -33,20 +35,38 @@ QString cutToFit(const QString& name)
     return stem.left(keep) + extension;
 }
 
+// Whether a name keeps `c`. Path separators go, and so do controls (C0, DEL and C1),
+// format marks (direction overrides, zero-width letters) and line or paragraph
+// separators: they make a name show otherwise than it is written, or not at all.
+// A quote goes too: a file dialog reads a typed name with quotes as a list of names.
+bool kept(char32_t c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return false;
+    default:
+        return c != U'/' && c != U'\\' && c != U'"';
+    }
+}
+
 } // namespace
 
 QString fileName(const QString& text, const QString& fallback)
 {
     QString result;
     result.reserve(text.size());
-    for (const QChar c : text) {
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20 || c.unicode() == 0x7f)
+    for (const char32_t c : text.toUcs4()) {
+        if (!kept(c))
             continue;
-        result.append(c);
+        result.append(QChar::fromUcs4(c));
     }
     result = result.trimmed();
     qsizetype lead = 0;
-    while (lead < result.size() && (result.at(lead) == QLatin1Char('.') || result.at(lead).isSpace()))
+    while (lead < result.size() && (result.at(lead) == QLatin1Char('.') || result.at(lead) == QLatin1Char('~') ||
+                                    result.at(lead).isSpace()))
         ++lead;
     result = cutToFit(result.mid(lead)).trimmed();
     return result.isEmpty() ? fallback : result;

@@ -10,11 +10,12 @@ namespace platform {
 // never longer than a file system takes.
 namespace OutsideName {
 
-// `text` as one file name: path separators ("/" and "\") and control characters
-// taken out, blanks at both ends and dots at the start dropped (so that neither "."
-// nor ".." nor a hidden name can come of it), then cut to 200 UTF-8 bytes before its
-// extension, never inside a character. Dots inside the name stay. `fallback` when
-// nothing is left.
+// `text` as one file name: path separators ("/" and "\"), quotes, control and format
+// characters (direction and zero-width marks) and line separators taken out, blanks at
+// both ends and dots and "~" at the start dropped (so that neither "." nor ".." nor a
+// hidden name can come of it, nor a name a file dialog reads as a home folder), then cut
+// to 200 UTF-8 bytes before its extension, never inside a character. Dots inside the name
+// stay. `fallback` when nothing is left.
 [[nodiscard]] QString fileName(const QString& text, const QString& fallback);
 
 // A name a server or a page suggests for a file: only the last part of it, after its

@@ -2,6 +2,7 @@
 
 #include "platform/core/filewriter.h"
 #include "platform/core/folders.h"
+#include "platform/core/outsidename.h"
 #include "platform/core/textfile.h"
 #include "platform/widgets/messagebox.h"
 #include "platform/widgets/filedialogs.h"
@@ -182,10 +183,12 @@ PageForm pageFormFor(const QString& path, const QString& filter)
 QString saveAs(QWebEnginePage& page, QWidget* parent, const QString& suggestedName)
 {
     QString filter = pageFormFilters().first();
-    // Offered in the home folder, never in the one the program was started from.
+    // Offered in the home folder, never in the one the program was started from. The name
+    // is the page's (its title): what the dialog would read otherwise than it shows goes.
     QString path = platform::DialogStart::saveFileName(parent, QStringLiteral("Save Web Page"),
                                                 QDir(platform::Folders::dialogFolder(QString()))
-                                                    .filePath(suggestedName + QStringLiteral(".htm")),
+                                                    .filePath(OutsideName::fileName(suggestedName, QString()) +
+                                                              QStringLiteral(".htm")),
                                                 pageFormFilters().join(QStringLiteral(";;")), &filter);
     if (path.isEmpty())
         return QString();

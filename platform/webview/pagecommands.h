@@ -54,10 +54,10 @@ enum class PageForm { Complete, HtmlOnly, Text };
 // not of the list).
 [[nodiscard]] PageForm pageFormFor(const QString& path, const QString& filter);
 
-// Asks for a file (suggesting `suggestedName` with ".htm") and a form, and saves the
-// page there in it (savePageInto, saveMarkupInto or saveTextInto). A name given no
-// extension under the text form gets ".txt". The chosen path, or empty when the
-// dialog was cancelled.
+// Asks for a file (suggesting `suggestedName`, made one file name as OutsideName::fileName
+// makes it, with ".htm") and a form, and saves the page there in it (savePageInto,
+// saveMarkupInto or saveTextInto). A name given no extension under the text form gets
+// ".txt". The chosen path, or empty when the dialog was cancelled.
 QString saveAs(QWebEnginePage& page, QWidget* parent, const QString& suggestedName);
 
 // Saves the page's markup alone into `path`, as the engine serialises it, with no

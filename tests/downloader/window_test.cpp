@@ -16,6 +16,7 @@
 #include "tests/support/sphinxdoc.h"
 #include "tests/support/localxmldocuments.h"
 #include "tests/support/smalldisk.h"
+#include "tests/support/enterinsavedialog.h"
 #include "tests/support/testenv.h"
 #include "tests/support/unwrittenpipe.h"
 #include "tests/support/watcher.h"
@@ -5631,4 +5632,59 @@ TEST_F(DownloaderWindow, APausedPartAnotherProgramRewroteIsNotContinued)
         }
         w->close();
     }
+}
+
+// A link's address handed on by the browser names the file the save dialog offers, in the
+// download folder: never a hidden one, and Enter downloads the file under the name shown.
+TEST_F(DownloaderWindow, TheSaveDialogOffersALinksFileNameNeverHidden)
+{
+    const QByteArray body = peers::patternBytes(5000);
+    peers::ScriptedServer server([&](const QByteArray&) {
+        return "HTTP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    });
+    setMachine("SavePath", files.path());
+    const std::pair<const char*, const char*> rows[] = {
+        {"/files/.bashrc.zip", "bashrc.zip"},
+        {"/files/..zip", "zip"},
+    };
+    for (const auto& [path, offered] : rows) {
+        SCOPED_TRACE(path);
+        frmMain* w = open({server.url(QString::fromLatin1(path))}, "DOWNPAGE");
+        QSignalSpy ended(w, &frmMain::transferEnded);
+        EnterInSaveDialog user;
+        child<QPushButton>(w, "cmdDownload")->click();
+        ASSERT_TRUE(waitFor([&] { return user.answered(); })) << "the save dialog comes up";
+        EXPECT_EQ(user.shownFolder, files.path());
+        EXPECT_EQ(user.shownName, QString::fromLatin1(offered));
+        ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }));
+        EXPECT_EQ(peers::readFile(files.filePath(QString::fromLatin1(offered))), body);
+        w->close();
+    }
+    EXPECT_EQ(QDir(files.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), (QStringList{"bashrc.zip", "zip"}));
+}
+
+// Save As of a page in the browser view offers the last part of its address as one file
+// name: a "~user" there (as in a user's pages) is not a home folder the real dialog goes to
+// on Enter, and Enter chooses the name shown, in the folder shown.
+TEST_F(DownloaderWindow, SaveAsOfAUsersPageChoosesTheNameTheDialogShows)
+{
+    QTemporaryDir home;
+    const QByteArray savedHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toUtf8());
+    const auto restore = qScopeGuard([&] { qputenv("HOME", savedHome); });
+    peers::ScriptedServer server([](const QByteArray&) {
+        const QByteArray page = "<html><head><title>Root's page</title></head><body><p>Welcome</p></body></html>";
+        return "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: " + QByteArray::number(page.size()) +
+               "\r\n\r\n" + page;
+    });
+    frmMain* w = open({});
+    ASSERT_TRUE(browse(w, server.url("/~root")));
+    // The engine's complete page under a name without an extension is not this test's.
+    testenv::MessageRecorder boxes;
+    EnterInSaveDialog user;
+    child<QAction>(w, "mnuFileSave")->trigger();
+    ASSERT_TRUE(waitFor([&] { return user.answered(); })) << "the save dialog comes up";
+    EXPECT_EQ(user.shownName, QStringLiteral("root"));
+    EXPECT_TRUE(user.folderAfterEnter.isNull()) << "Enter went to " << user.folderAfterEnter.toStdString();
+    EXPECT_EQ(user.chosen, QDir(home.path()).filePath("root"));
 }

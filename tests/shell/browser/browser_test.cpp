@@ -5,6 +5,7 @@
 #include "tests/shell/browser/pageboxes.h"
 #include "tests/shell/childgeometry.h"
 #include "tests/shell/waitfor.h"
+#include "tests/support/enterinsavedialog.h"
 #include "tests/support/pagescript.h"
 #include "tests/support/pipenavigation.h"
 #include "tests/support/testenv.h"
@@ -16,6 +17,7 @@
 #include "platform/webview/localframes.h"
 #include "platform/webview/webprofile.h"
 #include "platform/widgets/dpi.h"
+#include "platform/widgets/filedialogs.h"
 #include "platform/core/folders.h"
 #include "platform/core/settingsstore.h"
 #include "platform/core/twips.h"
@@ -2311,5 +2313,110 @@ TEST_F(BrowserTest, ARendererEndingWhileItsBoxIsUpLeavesTheWindowClosable)
     auto* next = dynamic_cast<frmBrowser*>(frame->activeChild());
     ASSERT_NE(next, nullptr);
     EXPECT_TRUE(loaded(next, server.url(QStringLiteral("/a.html"))));
+    frame->close();
+}
+
+// What a server suggests reaches the real save dialog as one name it shows in the download
+// folder, and Enter writes the served bytes under that name there: nothing the dialog reads
+// as a folder or as other names (a leading "~", quotes), no control, direction or invisible
+// mark that makes the name show otherwise than it is written, none left empty by them.
+TEST_F(BrowserTest, TheSaveDialogWritesAServersFileUnderTheNameItShowsInTheDownloadFolder)
+{
+    QTemporaryDir dir;
+    const QString home = dir.filePath(QStringLiteral("home"));
+    const QString config = dir.filePath(QStringLiteral("config"));
+    const QString downloads = dir.filePath(QStringLiteral("home/Downloads"));
+    ASSERT_TRUE(QDir().mkpath(downloads));
+    ASSERT_TRUE(QDir().mkpath(config));
+    QFile dirs(QDir(config).filePath(QStringLiteral("user-dirs.dirs")));
+    ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+    dirs.write("XDG_DOWNLOAD_DIR=\"" + QFile::encodeName(downloads) + "\"\n");
+    dirs.close();
+    const QByteArray saved[] = {qgetenv("HOME"), qgetenv("XDG_CONFIG_HOME")};
+    qputenv("HOME", home.toUtf8());
+    qputenv("XDG_CONFIG_HOME", config.toUtf8());
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", saved[0]);
+        qputenv("XDG_CONFIG_HOME", saved[1]);
+    });
+
+    struct Case {
+        QByteArray disposition;
+        QString name;
+    };
+    const Case cases[] = {
+        {"filename=\"report\\\"invoice.exe\\\".txt\"", QStringLiteral("reportinvoice.exe.txt")},
+        {"filename=\"~\"", QStringLiteral("download")},
+        {"filename=\"~root\"", QStringLiteral("root")},
+        {"filename*=UTF-8''invoice%E2%80%AEtxt.exe", QStringLiteral("invoicetxt.exe")},
+        {"filename*=UTF-8''a%C2%9Bb%C2%85c%E2%80%A8d.txt", QStringLiteral("abcd.txt")},
+        {"filename*=UTF-8''%E2%80%8B.bashrc", QStringLiteral("bashrc")},
+    };
+    auto frame = makeFrame();
+    frame->show();
+    Module1::OpenBrowserWindow(*frame, server.url(QStringLiteral("/a.html")), 2);
+    frmBrowser* browser = dynamic_cast<frmBrowser*>(frame->activeChild());
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(loaded(browser, server.url(QStringLiteral("/a.html"))));
+
+    QStringList written;
+    for (qsizetype i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.disposition.toStdString());
+        const QString path = QStringLiteral("/get/%1").arg(i);
+        const QByteArray body = "file " + QByteArray::number(i) + " as served\n";
+        server.page(path, body, "application/octet-stream");
+        server.header(path, "Content-Disposition: attachment; " + c.disposition);
+        EnterInSaveDialog user;
+        browser->Navigate(server.url(path));
+        ASSERT_TRUE(waitFor([&] { return user.answered(); })) << "the save dialog comes up";
+        EXPECT_EQ(user.shownFolder, downloads);
+        EXPECT_EQ(user.shownName, c.name);
+        EXPECT_TRUE(user.folderAfterEnter.isNull()) << "Enter went to " << user.folderAfterEnter.toStdString();
+        if (user.chosen != QDir(downloads).filePath(c.name))
+            continue;
+        const QString file = QDir(downloads).filePath(c.name);
+        EXPECT_TRUE(waitFor([&] {
+            QFile f(file);
+            return f.open(QIODevice::ReadOnly) && f.readAll() == body;
+        })) << "the served bytes under the name shown";
+        written.append(c.name);
+    }
+    QStringList there = QDir(downloads).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    there.sort();
+    written.sort();
+    EXPECT_EQ(there, written) << "nothing else is left in the download folder";
+    EXPECT_EQ(QDir(home).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("Downloads")});
+    frame->close();
+}
+
+// Save As offers the page's title as the file's name: Enter in the real dialog writes the
+// page under the name the dialog showed, never under a part of the title the dialog read
+// as a name of its own.
+TEST_F(BrowserTest, SaveAsWritesThePageUnderTheNameTheDialogShows)
+{
+    QTemporaryDir dir;
+    const QByteArray savedHome = qgetenv("HOME");
+    qputenv("HOME", dir.path().toUtf8());
+    const auto restore = qScopeGuard([&] { qputenv("HOME", savedHome); });
+    platform::FileDialogsTesting::forgetLastFolder();
+    server.page(QStringLiteral("/minutes.html"),
+                "<html><head><title>Minutes \"final\" draft</title></head><body><p>Agreed</p></body></html>");
+    auto frame = makeFrame();
+    frame->show();
+    Module1::OpenBrowserWindow(*frame, server.url(QStringLiteral("/minutes.html")), 2);
+    frmBrowser* browser = dynamic_cast<frmBrowser*>(frame->activeChild());
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(loaded(browser, server.url(QStringLiteral("/minutes.html"))));
+    EnterInSaveDialog user;
+    browser->findChild<QAction*>(QStringLiteral("SaveAs"))->trigger();
+    ASSERT_TRUE(waitFor([&] { return user.answered(); })) << "the save dialog comes up";
+    EXPECT_EQ(user.shownName, QStringLiteral("Minutes final draft.htm"));
+    const QString page = dir.filePath(QStringLiteral("Minutes final draft.htm"));
+    EXPECT_TRUE(waitFor([&] {
+        QFile file(page);
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains("<p>Agreed</p>");
+    })) << "the folder holds " << QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(u'|').toStdString();
     frame->close();
 }

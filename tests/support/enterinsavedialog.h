@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+
+// The user at the next real save dialog: reads the folder and the name it shows and presses
+// Enter in the name box. A dialog still up after Enter (it went to another folder instead
+// of taking the name) is noted and cancelled, so that no test waits on it.
+class EnterInSaveDialog {
+public:
+    EnterInSaveDialog()
+    {
+        timer_.setInterval(20);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { answer(); });
+        timer_.start();
+    }
+
+    [[nodiscard]] bool answered() const { return !shownName.isNull(); }
+
+    QString shownFolder;
+    QString shownName;
+    QString folderAfterEnter; // null unless the dialog stayed up after Enter
+    QString chosen;           // the file the dialog took on Enter
+
+private:
+    void answer()
+    {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        auto* edit = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+        if (!edit || answered())
+            return;
+        timer_.stop();
+        shownFolder = dialog->directory().absolutePath();
+        shownName = edit->text();
+        QTest::keyClick(edit, Qt::Key_Return);
+        if (dialog->isVisible()) {
+            folderAfterEnter = dialog->directory().absolutePath();
+            dialog->reject();
+        } else {
+            chosen = dialog->selectedFiles().value(0);
+        }
+    }
+
+    QTimer timer_;
+};
