@@ -778,12 +778,15 @@ QString DhtmlEdit::DocumentHTML(DhtmlResult* result)
         setResult(result, {});
         return text;
     }
-    DhtmlResult r;
-    const QVariant v = runScript(QStringLiteral("window.__dhtml.serialize()"), &r);
+    // Taken in parts as a save takes it: the parts this side holds are not sent again, and
+    // the save that follows sends only what changed since.
+    QVariantList saved;
+    QString text;
+    const DhtmlResult r = takeSaveText(&saved, &text);
     setResult(result, r);
     if (!r.ok())
         return {};
-    return pageText(v.toString());
+    return pageText(text);
 }
 
 QString DhtmlEdit::EngineHTML(DhtmlResult* result)
