@@ -83,12 +83,7 @@ EditControl::Error DhtmlEditControl::PrintDocument(QPrinter& printer, std::funct
 
 EditControl::Error DhtmlEditControl::MarkClean()
 {
-    // Putting the page's own source back leaves it as it is, clean, its path kept.
-    platform::DhtmlResult result;
-    const QString html = edit_->DocumentHTML(&result);
-    if (!result.ok())
-        return errorOf(result);
-    return errorOf(edit_->setDocumentHTML(html));
+    return errorOf(edit_->markWritten());
 }
 
 platform::PageEncoding DhtmlEditControl::DocumentEncoding() const

@@ -1055,6 +1055,10 @@ std::optional<std::vector<qsizetype>> characterEnds(QByteArrayView bytes, const 
     }
     const bool asciiAsItself = encoder.encode(ascii) == asciiBytes && !encoder.hasError();
     encoder = QStringEncoder(converterName(name).constData(), QStringEncoder::Flag::Stateless);
+    // A page repeats its characters: each one's code, and the bytes that read as it where
+    // they are not its code, are asked of the converter once.
+    QHash<char32_t, QByteArray> codes;
+    QHash<std::pair<char32_t, QByteArray>, qsizetype> readAs;
     qsizetype at = 0;
     for (qsizetype i = 0; i < text.size();) {
         const qsizetype units =
@@ -1062,27 +1066,42 @@ std::optional<std::vector<qsizetype>> characterEnds(QByteArrayView bytes, const 
         const QStringView character = QStringView(text).sliced(i, units);
         const QByteArrayView rest = bytes.sliced(at);
         qsizetype length = 0;
-        if (const char16_t unit = character.front().unicode();
-            asciiAsItself && unit < 0x80 && !rest.isEmpty() && rest.front() == char(unit)) {
+        const char32_t code = units == 2 ? QChar::surrogateToUcs4(character[0], character[1]) : character[0].unicode();
+        if (asciiAsItself && code < 0x80 && !rest.isEmpty() && rest.front() == char(code)) {
             length = 1;
         } else {
-            const qsizetype ownSize = encoder.appendToBuffer(own, character) - own;
-            if (encoder.hasError()) // a new one: the error outlives resetState(), failing every later character
-                encoder = QStringEncoder(converterName(name).constData(), QStringEncoder::Flag::Stateless);
-            else if (ownSize > 0 && rest.startsWith(QByteArrayView(own, ownSize)))
-                length = ownSize;
+            auto known = codes.constFind(code);
+            if (known == codes.cend()) {
+                const qsizetype ownSize = encoder.appendToBuffer(own, character) - own;
+                QByteArray written;
+                if (encoder.hasError()) // a new one: the error outlives resetState(), failing every later character
+                    encoder = QStringEncoder(converterName(name).constData(), QStringEncoder::Flag::Stateless);
+                else
+                    written = QByteArray(own, ownSize);
+                known = codes.insert(code, written);
+            }
+            if (!known->isEmpty() && rest.startsWith(*known))
+                length = known->size();
         }
         // A mark for bytes that are no character stands for as many as read as one mark (a
         // pair the table leaves empty is one, a lead byte before ASCII another); any other
         // character for the fewest bytes that read as it.
         const bool mark = character == QStringView(u"\uFFFD");
-        if (length == 0)
-            for (qsizetype tried = 1; tried <= std::min<qsizetype>(4, rest.size()); ++tried)
-                if (decodeAnyway(rest.first(tried), name) == character) {
-                    length = tried;
-                    if (!mark)
-                        break;
-                }
+        if (length == 0) {
+            const QByteArray next = rest.first(std::min<qsizetype>(4, rest.size())).toByteArray();
+            const auto found = readAs.constFind({code, next});
+            if (found != readAs.cend()) {
+                length = *found;
+            } else {
+                for (qsizetype tried = 1; tried <= next.size(); ++tried)
+                    if (decodeAnyway(QByteArrayView(next).first(tried), name) == character) {
+                        length = tried;
+                        if (!mark)
+                            break;
+                    }
+                readAs.insert({code, next}, length);
+            }
+        }
         if (length == 0)
             return std::nullopt;
         at += length;
@@ -1194,8 +1213,10 @@ std::optional<std::vector<qsizetype>> shiftedCharacterEnds(QByteArrayView bytes,
     const QString text = decodeFrom(bytes, from);
     std::vector<qsizetype> ends;
     ends.reserve(size_t(text.size()));
-    if (sets)
+    if (sets) {
         sets->clear();
+        sets->reserve(size_t(text.size()));
+    }
     Shift set = from;
     Shift before = from; // the set before the escapes that go with the next character
     for (qsizetype i = 0; i < bytes.size();) {

@@ -3115,6 +3115,28 @@ Pairs alignText(QStringView a, QStringView b, bool shiftedA, bool shiftedB)
     return out;
 }
 
+// alignText's pairs of `a` and `b` (neither starting shifted), each put as `from[j] = i`:
+// the start and end the two share, a long line's whole but for an edit, are not listed
+// pair by pair first.
+void alignInto(QStringView a, QStringView b, std::vector<qsizetype>& from)
+{
+    const auto [start, end] = sharedStartAndEnd(a, b);
+    if (start + end == 0) {
+        for (const auto& [i, j] : alignText(a, b))
+            from[size_t(j)] = i;
+        return;
+    }
+    for (qsizetype k = 0; k < start; ++k)
+        from[size_t(k)] = k;
+    const bool middleA = ShiftFollower(a).at(start);
+    const bool middleB = ShiftFollower(b).at(start);
+    for (const auto& [i, j] :
+         alignText(a.sliced(start, a.size() - start - end), b.sliced(start, b.size() - start - end), middleA, middleB))
+        from[size_t(start + j)] = start + i;
+    for (qsizetype k = end; k > 0; --k)
+        from[size_t(b.size() - k)] = a.size() - k;
+}
+
 } // namespace
 
 std::vector<qsizetype> TextFileRecord::match(const std::vector<Line>& now, bool endsKept,
@@ -3620,6 +3642,14 @@ void TextFileRecord::keepOwnBytesOfEdit(Written& out, size_t first, size_t end, 
     std::vector<Charsets::Shift> sets;
     Charsets::Shift firstSet = Charsets::Shift::Ascii;
     Charsets::Shift lastSet = Charsets::Shift::Ascii; // in force after the last old line
+    {
+        qsizetype characters = oldEnd - oldFirst - 1;
+        for (qsizetype line = oldFirst; line < oldEnd; ++line)
+            characters += lines_[size_t(line)].length;
+        ends.reserve(size_t(characters));
+        if (shifted)
+            sets.reserve(size_t(characters));
+    }
     for (qsizetype line = oldFirst; line < oldEnd; ++line) {
         if (line > oldFirst) {
             old += QLatin1Char('\n');
@@ -3667,8 +3697,7 @@ void TextFileRecord::keepOwnBytesOfEdit(Written& out, size_t first, size_t end, 
     }
     // For each character of the new lines, the old one the edit keeps there, or -1.
     std::vector<qsizetype> from(size_t(joined.size()), -1);
-    for (const auto& [i, j] : alignText(old, joined))
-        from[size_t(j)] = i;
+    alignInto(old, joined, from);
     // A character of two halves is kept whole or typed whole: of one whose first half
     // alone the edit kept (another character sharing it typed), the bytes are the old
     // character's, and its second half cannot be written alone.

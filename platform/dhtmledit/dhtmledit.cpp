@@ -778,12 +778,15 @@ QString DhtmlEdit::DocumentHTML(DhtmlResult* result)
         setResult(result, {});
         return text;
     }
-    DhtmlResult r;
-    const QVariant v = runScript(QStringLiteral("window.__dhtml.serialize()"), &r);
+    // Taken in parts as a save takes it: the parts this side holds are not sent again, and
+    // the save that follows sends only what changed since.
+    QVariantList saved;
+    QString text;
+    const DhtmlResult r = takeSaveText(&saved, &text);
     setResult(result, r);
     if (!r.ok())
         return {};
-    return pageText(v.toString());
+    return pageText(text);
 }
 
 QString DhtmlEdit::EngineHTML(DhtmlResult* result)
@@ -838,7 +841,6 @@ DhtmlResult DhtmlEdit::SaveDocument(const FileWriter::UsersName& page, const std
         return failure(DhtmlError::NotSupported, QStringLiteral("the file is not a text page"));
     if (verdict_ == PageText::Verdict::ServerScript)
         return failure(DhtmlError::FilterServerScript, QStringLiteral("the page holds server-side script"));
-    DhtmlResult r;
     QVariantList saved;
     QString text;
     QString kept;
@@ -849,28 +851,8 @@ DhtmlResult DhtmlEdit::SaveDocument(const FileWriter::UsersName& page, const std
         if (!textAsRead(&html, &kept))
             return unexpected(typingLost());
     } else {
-        // The page sends its text in parts, those this side already holds by number only; a
-        // number not held (an earlier answer that never came) asks for every part again.
-        for (const bool known : {true, false}) {
-            saved = runScript(QStringLiteral("window.__dhtml.saveText(%1)").arg(known && pieceGeneration_ == generation_
-                                                                                    ? QStringLiteral("true")
-                                                                                    : QStringLiteral("false")),
-                              &r)
-                        .toList();
-            if (!r.ok())
-                return r;
-            if (saved.size() != 2)
-                return unexpected(QStringLiteral("the page did not give its text"));
-            if (pieceGeneration_ != generation_) {
-                pieces_.clear();
-                pieceGeneration_ = generation_;
-            }
-            if (assembleParts(saved.at(1).toList(), &text))
-                break;
-            pieces_.clear();
-            pieceGeneration_ = -1;
-            text.clear();
-        }
+        if (const DhtmlResult taken = takeSaveText(&saved, &text); !taken.ok())
+            return taken;
         html = pageText(text, &kept);
     }
     if (filter)
@@ -890,6 +872,40 @@ DhtmlResult DhtmlEdit::SaveDocument(const FileWriter::UsersName& page, const std
     readText_ = kept;
     if (state_ == State::Dead)
         return {};
+    cleanAsWritten(saved, text);
+    return {};
+}
+
+DhtmlResult DhtmlEdit::takeSaveText(QVariantList* saved, QString* text)
+{
+    DhtmlResult r;
+    // The page sends its text in parts, those this side already holds by number only; a
+    // number not held (an earlier answer that never came) asks for every part again.
+    for (const bool known : {true, false}) {
+        *saved = runScript(QStringLiteral("window.__dhtml.saveText(%1)").arg(known && pieceGeneration_ == generation_
+                                                                                 ? QStringLiteral("true")
+                                                                                 : QStringLiteral("false")),
+                           &r)
+                     .toList();
+        if (!r.ok())
+            return r;
+        if (saved->size() != 2)
+            return unexpected(QStringLiteral("the page did not give its text"));
+        if (pieceGeneration_ != generation_) {
+            pieces_.clear();
+            pieceGeneration_ = generation_;
+        }
+        if (assembleParts(saved->at(1).toList(), text))
+            return {};
+        pieces_.clear();
+        pieceGeneration_ = -1;
+        text->clear();
+    }
+    return {};
+}
+
+void DhtmlEdit::cleanAsWritten(const QVariantList& saved, const QString& text)
+{
     baseline_ = text;
     baselineGeneration_ = generation_;
     // The page is clean as written; the page itself is told without waiting for it (it
@@ -897,6 +913,27 @@ DhtmlResult DhtmlEdit::SaveDocument(const FileWriter::UsersName& page, const std
     snapshot_.insert(QStringLiteral("dirty"), false);
     page_->runJavaScript(QStringLiteral("window.__dhtml.cleanAfterSave(%1)").arg(saved.at(0).toLongLong()),
                          QWebEngineScript::ApplicationWorld);
+}
+
+DhtmlResult DhtmlEdit::markWritten()
+{
+    // A page whose process ended is put back as its text, which starts it again.
+    if (state_ == State::Dead) {
+        QString html;
+        if (!textAsRead(&html))
+            return unexpected(typingLost());
+        return setDocumentHTML(html);
+    }
+    QVariantList saved;
+    QString text;
+    if (const DhtmlResult taken = takeSaveText(&saved, &text); !taken.ok())
+        return taken;
+    // The page stays as it is, its undo history too: the text as it stands is what the
+    // file holds, the base the next save keeps the file's own spelling against.
+    QString kept;
+    (void)pageText(text, &kept);
+    readText_ = kept;
+    cleanAsWritten(saved, text);
     return {};
 }
 

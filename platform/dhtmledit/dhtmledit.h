@@ -165,6 +165,9 @@ public:
     // whole or not at all; the page is then clean and `path` current. `filter`, when given,
     // makes the text written from the page's HTML.
     DhtmlResult SaveDocument(const FileWriter::UsersName& path, const std::function<QString(const QString&)>& filter = {});
+    // After the page's owner wrote the page's text to its file itself: the page, as it
+    // stands, is clean and what the file holds (it is not read again, its undo kept).
+    DhtmlResult markWritten();
     // An empty page without a path.
     DhtmlResult NewDocument();
 
@@ -390,6 +393,10 @@ private:
     QHash<qint64, QString> pieces_;
     int pieceGeneration_ = -1;
     bool assembleParts(const QVariantList& parts, QString* text);
+    // The text a save writes, taken from the page in parts (`saved`: its edit count and parts).
+    DhtmlResult takeSaveText(QVariantList* saved, QString* text);
+    // The page's `text`, taken by takeSaveText, is written: the base of the next save, clean.
+    void cleanAsWritten(const QVariantList& saved, const QString& text);
     QString lineEnd_ = QStringLiteral("\n"); // the file's line end, put back on writing
     QVariantMap snapshot_;
     QPoint clickPosition_;

@@ -2106,6 +2106,37 @@ QString withEdit(const QString& read, const QString& base, const QString& edited
             return whole();
         start = nextEdge(b, start, -1);
     }
+    // Where the file and the engine write the span's ends letter for letter alike, far
+    // from the edit, the span is tied there as well as at an edge: a long stretch without
+    // tags (a megabyte of text in one paragraph) is not compared whole for one letter.
+    {
+        constexpr qsizetype kMargin = 4096;
+        // No place inside a tag or a character reference.
+        const auto clear = [&](qsizetype at) {
+            return !b.mid(qMax<qsizetype>(0, at - 40), qMin<qsizetype>(at, 40)).contains(u'&')
+                   && !ReadReferences::inTag(b, at);
+        };
+        qsizetype head = 0;
+        const qsizetype headMost = qMin(prefix - kMargin - start, fileEnd - fileStart);
+        while (head < headMost && b[start + head] == f[fileStart + head])
+            ++head;
+        for (qsizetype back = 0; head > 0 && back < 64 && !clear(start + head); ++back)
+            --head;
+        if (head > 0 && clear(start + head)) {
+            start += head;
+            fileStart += head;
+        }
+        qsizetype tail = 0;
+        const qsizetype tailMost = qMin(end - (b.size() - suffix) - kMargin, fileEnd - fileStart);
+        while (tail < tailMost && b[end - 1 - tail] == f[fileEnd - 1 - tail])
+            ++tail;
+        for (qsizetype back = 0; tail > 0 && back < 64 && !clear(end - tail); ++back)
+            --tail;
+        if (tail > 0 && clear(end - tail)) {
+            end -= tail;
+            fileEnd -= tail;
+        }
+    }
     const qsizetype editedEnd = end + (e.size() - b.size());
     const qsizetype from = file.inOriginal(read, fileStart);
     const qsizetype to = file.inOriginal(read, fileEnd);
