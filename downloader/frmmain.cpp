@@ -213,8 +213,10 @@ frmMain::frmMain(Setup setup, QWidget* parent)
             targetLock_.holdFile(*seenFile_);
         partIsOurs_ = true;
         // Written again from now on: what the last transfer left says nothing of it.
-        if (!part_)
+        if (!part_) {
             resumeRecords_.clearLeft(targetFile_);
+            asChosen_.reset();
+        }
         headerText_ += head + QStringLiteral("\r\n");
         TxtHeader->setText(headerText_);
         bytesReceived_ = resumeMode_ ? resumeOffset_ : 0;
@@ -604,6 +606,7 @@ void frmMain::Reset()
     noteWhatIsLeft();
     // Ended: a part that never became whole goes, the earlier file stays.
     part_.reset();
+    asChosen_.reset();
     targetLock_.release();
     progressPercent_ = 0;
     startTime_.invalidate();
@@ -704,6 +707,9 @@ void frmMain::StartDownload(const QString& target)
     });
     if (!targetAnswers(target))
         return;
+    // Taken as the name was chosen, before any question: what another program does to the
+    // file while the user answers is theirs, not this download's to replace.
+    asChosen_ = platform::FileIdentity::ofOrAbsent(target);
     // Before anything asks about the file or touches it: another download may be writing it.
     if (!targetLock_.acquire(target)) {
         message(kTitle, QStringLiteral("The file %1 is being written by another download; it is left as it is.").arg(target),
@@ -736,6 +742,7 @@ void frmMain::StartDownload(const QString& target)
         if (answer == -1) {
             resumeMode_ = true;
             partIsOurs_ = true;
+            asChosen_.reset();
             resumeOffset_ = resumeStart(QFileInfo(target).size());
         } else if (answer == 0) {
             resumeMode_ = false;
@@ -904,7 +911,10 @@ void frmMain::noteWhatIsLeft()
 void frmMain::makePartBesideAnEarlierFile()
 {
     if (!resumeMode_ && !part_ && QFileInfo::exists(targetFile_))
-        part_ = NewFile{std::make_shared<platform::FileWriter::Replacement>(platform::FileWriter::UsersName(targetFile_)), {}};
+        part_ = NewFile{std::make_shared<platform::FileWriter::Replacement>(
+                            asChosen_ ? platform::FileWriter::UsersName(targetFile_, *asChosen_)
+                                      : platform::FileWriter::UsersName(targetFile_)),
+                        {}};
 }
 
 ResumeRecord frmMain::keptRecord()
@@ -1178,7 +1188,11 @@ bool frmMain::StartFtpDownload()
         bytesReceived_ = bytes;
         updateSpeed();
     });
-    connect(job, &FtpDownloadJob::writingKept, this, [this] { partIsOurs_ = true; });
+    connect(job, &FtpDownloadJob::writingKept, this, [this] {
+        partIsOurs_ = true;
+        if (!part_)
+            asChosen_.reset();
+    });
     connect(job, &FtpDownloadJob::totalSizeKnown, this, [this](qint64 size) { totalSize_ = size; });
     connect(job, &FtpDownloadJob::fileKnown, this, [this](qint64 size, const QString& stamp) {
         keepWhatTheServerSaid({stamp, size});
