@@ -208,9 +208,14 @@ Associations::Associations(Places places) : places_(std::move(places)) {}
 
 bool Associations::AssociateTextFiles()
 {
+    lastError_.clear();
     const QString entry = places_.entryPath();
+    // The entry and the list as found now: only they are replaced, so that what another
+    // program writes into either before Scrivane's write is kept, and said.
+    const platform::FileIdentity entryAsFound = platform::FileIdentity::ofOrAbsent(entry);
+    platform::FileIdentity listAsRead;
     MimeAppsList list;
-    if (!MimeAppsFile::read(places_.userList(), &list))
+    if (!MimeAppsFile::read(places_.userList(), &list, &listAsRead))
         return false;
     const QString kept = places_.keptFolder();
     const QString marker = QDir(kept).filePath(QStringLiteral("taken"));
@@ -231,14 +236,21 @@ bool Associations::AssociateTextFiles()
         if (!ok)
             return false;
     }
-    if (!platform::FileWriter::saveMakingFolder(platform::FileWriter::UsersName(entry), desktopEntry(places_.program)))
+    if (const platform::WriteResult written = platform::FileWriter::saveMakingFolder(
+            platform::FileWriter::UsersName(entry, entryAsFound), desktopEntry(places_.program));
+        !written) {
+        lastError_ = written.message();
         return false;
+    }
 
     for (const QByteArray& type : kDefaultTypes)
         list.setDefault(type, kDesktopId);
     for (const QByteArray& type : kEditTypes)
         list.addAssociation(type, kDesktopId);
-    const bool ok = MimeAppsFile::write(places_.userList(), list);
+    const platform::WriteResult written = MimeAppsFile::write(places_.userList(), list, listAsRead);
+    if (!written)
+        lastError_ = written.message();
+    const bool ok = written.ok();
     refreshCache();
     // The cache as taking left it: giving back puts the earlier one back only while no
     // other program has remade it since (a program installed in between).
@@ -247,8 +259,10 @@ bool Associations::AssociateTextFiles()
 
 bool Associations::RestoreNotepadAssociation()
 {
+    lastError_.clear();
+    platform::FileIdentity listAsRead;
     MimeAppsList list;
-    if (!MimeAppsFile::read(places_.userList(), &list))
+    if (!MimeAppsFile::read(places_.userList(), &list, &listAsRead))
         return false;
     bool changed = false;
     for (const QByteArray& type : kDefaultTypes)
@@ -269,7 +283,10 @@ bool Associations::RestoreNotepadAssociation()
         // The list was made by taking and holds nothing else now.
         ok = platform::FileWriter::remove(platform::FileWriter::UsersName(places_.userList())).ok();
     } else if (changed) {
-        ok = MimeAppsFile::write(places_.userList(), list);
+        const platform::WriteResult written = MimeAppsFile::write(places_.userList(), list, listAsRead);
+        if (!written)
+            lastError_ = written.message();
+        ok = written.ok();
     }
     if (!ok)
         return false;
