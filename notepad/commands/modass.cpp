@@ -36,6 +36,12 @@ bool writeFile(const QString& path, const QByteArray& data)
     return platform::FileWriter::saveMakingFolder(platform::FileWriter::UsersName(path), data).ok();
 }
 
+// The same, only over the file as it was found (`asFound`).
+bool writeFile(const QString& path, const QByteArray& data, const platform::FileIdentity& asFound)
+{
+    return platform::FileWriter::saveMakingFolder(platform::FileWriter::UsersName(path, asFound), data).ok();
+}
+
 // What Scrivane keeps of them to put back is its own: never written through a link.
 bool writeKept(const QString& path, const QByteArray& data)
 {
@@ -59,28 +65,36 @@ bool keep(const QString& path, const QString& folder, const QString& name)
     return writeKept(QDir(folder).filePath(name + QStringLiteral(".absent")), QByteArray());
 }
 
-// Puts `path` back as `keep` found it; false when there is no record of it.
-bool putBack(const QString& path, const QString& folder, const QString& name)
+// Puts `path` back as `keep` found it, over the file as it is found now (`asFound`);
+// false when there is no record of it.
+bool putBack(const QString& path, const QString& folder, const QString& name,
+             const platform::FileIdentity& asFound = {})
 {
     const QString copy = QDir(folder).filePath(name);
     if (QFileInfo(copy).isFile()) {
         const std::optional<QByteArray> bytes = readFile(copy);
-        return bytes && writeFile(path, *bytes);
+        return bytes && writeFile(path, *bytes, asFound);
     }
     if (QFileInfo::exists(QDir(folder).filePath(name + QStringLiteral(".absent"))))
         return !QFileInfo::exists(path) || platform::FileWriter::remove(platform::FileWriter::UsersName(path)).ok();
     return false;
 }
 
-// Keeps `path` as it is now under `name` in `folder`, in place of what was kept there.
-bool keepAgain(const QString& path, const QString& folder, const QString& name)
+// Forgets what was kept under `name` in `folder`.
+bool forgetKept(const QString& folder, const QString& name)
 {
     for (const QString& earlier : {name, name + QStringLiteral(".absent")}) {
         const QString kept = QDir(folder).filePath(earlier);
         if (QFileInfo::exists(kept) && !platform::FileWriter::removeOwnFile(platform::FileWriter::OwnName(kept)))
             return false;
     }
-    return keep(path, folder, name);
+    return true;
+}
+
+// Keeps `path` as it is now under `name` in `folder`, in place of what was kept there.
+bool keepAgain(const QString& path, const QString& folder, const QString& name)
+{
+    return forgetKept(folder, name) && keep(path, folder, name);
 }
 
 // Whether `path` is as `keep` found it under `name` in `folder`; true when there is no
@@ -236,12 +250,17 @@ bool Associations::AssociateTextFiles()
         if (!ok)
             return false;
     }
+    const QByteArray entryBytes = desktopEntry(places_.program);
     if (const platform::WriteResult written = platform::FileWriter::saveMakingFolder(
-            platform::FileWriter::UsersName(entry, entryAsFound), desktopEntry(places_.program));
+            platform::FileWriter::UsersName(entry, entryAsFound), entryBytes);
         !written) {
         lastError_ = written.message();
         return false;
     }
+    // The entry as written, from the bytes written: giving back puts the earlier one back
+    // only while nobody changed it since.
+    if (!forgetKept(kept, QStringLiteral("entry.taken")) || !writeKept(QDir(kept).filePath(QStringLiteral("entry.taken")), entryBytes))
+        return false;
 
     for (const QByteArray& type : kDefaultTypes)
         list.setDefault(type, kDesktopId);
@@ -299,7 +318,16 @@ bool Associations::RestoreNotepadAssociation()
     // The entry and the cache as they were: a cache left naming Scrivane would
     // keep it the desktop's choice for plain text.
     const bool cacheAsTaken = asKept(places_.cachePath(), kept, QStringLiteral("cache.taken"));
-    ok = putBack(places_.entryPath(), kept, QStringLiteral("entry"))
+    // The entry as Scrivane wrote it goes back; one another program changed since is theirs,
+    // left as it is and said.
+    const QString entry = places_.entryPath();
+    const platform::FileIdentity entryAsFound = platform::FileIdentity::ofOrAbsent(entry);
+    const bool entryAsTaken = asKept(entry, kept, QStringLiteral("entry.taken"));
+    if (!entryAsTaken)
+        lastError_ = QStringLiteral("The launcher entry \"%1\" was changed by another program since Scrivane wrote it; "
+                                    "it is left as it is.")
+                         .arg(QDir::toNativeSeparators(entry));
+    ok = (!entryAsTaken || putBack(entry, kept, QStringLiteral("entry"), entryAsFound))
         && (!cacheAsTaken || putBack(places_.cachePath(), kept, QStringLiteral("cache")));
     if (!ok)
         return false;

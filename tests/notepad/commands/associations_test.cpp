@@ -477,6 +477,27 @@ TEST_F(DesktopFixture, TakingKeepsAChangeAnotherProgramMadeBeforeTheWrite)
     }
 }
 
+// Another program changes Scrivane's launcher entry after taking wrote it: giving back
+// leaves that entry as it now is (not the earlier one, nor none) and says so.
+TEST_F(DesktopFixture, GivingBackLeavesALauncherEntryAnotherProgramChangedSinceTaking)
+{
+    writeOtherEntry("other.desktop");
+    ASSERT_TRUE(writeAll(places.userList(), "[Default Applications]\ntext/plain=other.desktop;\n"));
+    ModAss::Associations assoc(places);
+    ASSERT_TRUE(assoc.AssociateTextFiles());
+    const QByteArray theirs = readAll(places.entryPath()) + "Icon=their-icon\n";
+    ASSERT_TRUE(writeAll(places.entryPath(), theirs));
+    testenv::MessageRecorder said;
+    frmAssoc dialog(assoc);
+    dialog.show();
+    dialog.Option2->click();
+    dialog.cmdApply->click();
+    EXPECT_EQ(readAll(places.entryPath()), theirs);
+    ASSERT_EQ(said.shown.size(), 1);
+    EXPECT_TRUE(said.shown[0].text.contains("another program")) << said.shown[0].text.toStdString();
+    EXPECT_EQ(assoc.defaultFor("text/plain"), "other.desktop");
+}
+
 // Given back twice, with the user's list changed between: the second changes nothing,
 // and an edit the user made while Scrivane held the types stays after giving back.
 TEST_F(DesktopFixture, GivingBackTwiceAndAfterTheUsersEditKeepsTheUsersLines)
