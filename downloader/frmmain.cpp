@@ -707,9 +707,14 @@ void frmMain::StartDownload(const QString& target)
     });
     if (!targetAnswers(target))
         return;
-    // Taken as the name was chosen, before any question: what another program does to the
-    // file while the user answers is theirs, not this download's to replace.
-    asChosen_ = platform::FileIdentity::ofOrAbsent(target);
+    // An earlier file as it stood when the name was chosen, before any question: what
+    // another program does to it while the user answers is theirs, not this download's to
+    // replace. (A name of no file is written by the download itself, which may then find
+    // its own file there on a resume.)
+    if (platform::FileIdentity found = platform::FileIdentity::of(target); found.isKnown())
+        asChosen_ = std::move(found);
+    else
+        asChosen_.reset();
     // Before anything asks about the file or touches it: another download may be writing it.
     if (!targetLock_.acquire(target)) {
         message(kTitle, QStringLiteral("The file %1 is being written by another download; it is left as it is.").arg(target),

@@ -281,9 +281,9 @@ private:
         ResumeRecord record;
     };
     std::optional<NewFile> part_;
-    // The target as it stood when the user chose it, what a new file beside it may replace:
-    // a change another program makes after the choice is kept, and the download says so.
-    // Unset once this download writes the target itself.
+    // The earlier file under the target as it stood when the user chose it, what a new file
+    // beside it may replace: a change another program makes after the choice is kept, and
+    // the download says so. Unset once this download writes the target itself.
     std::optional<platform::FileIdentity> asChosen_;
     bool pageLoading_ = false;
     bool navigationCaught_ = false; // a navigation was cancelled on purpose and has not ended yet
