@@ -1,6 +1,7 @@
 #include "notepad/commands/modass.h"
 
 #include "notepad/commands/mimeappslist.h"
+#include "platform/core/fileidentity.h"
 #include "platform/core/folders.h"
 #include "platform/core/filewriter.h"
 #include "platform/core/textfile.h"
@@ -27,6 +28,16 @@ std::optional<QByteArray> readFile(const QString& path)
     if (!platform::TextFile::readBytes(path, bytes))
         return std::nullopt;
     return bytes;
+}
+
+// The file at `path` as its bytes are read now (or no file there): what a write over it
+// may replace, so that another program's change after this read is kept.
+platform::FileIdentity asReadNow(const QString& path)
+{
+    const platform::WholeRead reading(path);
+    (void)readFile(path);
+    const platform::FileIdentity found = reading.identity();
+    return found.isKnown() ? found : platform::FileIdentity::absentAt(path);
 }
 
 // The desktop's own files (the list, the entry, the cache) are the user's: a link
@@ -226,7 +237,7 @@ bool Associations::AssociateTextFiles()
     const QString entry = places_.entryPath();
     // The entry and the list as found now: only they are replaced, so that what another
     // program writes into either before Scrivane's write is kept, and said.
-    const platform::FileIdentity entryAsFound = platform::FileIdentity::ofOrAbsent(entry);
+    const platform::FileIdentity entryAsFound = asReadNow(entry);
     platform::FileIdentity listAsRead;
     MimeAppsList list;
     if (!MimeAppsFile::read(places_.userList(), &list, &listAsRead))
@@ -321,7 +332,7 @@ bool Associations::RestoreNotepadAssociation()
     // The entry as Scrivane wrote it goes back; one another program changed since is theirs,
     // left as it is and said.
     const QString entry = places_.entryPath();
-    const platform::FileIdentity entryAsFound = platform::FileIdentity::ofOrAbsent(entry);
+    const platform::FileIdentity entryAsFound = asReadNow(entry);
     const bool entryAsTaken = asKept(entry, kept, QStringLiteral("entry.taken"));
     if (!entryAsTaken)
         lastError_ = QStringLiteral("The launcher entry \"%1\" was changed by another program since Scrivane wrote it; "
