@@ -213,8 +213,10 @@ frmMain::frmMain(Setup setup, QWidget* parent)
             targetLock_.holdFile(*seenFile_);
         partIsOurs_ = true;
         // Written again from now on: what the last transfer left says nothing of it.
-        if (!part_)
+        if (!part_) {
             resumeRecords_.clearLeft(targetFile_);
+            asChosen_.reset();
+        }
         headerText_ += head + QStringLiteral("\r\n");
         TxtHeader->setText(headerText_);
         bytesReceived_ = resumeMode_ ? resumeOffset_ : 0;
@@ -610,6 +612,7 @@ void frmMain::Reset()
     noteWhatIsLeft();
     // Ended: a part that never became whole goes, the earlier file stays.
     part_.reset();
+    asChosen_.reset();
     targetLock_.release();
     progressPercent_ = 0;
     startTime_.invalidate();
@@ -727,6 +730,7 @@ void frmMain::StartDownload(const QString& target)
         TargetLock::Taken lock;
         QString bad;
         bool exists = false;
+        platform::FileIdentity found; // the earlier file as it stood when the name was chosen
     };
     auto look = std::make_shared<FirstLook>();
     if (!targetAnswers(target, [look, target, held = targetLock_.key()] {
@@ -742,8 +746,17 @@ void frmMain::StartDownload(const QString& target)
             // behind when it was killed goes now (never one a running download still writes).
             platform::FileWriter::Replacement::clearLeftovers(QFileInfo(target).absolutePath());
             look->exists = PROBas::FileExists(target);
+            look->found = platform::FileIdentity::of(target);
         }))
         return;
+    // An earlier file as it stood when the name was chosen, before any question: what
+    // another program does to it while the user answers is theirs, not this download's to
+    // replace. (A name of no file is written by the download itself, which may then find
+    // its own file there on a resume.)
+    if (look->found.isKnown())
+        asChosen_ = std::move(look->found);
+    else
+        asChosen_.reset();
     if (!targetLock_.adopt(std::move(look->lock))) {
         message(kTitle, QStringLiteral("The file %1 is being written by another download; it is left as it is.").arg(target),
                 int(platform::MsgIcon::Critical));
@@ -772,6 +785,7 @@ void frmMain::StartDownload(const QString& target)
         if (answer == -1) {
             resumeMode_ = true;
             partIsOurs_ = true;
+            asChosen_.reset();
             resumeOffset_ = resumeStart(*kept);
         } else if (answer == 0) {
             resumeMode_ = false;
@@ -944,7 +958,10 @@ void frmMain::noteWhatIsLeft()
 void frmMain::makePartBesideAnEarlierFile()
 {
     if (!resumeMode_ && !part_ && QFileInfo::exists(targetFile_))
-        part_ = NewFile{std::make_shared<platform::FileWriter::Replacement>(platform::FileWriter::UsersName(targetFile_)), {}};
+        part_ = NewFile{std::make_shared<platform::FileWriter::Replacement>(
+                            asChosen_ ? platform::FileWriter::UsersName(targetFile_, *asChosen_)
+                                      : platform::FileWriter::UsersName(targetFile_)),
+                        {}};
 }
 
 ResumeRecord frmMain::keptRecord()
@@ -1223,7 +1240,11 @@ bool frmMain::StartFtpDownload()
         bytesReceived_ = bytes;
         updateSpeed();
     });
-    connect(job, &FtpDownloadJob::writingKept, this, [this] { partIsOurs_ = true; });
+    connect(job, &FtpDownloadJob::writingKept, this, [this] {
+        partIsOurs_ = true;
+        if (!part_)
+            asChosen_.reset();
+    });
     connect(job, &FtpDownloadJob::totalSizeKnown, this, [this](qint64 size) { totalSize_ = size; });
     connect(job, &FtpDownloadJob::fileKnown, this, [this](qint64 size, const QString& stamp) {
         keepWhatTheServerSaid({stamp, size});

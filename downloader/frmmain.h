@@ -7,6 +7,7 @@
 #include "downloader/resumerecord.h"
 #include "downloader/targetlock.h"
 
+#include "platform/core/fileidentity.h"
 #include "platform/core/settingsstore.h"
 
 #include <QElapsedTimer>
@@ -287,6 +288,10 @@ private:
         ResumeRecord record;
     };
     std::optional<NewFile> part_;
+    // The earlier file under the target as it stood when the user chose it, what a new file
+    // beside it may replace: a change another program makes after the choice is kept, and
+    // the download says so. Unset once this download writes the target itself.
+    std::optional<platform::FileIdentity> asChosen_;
     bool pageLoading_ = false;
     bool navigationCaught_ = false; // a navigation was cancelled on purpose and has not ended yet
     bool closing_ = false;

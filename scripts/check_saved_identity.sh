@@ -12,7 +12,9 @@
 # breach; so is a look after a decision to write in the same function.
 # A save over the user's file after a decision in the same function hands the writer the
 # file as agreed (FileWriter::UsersName(path, agreed)): the writer compares the file with it
-# at its last instant. A name built from the path alone there is a breach too.
+# at its last instant. A name built from the path alone there is a breach too, and so is
+# one after a name chosen in a save dialog in the same function, where the file as it
+# stood at the choice (a look right after the dialog returns) is the one to hand on.
 # platform/ (where the writer and the identity live), tests/, bench/ and fuzz/ are not looked at.
 # Usage: check_saved_identity.sh [source root]; prints each breach, fails when there is one.
 set -euo pipefail
@@ -25,6 +27,9 @@ write = re.compile(r'\b(writeBytes|SaveFile|WriteTextFile|writePage|writeTo|writ
                    r'overwriteInPlace|FileWriter::save|saveWorking|saveHandOver|WriteJpegFile|SaveGIF|'
                    r'writeSideCopy|copyIntoFolderAsking|copyIntoFolder)\s*\(')
 decide = re.compile(r'\b(mayOverwrite|mayWriteText|mayWritePage|confirmOverwrite|mayReplaceChangedName)\s*\(')
+# A name the user chose in a save dialog: the file as it stands at the choice is what the save
+# may replace, so a look right after it is the agreed file, and a save after it hands one on.
+choose = re.compile(r'\b(saveFileName|getSaveFileName)\s*\(')
 look = re.compile(r'\b(FileIdentity::(of|ofOrAbsent)|TextOrigin::ofFile)\s*\(')
 # A user's name built from the path alone (one argument), not for a look at a record.
 bare = re.compile(r'(\blastSaveOf\s*\(\s*(?:platform::)?(?:FileWriter::)?)?\bUsersName(?:\s+\w+)?\s*[({]'
@@ -78,6 +83,7 @@ for path, lines in sources:
     # member's declaration in a class) to the "}" that closes it at the same indent.
     written = None
     decided = None
+    chosen = None
     seen = []
     indent = None
     for number, line in enumerate(lines, 1):
@@ -86,7 +92,7 @@ for path, lines in sources:
         if indent is None:
             if stripped == '{':
                 indent = len(code) - len(code.lstrip())
-                written = decided = None
+                written = decided = chosen = None
                 seen = []
             continue
         if stripped.startswith('}') and len(code) - len(code.lstrip()) == indent:
@@ -99,11 +105,16 @@ for path, lines in sources:
             elif decided is not None:
                 breaches.append(f'{os.path.relpath(path, root)}:{number}: an identity taken by name after '
                                 f'the decision on line {decided}: {stripped}')
-            else:
+            elif chosen is None:
                 seen.append((number, stripped))
         if decided is not None and any(not m.group(1) for m in bare.finditer(code)):
             breaches.append(f'{os.path.relpath(path, root)}:{number}: a save after the decision on line {decided} '
                             f'hands the writer no file as agreed: {stripped}')
+        elif chosen is not None and any(not m.group(1) for m in bare.finditer(code)):
+            breaches.append(f'{os.path.relpath(path, root)}:{number}: a save of the name chosen on line {chosen} '
+                            f'hands the writer no file as it stood at the choice: {stripped}')
+        if choose.search(code) and chosen is None:
+            chosen = number
         if decide.search(code) and decided is None:
             decided = number
         if write.search(code) and '::' + 'lastSaveOf' not in code:

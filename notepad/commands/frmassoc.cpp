@@ -1,6 +1,7 @@
 #include "notepad/commands/frmassoc.h"
 
 #include "platform/core/twips.h"
+#include "platform/widgets/messagebox.h"
 #include "platform/widgets/dpi.h"
 
 #include <QCheckBox>
@@ -96,9 +97,13 @@ void frmAssoc::CheckEnabled()
 void frmAssoc::cmdApply_Click()
 {
     if (Option1->isChecked())
-        associations_.AssociateTextFiles();
+        (void)associations_.AssociateTextFiles();
     if (Option2->isChecked())
-        associations_.RestoreNotepadAssociation();
+        (void)associations_.RestoreNotepadAssociation();
+    // A file of the desktop's another program changed meanwhile is left as it now is: said.
+    if (!associations_.lastError().isEmpty())
+        platform::showMessage(this, windowTitle(), associations_.lastError(), platform::MsgButtons::Ok,
+                              platform::MsgIcon::Warning);
     // The view-source entry and the Send To link have nothing to do here.
     accept();
 }

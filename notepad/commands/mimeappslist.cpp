@@ -1,11 +1,14 @@
 #include "notepad/commands/mimeappslist.h"
 
+#include "platform/core/fileidentity.h"
 #include "platform/core/filewriter.h"
 #include "platform/core/textfile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 namespace scrivane {
 
@@ -242,24 +245,31 @@ bool MimeAppsList::removeEmptyGroup(const QByteArray& group)
 
 namespace MimeAppsFile {
 
-bool read(const QString& path, MimeAppsList* list)
+bool read(const QString& path, MimeAppsList* list, platform::FileIdentity* asRead)
 {
     *list = MimeAppsList();
+    if (asRead)
+        *asRead = platform::FileIdentity::absentAt(path);
     if (!QFileInfo::exists(path))
         return true;
     QFile file;
     if (!platform::TextFile::openRegularFile(path, file) || file.size() > MimeAppsList::kMaxBytes)
         return false;
+    struct stat st {};
+    if (::fstat(file.handle(), &st) != 0)
+        return false;
     const QByteArray data = file.read(MimeAppsList::kMaxBytes + 1);
     if (data.size() > MimeAppsList::kMaxBytes || file.error() != QFileDevice::NoError)
         return false;
+    if (asRead)
+        *asRead = platform::FileIdentity::ofBytesRead(st, path, platform::FileIdentity::digestOfBytes(data));
     *list = MimeAppsList::parse(data);
     return true;
 }
 
-bool write(const QString& path, const MimeAppsList& list)
+platform::WriteResult write(const QString& path, const MimeAppsList& list, const platform::FileIdentity& asRead)
 {
-    return platform::FileWriter::saveMakingFolder(platform::FileWriter::UsersName(path), list.toBytes()).ok();
+    return platform::FileWriter::saveMakingFolder(platform::FileWriter::UsersName(path, asRead), list.toBytes());
 }
 
 } // namespace MimeAppsFile

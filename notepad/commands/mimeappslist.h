@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/filewriter.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -63,10 +65,13 @@ private:
 // Reads and writes the file itself.
 namespace MimeAppsFile {
 // The file's lines; a missing file reads as empty. False when it exists but
-// cannot be read or is larger than MimeAppsList::kMaxBytes.
-[[nodiscard]] bool read(const QString& path, MimeAppsList* list);
-// The whole file or nothing (the folder is made when missing).
-[[nodiscard]] bool write(const QString& path, const MimeAppsList& list);
+// cannot be read or is larger than MimeAppsList::kMaxBytes. `asRead`, when given,
+// gets the file as its bytes were read (or no file there), for the write that follows.
+[[nodiscard]] bool read(const QString& path, MimeAppsList* list, platform::FileIdentity* asRead = nullptr);
+// The whole file or nothing (the folder is made when missing), only over the file as
+// it was read (`asRead`): another program's change since is kept, and the write refused.
+[[nodiscard]] platform::WriteResult write(const QString& path, const MimeAppsList& list,
+                                          const platform::FileIdentity& asRead);
 } // namespace MimeAppsFile
 
 } // namespace scrivane

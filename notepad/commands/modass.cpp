@@ -1,6 +1,7 @@
 #include "notepad/commands/modass.h"
 
 #include "notepad/commands/mimeappslist.h"
+#include "platform/core/fileidentity.h"
 #include "platform/core/folders.h"
 #include "platform/core/filewriter.h"
 #include "platform/core/textfile.h"
@@ -29,11 +30,27 @@ std::optional<QByteArray> readFile(const QString& path)
     return bytes;
 }
 
+// The file at `path` as its bytes are read now (or no file there): what a write over it
+// may replace, so that another program's change after this read is kept.
+platform::FileIdentity asReadNow(const QString& path)
+{
+    const platform::WholeRead reading(path);
+    (void)readFile(path);
+    const platform::FileIdentity found = reading.identity();
+    return found.isKnown() ? found : platform::FileIdentity::absentAt(path);
+}
+
 // The desktop's own files (the list, the entry, the cache) are the user's: a link
 // there (to a folder of the user's settings kept elsewhere) is followed.
 bool writeFile(const QString& path, const QByteArray& data)
 {
     return platform::FileWriter::saveMakingFolder(platform::FileWriter::UsersName(path), data).ok();
+}
+
+// The same, only over the file as it was found (`asFound`).
+bool writeFile(const QString& path, const QByteArray& data, const platform::FileIdentity& asFound)
+{
+    return platform::FileWriter::saveMakingFolder(platform::FileWriter::UsersName(path, asFound), data).ok();
 }
 
 // What Scrivane keeps of them to put back is its own: never written through a link.
@@ -59,28 +76,36 @@ bool keep(const QString& path, const QString& folder, const QString& name)
     return writeKept(QDir(folder).filePath(name + QStringLiteral(".absent")), QByteArray());
 }
 
-// Puts `path` back as `keep` found it; false when there is no record of it.
-bool putBack(const QString& path, const QString& folder, const QString& name)
+// Puts `path` back as `keep` found it, over the file as it is found now (`asFound`);
+// false when there is no record of it.
+bool putBack(const QString& path, const QString& folder, const QString& name,
+             const platform::FileIdentity& asFound = {})
 {
     const QString copy = QDir(folder).filePath(name);
     if (QFileInfo(copy).isFile()) {
         const std::optional<QByteArray> bytes = readFile(copy);
-        return bytes && writeFile(path, *bytes);
+        return bytes && writeFile(path, *bytes, asFound);
     }
     if (QFileInfo::exists(QDir(folder).filePath(name + QStringLiteral(".absent"))))
         return !QFileInfo::exists(path) || platform::FileWriter::remove(platform::FileWriter::UsersName(path)).ok();
     return false;
 }
 
-// Keeps `path` as it is now under `name` in `folder`, in place of what was kept there.
-bool keepAgain(const QString& path, const QString& folder, const QString& name)
+// Forgets what was kept under `name` in `folder`.
+bool forgetKept(const QString& folder, const QString& name)
 {
     for (const QString& earlier : {name, name + QStringLiteral(".absent")}) {
         const QString kept = QDir(folder).filePath(earlier);
         if (QFileInfo::exists(kept) && !platform::FileWriter::removeOwnFile(platform::FileWriter::OwnName(kept)))
             return false;
     }
-    return keep(path, folder, name);
+    return true;
+}
+
+// Keeps `path` as it is now under `name` in `folder`, in place of what was kept there.
+bool keepAgain(const QString& path, const QString& folder, const QString& name)
+{
+    return forgetKept(folder, name) && keep(path, folder, name);
 }
 
 // Whether `path` is as `keep` found it under `name` in `folder`; true when there is no
@@ -208,9 +233,14 @@ Associations::Associations(Places places) : places_(std::move(places)) {}
 
 bool Associations::AssociateTextFiles()
 {
+    lastError_.clear();
     const QString entry = places_.entryPath();
+    // The entry and the list as found now: only they are replaced, so that what another
+    // program writes into either before Scrivane's write is kept, and said.
+    const platform::FileIdentity entryAsFound = asReadNow(entry);
+    platform::FileIdentity listAsRead;
     MimeAppsList list;
-    if (!MimeAppsFile::read(places_.userList(), &list))
+    if (!MimeAppsFile::read(places_.userList(), &list, &listAsRead))
         return false;
     const QString kept = places_.keptFolder();
     const QString marker = QDir(kept).filePath(QStringLiteral("taken"));
@@ -231,14 +261,26 @@ bool Associations::AssociateTextFiles()
         if (!ok)
             return false;
     }
-    if (!platform::FileWriter::saveMakingFolder(platform::FileWriter::UsersName(entry), desktopEntry(places_.program)))
+    const QByteArray entryBytes = desktopEntry(places_.program);
+    if (const platform::WriteResult written = platform::FileWriter::saveMakingFolder(
+            platform::FileWriter::UsersName(entry, entryAsFound), entryBytes);
+        !written) {
+        lastError_ = written.message();
+        return false;
+    }
+    // The entry as written, from the bytes written: giving back puts the earlier one back
+    // only while nobody changed it since.
+    if (!forgetKept(kept, QStringLiteral("entry.taken")) || !writeKept(QDir(kept).filePath(QStringLiteral("entry.taken")), entryBytes))
         return false;
 
     for (const QByteArray& type : kDefaultTypes)
         list.setDefault(type, kDesktopId);
     for (const QByteArray& type : kEditTypes)
         list.addAssociation(type, kDesktopId);
-    const bool ok = MimeAppsFile::write(places_.userList(), list);
+    const platform::WriteResult written = MimeAppsFile::write(places_.userList(), list, listAsRead);
+    if (!written)
+        lastError_ = written.message();
+    const bool ok = written.ok();
     refreshCache();
     // The cache as taking left it: giving back puts the earlier one back only while no
     // other program has remade it since (a program installed in between).
@@ -247,8 +289,10 @@ bool Associations::AssociateTextFiles()
 
 bool Associations::RestoreNotepadAssociation()
 {
+    lastError_.clear();
+    platform::FileIdentity listAsRead;
     MimeAppsList list;
-    if (!MimeAppsFile::read(places_.userList(), &list))
+    if (!MimeAppsFile::read(places_.userList(), &list, &listAsRead))
         return false;
     bool changed = false;
     for (const QByteArray& type : kDefaultTypes)
@@ -269,7 +313,10 @@ bool Associations::RestoreNotepadAssociation()
         // The list was made by taking and holds nothing else now.
         ok = platform::FileWriter::remove(platform::FileWriter::UsersName(places_.userList())).ok();
     } else if (changed) {
-        ok = MimeAppsFile::write(places_.userList(), list);
+        const platform::WriteResult written = MimeAppsFile::write(places_.userList(), list, listAsRead);
+        if (!written)
+            lastError_ = written.message();
+        ok = written.ok();
     }
     if (!ok)
         return false;
@@ -282,7 +329,16 @@ bool Associations::RestoreNotepadAssociation()
     // The entry and the cache as they were: a cache left naming Scrivane would
     // keep it the desktop's choice for plain text.
     const bool cacheAsTaken = asKept(places_.cachePath(), kept, QStringLiteral("cache.taken"));
-    ok = putBack(places_.entryPath(), kept, QStringLiteral("entry"))
+    // The entry as Scrivane wrote it goes back; one another program changed since is theirs,
+    // left as it is and said.
+    const QString entry = places_.entryPath();
+    const platform::FileIdentity entryAsFound = asReadNow(entry);
+    const bool entryAsTaken = asKept(entry, kept, QStringLiteral("entry.taken"));
+    if (!entryAsTaken)
+        lastError_ = QStringLiteral("The launcher entry \"%1\" was changed by another program since Scrivane wrote it; "
+                                    "it is left as it is.")
+                         .arg(QDir::toNativeSeparators(entry));
+    ok = (!entryAsTaken || putBack(entry, kept, QStringLiteral("entry"), entryAsFound))
         && (!cacheAsTaken || putBack(places_.cachePath(), kept, QStringLiteral("cache")));
     if (!ok)
         return false;

@@ -67,6 +67,11 @@ public:
     // built again from the entries.
     bool RestoreNotepadAssociation();
 
+    // Why the last AssociateTextFiles or RestoreNotepadAssociation wrote nothing more, where
+    // a file of the desktop's was refused (another program changed it meanwhile, say); empty
+    // otherwise.
+    [[nodiscard]] const QString& lastError() const { return lastError_; }
+
     // The desktop's default for plain text (as xdg-mime answers it) is our entry.
     [[nodiscard]] bool IsTextAssociated() const;
     // The user has chosen no default for plain text.
@@ -82,6 +87,7 @@ private:
     void refreshCache() const;
 
     Places places_;
+    QString lastError_;
 };
 
 } // namespace ModAss

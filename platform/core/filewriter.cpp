@@ -707,6 +707,12 @@ std::function<void(const QString&)>& beforeLookUp()
     return act;
 }
 
+std::function<void(const QString&)>& asBegun()
+{
+    static std::function<void(const QString&)> act;
+    return act;
+}
+
 // Looks the user's name up: the file a save replaces, or why none may be.
 std::optional<Target> lookUp(const QString& path, QString* why)
 {
@@ -1285,41 +1291,14 @@ FileIdentity agreedOrAsItStands(const UsersName& name, const Target& t)
     return t.exists ? FileIdentity::of(t.st, name.path()) : FileIdentity::absentAt(name.path());
 }
 
-// The file each replacement or engine save in progress (the object, which neither moves
-// nor is copied) compares the user's file with at its end: see agreedOrAsItStands.
-QMutex agreedMutex;
-std::map<const void*, FileIdentity>& agreedFiles()
-{
-    static std::map<const void*, FileIdentity> files;
-    return files;
-}
-
-void rememberAgreed(const void* save, FileIdentity agreed)
-{
-    const QMutexLocker hold(&agreedMutex);
-    agreedFiles()[save] = std::move(agreed);
-}
-
-// Nothing recorded (agrees with anything) for a save that was never begun.
-FileIdentity agreedFor(const void* save)
-{
-    const QMutexLocker hold(&agreedMutex);
-    const auto found = agreedFiles().find(save);
-    return found == agreedFiles().end() ? FileIdentity() : found->second;
-}
-
-void forgetAgreed(const void* save)
-{
-    const QMutexLocker hold(&agreedMutex);
-    agreedFiles().erase(save);
-}
-
 } // namespace
 
 Replacement::Replacement(const UsersName& name) : path_(name.path())
 {
     const QString& path = path_;
     QString why;
+    if (const auto act = asBegun())
+        act(path);
     std::optional<Target> t = lookUp(path, &why);
     if (t)
         why = differsFromAgreed(*t, name.agreed());
@@ -1327,7 +1306,7 @@ Replacement::Replacement(const UsersName& name) : path_(name.path())
         started_ = WriteResult::failed(path, why);
         return;
     }
-    rememberAgreed(this, agreedOrAsItStands(name, *t));
+    agreed_ = agreedOrAsItStands(name, *t);
     // What an earlier run left in this folder goes before a new file is begun there.
     clearLeftovers(QFileInfo(t->path).absolutePath());
     fd_ = makeTemporaryIn(t->folder.get(), t->name, temporary_, temporaryRights(*t));
@@ -1377,7 +1356,6 @@ qint64 Replacement::size() const
 
 Replacement::~Replacement()
 {
-    forgetAgreed(this);
     discard();
     if (folder_ >= 0)
         ::close(folder_);
@@ -1464,9 +1442,8 @@ WriteResult Replacement::commit()
         return refuse(takenMeanwhile());
     }
     // The same file, and as the user agreed to write over it: not written to meanwhile.
-    const FileIdentity agreed = agreedFor(this);
     if (t->exists) {
-        if (why = differsFromAgreed(*t, &agreed); !why.isEmpty()) {
+        if (why = differsFromAgreed(*t, &agreed_); !why.isEmpty()) {
             ::close(fd);
             return refuse(why);
         }
@@ -1551,6 +1528,8 @@ EngineSave::EngineSave(const UsersName& users, Staging staging) : path_(users.pa
 {
     const QString& path = path_;
     QString why;
+    if (const auto act = asBegun())
+        act(path);
     std::optional<Target> t = lookUp(path, &why);
     if (t)
         why = differsFromAgreed(*t, users.agreed());
@@ -1558,7 +1537,7 @@ EngineSave::EngineSave(const UsersName& users, Staging staging) : path_(users.pa
         started_ = WriteResult::failed(path, why);
         return;
     }
-    rememberAgreed(this, agreedOrAsItStands(users, *t));
+    agreed_ = agreedOrAsItStands(users, *t);
     if (staging == Staging::BesideUsersFile) {
         // A folder only its owner may enter, beside the user's name: the engine's writes
         // land on the user's disk, and each one that fails is seen by the engine.
@@ -1593,7 +1572,6 @@ EngineSave::EngineSave(const UsersName& users, Staging staging) : path_(users.pa
 
 EngineSave::~EngineSave()
 {
-    forgetAgreed(this);
     discard();
 }
 
@@ -2063,8 +2041,8 @@ WriteResult EngineSave::commit(bool partsFolderAgreed)
     }
     const int pageFd = page.get();
     if (const WriteResult saved = staging_ == Staging::BesideUsersFile
-                                      ? putInPlace(UsersName(path_, agreedFor(this)), enginePath())
-                                      : save(UsersName(path_, agreedFor(this)), qint64(pageStat.st_size),
+                                      ? putInPlace(UsersName(path_, agreed_), enginePath())
+                                      : save(UsersName(path_, agreed_), qint64(pageStat.st_size),
                                              [pageFd](int to, bool) { return copyWhole(pageFd, to); });
         !saved)
         return saved;
@@ -2518,6 +2496,11 @@ void setAtLastInstant(std::function<void(int folder, const QByteArray& temporary
 void setBeforeLookUp(std::function<void(const QString& path)> act)
 {
     beforeLookUp() = std::move(act);
+}
+
+void setAsBegun(std::function<void(const QString& path)> act)
+{
+    asBegun() = std::move(act);
 }
 } // namespace Testing
 

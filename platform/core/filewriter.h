@@ -294,6 +294,10 @@ private:
     quint64 inode_ = 0;
     QString keptAs_; // where the new file stays when another file took the name meanwhile
     QByteArray begunLine_; // its line in the record of new files begun
+    // What `commit()` compares the user's file with: the file as the user agreed to write
+    // over it, or as it stood when the new file was begun where none was handed (nothing
+    // recorded, agreeing with anything, where none was begun).
+    FileIdentity agreed_;
 };
 
 // A user's file (as `save` takes it) that another program writes by name, the web
@@ -348,6 +352,8 @@ private:
     QString folder_;
     Staging staging_;
     WriteResult started_;
+    // What `commit()` compares the user's file with, as a Replacement's.
+    FileIdentity agreed_;
 };
 
 // A lock file the suite keeps beside its own files while it works on them (another
@@ -426,6 +432,10 @@ void setAtLastInstant(std::function<void(int folder, const QByteArray& temporary
 // Runs `act` on the user's file `path` as a save of it begins, before the writer looks
 // at the name: another program that changes the file after the window's decision.
 void setBeforeLookUp(std::function<void(const QString& path)> act);
+// Runs `act` on the user's file `path` as a Replacement or EngineSave of it is begun,
+// before it looks at the name: another program that changes the file after the user
+// chose the name and before the save began.
+void setAsBegun(std::function<void(const QString& path)> act);
 } // namespace Testing
 
 } // namespace FileWriter

@@ -255,6 +255,9 @@ bool saveByEngine(QWebEnginePage& page, QWidget* parent, const QString& path,
         platform::showMessage(over, QStringLiteral("Save Web Page"), text, platform::MsgButtons::Ok,
                               platform::MsgIcon::Critical);
     };
+    // The file as it stood when the user chose the name: only that is replaced, so that a
+    // change another program makes there meanwhile is kept and said.
+    const FileIdentity asChosen = FileIdentity::ofOrAbsent(path);
     if (QString bad; !platform::TextFile::isRegularFileOrMissing(path, &bad)) {
         say(parent, bad);
         return false;
@@ -263,7 +266,7 @@ bool saveByEngine(QWebEnginePage& page, QWidget* parent, const QString& path,
     // into a folder of the writer's, and the page takes the user's name only once the
     // engine said it finished whole.
     auto saving = std::make_shared<platform::FileWriter::EngineSave>(
-        platform::FileWriter::UsersName(path), platform::FileWriter::EngineSave::Staging::OnTemporaryDisk);
+        platform::FileWriter::UsersName(path, asChosen), platform::FileWriter::EngineSave::Staging::OnTemporaryDisk);
     if (!saving->started()) {
         say(parent, saving->started().message());
         return false;

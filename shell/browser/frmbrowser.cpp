@@ -1423,6 +1423,9 @@ void frmBrowser::DownloadRequested(QWebEngineDownloadRequest* download)
         Module1::ShowError(frame_, platform::FileAnswer::noAnswerText(chosen), context);
         return;
     }
+    // The file as it stood when the user chose the name: only that is replaced, so that a
+    // change another program makes there meanwhile is kept and said.
+    const platform::FileIdentity asChosen = platform::FileIdentity::ofOrAbsent(chosen);
     // The web view writes the file beside the name and renames it over what is there: a
     // pipe, device or socket (or one behind a link) would be replaced, a folder waited on.
     if (QString bad; !platform::TextFile::isRegularFileOrMissing(chosen, &bad)) {
@@ -1433,7 +1436,7 @@ void frmBrowser::DownloadRequested(QWebEngineDownloadRequest* download)
     // The engine writes into a folder of the writer's beside the chosen name, and what it
     // wrote takes the user's name, whole, only once the engine said it finished well.
     auto saving = std::make_shared<platform::FileWriter::EngineSave>(
-        platform::FileWriter::UsersName(chosen), platform::FileWriter::EngineSave::Staging::BesideUsersFile);
+        platform::FileWriter::UsersName(chosen, asChosen), platform::FileWriter::EngineSave::Staging::BesideUsersFile);
     if (!saving->started()) {
         download->cancel();
         Module1::ShowError(frame_, saving->started().message(), context);

@@ -2837,6 +2837,39 @@ TEST_F(DownloaderWindow, AnOverwriteKeepsAnEarlierFileAnotherProgramChangedMeanw
     w->close();
 }
 
+// An Overwrite of a file another program appends to while the user answers the question
+// about it, just after choosing its name: that program's bytes stay, the download is not
+// called complete, and the window says why.
+TEST_F(DownloaderWindow, AnOverwriteKeepsAFileAnotherProgramChangedAfterTheChoice)
+{
+    const QByteArray body = peers::patternBytes(100000, 41);
+    const QByteArray earlier = peers::patternBytes(35000, 3);
+    peers::ScriptedServer http(
+        [&](const QByteArray&) -> QByteArray {
+            return "HTTP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+        },
+        /*keepOpen=*/false);
+    frmMain* w = open({});
+    const QString target = files.filePath(QStringLiteral("chosen.bin"));
+    ASSERT_TRUE(peers::writeFile(target, earlier));
+    const QByteArray theirs = earlier + "a line another program added\n";
+    w->askExisting = [&](const QString&) {
+        EXPECT_TRUE(peers::writeFile(target, theirs));
+        return 0; // Overwrite
+    };
+    QSignalSpy ended(w, &frmMain::transferEnded);
+    testenv::MessageRecorder boxes(platform::MsgAnswer::Ok);
+    startDownload(w, http.url("/p.bin"), target);
+    ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }));
+    EXPECT_NE(ended[0][0].toString(), "completed");
+    EXPECT_TRUE(peers::readFile(target) == theirs) << peers::readFile(target).size();
+    QString said = log(w);
+    for (const platform::MessageRequest& box : boxes.shown)
+        said += box.text;
+    EXPECT_TRUE(said.contains("another program")) << said.toStdString();
+    w->close();
+}
+
 // An Overwrite whose transfer ends short, at any point, over HTTP (the connection
 // closed) or FTP (the data connection closed with "226" before the listed length):
 // never called complete, and the earlier file stays whole with nothing left beside it.

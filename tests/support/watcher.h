@@ -22,14 +22,16 @@ namespace testenv {
 // or while the save is writing, between its new file's taking the name and the writer's
 // last look (WhileWriting: the user's file then stands under the new file's own name; a
 // save in place, once its bytes are written and before it looks at the file), or as the
-// writer begins, after every question of the window (AsTheWriterBegins). The
+// writer begins, after every question of the window (AsTheWriterBegins), or as a save
+// put in place later (a download, a page the web engine writes) is begun, a moment after
+// the user chose the name (AsTheSaveIsBegun). The
 // line is appended by a process of its own, so it is nothing the window wrote. Or, in
 // place of the line, the file's end is rewritten to the same length (SameLengthRewrite):
 // a change its length does not show, nor its times, stamped in the same tick of the file
 // system's clock as the save's own write.
 class AppendingWatcher {
 public:
-    enum class When { AtTheDecision, AfterTheWrite, WhileWriting, AsTheWriterBegins };
+    enum class When { AtTheDecision, AfterTheWrite, WhileWriting, AsTheWriterBegins, AsTheSaveIsBegun };
     enum class Change { Append, SameLengthRewrite };
     static constexpr const char* kLine = "a line another program added\n";
     static constexpr const char* kRewrite = "ANOTHER PROGRAM'S END";
@@ -45,6 +47,11 @@ public:
             });
         } else if (when == When::AfterTheWrite) {
             Testing::setAfterSave([this](const QString& saved) {
+                if (QFileInfo(saved).absoluteFilePath() == path_ && !done_.exchange(true))
+                    appended_ = make(path_);
+            });
+        } else if (when == When::AsTheSaveIsBegun) {
+            Testing::setAsBegun([this](const QString& saved) {
                 if (QFileInfo(saved).absoluteFilePath() == path_ && !done_.exchange(true))
                     appended_ = make(path_);
             });
@@ -68,6 +75,7 @@ public:
         platform::FileWriter::Testing::setAfterSave({});
         platform::FileWriter::Testing::setAtLastInstant({});
         platform::FileWriter::Testing::setBeforeLookUp({});
+        platform::FileWriter::Testing::setAsBegun({});
     }
     AppendingWatcher(const AppendingWatcher&) = delete;
     AppendingWatcher& operator=(const AppendingWatcher&) = delete;

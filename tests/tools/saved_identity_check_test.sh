@@ -127,7 +127,19 @@ elif ! grep -q 'editor/window_page.cpp:4:' "$work/out"; then
     fail "caught without its place: a copy into a folder, then a recorder of another file: $(cat "$work/out")"
 fi
 
-# Not breaches: the file agreed to from the decision, the file written from the writer, a
+# A name chosen in a save dialog and saved with no file as it stood at the choice.
+n=$((n + 1))
+tree="$work/planted$n"
+mkdir -p "$tree/editor"
+printf 'bool Window::saveAs()\n{\n    const QString path = platform::DialogStart::saveFileName(this, title, start);\n    return platform::FileWriter::save(platform::FileWriter::UsersName(path), bytes).ok();\n}\n' \
+    >"$tree/editor/window.cpp"
+if bash "$check" "$tree" >"$work/out" 2>&1; then
+    fail "not caught: a chosen name saved with no file as it stood at the choice"
+elif ! grep -q 'editor/window.cpp:4:' "$work/out"; then
+    fail "caught without its place: a chosen name saved bare: $(cat "$work/out")"
+fi
+
+# Not breaches: the file agreed to from the decision, the file as it stood when a name was chosen, the file written from the writer, a
 # look in a function that writes nothing, and a look in platform/ (the writer's own).
 clean="$work/clean"
 mkdir -p "$clean/editor" "$clean/platform/core"
@@ -147,6 +159,13 @@ bool Window::save(const QString& path)
 void Window::open(const QString& path)
 {
     fileIdentity_ = platform::FileIdentity::of(path);
+}
+
+bool Window::saveAs()
+{
+    const QString path = platform::DialogStart::saveFileName(this, title, start);
+    const platform::FileIdentity asChosen = platform::FileIdentity::ofOrAbsent(path);
+    return platform::FileWriter::save(platform::FileWriter::UsersName(path, asChosen), bytes).ok();
 }
 CPP
 cat >"$clean/platform/core/writer.cpp" <<'CPP'

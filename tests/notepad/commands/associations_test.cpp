@@ -6,6 +6,8 @@
 #include "platform/core/textfile.h"
 #include "tests/notepad/commands/fakehost.h"
 #include "tests/support/bytesread.h"
+#include "tests/support/testenv.h"
+#include "tests/support/watcher.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -447,6 +449,54 @@ TEST_F(DesktopFixture, TheSetupCommandClearsAlwaysOnTopAndOpensTheDialog)
 }
 
 } // namespace
+
+// Another program changes the desktop's list of file types, or the user's own launcher
+// entry of Scrivane's name, after Scrivane looked at it and before its write: the change
+// stays byte for byte, and the dialog says so.
+TEST_F(DesktopFixture, TakingKeepsAChangeAnotherProgramMadeBeforeTheWrite)
+{
+    writeOtherEntry("other.desktop");
+    const QByteArray list = "[Default Applications]\ntext/plain=other.desktop;\n";
+    const QByteArray entry = "[Desktop Entry]\nType=Application\nName=My Scrivane\nExec=scrivane %f\n";
+    for (const bool inEntry : {false, true}) {
+        SCOPED_TRACE(inEntry ? "the launcher entry" : "the list of file types");
+        ASSERT_TRUE(writeAll(places.userList(), list));
+        ASSERT_TRUE(writeAll(places.entryPath(), entry));
+        const QString changed = inEntry ? places.entryPath() : places.userList();
+        ModAss::Associations assoc(places);
+        testenv::AppendingWatcher other(changed, testenv::AppendingWatcher::When::AsTheWriterBegins);
+        testenv::MessageRecorder said;
+        frmAssoc dialog(assoc);
+        dialog.show();
+        dialog.Option1->click();
+        dialog.cmdApply->click();
+        ASSERT_TRUE(other.appended());
+        EXPECT_EQ(readAll(changed), other.theirs(inEntry ? entry : list));
+        ASSERT_EQ(said.shown.size(), 1);
+        EXPECT_TRUE(said.shown[0].text.contains("another program")) << said.shown[0].text.toStdString();
+    }
+}
+
+// Another program changes Scrivane's launcher entry after taking wrote it: giving back
+// leaves that entry as it now is (not the earlier one, nor none) and says so.
+TEST_F(DesktopFixture, GivingBackLeavesALauncherEntryAnotherProgramChangedSinceTaking)
+{
+    writeOtherEntry("other.desktop");
+    ASSERT_TRUE(writeAll(places.userList(), "[Default Applications]\ntext/plain=other.desktop;\n"));
+    ModAss::Associations assoc(places);
+    ASSERT_TRUE(assoc.AssociateTextFiles());
+    const QByteArray theirs = readAll(places.entryPath()) + "Icon=their-icon\n";
+    ASSERT_TRUE(writeAll(places.entryPath(), theirs));
+    testenv::MessageRecorder said;
+    frmAssoc dialog(assoc);
+    dialog.show();
+    dialog.Option2->click();
+    dialog.cmdApply->click();
+    EXPECT_EQ(readAll(places.entryPath()), theirs);
+    ASSERT_EQ(said.shown.size(), 1);
+    EXPECT_TRUE(said.shown[0].text.contains("another program")) << said.shown[0].text.toStdString();
+    EXPECT_EQ(assoc.defaultFor("text/plain"), "other.desktop");
+}
 
 // Given back twice, with the user's list changed between: the second changes nothing,
 // and an edit the user made while Scrivane held the types stays after giving back.

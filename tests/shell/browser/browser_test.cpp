@@ -9,6 +9,7 @@
 #include "tests/support/pagescript.h"
 #include "tests/support/pipenavigation.h"
 #include "tests/support/testenv.h"
+#include "tests/support/watcher.h"
 #include "tests/support/unwrittenpipe.h"
 #include "tests/support/waitingkernellog.h"
 #include "tests/support/hungmount.h"
@@ -1720,6 +1721,25 @@ TEST_F(BrowserTest, WithTheSwitchOffTheWebViewSavesADownloadWhereTheUserSays)
         QFile file(target);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll(), bytes);
+    }
+
+    // Another program puts a file under the name chosen a moment after the choice, as the
+    // save begins: that file stays byte for byte, and the window says so, not "Saved".
+    {
+        const QString late = QDir(saved.path()).filePath(QStringLiteral("late.zip"));
+        testenv::AppendingWatcher other(late, testenv::AppendingWatcher::When::AsTheSaveIsBegun);
+        browser->setSavePathChooser([&](QWidget*, const QString&) { return late; });
+        frame->setStatusText(QString());
+        clickElement(browser, QStringLiteral("dl"));
+        ASSERT_TRUE(waitFor([&] {
+            return frame->statusText().contains(QStringLiteral("another program"))
+                   || frame->statusText().contains(QStringLiteral("Saved"));
+        })) << frame->statusText().toStdString();
+        EXPECT_TRUE(other.appended());
+        EXPECT_TRUE(frame->statusText().contains(QStringLiteral("another program"))) << frame->statusText().toStdString();
+        QFile kept(late);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), QByteArray(testenv::AppendingWatcher::kLine));
     }
 
     // A pipe, device, folder or socket chosen as the file (or behind a link chosen),

@@ -2302,6 +2302,37 @@ TEST_F(PageCommandsTest, SaveAsWritesThePageInTheFormChosen)
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), qsizetype(std::size(rows)) + 1);
 }
 
+// Another program puts a file under the name the user chose for the page, a moment after
+// the choice, as the save begins: in each form the engine writes, that file stays byte
+// for byte, and the window says why the page was not saved.
+TEST_F(PageCommandsTest, SaveAsKeepsAFileAnotherProgramPutUnderTheChosenName)
+{
+    server.page(QStringLiteral("/page.html"), "<html><head><title>Page</title></head><body><p>Saved words</p></body></html>");
+    frmBrowser* browser = open(QStringLiteral("/page.html"));
+    ASSERT_NE(browser, nullptr);
+    QTemporaryDir folder;
+    const struct {
+        const char* form;
+        const char* name;
+    } rows[] = {{"Web Page, complete (*.htm *.html)", "whole.htm"}, {"Web Page, HTML only (*.htm *.html)", "markup.htm"}};
+    for (const auto& [form, name] : rows) {
+        SCOPED_TRACE(form);
+        const QString path = QDir(folder.path()).filePath(QString::fromLatin1(name));
+        testenv::AppendingWatcher other(path, testenv::AppendingWatcher::When::AsTheSaveIsBegun);
+        testenv::MessageRecorder said;
+        bool answered = false;
+        answerSaveDialog(path, QString::fromLatin1(form), &answered);
+        browser->findChild<QAction*>(QStringLiteral("SaveAs"))->trigger();
+        ASSERT_TRUE(answered);
+        ASSERT_TRUE(waitFor([&] { return !said.shown.isEmpty(); })) << "nothing was said";
+        ASSERT_TRUE(other.appended());
+        EXPECT_TRUE(said.shown[0].text.contains(QStringLiteral("another program"))) << said.shown[0].text.toStdString();
+        QFile kept(path);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), QByteArray(testenv::AppendingWatcher::kLine));
+    }
+}
+
 // Another program changes a file in the folder of a page's parts the instant the save put
 // the parts there (a sync tool, a watcher), rewriting it to the same length and setting its
 // times back: the folder is no longer as the writer made it, so a later save of a page with
