@@ -3656,6 +3656,7 @@ void Emitter::applyList(const Para& para)
     } else {
         if (ref.start != 1)
             lf.setProperty(ListStart, ref.start);
+        lf.setProperty(ListOwnGroups, int(lf.style()));
         pnList_ = cursor_.createList(lf);
         pnKind_ = ref.kind;
     }
