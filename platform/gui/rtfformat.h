@@ -100,6 +100,11 @@ enum Property : int {
     // override had levels of its own (it numbered the list again): not one
     // list with the others of its ListDefinition.
     ListOwnOverride,
+    // List: the style of a list read from paragraphs numbered each by a group
+    // of its own (\\pn) and no list table. Other word processors number such
+    // paragraphs by what each group says, one list for the document however the
+    // paragraphs stand; written back so while the list has that style.
+    ListOwnGroups,
     // Character: the language words in force for the text as read, in the order
     // they were last given ("\\lang1031\\langfe1033\\noproof": the text's
     // language, that of East Asian and of right-to-left text, the same with no

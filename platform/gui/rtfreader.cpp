@@ -3397,9 +3397,12 @@ void Parser::handleKeyword(Kw kw, bool hasParam, int param, bool first)
             return;
         }
         // A section break after a paragraph mark ("\par \sect") ends no
-        // paragraph of its own; after text it ends that text's paragraph.
+        // paragraph of its own, but in a row's cell before the row ends, where
+        // the word processor reads an empty paragraph for it; after text it
+        // ends that text's paragraph.
         if (g.dest == Dest::Text
-            && (kw != KwSect || !runs_.empty() || (runOpen_ && !runText_.isEmpty()) || !pendingKept_.empty()))
+            && (kw != KwSect || !runs_.empty() || (runOpen_ && !runText_.isEmpty()) || !pendingKept_.empty()
+                || (tableOpen_ && (!cell_.paras.empty() || !held_.empty()))))
             endParagraph(false);
         if (kw == KwSect && g.dest == Dest::Text && !g.nestedRtf) {
             endSection();
@@ -3656,6 +3659,7 @@ void Emitter::applyList(const Para& para)
     } else {
         if (ref.start != 1)
             lf.setProperty(ListStart, ref.start);
+        lf.setProperty(ListOwnGroups, int(lf.style()));
         pnList_ = cursor_.createList(lf);
         pnKind_ = ref.kind;
     }

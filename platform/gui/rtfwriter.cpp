@@ -374,7 +374,12 @@ void Writer::collect()
             take(it.fragment().charFormat());
         if (QTextList* list = b.textList()) {
             const auto style = list->format().style();
-            if (!listNumbers_.count(list)) {
+            // A list read from numbered paragraphs' own groups is written as
+            // it was read, with no list of the list table: one would number it
+            // apart from the document's other such paragraphs.
+            const bool ownGroups = list->format().hasProperty(ListOwnGroups)
+                                   && list->format().intProperty(ListOwnGroups) == int(style);
+            if (!ownGroups && !listNumbers_.count(list)) {
                 const int level = std::clamp(list->format().intProperty(ListLevel), 0, 8);
                 listLevelOf_[list] = level;
                 // A list keeps the levels it was read with (their number text,

@@ -108,31 +108,41 @@ TEST(RtfListNumbers, ListsThatStartPastOneKeepTheirNumbersThroughASave)
 }
 
 // Numbered paragraphs of the older kind (each paragraph's own {\*\pn} group, as
-// word processors of the nineties wrote them) that start past 1: the word
-// processor reads the same numbers from an unedited save.
-TEST(RtfListNumbers, OldStyleNumberedParagraphsKeepTheirFirstNumber)
+// word processors of the nineties wrote them): the word processor reads the
+// same numbers from an unedited save as from the file, where a list starts past
+// 1 and where it numbers two lists apart in the file as one.
+TEST(RtfListNumbers, OldStyleNumberedParagraphsKeepTheirNumbersThroughASave)
 {
     if (QStandardPaths::findExecutable("soffice").isEmpty())
         GTEST_SKIP() << "LibreOffice is not installed (Debian package libreoffice-writer-nogui)";
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString original = dir.filePath("old.rtf");
-    {
-        QFile f(original);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\pard Intro\\par"
-                "\\pard{\\pntext 7.\\tab}{\\*\\pn\\pnlvlbody\\pndec\\pnstart7{\\pntxta .}}seven\\par"
-                "\\pard{\\pntext 8.\\tab}{\\*\\pn\\pnlvlbody\\pndec\\pnstart7{\\pntxta .}}eight\\par"
-                "\\pard End\\par}");
+    const auto item = [](const char* start, const char* text) {
+        return QByteArray("\\pard{\\pntext 1.\\tab}{\\*\\pn\\pnlvlbody\\pndec\\pnstart") + start
+               + "{\\pntxta .}}" + text + "\\par";
+    };
+    const std::pair<QByteArray, QStringList> cases[] = {
+        {item("7", "seven") + item("7", "eight") + "\\pard End\\par", {"7. seven", "8. eight"}},
+        {item("1", "one") + item("1", "two") + "\\pard Between\\par" + item("1", "three") + item("1", "four"),
+         {"1. one", "2. two", "3. three", "4. four"}},
+    };
+    for (const auto& [paragraphs, numbered] : cases) {
+        SCOPED_TRACE(paragraphs.toStdString());
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString original = dir.filePath("old.rtf");
+        {
+            QFile f(original);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\pard Intro\\par" + paragraphs + "}");
+        }
+        const QStringList asRead = officeLines(dir, original);
+        for (const QString& line : numbered)
+            ASSERT_TRUE(asRead.contains(line)) << asRead.join('\n').toStdString();
+        RichTextBox box;
+        QString error;
+        ASSERT_TRUE(box.LoadFile(original, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
+        const QString saved = dir.filePath("saved.rtf");
+        ASSERT_TRUE(box.SaveFile(platform::FileWriter::UsersName(saved), RichTextBox::FileType::Rtf, &error))
+            << error.toStdString();
+        EXPECT_EQ(officeLines(dir, saved), asRead);
     }
-    const QStringList asRead = officeLines(dir, original);
-    ASSERT_TRUE(asRead.contains("7. seven") && asRead.contains("8. eight"))
-        << asRead.join('\n').toStdString();
-    RichTextBox box;
-    QString error;
-    ASSERT_TRUE(box.LoadFile(original, RichTextBox::FileType::Rtf, &error)) << error.toStdString();
-    const QString saved = dir.filePath("saved.rtf");
-    ASSERT_TRUE(box.SaveFile(platform::FileWriter::UsersName(saved), RichTextBox::FileType::Rtf, &error))
-        << error.toStdString();
-    EXPECT_EQ(officeLines(dir, saved), asRead);
 }

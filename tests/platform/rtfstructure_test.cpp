@@ -76,21 +76,30 @@ TEST(RtfStructure, TableRowsKeepTheirCellCounts)
     EXPECT_TRUE(edited.contains("typed\\cell")) << edited.toStdString();
 }
 
-// Two numbered lists with a paragraph between them are two lists in the file:
-// each its own list of the list table, so that other word processors number
-// the second from 1 again; read back, they are two lists again.
+// Two numbered lists made in the editor with a paragraph between them are two
+// lists in the file: each its own list of the list table, so that other word
+// processors number the second from 1 again; read back, they are two lists again.
 TEST(RtfStructure, SeparateListsKeepTheirNumbering)
 {
-    const QByteArray rtf = kHead
-        + "\\pard{\\pntext 1.\\tab}{\\*\\pn\\pnlvlbody\\pndec{\\pntxta .}}one\\par"
-          "{\\pntext 2.\\tab}two\\par"
-          "\\pard Between\\par"
-          "\\pard{\\pntext 1.\\tab}{\\*\\pn\\pnlvlbody\\pndec{\\pntxta .}}uno\\par"
-          "{\\pntext 2.\\tab}dos\\par"
-          "\\pard{\\pntext\\'b7\\tab}{\\*\\pn\\pnlvlblt{\\pntxtb\\'b7}}dot\\par"
-          "\\pard End\\par}";
     QTextDocument doc;
-    ASSERT_TRUE(RtfReader::read(rtf, &doc).ok);
+    QTextCursor c(&doc);
+    const auto list = [&](QTextListFormat::Style style, const QStringList& items) {
+        c.insertBlock(QTextBlockFormat());
+        c.insertText(items.first());
+        c.createList(style);
+        for (qsizetype k = 1; k < items.size(); ++k) {
+            c.insertBlock(); // as Enter does: the paragraph joins the list
+            c.insertText(items[k]);
+        }
+    };
+    c.insertText(QStringLiteral("Before"));
+    list(QTextListFormat::ListDecimal, {QStringLiteral("one"), QStringLiteral("two")});
+    c.insertBlock(QTextBlockFormat());
+    c.insertText(QStringLiteral("Between"));
+    list(QTextListFormat::ListDecimal, {QStringLiteral("uno"), QStringLiteral("dos")});
+    list(QTextListFormat::ListDisc, {QStringLiteral("dot")});
+    c.insertBlock(QTextBlockFormat());
+    c.insertText(QStringLiteral("End"));
     const QByteArray written = RtfWriter::write(doc);
     EXPECT_TRUE(written.contains("{\\*\\listtable")) << written.toStdString();
     EXPECT_TRUE(written.contains("{\\*\\listoverridetable")) << written.toStdString();

@@ -1419,11 +1419,12 @@ QMap<QString, QStringList> wordProcessorShape(const QStringList& files, bool emp
 // Rows the file leaves open: cells that no \row ends before the next row's
 // \trowd, a \trowd in the middle of a row, a paragraph outside the table before
 // the row's \row, text after a row's last cell, a row no \row ends before the end
-// of the file. The window shows each file's tables and text (a cell's empty
-// paragraphs too) as the word processor reads them, except that it keeps the text the word processor leaves out; after
-// an unedited save the word processor reads the save as the window shows it (or,
-// where the save keeps a row's own cell edges that leave a cell out, as it reads
-// the file).
+// of the file, section breaks among a row's paragraphs before its \row. The
+// window shows each file's tables and text (a cell's empty paragraphs too) as
+// the word processor reads them, except that it keeps the text the word
+// processor leaves out; after an unedited save the word processor reads the save
+// as the window shows it (or, where the save keeps a row's own cell edges that
+// leave a cell out, as it reads the file).
 TEST_F(DocumentWindow, RowsLeftOpenReadAsTheWordProcessorReadsThemAndKeepTheirText)
 {
     struct Case {
@@ -1468,6 +1469,10 @@ TEST_F(DocumentWindow, RowsLeftOpenReadAsTheWordProcessorReadsThemAndKeepTheirTe
          ""},
         {"ended-paragraph-then-row",
          "\\trowd\\trgaph108\\cellx2000\\cellx4000\\pard\\intbl M one\\cell M two\\par\\row\r\n",
+         ""},
+        {"section-breaks-held",
+         "\\trowd\\trgaph108\\cellx2000\\pard\\intbl S one\\par\r\n"
+         "\\pard S held\\par \\sect\\sectd\\pard\\par \\sect\\sectd\\pard\\intbl S two\\cell\\row\r\n",
          ""},
     };
     QStringList files;
