@@ -1888,6 +1888,33 @@ void Form1::mnuFileExit_Click()
 
 void Form1::mnuEditUndo_Click()
 {
+    // What floats (a paste, text typed in its box) is not in the picture yet: Undo
+    // takes it away alone, and the canvas is as it was before it.
+    if (takeAwayFloating())
+        return;
+    undoStep();
+}
+
+bool Form1::takeAwayFloating()
+{
+    const bool pasted = selection_.floating && picCopy_->isVisible();
+    const bool typed = text1_->isVisible() && !text1_->text().isEmpty();
+    if (!pasted && !typed)
+        return false;
+    const bool grew = pasteGrewCanvas_;
+    if (pasted)
+        mnupopUndo_Click();
+    text1_->hide();
+    text1_->clear();
+    // The canvas grown to take the paste was part of the paste.
+    if (pasted && grew)
+        undoStep();
+    make_default_Image();
+    return true;
+}
+
+void Form1::undoStep()
+{
     const auto backup = undo_.undoStep();
     hideSelection();
     text1_->hide();
@@ -1927,6 +1954,7 @@ void Form1::hideSelection()
     picCopy_->hide();
     onfly3Shown_ = false;
     selection_.floating = false;
+    pasteGrewCanvas_ = false;
     picture1_->update();
 }
 
@@ -2135,6 +2163,7 @@ void Form1::pasteImage(const QImage& picture)
                 painter.end();
                 canvas_.working() = larger;
                 canvas_.commit();
+                pasteGrewCanvas_ = true;
             }
         }
     }

@@ -81,6 +81,23 @@ QByteArray fileBytes(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Whether two pictures are alike pixel for pixel; else how they differ.
+testing::AssertionResult samePicture(const QImage& seen, const QImage& expected)
+{
+    const QImage a = seen.convertToFormat(QImage::Format_RGB32);
+    const QImage b = expected.convertToFormat(QImage::Format_RGB32);
+    if (a.size() != b.size())
+        return testing::AssertionFailure() << "size " << a.width() << "x" << a.height() << ", expected "
+                                           << b.width() << "x" << b.height();
+    int differ = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            differ += a.pixel(x, y) != b.pixel(x, y);
+    if (differ == 0)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << differ << " pixels differ";
+}
+
 class EditorWindow : public ::testing::Test {
 protected:
     void SetUp() override
@@ -2123,6 +2140,59 @@ TEST_F(EditorWindow, AFloatingPasteOfAnySizeIsInWhatEveryExitWrites)
                 red += written.pixel(x, y) == qRgb(255, 0, 0);
         EXPECT_EQ(red, c.pasted.width() * c.pasted.height());
         EXPECT_EQ(written.pixel(at.right() + 1, at.bottom() + 1), qRgb(0, 0, 255));
+        form->hide();
+        delete form;
+        form = nullptr;
+    }
+}
+
+// Undo while something floats on the canvas (a paste, text typed in its box) takes
+// away that alone: the canvas is as it was before it, the stroke before stays, and
+// that is what the window shows and Save writes. The next Undo takes the stroke.
+TEST_F(EditorWindow, UndoWithSomethingFloatingTakesAwayThatAlone)
+{
+    struct Case {
+        const char* what;
+        QSize pasted; // empty: text is typed instead
+    };
+    for (const Case& c : {Case{"paste", {30, 20}}, Case{"paste that grew the canvas", {130, 20}},
+                          Case{"typed text", {}}}) {
+        SCOPED_TRACE(c.what);
+        testenv::MessageRecorder messages(platform::MsgAnswer::Ok); // Ok to growing the canvas
+        Form1& f = open();
+        const QString bmp = home.filePath("small.bmp");
+        const QImage arrival = solid(100, 80, qRgb(0, 0, 255));
+        ASSERT_TRUE(EditorCanvas::writeBitmap(arrival, UsersName(bmp)));
+        ASSERT_TRUE(f.openPicture(bmp));
+        f.Toolbar1_ButtonClick("k1");
+        stroke(20);
+        const QImage afterStroke = f.canvas().stored().copy();
+        ASSERT_NE(afterStroke, arrival);
+
+        if (c.pasted.isEmpty()) {
+            f.Toolbar1_ButtonClick("k12");
+            f.Picture1_MouseDown(1, Qt::NoModifier, {40, 30});
+            f.Picture1_MouseMove(Qt::LeftButton, Qt::NoModifier, {90, 45});
+            f.Picture1_MouseUp(1, Qt::NoModifier, {90, 45});
+            auto* box = child<QLineEdit>("Text1");
+            ASSERT_TRUE(box->isVisible());
+            QTest::keyClicks(box, "Hi");
+        } else {
+            QGuiApplication::clipboard()->setImage(solid(c.pasted.width(), c.pasted.height(), qRgb(255, 0, 0)));
+            trigger("mnuEditPaste");
+            ASSERT_TRUE(f.selection().floating);
+        }
+
+        trigger("mnuEditUndo");
+        EXPECT_FALSE(f.selection().floating);
+        EXPECT_FALSE(child<QLineEdit>("Text1")->isVisible());
+        EXPECT_TRUE(samePicture(f.canvas().working(), afterStroke));
+        EXPECT_TRUE(samePicture(f.canvasWidget()->grab().toImage(), afterStroke));
+        trigger("mnuFileSave");
+        EXPECT_TRUE(samePicture(EditorCanvas::readPicture(bmp), afterStroke));
+
+        trigger("mnuEditUndo");
+        EXPECT_TRUE(samePicture(f.canvas().working(), arrival));
         form->hide();
         delete form;
         form = nullptr;
