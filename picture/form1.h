@@ -229,6 +229,8 @@ private:
     bool takeAwayFloating();
     // One step back through the undo pictures.
     void undoStep();
+    // Draws the text typed in the box into the working image where the box shows it.
+    void putDownTypedText();
     void placeStamp();
     void updateUndoMenu();
     void undoPictureFailed(const QString& path, const QString& reason);

@@ -138,6 +138,20 @@ protected:
         form->Picture1_MouseMove(Qt::LeftButton, Qt::NoModifier, {x, 60});
         form->Picture1_MouseUp(1, Qt::NoModifier, {x, 60});
     }
+    // The text tool's box dragged from `from` to `to`, `text` typed in it; null when no
+    // box shows.
+    QLineEdit* type(QPoint from, QPoint to, const char* text)
+    {
+        form->Toolbar1_ButtonClick("k12");
+        form->Picture1_MouseDown(1, Qt::NoModifier, from);
+        form->Picture1_MouseMove(Qt::LeftButton, Qt::NoModifier, to);
+        form->Picture1_MouseUp(1, Qt::NoModifier, to);
+        auto* box = child<QLineEdit>("Text1");
+        if (!box || !box->isVisible())
+            return nullptr;
+        QTest::keyClicks(box, text);
+        return box;
+    }
 
     QTemporaryDir home;
     FakeHost host;
@@ -2170,13 +2184,7 @@ TEST_F(EditorWindow, UndoWithSomethingFloatingTakesAwayThatAlone)
         ASSERT_NE(afterStroke, arrival);
 
         if (c.pasted.isEmpty()) {
-            f.Toolbar1_ButtonClick("k12");
-            f.Picture1_MouseDown(1, Qt::NoModifier, {40, 30});
-            f.Picture1_MouseMove(Qt::LeftButton, Qt::NoModifier, {90, 45});
-            f.Picture1_MouseUp(1, Qt::NoModifier, {90, 45});
-            auto* box = child<QLineEdit>("Text1");
-            ASSERT_TRUE(box->isVisible());
-            QTest::keyClicks(box, "Hi");
+            ASSERT_NE(type({40, 30}, {90, 45}, "Hi"), nullptr);
         } else {
             QGuiApplication::clipboard()->setImage(solid(c.pasted.width(), c.pasted.height(), qRgb(255, 0, 0)));
             trigger("mnuEditPaste");
@@ -2197,4 +2205,40 @@ TEST_F(EditorWindow, UndoWithSomethingFloatingTakesAwayThatAlone)
         delete form;
         form = nullptr;
     }
+}
+
+// Text typed in its box is put down where the box shows it: the pixels of the text
+// on screen before the commit and in the picture after it (and in the file saved)
+// are the same, with no shift and nothing cut off. Tolerance is for anti-aliasing only.
+TEST_F(EditorWindow, TypedTextIsPutDownWhereItsBoxShowsIt)
+{
+    Form1& f = open();
+    const QString bmp = home.filePath("ground.bmp");
+    const QRgb ground = qRgb(160, 200, 240);
+    ASSERT_TRUE(EditorCanvas::writeBitmap(solid(240, 120, ground), UsersName(bmp)));
+    ASSERT_TRUE(f.openPicture(bmp));
+    QLineEdit* box = type({30, 40}, {200, 52}, "Height gyp");
+    ASSERT_NE(box, nullptr);
+    box->clearFocus(); // no text cursor among the pixels compared
+    const QImage shown = f.canvasWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    trigger("mnuFileSave");
+    ASSERT_FALSE(box->isVisible());
+    const QImage put = f.canvasWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // Where the text's ink is: dark pixels, far from the ground.
+    const auto ink = [](const QImage& image) {
+        QRect box;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 110)
+                    box |= QRect(x, y, 1, 1);
+        return box;
+    };
+    ASSERT_FALSE(ink(shown).isEmpty());
+    EXPECT_EQ(ink(put), ink(shown));
+    int apart = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            apart += std::abs(qGray(shown.pixel(x, y)) - qGray(put.pixel(x, y))) > 24;
+    EXPECT_EQ(apart, 0) << "pixels that differ by more than anti-aliasing";
+    EXPECT_TRUE(samePicture(EditorCanvas::readPicture(bmp), put));
 }
