@@ -2212,18 +2212,6 @@ TEST_F(EditorWindow, UndoWithSomethingFloatingTakesAwayThatAlone)
 // are the same, with no shift and nothing cut off. Tolerance is for anti-aliasing only.
 TEST_F(EditorWindow, TypedTextIsPutDownWhereItsBoxShowsIt)
 {
-    Form1& f = open();
-    const QString bmp = home.filePath("ground.bmp");
-    const QRgb ground = qRgb(160, 200, 240);
-    ASSERT_TRUE(EditorCanvas::writeBitmap(solid(240, 120, ground), UsersName(bmp)));
-    ASSERT_TRUE(f.openPicture(bmp));
-    QLineEdit* box = type({30, 40}, {200, 52}, "Height gyp");
-    ASSERT_NE(box, nullptr);
-    box->clearFocus(); // no text cursor among the pixels compared
-    const QImage shown = f.canvasWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    trigger("mnuFileSave");
-    ASSERT_FALSE(box->isVisible());
-    const QImage put = f.canvasWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     // Where the text's ink is: dark pixels, far from the ground.
     const auto ink = [](const QImage& image) {
         QRect box;
@@ -2233,12 +2221,35 @@ TEST_F(EditorWindow, TypedTextIsPutDownWhereItsBoxShowsIt)
                     box |= QRect(x, y, 1, 1);
         return box;
     };
-    ASSERT_FALSE(ink(shown).isEmpty());
-    EXPECT_EQ(ink(put), ink(shown));
-    int apart = 0;
-    for (int y = 0; y < shown.height(); ++y)
-        for (int x = 0; x < shown.width(); ++x)
-            apart += std::abs(qGray(shown.pixel(x, y)) - qGray(put.pixel(x, y))) > 24;
-    EXPECT_EQ(apart, 0) << "pixels that differ by more than anti-aliasing";
-    EXPECT_TRUE(samePicture(EditorCanvas::readPicture(bmp), put));
+    for (const bool byEnter : {false, true}) {
+        SCOPED_TRACE(byEnter ? "put down by Enter" : "put down by Save");
+        Form1& f = open();
+        const QString bmp = home.filePath("ground.bmp");
+        ASSERT_TRUE(EditorCanvas::writeBitmap(solid(240, 120, qRgb(160, 200, 240)), UsersName(bmp)));
+        ASSERT_TRUE(f.openPicture(bmp));
+        QLineEdit* box = type({30, 40}, {200, 52}, "Height gyp");
+        ASSERT_NE(box, nullptr);
+        box->clearFocus(); // no text cursor among the pixels compared
+        const QImage shown = f.canvasWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        if (byEnter) {
+            QTest::keyClick(box, Qt::Key_Return);
+            box->clearFocus();
+        } else {
+            trigger("mnuFileSave");
+            ASSERT_FALSE(box->isVisible());
+        }
+        const QImage put = f.canvasWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_FALSE(ink(shown).isEmpty());
+        EXPECT_EQ(ink(put), ink(shown));
+        int apart = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                apart += std::abs(qGray(shown.pixel(x, y)) - qGray(put.pixel(x, y))) > 24;
+        EXPECT_EQ(apart, 0) << "pixels that differ by more than anti-aliasing";
+        trigger("mnuFileSave");
+        EXPECT_TRUE(samePicture(EditorCanvas::readPicture(bmp), put));
+        form->hide();
+        delete form;
+        form = nullptr;
+    }
 }
