@@ -1950,13 +1950,16 @@ void Form1::undoStep()
 void Form1::undoSub_Click(int index)
 {
     undo_.setMark(QStringLiteral("3"));
-    if (index == 0)
-        return RestoreDefaultImage();
     const auto backup = undo_.entryBackup(index);
-    if (!backup)
+    if (index != 0 && !backup)
         return;
+    // What floats is not in the picture the list goes back to.
+    command4_->hide();
     hideSelection();
     text1_->hide();
+    text1_->clear();
+    if (index == 0)
+        return RestoreDefaultImage();
     loadAndCommit(undoPath(*backup));
     picture3_->setToolTip(QStringLiteral("Undo: %1").arg(undo_.counter()));
 }

@@ -138,6 +138,18 @@ protected:
         form->Picture1_MouseMove(Qt::LeftButton, Qt::NoModifier, {x, 60});
         form->Picture1_MouseUp(1, Qt::NoModifier, {x, 60});
     }
+    // A window on a file of `picture` (its path returned; empty when it cannot be
+    // opened), with one pen stroke on it.
+    QString openAndStroke(const QImage& picture)
+    {
+        open();
+        const QString bmp = home.filePath("small.bmp");
+        if (!EditorCanvas::writeBitmap(picture, UsersName(bmp)) || !form->openPicture(bmp))
+            return {};
+        form->Toolbar1_ButtonClick("k1");
+        stroke(20);
+        return bmp;
+    }
     // The text tool's box dragged from `from` to `to`, `text` typed in it; null when no
     // box shows.
     QLineEdit* type(QPoint from, QPoint to, const char* text)
@@ -2173,13 +2185,10 @@ TEST_F(EditorWindow, UndoWithSomethingFloatingTakesAwayThatAlone)
                           Case{"typed text", {}}}) {
         SCOPED_TRACE(c.what);
         testenv::MessageRecorder messages(platform::MsgAnswer::Ok); // Ok to growing the canvas
-        Form1& f = open();
-        const QString bmp = home.filePath("small.bmp");
         const QImage arrival = solid(100, 80, qRgb(0, 0, 255));
-        ASSERT_TRUE(EditorCanvas::writeBitmap(arrival, UsersName(bmp)));
-        ASSERT_TRUE(f.openPicture(bmp));
-        f.Toolbar1_ButtonClick("k1");
-        stroke(20);
+        const QString bmp = openAndStroke(arrival);
+        ASSERT_FALSE(bmp.isEmpty());
+        Form1& f = *form;
         const QImage afterStroke = f.canvas().stored().copy();
         ASSERT_NE(afterStroke, arrival);
 
@@ -2201,6 +2210,32 @@ TEST_F(EditorWindow, UndoWithSomethingFloatingTakesAwayThatAlone)
 
         trigger("mnuEditUndo");
         EXPECT_TRUE(samePicture(f.canvas().working(), arrival));
+        form->hide();
+        delete form;
+        form = nullptr;
+    }
+}
+
+// "Undo all" takes away what floats too: the picture as it entered is what shows and
+// what Save writes.
+TEST_F(EditorWindow, UndoAllTakesAwayWhatFloats)
+{
+    for (const bool pasted : {true, false}) {
+        SCOPED_TRACE(pasted ? "paste" : "typed text");
+        const QImage arrival = solid(100, 80, qRgb(0, 0, 255));
+        const QString bmp = openAndStroke(arrival);
+        ASSERT_FALSE(bmp.isEmpty());
+        Form1& f = *form;
+        if (pasted) {
+            QGuiApplication::clipboard()->setImage(solid(30, 20, qRgb(255, 0, 0)));
+            trigger("mnuEditPaste");
+        } else {
+            ASSERT_NE(type({40, 30}, {90, 45}, "Hi"), nullptr);
+        }
+        trigger("undoSub0");
+        EXPECT_TRUE(samePicture(f.canvasWidget()->grab().toImage(), arrival));
+        trigger("mnuFileSave");
+        EXPECT_TRUE(samePicture(EditorCanvas::readPicture(bmp), arrival));
         form->hide();
         delete form;
         form = nullptr;
