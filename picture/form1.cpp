@@ -413,6 +413,12 @@ void Form1::buildControls()
     text1_->setObjectName(QStringLiteral("Text1"));
     text1_->setFont(textFont_);
     text1_->setFrame(false);
+    // The box shows the canvas under its text: what it shows is what is put down.
+    {
+        QPalette p = text1_->palette();
+        p.setColor(QPalette::Base, Qt::transparent);
+        text1_->setPalette(p);
+    }
     text1_->hide();
     text1_->installEventFilter(this);
 
@@ -1370,8 +1376,8 @@ void Form1::Picture1_MouseUp(int button, Qt::KeyboardModifiers shift, QPoint at)
         QPalette p = text1_->palette();
         p.setColor(QPalette::Text, sample_);
         text1_->setPalette(p);
-        text1_->setGeometry(onfly_.left(), onfly_.top(), qMax(onfly_.width(), 10),
-                            qMax(1, int(textFont_.pointSizeF())));
+        // As tall as a line of its font: the text shown whole, nothing cut off.
+        text1_->setGeometry(onfly_.left(), onfly_.top(), qMax(onfly_.width(), 10), text1_->sizeHint().height());
         text1_->show();
         text1_->setFocus();
         onflyShown_ = false;
@@ -1407,15 +1413,33 @@ void Form1::Picture1_MouseUp(int button, Qt::KeyboardModifiers shift, QPoint at)
     picture1_->update();
 }
 
+void Form1::putDownTypedText()
+{
+    pen_ = sample_;
+    if (text1_->text().isEmpty())
+        return;
+    // The box itself draws its text into the picture, so the text lands on the very
+    // pixels it was shown on: same place, same clipping, same glyphs. Read-only for
+    // the drawing, it draws no text cursor; its ground is clear. The piece of the
+    // picture it is drawn on has the screen's resolution, so the font has the size shown.
+    const QRect area = text1_->geometry().intersected(canvas_.working().rect());
+    if (area.isEmpty())
+        return;
+    QImage piece = canvas_.working().copy(area).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    piece.setDotsPerMeterX(qRound(text1_->logicalDpiX() / 0.0254));
+    piece.setDotsPerMeterY(qRound(text1_->logicalDpiY() / 0.0254));
+    text1_->deselect();
+    const bool readOnly = text1_->isReadOnly();
+    text1_->setReadOnly(true);
+    text1_->render(&piece, text1_->geometry().topLeft() - area.topLeft(), QRegion(), QWidget::RenderFlags());
+    text1_->setReadOnly(readOnly);
+    QPainter painter(&canvas_.working());
+    painter.drawImage(area.topLeft(), piece);
+}
+
 void Form1::CommitText()
 {
-    QImage& image = canvas_.working();
-    QPainter painter(&image);
-    painter.setFont(text1_->font());
-    pen_ = sample_;
-    painter.setPen(sample_);
-    painter.drawText(text1_->pos() + QPoint(0, QFontMetrics(text1_->font()).ascent()), text1_->text());
-    painter.end();
+    putDownTypedText();
     const bool typed = !text1_->text().isEmpty();
     text1_->hide();
     text1_->clear();
@@ -1428,14 +1452,11 @@ void Form1::CommitText()
 void Form1::Text1_KeyDown(int key)
 {
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        QImage& image = canvas_.working();
-        QPainter painter(&image);
-        painter.setFont(text1_->font());
-        pen_ = sample_;
-        painter.setPen(sample_);
-        painter.drawText(onfly_.topLeft() + QPoint(0, QFontMetrics(text1_->font()).ascent()), text1_->text());
-        painter.end();
-        const int step = qRound(0.7 * text1_->height());
+        putDownTypedText();
+        // Each line put down is a change of its own, to be undone alone.
+        if (!text1_->text().isEmpty())
+            strokeCommit();
+        const int step = QFontMetrics(text1_->font()).lineSpacing();
         text1_->move(text1_->x(), text1_->y() + step);
         text1_->clear();
         onfly_.moveTo(text1_->x(), onfly_.top() + step);
@@ -1888,6 +1909,33 @@ void Form1::mnuFileExit_Click()
 
 void Form1::mnuEditUndo_Click()
 {
+    // What floats (a paste, text typed in its box) is not in the picture yet: Undo
+    // takes it away alone, and the canvas is as it was before it.
+    if (takeAwayFloating())
+        return;
+    undoStep();
+}
+
+bool Form1::takeAwayFloating()
+{
+    const bool pasted = selection_.floating && picCopy_->isVisible();
+    const bool typed = text1_->isVisible() && !text1_->text().isEmpty();
+    if (!pasted && !typed)
+        return false;
+    const bool grew = pasteGrewCanvas_;
+    if (pasted)
+        mnupopUndo_Click();
+    text1_->hide();
+    text1_->clear();
+    // The canvas grown to take the paste was part of the paste.
+    if (pasted && grew)
+        undoStep();
+    make_default_Image();
+    return true;
+}
+
+void Form1::undoStep()
+{
     const auto backup = undo_.undoStep();
     hideSelection();
     text1_->hide();
@@ -1902,13 +1950,16 @@ void Form1::mnuEditUndo_Click()
 void Form1::undoSub_Click(int index)
 {
     undo_.setMark(QStringLiteral("3"));
-    if (index == 0)
-        return RestoreDefaultImage();
     const auto backup = undo_.entryBackup(index);
-    if (!backup)
+    if (index != 0 && !backup)
         return;
+    // What floats is not in the picture the list goes back to.
+    command4_->hide();
     hideSelection();
     text1_->hide();
+    text1_->clear();
+    if (index == 0)
+        return RestoreDefaultImage();
     loadAndCommit(undoPath(*backup));
     picture3_->setToolTip(QStringLiteral("Undo: %1").arg(undo_.counter()));
 }
@@ -1927,6 +1978,7 @@ void Form1::hideSelection()
     picCopy_->hide();
     onfly3Shown_ = false;
     selection_.floating = false;
+    pasteGrewCanvas_ = false;
     picture1_->update();
 }
 
@@ -2135,6 +2187,7 @@ void Form1::pasteImage(const QImage& picture)
                 painter.end();
                 canvas_.working() = larger;
                 canvas_.commit();
+                pasteGrewCanvas_ = true;
             }
         }
     }
@@ -2277,6 +2330,7 @@ void Form1::mnuEditFont_Click()
         QFont applied = font;
         applied.setUnderline(text1_->font().underline());
         text1_->setFont(applied);
+        text1_->resize(text1_->width(), text1_->sizeHint().height());
     }
     dialogColour_ = colour;
     sample_ = colour;

@@ -224,6 +224,13 @@ private:
     // The picture's file as this window's save of it wrote it.
     void recordSave(const QString& path);
     void hideSelection();
+    // Takes away a paste or typed text floating on the canvas, the canvas as it was
+    // before it; false when nothing floats.
+    bool takeAwayFloating();
+    // One step back through the undo pictures.
+    void undoStep();
+    // Draws the text typed in the box into the working image where the box shows it.
+    void putDownTypedText();
     void placeStamp();
     void updateUndoMenu();
     void undoPictureFailed(const QString& path, const QString& reason);
@@ -292,6 +299,8 @@ private:
     QList<QPair<QPoint, QImage>> previewPieces_;
     QImage selectionPicture_;
     QImage liftPicture_;
+    // The floating paste grew the canvas to fit (a change of its own, undone with it).
+    bool pasteGrewCanvas_ = false;
     int toolCode_ = ToolNone;
     QPoint anchor_;
     QPoint grab_;

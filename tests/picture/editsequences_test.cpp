@@ -23,7 +23,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
-#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPainter>
 #include <QSlider>
@@ -93,13 +92,27 @@ struct Model {
         QPainter painter(&out);
         if (paste)
             painter.drawImage(paste->at, paste->picture);
-        if (typed) {
-            const QFont font(QStringLiteral("Tahoma"), 9);
-            painter.setFont(font);
-            painter.setPen(QApplication::palette().color(QPalette::WindowText));
-            painter.drawText(typed->at + QPoint(0, QFontMetrics(font).ascent()), typed->text);
-        }
         painter.end();
+        if (typed) {
+            // The text as a box of its font shows it over the picture, at the box's place.
+            QLineEdit box;
+            box.setFrame(false);
+            box.setFont(QFont(QStringLiteral("Tahoma"), 9));
+            QPalette p = box.palette();
+            p.setColor(QPalette::Base, Qt::transparent);
+            p.setColor(QPalette::Text, QApplication::palette().color(QPalette::WindowText));
+            box.setPalette(p);
+            box.setText(typed->text);
+            box.setReadOnly(true);
+            box.resize(120, box.sizeHint().height());
+            const QRect area = QRect(typed->at, box.size()).intersected(out.rect());
+            QImage piece = out.copy(area).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            piece.setDotsPerMeterX(qRound(box.logicalDpiX() / 0.0254));
+            piece.setDotsPerMeterY(qRound(box.logicalDpiY() / 0.0254));
+            box.render(&piece, typed->at - area.topLeft(), QRegion(), QWidget::RenderFlags());
+            QPainter onto(&out);
+            onto.drawImage(area.topLeft(), piece);
+        }
         return out;
     }
     void putDown()

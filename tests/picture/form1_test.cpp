@@ -81,6 +81,23 @@ QByteArray fileBytes(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Whether two pictures are alike pixel for pixel; else how they differ.
+testing::AssertionResult samePicture(const QImage& seen, const QImage& expected)
+{
+    const QImage a = seen.convertToFormat(QImage::Format_RGB32);
+    const QImage b = expected.convertToFormat(QImage::Format_RGB32);
+    if (a.size() != b.size())
+        return testing::AssertionFailure() << "size " << a.width() << "x" << a.height() << ", expected "
+                                           << b.width() << "x" << b.height();
+    int differ = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            differ += a.pixel(x, y) != b.pixel(x, y);
+    if (differ == 0)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << differ << " pixels differ";
+}
+
 class EditorWindow : public ::testing::Test {
 protected:
     void SetUp() override
@@ -120,6 +137,32 @@ protected:
         form->Picture1_MouseDown(1, Qt::NoModifier, {x, 10});
         form->Picture1_MouseMove(Qt::LeftButton, Qt::NoModifier, {x, 60});
         form->Picture1_MouseUp(1, Qt::NoModifier, {x, 60});
+    }
+    // A window on a file of `picture` (its path returned; empty when it cannot be
+    // opened), with one pen stroke on it.
+    QString openAndStroke(const QImage& picture)
+    {
+        open();
+        const QString bmp = home.filePath("small.bmp");
+        if (!EditorCanvas::writeBitmap(picture, UsersName(bmp)) || !form->openPicture(bmp))
+            return {};
+        form->Toolbar1_ButtonClick("k1");
+        stroke(20);
+        return bmp;
+    }
+    // The text tool's box dragged from `from` to `to`, `text` typed in it; null when no
+    // box shows.
+    QLineEdit* type(QPoint from, QPoint to, const char* text)
+    {
+        form->Toolbar1_ButtonClick("k12");
+        form->Picture1_MouseDown(1, Qt::NoModifier, from);
+        form->Picture1_MouseMove(Qt::LeftButton, Qt::NoModifier, to);
+        form->Picture1_MouseUp(1, Qt::NoModifier, to);
+        auto* box = child<QLineEdit>("Text1");
+        if (!box || !box->isVisible())
+            return nullptr;
+        QTest::keyClicks(box, text);
+        return box;
     }
 
     QTemporaryDir home;
@@ -2123,6 +2166,123 @@ TEST_F(EditorWindow, AFloatingPasteOfAnySizeIsInWhatEveryExitWrites)
                 red += written.pixel(x, y) == qRgb(255, 0, 0);
         EXPECT_EQ(red, c.pasted.width() * c.pasted.height());
         EXPECT_EQ(written.pixel(at.right() + 1, at.bottom() + 1), qRgb(0, 0, 255));
+        form->hide();
+        delete form;
+        form = nullptr;
+    }
+}
+
+// Undo while something floats on the canvas (a paste, text typed in its box) takes
+// away that alone: the canvas is as it was before it, the stroke before stays, and
+// that is what the window shows and Save writes. The next Undo takes the stroke.
+TEST_F(EditorWindow, UndoWithSomethingFloatingTakesAwayThatAlone)
+{
+    struct Case {
+        const char* what;
+        QSize pasted; // empty: text is typed instead
+    };
+    for (const Case& c : {Case{"paste", {30, 20}}, Case{"paste that grew the canvas", {130, 20}},
+                          Case{"typed text", {}}}) {
+        SCOPED_TRACE(c.what);
+        testenv::MessageRecorder messages(platform::MsgAnswer::Ok); // Ok to growing the canvas
+        const QImage arrival = solid(100, 80, qRgb(0, 0, 255));
+        const QString bmp = openAndStroke(arrival);
+        ASSERT_FALSE(bmp.isEmpty());
+        Form1& f = *form;
+        const QImage afterStroke = f.canvas().stored().copy();
+        ASSERT_NE(afterStroke, arrival);
+
+        if (c.pasted.isEmpty()) {
+            ASSERT_NE(type({40, 30}, {90, 45}, "Hi"), nullptr);
+        } else {
+            QGuiApplication::clipboard()->setImage(solid(c.pasted.width(), c.pasted.height(), qRgb(255, 0, 0)));
+            trigger("mnuEditPaste");
+            ASSERT_TRUE(f.selection().floating);
+        }
+
+        trigger("mnuEditUndo");
+        EXPECT_FALSE(f.selection().floating);
+        EXPECT_FALSE(child<QLineEdit>("Text1")->isVisible());
+        EXPECT_TRUE(samePicture(f.canvas().working(), afterStroke));
+        EXPECT_TRUE(samePicture(f.canvasWidget()->grab().toImage(), afterStroke));
+        trigger("mnuFileSave");
+        EXPECT_TRUE(samePicture(EditorCanvas::readPicture(bmp), afterStroke));
+
+        trigger("mnuEditUndo");
+        EXPECT_TRUE(samePicture(f.canvas().working(), arrival));
+        form->hide();
+        delete form;
+        form = nullptr;
+    }
+}
+
+// "Undo all" takes away what floats too: the picture as it entered is what shows and
+// what Save writes.
+TEST_F(EditorWindow, UndoAllTakesAwayWhatFloats)
+{
+    for (const bool pasted : {true, false}) {
+        SCOPED_TRACE(pasted ? "paste" : "typed text");
+        const QImage arrival = solid(100, 80, qRgb(0, 0, 255));
+        const QString bmp = openAndStroke(arrival);
+        ASSERT_FALSE(bmp.isEmpty());
+        Form1& f = *form;
+        if (pasted) {
+            QGuiApplication::clipboard()->setImage(solid(30, 20, qRgb(255, 0, 0)));
+            trigger("mnuEditPaste");
+        } else {
+            ASSERT_NE(type({40, 30}, {90, 45}, "Hi"), nullptr);
+        }
+        trigger("undoSub0");
+        EXPECT_TRUE(samePicture(f.canvasWidget()->grab().toImage(), arrival));
+        trigger("mnuFileSave");
+        EXPECT_TRUE(samePicture(EditorCanvas::readPicture(bmp), arrival));
+        form->hide();
+        delete form;
+        form = nullptr;
+    }
+}
+
+// Text typed in its box is put down where the box shows it: the pixels of the text
+// on screen before the commit and in the picture after it (and in the file saved)
+// are the same, with no shift and nothing cut off. Tolerance is for anti-aliasing only.
+TEST_F(EditorWindow, TypedTextIsPutDownWhereItsBoxShowsIt)
+{
+    // Where the text's ink is: dark pixels, far from the ground.
+    const auto ink = [](const QImage& image) {
+        QRect box;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 110)
+                    box |= QRect(x, y, 1, 1);
+        return box;
+    };
+    for (const bool byEnter : {false, true}) {
+        SCOPED_TRACE(byEnter ? "put down by Enter" : "put down by Save");
+        Form1& f = open();
+        const QString bmp = home.filePath("ground.bmp");
+        ASSERT_TRUE(EditorCanvas::writeBitmap(solid(240, 120, qRgb(160, 200, 240)), UsersName(bmp)));
+        ASSERT_TRUE(f.openPicture(bmp));
+        QLineEdit* box = type({30, 40}, {200, 52}, "Height gyp");
+        ASSERT_NE(box, nullptr);
+        box->clearFocus(); // no text cursor among the pixels compared
+        const QImage shown = f.canvasWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        if (byEnter) {
+            QTest::keyClick(box, Qt::Key_Return);
+            box->clearFocus();
+        } else {
+            trigger("mnuFileSave");
+            ASSERT_FALSE(box->isVisible());
+        }
+        const QImage put = f.canvasWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_FALSE(ink(shown).isEmpty());
+        EXPECT_EQ(ink(put), ink(shown));
+        int apart = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                apart += std::abs(qGray(shown.pixel(x, y)) - qGray(put.pixel(x, y))) > 24;
+        EXPECT_EQ(apart, 0) << "pixels that differ by more than anti-aliasing";
+        trigger("mnuFileSave");
+        EXPECT_TRUE(samePicture(EditorCanvas::readPicture(bmp), put));
         form->hide();
         delete form;
         form = nullptr;
