@@ -15,6 +15,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 
 namespace {
@@ -436,10 +437,13 @@ void clsUndo::ReplaceRanges(const std::vector<std::pair<int, int>>& ranges, cons
         }
         e.SelRedoText = text;
         e.SelUndoLength = insertedLength;
-        e.UndoEnds = breaksIn(start, length);
+        const int documentStart = box_->toDocumentPosition(start);
+        const int documentEnd = box_->toDocumentPosition(start + length);
+        if (ends_ && length > 0)
+            e.UndoEnds = ends_->within(documentStart, documentEnd);
         shift += insertedLength - length;
         elements.push_back(std::move(e));
-        documentRanges.emplace_back(box_->toDocumentPosition(start), box_->toDocumentPosition(start + length));
+        documentRanges.emplace_back(documentStart, documentEnd);
     }
     // The breaks from the first range to the last as they will be: those between the
     // ranges as they are, those of the text put in typed. The stretch may go in anew as
@@ -533,8 +537,15 @@ void clsUndo::ReplaceRanges(const std::vector<std::pair<int, int>>& ranges, cons
 
     // The caret is left alone: moved to the last replacement, the view would lay
     // out everything up to it at once to show it.
-    for (clsUndoElement& e : elements)
-        push(std::move(e));
+    // Recorded as push() would one at a time, but moved at most once: tens of
+    // thousands of elements are a noticeable part of a large Replace All.
+    if (!recording_)
+        return;
+    redo_.clear();
+    if (undo_.empty())
+        undo_ = std::move(elements);
+    else
+        undo_.insert(undo_.end(), std::make_move_iterator(elements.begin()), std::make_move_iterator(elements.end()));
 }
 
 void clsUndo::recordTyped(const QString& typed, int typedLength, bool tab)

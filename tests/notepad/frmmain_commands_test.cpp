@@ -22,6 +22,7 @@
 #include <QPrintDialog>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <QImage>
 #include <QTextDocument>
 #include <QTemporaryDir>
@@ -146,6 +147,21 @@ TEST_F(CommandsWiring, ReplaceAllFromTheFindButtonUndoesOneReplacementAtATime)
     window->Undo()->Undo();
     EXPECT_EQ(window->RTF()->Text(), "GAMMA! one GAMMA! two gamma");
     window->Undo()->Undo();
+    window->Undo()->Undo();
+    EXPECT_EQ(window->RTF()->Text(), "gamma one gamma two gamma");
+    EXPECT_FALSE(window->Undo()->canUndo());
+
+    // After a typed edit: the replacements are undone first, then the edit.
+    window->RTF()->setSelStart(0);
+    QTest::keyClick(window->RTF(), Qt::Key_X);
+    {
+        testenv::MessageRecorder boxes;
+        find->cmdReplaceAll->click();
+    }
+    EXPECT_EQ(window->RTF()->Text(), "xGAMMA! one GAMMA! two GAMMA!");
+    for (int i = 0; i < 3; ++i)
+        window->Undo()->Undo();
+    EXPECT_EQ(window->RTF()->Text(), "xgamma one gamma two gamma");
     window->Undo()->Undo();
     EXPECT_EQ(window->RTF()->Text(), "gamma one gamma two gamma");
     EXPECT_FALSE(window->Undo()->canUndo());
