@@ -483,12 +483,41 @@ QUrl LocalFilesInterceptor::pageOf(const QUrl& firstParty, Type type)
     return shownAt(firstParty);
 }
 
+namespace {
+
+// The addresses of the whole windows' steps the rule refused, until the
+// windows ask; let go of as a whole once many are kept.
+QMutex refusedLock;
+QSet<QUrl> refusedSteps;
+
+void noteRefusedStep(const QUrl& url)
+{
+    const QMutexLocker locker(&refusedLock);
+    if (refusedSteps.size() > 64)
+        refusedSteps.clear();
+    refusedSteps.insert(url);
+}
+
+} // namespace
+
+bool LocalFilesInterceptor::takeRefusedStep(const QUrl& url)
+{
+    const QMutexLocker locker(&refusedLock);
+    return refusedSteps.remove(url);
+}
+
 void LocalFilesInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info)
 {
     const QUrl url = info.requestUrl();
     const Type type = info.resourceType();
     const QUrl page = pageOf(info.firstPartyUrl(), type);
-    if (!allows(url, page, type) || !reachesNetwork(url, page, info.initiator(), type, info.navigationType())) {
+    if (!allows(url, page, type)) {
+        info.block(true);
+        return;
+    }
+    if (!reachesNetwork(url, page, info.initiator(), type, info.navigationType())) {
+        if (type == Type::ResourceTypeMainFrame)
+            noteRefusedStep(url);
         info.block(true);
         return;
     }

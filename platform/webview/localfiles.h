@@ -70,6 +70,11 @@ public:
     // step opened is closed once.
     static void holdWebForLocalPages(bool held);
 
+    // Whether the rule refused a step of a whole window to `url` that a local
+    // page's document took (forgotten once asked): the window's load there
+    // fails for the page's script, not for the network.
+    [[nodiscard]] static bool takeRefusedStep(const QUrl& url);
+
     // Whether a request for this address needs the network (a web page, a socket).
     [[nodiscard]] static bool needsNetwork(const QUrl& url);
 

@@ -9,6 +9,7 @@
 #include "platform/webview/localpopups.h"
 #include "platform/webview/navigationrules.h"
 #include "platform/webview/pagedialogs.h"
+#include "platform/webview/refusedsteps.h"
 #include "platform/webview/webreturns.h"
 
 namespace shell {
@@ -16,6 +17,7 @@ namespace shell {
 BrowserPage::BrowserPage(QWebEngineProfile* profile, frmBrowser& window)
     : QWebEnginePage(profile, &window), window_(window), boxes_(new platform::PageDialogs(*this, window))
 {
+    platform::RefusedSteps::of(*this);
     platform::LocalDocuments::guard(*this);
     platform::WebReturns::guard(*this);
     platform::ExternalLinks::guard(*this);

@@ -18,6 +18,7 @@
 #include "platform/webview/engineproxy.h"
 #include "platform/webview/localframes.h"
 #include "platform/webview/navigationrules.h"
+#include "platform/webview/refusedsteps.h"
 #include "platform/webview/webreturns.h"
 #include "platform/webview/offlineinterceptor.h"
 #include "platform/webview/pagecommands.h"
@@ -199,10 +200,14 @@ frmBrowser::frmBrowser(BrowserHost& frame, QWebEngineProfile* profile, QWidget* 
         const bool httpError = info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain &&
                                info.errorCode() >= 400;
         if ((info.status() == QWebEngineLoadingInfo::LoadFailedStatus &&
-             !platform::WebReturns::refusedLoad(*page_)) ||
+             !platform::WebReturns::refusedLoad(*page_) && !platform::RefusedSteps::isRefused(*page_)) ||
             (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus && httpError))
             NavigateError(platform::LocalFrames::shownAddress(info.url()), info.errorCode(), info.errorCode() == kLoadAborted);
     });
+    // A local page's script refused a step to the web: the window is back on
+    // the page, and says where the script was not let go.
+    connect(&platform::RefusedSteps::of(*page_), &platform::RefusedSteps::refused, this,
+            [this](const QUrl& to) { showError(platform::RefusedSteps::words(to)); });
     connect(page_, &QWebEnginePage::loadFinished, this, [this](bool ok) {
         // A step the engine refused ends with the load asked for again.
         if (!ok && platform::WebReturns::refusedLoad(*page_))

@@ -14,6 +14,7 @@
 #include "shell/frmmain.h"
 #include "shell/module1windows.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -117,6 +118,18 @@ TEST_P(LocalScriptSteps, GoNowhereOnTheUsersClickOrKeyElsewhere)
         // The window's own load the frame started has ended (refused, or at the web).
         ASSERT_TRUE(waitFor([&] { return !loads.isEmpty(); }));
         EXPECT_EQ(server.requested.filter(QStringLiteral("/leak")), QStringList());
+        // The window stays on the local page, its address box names the file,
+        // and the status line says where the page's script was not let go.
+        const QString file = QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+        EXPECT_TRUE(waitFor([&] {
+            return frame->statusText().contains(QLatin1String("not let go to ")) &&
+                   frame->statusText().contains(server.url(QStringLiteral("/leak")));
+        })) << frame->statusText().toStdString();
+        EXPECT_TRUE(waitFor([&] { return browser->LocationURL() == file && !browser->Busy(); }))
+            << browser->LocationURL().toStdString();
+        EXPECT_TRUE(browser->cboAddress()->currentText().endsWith(QLatin1String("page.html")))
+            << browser->cboAddress()->currentText().toStdString();
+        EXPECT_FALSE(browser->page()->url().toString().contains(QLatin1String("/leak")));
         return;
     }
     ASSERT_TRUE(waitFor([&] { return pageSays(QStringLiteral("document.title")).toString() == QLatin1String("tried"); }));
