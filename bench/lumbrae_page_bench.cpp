@@ -24,6 +24,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -36,6 +37,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -146,20 +148,28 @@ bool waitFor(Sender* sender, Signal signal, const std::function<bool()>& done, i
     return done();
 }
 
+// The answer is held by the callback itself: one that comes after the wait gave up (or
+// that the page calls as it goes, at exit) finds no stack of ours gone.
 QVariant evaluate(DhtmlEditControl* control, const QString& code)
 {
-    QVariant result;
-    bool done = false;
+    struct Answer {
+        QVariant result;
+        bool done = false;
+        QPointer<QEventLoop> loop;
+    };
+    const auto answer = std::make_shared<Answer>();
     QEventLoop loop;
+    answer->loop = &loop;
     QTimer::singleShot(kWaitMs, &loop, &QEventLoop::quit);
-    control->edit()->view()->page()->runJavaScript(code, QWebEngineScript::ApplicationWorld, [&](const QVariant& v) {
-        result = v;
-        done = true;
-        loop.quit();
+    control->edit()->view()->page()->runJavaScript(code, QWebEngineScript::ApplicationWorld, [answer](const QVariant& v) {
+        answer->result = v;
+        answer->done = true;
+        if (answer->loop)
+            answer->loop->quit();
     });
-    if (!done)
+    if (!answer->done)
         loop.exec();
-    return result;
+    return answer->result;
 }
 
 QByteArray read(const QString& path)

@@ -492,7 +492,7 @@ DhtmlEdit::DhtmlEdit(QWidget* parent) : QWidget(parent)
     // process ended, which is said once the engine knows.
     connect(&RendererMemory::of(*page_), &RendererMemory::stopped, this, [this](qint64 resident) {
         if (state_ == State::Dead)
-            rendererEnded(RendererMemory::reason(resident));
+            rendererEnded(RendererMemory::reason(resident, RendererMemory::of(*page_).bound()));
     });
     // A renderer started again after a crash gets the page but not the profile's scripts:
     // when the page has loaded without them, run them by hand (they run only once a page).
@@ -543,6 +543,9 @@ void DhtmlEdit::startLoad(const QString& text, const QString& filePath)
     RendererEnds::hide(*view_);
     snapshot_.clear();
     templates_ = PageText::maskTemplates(text, filePath);
+    // The user's own page is never ended for its size: its renderer may take more the
+    // larger it is, a drawing in it asking for gigabytes still not.
+    RendererMemory::of(*page_).allowDocument(text.size());
     servedText_ = templates_.masked;
     readText_ = servedText_;
     baseline_.clear();

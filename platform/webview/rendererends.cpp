@@ -119,7 +119,7 @@ void guard(QWebEnginePage& page)
     // A page past the bound of memory is ended by the bound, which says so once
     // the engine knows (after the notice above is up).
     QObject::connect(&RendererMemory::of(page), &RendererMemory::stopped, &page, [&page](qint64 resident) {
-        sayOver(page, RendererMemory::reason(resident));
+        sayOver(page, RendererMemory::reason(resident, RendererMemory::of(page).bound()));
     });
     QObject::connect(&page, &QWebEnginePage::loadStarted, &page, [&page] {
         if (QWebEngineView* view = QWebEngineView::forPage(&page))

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QWebEnginePage>
 
+#include <algorithm>
 #include <csignal>
 #include <utility>
 #include <sys/types.h>
@@ -57,6 +58,11 @@ RendererMemory& RendererMemory::of(QWebEnginePage& page)
     if (auto* watcher = page.findChild<RendererMemory*>(QString(), Qt::FindDirectChildrenOnly))
         return *watcher;
     return *new RendererMemory(page, kBound);
+}
+
+void RendererMemory::allowDocument(qint64 characters)
+{
+    bound_ = kBound + kBytesPerCharacter * std::max<qint64>(characters, 0);
 }
 
 qint64 RendererMemory::residentBytes(qint64 pid)

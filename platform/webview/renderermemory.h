@@ -20,12 +20,24 @@ class RendererMemory : public QObject {
     Q_OBJECT
 
 public:
-    // 1 GB: well above what the largest local page (TextFile::kShownTextLimit) takes.
+    // 1 GB: what a drawing asking for gigabytes in a few kilobytes passes at once. A
+    // document the user edits is allowed more for its size (allowDocument).
     static constexpr qint64 kBound = 1024LL * 1024 * 1024;
+    // What the renderer may take more for each character of a document the user edits:
+    // an edited page of 5 million characters grows its renderer by about 180 bytes a
+    // character through an edited save (the page's tree, and the strings the save builds
+    // that a busy machine collects late); twice that, so that a page as large as the
+    // design view takes (16 MiB) is never ended for its size.
+    static constexpr qint64 kBytesPerCharacter = 384;
 
     // The page's one watcher of its renderer's memory, made (a child of `page`,
     // holding it to kBound) the first time it is asked for.
     [[nodiscard]] static RendererMemory& of(QWebEnginePage& page);
+
+    // Holds the renderer to kBound and kBytesPerCharacter for each of the `characters`
+    // of the document now shown (0: kBound alone).
+    void allowDocument(qint64 characters);
+    [[nodiscard]] qint64 bound() const { return bound_; }
 
     // The resident memory of the process `pid`, in bytes; -1 when it cannot be told.
     [[nodiscard]] static qint64 residentBytes(qint64 pid);

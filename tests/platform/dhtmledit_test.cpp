@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QTest>
 #include <QUrl>
 #include <QWebEnginePage>
@@ -303,6 +304,61 @@ TEST_F(DhtmlEditTest, AnUneditedSaveWritesTheFileAndAnEditOnlyItsOwnLine)
         line.replace("word", "WORD");
         EXPECT_EQ(read(out), head + line + tail);
     }
+}
+
+// A page of many megabytes, as large as pages people keep, is edited and saved: the
+// renderer that holds it is never ended for its size, and the file holds the edit.
+TEST_F(DhtmlEditTest, ALargePageEditedSavesItsEdit)
+{
+    constexpr int kLargeWait = 200000 * testenv::kSlowdown;
+    QByteArray bytes = "<html><head><title>Large</title></head><body>\n<p id=\"t\">word</p>\n";
+    for (int n = 1; bytes.size() < 10 * 1000 * 1000; ++n) {
+        const QByteArray k = QByteArray::number(n);
+        bytes += "<h2>Section " + k + "</h2>\n<p class=\"text\">Text with <b>bold</b>, <i>italic</i>, <a href=\"p" + k
+                 + ".html\">a link</a>.</p>\n<table border=\"1\"><tr><td>cell</td><td>" + k + "</td></tr></table>\n";
+    }
+    bytes += "</body></html>\n";
+    const QString page = write(QStringLiteral("large.html"), bytes);
+    show();
+    QSignalSpy complete(edit.get(), &DhtmlEdit::DocumentComplete);
+    QSignalSpy ended(edit.get(), &DhtmlEdit::RendererEnded);
+    ASSERT_TRUE(edit->LoadDocument(page).ok());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !complete.isEmpty() || !ended.isEmpty(); }, kLargeWait));
+    ASSERT_TRUE(ended.isEmpty()) << "the page's renderer ended while it was read";
+    const std::optional<QVariant> typed = testenv::runPageScript(
+        edit->view()->page(), QStringLiteral("document.getElementById('t').firstChild.data='WORD';true"),
+        QWebEngineScript::ApplicationWorld, kLargeWait);
+    ASSERT_TRUE(typed.has_value() && typed->toBool());
+    const DhtmlResult saved = edit->SaveDocument(platform::FileWriter::UsersName(page));
+    ASSERT_TRUE(saved.ok()) << saved.description.toStdString();
+    QByteArray expected = bytes;
+    expected.replace("<p id=\"t\">word</p>", "<p id=\"t\">WORD</p>");
+    const QByteArray written = read(page);
+    EXPECT_TRUE(written == expected) << "cmp: " << written.size() << " bytes written, " << expected.size() << " expected";
+    EXPECT_TRUE(ended.isEmpty()) << "the page's renderer ended";
+}
+
+// A few kilobytes of page whose drawing's uses of uses ask for 10^9 rectangles: the
+// design view's renderer is still ended at the bound, and says why.
+TEST_F(DhtmlEditTest, ASmallPageWhoseDrawingAsksForGigabytesIsStillEnded)
+{
+    QByteArray svg("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"400\" height=\"400\"><defs>"
+                   "<g id=\"u0\"><rect width=\"2\" height=\"2\" fill=\"red\"/></g>");
+    for (int level = 1; level <= 9; ++level) {
+        svg += "<g id=\"u" + QByteArray::number(level) + "\">";
+        for (int i = 0; i < 10; ++i)
+            svg += "<use href=\"#u" + QByteArray::number(level - 1) + "\" x=\"" + QByteArray::number(i) + "\"/>";
+        svg += "</g>";
+    }
+    svg += "</defs><use href=\"#u9\"/></svg>";
+    show();
+    QSignalSpy ended(edit.get(), &DhtmlEdit::RendererEnded);
+    ASSERT_TRUE(edit->LoadDocument(write(QStringLiteral("laughs.html"), "<html><body><p>before</p>" + svg + "</body></html>")).ok());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ended.isEmpty(); }, 180000 * testenv::kSlowdown));
+    auto* reason = edit->view()->findChild<QLabel*>(QStringLiteral("RendererEndedReason"));
+    ASSERT_NE(reason, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reason->text().contains(QLatin1String("MB a page may take")); }, kWait))
+        << reason->text().toStdString();
 }
 
 // Pages nobody here wrote, as Debian installs them: templates of a documentation
