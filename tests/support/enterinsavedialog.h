@@ -5,13 +5,14 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
+#include <utility>
 
-// The user at the next real save dialog: reads the folder and the name it shows and presses
-// Enter in the name box. A dialog still up after Enter (it went to another folder instead
+// The user at the next real save dialog: reads the folder and the name it shows, types
+// `typed` over the name where one is given, and presses Enter in the name box. A dialog still up after Enter (it went to another folder instead
 // of taking the name) is noted and cancelled, so that no test waits on it.
 class EnterInSaveDialog {
 public:
-    EnterInSaveDialog()
+    explicit EnterInSaveDialog(QString typed = {}) : typed_(std::move(typed))
     {
         timer_.setInterval(20);
         QObject::connect(&timer_, &QTimer::timeout, [this] { answer(); });
@@ -35,6 +36,10 @@ private:
         timer_.stop();
         shownFolder = dialog->directory().absolutePath();
         shownName = edit->text();
+        if (!typed_.isEmpty()) {
+            edit->selectAll();
+            QTest::keyClicks(edit, typed_);
+        }
         QTest::keyClick(edit, Qt::Key_Return);
         if (dialog->isVisible()) {
             folderAfterEnter = dialog->directory().absolutePath();
@@ -44,5 +49,6 @@ private:
         }
     }
 
+    QString typed_;
     QTimer timer_;
 };
