@@ -193,18 +193,41 @@ QString saveAs(QWebEnginePage& page, QWidget* parent, const QString& suggestedNa
     if (path.isEmpty())
         return QString();
     const PageForm form = pageFormFor(path, filter);
-    if (form == PageForm::Text && QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".txt");
     bool started = false;
     switch (form) {
     case PageForm::Complete: started = savePageInto(page, parent, path); break;
     case PageForm::HtmlOnly: started = saveMarkupInto(page, parent, path); break;
     case PageForm::Text: started = saveTextInto(page, parent, path); break;
     }
-    return started ? path : QString();
+    return started ? savedName(path, form) : QString();
+}
+
+QString savedName(const QString& path, PageForm form)
+{
+    if (!QFileInfo(path).suffix().isEmpty())
+        return path;
+    return path + (form == PageForm::Text ? QStringLiteral(".txt") : QStringLiteral(".htm"));
 }
 
 namespace {
+
+// The name `path` is saved under in `form`, into `path`; false where that is another
+// name than the dialog asked about and the user would not replace the file under it.
+bool takeSavedName(QWidget* parent, QString* path, PageForm form)
+{
+    const QString named = savedName(*path, form);
+    if (named == *path)
+        return true;
+    if (QFileInfo::exists(named)
+        && platform::showMessage(parent, QStringLiteral("Save Web Page"),
+                                 QStringLiteral("%1 already exists.\r\nDo you want to replace it?")
+                                     .arg(QDir::toNativeSeparators(named)),
+                                 platform::MsgButtons::YesNo, platform::MsgIcon::Warning)
+               != platform::MsgAnswer::Yes)
+        return false;
+    *path = named;
+    return true;
+}
 
 void sayNotSaved(QWidget* over, const QString& text)
 {
@@ -218,8 +241,11 @@ bool saveByEngine(QWebEnginePage& page, QWidget* parent, const QString& path,
 
 } // namespace
 
-bool saveTextInto(QWebEnginePage& page, QWidget* parent, const QString& path)
+bool saveTextInto(QWebEnginePage& page, QWidget* parent, const QString& chosen)
 {
+    QString path = chosen;
+    if (!takeSavedName(parent, &path, PageForm::Text))
+        return false;
     if (QString bad; !platform::TextFile::isRegularFileOrMissing(path, &bad)) {
         sayNotSaved(parent, bad);
         return false;
@@ -236,14 +262,18 @@ bool saveTextInto(QWebEnginePage& page, QWidget* parent, const QString& path)
     return true;
 }
 
-bool saveMarkupInto(QWebEnginePage& page, QWidget* parent, const QString& path)
+bool saveMarkupInto(QWebEnginePage& page, QWidget* parent, const QString& chosen)
 {
-    return saveByEngine(page, parent, path, QWebEngineDownloadRequest::SingleHtmlSaveFormat);
+    QString path = chosen;
+    return takeSavedName(parent, &path, PageForm::HtmlOnly)
+           && saveByEngine(page, parent, path, QWebEngineDownloadRequest::SingleHtmlSaveFormat);
 }
 
-bool savePageInto(QWebEnginePage& page, QWidget* parent, const QString& path)
+bool savePageInto(QWebEnginePage& page, QWidget* parent, const QString& chosen)
 {
-    return saveByEngine(page, parent, path, QWebEngineDownloadRequest::CompleteHtmlSaveFormat);
+    QString path = chosen;
+    return takeSavedName(parent, &path, PageForm::Complete)
+           && saveByEngine(page, parent, path, QWebEngineDownloadRequest::CompleteHtmlSaveFormat);
 }
 
 namespace {

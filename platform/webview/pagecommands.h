@@ -54,10 +54,18 @@ enum class PageForm { Complete, HtmlOnly, Text };
 // not of the list).
 [[nodiscard]] PageForm pageFormFor(const QString& path, const QString& filter);
 
+// The name a page is saved under in `form` when `path` is chosen: a name with no
+// extension gets the form's (".htm", or ".txt" for the text), as the dialog's list of
+// forms shows it. The web engine would give a page of no extension one of its own, and
+// the parts' folder it names after the page would not be the one beside it. Every save
+// of a page below takes this name, and asks before it replaces a file under it that the
+// dialog did not ask about.
+[[nodiscard]] QString savedName(const QString& path, PageForm form);
+
 // Asks for a file (suggesting `suggestedName`, made one file name as OutsideName::fileName
 // makes it, with ".htm") and a form, and saves the page there in it (savePageInto,
-// saveMarkupInto or saveTextInto). A name given no extension under the text form gets
-// ".txt". The chosen path, or empty when the dialog was cancelled.
+// saveMarkupInto or saveTextInto). The path saved to (savedName), or empty when the dialog
+// was cancelled or nothing was saved.
 QString saveAs(QWebEnginePage& page, QWidget* parent, const QString& suggestedName);
 
 // Saves the page's markup alone into `path`, as the engine serialises it, with no

@@ -5712,7 +5712,6 @@ TEST_F(DownloaderWindow, SaveAsOfAUsersPageChoosesTheNameTheDialogShows)
     });
     frmMain* w = open({});
     ASSERT_TRUE(browse(w, server.url("/~root")));
-    // The engine's complete page under a name without an extension is not this test's.
     testenv::MessageRecorder boxes;
     EnterInSaveDialog user;
     child<QAction>(w, "mnuFileSave")->trigger();
@@ -5720,4 +5719,11 @@ TEST_F(DownloaderWindow, SaveAsOfAUsersPageChoosesTheNameTheDialogShows)
     EXPECT_EQ(user.shownName, QStringLiteral("root"));
     EXPECT_TRUE(user.folderAfterEnter.isNull()) << "Enter went to " << user.folderAfterEnter.toStdString();
     EXPECT_EQ(user.chosen, QDir(home.path()).filePath("root"));
+    // A name with no extension is saved with the page form's, as the dialog's filter says.
+    const QString saved = QDir(home.path()).filePath("root.htm");
+    EXPECT_TRUE(waitFor([&] { return QFileInfo::exists(saved) || !boxes.shown.isEmpty(); }));
+    for (const auto& box : boxes.shown)
+        ADD_FAILURE() << box.text.toStdString();
+    EXPECT_TRUE(peers::readFile(saved).contains("<p>Welcome</p>"));
+    w->close();
 }

@@ -60,6 +60,7 @@
 #include <QMdiSubWindow>
 #include <QScreen>
 #include <QScopeGuard>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTimer>
@@ -2438,5 +2439,50 @@ TEST_F(BrowserTest, SaveAsWritesThePageUnderTheNameTheDialogShows)
         QFile file(page);
         return file.open(QIODevice::ReadOnly) && file.readAll().contains("<p>Agreed</p>");
     })) << "the folder holds " << QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(u'|').toStdString();
+    frame->close();
+}
+
+// A name typed with no extension in the real dialog saves the complete page as the text
+// form does such a name: with the form's extension, its parts' folder beside it.
+TEST_F(BrowserTest, SaveAsCompleteUnderANameWithNoExtensionWritesThePageAndItsParts)
+{
+    QTemporaryDir dir;
+    const QByteArray savedHome = qgetenv("HOME");
+    qputenv("HOME", dir.path().toUtf8());
+    const auto restore = qScopeGuard([&] { qputenv("HOME", savedHome); });
+    platform::FileDialogsTesting::forgetLastFolder();
+    const QByteArray style = "p { color: rgb(1, 2, 3); }\n";
+    server.page(QStringLiteral("/look.css"), style, "text/css");
+    server.page(QStringLiteral("/report.html"), "<html><head><title>Report</title><link rel=\"stylesheet\" "
+                                                "href=\"look.css\"></head><body><p>Agreed</p></body></html>");
+    auto frame = makeFrame();
+    frame->show();
+    Module1::OpenBrowserWindow(*frame, server.url(QStringLiteral("/report.html")), 2);
+    frmBrowser* browser = dynamic_cast<frmBrowser*>(frame->activeChild());
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(loaded(browser, server.url(QStringLiteral("/report.html"))));
+    const QString served = dir.filePath(QStringLiteral("served.css"));
+    {
+        QFile file(served);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(style), style.size());
+    }
+    testenv::MessageRecorder boxes;
+    EnterInSaveDialog user(QStringLiteral("final"));
+    browser->findChild<QAction*>(QStringLiteral("SaveAs"))->trigger();
+    ASSERT_TRUE(waitFor([&] { return user.answered(); })) << "the save dialog comes up";
+    EXPECT_EQ(user.chosen, dir.filePath(QStringLiteral("final")));
+    const QString page = dir.filePath(QStringLiteral("final.htm"));
+    const QString part = dir.filePath(QStringLiteral("final_files/look.css"));
+    EXPECT_TRUE(waitFor([&] { return QFileInfo::exists(part) || !boxes.shown.isEmpty(); }));
+    for (const auto& box : boxes.shown)
+        ADD_FAILURE() << box.text.toStdString();
+    QFile file(page);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray markup = file.readAll();
+    EXPECT_TRUE(markup.contains("<p>Agreed</p>"));
+    EXPECT_TRUE(markup.contains("final_files/look.css"));
+    EXPECT_EQ(QProcess::execute(QStringLiteral("cmp"), {served, part}), 0);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("final.html"))));
     frame->close();
 }
