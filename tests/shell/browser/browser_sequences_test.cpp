@@ -745,9 +745,14 @@ struct Sequence {
                     dialog->accept();
             }, true);
             const bool canGoBack = browser->page()->history()->canGoBack();
-            const QUrl before = browser->page()->url();
+            const int before = browser->page()->history()->currentItemIndex();
             browser->tbToolBar_ButtonClick(QStringLiteral("Back"));
-            if (!waitFor([&] { return browser && !browser->Busy() && (!canGoBack || browser->page()->url() != before); }, 30000))
+            // Arrived where the history says (an address typed again after its load failed
+            // leaves two entries of one address: going back changes the entry, not the address).
+            if (!waitFor([&] {
+                    return browser && !browser->Busy()
+                        && (!canGoBack || browser->page()->history()->currentItemIndex() != before);
+                }, 30000))
                 problems.append(QStringLiteral("Back never ended"));
             break;
         }
